@@ -1,0 +1,22 @@
+# Compiler and linker settings shared by every target.
+
+find_program(KORVANE_CCACHE ccache)
+if(KORVANE_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${KORVANE_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${KORVANE_CCACHE}")
+endif()
+
+add_library(korvane_warnings INTERFACE)
+target_compile_options(korvane_warnings INTERFACE -Wall -Wextra)
+if(KORVANE_WERROR)
+  target_compile_options(korvane_warnings INTERFACE -Werror)
+endif()
+
+if(KORVANE_SANITIZE)
+  add_compile_options(-fsanitize=${KORVANE_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KORVANE_SANITIZE})
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
