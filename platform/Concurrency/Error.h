@@ -1,0 +1,40 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace korvane {
+
+// What an HTTP answer told us about a failure, kept with the error so that messages can
+// name the status and the server's trace identifier.
+struct HTTPResponseFacts {
+    int status = 0;
+    std::optional<std::string> traceID;
+
+    bool operator==(const HTTPResponseFacts&) const = default;
+};
+
+// The one base of every error the system throws. `what()` is the user-readable message.
+class Error : public std::exception {
+public:
+    explicit Error(std::string message, std::exception_ptr underlying = nullptr,
+                   std::optional<HTTPResponseFacts> response = std::nullopt)
+        : message_(std::move(message)), underlying_(std::move(underlying)), response_(std::move(response)) {}
+
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& message() const noexcept { return message_; }
+    const std::exception_ptr& underlying() const noexcept { return underlying_; }
+    const std::optional<HTTPResponseFacts>& response() const noexcept { return response_; }
+
+protected:
+    void setMessage(std::string message) { message_ = std::move(message); }
+
+private:
+    std::string message_;
+    std::exception_ptr underlying_;
+    std::optional<HTTPResponseFacts> response_;
+};
+
+} // namespace korvane
