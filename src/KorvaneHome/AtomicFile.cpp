@@ -29,7 +29,8 @@ void write(std::span<const std::uint8_t> bytes, const std::string& path) {
 }
 
 void write(std::string_view bytes, const std::string& path) {
-    write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), path);
+    write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+          path);
 }
 
 } // namespace korvane::AtomicFile

@@ -39,7 +39,8 @@ FileStatus makeStatus(const struct stat& st) {
 // Closes the descriptor on every way out of an operation.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {

@@ -36,7 +36,9 @@ struct FileStatus {
 // closes the descriptor when destroyed.
 class ReadHandle {
 public:
-    ReadHandle(std::string path, std::int32_t descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+    ReadHandle(std::string path, std::int32_t descriptor)
+        : path_(std::move(path))
+        , descriptor_(descriptor) {}
     ReadHandle(ReadHandle&& other) noexcept;
     ReadHandle& operator=(ReadHandle&& other) noexcept;
     ReadHandle(const ReadHandle&) = delete;

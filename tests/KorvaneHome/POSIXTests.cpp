@@ -2,9 +2,8 @@
 #include "KorvaneHome/POSIX.h"
 #include "TemporaryDirectory.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +40,8 @@ TEST(POSIX, FailureTextNamesCallPathAndPlatformMessage) {
     EXPECT_EQ(failure.path(), dir / "missing");
     EXPECT_TRUE(failure.isNotFound());
     EXPECT_FALSE(failure.isAlreadyExists());
-    EXPECT_STREQ(failure.what(), ("rename " + dir / "missing" + ": No such file or directory (errno 2)").c_str());
+    EXPECT_STREQ(failure.what(),
+                 ("rename " + dir / "missing" + ": No such file or directory (errno 2)").c_str());
 }
 
 TEST(POSIX, DirectoriesAreCreatedRemovedAndListed) {
@@ -85,7 +85,12 @@ TEST(POSIX, DirectoriesAreCreatedRemovedAndListed) {
 
 TEST(POSIX, PathStandardization) {
     const std::pair<std::string, std::string> cases[] = {
-        {"/a//b/./c/", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/..", "/"}, {"a/../b", "a/../b"}, {"", ""}, {"/", "/"},
+        {"/a//b/./c/", "/a/b/c"},
+        {"/a/b/../c", "/a/c"},
+        {"/..", "/"},
+        {"a/../b", "a/../b"},
+        {"", ""},
+        {"/", "/"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(POSIX::standardizePath(input), expected) << input;
@@ -189,7 +194,8 @@ TEST(POSIX, StatusAndModificationTime) {
     EXPECT_EQ(POSIX::realPath(dir / "link"), POSIX::realPath(dir / "f"));
 
     // Before 1970 the seconds are floored, not truncated towards zero.
-    POSIX::setModificationTime(dir / "f", std::chrono::system_clock::time_point(std::chrono::milliseconds(-1500)));
+    POSIX::setModificationTime(dir / "f",
+                               std::chrono::system_clock::time_point(std::chrono::milliseconds(-1500)));
     EXPECT_DOUBLE_EQ(POSIX::fileStatus(dir / "f", true).modified, -1.5);
 
     EXPECT_EQ(failureOf([&] { POSIX::setModificationTime(dir / "missing", date); }).operation(), "utimes");
