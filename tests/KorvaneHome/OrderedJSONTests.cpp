@@ -206,6 +206,9 @@ TEST(OrderedJSONParse, NumbersAndLiterals) {
     EXPECT_EQ(OrderedJSON::parse(" true ").boolValue(), std::optional<bool>(true));
     EXPECT_EQ(OrderedJSON::parse("false").boolValue(), std::optional<bool>(false));
     EXPECT_TRUE(OrderedJSON::parse("null").isNull());
+    OrderedJSON marked = OrderedJSON::parse("\xEF\xBB\xBF{}");
+    ASSERT_NE(marked.objectValue(), nullptr);
+    EXPECT_TRUE(marked.objectValue()->empty());
 }
 
 TEST(OrderedJSONParse, RepeatedKeysKeepFirstPositionAndLastValue) {
