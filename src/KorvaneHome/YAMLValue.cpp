@@ -1,5 +1,6 @@
 #include "KorvaneHome/YAMLValue.h"
 
+#include "KorvaneHome/OrderedJSON.h"
 #include "KorvaneHome/WhiteSpace.h"
 #include "Text/Text.h"
 
@@ -447,46 +448,6 @@ std::string YAMLValue::quoted(std::string_view text) {
 
 namespace {
 
-// ECMAScript's shortest number text, as the JSON files write numbers.
-std::string formatDouble(double value) {
-    if (value == 0) {
-        return "0";
-    }
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, e)) {
-        if (c != '.') {
-            digits += c;
-        }
-    }
-    int exponent = 0;
-    std::string_view exponentText = scientific.substr(e + 1);
-    if (exponentText.front() == '+') {
-        exponentText.remove_prefix(1);
-    }
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-    int k = static_cast<int>(digits.size());
-    int n = exponent + 1;
-    std::string out = value < 0 ? "-" : "";
-    if (k <= n && n <= 21) {
-        out += digits + std::string(static_cast<std::size_t>(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        out += digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
-    } else if (-6 < n && n <= 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
-    } else {
-        out += digits.substr(0, 1);
-        if (k > 1) {
-            out += "." + digits.substr(1);
-        }
-        out += (n - 1 < 0 ? "e-" : "e+") + std::to_string(std::abs(n - 1));
-    }
-    return out;
-}
-
 void renderItems(const YAMLValue::Sequence& items, int dashIndent, std::vector<std::string>& lines);
 
 std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
@@ -536,7 +497,8 @@ std::string YAMLValue::renderScalar(const YAMLValue& value) {
         if (std::isinf(d)) {
             return d > 0 ? ".inf" : "-.inf";
         }
-        return formatDouble(d);
+        // The same number text as the JSON state files: 2.0 is written 2.
+        return OrderedJSON::formatNumber(d);
     }
     case Kind::string: {
         const std::string& text = *value.stringValue();
