@@ -56,7 +56,8 @@ ConfigStore::Document ConfigStore::read() const {
     Document document;
     document.exists = data.has_value();
     if (data) {
-        document.contents = decodeReplacingInvalid(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        document.contents = decodeReplacingInvalid(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     }
     try {
         document.value = YAMLValue::parse(document.contents);
@@ -67,7 +68,9 @@ ConfigStore::Document ConfigStore::read() const {
     return document;
 }
 
-KorvaneConfig ConfigStore::load() const { return read().config; }
+KorvaneConfig ConfigStore::load() const {
+    return read().config;
+}
 
 ResolvedEnvironment ConfigStore::resolvedEnvironment(std::optional<std::string_view> name) const {
     return read().config.resolve(name, path);
@@ -125,9 +128,11 @@ void ConfigStore::checkPrivatePermissions() const {
         return;
     }
     if ((mode & 077) != 0) {
-        throw ConfigError("Config " + path +
-                              " contains an SFTP password and must not be accessible by group or others; run chmod 600 " + path,
-                          path);
+        throw ConfigError(
+            "Config " + path +
+                " contains an SFTP password and must not be accessible by group or others; run chmod 600 " +
+                path,
+            path);
     }
 }
 
@@ -176,7 +181,8 @@ KorvaneConfig ConfigStore::selectEnvironment(std::string_view name) const {
     return load();
 }
 
-KorvaneConfig ConfigStore::saveSftpCredentials(std::string_view endpoint, std::string_view username, std::string_view password,
+KorvaneConfig ConfigStore::saveSftpCredentials(std::string_view endpoint, std::string_view username,
+                                               std::string_view password,
                                                std::optional<std::string_view> hostFingerprint,
                                                std::string_view environment) const {
     Document document = read();
@@ -188,7 +194,8 @@ KorvaneConfig ConfigStore::saveSftpCredentials(std::string_view endpoint, std::s
         {joined(prefix, {"sftp", "password"}), YAMLValue::string(std::string(password))},
     };
     if (hostFingerprint && !hostFingerprint->empty()) {
-        edits.push_back({joined(prefix, {"sftp", "hostFingerprint"}), YAMLValue::string(std::string(*hostFingerprint))});
+        edits.push_back(
+            {joined(prefix, {"sftp", "hostFingerprint"}), YAMLValue::string(std::string(*hostFingerprint))});
     }
 
     // An empty or malformed credential would leave a file that neither program can read;

@@ -48,7 +48,8 @@ public:
 
     std::string path;
 
-    explicit ConfigStore(std::string path) : path(std::move(path)) {}
+    explicit ConfigStore(std::string path)
+        : path(std::move(path)) {}
 
     Document read() const;
     KorvaneConfig load() const;
@@ -61,8 +62,10 @@ public:
     void checkPrivatePermissions() const;
 
     KorvaneConfig selectEnvironment(std::string_view name) const;
-    KorvaneConfig saveSftpCredentials(std::string_view endpoint, std::string_view username, std::string_view password,
-                                      std::optional<std::string_view> hostFingerprint, std::string_view environment) const;
+    KorvaneConfig saveSftpCredentials(std::string_view endpoint, std::string_view username,
+                                      std::string_view password,
+                                      std::optional<std::string_view> hostFingerprint,
+                                      std::string_view environment) const;
 
     // "default" or the exact name of a configured environment.
     void requireEnvironment(std::string_view name, const KorvaneConfig& config) const;

@@ -8,14 +8,16 @@ extern char** environ;
 namespace korvane {
 
 const RuntimeConfiguration::Defaults& RuntimeConfiguration::Defaults::production() {
-    static const Defaults defaults{"https://api.korvane.com", "https://korvane.com", "sftp://upload.korvane.com:23168"};
+    static const Defaults defaults{"https://api.korvane.com", "https://korvane.com",
+                                   "sftp://upload.korvane.com:23168"};
     return defaults;
 }
 
 const RuntimeConfiguration::Defaults& RuntimeConfiguration::Defaults::development() {
     // An address rather than "localhost", so that a name resolving to ::1 first cannot send
     // the client to a port nothing listens on.
-    static const Defaults defaults{"http://127.0.0.1:23164", "http://127.0.0.1:3407", "sftp://127.0.0.1:23168"};
+    static const Defaults defaults{"http://127.0.0.1:23164", "http://127.0.0.1:3407",
+                                   "sftp://127.0.0.1:23168"};
     return defaults;
 }
 
@@ -28,7 +30,8 @@ const std::string* variable(const std::map<std::string, std::string>& environmen
 
 } // namespace
 
-RuntimeConfiguration RuntimeConfiguration::load(const std::string& configPath, std::optional<std::string_view> environmentName,
+RuntimeConfiguration RuntimeConfiguration::load(const std::string& configPath,
+                                                std::optional<std::string_view> environmentName,
                                                 const Defaults& defaults,
                                                 const std::map<std::string, std::string>& environment) {
     ResolvedEnvironment resolved = ConfigStore(configPath).read().config.resolve(environmentName, configPath);
@@ -56,11 +59,13 @@ RuntimeConfiguration RuntimeConfiguration::load(const std::string& configPath, s
     return runtime;
 }
 
-std::string RuntimeConfiguration::normalizeSftpEndpoint(std::string_view value, const std::string& configPath) {
+std::string RuntimeConfiguration::normalizeSftpEndpoint(std::string_view value,
+                                                        const std::string& configPath) {
     std::optional<URLParts> parts = URLParts::parse(value);
-    if (!parts || parts->scheme != "sftp" || parts->host.empty() || parts->hasUserInfo || parts->hasQuery || parts->hasFragment ||
-        !(parts->path.empty() || parts->path == "/")) {
-        throw ConfigError("KORVANE_SFTP_ENDPOINT must contain only an SFTP host and optional port", configPath);
+    if (!parts || parts->scheme != "sftp" || parts->host.empty() || parts->hasUserInfo || parts->hasQuery ||
+        parts->hasFragment || !(parts->path.empty() || parts->path == "/")) {
+        throw ConfigError("KORVANE_SFTP_ENDPOINT must contain only an SFTP host and optional port",
+                          configPath);
     }
     return "sftp://" + parts->host + ":" + std::to_string(parts->port.value_or(22));
 }
@@ -72,7 +77,8 @@ std::string RuntimeConfiguration::trimTrailingSlashes(std::string_view text) {
     return std::string(text);
 }
 
-std::optional<std::pair<std::string, std::int64_t>> RuntimeConfiguration::sftpHostAndPort(std::string_view endpoint) {
+std::optional<std::pair<std::string, std::int64_t>>
+RuntimeConfiguration::sftpHostAndPort(std::string_view endpoint) {
     std::optional<URLParts> parts = URLParts::parse(endpoint);
     // A URL of a scheme that needs no host can come back without one; there is nothing to
     // connect to then.

@@ -36,8 +36,10 @@ struct RuntimeConfiguration {
 
     // KORVANE_API_HOST, KORVANE_WEB_HOST and KORVANE_SFTP_ENDPOINT win over the file, which
     // wins over `defaults`. Throws ConfigError.
-    static RuntimeConfiguration load(const std::string& configPath, std::optional<std::string_view> environmentName,
-                                     const Defaults& defaults, const std::map<std::string, std::string>& environment);
+    static RuntimeConfiguration load(const std::string& configPath,
+                                     std::optional<std::string_view> environmentName,
+                                     const Defaults& defaults,
+                                     const std::map<std::string, std::string>& environment);
 
     // "sftp://" + lower-case host + ":" + port (22 when none). Throws ConfigError.
     static std::string normalizeSftpEndpoint(std::string_view value, const std::string& configPath);

@@ -1,14 +1,11 @@
 #include "KorvaneHome/ConfigStore.h"
-
 #include "TemporaryDirectory.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace korvane {
 namespace {
@@ -61,7 +58,8 @@ TEST_F(ConfigStoreTest, MissingEmptyAndBadlyEncodedFiles) {
     EXPECT_TRUE(missing.value.isNull());
     EXPECT_EQ(missing.config, KorvaneConfig{});
     EXPECT_EQ(store.view(), (ConfigStore::View{"", false, path}));
-    EXPECT_EQ(store.listEnvironments(), (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, true}}));
+    EXPECT_EQ(store.listEnvironments(),
+              (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, true}}));
 
     spill(path, "");
     ConfigStore::Document empty = store.read();
@@ -86,9 +84,11 @@ TEST_F(ConfigStoreTest, ReadFailuresNameTheFile) {
 
     spill(path, "environments:\n  staging:\n    apiHost: ftp://s.example\n");
     EXPECT_EQ(messageOf([&] { store.load(); }),
-              "Config at " + path + " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
+              "Config at " + path +
+                  " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
     EXPECT_EQ(messageOf([&] { store.selectEnvironment("staging"); }),
-              "Config at " + path + " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
+              "Config at " + path +
+                  " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
 }
 
 TEST_F(ConfigStoreTest, ListsEnvironmentsWithInheritedHostsAndTheCurrentOne) {
@@ -99,12 +99,14 @@ TEST_F(ConfigStoreTest, ListsEnvironmentsWithInheritedHostsAndTheCurrentOne) {
                   {"staging", "https://api.staging.korvane.example", "https://korvane.example", false},
                   {"local", "http://127.0.0.1:23164", "http://127.0.0.1:3407", false},
               }));
-    EXPECT_EQ(store.resolvedEnvironment("staging").sftp,
-              (SftpSettings{"sftp://upload.korvane.example:23168", "alice-staging", "stage pw", "SHA256:abc"}));
+    EXPECT_EQ(
+        store.resolvedEnvironment("staging").sftp,
+        (SftpSettings{"sftp://upload.korvane.example:23168", "alice-staging", "stage pw", "SHA256:abc"}));
 
     spill(path, "current: nowhere\n");
     EXPECT_THROW(store.resolvedEnvironment(std::nullopt), ConfigError);
-    EXPECT_EQ(store.listEnvironments(), (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, false}}));
+    EXPECT_EQ(store.listEnvironments(),
+              (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, false}}));
 }
 
 TEST_F(ConfigStoreTest, SwitchingEnvironmentChangesOnlyTheCurrentLine) {
@@ -128,24 +130,27 @@ TEST_F(ConfigStoreTest, UnknownEnvironmentLeavesTheFileUntouched) {
         EXPECT_EQ(messageOf([&] { store.selectEnvironment(name); }),
                   "Unknown environment \"" + std::string(name) + "\" in " + path +
                       "; available environments: default, staging, local");
-        EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "u", "p", std::nullopt, name), ConfigError);
+        EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "u", "p", std::nullopt, name),
+                     ConfigError);
     }
     EXPECT_EQ(slurp(path), before);
 }
 
 TEST_F(ConfigStoreTest, SavingCredentialsEditsOnlyTheCredentialLines) {
     useGolden();
-    KorvaneConfig local =
-        store.saveSftpCredentials("sftp://127.0.0.1:2222", "dev", "s3cret: with #hash", std::string_view("SHA256:local"), "local");
+    KorvaneConfig local = store.saveSftpCredentials("sftp://127.0.0.1:2222", "dev", "s3cret: with #hash",
+                                                    std::string_view("SHA256:local"), "local");
     EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.save-local.yml")));
     EXPECT_EQ(local.environment("local")->sftp,
               (SftpSettings{"sftp://127.0.0.1:2222", "dev", "s3cret: with #hash", "SHA256:local"}));
 
     useGolden();
-    KorvaneConfig top = store.saveSftpCredentials("sftp://upload2.korvane.example:23168", "alice2", "new-secret", std::nullopt, "default");
+    KorvaneConfig top = store.saveSftpCredentials("sftp://upload2.korvane.example:23168", "alice2",
+                                                  "new-secret", std::nullopt, "default");
     EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.save-default.yml")));
     // The fingerprint already in the file survives a save without one.
-    EXPECT_EQ(top.base.sftp, (SftpSettings{"sftp://upload2.korvane.example:23168", "alice2", "new-secret", "SHA256:abc"}));
+    EXPECT_EQ(top.base.sftp,
+              (SftpSettings{"sftp://upload2.korvane.example:23168", "alice2", "new-secret", "SHA256:abc"}));
 }
 
 TEST_F(ConfigStoreTest, FirstWriteCreatesPrivateFileInPrivateFolder) {
@@ -158,7 +163,8 @@ TEST_F(ConfigStoreTest, FirstWriteCreatesPrivateFileInPrivateFolder) {
 
     ConfigStore withPassword(home / "other/config.yml");
     withPassword.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
-    EXPECT_EQ(slurp(withPassword.path), "sftp:\n  endpoint: sftp://h.example\n  username: me\n  password: pw\n");
+    EXPECT_EQ(slurp(withPassword.path),
+              "sftp:\n  endpoint: sftp://h.example\n  username: me\n  password: pw\n");
     EXPECT_EQ(modeOf(withPassword.path), 0600u);
     EXPECT_EQ(modeOf(home / "other"), 0700u);
     EXPECT_NO_THROW(withPassword.checkPrivatePermissions());
@@ -175,7 +181,8 @@ TEST_F(ConfigStoreTest, LayoutTheEditorCannotPlaceIsRenderedAnewWithTheSameSetti
     };
     for (const char* layout : layouts) {
         spill(path, layout);
-        KorvaneConfig config = store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
+        KorvaneConfig config =
+            store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
         EXPECT_EQ(config.base.sftp, (SftpSettings{"sftp://h.example", "me", "pw", "fp"})) << layout;
         EXPECT_EQ(slurp(path).find("#"), std::string::npos) << slurp(path);
     }
@@ -184,9 +191,12 @@ TEST_F(ConfigStoreTest, LayoutTheEditorCannotPlaceIsRenderedAnewWithTheSameSetti
 TEST_F(ConfigStoreTest, CredentialsThatWouldNotValidateAreRefusedBeforeWriting) {
     useGolden();
     const std::string before = slurp(path);
-    EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "me", "", std::nullopt, "default"), ConfigError);
-    EXPECT_THROW(store.saveSftpCredentials("https://h.example", "me", "pw", std::nullopt, "staging"), ConfigError);
-    EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "  ", "pw", std::nullopt, "local"), ConfigError);
+    EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "me", "", std::nullopt, "default"),
+                 ConfigError);
+    EXPECT_THROW(store.saveSftpCredentials("https://h.example", "me", "pw", std::nullopt, "staging"),
+                 ConfigError);
+    EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "  ", "pw", std::nullopt, "local"),
+                 ConfigError);
     EXPECT_EQ(slurp(path), before);
 }
 
@@ -199,9 +209,11 @@ TEST_F(ConfigStoreTest, ViewHidesEveryPasswordAndKeepsTheRest) {
     spill(path, "# no secrets\napiHost: https://a.example\n");
     EXPECT_EQ(store.view().contents, "# no secrets\napiHost: https://a.example\n");
 
-    spill(path, "# gone in the rewrite\nsftp: {password: top}\nenvironments:\n  a:\n    sftp:\n      password: pa\n");
-    EXPECT_EQ(store.view().contents,
-              "sftp:\n  password: \"[REDACTED]\"\nenvironments:\n  a:\n    sftp:\n      password: \"[REDACTED]\"\n");
+    spill(
+        path,
+        "# gone in the rewrite\nsftp: {password: top}\nenvironments:\n  a:\n    sftp:\n      password: pa\n");
+    EXPECT_EQ(store.view().contents, "sftp:\n  password: \"[REDACTED]\"\nenvironments:\n  a:\n    sftp:\n    "
+                                     "  password: \"[REDACTED]\"\n");
 }
 
 TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
@@ -213,9 +225,11 @@ TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
     }
     for (unsigned mode : {0640u, 0644u, 0601u}) {
         std::filesystem::permissions(path, std::filesystem::perms(mode));
-        EXPECT_EQ(messageOf([&] { store.checkPrivatePermissions(); }),
-                  "Config " + path + " contains an SFTP password and must not be accessible by group or others; run chmod 600 " +
-                      path)
+        EXPECT_EQ(
+            messageOf([&] { store.checkPrivatePermissions(); }),
+            "Config " + path +
+                " contains an SFTP password and must not be accessible by group or others; run chmod 600 " +
+                path)
             << std::oct << mode;
         EXPECT_EQ(modeOf(path), mode);
     }

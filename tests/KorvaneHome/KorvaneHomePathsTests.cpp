@@ -1,11 +1,9 @@
 #include "KorvaneHome/KorvaneHomePaths.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 namespace korvane {
 namespace {

@@ -1,11 +1,9 @@
-#include "KorvaneHome/RuntimeConfiguration.h"
-
 #include "KorvaneHome/ConfigError.h"
+#include "KorvaneHome/RuntimeConfiguration.h"
 #include "TemporaryDirectory.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
@@ -20,7 +18,8 @@ protected:
     std::string path = home / "config.yml";
 
     void write(std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
-    RuntimeConfiguration load(const Variables& variables = {}, std::optional<std::string_view> name = std::nullopt) {
+    RuntimeConfiguration load(const Variables& variables = {},
+                              std::optional<std::string_view> name = std::nullopt) {
         return RuntimeConfiguration::load(path, name, production, variables);
     }
 };
@@ -35,13 +34,15 @@ TEST_F(RuntimeConfigurationTest, NoFileAndNoVariablesGiveTheBuiltInEndpoints) {
     expected.sftp.endpoint = production.sftpEndpoint;
     EXPECT_EQ(runtime, expected);
 
-    RuntimeConfiguration development = RuntimeConfiguration::load(path, std::nullopt, RuntimeConfiguration::Defaults::development(), {});
+    RuntimeConfiguration development =
+        RuntimeConfiguration::load(path, std::nullopt, RuntimeConfiguration::Defaults::development(), {});
     EXPECT_EQ(development.apiHost, "http://127.0.0.1:23164");
     EXPECT_EQ(development.webHost, "http://127.0.0.1:3407");
     EXPECT_EQ(development.sftpEndpoint, "sftp://127.0.0.1:23168");
     // Each built-in endpoint is scheme, host and port only.
     for (const auto* defaults : {&production, &RuntimeConfiguration::Defaults::development()}) {
-        EXPECT_EQ(RuntimeConfiguration::normalizeSftpEndpoint(defaults->sftpEndpoint, path), defaults->sftpEndpoint);
+        EXPECT_EQ(RuntimeConfiguration::normalizeSftpEndpoint(defaults->sftpEndpoint, path),
+                  defaults->sftpEndpoint);
         EXPECT_EQ(RuntimeConfiguration::trimTrailingSlashes(defaults->apiHost), defaults->apiHost);
     }
 }
@@ -81,7 +82,8 @@ TEST_F(RuntimeConfigurationTest, VariablesWinOverTheChosenEnvironmentWhichWinsOv
     EXPECT_EQ(overridden.apiHost, "http://127.0.0.1:9000");
     EXPECT_EQ(overridden.webHost, "");
     EXPECT_EQ(overridden.sftpEndpoint, "sftp://sftp.local.example:22");
-    EXPECT_EQ(overridden.sftp, (SftpSettings{"sftp://sftp.local.example:22", "top", std::nullopt, std::nullopt}));
+    EXPECT_EQ(overridden.sftp,
+              (SftpSettings{"sftp://sftp.local.example:22", "top", std::nullopt, std::nullopt}));
     EXPECT_EQ(overridden.logging, std::nullopt);
 
     EXPECT_EQ(load({{"KORVANE_API_HOST", "https://env.example"}}, "other").apiHost, "https://env.example");
@@ -94,17 +96,20 @@ TEST_F(RuntimeConfigurationTest, FailuresOfTheFileAndOfTheEndpointVariable) {
     EXPECT_THROW(load(), ConfigError);
     write("");
 
-    for (const char* endpoint : {"sftp://me@h.example", "sftp://h.example/upload", "sftp://h.example?x", "sftp://h.example#f",
-                                 "https://h.example", "h.example:22", "", "sftp://"}) {
+    for (const char* endpoint : {"sftp://me@h.example", "sftp://h.example/upload", "sftp://h.example?x",
+                                 "sftp://h.example#f", "https://h.example", "h.example:22", "", "sftp://"}) {
         try {
             load({{"KORVANE_SFTP_ENDPOINT", endpoint}});
             ADD_FAILURE() << endpoint;
         } catch (const ConfigError& error) {
-            EXPECT_EQ(error.message(), "KORVANE_SFTP_ENDPOINT must contain only an SFTP host and optional port") << endpoint;
+            EXPECT_EQ(error.message(),
+                      "KORVANE_SFTP_ENDPOINT must contain only an SFTP host and optional port")
+                << endpoint;
             EXPECT_EQ(error.path(), path);
         }
     }
-    EXPECT_EQ(load({{"KORVANE_SFTP_ENDPOINT", "sftp://h.example:2222/"}}).sftpEndpoint, "sftp://h.example:2222");
+    EXPECT_EQ(load({{"KORVANE_SFTP_ENDPOINT", "sftp://h.example:2222/"}}).sftpEndpoint,
+              "sftp://h.example:2222");
     EXPECT_EQ(load({{"KORVANE_SFTP_ENDPOINT", "sftp://[::1]:2200"}}).sftpEndpoint, "sftp://[::1]:2200");
 }
 
@@ -115,7 +120,8 @@ TEST(RuntimeConfiguration, TrailingSlashesAndHostAndPort) {
 
     using HostPort = std::optional<std::pair<std::string, std::int64_t>>;
     EXPECT_EQ(RuntimeConfiguration::sftpHostAndPort("sftp://[fe80::1]:2200"), (HostPort{{"fe80::1", 2200}}));
-    EXPECT_EQ(RuntimeConfiguration::sftpHostAndPort("sftp://Upload.Example"), (HostPort{{"upload.example", 22}}));
+    EXPECT_EQ(RuntimeConfiguration::sftpHostAndPort("sftp://Upload.Example"),
+              (HostPort{{"upload.example", 22}}));
     EXPECT_EQ(RuntimeConfiguration::sftpHostAndPort("ssh://h.example:2022"), (HostPort{{"h.example", 2022}}));
     EXPECT_EQ(RuntimeConfiguration::sftpHostAndPort("not a url"), std::nullopt);
     EXPECT_EQ(RuntimeConfiguration::sftpHostAndPort("h.example:22"), std::nullopt);
