@@ -1,5 +1,8 @@
 #include "KorvaneHome/YAMLValue.h"
 
+#include "KorvaneHome/WhiteSpace.h"
+#include "Text/Text.h"
+
 #include <yaml.h>
 
 #include <charconv>
@@ -371,39 +374,16 @@ YAMLValue YAMLValue::parse(std::string_view text) {
 
 namespace {
 
-// Decodes the code point that starts at `at`; malformed bytes count as one code point each.
-char32_t codePointAt(std::string_view text, std::size_t at, std::size_t* length) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    std::size_t size = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-    if (at + size > text.size()) {
-        size = 1;
-    }
-    char32_t cp = size == 1 ? lead : size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t i = 1; i < size; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            *length = 1;
-            return lead;
-        }
-        cp = (cp << 6) | (byte(at + i) & 0x3F);
-    }
-    *length = size;
-    return cp;
-}
+// The first and the last scalar of a non-empty text; ill-formed bytes read as U+FFFD.
+char32_t firstScalar(std::string_view text) { return Text::decodeUTF8(text, 0).scalar; }
 
-char32_t lastCodePoint(std::string_view text) {
+char32_t lastScalar(std::string_view text) {
     std::size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
         --start;
     }
-    std::size_t length = 0;
-    char32_t cp = codePointAt(text, start, &length);
-    return start + length == text.size() ? cp : static_cast<unsigned char>(text.back());
-}
-
-bool isWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    Text::DecodedScalar decoded = Text::decodeUTF8(text, start);
+    return start + decoded.length == text.size() ? decoded.scalar : U'\uFFFD';
 }
 
 constexpr std::string_view indicatorCharacters = "-?:,[]{}#&*!|>'\"%@`";
@@ -414,8 +394,7 @@ bool YAMLValue::isPlainSafe(std::string_view text) {
     if (text.empty()) {
         return false;
     }
-    std::size_t length = 0;
-    if (isWhiteSpace(codePointAt(text, 0, &length)) || isWhiteSpace(lastCodePoint(text))) {
+    if (isWhiteSpaceOrNewline(firstScalar(text)) || isWhiteSpaceOrNewline(lastScalar(text))) {
         return false;
     }
     if (indicatorCharacters.find(text.front()) != std::string_view::npos) {
