@@ -33,11 +33,14 @@ std::string joined(std::string folder, std::string_view name) {
 std::string DesktopDataPaths::defaultDirectory() {
     // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string base = dataHome && dataHome[0] == '/' ? std::string(dataHome) : joined(userHome(), ".local/share");
+    std::string base =
+        dataHome && dataHome[0] == '/' ? std::string(dataHome) : joined(userHome(), ".local/share");
     return joined(base, folderName);
 }
 
-std::string DesktopDataPaths::entry(std::string_view name) const { return joined(directory, name); }
+std::string DesktopDataPaths::entry(std::string_view name) const {
+    return joined(directory, name);
+}
 
 std::string DesktopDataPaths::videoUploadQueueFile(std::string_view environment) const {
     return entry("video-upload-queue." + safeFileComponent(environment) + ".json");
@@ -58,8 +61,8 @@ std::string DesktopDataPaths::safeFileComponent(std::string_view environment) {
     while (i < environment.size()) {
         unsigned char lead = static_cast<unsigned char>(environment[i]);
         if (lead < 0x80) {
-            bool kept = (lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9') ||
-                        lead == '_' || lead == '-';
+            bool kept = (lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z') ||
+                        (lead >= '0' && lead <= '9') || lead == '_' || lead == '-';
             result.push_back(kept ? static_cast<char>(lead) : '_');
             ++i;
             continue;

@@ -12,7 +12,8 @@ struct DesktopDataPaths {
 
     std::string directory;
 
-    explicit DesktopDataPaths(std::string directory = defaultDirectory()) : directory(std::move(directory)) {}
+    explicit DesktopDataPaths(std::string directory = defaultDirectory())
+        : directory(std::move(directory)) {}
 
     // "Korvane" in the user's data folder: $XDG_DATA_HOME, else ~/.local/share.
     static std::string defaultDirectory();

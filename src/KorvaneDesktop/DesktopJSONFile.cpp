@@ -23,7 +23,8 @@ void writeJSONFile(const OrderedJSON& value, const std::string& path) {
     if (!folder.empty())
         POSIX::createDirectories(folder, 0777);
 
-    std::string temporary = path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp";
+    std::string temporary =
+        path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp";
     std::string text = OrderedJSON::text(value, 0);
     try {
         POSIX::writeFile(temporary, std::string_view(text), 0600);

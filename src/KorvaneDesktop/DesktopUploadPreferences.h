@@ -20,7 +20,8 @@ struct DesktopUploadPreferences {
     static DesktopUploadPreferences defaults() { return {}; }
 
     // Each field that the value holds in an acceptable form, else the fallback's.
-    static DesktopUploadPreferences decode(const OrderedJSON& value, const DesktopUploadPreferences& fallback);
+    static DesktopUploadPreferences decode(const OrderedJSON& value,
+                                           const DesktopUploadPreferences& fallback);
     static OrderedJSON::Object encode(const DesktopUploadPreferences& preferences);
 
     bool operator==(const DesktopUploadPreferences&) const = default;

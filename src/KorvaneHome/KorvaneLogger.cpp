@@ -1,8 +1,42 @@
 #include "KorvaneHome/KorvaneLogger.h"
 
+#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/ResolvedLoggingOptions.h"
+#include "KorvaneHome/RollingFileDestination.h"
+#include "KorvaneHome/StandardErrorDestination.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace korvane {
+
+namespace {
+
+OrderedJSON::Object runBase(const std::string& app, const std::string& appVersion,
+                            const std::optional<std::string>& environment) {
+    OrderedJSON::Object base;
+    base.setValue("app", OrderedJSON(app));
+    base.setValue("appVersion", OrderedJSON(appVersion));
+    base.setValue("pid", OrderedJSON(static_cast<double>(POSIX::processID())));
+    if (environment)
+        base.setValue("env", OrderedJSON(*environment));
+    return base;
+}
+
+std::shared_ptr<LogDestination> runDestination(const std::string& app,
+                                               const ResolvedLoggingOptions& options) {
+    if (options.level == LogLevel::silent)
+        return nullptr;
+    if (options.stderr_)
+        return std::make_shared<StandardErrorDestination>();
+    if (options.file)
+        return std::make_shared<RollingFileDestination>(options.directory, app,
+                                                        std::max<std::int64_t>(options.maxFileSize, 1),
+                                                        std::max<std::int64_t>(options.maxFiles, 1));
+    return nullptr;
+}
+
+} // namespace
 
 KorvaneLogger::KorvaneLogger(LogLevel level, OrderedJSON::Object base, const std::vector<std::string>& redact,
                              std::shared_ptr<LogDestination> destination, Clock clock)
@@ -11,8 +45,14 @@ KorvaneLogger::KorvaneLogger(LogLevel level, OrderedJSON::Object base, const std
     , base_(std::move(base))
     , clock_(std::move(clock)) {}
 
-KorvaneLogger::KorvaneLogger(State state, std::shared_ptr<LogDestination> destination, OrderedJSON::Object base,
-                             OrderedJSON::Object bindings, Clock clock)
+KorvaneLogger::KorvaneLogger(const std::string& app, const std::string& appVersion,
+                             const std::optional<std::string>& environment,
+                             const ResolvedLoggingOptions& options)
+    : KorvaneLogger(options.level, runBase(app, appVersion, environment), options.redact,
+                    runDestination(app, options), systemClock()) {}
+
+KorvaneLogger::KorvaneLogger(State state, std::shared_ptr<LogDestination> destination,
+                             OrderedJSON::Object base, OrderedJSON::Object bindings, Clock clock)
     : state_(std::move(state))
     , destination_(std::move(destination))
     , base_(std::move(base))
@@ -76,7 +116,9 @@ std::shared_ptr<KorvaneLogger> KorvaneLogger::child(const std::string& component
     return derived(LogFields{{"component", component}});
 }
 
-std::shared_ptr<KorvaneLogger> KorvaneLogger::binding(const LogFields& fields) const { return derived(fields); }
+std::shared_ptr<KorvaneLogger> KorvaneLogger::binding(const LogFields& fields) const {
+    return derived(fields);
+}
 
 std::shared_ptr<KorvaneLogger> KorvaneLogger::derived(const LogFields& fields) const {
     State state = [&] {
@@ -91,8 +133,8 @@ std::shared_ptr<KorvaneLogger> KorvaneLogger::derived(const LogFields& fields) c
 }
 
 std::shared_ptr<KorvaneLogger> KorvaneLogger::silent() {
-    static const std::shared_ptr<KorvaneLogger> logger =
-        std::make_shared<KorvaneLogger>(LogLevel::silent, OrderedJSON::Object(), std::vector<std::string>(), nullptr);
+    static const std::shared_ptr<KorvaneLogger> logger = std::make_shared<KorvaneLogger>(
+        LogLevel::silent, OrderedJSON::Object(), std::vector<std::string>(), nullptr);
     return logger;
 }
 

@@ -17,6 +17,8 @@
 
 namespace korvane {
 
+struct ResolvedLoggingOptions;
+
 // The structured logger every component writes through: one call becomes one JSON line with
 // a fixed key order and secrets masked. Shared by many threads; derive a logger per component
 // with `child`.
@@ -26,6 +28,11 @@ public:
 
     KorvaneLogger(LogLevel level, OrderedJSON::Object base, const std::vector<std::string>& redact,
                   std::shared_ptr<LogDestination> destination, Clock clock = systemClock());
+
+    // The logger of one program run: "app", "appVersion", "pid" and, when given, "env" head
+    // every record, and the options pick the destination.
+    KorvaneLogger(const std::string& app, const std::string& appVersion,
+                  const std::optional<std::string>& environment, const ResolvedLoggingOptions& options);
 
     KorvaneLogger(const KorvaneLogger&) = delete;
     KorvaneLogger& operator=(const KorvaneLogger&) = delete;
@@ -37,12 +44,24 @@ public:
     bool isEnabled(LogLevel level) const;
 
     void log(LogLevel level, std::string_view message, const LogFields& fields = {}) const;
-    void trace(std::string_view message, const LogFields& fields = {}) const { log(LogLevel::trace, message, fields); }
-    void debug(std::string_view message, const LogFields& fields = {}) const { log(LogLevel::debug, message, fields); }
-    void info(std::string_view message, const LogFields& fields = {}) const { log(LogLevel::info, message, fields); }
-    void warn(std::string_view message, const LogFields& fields = {}) const { log(LogLevel::warn, message, fields); }
-    void error(std::string_view message, const LogFields& fields = {}) const { log(LogLevel::error, message, fields); }
-    void fatal(std::string_view message, const LogFields& fields = {}) const { log(LogLevel::fatal, message, fields); }
+    void trace(std::string_view message, const LogFields& fields = {}) const {
+        log(LogLevel::trace, message, fields);
+    }
+    void debug(std::string_view message, const LogFields& fields = {}) const {
+        log(LogLevel::debug, message, fields);
+    }
+    void info(std::string_view message, const LogFields& fields = {}) const {
+        log(LogLevel::info, message, fields);
+    }
+    void warn(std::string_view message, const LogFields& fields = {}) const {
+        log(LogLevel::warn, message, fields);
+    }
+    void error(std::string_view message, const LogFields& fields = {}) const {
+        log(LogLevel::error, message, fields);
+    }
+    void fatal(std::string_view message, const LogFields& fields = {}) const {
+        log(LogLevel::fatal, message, fields);
+    }
 
     std::shared_ptr<KorvaneLogger> child(const std::string& component) const;
     std::shared_ptr<KorvaneLogger> binding(const LogFields& fields) const;

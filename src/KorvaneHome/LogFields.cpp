@@ -28,9 +28,10 @@ std::string unqualifiedName(std::string name) {
 
 std::string typeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
-    return unqualifiedName(status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name()));
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return unqualifiedName(status == 0 && demangled ? std::string(demangled.get())
+                                                    : std::string(type.name()));
 }
 
 LogFields withErr(const LogFields& fields, std::string type, std::string message) {

@@ -17,7 +17,8 @@ public:
     OrderedJSON::Object object;
 
     LogFields() = default;
-    explicit LogFields(OrderedJSON::Object fields) : object(std::move(fields)) {}
+    explicit LogFields(OrderedJSON::Object fields)
+        : object(std::move(fields)) {}
     // Pairs are set in the written order, so a repeated key keeps its first position
     // and takes its last value.
     LogFields(std::initializer_list<std::pair<std::string, LogValue>> pairs);
@@ -29,6 +30,7 @@ public:
     bool operator==(const LogFields&) const = default;
 };
 
-inline LogValue::LogValue(const LogFields& fields) : json(fields.object) {}
+inline LogValue::LogValue(const LogFields& fields)
+    : json(fields.object) {}
 
 } // namespace korvane

@@ -14,12 +14,14 @@ constexpr std::size_t maximumArrayElements = 50;
 constexpr std::string_view redacted = "[REDACTED]";
 
 constexpr std::array<std::string_view, 16> builtInKeys = {
-    "authorization", "proxyauthorization", "cookie",     "setcookie", "password", "passphrase",
-    "token",         "accesstoken",        "refreshtoken", "idtoken", "apikey",   "secret",
-    "clientsecret",  "privatekey",         "devicecode", "usercode",
+    "authorization", "proxyauthorization", "cookie",       "setcookie", "password", "passphrase",
+    "token",         "accesstoken",        "refreshtoken", "idtoken",   "apikey",   "secret",
+    "clientsecret",  "privatekey",         "devicecode",   "usercode",
 };
 
-bool isJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isJSONSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::size_t backslashesBefore(std::string_view text, std::size_t at) {
     std::size_t count = 0;
@@ -201,8 +203,8 @@ std::string LogRedactor::redactText(std::string_view text) const {
         // The value may be a quoted text at this key's escape level.
         std::size_t valueStart = next;
         std::size_t quoteAt = valueStart + level;
-        bool quoted = quoteAt < text.size() && text.substr(valueStart, level).find_first_not_of('\\') ==
-                                                   std::string_view::npos &&
+        bool quoted = quoteAt < text.size() &&
+                      text.substr(valueStart, level).find_first_not_of('\\') == std::string_view::npos &&
                       isQuoteAtLevel(text, quoteAt, level);
         std::size_t valueEnd =
             quoted ? endOfString(text, quoteAt, level) : endOfValue(text, valueStart, level);

@@ -7,8 +7,8 @@
 
 namespace korvane {
 
-RollingFileDestination::RollingFileDestination(std::string directory, std::string app, std::int64_t maxFileSize,
-                                               std::int64_t maxFiles)
+RollingFileDestination::RollingFileDestination(std::string directory, std::string app,
+                                               std::int64_t maxFileSize, std::int64_t maxFiles)
     : directory_(std::move(directory))
     , app_(std::move(app))
     , maxFileSize_(std::max<std::int64_t>(maxFileSize, 1))

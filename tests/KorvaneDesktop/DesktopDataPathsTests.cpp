@@ -40,12 +40,8 @@ TEST(DesktopDataPaths, NamesEveryEntryOfTheFolder) {
 
 TEST(DesktopDataPaths, SafeFileComponentReplacesEachUTF16CodeUnit) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"staging-2", "staging-2"},
-        {"my env/\u00e9", "my_env__"},
-        {"a.b", "a_b"},
-        {"\u20ac1", "_1"},
-        {"x\U0001F600y", "x__y"},
-        {"", ""},
+        {"staging-2", "staging-2"}, {"my env/\u00e9", "my_env__"}, {"a.b", "a_b"},
+        {"\u20ac1", "_1"},          {"x\U0001F600y", "x__y"},      {"", ""},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(DesktopDataPaths::safeFileComponent(name), expected) << name;

@@ -90,9 +90,12 @@ TEST_F(PreferenceFiles, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
 
 TEST_F(PreferenceFiles, AppearanceReadsOnlyTheThreeExactNames) {
     const std::vector<std::pair<std::string, AppearancePreference>> cases = {
-        {"\"dark\"", AppearancePreference::dark},     {"\"light\"", AppearancePreference::light},
-        {"\"system\"", AppearancePreference::system}, {"\"Dark\"", AppearancePreference::system},
-        {"{\"appearance\":\"dark\"}", AppearancePreference::system}, {"3", AppearancePreference::system},
+        {"\"dark\"", AppearancePreference::dark},
+        {"\"light\"", AppearancePreference::light},
+        {"\"system\"", AppearancePreference::system},
+        {"\"Dark\"", AppearancePreference::system},
+        {"{\"appearance\":\"dark\"}", AppearancePreference::system},
+        {"3", AppearancePreference::system},
         {"dark", AppearancePreference::system},
     };
     for (const auto& [text, expected] : cases) {

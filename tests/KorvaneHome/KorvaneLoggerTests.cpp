@@ -1,7 +1,9 @@
 #include "KorvaneHome/KorvaneLogger.h"
 #include "KorvaneHome/LogFiles.h"
 #include "KorvaneHome/MemoryLogDestination.h"
+#include "KorvaneHome/ResolvedLoggingOptions.h"
 #include "KorvaneHome/RollingFileDestination.h"
+#include "KorvaneHome/StandardErrorDestination.h"
 #include "LogTestSupport.h"
 #include "TemporaryDirectory.h"
 
@@ -25,7 +27,8 @@ struct MemoryLogger {
     std::shared_ptr<KorvaneLogger> logger;
 
     explicit MemoryLogger(LogLevel level = LogLevel::info, std::vector<std::string> redact = {}) {
-        OrderedJSON::Object base{{"app", "desktop"}, {"appVersion", "1.2.3"}, {"pid", 42}, {"env", "staging"}};
+        OrderedJSON::Object base{
+            {"app", "desktop"}, {"appVersion", "1.2.3"}, {"pid", 42}, {"env", "staging"}};
         logger = std::make_shared<KorvaneLogger>(level, base, redact, memory, [] { return fixedTime; });
     }
     std::vector<std::string> lines() const { return memory->lines(); }
@@ -37,9 +40,10 @@ struct MemoryLogger {
 TEST(KorvaneLogger, WritesOneCompactLineWithTheFieldsInRecordOrder) {
     MemoryLogger log;
     auto uploads = log.logger->child("uploads");
-    uploads->warn("upload failed",
-                  LogFields{{"event", "upload.video.preflight_unavailable"}, {"file", "a.mov"}, {"bytes", 1024}}.error(
-                      std::runtime_error("offline")));
+    uploads->warn(
+        "upload failed",
+        LogFields{{"event", "upload.video.preflight_unavailable"}, {"file", "a.mov"}, {"bytes", 1024}}.error(
+            std::runtime_error("offline")));
 
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0],
@@ -114,8 +118,9 @@ TEST(KorvaneLogger, DerivedLoggersMergeBindingsAndKeepTheLevelTheyWereMadeWith) 
     log.logger->info("dropped");
 
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.record().keys(), (std::vector<std::string>{"level", "levelValue", "time", "app", "appVersion", "pid",
-                                                             "env", "component", "account", "msg"}));
+    EXPECT_EQ(log.record().keys(),
+              (std::vector<std::string>{"level", "levelValue", "time", "app", "appVersion", "pid", "env",
+                                        "component", "account", "msg"}));
     EXPECT_EQ(*log.record().string("component"), "queue");
 
     queue->setLevel(LogLevel::silent);
@@ -126,15 +131,17 @@ TEST(KorvaneLogger, DerivedLoggersMergeBindingsAndKeepTheLevelTheyWereMadeWith) 
 
 TEST(KorvaneLogger, MasksSecretsOfALoggedLoginBodyAndRefreshAnswer) {
     MemoryLogger log(LogLevel::trace, {"X-Trace-Id"});
-    const std::string loginBody = R"({"email":"ann@example.com","password":"hunter2","device":{"name":"laptop"}})";
+    const std::string loginBody =
+        R"({"email":"ann@example.com","password":"hunter2","device":{"name":"laptop"}})";
     const std::string refreshAnswer =
         R"({"data":{"refresh":{"token":"eyJ.access","refresh_token":"r-123","expiresIn":3600}}})";
 
     auto session = log.logger->child("session")->binding({{"Authorization", "Bearer abc"}});
-    session->trace("request", {{"event", "http.request"},
-                               {"headers", LogFields{{"Content-Type", "application/json"}, {"x-trace-id", "t-9"}}},
-                               {"body", loginBody},
-                               {"parsed", OrderedJSON::parse(loginBody)}});
+    session->trace("request",
+                   {{"event", "http.request"},
+                    {"headers", LogFields{{"Content-Type", "application/json"}, {"x-trace-id", "t-9"}}},
+                    {"body", loginBody},
+                    {"parsed", OrderedJSON::parse(loginBody)}});
     session->trace("response", {{"event", "http.response"},
                                 {"status", 200},
                                 {"response", LogFields{{"body", refreshAnswer}}},
@@ -165,6 +172,39 @@ TEST(KorvaneLogger, MasksSecretsOfALoggedLoginBodyAndRefreshAnswer) {
               R"({"data":{"refresh":{"token":"[REDACTED]","refresh_token":"[REDACTED]","expiresIn":3600}}})");
 }
 
+TEST(KorvaneLogger, RunLoggerPicksItsDestinationFromTheOptions) {
+    LogTestFolder folder;
+    ResolvedLoggingOptions options;
+    options.directory = folder / "logs";
+    options.maxFileSize = 0;
+    options.maxFiles = -4;
+
+    KorvaneLogger files("desktop", "2.0.1", "staging", options);
+    auto rolling = std::dynamic_pointer_cast<RollingFileDestination>(files.destination());
+    ASSERT_TRUE(rolling);
+    EXPECT_EQ(rolling->maxFileSize(), 1);
+    EXPECT_EQ(rolling->maxFiles(), 1);
+    files.info("started Korvane", {{"event", "app.started"}});
+    auto record = *OrderedJSON::parse(testing_support::readText(folder / "logs/desktop.1.log")).objectValue();
+    EXPECT_EQ(record.keys(), (std::vector<std::string>{"level", "levelValue", "time", "app", "appVersion",
+                                                       "pid", "env", "event", "msg"}));
+    EXPECT_EQ(*record.value("pid")->numberValue(), static_cast<double>(getpid()));
+    EXPECT_EQ(*record.string("env"), "staging");
+
+    KorvaneLogger noEnvironment("desktop", "2.0.1", std::nullopt, options);
+    EXPECT_FALSE(noEnvironment.base().value("env"));
+
+    options.stderr_ = true;
+    EXPECT_TRUE(std::dynamic_pointer_cast<StandardErrorDestination>(
+        KorvaneLogger("desktop", "2.0.1", std::nullopt, options).destination()));
+    options.level = LogLevel::silent;
+    EXPECT_FALSE(KorvaneLogger("desktop", "2.0.1", std::nullopt, options).destination());
+    options.level = LogLevel::trace;
+    options.stderr_ = false;
+    options.file = false;
+    EXPECT_FALSE(KorvaneLogger("desktop", "2.0.1", std::nullopt, options).destination());
+}
+
 // Many threads write through several loggers into one rotating series: every record arrives
 // exactly once, whole, and no file grows past the limit.
 TEST(KorvaneLogger, ConcurrentWritersLoseAndInterleaveNoRecord) {
@@ -180,7 +220,9 @@ TEST(KorvaneLogger, ConcurrentWritersLoseAndInterleaveNoRecord) {
         workers.emplace_back([&, t] {
             auto logger = root.child("worker-" + std::to_string(t));
             for (int i = 0; i < perThread; ++i)
-                logger->info("tick", {{"event", "test.tick"}, {"thread", t}, {"seq", i}, {"pad", std::string(i % 97, 'x')}});
+                logger->info(
+                    "tick",
+                    {{"event", "test.tick"}, {"thread", t}, {"seq", i}, {"pad", std::string(i % 97, 'x')}});
         });
     }
     for (auto& worker : workers)

@@ -7,16 +7,17 @@ namespace korvane {
 namespace {
 
 std::string redacted(const LogRedactor& redactor, const std::string& fieldsJSON) {
-    return OrderedJSON::text(OrderedJSON(redactor.redactObject(*OrderedJSON::parse(fieldsJSON).objectValue())), 0);
+    return OrderedJSON::text(
+        OrderedJSON(redactor.redactObject(*OrderedJSON::parse(fieldsJSON).objectValue())), 0);
 }
 
 TEST(LogRedactor, MatchesNormalisedKeysExactlyNeverBySubstring) {
     LogRedactor redactor({" X-Trace-Id\t", "   ", "\u00a0session_Key"});
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"Set-Cookie", true},  {"set_cookie", true}, {"SETCOOKIE", true},   {"Authorization", true},
-        {"access_token", true}, {"Refresh-Token", true}, {"API_KEY", true}, {"x-trace-id", true},
-        {"X_TRACE_ID", true},  {"xtraceid", true},   {"sessionkey", true},  {"X-Api-Key", false},
-        {"userToken", false},  {"tokens", false},    {"passwordHint", false}, {"", false},
+        {"Set-Cookie", true},   {"set_cookie", true},    {"SETCOOKIE", true},     {"Authorization", true},
+        {"access_token", true}, {"Refresh-Token", true}, {"API_KEY", true},       {"x-trace-id", true},
+        {"X_TRACE_ID", true},   {"xtraceid", true},      {"sessionkey", true},    {"X-Api-Key", false},
+        {"userToken", false},   {"tokens", false},       {"passwordHint", false}, {"", false},
         {"\"password\"", true}, {"\\\"token\\\"", true},
     };
     for (const auto& [key, expected] : cases)
@@ -26,7 +27,8 @@ TEST(LogRedactor, MatchesNormalisedKeysExactlyNeverBySubstring) {
 
 TEST(LogRedactor, ReplacesSecretValuesWholeAndLeavesEverythingElseInPlace) {
     LogRedactor redactor;
-    EXPECT_EQ(redacted(redactor, R"({"Authorization":"Bearer x","nested":{"access_token":"t","list":[1,2]},"n":1})"),
+    EXPECT_EQ(redacted(redactor,
+                       R"({"Authorization":"Bearer x","nested":{"access_token":"t","list":[1,2]},"n":1})"),
               R"({"Authorization":"[REDACTED]","nested":{"access_token":"[REDACTED]","list":[1,2]},"n":1})");
     EXPECT_EQ(redacted(redactor, R"({"password":{"old":"a","new":"b"},"items":[{"secret":1},null,true]})"),
               R"({"password":"[REDACTED]","items":[{"secret":"[REDACTED]"},null,true]})");
@@ -74,7 +76,8 @@ TEST(LogRedactor, MasksSecretKeysQuotedInsideTexts) {
         {R"({"body":"{\"password\":\"hunter2\",\"user\":\"ann\"}"})",
          R"({"body":"{\"password\":\"[REDACTED]\",\"user\":\"ann\"}"})"},
         {R"({"note":"say \"hi\"","password":"x"})", R"({"note":"say \"hi\"","password":"[REDACTED]"})"},
-        {R"({"userToken":"kept","note":"password: not json"})", R"({"userToken":"kept","note":"password: not json"})"},
+        {R"({"userToken":"kept","note":"password: not json"})",
+         R"({"userToken":"kept","note":"password: not json"})"},
         {R"(say "password" twice)", R"(say "password" twice)"},
         {R"({"password":"unterminated)", R"({"password":"[REDACTED]")"},
     };

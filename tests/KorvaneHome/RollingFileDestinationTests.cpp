@@ -12,7 +12,9 @@ namespace {
 using namespace testing_support;
 
 // A line of exactly `bytes` bytes once its line end is added.
-std::string lineOf(std::size_t bytes) { return std::string(bytes - 1, 'a'); }
+std::string lineOf(std::size_t bytes) {
+    return std::string(bytes - 1, 'a');
+}
 
 TEST(RollingFileDestination, FirstWriteCreatesThePrivateFolderAndTheFirstFile) {
     TemporaryDirectory home;
@@ -57,7 +59,8 @@ TEST(RollingFileDestination, RotatesBeforeALineWouldPassTheLimitButNeverSplitsOn
         destination.write(lineOf(c.incoming));
         std::string expected = logs / (c.rotates ? "desktop.2.log" : "desktop.1.log");
         EXPECT_EQ(destination.currentFilePath(), expected);
-        EXPECT_EQ(std::filesystem::file_size(logs / "desktop.1.log"), c.rotates ? c.current : c.current + c.incoming);
+        EXPECT_EQ(std::filesystem::file_size(logs / "desktop.1.log"),
+                  c.rotates ? c.current : c.current + c.incoming);
     }
 
     // After an oversized line the next line of any size moves on.
@@ -93,7 +96,8 @@ TEST(RollingFileDestination, PruningKeepsTheNewestFilesOfThisProgramOnly) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(logs.path()))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"desktop.2.log", "desktop.3.log", "desktop.4.log", "cli.1.log", "mac.1.log"}));
+    EXPECT_EQ(names, (std::set<std::string>{"desktop.2.log", "desktop.3.log", "desktop.4.log", "cli.1.log",
+                                            "mac.1.log"}));
 }
 
 TEST(RollingFileDestination, DropsLinesItCannotWriteAndTriesAgainOnTheNext) {
