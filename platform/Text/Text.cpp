@@ -1,0 +1,221 @@
+#include "Text/Text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+
+namespace korvane::Text {
+
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+// Reads eight bytes at a time: most text the system handles is ASCII, and this keeps
+// validation of long ASCII runs close to memory speed.
+std::size_t asciiPrefixLength(std::string_view text) noexcept {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL) {
+            break;
+        }
+    }
+    while (i < size && static_cast<unsigned char>(data[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+// Well-formed UTF-8 after the table of the Unicode standard (Table 3-7): the second byte's
+// range depends on the lead byte so that overlong forms, surrogates and values above
+// U+10FFFF are refused.
+DecodedScalar decodeAt(const unsigned char* p, std::size_t available) noexcept {
+    unsigned char lead = p[0];
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
+    std::size_t need;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t scalar;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        scalar = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        scalar = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        scalar = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return {replacementCharacter, 1, false};
+    }
+    std::size_t i = 1;
+    for (; i <= need; ++i) {
+        if (i >= available) {
+            return {replacementCharacter, i, false};
+        }
+        unsigned char byte = p[i];
+        unsigned char lo = i == 1 ? low : 0x80;
+        unsigned char hi = i == 1 ? high : 0xBF;
+        if (byte < lo || byte > hi) {
+            return {replacementCharacter, i, false};
+        }
+        scalar = (scalar << 6) | (byte & 0x3F);
+    }
+    return {scalar, need + 1, true};
+}
+
+// Text with each ill-formed sequence replaced by U+FFFD, for the normalizer, which expects
+// well-formed input.
+std::string repaired(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        DecodedScalar decoded = decodeUTF8(text, i);
+        if (decoded.valid) {
+            out.append(text.substr(i, decoded.length));
+        } else {
+            appendUTF8(replacementCharacter, out);
+        }
+        i += decoded.length;
+    }
+    return out;
+}
+
+const icu::Normalizer2& normalizer(bool composed) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance =
+        composed ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || instance == nullptr) {
+        throw std::runtime_error(std::string("Unicode normalization data is unavailable: ") +
+                                 u_errorName(status));
+    }
+    return *instance;
+}
+
+std::string normalized(std::string_view text, bool composed) {
+    if (isASCII(text)) {
+        return std::string(text);
+    }
+    std::string input;
+    if (!isValidUTF8(text)) {
+        input = repaired(text);
+        text = input;
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode status = U_ZERO_ERROR;
+    normalizer(composed).normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                                       sink, nullptr, status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("Unicode normalization failed: ") + u_errorName(status));
+    }
+    return out;
+}
+
+} // namespace
+
+bool isASCII(std::string_view text) noexcept {
+    return asciiPrefixLength(text) == text.size();
+}
+
+bool isValidUTF8(std::string_view text) noexcept {
+    std::size_t i = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    while (i < text.size()) {
+        i += asciiPrefixLength(text.substr(i));
+        if (i == text.size()) {
+            return true;
+        }
+        DecodedScalar decoded = decodeAt(bytes + i, text.size() - i);
+        if (!decoded.valid) {
+            return false;
+        }
+        i += decoded.length;
+    }
+    return true;
+}
+
+DecodedScalar decodeUTF8(std::string_view text, std::size_t offset) noexcept {
+    return decodeAt(reinterpret_cast<const unsigned char*>(text.data()) + offset, text.size() - offset);
+}
+
+void appendUTF8(char32_t scalar, std::string& out) {
+    if ((scalar >= 0xD800 && scalar <= 0xDFFF) || scalar > 0x10FFFF) {
+        scalar = replacementCharacter;
+    }
+    if (scalar < 0x80) {
+        out.push_back(static_cast<char>(scalar));
+    } else if (scalar < 0x800) {
+        char bytes[2] = {static_cast<char>(0xC0 | (scalar >> 6)), static_cast<char>(0x80 | (scalar & 0x3F))};
+        out.append(bytes, 2);
+    } else if (scalar < 0x10000) {
+        char bytes[3] = {static_cast<char>(0xE0 | (scalar >> 12)),
+                         static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (scalar & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        char bytes[4] = {
+            static_cast<char>(0xF0 | (scalar >> 18)), static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)), static_cast<char>(0x80 | (scalar & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+std::string nfc(std::string_view text) {
+    return normalized(text, true);
+}
+
+std::string nfd(std::string_view text) {
+    return normalized(text, false);
+}
+
+bool isNFC(std::string_view text) {
+    if (isASCII(text)) {
+        return true;
+    }
+    if (!isValidUTF8(text)) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    bool result = normalizer(true).isNormalizedUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+    return U_SUCCESS(status) && result;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    bool asciiA = isASCII(a);
+    bool asciiB = isASCII(b);
+    if (asciiA && asciiB) {
+        return false;
+    }
+    // Two different texts that are both already composed cannot be equivalent, which
+    // spares the normalizer's allocations for the common case of distinct keys.
+    if ((asciiA || isNFC(a)) && (asciiB || isNFC(b))) {
+        return false;
+    }
+    return nfc(a) == nfc(b);
+}
+
+} // namespace korvane::Text

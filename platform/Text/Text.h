@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Unicode-aware work on UTF-8 text. Every function takes and returns UTF-8; invalid byte
+// sequences in the input are read as U+FFFD wherever a function needs to interpret them.
+namespace korvane::Text {
+
+// True when every byte is below 0x80.
+bool isASCII(std::string_view text) noexcept;
+
+// True when the bytes are well-formed UTF-8: no overlong forms, no encoded surrogates,
+// nothing above U+10FFFF, no truncated sequence.
+bool isValidUTF8(std::string_view text) noexcept;
+
+// One decoding step. For a well-formed sequence, `scalar` is its value and `length` its byte
+// count. For an ill-formed one, `valid` is false, `scalar` is U+FFFD and `length` covers the
+// maximal ill-formed subpart (at least one byte), so that a decoder replaces each bad
+// sequence by one U+FFFD the way Unicode recommends.
+struct DecodedScalar {
+    char32_t scalar;
+    std::size_t length;
+    bool valid;
+};
+
+// Decodes the scalar starting at `offset`, which must be inside the text.
+DecodedScalar decodeUTF8(std::string_view text, std::size_t offset) noexcept;
+
+// Appends the UTF-8 form of a scalar value. Surrogates and values above U+10FFFF are
+// appended as U+FFFD.
+void appendUTF8(char32_t scalar, std::string& out);
+
+// Normalization Form C (composed) and D (decomposed).
+std::string nfc(std::string_view text);
+std::string nfd(std::string_view text);
+
+// True when the text is well-formed UTF-8 already in Normalization Form C.
+bool isNFC(std::string_view text);
+
+// Unicode canonical equivalence: "é" precomposed equals "e" followed by a combining acute.
+// Byte-equal texts and pairs of differing ASCII texts are answered without normalizing.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+} // namespace korvane::Text

@@ -1,0 +1,249 @@
+#include "KorvaneHome/AtomicFile.h"
+#include "KorvaneHome/POSIX.h"
+#include "TemporaryDirectory.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvane;
+using korvane::testing_support::TemporaryDirectory;
+
+namespace {
+
+std::string text(const POSIX::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+POSIXFailure failureOf(auto&& call) {
+    try {
+        call();
+    } catch (const POSIXFailure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "no POSIXFailure thrown";
+    return POSIXFailure("none", "", 0);
+}
+
+POSIX::Mode modeOf(const std::string& path) {
+    return POSIX::fileStatus(path, true).mode;
+}
+
+} // namespace
+
+TEST(POSIX, FailureTextNamesCallPathAndPlatformMessage) {
+    TemporaryDirectory dir;
+    const auto failure = failureOf([&] { POSIX::rename(dir / "missing", dir / "target"); });
+    EXPECT_EQ(failure.operation(), "rename");
+    EXPECT_EQ(failure.path(), dir / "missing");
+    EXPECT_TRUE(failure.isNotFound());
+    EXPECT_FALSE(failure.isAlreadyExists());
+    EXPECT_STREQ(failure.what(),
+                 ("rename " + dir / "missing" + ": No such file or directory (errno 2)").c_str());
+}
+
+TEST(POSIX, DirectoriesAreCreatedRemovedAndListed) {
+    TemporaryDirectory dir;
+    const std::string nested = dir / "a/b/c";
+    POSIX::createDirectories(dir.path() + "//a/./b/c/", 0750);
+    EXPECT_TRUE(POSIX::fileStatus(nested, true).isDirectory);
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    EXPECT_EQ(modeOf(dir / "a"), 0750 & ~umask); // the umask applies
+    EXPECT_TRUE(POSIX::listDirectory(nested).empty());
+
+    // An existing directory is left exactly as it is.
+    POSIX::changeMode(nested, 0711);
+    POSIX::createDirectories(nested, 0700);
+    EXPECT_EQ(modeOf(nested), 0711);
+
+    const auto exists = failureOf([&] { POSIX::makeDirectory(nested, 0700); });
+    EXPECT_EQ(exists.operation(), "mkdir");
+    EXPECT_TRUE(exists.isAlreadyExists());
+
+    // A plain file on the way is an obstacle reported by the mkdir below it.
+    POSIX::writeFile(dir / "file", "x", 0600);
+    const auto blocked = failureOf([&] { POSIX::createDirectories(dir / "file/sub", 0700); });
+    EXPECT_EQ(blocked.operation(), "mkdir");
+    EXPECT_EQ(blocked.path(), dir / "file/sub");
+
+    POSIX::makeDirectory(dir / "a/b/c/d", 0700);
+    POSIX::writeFile(dir / "a/b/c/f", "", 0600);
+    auto names = POSIX::listDirectory(nested);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"d", "f"}));
+    EXPECT_EQ(failureOf([&] { POSIX::removeDirectory(nested); }).operation(), "rmdir");
+    POSIX::removeDirectory(dir / "a/b/c/d");
+    POSIX::removeFile(dir / "a/b/c/f");
+    POSIX::removeFile(dir / "a/b/c/f"); // a missing file is no error
+    POSIX::removeDirectory(nested);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(nested));
+    EXPECT_EQ(failureOf([&] { POSIX::listDirectory(nested); }).operation(), "opendir");
+}
+
+TEST(POSIX, PathStandardization) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a//b/./c/", "/a/b/c"},
+        {"/a/b/../c", "/a/c"},
+        {"/..", "/"},
+        {"a/../b", "a/../b"},
+        {"", ""},
+        {"/", "/"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(POSIX::standardizePath(input), expected) << input;
+    }
+    const std::pair<std::string, std::string> parents[] = {
+        {"/a/b", "/a"}, {"/a", "/"}, {"a", ""}, {"/a/b/", "/a"}, {"a//b", "a"},
+    };
+    for (const auto& [input, expected] : parents) {
+        EXPECT_EQ(POSIX::deletingLastPathComponent(input), expected) << input;
+    }
+}
+
+TEST(POSIX, ReadingWholeFiles) {
+    TemporaryDirectory dir;
+    EXPECT_FALSE(POSIX::readFileIfExists(dir / "missing"));
+    EXPECT_EQ(failureOf([&] { POSIX::readFile(dir / "missing"); }).operation(), "open");
+
+    // A directory opens but cannot be read.
+    const auto isDirectory = failureOf([&] { POSIX::readFileIfExists(dir.path()); });
+    EXPECT_EQ(isDirectory.operation(), "read");
+    EXPECT_EQ(isDirectory.code(), EISDIR);
+
+    // More than one read buffer's worth comes back whole.
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i % 251);
+    }
+    POSIX::writeFile(dir / "big", big, 0600);
+    EXPECT_EQ(text(POSIX::readFile(dir / "big")), big);
+    EXPECT_EQ(text(*POSIX::readFileIfExists(dir / "big")), big);
+}
+
+TEST(POSIX, WritingSetsModeAndAppendingKeepsIt) {
+    TemporaryDirectory dir;
+    const std::string path = dir / "f";
+    POSIX::writeFile(path, "old contents", 0644);
+    ::chmod(path.c_str(), 0644);
+    POSIX::writeFile(path, "new", 0600);
+    EXPECT_EQ(text(POSIX::readFile(path)), "new");
+    EXPECT_EQ(modeOf(path), 0600);
+
+    // A mode wider than the umask allows is still set exactly.
+    POSIX::writeFile(dir / "wide", "", 0666);
+    EXPECT_EQ(modeOf(dir / "wide"), 0666);
+
+    POSIX::appendFile(path, " more", 0644);
+    EXPECT_EQ(text(POSIX::readFile(path)), "new more");
+    EXPECT_EQ(modeOf(path), 0600);
+    POSIX::appendFile(dir / "log", "line\n", 0600);
+    POSIX::appendFile(dir / "log", "line\n", 0644);
+    EXPECT_EQ(text(POSIX::readFile(dir / "log")), "line\nline\n");
+    EXPECT_EQ(modeOf(dir / "log"), 0600);
+
+    EXPECT_EQ(failureOf([&] { POSIX::writeFile(dir / "none/f", "x", 0600); }).operation(), "open");
+}
+
+TEST(POSIX, ReadHandleReadsRangesAndClosesOnce) {
+    TemporaryDirectory dir;
+    POSIX::writeFile(dir / "f", "0123456789", 0600);
+    int descriptor = -1;
+    {
+        POSIX::ReadHandle handle = POSIX::openForReading(dir / "f");
+        EXPECT_EQ(handle.path(), dir / "f");
+        EXPECT_EQ(handle.status().size, 10);
+        EXPECT_TRUE(handle.status().isRegularFile);
+        EXPECT_TRUE(POSIX::readBytes(handle, 0, 0).empty());
+        EXPECT_TRUE(POSIX::readBytes(handle, 3, -1).empty());
+        EXPECT_EQ(text(POSIX::readBytes(handle, 2, 3)), "234");
+        EXPECT_EQ(text(POSIX::readBytes(handle, 7, 100)), "789");
+        EXPECT_TRUE(POSIX::readBytes(handle, 50, 4).empty());
+
+        POSIX::ReadHandle moved = std::move(handle);
+        EXPECT_EQ(text(POSIX::readBytes(moved, 0, 2)), "01");
+        descriptor = moved.descriptor();
+        ASSERT_GE(::fcntl(descriptor, F_GETFD), 0);
+        EXPECT_TRUE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC);
+    }
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(failureOf([&] { POSIX::openForReading(dir / "missing"); }).operation(), "open");
+}
+
+TEST(POSIX, StatusAndModificationTime) {
+    TemporaryDirectory dir;
+    POSIX::writeFile(dir / "f", "abc", 0640);
+    ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+
+    const auto date = std::chrono::system_clock::time_point(std::chrono::nanoseconds(1700000000123456789LL));
+    POSIX::setModificationTime(dir / "link", date); // follows the link
+    const auto status = POSIX::fileStatus(dir / "f", true);
+    EXPECT_EQ(status.mode, 0640);
+    EXPECT_EQ(status.size, 3);
+    EXPECT_DOUBLE_EQ(status.modified, 1700000000.123456789);
+    EXPECT_DOUBLE_EQ(status.modifiedMilliseconds, 1700000000123.456789);
+    EXPECT_EQ(POSIX::fileStatus(dir / "link", true), status);
+
+    const auto link = POSIX::fileStatus(dir / "link", false);
+    EXPECT_TRUE(link.isSymbolicLink);
+    EXPECT_FALSE(link.isRegularFile);
+    EXPECT_NE(link.inode, status.inode);
+    EXPECT_EQ(POSIX::realPath(dir / "link"), POSIX::realPath(dir / "f"));
+
+    // Before 1970 the seconds are floored, not truncated towards zero.
+    POSIX::setModificationTime(dir / "f",
+                               std::chrono::system_clock::time_point(std::chrono::milliseconds(-1500)));
+    EXPECT_DOUBLE_EQ(POSIX::fileStatus(dir / "f", true).modified, -1.5);
+
+    EXPECT_EQ(failureOf([&] { POSIX::setModificationTime(dir / "missing", date); }).operation(), "utimes");
+    EXPECT_EQ(failureOf([&] { POSIX::fileStatus(dir / "missing", false); }).operation(), "stat");
+    EXPECT_EQ(failureOf([&] { POSIX::realPath(dir / "missing"); }).operation(), "realpath");
+    EXPECT_EQ(POSIX::processID(), ::getpid());
+}
+
+TEST(AtomicFile, CreatesPrivateFileInPrivateFolders) {
+    TemporaryDirectory dir;
+    const std::string path = dir / "home/.korvane/cameras.json";
+    AtomicFile::write("{}\n", path);
+    EXPECT_EQ(text(POSIX::readFile(path)), "{}\n");
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(dir / "home/.korvane"), 0700);
+    EXPECT_EQ(modeOf(dir / "home"), 0700);
+
+    // Replacing: an existing folder of 0755 is tightened, the old file is replaced whole,
+    // and no temporary sibling stays behind.
+    POSIX::changeMode(dir / "home/.korvane", 0755);
+    POSIX::changeMode(path, 0644);
+    AtomicFile::write(std::string(100000, 'y'), path);
+    EXPECT_EQ(text(POSIX::readFile(path)), std::string(100000, 'y'));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(dir / "home/.korvane"), 0700);
+    EXPECT_EQ(POSIX::listDirectory(dir / "home/.korvane"), std::vector<std::string>{"cameras.json"});
+}
+
+TEST(AtomicFile, FailedRenameLeavesNoTemporaryAndNamesIt) {
+    TemporaryDirectory dir;
+    // A non-empty directory in the target's place cannot be replaced by a file.
+    POSIX::createDirectories(dir / "target/inside", 0700);
+    const auto failure = failureOf([&] { AtomicFile::write("data", dir / "target"); });
+    EXPECT_EQ(failure.operation(), "rename");
+    const std::string prefix = dir / "target." + std::to_string(::getpid()) + ".";
+    EXPECT_EQ(failure.path().rfind(prefix, 0), 0u) << failure.path();
+    EXPECT_TRUE(failure.path().ends_with(".tmp"));
+    EXPECT_EQ(failure.path().size(), prefix.size() + 36 + 4);
+    EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"target"});
+    EXPECT_TRUE(POSIX::fileStatus(dir / "target/inside", true).isDirectory);
+}
+
+TEST(AtomicFile, ParentThatIsAFileFailsBeforeWriting) {
+    TemporaryDirectory dir;
+    POSIX::writeFile(dir / "plain", "keep", 0600);
+    const auto failure = failureOf([&] { AtomicFile::write("data", dir / "plain/sub/state.json"); });
+    EXPECT_EQ(failure.operation(), "mkdir");
+    EXPECT_EQ(failure.path(), dir / "plain/sub");
+    EXPECT_EQ(text(POSIX::readFile(dir / "plain")), "keep");
+    EXPECT_EQ(modeOf(dir / "plain"), 0600);
+}

@@ -1,0 +1,220 @@
+#include "KorvaneHome/YAMLValue.h"
+#include "YAMLPrinting.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace korvane {
+namespace {
+
+using Entries = std::vector<YAMLValue::Entry>;
+
+YAMLValue map(Entries entries) {
+    return YAMLValue::mapping({std::move(entries)});
+}
+YAMLValue str(const char* text) {
+    return YAMLValue::string(text);
+}
+
+std::string parseFailure(std::string_view text) {
+    try {
+        YAMLValue::parse(text);
+    } catch (const YAMLValue::ParseError& error) {
+        return error.description();
+    }
+    return "(parsed)";
+}
+
+TEST(YAMLValue, EmptyAndCommentOnlyTextsAreNull) {
+    EXPECT_EQ(YAMLValue::parse(""), YAMLValue::null());
+    EXPECT_EQ(YAMLValue::parse("# only a note\n\n   # another\n"), YAMLValue::null());
+    EXPECT_EQ(YAMLValue::renderDocument(YAMLValue::null()), "{}\n");
+    EXPECT_EQ(YAMLValue::renderDocument(map({})), "{}\n");
+}
+
+TEST(YAMLValue, PlainScalarsAreTypedByOwnRulesAndQuotedOrTaggedOnesStayText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* text;
+        YAMLValue expected;
+    };
+    const Row rows[] = {
+        {"007", YAMLValue::integer(7)},
+        {"+5", YAMLValue::integer(5)},
+        {"-12", YAMLValue::integer(-12)},
+        {"0o17", YAMLValue::integer(15)},
+        {"0x1F", YAMLValue::integer(31)},
+        {"9223372036854775807", YAMLValue::integer(std::numeric_limits<std::int64_t>::max())},
+        {"-9223372036854775808", YAMLValue::integer(std::numeric_limits<std::int64_t>::min())},
+        {"1e3", YAMLValue::number(1000)},
+        {".5", YAMLValue::number(0.5)},
+        {"-.5", YAMLValue::number(-0.5)},
+        {"1.", YAMLValue::number(1)},
+        {"+2.5e-1", YAMLValue::number(0.25)},
+        {"9223372036854775808", YAMLValue::number(9223372036854775808.0)},
+        {"0x10000000000000000", str("0x10000000000000000")},
+        {".inf", YAMLValue::number(inf)},
+        {"+.Inf", YAMLValue::number(inf)},
+        {"-.INF", YAMLValue::number(-inf)},
+        {"true", YAMLValue::boolean(true)},
+        {"False", YAMLValue::boolean(false)},
+        {"~", YAMLValue::null()},
+        {"NULL", YAMLValue::null()},
+        {"1_000", str("1_000")},
+        {"yes", str("yes")},
+        {"on", str("on")},
+        {"tRUE", str("tRUE")},
+        {"0X1F", str("0X1F")},
+        {"-0x10", str("-0x10")},
+        {"0b101", str("0b101")},
+        {"1:30", str("1:30")},
+        {"e3", str("e3")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(YAMLValue::parse(std::string("v: ") + row.text), map({{"v", row.expected}}));
+        EXPECT_EQ(YAMLValue::parse(std::string("v: '") + row.text + "'"), map({{"v", str(row.text)}}));
+        EXPECT_EQ(YAMLValue::parse(std::string("v: \"") + row.text + "\""), map({{"v", str(row.text)}}));
+        EXPECT_EQ(YAMLValue::parse(std::string("v: !!str ") + row.text), map({{"v", str(row.text)}}));
+    }
+    const YAMLValue nan = YAMLValue::parse(".NaN");
+    ASSERT_NE(nan.doubleValue(), nullptr);
+    EXPECT_TRUE(std::isnan(*nan.doubleValue()));
+    // A tag other than the string tag does not change the typing; block scalars are text.
+    EXPECT_EQ(YAMLValue::parse("v: !custom 12"), map({{"v", YAMLValue::integer(12)}}));
+    EXPECT_EQ(YAMLValue::parse("v: |\n  12\n"), map({{"v", str("12\n")}}));
+}
+
+TEST(YAMLValue, KeysAreUntypedTextAndALaterDuplicateReplacesTheValueInPlace) {
+    EXPECT_EQ(YAMLValue::parse("a: 1\nb: 2\na: 3\n"),
+              map({{"a", YAMLValue::integer(3)}, {"b", YAMLValue::integer(2)}}));
+    EXPECT_EQ(YAMLValue::parse("1: x\ntrue: y\n~: z\n"),
+              map({{"1", str("x")}, {"true", str("y")}, {"~", str("z")}}));
+    EXPECT_EQ(YAMLValue::parse("list:\n  - a\n  - {k: [1, null]}\nempty:\n"),
+              map({{"list",
+                    YAMLValue::sequence(
+                        {str("a"), map({{"k", YAMLValue::sequence({YAMLValue::integer(1), YAMLValue()})}})})},
+                   {"empty", YAMLValue()}}));
+}
+
+TEST(YAMLValue, RefusesNonScalarKeysAliasesAndBrokenOrMultipleDocuments) {
+    EXPECT_EQ(parseFailure("? [a, b]\n: 1\n"), "Only scalar keys are supported in config.yml");
+    EXPECT_EQ(parseFailure("? {a: 1}\n: 1\n"), "Only scalar keys are supported in config.yml");
+    EXPECT_EQ(parseFailure("base: &b 1\ncopy: *b\n"), "YAML aliases are not supported in config.yml");
+    // An anchor alone is fine.
+    EXPECT_EQ(YAMLValue::parse("base: &b 1\n"), map({{"base", YAMLValue::integer(1)}}));
+    // The reader's own errors: a syntax error (even after a refused construct) and a second document.
+    EXPECT_NE(parseFailure("a: *b\nc: [1, 2\n").find("line"), std::string::npos);
+    EXPECT_NE(parseFailure("a: *b\nc: [1, 2\n"), "YAML aliases are not supported in config.yml");
+    EXPECT_NE(parseFailure("a: 1\n---\nb: 2\n"), "(parsed)");
+    EXPECT_NE(parseFailure("a: b: c\n"), "(parsed)");
+}
+
+TEST(YAMLValue, SetValueMakesMappingsOnTheWayAndReplacesScalarsInTheirPlace) {
+    YAMLValue value;
+    value.setValue({"sftp", "password"}, str("p"));
+    EXPECT_EQ(value, map({{"sftp", map({{"password", str("p")}})}}));
+
+    YAMLValue document = YAMLValue::parse("a: 1\nsftp: off\nz: 2\n");
+    document.setValue({"sftp", "password"}, str("p"));
+    EXPECT_EQ(document, map({{"a", YAMLValue::integer(1)},
+                             {"sftp", map({{"password", str("p")}})},
+                             {"z", YAMLValue::integer(2)}}));
+
+    document.setValue({"a"}, str("x"));
+    document.setValue({"new"}, YAMLValue::boolean(true));
+    EXPECT_EQ(document.mappingValue()->entries.front().value, str("x"));
+    EXPECT_EQ(document.mappingValue()->entries.back().key, "new");
+
+    document.setValue({}, YAMLValue::integer(4));
+    EXPECT_EQ(document, YAMLValue::integer(4));
+
+    YAMLValue::Mapping mapping =
+        *map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}).mappingValue();
+    mapping.set("a", std::nullopt);
+    mapping.set("missing", std::nullopt);
+    EXPECT_EQ(YAMLValue::mapping(mapping), map({{"b", YAMLValue::integer(2)}}));
+}
+
+TEST(YAMLValue, PlainSafetyRule) {
+    for (const char* text :
+         {"",   " lead", "trail ", "-dash", "@at",       "%pct",  "?q",          "'a",      "\"a",
+          "`a", "ends:", "a: b",   "a #b",  "tab\there", "nl\nx", "bell\x07",    "del\x7f", "null",
+          "~",  "true",  "12",     "0x1F",  ".5",        ".inf",  "\xC2\xA0nbsp"}) {
+        EXPECT_FALSE(YAMLValue::isPlainSafe(text)) << text;
+    }
+    for (const char* text :
+         {"sftp://host.example:23168", "staging", "a#b", "p@ss", "1_000", "yes", "caf\xC3\xA9", "a:b"}) {
+        EXPECT_TRUE(YAMLValue::isPlainSafe(text)) << text;
+    }
+}
+
+TEST(YAMLValue, QuotedEscapesControlsQuotesAndBackslashes) {
+    EXPECT_EQ(YAMLValue::quoted("a\tb\"c\\d\x1b"
+                                "e\n\r\x7f"
+                                "caf\xC3\xA9"),
+              "\"a\\tb\\\"c\\\\d\\x1Be\\n\\r\\x7Fcaf\xC3\xA9\"");
+    EXPECT_EQ(YAMLValue::quoted(""), "\"\"");
+    // Whatever we quote reads back as the same text.
+    const std::string awkward = "x: \"y\" \\ #z\t\x01";
+    EXPECT_EQ(YAMLValue::parse("k: " + YAMLValue::quoted(awkward)), map({{"k", YAMLValue::string(awkward)}}));
+}
+
+TEST(YAMLValue, RenderScalarForms) {
+    struct Row {
+        YAMLValue value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {YAMLValue::boolean(false), "false"},
+        {YAMLValue::integer(-42), "-42"},
+        {YAMLValue::number(2.0), "2"},
+        {YAMLValue::number(0.1), "0.1"},
+        {YAMLValue::number(1e21), "1e+21"},
+        {YAMLValue::number(1.5e-7), "1.5e-7"},
+        {YAMLValue::number(std::numeric_limits<double>::infinity()), ".inf"},
+        {YAMLValue::number(-std::numeric_limits<double>::infinity()), "-.inf"},
+        {YAMLValue::number(std::numeric_limits<double>::quiet_NaN()), ".nan"},
+        {str("plain"), "plain"},
+        {str("12"), "\"12\""},
+        {str(""), "\"\""},
+        {YAMLValue::sequence({}), "[]"},
+        {map({}), "{}"},
+        {YAMLValue(), "null"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(YAMLValue::renderScalar(row.value), row.text);
+    }
+    // 2.0 is written as 2 and comes back as an int, which is a different value.
+    EXPECT_EQ(YAMLValue::parse(YAMLValue::renderScalar(YAMLValue::number(2.0))), YAMLValue::integer(2));
+    EXPECT_NE(YAMLValue::integer(2), YAMLValue::number(2.0));
+    EXPECT_NE(YAMLValue::number(std::nan("")), YAMLValue::number(std::nan("")));
+    EXPECT_NE(map({{"a", YAMLValue()}, {"b", YAMLValue()}}), map({{"b", YAMLValue()}, {"a", YAMLValue()}}));
+}
+
+TEST(YAMLValue, RenderDocumentBlockLayoutReadsBack) {
+    const YAMLValue items =
+        map({{"items", YAMLValue::sequence({map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}),
+                                            map({{"c", YAMLValue::integer(3)}})})}});
+    EXPECT_EQ(YAMLValue::renderDocument(items), "items:\n  - a: 1\n    b: 2\n  - c: 3\n");
+
+    const YAMLValue rich = map({
+        {"current", str("staging")},
+        {"odd key: x", str("needs \"quotes\"")},
+        {"logging",
+         map({{"redact", YAMLValue::sequence({str("token"), YAMLValue(), map({}), YAMLValue::sequence({})})},
+              {"level", str("debug")}})},
+        {"nested",
+         YAMLValue::sequence(
+             {YAMLValue::sequence({YAMLValue::integer(1), YAMLValue::sequence({str("deep")})}),
+              map({{"k", map({{"x", YAMLValue::number(0.5)}})}, {"l", YAMLValue::sequence({str("m")})}})})},
+        {"empty", map({})},
+    });
+    const std::string text = YAMLValue::renderDocument(rich);
+    EXPECT_EQ(YAMLValue::parse(text), rich) << text;
+    EXPECT_EQ(YAMLValue::renderDocument(str("top")), "top\n");
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,109 @@
+#include "Text/Text.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace korvane;
+
+namespace {
+
+TEST(Text, CanonicalEquivalence) {
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"caf\u00e9", "cafe\u0301", true},        // precomposed against base + combining mark
+        {"\u212a", "K", true},                    // Kelvin sign is a singleton decomposition
+        {"\u037e", ";", true},                    // Greek question mark against ASCII
+        {"a\u0323\u0301", "a\u0301\u0323", true}, // combining marks in either order
+        {"\ud55c", "\u1112\u1161\u11ab", true},   // Hangul syllable against its jamo
+        {"\u00c5", "\u212b", true},               // Angstrom sign
+        {"caf\u00e9", "cafe", false},
+        {"abc", "abd", false},
+        {"", "", true},
+        {"", "\u0301", false},
+        {"\ufb01", "fi", false}, // compatibility only, not canonical
+        {"e\u0301", "e\u0300", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::canonicallyEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(Text::canonicallyEqual(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}
+
+TEST(Text, NormalizationForms) {
+    EXPECT_EQ(Text::nfc("cafe\u0301"), "caf\u00e9");
+    EXPECT_EQ(Text::nfd("caf\u00e9"), "cafe\u0301");
+    EXPECT_EQ(Text::nfc("\u212a"), "K");
+    EXPECT_EQ(Text::nfc("plain"), "plain");
+    EXPECT_TRUE(Text::isNFC("caf\u00e9"));
+    EXPECT_FALSE(Text::isNFC("cafe\u0301"));
+    // Ill-formed bytes are read as U+FFFD rather than dropped or passed through.
+    EXPECT_EQ(Text::nfc("a\xff"
+                        "e\xcc\x81"),
+              "a\ufffd\u00e9");
+    EXPECT_TRUE(Text::canonicallyEqual("\xff", "\ufffd"));
+}
+
+TEST(Text, UTF8Validation) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii that is longer than one word", true},
+        {"\xc3\xa9", true},
+        {"\xe2\x82\xac", true},
+        {"\xf0\x9f\x98\x80", true},
+        {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF
+        {"\xc0\x80", false},         // overlong NUL
+        {"\xc1\xbf", false},         // overlong
+        {"\xe0\x9f\xbf", false},     // overlong three-byte form
+        {"\xed\xa0\x80", false},     // encoded surrogate
+        {"\xf0\x8f\xbf\xbf", false}, // overlong four-byte form
+        {"\xf4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"\xe2\x82", false},     // truncated
+        {"abcdefgh\x80", false}, // stray continuation after an ASCII word
+        {"\xff", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::isValidUTF8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(Text, DecodingReportsMaximalSubparts) {
+    struct Case {
+        std::string bytes;
+        char32_t scalar;
+        std::size_t length;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"A", U'A', 1, true},
+        {"\xc3\xa9", 0xE9, 2, true},
+        {"\xf0\x9f\x98\x80", 0x1F600, 4, true},
+        {"\xe2\x82"
+         "A",
+         0xFFFD, 2, false},                 // lead and one good continuation form one subpart
+        {"\xe0\x80\x80", 0xFFFD, 1, false}, // second byte out of range: the lead alone
+        {"\xf0\x9f\x98", 0xFFFD, 3, false}, // truncated at the end of the text
+        {"\x80", 0xFFFD, 1, false},
+    };
+    for (const auto& c : cases) {
+        Text::DecodedScalar d = Text::decodeUTF8(c.bytes, 0);
+        EXPECT_EQ(d.valid, c.valid) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(d.scalar, c.scalar) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(d.length, c.length) << ::testing::PrintToString(c.bytes);
+    }
+    std::string out;
+    for (char32_t scalar :
+         {U'A', char32_t(0xE9), char32_t(0x20AC), char32_t(0x1F600), char32_t(0xD800), char32_t(0x110000)}) {
+        Text::appendUTF8(scalar, out);
+    }
+    EXPECT_EQ(out, "A\u00e9\u20ac\U0001F600\ufffd\ufffd");
+}
+
+} // namespace
