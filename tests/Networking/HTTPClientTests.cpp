@@ -29,6 +29,7 @@ TEST(HTTPClient, StreamsThreeFlushesAsSeparateChunksWhileTheServerHoldsOn) {
     std::string a(12000, 'a'), b(13000, 'b'), c(15000, 'c');
     server.route("/stream", ScriptedResponse{.stream = {{a}, {b, "b"}, {c, "c"}},
                                              .ending = ScriptedResponse::Ending::holdOpen});
+    bool heldOpen = false;
     auto received = loop.run([&]() -> Async<std::vector<std::string>> {
         auto response = co_await client.send(get(server.url("/stream")));
         std::vector<std::string> pieces;
@@ -44,10 +45,11 @@ TEST(HTTPClient, StreamsThreeFlushesAsSeparateChunksWhileTheServerHoldsOn) {
             if (!gates[i].empty())
                 server.openGate(gates[i]);
         }
+        heldOpen = server.disconnects().empty(); // the body never ended: the server still holds on
         co_return pieces;
     });
     EXPECT_EQ(received, (std::vector<std::string>{a, b, c}));
-    EXPECT_TRUE(server.disconnects().empty()); // nothing ended the body: the server still holds on
+    EXPECT_TRUE(heldOpen);
 }
 
 TEST(HTTPClient, CancellingTheTaskMidStreamDisconnectsAtOnce) {
