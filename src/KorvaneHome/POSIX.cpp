@@ -29,7 +29,6 @@ FileStatus makeStatus(const struct stat& st) {
     status.modifiedMilliseconds =
         static_cast<double>(st.st_mtim.tv_sec) * 1000.0 + static_cast<double>(st.st_mtim.tv_nsec) / 1e6;
     status.inode = static_cast<std::uint64_t>(st.st_ino);
-    status.device = static_cast<std::uint64_t>(st.st_dev);
     status.isDirectory = S_ISDIR(st.st_mode);
     status.isRegularFile = S_ISREG(st.st_mode);
     status.isSymbolicLink = S_ISLNK(st.st_mode);

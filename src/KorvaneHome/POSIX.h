@@ -24,7 +24,6 @@ struct FileStatus {
     double modified = 0;             // seconds since 1970 with the nanoseconds as fraction
     double modifiedMilliseconds = 0; // the same instant in milliseconds
     std::uint64_t inode = 0;
-    std::uint64_t device = 0; // with the inode, tells one file from a later one at the same path
     bool isDirectory = false;
     bool isRegularFile = false;
     bool isSymbolicLink = false;

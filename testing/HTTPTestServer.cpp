@@ -1,0 +1,589 @@
+#include "testing/HTTPTestServer.h"
+
+#include "testing/TestCertificate.h"
+
+#include <algorithm>
+#include <charconv>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace korvane::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::string> findHeader(const Headers& headers, std::string_view name) {
+    for (const auto& [k, v] : headers) {
+        if (equalsIgnoringCase(k, name))
+            return v;
+    }
+    return std::nullopt;
+}
+
+constexpr auto asTuple = asio::as_tuple(use_awaitable);
+
+} // namespace
+
+std::string RecordedRequest::path() const {
+    std::string_view t = target;
+    // A request through a proxy names the whole URL; its path is what follows the authority.
+    if (auto scheme = t.find("://"); scheme != std::string_view::npos && t.front() != '/') {
+        auto slash = t.find('/', scheme + 3);
+        t = slash == std::string_view::npos ? std::string_view("/") : t.substr(slash);
+    }
+    return std::string(t.substr(0, t.find('?')));
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const { return findHeader(headers, name); }
+
+ScriptedResponse ScriptedResponse::json(int status, std::string body) {
+    ScriptedResponse r;
+    r.status = status;
+    r.headers = {{"Content-Type", "application/json"}};
+    r.body = std::move(body);
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::text(int status, std::string body) {
+    ScriptedResponse r;
+    r.status = status;
+    r.headers = {{"Content-Type", "text/plain"}};
+    r.body = std::move(body);
+    return r;
+}
+
+char generatedBodyByte(std::uint64_t position) {
+    static constexpr char pattern[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
+    return pattern[position % 64];
+}
+
+struct Route {
+    std::optional<ScriptedResponse> standing;
+    Handler handler;
+    std::deque<ScriptedResponse> queued;
+};
+
+class ConnectionBase;
+
+struct HTTPTestServer::State {
+    Options options;
+    asio::io_context io;
+    std::optional<asio::ssl::context> tlsContext;
+    std::string certificatePEM;
+    tcp::acceptor acceptor{io};
+    std::uint16_t port = 0;
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::map<std::string, Route, std::less<>> routes;
+    std::set<std::string, std::less<>> openGates;
+    std::vector<RecordedRequest> log;
+    std::vector<std::uint64_t> disconnects;
+    std::uint64_t nextConnectionID = 1;
+    std::size_t accepted = 0;
+
+    // Touched only on the server's thread.
+    std::vector<std::weak_ptr<ConnectionBase>> connections;
+
+    std::optional<ScriptedResponse> responseFor(const RecordedRequest& request) {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            auto it = routes.find(request.path());
+            if (it == routes.end())
+                return std::nullopt;
+            if (!it->second.queued.empty()) {
+                auto r = std::move(it->second.queued.front());
+                it->second.queued.pop_front();
+                return r;
+            }
+            if (it->second.standing)
+                return it->second.standing;
+            handler = it->second.handler;
+        }
+        if (handler)
+            return handler(request);
+        return std::nullopt;
+    }
+    bool gateOpen(const std::string& gate) {
+        std::lock_guard lock(mutex);
+        return gate.empty() || openGates.contains(gate);
+    }
+    bool discards(std::string_view path) {
+        return std::find(options.discardBodyPaths.begin(), options.discardBodyPaths.end(), path) !=
+               options.discardBodyPaths.end();
+    }
+    void record(RecordedRequest request) {
+        {
+            std::lock_guard lock(mutex);
+            log.push_back(std::move(request));
+        }
+        changed.notify_all();
+    }
+    void recordDisconnect(std::uint64_t id) {
+        {
+            std::lock_guard lock(mutex);
+            disconnects.push_back(id);
+        }
+        changed.notify_all();
+    }
+    void kickAll();
+};
+
+// One accepted connection: a reader that parses requests as they come (and so notices at once
+// when the client goes away) and a writer that answers them in order.
+class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
+public:
+    virtual ~ConnectionBase() = default;
+    void kick() { wake_.cancel(); }
+
+protected:
+    explicit ConnectionBase(HTTPTestServer::State& server, std::uint64_t id)
+        : server_(server), id_(id), wake_(server.io) {}
+
+    HTTPTestServer::State& server_;
+    std::uint64_t id_;
+    asio::steady_timer wake_;
+    std::deque<RecordedRequest> pending_;
+    bool readerDone_ = false;
+    bool clientGone_ = false;
+    bool serverClosing_ = false;
+    bool writing_ = false;
+
+    // Sleeps until kicked or the deadline passes.
+    awaitable<void> waitAWhile(asio::steady_timer::time_point deadline) {
+        wake_.expires_at(deadline);
+        co_await wake_.async_wait(asTuple);
+    }
+    awaitable<void> waitUntilKicked() { co_await waitAWhile(asio::steady_timer::time_point::max()); }
+
+    bool stopped() const { return clientGone_ || serverClosing_; }
+
+    // Waits for a gate and a delay; false when the connection ended meanwhile.
+    awaitable<bool> waitFor(const std::string& gate, std::chrono::milliseconds delay) {
+        while (!server_.gateOpen(gate)) {
+            if (stopped())
+                co_return false;
+            co_await waitUntilKicked();
+        }
+        auto deadline = asio::steady_timer::clock_type::now() + delay;
+        while (asio::steady_timer::clock_type::now() < deadline) {
+            if (stopped())
+                co_return false;
+            co_await waitAWhile(deadline);
+        }
+        co_return !stopped();
+    }
+};
+
+void HTTPTestServer::State::kickAll() {
+    for (auto& weak : connections) {
+        if (auto c = weak.lock())
+            c->kick();
+    }
+    std::erase_if(connections, [](const auto& w) { return w.expired(); });
+}
+
+template <class Stream>
+class Connection final : public ConnectionBase {
+public:
+    Connection(HTTPTestServer::State& server, std::uint64_t id, Stream stream)
+        : ConnectionBase(server, id), stream_(std::move(stream)) {}
+
+    void start() {
+        auto self = std::static_pointer_cast<Connection>(shared_from_this());
+        asio::co_spawn(server_.io, self->run(), asio::detached);
+    }
+
+private:
+    Stream stream_;
+    beast::flat_buffer buffer_;
+
+    tcp::socket& socket() { return beast::get_lowest_layer(stream_); }
+
+    awaitable<void> run() {
+        auto self = shared_from_this();
+        if constexpr (!std::is_same_v<Stream, tcp::socket>) {
+            auto [ec] = co_await stream_.async_handshake(asio::ssl::stream_base::server, asTuple);
+            if (ec) {
+                closeSocket();
+                co_return;
+            }
+        }
+        asio::co_spawn(server_.io, writer(), asio::detached);
+        co_await reader();
+    }
+
+    void closeSocket() {
+        beast::error_code ignored;
+        socket().shutdown(tcp::socket::shutdown_both, ignored);
+        socket().close(ignored);
+    }
+
+    void closeByServer() {
+        serverClosing_ = true;
+        closeSocket();
+        kick();
+    }
+
+    void lostClient() {
+        if (!clientGone_ && !serverClosing_) {
+            clientGone_ = true;
+            server_.recordDisconnect(id_);
+        }
+        closeSocket();
+        kick();
+    }
+
+    awaitable<void> reader() {
+        auto self = shared_from_this();
+        std::vector<char> chunk(256 * 1024);
+        for (;;) {
+            http::request_parser<http::buffer_body> parser;
+            parser.body_limit(boost::none);
+            parser.header_limit(64 * 1024);
+            auto [ec, n] = co_await http::async_read_header(stream_, buffer_, parser, asTuple);
+            if (ec) {
+                lostClient();
+                break;
+            }
+            RecordedRequest request;
+            const auto& head = parser.get();
+            request.method = std::string(head.method_string());
+            request.target = std::string(head.target());
+            for (const auto& field : head)
+                request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            request.connectionID = id_;
+            bool keep = !server_.discards(request.path());
+
+            if (auto expect = request.header("Expect"); expect && equalsIgnoringCase(*expect, "100-continue")) {
+                static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+                auto [wec, wn] = co_await asio::async_write(stream_, asio::buffer(goOn), asTuple);
+                if (wec) {
+                    lostClient();
+                    break;
+                }
+            }
+            bool failed = false;
+            while (!parser.is_done()) {
+                parser.get().body().data = chunk.data();
+                parser.get().body().size = chunk.size();
+                auto [bec, bn] = co_await http::async_read(stream_, buffer_, parser, asTuple);
+                if (bec == http::error::need_buffer)
+                    bec = {};
+                if (bec) {
+                    failed = true;
+                    break;
+                }
+                std::size_t got = chunk.size() - parser.get().body().size;
+                request.bodyReceived += got;
+                if (keep)
+                    request.body.append(chunk.data(), got);
+            }
+            if (failed) {
+                // The request was cut off: still log what arrived, so tests can see the attempt.
+                server_.record(request);
+                lostClient();
+                break;
+            }
+            bool close = !parser.keep_alive();
+            server_.record(request);
+            pending_.push_back(std::move(request));
+            kick();
+            if (close)
+                break;
+        }
+        readerDone_ = true;
+        kick();
+    }
+
+    awaitable<void> writer() {
+        auto self = shared_from_this();
+        for (;;) {
+            while (pending_.empty()) {
+                if (stopped() || readerDone_)
+                    co_return;
+                co_await waitUntilKicked();
+            }
+            RecordedRequest request = std::move(pending_.front());
+            pending_.pop_front();
+            bool keepGoing = co_await answer(request);
+            if (!keepGoing || stopped())
+                co_return;
+            if (readerDone_ && pending_.empty()) {
+                // The client asked to close after this answer.
+                closeByServer();
+                co_return;
+            }
+        }
+    }
+
+    awaitable<bool> write(std::string_view data) {
+        if (stopped())
+            co_return false;
+        auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(data), asTuple);
+        if (ec) {
+            lostClient();
+            co_return false;
+        }
+        co_return true;
+    }
+
+    awaitable<bool> holdUntilClientLeaves() {
+        while (!stopped())
+            co_await waitUntilKicked();
+        co_return false;
+    }
+
+    // Answers one request; false when the connection must not be used again.
+    awaitable<bool> answer(const RecordedRequest& request) {
+        auto scripted = server_.responseFor(request);
+        ScriptedResponse response = scripted ? std::move(*scripted) : ScriptedResponse::text(404, "no route\n");
+        if (response.behaviour == ScriptedResponse::Behaviour::closeAtOnce) {
+            closeByServer();
+            co_return false;
+        }
+        if (response.behaviour == ScriptedResponse::Behaviour::neverAnswer)
+            co_return co_await holdUntilClientLeaves();
+        if (!co_await waitFor(response.gate, response.delay))
+            co_return false;
+
+        bool chunked = !response.stream.empty();
+        std::uint64_t length = response.generatedBodySize ? *response.generatedBodySize : response.body.size();
+        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                           std::string(http::obsolete_reason(static_cast<http::status>(response.status))) + "\r\n";
+        for (const auto& [k, v] : response.headers)
+            head += k + ": " + v + "\r\n";
+        if (chunked) {
+            if (!findHeader(response.headers, "Transfer-Encoding"))
+                head += "Transfer-Encoding: chunked\r\n";
+        } else if (!findHeader(response.headers, "Content-Length")) {
+            head += "Content-Length: " + std::to_string(length) + "\r\n";
+        }
+        head += "\r\n";
+        bool headOnly = request.method == "HEAD";
+        if (!co_await write(head))
+            co_return false;
+
+        if (chunked && !headOnly) {
+            for (const auto& step : response.stream) {
+                if (!co_await waitFor(step.gate, step.delay))
+                    co_return false;
+                if (step.data.empty())
+                    continue; // an empty chunk would end the body
+                char size[32];
+                auto [end, ec] = std::to_chars(size, size + sizeof size, step.data.size(), 16);
+                std::string frame(size, end);
+                frame += "\r\n";
+                frame += step.data;
+                frame += "\r\n";
+                if (!co_await write(frame))
+                    co_return false;
+            }
+        } else if (!headOnly && response.generatedBodySize) {
+            std::vector<char> block(256 * 1024);
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = generatedBodyByte(i); // the pattern repeats every 64 bytes, blocks are multiples
+            std::uint64_t left = length;
+            while (left > 0) {
+                std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+                if (!co_await write(std::string_view(block.data(), n)))
+                    co_return false;
+                left -= n;
+            }
+        } else if (!headOnly && !response.body.empty()) {
+            if (!co_await write(response.body))
+                co_return false;
+        }
+
+        switch (response.ending) {
+        case ScriptedResponse::Ending::complete:
+            if (chunked && !headOnly && !co_await write("0\r\n\r\n"))
+                co_return false;
+            co_return true;
+        case ScriptedResponse::Ending::holdOpen: co_return co_await holdUntilClientLeaves();
+        case ScriptedResponse::Ending::closeAbruptly: {
+            // Reset rather than an orderly end, as a crashing peer would.
+            beast::error_code ignored;
+            socket().set_option(asio::socket_base::linger(true, 0), ignored);
+            closeByServer();
+            co_return false;
+        }
+        }
+        co_return false;
+    }
+};
+
+HTTPTestServer::HTTPTestServer() : HTTPTestServer(Options{}) {}
+
+HTTPTestServer::HTTPTestServer(Options options) : state_(std::make_shared<State>()) {
+    state_->options = std::move(options);
+    if (state_->options.tls) {
+        auto identity = TestCertificate::make();
+        state_->certificatePEM = identity.certificatePEM;
+        state_->tlsContext.emplace(asio::ssl::context::tls_server);
+        state_->tlsContext->use_certificate_chain(asio::buffer(identity.certificatePEM));
+        state_->tlsContext->use_private_key(asio::buffer(identity.privateKeyPEM), asio::ssl::context::pem);
+    }
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    state_->acceptor.open(endpoint.protocol());
+    state_->acceptor.set_option(asio::socket_base::reuse_address(true));
+    state_->acceptor.bind(endpoint);
+    state_->acceptor.listen(asio::socket_base::max_listen_connections);
+    state_->port = state_->acceptor.local_endpoint().port();
+
+    State* s = state_.get();
+    asio::co_spawn(
+        s->io,
+        [s]() -> awaitable<void> {
+            for (;;) {
+                auto [ec, socket] = co_await s->acceptor.async_accept(asTuple);
+                if (ec)
+                    co_return;
+                socket.set_option(tcp::no_delay(true));
+                std::uint64_t id;
+                {
+                    std::lock_guard lock(s->mutex);
+                    id = s->nextConnectionID++;
+                    ++s->accepted;
+                }
+                std::shared_ptr<ConnectionBase> connection;
+                if (s->tlsContext) {
+                    auto c = std::make_shared<Connection<asio::ssl::stream<tcp::socket>>>(
+                        *s, id, asio::ssl::stream<tcp::socket>(std::move(socket), *s->tlsContext));
+                    c->start();
+                    connection = c;
+                } else {
+                    auto c = std::make_shared<Connection<tcp::socket>>(*s, id, std::move(socket));
+                    c->start();
+                    connection = c;
+                }
+                s->connections.push_back(connection);
+                s->changed.notify_all();
+            }
+        },
+        asio::detached);
+    s->thread = std::thread([s] { s->io.run(); });
+}
+
+HTTPTestServer::~HTTPTestServer() {
+    state_->io.stop();
+    if (state_->thread.joinable())
+        state_->thread.join();
+}
+
+std::uint16_t HTTPTestServer::port() const { return state_->port; }
+bool HTTPTestServer::isTLS() const { return state_->options.tls; }
+std::string HTTPTestServer::baseURL() const {
+    return std::string(isTLS() ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
+}
+std::string HTTPTestServer::certificatePEM() const { return state_->certificatePEM; }
+
+void HTTPTestServer::route(std::string path, ScriptedResponse response) {
+    std::lock_guard lock(state_->mutex);
+    auto& r = state_->routes[path];
+    r.standing = std::move(response);
+    r.handler = nullptr;
+}
+
+void HTTPTestServer::route(std::string path, Handler handler) {
+    std::lock_guard lock(state_->mutex);
+    auto& r = state_->routes[path];
+    r.standing.reset();
+    r.handler = std::move(handler);
+}
+
+void HTTPTestServer::enqueue(std::string path, ScriptedResponse response) {
+    std::lock_guard lock(state_->mutex);
+    state_->routes[path].queued.push_back(std::move(response));
+}
+
+void HTTPTestServer::openGate(const std::string& gate) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->openGates.insert(gate);
+    }
+    State* s = state_.get();
+    asio::post(s->io, [s] { s->kickAll(); });
+}
+
+std::vector<RecordedRequest> HTTPTestServer::requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->log;
+}
+
+std::vector<RecordedRequest> HTTPTestServer::requests(std::string_view path) const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : state_->log) {
+        if (r.path() == path)
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::size_t HTTPTestServer::requestCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->log.size();
+}
+
+std::optional<RecordedRequest> HTTPTestServer::waitForRequest(std::string_view path, std::size_t skip,
+                                                              std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->mutex);
+    std::optional<RecordedRequest> found;
+    state_->changed.wait_for(lock, timeout, [&] {
+        std::size_t seen = 0;
+        for (const auto& r : state_->log) {
+            if (path.empty() || r.path() == path) {
+                if (seen++ == skip) {
+                    found = r;
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::size_t HTTPTestServer::connectionsAccepted() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->accepted;
+}
+
+std::vector<std::uint64_t> HTTPTestServer::disconnects() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->disconnects;
+}
+
+bool HTTPTestServer::waitForDisconnect(std::uint64_t connectionID, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] {
+        return std::find(state_->disconnects.begin(), state_->disconnects.end(), connectionID) !=
+               state_->disconnects.end();
+    });
+}
+
+} // namespace korvane::testing

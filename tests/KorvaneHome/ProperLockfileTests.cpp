@@ -1,0 +1,204 @@
+#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/ProperLockfile.h"
+#include "TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing_support::TemporaryDirectory;
+
+namespace {
+
+void age(const std::string& path, std::chrono::seconds by) {
+    POSIX::setModificationTime(path, std::chrono::system_clock::now() - by);
+}
+
+double ageOf(const std::string& path) {
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return now - POSIX::fileStatus(path, true).modified;
+}
+
+std::vector<std::string> sortedEntries(const std::string& dir) {
+    auto names = POSIX::listDirectory(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(ProperLockfile, PresetsAndRetrySchedule) {
+    const auto standard = ProperLockfile::Options::default_();
+    EXPECT_EQ(standard.retries, 8);
+    EXPECT_DOUBLE_EQ(standard.heartbeatInterval().count(), 15);
+    EXPECT_DOUBLE_EQ(ProperLockfile::Options::lease().heartbeatInterval().count(), 10);
+    EXPECT_EQ(ProperLockfile::Options::lease().retries, 0);
+
+    const double expected[] = {0.02, 0.03, 0.045, 0.0675, 0.10125, 0.151875, 0.2278125, 0.25};
+    double total = 0;
+    for (int k = 1; k <= standard.retries; ++k) {
+        EXPECT_NEAR(standard.retryDelay(k).count(), expected[k - 1], 1e-12) << k;
+        total += standard.retryDelay(k).count();
+    }
+    EXPECT_NEAR(total, 0.8934375, 1e-12);
+
+    // A short stale limit still gives a heartbeat of at least one second.
+    ProperLockfile::Options brief = standard;
+    brief.stale = 1s;
+    EXPECT_DOUBLE_EQ(brief.heartbeatInterval().count(), 1);
+
+    EXPECT_STREQ(ProperLockfile::LockedError("/h/credentials.json").what(),
+                 "Lock file is already being held: /h/credentials.json");
+    EXPECT_EQ(ProperLockfile::lockDirectoryPath("/h/credentials.json"), "/h/credentials.json.lock");
+}
+
+TEST(ProperLockfile, OneHolderAtATimeAndReleaseOnce) {
+    TemporaryDirectory dir;
+    const std::string lockPath = ProperLockfile::lockDirectoryPath(dir / "state.json");
+    const auto options = ProperLockfile::Options::default_();
+
+    auto identity = ProperLockfile::acquire(lockPath, options);
+    ASSERT_TRUE(identity);
+    EXPECT_TRUE(POSIX::fileStatus(lockPath, true).isDirectory);
+    EXPECT_TRUE(POSIX::listDirectory(lockPath).empty());
+    EXPECT_FALSE(ProperLockfile::tryAcquire(lockPath, options));
+
+    auto lock = std::make_shared<ProperLockfile::Lock>(lockPath, *identity);
+    EXPECT_TRUE(lock->isHeld());
+    lock->release();
+    EXPECT_FALSE(lock->isHeld());
+    EXPECT_FALSE(POSIX::fileStatusIfExists(lockPath));
+
+    // A second release must not remove the next holder's directory.
+    ASSERT_TRUE(ProperLockfile::tryAcquire(lockPath, options));
+    lock->release();
+    EXPECT_TRUE(POSIX::fileStatusIfExists(lockPath));
+
+    // Releasing a lock whose directory someone else removed is silent.
+    auto other =
+        std::make_shared<ProperLockfile::Lock>(lockPath, *ProperLockfile::acquire(lockPath + "2", options));
+    POSIX::removeDirectory(lockPath);
+    EXPECT_FALSE(other->isHeld());
+    other->release();
+
+    // A lock directory that cannot be created for another reason than existing is an error.
+    try {
+        ProperLockfile::tryAcquire(dir / "missing/state.json.lock", options);
+        FAIL() << "no failure";
+    } catch (const POSIXFailure& failure) {
+        EXPECT_EQ(failure.operation(), "mkdir");
+        EXPECT_EQ(failure.path(), dir / "missing/state.json.lock");
+        EXPECT_TRUE(failure.isNotFound());
+    }
+}
+
+TEST(ProperLockfile, StaleLockIsTakenOverOnlyPastTheLimit) {
+    const struct {
+        std::chrono::seconds age;
+        bool taken;
+    } cases[] = {{31s, true}, {29s, false}};
+    for (const auto& c : cases) {
+        TemporaryDirectory dir;
+        const std::string lockPath = dir / "state.json.lock";
+        POSIX::makeDirectory(lockPath, 0777);
+        age(lockPath, c.age);
+        EXPECT_EQ(ProperLockfile::tryAcquire(lockPath, ProperLockfile::Options::lease()), c.taken)
+            << c.age.count();
+        // Taken over: the directory is fresh again; not taken: untouched. Either way nothing
+        // but the lock directory is left in the folder.
+        EXPECT_NEAR(ageOf(lockPath), c.taken ? 0 : c.age.count(), 2);
+        EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"});
+    }
+}
+
+TEST(ProperLockfile, FormerHolderNeverRemovesTheNewHoldersDirectory) {
+    TemporaryDirectory dir;
+    const std::string lockPath = dir / "state.json.lock";
+    const auto options = ProperLockfile::Options::default_();
+
+    // Taken over as stale while the first holder was not refreshing it.
+    ProperLockfile::Lock first(lockPath, *ProperLockfile::acquire(lockPath, options));
+    age(lockPath, 31s);
+    auto secondIdentity = ProperLockfile::acquire(lockPath, options);
+    ASSERT_TRUE(secondIdentity);
+    ProperLockfile::Lock second(lockPath, *secondIdentity);
+    EXPECT_FALSE(first.isHeld());
+    EXPECT_TRUE(second.isHeld());
+    first.release();
+    EXPECT_TRUE(second.isHeld());
+
+    // Removed and made again by another program: the path and often the inode number are
+    // the same, the directory is not.
+    POSIX::removeDirectory(lockPath);
+    POSIX::makeDirectory(lockPath, 0777);
+    EXPECT_FALSE(second.isHeld());
+    second.release();
+    EXPECT_TRUE(POSIX::fileStatusIfExists(lockPath));
+}
+
+TEST(ProperLockfile, TakeoverInProgressIsRespectedUnlessAbandoned) {
+    TemporaryDirectory dir;
+    const std::string lockPath = dir / "state.json.lock";
+    const auto options = ProperLockfile::Options::lease();
+    POSIX::makeDirectory(lockPath, 0777);
+    age(lockPath, 40s);
+
+    // Another contender is in the middle of taking the stale lock over.
+    POSIX::makeDirectory(lockPath + ".takeover", 0700);
+    EXPECT_FALSE(ProperLockfile::tryAcquire(lockPath, options));
+    EXPECT_NEAR(ageOf(lockPath), 40, 2);
+
+    // That contender died in the middle: its guard goes stale, is cleared, and the next
+    // attempt takes the lock over.
+    age(lockPath + ".takeover", 31s);
+    EXPECT_FALSE(ProperLockfile::tryAcquire(lockPath, options));
+    EXPECT_TRUE(ProperLockfile::tryAcquire(lockPath, options));
+    EXPECT_EQ(sortedEntries(dir.path()), std::vector<std::string>{"state.json.lock"});
+}
+
+TEST(ProperLockfile, ContendersForOneStaleLockGetItOnce) {
+    TemporaryDirectory dir;
+    const std::string lockPath = dir / "state.json.lock";
+    for (int round = 0; round < 20; ++round) {
+        POSIX::makeDirectory(lockPath, 0777);
+        age(lockPath, 60s);
+
+        // Every contender blocks on the pipe until all are forked, then tries at once.
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 6; ++i) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                char byte;
+                (void)!::read(gate[0], &byte, 1);
+                bool taken = false;
+                try {
+                    taken = ProperLockfile::tryAcquire(lockPath, ProperLockfile::Options::lease());
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(taken ? 1 : 0);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        int holders = 0;
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_NE(WEXITSTATUS(status), 2);
+            holders += WEXITSTATUS(status);
+        }
+        EXPECT_EQ(holders, 1) << "round " << round;
+        EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"});
+        POSIX::removeDirectory(lockPath);
+    }
+}
