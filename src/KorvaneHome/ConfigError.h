@@ -11,7 +11,9 @@ namespace korvane {
 // lets the application offer to open the file.
 class ConfigError : public Error {
 public:
-    ConfigError(std::string message, std::string path) : Error(std::move(message)), path_(std::move(path)) {}
+    ConfigError(std::string message, std::string path)
+        : Error(std::move(message))
+        , path_(std::move(path)) {}
 
     const std::string& path() const noexcept { return path_; }
 

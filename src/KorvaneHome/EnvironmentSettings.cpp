@@ -10,25 +10,21 @@ namespace korvane {
 
 namespace {
 
-template <typename T>
-std::optional<T> over(const std::optional<T>& first, const std::optional<T>& second) {
+template <typename T> std::optional<T> over(const std::optional<T>& first, const std::optional<T>& second) {
     return first ? first : second;
 }
 
 } // namespace
 
 SftpSettings SftpSettings::merged(const SftpSettings& fallback) const {
-    return SftpSettings{over(endpoint, fallback.endpoint), over(username, fallback.username), over(password, fallback.password),
-                        over(hostFingerprint, fallback.hostFingerprint)};
+    return SftpSettings{over(endpoint, fallback.endpoint), over(username, fallback.username),
+                        over(password, fallback.password), over(hostFingerprint, fallback.hostFingerprint)};
 }
 
 LoggingSettings LoggingSettings::merged(const LoggingSettings& fallback) const {
-    LoggingSettings result{over(level, fallback.level),
-                           over(file, fallback.file),
-                           over(directory, fallback.directory),
-                           over(maxFileSize, fallback.maxFileSize),
-                           over(maxFiles, fallback.maxFiles),
-                           std::nullopt,
+    LoggingSettings result{over(level, fallback.level),         over(file, fallback.file),
+                           over(directory, fallback.directory), over(maxFileSize, fallback.maxFileSize),
+                           over(maxFiles, fallback.maxFiles),   std::nullopt,
                            over(stderr_, fallback.stderr_)};
     std::vector<std::string> combined;
     for (const auto* list : {&fallback.redact, &redact}) {
@@ -54,8 +50,11 @@ constexpr const char* yamlMapping = "must contain a YAML mapping";
 // Validation of one settings mapping, collecting issues under its prefix.
 class Checker {
 public:
-    Checker(const std::vector<YAMLValue::Entry>& entries, std::vector<std::string> prefix, std::vector<ConfigIssue>& issues)
-        : entries_(entries), prefix_(std::move(prefix)), issues_(issues) {}
+    Checker(const std::vector<YAMLValue::Entry>& entries, std::vector<std::string> prefix,
+            std::vector<ConfigIssue>& issues)
+        : entries_(entries)
+        , prefix_(std::move(prefix))
+        , issues_(issues) {}
 
     // The value under the key, counting a null as absent.
     const YAMLValue* present(const std::string& key) const {
@@ -119,7 +118,8 @@ public:
             issue("must use SFTP", {key});
             return std::nullopt;
         }
-        if (parts->hasUserInfo || parts->hasQuery || parts->hasFragment || !(parts->path.empty() || parts->path == "/")) {
+        if (parts->hasUserInfo || parts->hasQuery || parts->hasFragment ||
+            !(parts->path.empty() || parts->path == "/")) {
             issue("must only contain an SFTP host and optional port", {key});
             return std::nullopt;
         }
@@ -245,7 +245,8 @@ private:
 } // namespace
 
 EnvironmentSettings EnvironmentSettings::fromYAML(const std::vector<YAMLValue::Entry>& entries,
-                                                  const std::vector<std::string>& prefix, std::vector<ConfigIssue>& issues) {
+                                                  const std::vector<std::string>& prefix,
+                                                  std::vector<ConfigIssue>& issues) {
     Checker check(entries, prefix, issues);
     EnvironmentSettings settings;
     settings.apiHost = check.httpURL("apiHost");

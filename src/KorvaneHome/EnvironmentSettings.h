@@ -57,7 +57,8 @@ struct EnvironmentSettings {
 
     // Validates one settings mapping. Every finding is appended to `issues` with its key path
     // under `prefix`; a value that fails its check is left unset.
-    static EnvironmentSettings fromYAML(const std::vector<YAMLValue::Entry>& entries, const std::vector<std::string>& prefix,
+    static EnvironmentSettings fromYAML(const std::vector<YAMLValue::Entry>& entries,
+                                        const std::vector<std::string>& prefix,
                                         std::vector<ConfigIssue>& issues);
 
     bool operator==(const EnvironmentSettings&) const = default;

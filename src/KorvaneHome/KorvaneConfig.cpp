@@ -15,8 +15,7 @@ const YAMLValue* lastEntry(const YAMLValue::Mapping& mapping, std::string_view k
     return value && !value->isNull() ? value : nullptr;
 }
 
-template <typename T>
-std::optional<T> over(const std::optional<T>& first, const std::optional<T>& second) {
+template <typename T> std::optional<T> over(const std::optional<T>& first, const std::optional<T>& second) {
     return first ? first : second;
 }
 
@@ -54,12 +53,14 @@ KorvaneConfig KorvaneConfig::fromYAML(const YAMLValue& document, std::vector<Con
         }
         for (const YAMLValue::Entry& entry : named->entries) {
             if (entry.key == KorvaneEnvironmentName::defaultName) {
-                issues.push_back(ConfigIssue{"\"default\" is reserved for the top-level settings", {"environments", "default"}});
+                issues.push_back(ConfigIssue{"\"default\" is reserved for the top-level settings",
+                                             {"environments", "default"}});
             } else if (!KorvaneEnvironmentName::isValid(entry.key)) {
                 issues.push_back(ConfigIssue{badEnvironmentName, {"environments", entry.key}});
             } else if (const YAMLValue::Mapping* settings = entry.value.mappingValue()) {
-                config.environments.push_back(
-                    Environment{entry.key, EnvironmentSettings::fromYAML(settings->entries, {"environments", entry.key}, issues)});
+                config.environments.push_back(Environment{
+                    entry.key,
+                    EnvironmentSettings::fromYAML(settings->entries, {"environments", entry.key}, issues)});
             } else {
                 issues.push_back(ConfigIssue{yamlMapping, {"environments", entry.key}});
             }
@@ -85,8 +86,11 @@ const EnvironmentSettings* KorvaneConfig::environment(std::string_view named) co
     return nullptr;
 }
 
-ResolvedEnvironment KorvaneConfig::resolve(std::optional<std::string_view> requested, const std::string& path) const {
-    std::string name = requested ? std::string(*requested) : current ? *current : std::string(KorvaneEnvironmentName::defaultName);
+ResolvedEnvironment KorvaneConfig::resolve(std::optional<std::string_view> requested,
+                                           const std::string& path) const {
+    std::string name = requested ? std::string(*requested)
+                       : current ? *current
+                                 : std::string(KorvaneEnvironmentName::defaultName);
     if (name == KorvaneEnvironmentName::defaultName) {
         return ResolvedEnvironment{name, base.apiHost, base.webHost, base.sftp, base.metadata, base.logging};
     }
@@ -99,17 +103,23 @@ ResolvedEnvironment KorvaneConfig::resolve(std::optional<std::string_view> reque
             }
             names += known;
         }
-        throw ConfigError("Unknown environment \"" + name + "\" in " + path + "; available environments: " + names, path);
+        throw ConfigError(
+            "Unknown environment \"" + name + "\" in " + path + "; available environments: " + names, path);
     }
-    ResolvedEnvironment resolved{name, over(settings->apiHost, base.apiHost), over(settings->webHost, base.webHost),
-                                 std::nullopt, std::nullopt, std::nullopt};
+    ResolvedEnvironment resolved{name,
+                                 over(settings->apiHost, base.apiHost),
+                                 over(settings->webHost, base.webHost),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::nullopt};
     if (settings->sftp && base.sftp) {
         resolved.sftp = settings->sftp->merged(*base.sftp);
     } else {
         resolved.sftp = over(settings->sftp, base.sftp);
     }
     if (settings->metadata && base.metadata) {
-        resolved.metadata = MetadataSettings{over(settings->metadata->concurrency, base.metadata->concurrency)};
+        resolved.metadata =
+            MetadataSettings{over(settings->metadata->concurrency, base.metadata->concurrency)};
     } else {
         resolved.metadata = over(settings->metadata, base.metadata);
     }

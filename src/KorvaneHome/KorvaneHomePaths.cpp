@@ -1,10 +1,9 @@
 #include "KorvaneHome/KorvaneHomePaths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace korvane {
@@ -56,7 +55,9 @@ std::string homeDirectory() {
     return systemHomeDirectory();
 }
 
-std::string KorvaneHomePaths::defaultDirectory() { return appendingPathComponent(homeDirectory(), ".korvane"); }
+std::string KorvaneHomePaths::defaultDirectory() {
+    return appendingPathComponent(homeDirectory(), ".korvane");
+}
 
 std::string KorvaneHomePaths::expandTilde(std::string_view path) {
     if (path == "~") {
@@ -68,10 +69,14 @@ std::string KorvaneHomePaths::expandTilde(std::string_view path) {
     return std::string(path);
 }
 
-std::string KorvaneHomePaths::path(std::string_view fileName) const { return appendingPathComponent(directory, fileName); }
+std::string KorvaneHomePaths::path(std::string_view fileName) const {
+    return appendingPathComponent(directory, fileName);
+}
 
 bool KorvaneEnvironmentName::isValid(std::string_view name) noexcept {
-    auto isAlphanumeric = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    auto isAlphanumeric = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
     if (name.empty() || !isAlphanumeric(name.front())) {
         return false;
     }

@@ -44,26 +44,40 @@ std::optional<LogLevel> LogLevel::parse(std::optional<std::string_view> text) {
 
 std::string_view LogLevel::name() const noexcept {
     switch (value_) {
-    case trace: return "trace";
-    case debug: return "debug";
-    case info: return "info";
-    case warn: return "warn";
-    case error: return "error";
-    case fatal: return "fatal";
-    case silent: return "silent";
+    case trace:
+        return "trace";
+    case debug:
+        return "debug";
+    case info:
+        return "info";
+    case warn:
+        return "warn";
+    case error:
+        return "error";
+    case fatal:
+        return "fatal";
+    case silent:
+        return "silent";
     }
     return "info";
 }
 
 std::int64_t LogLevel::numericValue() const noexcept {
     switch (value_) {
-    case trace: return 10;
-    case debug: return 20;
-    case info: return 30;
-    case warn: return 40;
-    case error: return 50;
-    case fatal: return 60;
-    case silent: return std::numeric_limits<std::int64_t>::max();
+    case trace:
+        return 10;
+    case debug:
+        return 20;
+    case info:
+        return 30;
+    case warn:
+        return 40;
+    case error:
+        return 50;
+    case fatal:
+        return 60;
+    case silent:
+        return std::numeric_limits<std::int64_t>::max();
     }
     return 30;
 }

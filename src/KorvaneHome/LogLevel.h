@@ -17,7 +17,8 @@ class LogLevel {
 public:
     enum Case : std::uint8_t { trace, debug, info, warn, error, fatal, silent };
 
-    constexpr LogLevel(Case value) noexcept : value_(value) {}
+    constexpr LogLevel(Case value) noexcept
+        : value_(value) {}
     constexpr operator Case() const noexcept { return value_; }
 
     // Every level in its case order, from trace to silent.

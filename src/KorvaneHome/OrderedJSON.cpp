@@ -334,6 +334,25 @@ private:
         return value;
     }
 
+    // Skips eight bytes at a time while none of them is a quote, a backslash or a control
+    // character (the word tests report presence exactly; the byte loop finds the position).
+    void skipPlainStringBytes() {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        while (pos_ + 8 <= size_) {
+            std::uint64_t word;
+            std::memcpy(&word, data_ + pos_, 8);
+            std::uint64_t quote = word ^ (ones * '"');
+            std::uint64_t backslash = word ^ (ones * '\\');
+            std::uint64_t found = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                  ((word - ones * 0x20) & ~word);
+            if (found & highs) {
+                return;
+            }
+            pos_ += 8;
+        }
+    }
+
     // Decoded text is built directly as UTF-8. Escaped UTF-16 units are paired here: a high
     // surrogate waits for the next unit, and one that finds no low surrogate right after it
     // (or a low surrogate on its own) becomes U+FFFD. A raw run never yields a surrogate, so
@@ -383,6 +402,7 @@ private:
         };
 
         for (;;) {
+            skipPlainStringBytes();
             while (pos_ < size_ && !stringStopBytes[data_[pos_]]) {
                 ++pos_;
             }
@@ -494,6 +514,7 @@ private:
         out = OrderedJSON::Object();
         std::vector<OrderedJSON::Object::Entry>& entries = out.objectValue()->entries;
         std::unordered_map<std::string, std::size_t> index;
+        std::array<bool, indexedObjectThreshold> asciiKeys;
         skipWhitespace();
         if (pos_ < size_ && data_[pos_] == '}') {
             ++pos_;
@@ -516,11 +537,18 @@ private:
             // A repeated key keeps its first position and takes the last value.
             std::size_t found = entries.size();
             if (entries.size() < indexedObjectThreshold) {
+                // Two ASCII keys are equivalent only when they are equal, which spares the
+                // general comparison for nearly every key of a state file.
+                bool keyIsASCII = Text::isASCII(key);
                 for (std::size_t i = 0; i < entries.size(); ++i) {
-                    if (Text::canonicallyEqual(entries[i].key, key)) {
+                    if (keyIsASCII && asciiKeys[i] ? entries[i].key == key
+                                                   : Text::canonicallyEqual(entries[i].key, key)) {
                         found = i;
                         break;
                     }
+                }
+                if (found == entries.size()) {
+                    asciiKeys[found] = keyIsASCII;
                 }
             } else {
                 if (index.empty()) {

@@ -55,9 +55,13 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool isNullText(std::string_view value) { return value == "~" || value == "null" || value == "Null" || value == "NULL"; }
+bool isNullText(std::string_view value) {
+    return value == "~" || value == "null" || value == "Null" || value == "NULL";
+}
 
-[[noreturn]] void unsupported() { throw YAMLDocumentEditor::Failure(YAMLDocumentEditor::Failure::Case::unsupportedStructure); }
+[[noreturn]] void unsupported() {
+    throw YAMLDocumentEditor::Failure(YAMLDocumentEditor::Failure::Case::unsupportedStructure);
+}
 
 } // namespace
 
@@ -160,7 +164,8 @@ std::optional<YAMLDocumentEditor::Entry> YAMLDocumentEditor::parseEntry(std::str
             if (content[i] == '#' && i > 0 && content[i - 1] == ' ') {
                 return std::nullopt; // only a comment after some text
             }
-            if (content[i] == ':' && (i + 1 == content.size() || content[i + 1] == ' ' || content[i + 1] == '\t')) {
+            if (content[i] == ':' &&
+                (i + 1 == content.size() || content[i + 1] == ' ' || content[i + 1] == '\t')) {
                 colon = i;
                 break;
             }
@@ -240,7 +245,9 @@ void YAMLDocumentEditor::set(const std::vector<std::string>& path, std::string_v
         const bool last = depth + 1 == path.size();
 
         std::optional<int> firstIndent = firstContentIndent(start, end);
-        int childIndent = firstIndent && *firstIndent > parentIndent ? *firstIndent : parentIndent == -1 ? 0 : parentIndent + 2;
+        int childIndent = firstIndent && *firstIndent > parentIndent ? *firstIndent
+                          : parentIndent == -1                       ? 0
+                                                                     : parentIndent + 2;
 
         std::optional<Entry> match;
         for (int i = end - 1; i >= start && !match; --i) {

@@ -19,7 +19,9 @@ public:
     class Failure : public Error {
     public:
         enum class Case { unsupportedStructure };
-        explicit Failure(Case kind = Case::unsupportedStructure) : Error(std::string()), kind_(kind) {}
+        explicit Failure(Case kind = Case::unsupportedStructure)
+            : Error(std::string())
+            , kind_(kind) {}
         Case kind() const noexcept { return kind_; }
 
     private:

@@ -1,14 +1,14 @@
 #include "KorvaneHome/YAMLValue.h"
 
+#include "KorvaneHome/OrderedJSON.h"
 #include "KorvaneHome/WhiteSpace.h"
 #include "Text/Text.h"
-
-#include <yaml.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <yaml.h>
 
 namespace korvane {
 
@@ -39,9 +39,13 @@ void YAMLValue::Mapping::set(std::string_view key, std::optional<YAMLValue> valu
     }
 }
 
-bool YAMLValue::Mapping::operator==(const Mapping& other) const { return entries == other.entries; }
+bool YAMLValue::Mapping::operator==(const Mapping& other) const {
+    return entries == other.entries;
+}
 
-bool YAMLValue::operator==(const YAMLValue& other) const { return storage_ == other.storage_; }
+bool YAMLValue::operator==(const YAMLValue& other) const {
+    return storage_ == other.storage_;
+}
 
 const YAMLValue* YAMLValue::value(std::string_view key) const {
     const Mapping* mapping = mappingValue();
@@ -50,7 +54,8 @@ const YAMLValue* YAMLValue::value(std::string_view key) const {
 
 void YAMLValue::setValue(const std::vector<std::string>& path, YAMLValue newValue) {
     struct Setter {
-        static void apply(YAMLValue& target, const std::vector<std::string>& path, std::size_t at, YAMLValue newValue) {
+        static void apply(YAMLValue& target, const std::vector<std::string>& path, std::size_t at,
+                          YAMLValue newValue) {
             if (at == path.size()) {
                 target = std::move(newValue);
                 return;
@@ -88,9 +93,15 @@ bool allOf(std::string_view text, bool (*predicate)(char)) {
     return true;
 }
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
-bool isHexDigit(char c) { return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+bool isHexDigit(char c) {
+    return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::optional<std::int64_t> readInteger(std::string_view text, int base) {
     std::int64_t value = 0;
@@ -162,7 +173,8 @@ YAMLValue YAMLValue::typedScalar(std::string_view text) {
         return boolean(false);
     }
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    if (text == ".inf" || text == ".Inf" || text == ".INF" || text == "+.inf" || text == "+.Inf" || text == "+.INF") {
+    if (text == ".inf" || text == ".Inf" || text == ".INF" || text == "+.inf" || text == "+.Inf" ||
+        text == "+.INF") {
         return number(infinity);
     }
     if (text == "-.inf" || text == "-.Inf" || text == "-.INF") {
@@ -244,11 +256,16 @@ std::string readerDescription(const yaml_parser_t& parser) {
 
 YAMLValue::ScalarStyle styleOf(yaml_scalar_style_t style) {
     switch (style) {
-    case YAML_SINGLE_QUOTED_SCALAR_STYLE: return YAMLValue::ScalarStyle::singleQuoted;
-    case YAML_DOUBLE_QUOTED_SCALAR_STYLE: return YAMLValue::ScalarStyle::doubleQuoted;
-    case YAML_LITERAL_SCALAR_STYLE: return YAMLValue::ScalarStyle::literal;
-    case YAML_FOLDED_SCALAR_STYLE: return YAMLValue::ScalarStyle::folded;
-    default: return YAMLValue::ScalarStyle::plain;
+    case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+        return YAMLValue::ScalarStyle::singleQuoted;
+    case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+        return YAMLValue::ScalarStyle::doubleQuoted;
+    case YAML_LITERAL_SCALAR_STYLE:
+        return YAMLValue::ScalarStyle::literal;
+    case YAML_FOLDED_SCALAR_STYLE:
+        return YAMLValue::ScalarStyle::folded;
+    default:
+        return YAMLValue::ScalarStyle::plain;
     }
 }
 
@@ -292,7 +309,8 @@ public:
             return;
         }
         Frame& top = frames_.back();
-        YAMLValue value = top.isMapping ? YAMLValue::mapping(std::move(top.mapping)) : YAMLValue::sequence(std::move(top.items));
+        YAMLValue value = top.isMapping ? YAMLValue::mapping(std::move(top.mapping))
+                                        : YAMLValue::sequence(std::move(top.items));
         frames_.pop_back();
         deliver(std::move(value));
     }
@@ -339,7 +357,8 @@ private:
 
 YAMLValue YAMLValue::parse(std::string_view text) {
     ParserHandle handle;
-    yaml_parser_set_input_string(&handle.parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    yaml_parser_set_input_string(&handle.parser, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size());
     TreeBuilder builder;
     int documents = 0;
     for (;;) {
@@ -354,18 +373,29 @@ YAMLValue YAMLValue::parse(std::string_view text) {
                                  describeMark(event.event.start_mark));
             }
             break;
-        case YAML_SCALAR_EVENT: builder.scalar(event.event); break;
-        case YAML_SEQUENCE_START_EVENT: builder.start(false); break;
-        case YAML_MAPPING_START_EVENT: builder.start(true); break;
+        case YAML_SCALAR_EVENT:
+            builder.scalar(event.event);
+            break;
+        case YAML_SEQUENCE_START_EVENT:
+            builder.start(false);
+            break;
+        case YAML_MAPPING_START_EVENT:
+            builder.start(true);
+            break;
         case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT: builder.end(); break;
-        case YAML_ALIAS_EVENT: builder.alias(); break;
+        case YAML_MAPPING_END_EVENT:
+            builder.end();
+            break;
+        case YAML_ALIAS_EVENT:
+            builder.alias();
+            break;
         case YAML_STREAM_END_EVENT:
             if (const char* failure = builder.failure()) {
                 throw ParseError(failure);
             }
             return builder.takeRoot();
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -375,7 +405,9 @@ YAMLValue YAMLValue::parse(std::string_view text) {
 namespace {
 
 // The first and the last scalar of a non-empty text; ill-formed bytes read as U+FFFD.
-char32_t firstScalar(std::string_view text) { return Text::decodeUTF8(text, 0).scalar; }
+char32_t firstScalar(std::string_view text) {
+    return Text::decodeUTF8(text, 0).scalar;
+}
 
 char32_t lastScalar(std::string_view text) {
     std::size_t start = text.size() - 1;
@@ -426,11 +458,21 @@ std::string YAMLValue::quoted(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (byte < 0x20 || byte == 0x7F) {
                 out += "\\x";
@@ -447,52 +489,15 @@ std::string YAMLValue::quoted(std::string_view text) {
 
 namespace {
 
-// ECMAScript's shortest number text, as the JSON files write numbers.
-std::string formatDouble(double value) {
-    if (value == 0) {
-        return "0";
-    }
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, e)) {
-        if (c != '.') {
-            digits += c;
-        }
-    }
-    int exponent = 0;
-    std::string_view exponentText = scientific.substr(e + 1);
-    if (exponentText.front() == '+') {
-        exponentText.remove_prefix(1);
-    }
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-    int k = static_cast<int>(digits.size());
-    int n = exponent + 1;
-    std::string out = value < 0 ? "-" : "";
-    if (k <= n && n <= 21) {
-        out += digits + std::string(static_cast<std::size_t>(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        out += digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
-    } else if (-6 < n && n <= 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
-    } else {
-        out += digits.substr(0, 1);
-        if (k > 1) {
-            out += "." + digits.substr(1);
-        }
-        out += (n - 1 < 0 ? "e-" : "e+") + std::to_string(std::abs(n - 1));
-    }
-    return out;
-}
-
 void renderItems(const YAMLValue::Sequence& items, int dashIndent, std::vector<std::string>& lines);
 
-std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+std::string spaces(int count) {
+    return std::string(static_cast<std::size_t>(count), ' ');
+}
 
 // Appends `nested` (rendered at `nestedIndent`) to `lines`, the first line hung after `head`.
-void hang(std::string head, std::vector<std::string>& nested, int nestedIndent, std::vector<std::string>& lines) {
+void hang(std::string head, std::vector<std::string>& nested, int nestedIndent,
+          std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < nested.size(); ++i) {
         if (i == 0) {
             lines.push_back(head + nested[0].substr(static_cast<std::size_t>(nestedIndent)));
@@ -526,8 +531,10 @@ void renderItems(const YAMLValue::Sequence& items, int dashIndent, std::vector<s
 
 std::string YAMLValue::renderScalar(const YAMLValue& value) {
     switch (value.kind()) {
-    case Kind::bool_: return *value.boolValue() ? "true" : "false";
-    case Kind::int_: return std::to_string(*value.intValue());
+    case Kind::bool_:
+        return *value.boolValue() ? "true" : "false";
+    case Kind::int_:
+        return std::to_string(*value.intValue());
     case Kind::double_: {
         double d = *value.doubleValue();
         if (std::isnan(d)) {
@@ -536,20 +543,25 @@ std::string YAMLValue::renderScalar(const YAMLValue& value) {
         if (std::isinf(d)) {
             return d > 0 ? ".inf" : "-.inf";
         }
-        return formatDouble(d);
+        // The same number text as the JSON state files: 2.0 is written 2.
+        return OrderedJSON::formatNumber(d);
     }
     case Kind::string: {
         const std::string& text = *value.stringValue();
         return isPlainSafe(text) ? text : quoted(text);
     }
-    case Kind::sequence: return "[]";
-    case Kind::mapping: return "{}";
-    case Kind::null: return "null";
+    case Kind::sequence:
+        return "[]";
+    case Kind::mapping:
+        return "{}";
+    case Kind::null:
+        return "null";
     }
     return "null";
 }
 
-void YAMLValue::renderEntries(const std::vector<Entry>& entries, int indent, std::vector<std::string>& lines) {
+void YAMLValue::renderEntries(const std::vector<Entry>& entries, int indent,
+                              std::vector<std::string>& lines) {
     std::string prefix = spaces(indent);
     for (const Entry& entry : entries) {
         std::string key = renderScalar(string(entry.key));

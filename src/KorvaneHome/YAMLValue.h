@@ -43,7 +43,8 @@ public:
     // Why a text is not a config.yml document we accept.
     class ParseError : public Error {
     public:
-        explicit ParseError(std::string description) : Error(std::move(description)) {}
+        explicit ParseError(std::string description)
+            : Error(std::move(description)) {}
         const std::string& description() const noexcept { return message(); }
     };
 
@@ -52,9 +53,15 @@ public:
     static YAMLValue boolean(bool value) { return YAMLValue(Storage(std::in_place_index<0>, value)); }
     static YAMLValue integer(std::int64_t value) { return YAMLValue(Storage(std::in_place_index<1>, value)); }
     static YAMLValue number(double value) { return YAMLValue(Storage(std::in_place_index<2>, value)); }
-    static YAMLValue string(std::string value) { return YAMLValue(Storage(std::in_place_index<3>, std::move(value))); }
-    static YAMLValue sequence(Sequence items) { return YAMLValue(Storage(std::in_place_index<4>, std::move(items))); }
-    static YAMLValue mapping(Mapping mapping) { return YAMLValue(Storage(std::in_place_index<5>, std::move(mapping))); }
+    static YAMLValue string(std::string value) {
+        return YAMLValue(Storage(std::in_place_index<3>, std::move(value)));
+    }
+    static YAMLValue sequence(Sequence items) {
+        return YAMLValue(Storage(std::in_place_index<4>, std::move(items)));
+    }
+    static YAMLValue mapping(Mapping mapping) {
+        return YAMLValue(Storage(std::in_place_index<5>, std::move(mapping)));
+    }
 
     Kind kind() const noexcept { return static_cast<Kind>(storage_.index()); }
     bool isNull() const noexcept { return kind() == Kind::null; }
@@ -92,7 +99,8 @@ public:
 
 private:
     using Storage = std::variant<bool, std::int64_t, double, std::string, Sequence, Mapping, std::monostate>;
-    explicit YAMLValue(Storage storage) : storage_(std::move(storage)) {}
+    explicit YAMLValue(Storage storage)
+        : storage_(std::move(storage)) {}
 
     Storage storage_ = std::monostate{};
 };

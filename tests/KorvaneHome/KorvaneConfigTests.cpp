@@ -7,7 +7,9 @@ namespace {
 
 const std::string configPath = "/home/u/.korvane/config.yml";
 
-KorvaneConfig load(std::string_view text) { return validateConfig(YAMLValue::parse(text), configPath); }
+KorvaneConfig load(std::string_view text) {
+    return validateConfig(YAMLValue::parse(text), configPath);
+}
 
 std::string failure(std::string_view text) {
     try {
@@ -38,40 +40,49 @@ TEST(KorvaneConfig, EveryIssueIsListedInDocumentOrderWithItsKeyPath) {
         {"just text\n", invalid({"✖ must contain a YAML mapping"})},
         {"apiHost: ftp://files.example\n", invalid({"✖ must use HTTP or HTTPS", "  → at apiHost"})},
         {"apiHost: 'https://'\nwebHost: '   '\n",
-         invalid({"✖ must be a valid URL", "  → at apiHost", "✖ must be a non-empty string", "  → at webHost"})},
+         invalid(
+             {"✖ must be a valid URL", "  → at apiHost", "✖ must be a non-empty string", "  → at webHost"})},
         {"webHost: [https://a.example]\n", invalid({"✖ must be a non-empty string", "  → at webHost"})},
         {"sftp: off\nmetadata: 3\nlogging: [a]\n",
-         invalid({"✖ must contain a YAML mapping", "  → at sftp", "✖ must contain a YAML mapping", "  → at metadata",
-                  "✖ must contain a YAML mapping", "  → at logging"})},
+         invalid({"✖ must contain a YAML mapping", "  → at sftp", "✖ must contain a YAML mapping",
+                  "  → at metadata", "✖ must contain a YAML mapping", "  → at logging"})},
         {"sftp:\n  endpoint: https://h.example\n  username: ''\n  password: 12\n  hostFingerprint: true\n",
-         invalid({"✖ must use SFTP", "  → at sftp.endpoint", "✖ must be a non-empty string", "  → at sftp.username",
-                  "✖ must be a non-empty string", "  → at sftp.password", "✖ must be a non-empty string",
-                  "  → at sftp.hostFingerprint"})},
-        {"sftp:\n  endpoint: sftp://me@h.example:22\n", invalid({"✖ must only contain an SFTP host and optional port", "  → at sftp.endpoint"})},
-        {"sftp:\n  endpoint: sftp://h.example/upload\n", invalid({"✖ must only contain an SFTP host and optional port", "  → at sftp.endpoint"})},
-        {"sftp:\n  endpoint: sftp://h.example?x=1\n", invalid({"✖ must only contain an SFTP host and optional port", "  → at sftp.endpoint"})},
+         invalid({"✖ must use SFTP", "  → at sftp.endpoint", "✖ must be a non-empty string",
+                  "  → at sftp.username", "✖ must be a non-empty string", "  → at sftp.password",
+                  "✖ must be a non-empty string", "  → at sftp.hostFingerprint"})},
+        {"sftp:\n  endpoint: sftp://me@h.example:22\n",
+         invalid({"✖ must only contain an SFTP host and optional port", "  → at sftp.endpoint"})},
+        {"sftp:\n  endpoint: sftp://h.example/upload\n",
+         invalid({"✖ must only contain an SFTP host and optional port", "  → at sftp.endpoint"})},
+        {"sftp:\n  endpoint: sftp://h.example?x=1\n",
+         invalid({"✖ must only contain an SFTP host and optional port", "  → at sftp.endpoint"})},
         {"sftp:\n  endpoint: not a url\n", invalid({"✖ must be a valid URL", "  → at sftp.endpoint"})},
-        {"metadata:\n  concurrency: true\n", invalid({"✖ must be an integer", "  → at metadata.concurrency"})},
+        {"metadata:\n  concurrency: true\n",
+         invalid({"✖ must be an integer", "  → at metadata.concurrency"})},
         {"metadata:\n  concurrency: 65\n", invalid({"✖ must be at most 64", "  → at metadata.concurrency"})},
-        {"metadata:\n  concurrency: 1e300\n", invalid({"✖ must be at most 64", "  → at metadata.concurrency"})},
-        {"metadata:\n  concurrency: -.inf\n", invalid({"✖ must be an integer", "  → at metadata.concurrency"})},
-        {"logging:\n  level: Info\n  file: yes\n  directory: ' '\n  maxFileSize: 1073741825\n  maxFiles: 0\n  redact: token\n  stderr: 1\n",
+        {"metadata:\n  concurrency: 1e300\n",
+         invalid({"✖ must be at most 64", "  → at metadata.concurrency"})},
+        {"metadata:\n  concurrency: -.inf\n",
+         invalid({"✖ must be an integer", "  → at metadata.concurrency"})},
+        {"logging:\n  level: Info\n  file: yes\n  directory: ' '\n  maxFileSize: 1073741825\n  maxFiles: 0\n "
+         " redact: token\n  stderr: 1\n",
          invalid({"✖ must be one of trace, debug, info, warn, error, fatal, silent", "  → at logging.level",
-                  "✖ must be true or false", "  → at logging.file", "✖ must be a non-empty string", "  → at logging.directory",
-                  "✖ must be at most 1073741824", "  → at logging.maxFileSize", "✖ must be at least 1", "  → at logging.maxFiles",
-                  "✖ must be a YAML list of field names", "  → at logging.redact", "✖ must be true or false",
-                  "  → at logging.stderr"})},
+                  "✖ must be true or false", "  → at logging.file", "✖ must be a non-empty string",
+                  "  → at logging.directory", "✖ must be at most 1073741824", "  → at logging.maxFileSize",
+                  "✖ must be at least 1", "  → at logging.maxFiles", "✖ must be a YAML list of field names",
+                  "  → at logging.redact", "✖ must be true or false", "  → at logging.stderr"})},
         {"logging:\n  maxFileSize: 65535\n  maxFiles: 5.5\n",
-         invalid({"✖ must be at least 65536", "  → at logging.maxFileSize", "✖ must be an integer", "  → at logging.maxFiles"})},
+         invalid({"✖ must be at least 65536", "  → at logging.maxFileSize", "✖ must be an integer",
+                  "  → at logging.maxFiles"})},
         {"logging:\n  redact: [token, '', null, 7, '  ']\n",
          invalid({"✖ must be a non-empty string", "  → at logging.redact.1", "✖ must be a non-empty string",
                   "  → at logging.redact.3", "✖ must be a non-empty string", "  → at logging.redact.4"})},
-        {"current: ' staging'\n",
-         invalid({"✖ must start with a letter or digit and contain only letters, digits, dots, dashes, or underscores",
-                  "  → at current"})},
-        {"current: ''\n",
-         invalid({"✖ must start with a letter or digit and contain only letters, digits, dots, dashes, or underscores",
-                  "  → at current"})},
+        {"current: ' staging'\n", invalid({"✖ must start with a letter or digit and contain only letters, "
+                                           "digits, dots, dashes, or underscores",
+                                           "  → at current"})},
+        {"current: ''\n", invalid({"✖ must start with a letter or digit and contain only letters, digits, "
+                                   "dots, dashes, or underscores",
+                                   "  → at current"})},
         {"current: 3\n", invalid({"✖ must be a non-empty string", "  → at current"})},
         {"environments: [a]\n", invalid({"✖ must contain a YAML mapping", "  → at environments"})},
         // Top level first, then current, then each environment in file order.
@@ -86,12 +97,16 @@ TEST(KorvaneConfig, EveryIssueIsListedInDocumentOrderWithItsKeyPath) {
          "current: 7 days\n"
          "webHost: gopher://w.example\n",
          invalid({"✖ must use HTTP or HTTPS", "  → at webHost",
-                  "✖ must start with a letter or digit and contain only letters, digits, dots, dashes, or underscores",
-                  "  → at current", "✖ \"default\" is reserved for the top-level settings", "  → at environments.default",
-                  "✖ must start with a letter or digit and contain only letters, digits, dots, dashes, or underscores",
+                  "✖ must start with a letter or digit and contain only letters, digits, dots, dashes, or "
+                  "underscores",
+                  "  → at current", "✖ \"default\" is reserved for the top-level settings",
+                  "  → at environments.default",
+                  "✖ must start with a letter or digit and contain only letters, digits, dots, dashes, or "
+                  "underscores",
                   "  → at environments._hidden", "✖ must contain a YAML mapping", "  → at environments.empty",
                   "✖ must use HTTP or HTTPS", "  → at environments.staging.apiHost",
-                  "✖ must be one of trace, debug, info, warn, error, fatal, silent", "  → at environments.staging.logging.level"})},
+                  "✖ must be one of trace, debug, info, warn, error, fatal, silent",
+                  "  → at environments.staging.logging.level"})},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(failure(row.file), row.message) << row.file;
@@ -99,7 +114,8 @@ TEST(KorvaneConfig, EveryIssueIsListedInDocumentOrderWithItsKeyPath) {
 }
 
 TEST(KorvaneConfig, AcceptedFilesAndTheValuesTheyStore) {
-    for (const char* text : {"", "# nothing but a note\n", "{}", "environments:\ncurrent:\nsftp:\nmetadata: ~\n"}) {
+    for (const char* text :
+         {"", "# nothing but a note\n", "{}", "environments:\ncurrent:\nsftp:\nmetadata: ~\n"}) {
         EXPECT_EQ(load(text), KorvaneConfig{}) << text;
     }
 
@@ -130,8 +146,8 @@ TEST(KorvaneConfig, AcceptedFilesAndTheValuesTheyStore) {
     EXPECT_EQ(config.base.webHost, "http://web.example:8080");
     EXPECT_EQ(config.base.sftp, (SftpSettings{"sftp://Upload.Example:2222/", "me", "secret", std::nullopt}));
     EXPECT_EQ(config.base.metadata, MetadataSettings{8});
-    EXPECT_EQ(config.base.logging,
-              (LoggingSettings{LogLevel::debug, false, "~/logs", 65536, 5, std::vector<std::string>{"token", "cookie"}, true}));
+    EXPECT_EQ(config.base.logging, (LoggingSettings{LogLevel::debug, false, "~/logs", 65536, 5,
+                                                    std::vector<std::string>{"token", "cookie"}, true}));
     EXPECT_EQ(config.current, "Default");
     ASSERT_EQ(config.environments.size(), 2u);
     EnvironmentSettings onlyMetadata;
@@ -164,10 +180,12 @@ TEST(KorvaneConfig, ResolvingMergesAnEnvironmentOverTheTopLevelFieldByField) {
                                 "      redact: [b, c]\n"
                                 "  bare: {}\n");
     ResolvedEnvironment staging = config.resolve(std::nullopt, configPath);
-    EXPECT_EQ(staging, (ResolvedEnvironment{"staging", "https://api.example", "https://web.staging.example",
-                                            SftpSettings{"sftp://up.example", "base-user", "pw", std::nullopt}, MetadataSettings{4},
-                                            LoggingSettings{LogLevel::trace, std::nullopt, std::nullopt, std::nullopt, 7,
-                                                            std::vector<std::string>{"a", "b", "c"}, std::nullopt}}));
+    EXPECT_EQ(staging,
+              (ResolvedEnvironment{
+                  "staging", "https://api.example", "https://web.staging.example",
+                  SftpSettings{"sftp://up.example", "base-user", "pw", std::nullopt}, MetadataSettings{4},
+                  LoggingSettings{LogLevel::trace, std::nullopt, std::nullopt, std::nullopt, 7,
+                                  std::vector<std::string>{"a", "b", "c"}, std::nullopt}}));
 
     // A requested name wins over current; an empty environment takes the top level under its own name.
     ResolvedEnvironment bare = config.resolve("bare", configPath);

@@ -1,7 +1,6 @@
 #include "KorvaneHome/LogLevel.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,8 +13,13 @@ TEST(LogLevel, NamesAndNumbersInCaseOrder) {
         const char* name;
         std::int64_t number;
     };
-    const Row rows[] = {{"trace", 10}, {"debug", 20}, {"info", 30},  {"warn", 40},
-                        {"error", 50}, {"fatal", 60}, {"silent", std::numeric_limits<std::int64_t>::max()}};
+    const Row rows[] = {{"trace", 10},
+                        {"debug", 20},
+                        {"info", 30},
+                        {"warn", 40},
+                        {"error", 50},
+                        {"fatal", 60},
+                        {"silent", std::numeric_limits<std::int64_t>::max()}};
     auto cases = LogLevel::allCases();
     ASSERT_EQ(cases.size(), std::size(rows));
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -158,6 +158,24 @@ TEST(OrderedJSONParse, StringsDecodeEscapesAndSurrogates) {
     }
 }
 
+TEST(OrderedJSONParse, LongStringsStopAtEveryPosition) {
+    // Long runs are scanned a word at a time; a stop byte must be found at any position.
+    for (std::size_t at = 0; at < 24; ++at) {
+        const std::string before(at, 'x');
+        const std::string after(17, 'y');
+        EXPECT_EQ(*OrderedJSON::parse("\"" + before + "\\n" + after + "\"").stringValue(),
+                  before + "\n" + after);
+        EXPECT_EQ(*OrderedJSON::parse("[\"" + before + "\"]").arrayValue()->front().stringValue(), before);
+        try {
+            OrderedJSON::parse("\"" + before + "\x1f" + after + "\"");
+            ADD_FAILURE() << at;
+        } catch (const OrderedJSON::ParseError& error) {
+            EXPECT_EQ(error.offset, static_cast<std::int64_t>(at + 1));
+            EXPECT_EQ(error.reason, "control character in string");
+        }
+    }
+}
+
 TEST(OrderedJSONParse, NumbersAndLiterals) {
     struct Case {
         std::string input;
@@ -188,6 +206,9 @@ TEST(OrderedJSONParse, NumbersAndLiterals) {
     EXPECT_EQ(OrderedJSON::parse(" true ").boolValue(), std::optional<bool>(true));
     EXPECT_EQ(OrderedJSON::parse("false").boolValue(), std::optional<bool>(false));
     EXPECT_TRUE(OrderedJSON::parse("null").isNull());
+    OrderedJSON marked = OrderedJSON::parse("\xEF\xBB\xBF{}");
+    ASSERT_NE(marked.objectValue(), nullptr);
+    EXPECT_TRUE(marked.objectValue()->empty());
 }
 
 TEST(OrderedJSONParse, RepeatedKeysKeepFirstPositionAndLastValue) {

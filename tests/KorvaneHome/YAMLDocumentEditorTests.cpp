@@ -71,26 +71,27 @@ TEST(YAMLDocumentEditor, RecognisesEntriesCommentsAndQuotes) {
     for (const char* value : {"", "plain", "\"q\"", "'q'", "~"}) {
         EXPECT_TRUE(YAMLDocumentEditor::isReplaceableValue(value)) << value;
     }
-    for (const char* value : {"[a]", "{}", "|", ">-", "&anchor x", "*alias", "!tag x", "\"open", "'", "'open"}) {
+    for (const char* value :
+         {"[a]", "{}", "|", ">-", "&anchor x", "*alias", "!tag x", "\"open", "'", "'open"}) {
         EXPECT_FALSE(YAMLDocumentEditor::isReplaceableValue(value)) << value;
     }
 }
 
 TEST(YAMLDocumentEditor, ReplacesOnlyTheValueKeepingKeyTextAndComment) {
-    EXPECT_EQ(edited("sftp:\n  password: \"old\"  # note\n", {"sftp", "password"}, "new"), "sftp:\n  password: new  # note\n");
+    EXPECT_EQ(edited("sftp:\n  password: \"old\"  # note\n", {"sftp", "password"}, "new"),
+              "sftp:\n  password: new  # note\n");
     EXPECT_EQ(edited("key  :   old\n", {"key"}, "\"new\""), "key  : \"new\"\n");
     EXPECT_EQ(edited("a: 1\nb: 2\na: 3\n", {"a"}, "9"), "a: 1\nb: 2\na: 9\n");
     EXPECT_EQ(edited("a:\nb: 2\n", {"a"}, "9"), "a: 9\nb: 2\n");
 }
 
 TEST(YAMLDocumentEditor, InsertsMissingKeysAtTheEndOfTheirBlock) {
-    const std::string file =
-        "apiHost: https://a.example\n"
-        "environments:\n"
-        "  prod:\n"
-        "    apiHost: https://p.example\n"
-        "\n"
-        "# trailing note\n";
+    const std::string file = "apiHost: https://a.example\n"
+                             "environments:\n"
+                             "  prod:\n"
+                             "    apiHost: https://p.example\n"
+                             "\n"
+                             "# trailing note\n";
     EXPECT_EQ(edited(file, {"environments", "staging", "sftp", "username"}, "me"),
               "apiHost: https://a.example\n"
               "environments:\n"
@@ -108,7 +109,8 @@ TEST(YAMLDocumentEditor, InsertsMissingKeysAtTheEndOfTheirBlock) {
     EXPECT_EQ(edited("sftp:\nz: 1\n", {"sftp", "username"}, "me"), "sftp:\n  username: me\nz: 1\n");
     EXPECT_EQ(edited("a: 1\n# end\n", {"current"}, "x"), "a: 1\ncurrent: x\n# end\n");
     // Keys that would not read back as written are quoted.
-    EXPECT_EQ(edited("", {"environments", "odd: name", "k"}, "v"), "environments:\n  \"odd: name\":\n    k: v\n");
+    EXPECT_EQ(edited("", {"environments", "odd: name", "k"}, "v"),
+              "environments:\n  \"odd: name\":\n    k: v\n");
 }
 
 TEST(YAMLDocumentEditor, NullIntermediateKeyIsOpenedAndKeepsItsComment) {

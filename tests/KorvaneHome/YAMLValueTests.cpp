@@ -1,10 +1,8 @@
 #include "KorvaneHome/YAMLValue.h"
-
 #include "YAMLPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace korvane {
@@ -12,8 +10,12 @@ namespace {
 
 using Entries = std::vector<YAMLValue::Entry>;
 
-YAMLValue map(Entries entries) { return YAMLValue::mapping({std::move(entries)}); }
-YAMLValue str(const char* text) { return YAMLValue::string(text); }
+YAMLValue map(Entries entries) {
+    return YAMLValue::mapping({std::move(entries)});
+}
+YAMLValue str(const char* text) {
+    return YAMLValue::string(text);
+}
 
 std::string parseFailure(std::string_view text) {
     try {
@@ -85,10 +87,14 @@ TEST(YAMLValue, PlainScalarsAreTypedByOwnRulesAndQuotedOrTaggedOnesStayText) {
 }
 
 TEST(YAMLValue, KeysAreUntypedTextAndALaterDuplicateReplacesTheValueInPlace) {
-    EXPECT_EQ(YAMLValue::parse("a: 1\nb: 2\na: 3\n"), map({{"a", YAMLValue::integer(3)}, {"b", YAMLValue::integer(2)}}));
-    EXPECT_EQ(YAMLValue::parse("1: x\ntrue: y\n~: z\n"), map({{"1", str("x")}, {"true", str("y")}, {"~", str("z")}}));
+    EXPECT_EQ(YAMLValue::parse("a: 1\nb: 2\na: 3\n"),
+              map({{"a", YAMLValue::integer(3)}, {"b", YAMLValue::integer(2)}}));
+    EXPECT_EQ(YAMLValue::parse("1: x\ntrue: y\n~: z\n"),
+              map({{"1", str("x")}, {"true", str("y")}, {"~", str("z")}}));
     EXPECT_EQ(YAMLValue::parse("list:\n  - a\n  - {k: [1, null]}\nempty:\n"),
-              map({{"list", YAMLValue::sequence({str("a"), map({{"k", YAMLValue::sequence({YAMLValue::integer(1), YAMLValue()})}})})},
+              map({{"list",
+                    YAMLValue::sequence(
+                        {str("a"), map({{"k", YAMLValue::sequence({YAMLValue::integer(1), YAMLValue()})}})})},
                    {"empty", YAMLValue()}}));
 }
 
@@ -112,7 +118,9 @@ TEST(YAMLValue, SetValueMakesMappingsOnTheWayAndReplacesScalarsInTheirPlace) {
 
     YAMLValue document = YAMLValue::parse("a: 1\nsftp: off\nz: 2\n");
     document.setValue({"sftp", "password"}, str("p"));
-    EXPECT_EQ(document, map({{"a", YAMLValue::integer(1)}, {"sftp", map({{"password", str("p")}})}, {"z", YAMLValue::integer(2)}}));
+    EXPECT_EQ(document, map({{"a", YAMLValue::integer(1)},
+                             {"sftp", map({{"password", str("p")}})},
+                             {"z", YAMLValue::integer(2)}}));
 
     document.setValue({"a"}, str("x"));
     document.setValue({"new"}, YAMLValue::boolean(true));
@@ -122,25 +130,31 @@ TEST(YAMLValue, SetValueMakesMappingsOnTheWayAndReplacesScalarsInTheirPlace) {
     document.setValue({}, YAMLValue::integer(4));
     EXPECT_EQ(document, YAMLValue::integer(4));
 
-    YAMLValue::Mapping mapping = *map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}).mappingValue();
+    YAMLValue::Mapping mapping =
+        *map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}).mappingValue();
     mapping.set("a", std::nullopt);
     mapping.set("missing", std::nullopt);
     EXPECT_EQ(YAMLValue::mapping(mapping), map({{"b", YAMLValue::integer(2)}}));
 }
 
 TEST(YAMLValue, PlainSafetyRule) {
-    for (const char* text : {"", " lead", "trail ", "-dash", "@at", "%pct", "?q", "'a", "\"a", "`a", "ends:", "a: b", "a #b",
-                             "tab\there", "nl\nx", "bell\x07", "del\x7f", "null", "~", "true", "12", "0x1F", ".5", ".inf",
-                             "\xC2\xA0nbsp"}) {
+    for (const char* text :
+         {"",   " lead", "trail ", "-dash", "@at",       "%pct",  "?q",          "'a",      "\"a",
+          "`a", "ends:", "a: b",   "a #b",  "tab\there", "nl\nx", "bell\x07",    "del\x7f", "null",
+          "~",  "true",  "12",     "0x1F",  ".5",        ".inf",  "\xC2\xA0nbsp"}) {
         EXPECT_FALSE(YAMLValue::isPlainSafe(text)) << text;
     }
-    for (const char* text : {"sftp://host.example:23168", "staging", "a#b", "p@ss", "1_000", "yes", "caf\xC3\xA9", "a:b"}) {
+    for (const char* text :
+         {"sftp://host.example:23168", "staging", "a#b", "p@ss", "1_000", "yes", "caf\xC3\xA9", "a:b"}) {
         EXPECT_TRUE(YAMLValue::isPlainSafe(text)) << text;
     }
 }
 
 TEST(YAMLValue, QuotedEscapesControlsQuotesAndBackslashes) {
-    EXPECT_EQ(YAMLValue::quoted("a\tb\"c\\d\x1b" "e\n\r\x7f" "caf\xC3\xA9"), "\"a\\tb\\\"c\\\\d\\x1Be\\n\\r\\x7Fcaf\xC3\xA9\"");
+    EXPECT_EQ(YAMLValue::quoted("a\tb\"c\\d\x1b"
+                                "e\n\r\x7f"
+                                "caf\xC3\xA9"),
+              "\"a\\tb\\\"c\\\\d\\x1Be\\n\\r\\x7Fcaf\xC3\xA9\"");
     EXPECT_EQ(YAMLValue::quoted(""), "\"\"");
     // Whatever we quote reads back as the same text.
     const std::string awkward = "x: \"y\" \\ #z\t\x01";
@@ -180,17 +194,21 @@ TEST(YAMLValue, RenderScalarForms) {
 }
 
 TEST(YAMLValue, RenderDocumentBlockLayoutReadsBack) {
-    const YAMLValue items = map({{"items", YAMLValue::sequence({map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}),
-                                                                map({{"c", YAMLValue::integer(3)}})})}});
+    const YAMLValue items =
+        map({{"items", YAMLValue::sequence({map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}),
+                                            map({{"c", YAMLValue::integer(3)}})})}});
     EXPECT_EQ(YAMLValue::renderDocument(items), "items:\n  - a: 1\n    b: 2\n  - c: 3\n");
 
     const YAMLValue rich = map({
         {"current", str("staging")},
         {"odd key: x", str("needs \"quotes\"")},
-        {"logging", map({{"redact", YAMLValue::sequence({str("token"), YAMLValue(), map({}), YAMLValue::sequence({})})},
-                         {"level", str("debug")}})},
-        {"nested", YAMLValue::sequence({YAMLValue::sequence({YAMLValue::integer(1), YAMLValue::sequence({str("deep")})}),
-                                        map({{"k", map({{"x", YAMLValue::number(0.5)}})}, {"l", YAMLValue::sequence({str("m")})}})})},
+        {"logging",
+         map({{"redact", YAMLValue::sequence({str("token"), YAMLValue(), map({}), YAMLValue::sequence({})})},
+              {"level", str("debug")}})},
+        {"nested",
+         YAMLValue::sequence(
+             {YAMLValue::sequence({YAMLValue::integer(1), YAMLValue::sequence({str("deep")})}),
+              map({{"k", map({{"x", YAMLValue::number(0.5)}})}, {"l", YAMLValue::sequence({str("m")})}})})},
         {"empty", map({})},
     });
     const std::string text = YAMLValue::renderDocument(rich);

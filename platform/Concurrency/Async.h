@@ -1,0 +1,121 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+#include <variant>
+
+namespace korvane {
+
+// An async function: a coroutine that starts when it is awaited and resumes its awaiter when it
+// ends. It runs inside the awaiting task (same identity, same cancellation, same executor), so
+// it is the structured way to split work into functions. Awaited exactly once, by value:
+//
+//     Async<int> answer() { co_await clock.sleep(1s); co_return 42; }
+//     int x = co_await answer();
+template <class T = void>
+class [[nodiscard]] Async;
+
+namespace detail {
+
+struct AsyncFinal {
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) const noexcept {
+        auto next = h.promise().continuation;
+        return next ? next : std::noop_coroutine();
+    }
+    void await_resume() const noexcept {}
+};
+
+struct AsyncPromiseBase {
+    std::coroutine_handle<> continuation;
+    std::exception_ptr error;
+    std::suspend_always initial_suspend() const noexcept { return {}; }
+    AsyncFinal final_suspend() const noexcept { return {}; }
+    void unhandled_exception() noexcept { error = std::current_exception(); }
+};
+
+} // namespace detail
+
+template <class T>
+class [[nodiscard]] Async {
+public:
+    struct promise_type : detail::AsyncPromiseBase {
+        std::variant<std::monostate, T> value;
+        Async get_return_object() { return Async(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        template <class U>
+        void return_value(U&& v) {
+            value.template emplace<1>(std::forward<U>(v));
+        }
+    };
+
+    Async(Async&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Async& operator=(Async&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    ~Async() { reset(); }
+
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
+        handle_.promise().continuation = awaiter;
+        return handle_;
+    }
+    T await_resume() {
+        auto& p = handle_.promise();
+        if (p.error) std::rethrow_exception(p.error);
+        return std::move(std::get<1>(p.value));
+    }
+
+private:
+    explicit Async(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    void reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    std::coroutine_handle<promise_type> handle_;
+};
+
+template <>
+class [[nodiscard]] Async<void> {
+public:
+    struct promise_type : detail::AsyncPromiseBase {
+        Async get_return_object() { return Async(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        void return_void() noexcept {}
+    };
+
+    Async(Async&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Async& operator=(Async&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    ~Async() {
+        if (handle_) handle_.destroy();
+    }
+
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
+        handle_.promise().continuation = awaiter;
+        return handle_;
+    }
+    void await_resume() {
+        if (handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+    }
+
+private:
+    explicit Async(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    std::coroutine_handle<promise_type> handle_;
+};
+
+// The value type an async callable produces: `AsyncResult<F>` is T for F returning Async<T>.
+template <class F>
+using AsyncResultOf = decltype(std::declval<F&>()().await_resume());
+
+} // namespace korvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace korvane {
+
+// One thread running an Asio io_context: sockets, timers and curl's sockets live here. Completion
+// handlers run on this thread and only hand results back to the awaiting task's executor, so the
+// objects of one IoThread need no strand.
+class IoThread {
+public:
+    IoThread();
+    // Stops the context and joins the thread; pending operations are abandoned.
+    ~IoThread();
+    IoThread(const IoThread&) = delete;
+    IoThread& operator=(const IoThread&) = delete;
+
+    boost::asio::io_context& context() noexcept;
+    bool isCurrent() const noexcept;
+
+    static IoThread& shared();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace korvane

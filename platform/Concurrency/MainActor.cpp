@@ -1,0 +1,43 @@
+#include "Concurrency/MainActor.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace korvane {
+
+namespace {
+std::atomic<Executor*> mainExecutor{nullptr};
+}
+
+Executor& MainActor::executor() {
+    Executor* e = mainExecutor.load(std::memory_order_acquire);
+    if (!e) {
+        std::fputs("korvane: no main executor installed\n", stderr);
+        std::abort();
+    }
+    return *e;
+}
+
+bool MainActor::isInstalled() noexcept { return mainExecutor.load(std::memory_order_acquire) != nullptr; }
+
+bool MainActor::isCurrent() noexcept {
+    Executor* e = mainExecutor.load(std::memory_order_acquire);
+    return e && e->isCurrent();
+}
+
+void MainActor::assertIsolated(const char* what) {
+    if (!isCurrent()) {
+        std::fprintf(stderr, "korvane: %s ran off the main actor\n", what);
+        std::abort();
+    }
+}
+
+void MainActor::install(Executor* executor) noexcept { mainExecutor.store(executor, std::memory_order_release); }
+
+ScopedMainExecutor::ScopedMainExecutor(Executor& executor)
+    : previous_(mainExecutor.exchange(&executor, std::memory_order_acq_rel)) {}
+
+ScopedMainExecutor::~ScopedMainExecutor() { mainExecutor.store(previous_, std::memory_order_release); }
+
+} // namespace korvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Concurrency/Executor.h"
+
+#include <atomic>
+#include <coroutine>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+
+namespace korvane::detail {
+
+// What every task shares with the awaitables it suspends on: its identity, the executor it runs
+// on right now, and its cancellation. Whoever will resume a suspended task holds a reference to
+// its core; when the last one goes, a task that can never be resumed frees its frame.
+class TaskCore : public std::enable_shared_from_this<TaskCore> {
+public:
+    explicit TaskCore(Executor& executor);
+    TaskCore(const TaskCore&) = delete;
+    TaskCore& operator=(const TaskCore&) = delete;
+    virtual ~TaskCore() = default;
+
+    std::uint64_t id() const noexcept { return id_; }
+    Executor& executor() const noexcept { return *executor_.load(std::memory_order_acquire); }
+    void setExecutor(Executor& executor) noexcept { executor_.store(&executor, std::memory_order_release); }
+
+    void cancel() noexcept { stop_.request_stop(); }
+    bool isCancelled() const noexcept { return stop_.stop_requested(); }
+    std::stop_token stopToken() const noexcept { return stop_.get_token(); }
+
+    // Resumes `h`, a suspended coroutine of this task, on the task's executor (never inline).
+    void resume(std::coroutine_handle<> h);
+    // Runs `h` on the calling thread with this task as the current one.
+    void resumeHere(std::coroutine_handle<> h);
+
+    // The task whose code the calling thread is running, or null.
+    static TaskCore* current() noexcept;
+    // The current task; throws when called outside of any task.
+    static std::shared_ptr<TaskCore> requireCurrent();
+
+private:
+    std::uint64_t id_;
+    std::atomic<Executor*> executor_;
+    std::stop_source stop_;
+};
+
+} // namespace korvane::detail

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Concurrency/TaskCore.h"
+#include "Concurrency/ThreadPool.h"
+
+#include <optional>
+#include <type_traits>
+
+namespace korvane {
+
+// Threads for blocking work (hashing, image and video work, SQLite). `run` hands the callable to
+// a worker and resumes the awaiting task on its own executor with the result or the error:
+//
+//     auto digest = co_await WorkerPool::shared().run([path] { return hashFile(path); });
+//
+// Blocking work cannot be interrupted; a long job that should stop early captures
+// `currentTask()` before it is handed over and polls `isCancelled()` on that handle.
+class WorkerPool {
+public:
+    explicit WorkerPool(std::size_t threads) : pool_(threads) {}
+
+    template <class F>
+    auto run(F fn) -> Async<std::invoke_result_t<F&>> {
+        co_return co_await Awaiter<F>{pool_, std::move(fn), std::nullopt, nullptr};
+    }
+
+    static WorkerPool& shared();
+
+private:
+    template <class F>
+    struct Awaiter {
+        using R = std::invoke_result_t<F&>;
+        ThreadPool& pool;
+        F fn;
+        std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+        std::exception_ptr error;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) {
+            auto core = detail::TaskCore::requireCurrent();
+            pool.post([this, core, h] {
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        fn();
+                        value.emplace(true);
+                    } else {
+                        value.emplace(fn());
+                    }
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                core->resume(h);
+            });
+        }
+        R await_resume() {
+            if (error) std::rethrow_exception(error);
+            if constexpr (!std::is_void_v<R>) return std::move(*value);
+        }
+    };
+
+    ThreadPool pool_;
+};
+
+} // namespace korvane

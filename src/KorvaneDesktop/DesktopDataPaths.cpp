@@ -1,0 +1,80 @@
+#include "KorvaneDesktop/DesktopDataPaths.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+std::string userHome() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return "/";
+}
+
+std::string joined(std::string folder, std::string_view name) {
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    folder.append(name);
+    return folder;
+}
+
+} // namespace
+
+std::string DesktopDataPaths::defaultDirectory() {
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::string base =
+        dataHome && dataHome[0] == '/' ? std::string(dataHome) : joined(userHome(), ".local/share");
+    return joined(base, folderName);
+}
+
+std::string DesktopDataPaths::entry(std::string_view name) const {
+    return joined(directory, name);
+}
+
+std::string DesktopDataPaths::videoUploadQueueFile(std::string_view environment) const {
+    return entry("video-upload-queue." + safeFileComponent(environment) + ".json");
+}
+
+std::string DesktopDataPaths::uploadLabelsFile(std::string_view environment) const {
+    return entry("upload-labels." + safeFileComponent(environment) + ".json");
+}
+
+std::string DesktopDataPaths::uploadUnconfirmedFile(std::string_view environment) const {
+    return entry("upload-unconfirmed." + safeFileComponent(environment) + ".json");
+}
+
+std::string DesktopDataPaths::safeFileComponent(std::string_view environment) {
+    std::string result;
+    result.reserve(environment.size());
+    std::size_t i = 0;
+    while (i < environment.size()) {
+        unsigned char lead = static_cast<unsigned char>(environment[i]);
+        if (lead < 0x80) {
+            bool kept = (lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z') ||
+                        (lead >= '0' && lead <= '9') || lead == '_' || lead == '-';
+            result.push_back(kept ? static_cast<char>(lead) : '_');
+            ++i;
+            continue;
+        }
+        // A character outside the Basic Multilingual Plane is two UTF-16 code units, so two "_".
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (i + length > environment.size())
+            length = 1;
+        result.append(length == 4 ? "__" : "_");
+        i += length;
+    }
+    return result;
+}
+
+} // namespace korvane

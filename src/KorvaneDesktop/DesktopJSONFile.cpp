@@ -1,0 +1,42 @@
+#include "KorvaneDesktop/DesktopJSONFile.h"
+
+#include "Crypto/Crypto.h"
+#include "KorvaneHome/POSIX.h"
+
+namespace korvane {
+
+std::optional<OrderedJSON> readJSONFile(const std::string& path) {
+    try {
+        auto bytes = POSIX::readFileIfExists(path);
+        if (!bytes)
+            return std::nullopt;
+        return OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void writeJSONFile(const OrderedJSON& value, const std::string& path) {
+    // The folder gets the default permissions (the umask decides), like any folder the user
+    // makes; only the file itself is private.
+    std::string folder = POSIX::deletingLastPathComponent(path);
+    if (!folder.empty())
+        POSIX::createDirectories(folder, 0777);
+
+    std::string temporary =
+        path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp";
+    std::string text = OrderedJSON::text(value, 0);
+    try {
+        POSIX::writeFile(temporary, std::string_view(text), 0600);
+        POSIX::changeMode(temporary, 0600);
+        POSIX::rename(temporary, path);
+    } catch (...) {
+        try {
+            POSIX::removeFile(temporary);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,213 @@
+#include "KorvaneHome/ConfigStore.h"
+
+#include "KorvaneHome/AtomicFile.h"
+#include "KorvaneHome/KorvaneHomePaths.h"
+#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/YAMLDocumentEditor.h"
+#include "Text/Text.h"
+
+namespace korvane {
+
+namespace {
+
+std::string decodeReplacingInvalid(std::string_view bytes) {
+    if (Text::isValidUTF8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string text;
+    text.reserve(bytes.size() + 16);
+    for (std::size_t at = 0; at < bytes.size();) {
+        Text::DecodedScalar decoded = Text::decodeUTF8(bytes, at);
+        if (decoded.valid) {
+            text.append(bytes.substr(at, decoded.length));
+        } else {
+            Text::appendUTF8(U'\uFFFD', text);
+        }
+        at += decoded.length;
+    }
+    return text;
+}
+
+using Path = std::vector<std::string>;
+
+Path environmentPrefix(std::string_view environment) {
+    if (environment == KorvaneEnvironmentName::defaultName) {
+        return {};
+    }
+    return {"environments", std::string(environment)};
+}
+
+Path joined(Path prefix, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        prefix.emplace_back(key);
+    }
+    return prefix;
+}
+
+} // namespace
+
+ConfigStore::Document ConfigStore::read() const {
+    std::optional<POSIX::Bytes> data;
+    try {
+        data = POSIX::readFileIfExists(path);
+    } catch (const Error&) {
+        throw ConfigError("Unable to read config at " + path, path);
+    }
+    Document document;
+    document.exists = data.has_value();
+    if (data) {
+        document.contents = decodeReplacingInvalid(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    }
+    try {
+        document.value = YAMLValue::parse(document.contents);
+    } catch (const YAMLValue::ParseError&) {
+        throw ConfigError("Config at " + path + " contains invalid YAML", path);
+    }
+    document.config = validateConfig(document.value, path);
+    return document;
+}
+
+KorvaneConfig ConfigStore::load() const {
+    return read().config;
+}
+
+ResolvedEnvironment ConfigStore::resolvedEnvironment(std::optional<std::string_view> name) const {
+    return read().config.resolve(name, path);
+}
+
+std::vector<EnvironmentSummary> ConfigStore::listEnvironments() const {
+    KorvaneConfig config = read().config;
+    std::string current = config.current.value_or(std::string(KorvaneEnvironmentName::defaultName));
+    std::vector<EnvironmentSummary> rows;
+    for (const std::string& name : config.environmentNames()) {
+        ResolvedEnvironment resolved = config.resolve(name, path);
+        rows.push_back(EnvironmentSummary{name, resolved.apiHost, resolved.webHost, name == current});
+    }
+    return rows;
+}
+
+ConfigStore::View ConfigStore::view() const {
+    Document document = read();
+    std::vector<Path> passwords;
+    if (document.config.base.sftp && document.config.base.sftp->password) {
+        passwords.push_back({"sftp", "password"});
+    }
+    for (const KorvaneConfig::Environment& environment : document.config.environments) {
+        if (environment.settings.sftp && environment.settings.sftp->password) {
+            passwords.push_back({"environments", environment.name, "sftp", "password"});
+        }
+    }
+    if (passwords.empty() || document.contents.empty()) {
+        return View{document.contents, document.exists, path};
+    }
+
+    const std::string redacted = "[REDACTED]";
+    YAMLValue copy = document.value;
+    for (const Path& password : passwords) {
+        copy.setValue(password, YAMLValue::string(redacted));
+    }
+    const std::string scalar = YAMLValue::isPlainSafe(redacted) ? redacted : YAMLValue::quoted(redacted);
+    YAMLDocumentEditor editor(document.contents);
+    bool failed = false;
+    for (const Path& password : passwords) {
+        try {
+            editor.set(password, scalar);
+        } catch (const YAMLDocumentEditor::Failure&) {
+            failed = true;
+        }
+    }
+    return View{failed ? YAMLValue::renderDocument(copy) : editor.text(), document.exists, path};
+}
+
+void ConfigStore::checkPrivatePermissions() const {
+    POSIX::Mode mode = 0;
+    try {
+        mode = POSIX::fileStatus(path, true).mode;
+    } catch (const Error&) {
+        return;
+    }
+    if ((mode & 077) != 0) {
+        throw ConfigError(
+            "Config " + path +
+                " contains an SFTP password and must not be accessible by group or others; run chmod 600 " +
+                path,
+            path);
+    }
+}
+
+void ConfigStore::requireEnvironment(std::string_view name, const KorvaneConfig& config) const {
+    if (name != KorvaneEnvironmentName::defaultName) {
+        config.resolve(name, path); // throws the "Unknown environment" failure
+    }
+}
+
+void ConfigStore::applyEdits(const Document& document, const std::vector<Edit>& edits) const {
+    YAMLValue expected = document.value.isNull() ? YAMLValue::mapping({}) : document.value;
+    for (const Edit& edit : edits) {
+        expected.setValue(edit.path, edit.value);
+    }
+
+    std::optional<std::string> text;
+    try {
+        YAMLDocumentEditor editor(document.contents);
+        for (const Edit& edit : edits) {
+            editor.set(edit.path, YAMLValue::renderScalar(edit.value));
+        }
+        std::string edited = editor.text();
+        // The editor only knows a subset of YAML: keep its text only when it reads back as
+        // exactly the document we mean to write.
+        if (YAMLValue::parse(edited) == expected) {
+            text = std::move(edited);
+        }
+    } catch (const YAMLDocumentEditor::Failure&) {
+    } catch (const YAMLValue::ParseError&) {
+    }
+    if (!text) {
+        text = YAMLValue::renderDocument(expected);
+    }
+
+    try {
+        AtomicFile::write(*text, path);
+    } catch (const Error&) {
+        throw ConfigError("Unable to write config at " + path, path);
+    }
+}
+
+KorvaneConfig ConfigStore::selectEnvironment(std::string_view name) const {
+    Document document = read();
+    requireEnvironment(name, document.config);
+    applyEdits(document, {Edit{{"current"}, YAMLValue::string(std::string(name))}});
+    return load();
+}
+
+KorvaneConfig ConfigStore::saveSftpCredentials(std::string_view endpoint, std::string_view username,
+                                               std::string_view password,
+                                               std::optional<std::string_view> hostFingerprint,
+                                               std::string_view environment) const {
+    Document document = read();
+    requireEnvironment(environment, document.config);
+    const Path prefix = environmentPrefix(environment);
+    std::vector<Edit> edits{
+        {joined(prefix, {"sftp", "endpoint"}), YAMLValue::string(std::string(endpoint))},
+        {joined(prefix, {"sftp", "username"}), YAMLValue::string(std::string(username))},
+        {joined(prefix, {"sftp", "password"}), YAMLValue::string(std::string(password))},
+    };
+    if (hostFingerprint && !hostFingerprint->empty()) {
+        edits.push_back(
+            {joined(prefix, {"sftp", "hostFingerprint"}), YAMLValue::string(std::string(*hostFingerprint))});
+    }
+
+    // An empty or malformed credential would leave a file that neither program can read;
+    // refuse it before anything is written.
+    YAMLValue expected = document.value.isNull() ? YAMLValue::mapping({}) : document.value;
+    for (const Edit& edit : edits) {
+        expected.setValue(edit.path, edit.value);
+    }
+    validateConfig(expected, path);
+
+    applyEdits(document, edits);
+    return load();
+}
+
+} // namespace korvane

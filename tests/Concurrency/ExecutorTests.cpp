@@ -1,0 +1,82 @@
+#include "Concurrency/Actor.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "Concurrency/ThreadPool.h"
+#include "Concurrency/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace korvane;
+
+namespace {
+
+// An actor whose counter is only consistent if its strand really serialises callers.
+class Counter : public Actor {
+public:
+    explicit Counter(Executor& base) : Actor(base) {}
+    Async<int> increment() {
+        return isolated([this]() -> Async<int> {
+            assertIsolated();
+            int seen = value_;
+            std::this_thread::yield(); // widen the window a missing serialisation would show in
+            value_ = seen + 1;
+            co_return value_;
+        });
+    }
+    Task<int> read() {
+        return detached([this]() -> Async<int> { co_return value_; });
+    }
+
+private:
+    int value_ = 0;
+};
+
+TEST(ActorTest, StrandSerialisesCallersFromManyThreadsAndReturnsToTheCallersExecutor) {
+    ThreadPool pool(4);
+    Counter counter(pool);
+    TestLoop loop;
+    std::atomic<int> wrongThread{0};
+    std::vector<Task<void>> callers;
+    for (int i = 0; i < 8; ++i) {
+        callers.push_back(spawn(loop, [&]() -> Async<void> {
+            for (int j = 0; j < 50; ++j) {
+                co_await counter.increment();
+                if (!loop.isCurrent()) ++wrongThread;
+            }
+        }));
+    }
+    for (auto& c : callers) loop.run(c);
+    EXPECT_EQ(loop.run(counter.read()), 400);
+    EXPECT_EQ(wrongThread.load(), 0);
+}
+
+TEST(WorkerPoolTest, BlockingWorkRunsOffTheLoopAndHandsBackValueOrError) {
+    TestLoop loop;
+    WorkerPool workers(2);
+    auto value = loop.run([&]() -> Async<bool> {
+        bool offLoop = co_await workers.run([&] { return !loop.isCurrent(); });
+        co_return offLoop && loop.isCurrent();
+    });
+    EXPECT_TRUE(value);
+    EXPECT_THROW(loop.run([&]() -> Async<void> { co_await workers.run([] { throw std::runtime_error("disk"); }); }),
+                 std::runtime_error);
+}
+
+TEST(MainActorTest, ScopedInstallationIsSeenAndRestored) {
+    EXPECT_FALSE(MainActor::isInstalled());
+    {
+        TestLoop loop;
+        ScopedMainExecutor main(loop);
+        EXPECT_EQ(&MainActor::executor(), &loop);
+        EXPECT_TRUE(MainActor::isCurrent());
+        bool offMain = true;
+        std::thread([&] { offMain = !MainActor::isCurrent(); }).join();
+        EXPECT_TRUE(offMain);
+    }
+    EXPECT_FALSE(MainActor::isInstalled());
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "KorvaneHome/ConfigStore.h"
+#include "TemporaryDirectory.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace korvane {
+namespace {
+
+using testing_support::TemporaryDirectory;
+
+std::string goldenPath(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void spill(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::string messageOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ConfigError& error) {
+        return error.message();
+    }
+    return "(no failure)";
+}
+
+class ConfigStoreTest : public ::testing::Test {
+protected:
+    TemporaryDirectory home;
+    std::string path = home / "config.yml";
+    ConfigStore store{path};
+
+    void useGolden() { spill(path, slurp(goldenPath("config-commented.yml"))); }
+};
+
+TEST_F(ConfigStoreTest, MissingEmptyAndBadlyEncodedFiles) {
+    ConfigStore::Document missing = store.read();
+    EXPECT_FALSE(missing.exists);
+    EXPECT_EQ(missing.contents, "");
+    EXPECT_TRUE(missing.value.isNull());
+    EXPECT_EQ(missing.config, KorvaneConfig{});
+    EXPECT_EQ(store.view(), (ConfigStore::View{"", false, path}));
+    EXPECT_EQ(store.listEnvironments(),
+              (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, true}}));
+
+    spill(path, "");
+    ConfigStore::Document empty = store.read();
+    EXPECT_TRUE(empty.exists);
+    EXPECT_EQ(empty.config, KorvaneConfig{});
+
+    spill(path, "# caf\xC3\xA9 \xFF\xFE\napiHost: https://a.example\n");
+    ConfigStore::Document bad = store.read();
+    EXPECT_EQ(bad.contents, "# caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\napiHost: https://a.example\n");
+    EXPECT_EQ(bad.config.base.apiHost, "https://a.example");
+}
+
+TEST_F(ConfigStoreTest, ReadFailuresNameTheFile) {
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(messageOf([&] { store.read(); }), "Unable to read config at " + path);
+    std::filesystem::remove(path);
+
+    for (const char* text : {"a: [1, 2\n", "a: &x 1\nb: *x\n", "? [k]\n: v\n", "a: 1\n---\nb: 2\n"}) {
+        spill(path, text);
+        EXPECT_EQ(messageOf([&] { store.read(); }), "Config at " + path + " contains invalid YAML") << text;
+    }
+
+    spill(path, "environments:\n  staging:\n    apiHost: ftp://s.example\n");
+    EXPECT_EQ(messageOf([&] { store.load(); }),
+              "Config at " + path +
+                  " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
+    EXPECT_EQ(messageOf([&] { store.selectEnvironment("staging"); }),
+              "Config at " + path +
+                  " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
+}
+
+TEST_F(ConfigStoreTest, ListsEnvironmentsWithInheritedHostsAndTheCurrentOne) {
+    useGolden();
+    EXPECT_EQ(store.listEnvironments(),
+              (std::vector<EnvironmentSummary>{
+                  {"default", "https://api.korvane.example", "https://korvane.example", true},
+                  {"staging", "https://api.staging.korvane.example", "https://korvane.example", false},
+                  {"local", "http://127.0.0.1:23164", "http://127.0.0.1:3407", false},
+              }));
+    EXPECT_EQ(
+        store.resolvedEnvironment("staging").sftp,
+        (SftpSettings{"sftp://upload.korvane.example:23168", "alice-staging", "stage pw", "SHA256:abc"}));
+
+    spill(path, "current: nowhere\n");
+    EXPECT_THROW(store.resolvedEnvironment(std::nullopt), ConfigError);
+    EXPECT_EQ(store.listEnvironments(),
+              (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, false}}));
+}
+
+TEST_F(ConfigStoreTest, SwitchingEnvironmentChangesOnlyTheCurrentLine) {
+    useGolden();
+    KorvaneConfig config = store.selectEnvironment("staging");
+    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.select-staging.yml")));
+    EXPECT_EQ(config.current, "staging");
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    // Written even when it already holds the name.
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    store.selectEnvironment("staging");
+    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.select-staging.yml")));
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+TEST_F(ConfigStoreTest, UnknownEnvironmentLeavesTheFileUntouched) {
+    useGolden();
+    const std::string before = slurp(path);
+    for (const char* name : {"prod", "Staging"}) {
+        EXPECT_EQ(messageOf([&] { store.selectEnvironment(name); }),
+                  "Unknown environment \"" + std::string(name) + "\" in " + path +
+                      "; available environments: default, staging, local");
+        EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "u", "p", std::nullopt, name),
+                     ConfigError);
+    }
+    EXPECT_EQ(slurp(path), before);
+}
+
+TEST_F(ConfigStoreTest, SavingCredentialsEditsOnlyTheCredentialLines) {
+    useGolden();
+    KorvaneConfig local = store.saveSftpCredentials("sftp://127.0.0.1:2222", "dev", "s3cret: with #hash",
+                                                    std::string_view("SHA256:local"), "local");
+    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.save-local.yml")));
+    EXPECT_EQ(local.environment("local")->sftp,
+              (SftpSettings{"sftp://127.0.0.1:2222", "dev", "s3cret: with #hash", "SHA256:local"}));
+
+    useGolden();
+    KorvaneConfig top = store.saveSftpCredentials("sftp://upload2.korvane.example:23168", "alice2",
+                                                  "new-secret", std::nullopt, "default");
+    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.save-default.yml")));
+    // The fingerprint already in the file survives a save without one.
+    EXPECT_EQ(top.base.sftp,
+              (SftpSettings{"sftp://upload2.korvane.example:23168", "alice2", "new-secret", "SHA256:abc"}));
+}
+
+TEST_F(ConfigStoreTest, FirstWriteCreatesPrivateFileInPrivateFolder) {
+    const std::string folder = home / "fresh/.korvane";
+    ConfigStore fresh(folder + "/config.yml");
+    fresh.selectEnvironment("default");
+    EXPECT_EQ(slurp(fresh.path), "current: default\n");
+    EXPECT_EQ(modeOf(fresh.path), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+
+    ConfigStore withPassword(home / "other/config.yml");
+    withPassword.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
+    EXPECT_EQ(slurp(withPassword.path),
+              "sftp:\n  endpoint: sftp://h.example\n  username: me\n  password: pw\n");
+    EXPECT_EQ(modeOf(withPassword.path), 0600u);
+    EXPECT_EQ(modeOf(home / "other"), 0700u);
+    EXPECT_NO_THROW(withPassword.checkPrivatePermissions());
+}
+
+TEST_F(ConfigStoreTest, LayoutTheEditorCannotPlaceIsRenderedAnewWithTheSameSettings) {
+    const char* layouts[] = {
+        "# note\nsftp: {username: old, hostFingerprint: fp}\ncurrent: default\n",
+        "sftp: &s\n  username: old\n  hostFingerprint: fp\n",
+        "sftp:\n  username: old\n  hostFingerprint: fp\n  password: |\n    multi\n",
+        // The editor does not unescape keys, so it adds a second sftp block that would hide
+        // the fingerprint; reading its text back shows the difference.
+        "# note\n\"sft\\x70\":\n  username: old\n  hostFingerprint: fp\n",
+    };
+    for (const char* layout : layouts) {
+        spill(path, layout);
+        KorvaneConfig config =
+            store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
+        EXPECT_EQ(config.base.sftp, (SftpSettings{"sftp://h.example", "me", "pw", "fp"})) << layout;
+        EXPECT_EQ(slurp(path).find("#"), std::string::npos) << slurp(path);
+    }
+}
+
+TEST_F(ConfigStoreTest, CredentialsThatWouldNotValidateAreRefusedBeforeWriting) {
+    useGolden();
+    const std::string before = slurp(path);
+    EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "me", "", std::nullopt, "default"),
+                 ConfigError);
+    EXPECT_THROW(store.saveSftpCredentials("https://h.example", "me", "pw", std::nullopt, "staging"),
+                 ConfigError);
+    EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "  ", "pw", std::nullopt, "local"),
+                 ConfigError);
+    EXPECT_EQ(slurp(path), before);
+}
+
+TEST_F(ConfigStoreTest, ViewHidesEveryPasswordAndKeepsTheRest) {
+    useGolden();
+    const std::string before = slurp(path);
+    EXPECT_EQ(store.view(), (ConfigStore::View{slurp(goldenPath("config-commented.view.yml")), true, path}));
+    EXPECT_EQ(slurp(path), before);
+
+    spill(path, "# no secrets\napiHost: https://a.example\n");
+    EXPECT_EQ(store.view().contents, "# no secrets\napiHost: https://a.example\n");
+
+    spill(
+        path,
+        "# gone in the rewrite\nsftp: {password: top}\nenvironments:\n  a:\n    sftp:\n      password: pa\n");
+    EXPECT_EQ(store.view().contents, "sftp:\n  password: \"[REDACTED]\"\nenvironments:\n  a:\n    sftp:\n    "
+                                     "  password: \"[REDACTED]\"\n");
+}
+
+TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
+    EXPECT_NO_THROW(store.checkPrivatePermissions());
+    spill(path, "sftp:\n  password: pw\n");
+    for (unsigned mode : {0600u, 0400u}) {
+        std::filesystem::permissions(path, std::filesystem::perms(mode));
+        EXPECT_NO_THROW(store.checkPrivatePermissions()) << std::oct << mode;
+    }
+    for (unsigned mode : {0640u, 0644u, 0601u}) {
+        std::filesystem::permissions(path, std::filesystem::perms(mode));
+        EXPECT_EQ(
+            messageOf([&] { store.checkPrivatePermissions(); }),
+            "Config " + path +
+                " contains an SFTP password and must not be accessible by group or others; run chmod 600 " +
+                path)
+            << std::oct << mode;
+        EXPECT_EQ(modeOf(path), mode);
+    }
+}
+
+TEST_F(ConfigStoreTest, FailedWriteIsReported) {
+    // Reading finds no file there, but no folder can be made for it.
+    ConfigStore unwritable("/proc/self/korvane-no-such-folder/config.yml");
+    EXPECT_EQ(messageOf([&] { unwritable.selectEnvironment("default"); }),
+              "Unable to write config at /proc/self/korvane-no-such-folder/config.yml");
+}
+
+} // namespace
+} // namespace korvane
