@@ -58,13 +58,20 @@ function(korvane_library name)
   target_link_libraries(${name} ${scope} ${ARG_DEPS})
 endfunction()
 
-# korvane_tests(MODULE [DEPS targets...] [LABELS labels...] [ENVIRONMENT VAR=value...])
+# korvane_tests(MODULE [OWN_MAIN] [DEPS targets...] [LABELS labels...] [ENVIRONMENT VAR=value...])
+#
+# OWN_MAIN: the folder brings its own main() (for example one that makes a QApplication
+# before the tests run) instead of GoogleTest's.
 function(korvane_tests module)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(exe ${module}Tests)
   add_executable(${exe} ${sources})
-  target_link_libraries(${exe} PRIVATE korvane_warnings ${module} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(gtest_main GTest::gtest_main)
+  if(ARG_OWN_MAIN)
+    set(gtest_main "")
+  endif()
+  target_link_libraries(${exe} PRIVATE korvane_warnings ${module} ${ARG_DEPS} GTest::gtest GTest::gmock ${gtest_main})
   target_compile_definitions(${exe} PRIVATE KORVANE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   set(props "")
   if(ARG_LABELS)

@@ -45,7 +45,15 @@ constexpr auto asTuple = asio::as_tuple(use_awaitable);
 
 } // namespace
 
-std::string RecordedRequest::path() const { return target.substr(0, target.find('?')); }
+std::string RecordedRequest::path() const {
+    std::string_view t = target;
+    // A request through a proxy names the whole URL; its path is what follows the authority.
+    if (auto scheme = t.find("://"); scheme != std::string_view::npos && t.front() != '/') {
+        auto slash = t.find('/', scheme + 3);
+        t = slash == std::string_view::npos ? std::string_view("/") : t.substr(slash);
+    }
+    return std::string(t.substr(0, t.find('?')));
+}
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const { return findHeader(headers, name); }
 

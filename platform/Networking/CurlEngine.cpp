@@ -1,0 +1,668 @@
+#include "Networking/CurlEngine.h"
+
+#include "Networking/URLError.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cerrno>
+#include <cstring>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <map>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace korvane {
+
+namespace asio = boost::asio;
+
+namespace {
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+constexpr long maximumRedirects = 16;
+
+URLError::Code mapCurlCode(CURLcode code, long osErrno) {
+    switch (code) {
+    case CURLE_URL_MALFORMAT: return URLError::Code::badURL;
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::Code::unsupportedURL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return URLError::Code::cannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ENETUNREACH || osErrno == ENETDOWN)
+            return URLError::Code::notConnectedToInternet;
+        return URLError::Code::cannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT: return URLError::Code::timedOut;
+    case CURLE_TOO_MANY_REDIRECTS: return URLError::Code::httpTooManyRedirects;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return URLError::Code::networkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY: return URLError::Code::badServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING: return URLError::Code::cannotDecodeContentData;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return URLError::Code::serverCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return URLError::Code::secureConnectionFailed;
+    case CURLE_WRITE_ERROR: return URLError::Code::cannotWriteToFile;
+    case CURLE_READ_ERROR: return URLError::Code::cannotOpenFile;
+    case CURLE_ABORTED_BY_CALLBACK: return URLError::Code::cancelled;
+    default: return URLError::Code::unknown;
+    }
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+} // namespace
+
+struct Transfer;
+
+struct SocketEntry {
+    explicit SocketEntry(asio::io_context& io, int fd, bool owned) : descriptor(io, fd), fd(fd), owned(owned) {}
+    asio::posix::stream_descriptor descriptor;
+    int fd;
+    bool owned;      // made by our open callback, closed by our close callback
+    int want = 0;    // CURL_POLL_IN / OUT bits
+    bool reading = false;
+    bool writing = false;
+    bool gone = false;
+};
+
+struct CurlEngine::Impl {
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+    asio::steady_timer timer{io};
+    CURLM* multi = nullptr;
+    std::map<int, std::shared_ptr<SocketEntry>> sockets;
+    std::map<CURL*, std::shared_ptr<Transfer>> transfers;
+    std::thread thread;
+    bool inAction = false;
+
+    Impl();
+    ~Impl();
+
+    void socketAction(curl_socket_t fd, int mask);
+    void collectDone();
+    void arm(const std::shared_ptr<SocketEntry>& entry);
+    void finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
+    void abortTransfer(CURL* easy, std::exception_ptr error);
+    void begin(std::shared_ptr<Transfer> transfer);
+    void scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer, std::chrono::steady_clock::duration after);
+
+    static int onSocket(CURL* easy, curl_socket_t fd, int what, void* userp, void* socketp);
+    static int onTimer(CURLM* multi, long timeoutMs, void* userp);
+    static curl_socket_t onOpenSocket(void* clientp, curlsocktype purpose, curl_sockaddr* address);
+    static int onCloseSocket(void* clientp, curl_socket_t fd);
+};
+
+struct Transfer {
+    CurlEngine::Impl* engine = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::shared_ptr<TransferState> state;
+    HTTPRequest request;
+    std::string pin;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // Request body.
+    std::uint64_t bodySize = 0;
+    std::uint64_t bodyOffset = 0;
+    int bodyFile = -1;
+
+    // Answer.
+    int downloadFile = -1;
+    long status = 0;
+    HTTPHeaders headers;
+    int redirectsSkipped = 0;
+    bool headDelivered = false;
+    bool paused = false;
+    std::uint64_t lastUp = 0, lastDown = 0;
+
+    // Idle watch: activity only stamps the time; the timer checks it when it fires.
+    std::optional<asio::steady_timer> idleTimer;
+    std::chrono::steady_clock::time_point lastActivity;
+
+    ~Transfer() {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (headerList)
+            curl_slist_free_all(headerList);
+        if (bodyFile >= 0)
+            ::close(bodyFile);
+        if (downloadFile >= 0)
+            ::close(downloadFile);
+    }
+
+    void touch() { lastActivity = std::chrono::steady_clock::now(); }
+
+    void deliverHead() {
+        if (headDelivered)
+            return;
+        headDelivered = true;
+        HTTPResponseHead head;
+        head.status = static_cast<int>(status);
+        if (head.status == 0) {
+            long code = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            head.status = static_cast<int>(code);
+        }
+        head.headers = headers;
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        head.url = effective ? effective : request.url;
+        state->deliverHead(std::move(head));
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* userp) {
+        auto* t = static_cast<Transfer*>(userp);
+        std::string_view line(data, size * count);
+        t->touch();
+        if (line.starts_with("HTTP/")) {
+            t->headers = {};
+            auto space = line.find(' ');
+            t->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+            return line.size();
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.empty()) {
+            // End of one head. Interim answers and redirects that curl will follow are not the answer.
+            bool interim = t->status >= 100 && t->status < 200;
+            bool followed = t->request.followRedirects && isRedirectStatus(t->status) &&
+                            t->headers.contains("Location") && t->redirectsSkipped < maximumRedirects;
+            if (followed)
+                ++t->redirectsSkipped;
+            if (!interim && !followed)
+                t->deliverHead();
+            return size * count;
+        }
+        auto colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string_view name = line.substr(0, colon);
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
+            t->headers.add(name, value);
+        }
+        return size * count;
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* userp) {
+        auto* t = static_cast<Transfer*>(userp);
+        size_t n = size * count;
+        t->touch();
+        t->deliverHead();
+        if (t->downloadFile >= 0) {
+            size_t done = 0;
+            while (done < n) {
+                ssize_t w = ::write(t->downloadFile, data + done, n - done);
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return 0; // curl fails the transfer with a write error
+                }
+                done += static_cast<size_t>(w);
+            }
+            return n;
+        }
+        if (t->paused)
+            return CURL_WRITEFUNC_PAUSE;
+        if (!t->state->deliverChunk(std::string(data, n)))
+            t->paused = true; // this chunk is taken; the next write waits for the reader
+        return n;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* userp) {
+        auto* t = static_cast<Transfer*>(userp);
+        size_t want = size * count;
+        t->touch();
+        std::uint64_t left = t->bodySize - std::min(t->bodyOffset, t->bodySize);
+        size_t n = static_cast<size_t>(std::min<std::uint64_t>(left, want));
+        if (n == 0)
+            return 0;
+        if (t->bodyFile >= 0) {
+            ssize_t r;
+            do {
+                r = ::pread(t->bodyFile, buffer, n, static_cast<off_t>(t->bodyOffset));
+            } while (r < 0 && errno == EINTR);
+            if (r <= 0)
+                return CURL_READFUNC_ABORT;
+            n = static_cast<size_t>(r);
+        } else {
+            const auto& body = std::get<std::string>(t->request.body);
+            std::memcpy(buffer, body.data() + t->bodyOffset, n);
+        }
+        t->bodyOffset += n;
+        return n;
+    }
+
+    static int onSeek(void* userp, curl_off_t offset, int origin) {
+        auto* t = static_cast<Transfer*>(userp);
+        if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->bodySize)
+            return CURL_SEEKFUNC_CANTSEEK;
+        t->bodyOffset = static_cast<std::uint64_t>(offset);
+        return CURL_SEEKFUNC_OK;
+    }
+
+    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+        auto* t = static_cast<Transfer*>(userp);
+        auto up = static_cast<std::uint64_t>(ulnow);
+        auto down = static_cast<std::uint64_t>(dlnow);
+        if (up != t->lastUp) {
+            t->lastUp = up;
+            if (t->request.uploadProgress)
+                t->request.uploadProgress(up, static_cast<std::uint64_t>(ultotal));
+        }
+        if (down != t->lastDown) {
+            t->lastDown = down;
+            if (t->request.downloadProgress)
+                t->request.downloadProgress(down, dltotal > 0 ? std::optional<std::uint64_t>(dltotal) : std::nullopt);
+        }
+        return 0;
+    }
+};
+
+CurlEngine::Impl::Impl() {
+    static CurlGlobal global;
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    thread = std::thread([this] { io.run(); });
+}
+
+CurlEngine::Impl::~Impl() {
+    // Runs on the caller's thread once the loop has stopped (see ~CurlEngine).
+    for (auto& [easy, transfer] : transfers) {
+        curl_multi_remove_handle(multi, easy);
+        transfer->state->finish(std::make_exception_ptr(URLError(URLError::Code::cancelled)));
+    }
+    transfers.clear();
+    curl_multi_cleanup(multi);
+    for (auto& [fd, entry] : sockets) {
+        entry->gone = true;
+        boost::system::error_code ignored;
+        entry->descriptor.release();
+        if (entry->owned)
+            ::close(fd);
+    }
+    sockets.clear();
+}
+
+void CurlEngine::Impl::socketAction(curl_socket_t fd, int mask) {
+    int running = 0;
+    inAction = true;
+    curl_multi_socket_action(multi, fd, mask, &running);
+    inAction = false;
+    collectDone();
+}
+
+void CurlEngine::Impl::collectDone() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        auto it = transfers.find(message->easy_handle);
+        if (it == transfers.end())
+            continue;
+        auto transfer = it->second;
+        CURLcode code = message->data.result;
+        std::exception_ptr error;
+        if (code != CURLE_OK) {
+            long osErrno = 0;
+            curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
+            std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
+            error = std::make_exception_ptr(URLError(mapCurlCode(code, osErrno), detail));
+        } else {
+            transfer->deliverHead();
+        }
+        finishTransfer(transfer, error);
+    }
+}
+
+void CurlEngine::Impl::finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error) {
+    curl_multi_remove_handle(multi, transfer->easy);
+    transfers.erase(transfer->easy);
+    if (transfer->idleTimer)
+        transfer->idleTimer->cancel();
+    if (transfer->downloadFile >= 0) {
+        if (!error && ::fsync(transfer->downloadFile) != 0)
+            error = std::make_exception_ptr(URLError(URLError::Code::cannotWriteToFile, std::strerror(errno)));
+        ::close(transfer->downloadFile);
+        transfer->downloadFile = -1;
+    }
+    transfer->state->finish(std::move(error));
+}
+
+void CurlEngine::Impl::abortTransfer(CURL* easy, std::exception_ptr error) {
+    auto it = transfers.find(easy);
+    if (it == transfers.end())
+        return;
+    auto transfer = it->second;
+    // Removing a transfer that has not finished makes curl close its connection rather than
+    // keep it for reuse: the server sees the client leave at once.
+    finishTransfer(transfer, std::move(error));
+}
+
+void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
+    if (entry->gone)
+        return;
+    auto* self = this;
+    auto waitFor = [&](int bit, bool& pending, asio::posix::stream_descriptor::wait_type type, short pollEvent,
+                       int selectMask) {
+        if (!(entry->want & bit) || pending)
+            return;
+        pending = true;
+        // The reactor reports edges; check the level first so that bytes curl left unread are
+        // not forgotten until the next packet.
+        pollfd p{entry->fd, pollEvent, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            asio::post(io, [self, entry, &pending, selectMask] {
+                pending = false;
+                if (entry->gone || !(entry->want & (selectMask == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT)))
+                    return;
+                self->socketAction(entry->fd, selectMask);
+                self->arm(entry);
+            });
+            return;
+        }
+        entry->descriptor.async_wait(type, [self, entry, &pending, selectMask](boost::system::error_code ec) {
+            pending = false;
+            if (ec || entry->gone)
+                return;
+            self->socketAction(entry->fd, selectMask);
+            self->arm(entry);
+        });
+    };
+    waitFor(CURL_POLL_IN, entry->reading, asio::posix::stream_descriptor::wait_read, POLLIN | POLLHUP | POLLERR,
+            CURL_CSELECT_IN);
+    waitFor(CURL_POLL_OUT, entry->writing, asio::posix::stream_descriptor::wait_write, POLLOUT | POLLHUP | POLLERR,
+            CURL_CSELECT_OUT);
+}
+
+int CurlEngine::Impl::onSocket(CURL*, curl_socket_t fd, int what, void* userp, void*) {
+    auto* self = static_cast<Impl*>(userp);
+    auto it = self->sockets.find(fd);
+    if (what == CURL_POLL_REMOVE) {
+        if (it != self->sockets.end()) {
+            it->second->want = 0;
+            if (!it->second->owned) {
+                // A descriptor curl made itself (its resolver's wake-up pipe): let it go now.
+                it->second->gone = true;
+                it->second->descriptor.cancel();
+                it->second->descriptor.release();
+                self->sockets.erase(it);
+            }
+        }
+        return 0;
+    }
+    std::shared_ptr<SocketEntry> entry;
+    if (it == self->sockets.end()) {
+        entry = std::make_shared<SocketEntry>(self->io, fd, false);
+        self->sockets.emplace(fd, entry);
+    } else {
+        entry = it->second;
+    }
+    entry->want = what;
+    // Arm after curl's call returns: the handlers must not re-enter curl from inside it.
+    asio::post(self->io, [self, entry] { self->arm(entry); });
+    return 0;
+}
+
+int CurlEngine::Impl::onTimer(CURLM*, long timeoutMs, void* userp) {
+    auto* self = static_cast<Impl*>(userp);
+    self->timer.cancel();
+    if (timeoutMs < 0)
+        return 0;
+    self->timer.expires_after(std::chrono::milliseconds(timeoutMs));
+    self->timer.async_wait([self](boost::system::error_code ec) {
+        if (!ec)
+            self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+}
+
+curl_socket_t CurlEngine::Impl::onOpenSocket(void* clientp, curlsocktype, curl_sockaddr* address) {
+    auto* self = static_cast<Impl*>(clientp);
+    int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd < 0)
+        return CURL_SOCKET_BAD;
+    self->sockets[fd] = std::make_shared<SocketEntry>(self->io, fd, true);
+    return fd;
+}
+
+int CurlEngine::Impl::onCloseSocket(void* clientp, curl_socket_t fd) {
+    auto* self = static_cast<Impl*>(clientp);
+    auto it = self->sockets.find(fd);
+    if (it != self->sockets.end()) {
+        it->second->gone = true;
+        it->second->descriptor.cancel();
+        it->second->descriptor.release();
+        self->sockets.erase(it);
+    }
+    return ::close(fd);
+}
+
+void CurlEngine::Impl::scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer,
+                                         std::chrono::steady_clock::duration after) {
+    transfer->idleTimer->expires_after(after);
+    transfer->idleTimer->async_wait([this, weak = std::weak_ptr(transfer)](boost::system::error_code ec) {
+        auto t = weak.lock();
+        if (ec || !t || !transfers.contains(t->easy))
+            return;
+        auto idle = *t->request.idleTimeout;
+        auto quietFor = std::chrono::steady_clock::now() - t->lastActivity;
+        if (quietFor >= idle) {
+            abortTransfer(t->easy, std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle")));
+            return;
+        }
+        scheduleIdleCheck(t, idle - quietFor);
+    });
+}
+
+void CurlEngine::Impl::begin(std::shared_ptr<Transfer> transfer) {
+    CURL* easy = transfer->easy;
+    transfers[easy] = transfer;
+    if (auto idle = transfer->request.idleTimeout) {
+        transfer->touch();
+        transfer->idleTimer.emplace(io);
+        scheduleIdleCheck(transfer, *idle);
+    }
+    CURLMcode added = curl_multi_add_handle(multi, easy);
+    if (added != CURLM_OK) {
+        transfers.erase(easy);
+        transfer->state->finish(std::make_exception_ptr(URLError(URLError::Code::unknown, curl_multi_strerror(added))));
+    }
+}
+
+CurlEngine::CurlEngine() : impl_(std::make_shared<Impl>()) {}
+
+CurlEngine::~CurlEngine() {
+    impl_->work.reset();
+    asio::post(impl_->io, [impl = impl_.get()] { impl->io.stop(); });
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+}
+
+std::shared_ptr<CurlEngine> CurlEngine::shared() {
+    // Lives until exit; transfers still running then are abandoned with the process.
+    static auto* engine = new std::shared_ptr<CurlEngine>(std::make_shared<CurlEngine>());
+    return *engine;
+}
+
+std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const TransportSettings& settings,
+                                                 std::optional<std::filesystem::path> downloadTo) {
+    auto state = std::make_shared<TransferState>();
+    auto transfer = std::make_shared<Transfer>();
+    transfer->engine = impl_.get();
+    transfer->state = state;
+    transfer->request = std::move(request);
+    auto fail = [&](URLError::Code code, std::string detail) {
+        state->finish(std::make_exception_ptr(URLError(code, std::move(detail))));
+        return state;
+    };
+
+    // Open files here, on the caller's side, so that a missing file fails before any byte is sent.
+    if (auto* path = std::get_if<std::filesystem::path>(&transfer->request.body)) {
+        transfer->bodyFile = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (transfer->bodyFile < 0 || ::fstat(transfer->bodyFile, &info) != 0)
+            return fail(URLError::Code::cannotOpenFile, path->string() + ": " + std::strerror(errno));
+        transfer->bodySize = static_cast<std::uint64_t>(info.st_size);
+    } else if (auto* bytes = std::get_if<std::string>(&transfer->request.body)) {
+        transfer->bodySize = bytes->size();
+    }
+    if (downloadTo) {
+        transfer->downloadFile = ::open(downloadTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (transfer->downloadFile < 0)
+            return fail(URLError::Code::cannotCreateFile, downloadTo->string() + ": " + std::strerror(errno));
+    }
+
+    CURL* easy = curl_easy_init();
+    transfer->easy = easy;
+    Transfer* t = transfer.get();
+    const HTTPRequest& r = t->request;
+    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maximumRedirects);
+    // Credentials stay with the origin they were meant for: curl drops a set Authorization header
+    // when a redirect leaves the host, port or scheme of the request.
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
+    // No proxy unless the client names one: curl would otherwise read http_proxy and friends.
+    curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
+    if (settings.pinnedCertificatePEM) {
+        t->pin = publicKeyPin(*settings.pinnedCertificatePEM);
+        if (t->pin.empty())
+            return fail(URLError::Code::secureConnectionFailed, "the pinned certificate cannot be read");
+        // The pin is the trust decision: the device's own key, whatever its name or issuer.
+        curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, t->pin.c_str());
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    }
+    if (r.connectTimeout)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout->count()));
+    if (r.totalTimeout)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout->count()));
+
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, impl_.get());
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, impl_.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    bool hasBody = !std::holds_alternative<std::monostate>(r.body);
+    if (r.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (hasBody) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t->bodySize));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, t);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, t);
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    } else if (r.method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    } else if (r.method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+
+    bool hasAccept = false;
+    for (const auto& [name, value] : r.headers.fields()) {
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+            return fail(URLError::Code::badURL, "header " + name + " cannot be sent");
+        hasAccept = hasAccept || HTTPHeaders::namesEqual(name, "Accept");
+        // "Name;" is curl's way of sending a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    }
+    // No 100-continue round trip before bodies; the servers answer at the end anyway.
+    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    if (!hasAccept)
+        t->headerList = curl_slist_append(t->headerList, "Accept: */*");
+    if (!r.headers.contains("Content-Type") && hasBody && r.method == "POST")
+        t->headerList = curl_slist_append(t->headerList, "Content-Type: application/octet-stream");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
+
+    std::weak_ptr<Impl> weakEngine = impl_;
+    state->abort = [weakEngine, easy](std::exception_ptr error) {
+        if (auto engine = weakEngine.lock())
+            asio::post(engine->io, [engine = engine.get(), easy, error] { engine->abortTransfer(easy, error); });
+    };
+    state->resume = [weakEngine, easy] {
+        if (auto engine = weakEngine.lock()) {
+            asio::post(engine->io, [engine = engine.get(), easy] {
+                auto it = engine->transfers.find(easy);
+                if (it == engine->transfers.end() || !it->second->paused)
+                    return;
+                it->second->paused = false;
+                curl_easy_pause(easy, CURLPAUSE_CONT);
+                engine->collectDone();
+            });
+        }
+    };
+    asio::post(impl_->io, [engine = impl_.get(), transfer] { engine->begin(transfer); });
+    return state;
+}
+
+std::string publicKeyPin(const std::string& certificatePEM) {
+    BIO* bio = BIO_new_mem_buf(certificatePEM.data(), static_cast<int>(certificatePEM.size()));
+    X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!certificate)
+        return {};
+    unsigned char* der = nullptr;
+    int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
+    X509_free(certificate);
+    if (length <= 0)
+        return {};
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(der, static_cast<size_t>(length), digest);
+    OPENSSL_free(der);
+    unsigned char base64[64];
+    int written = EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
+    return "sha256//" + std::string(reinterpret_cast<char*>(base64), static_cast<size_t>(written));
+}
+
+} // namespace korvane

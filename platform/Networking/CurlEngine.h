@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Networking/HTTPRequest.h"
+#include "Networking/TransferState.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// How a client's transfers reach the network.
+struct TransportSettings {
+    // An explicit proxy ("http://host:port"); none means no proxy at all, whatever the
+    // environment's http_proxy says.
+    std::optional<std::string> proxy{};
+    // When set, the server must present exactly this certificate's public key (for devices with
+    // self-signed certificates); the usual chain and name checks are then replaced by the pin.
+    std::optional<std::string> pinnedCertificatePEM{};
+};
+
+// libcurl's multi interface driven by one Asio event loop on its own thread: every transfer of
+// the process runs there, without a thread per request. Its public operations may be called from
+// any thread; they post to the loop.
+class CurlEngine {
+public:
+    CurlEngine();
+    ~CurlEngine();
+    CurlEngine(const CurlEngine&) = delete;
+    CurlEngine& operator=(const CurlEngine&) = delete;
+
+    static std::shared_ptr<CurlEngine> shared();
+
+    // Starts the request; its head, body and end arrive in the returned state. With a download
+    // destination the body goes into that file instead (created or truncated).
+    std::shared_ptr<TransferState> start(HTTPRequest request, const TransportSettings& settings,
+                                         std::optional<std::filesystem::path> downloadTo = std::nullopt);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// "sha256//<base64>" of the certificate's public key, as curl's pinning wants it.
+std::string publicKeyPin(const std::string& certificatePEM);
+
+} // namespace korvane

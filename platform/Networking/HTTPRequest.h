@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Networking/HTTPHeaders.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace korvane {
+
+// One HTTP request as the program builds it.
+struct HTTPRequest {
+    std::string method = "GET";
+    std::string url;
+    HTTPHeaders headers;
+    // No body, bytes from memory, or the contents of a file (streamed, never loaded whole).
+    std::variant<std::monostate, std::string, std::filesystem::path> body;
+
+    // Time limits; none means no limit of that kind. The idle limit ends a transfer when nothing
+    // was sent or received for that long; the total limit bounds the whole exchange.
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> idleTimeout;
+    std::optional<std::chrono::milliseconds> totalTimeout;
+
+    bool followRedirects = true;
+
+    // Called on the network thread as body bytes go out (sent so far, total to send) or come in
+    // (received so far, total when the answer announced one). Post to your owner; never block.
+    std::function<void(std::uint64_t sent, std::uint64_t total)> uploadProgress;
+    std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)> downloadProgress;
+};
+
+// The status line and headers of an answer, available before its body.
+struct HTTPResponseHead {
+    int status = 0;
+    HTTPHeaders headers;
+    std::string url; // where the answer came from, after redirects
+
+    bool isSuccess() const { return status >= 200 && status < 300; }
+};
+
+} // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Concurrency/Error.h"
+
+#include <string>
+
+namespace korvane {
+
+// A transport failure: the request did not produce an HTTP answer (or lost it midway). Kept apart
+// from HTTP statuses, which are answers and never errors at this layer. The codes and their
+// numbers are those the rest of the program knows from the platform's URL loading.
+class URLError : public Error {
+public:
+    enum class Code : int {
+        unknown = -1,
+        cancelled = -999,
+        badURL = -1000,
+        timedOut = -1001,
+        unsupportedURL = -1002,
+        cannotFindHost = -1003,
+        cannotConnectToHost = -1004,
+        networkConnectionLost = -1005,
+        dnsLookupFailed = -1006,
+        httpTooManyRedirects = -1007,
+        resourceUnavailable = -1008,
+        notConnectedToInternet = -1009,
+        badServerResponse = -1011,
+        cannotDecodeContentData = -1016,
+        secureConnectionFailed = -1200,
+        serverCertificateUntrusted = -1202,
+        cannotCreateFile = -3000,
+        cannotOpenFile = -3001,
+        cannotWriteToFile = -3003,
+    };
+
+    explicit URLError(Code code, std::string detail = {});
+
+    Code code() const noexcept { return code_; }
+    int rawValue() const noexcept { return static_cast<int>(code_); }
+    // What went wrong below the code (curl's own words), for logs.
+    const std::string& detail() const noexcept { return detail_; }
+
+    static const char* describe(Code code);
+
+private:
+    Code code_;
+    std::string detail_;
+};
+
+} // namespace korvane

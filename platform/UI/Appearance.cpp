@@ -1,0 +1,185 @@
+#include "UI/Appearance.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kProperty = "korvane.appearance";
+
+struct State {
+    AppearanceName system = AppearanceName::aqua;
+    std::optional<AppearanceName> application;
+    std::map<int, std::function<void()>> observers;
+    int nextObserver = 1;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::vector<AppearanceName> fallbacks(AppearanceName a) {
+    using A = AppearanceName;
+    switch (a) {
+    case A::aqua:
+        return {A::aqua};
+    case A::darkAqua:
+        return {A::darkAqua};
+    case A::vibrantLight:
+        return {A::vibrantLight, A::aqua};
+    case A::vibrantDark:
+        return {A::vibrantDark, A::darkAqua};
+    case A::accessibilityHighContrastAqua:
+        return {A::accessibilityHighContrastAqua, A::aqua};
+    case A::accessibilityHighContrastDarkAqua:
+        return {A::accessibilityHighContrastDarkAqua, A::darkAqua};
+    case A::accessibilityHighContrastVibrantLight:
+        return {A::accessibilityHighContrastVibrantLight, A::vibrantLight, A::accessibilityHighContrastAqua,
+                A::aqua};
+    case A::accessibilityHighContrastVibrantDark:
+        return {A::accessibilityHighContrastVibrantDark, A::vibrantDark, A::accessibilityHighContrastDarkAqua,
+                A::darkAqua};
+    }
+    return {a};
+}
+
+void notifyObservers() {
+    // Copy first: an observer may add or remove observers while it runs.
+    std::vector<std::function<void()>> observers;
+    for (auto& [id, fn] : state().observers) {
+        observers.push_back(fn);
+    }
+    for (auto& fn : observers) {
+        fn();
+    }
+}
+
+void sendChange(QWidget* widget) {
+    QEvent event(static_cast<QEvent::Type>(Appearance::changeEventType()));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void sendToTree(QWidget* root) {
+    sendChange(root);
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        sendChange(child);
+    }
+}
+
+void sendToAll() {
+    if (!qApp) {
+        return;
+    }
+    for (QWidget* widget : QApplication::allWidgets()) {
+        sendChange(widget);
+    }
+}
+
+} // namespace
+
+std::optional<AppearanceName> Appearance::bestMatch(AppearanceName appearance,
+                                                    std::initializer_list<AppearanceName> candidates) {
+    for (AppearanceName a : fallbacks(appearance)) {
+        if (std::find(candidates.begin(), candidates.end(), a) != candidates.end()) {
+            return a;
+        }
+    }
+    return std::nullopt;
+}
+
+AppearanceName Appearance::system() {
+    return state().system;
+}
+
+void Appearance::setSystem(AppearanceName appearance) {
+    if (state().system == appearance) {
+        return;
+    }
+    state().system = appearance;
+    sendToAll();
+    notifyObservers();
+}
+
+std::optional<AppearanceName> Appearance::application() {
+    return state().application;
+}
+
+void Appearance::setApplication(std::optional<AppearanceName> appearance) {
+    if (state().application == appearance) {
+        return;
+    }
+    state().application = appearance;
+    sendToAll();
+    notifyObservers();
+}
+
+std::optional<AppearanceName> Appearance::of(const QWidget* widget) {
+    if (!widget) {
+        return std::nullopt;
+    }
+    QVariant value = widget->property(kProperty);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<AppearanceName>(value.toInt());
+}
+
+void Appearance::set(QWidget* widget, std::optional<AppearanceName> appearance) {
+    if (!widget || of(widget) == appearance) {
+        return;
+    }
+    widget->setProperty(kProperty, appearance ? QVariant(static_cast<int>(*appearance)) : QVariant());
+    sendToTree(widget);
+    notifyObservers();
+}
+
+AppearanceName Appearance::effective(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto own = of(w)) {
+            return *own;
+        }
+    }
+    return state().application.value_or(state().system);
+}
+
+int Appearance::changeEventType() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool Appearance::affects(const QEvent* event) {
+    return event->type() == changeEventType() || event->type() == QEvent::ParentChange;
+}
+
+Appearance::Observation& Appearance::Observation::operator=(Observation&& other) noexcept {
+    if (this != &other) {
+        if (id_) {
+            state().observers.erase(id_);
+        }
+        id_ = other.id_;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+Appearance::Observation::~Observation() {
+    if (id_) {
+        state().observers.erase(id_);
+    }
+}
+
+Appearance::Observation Appearance::observe(std::function<void()> onChange) {
+    int id = state().nextObserver++;
+    state().observers.emplace(id, std::move(onChange));
+    return Observation(id);
+}
+
+} // namespace korvane

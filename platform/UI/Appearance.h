@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QEvent;
+class QWidget;
+
+namespace korvane {
+
+// The named appearances a view can be drawn in. The high-contrast ones fall back to their
+// ordinary counterparts when a caller does not ask for them by name.
+enum class AppearanceName {
+    aqua,
+    darkAqua,
+    vibrantLight,
+    vibrantDark,
+    accessibilityHighContrastAqua,
+    accessibilityHighContrastDarkAqua,
+    accessibilityHighContrastVibrantLight,
+    accessibilityHighContrastVibrantDark,
+};
+
+// The appearance model: one system appearance, an optional application override and an
+// optional override per widget. A widget draws in its effective appearance: its own, else
+// the nearest ancestor's, else the application's, else the system's. Every change reaches
+// the widgets whose effective appearance may have changed as an event of `changeEventType()`,
+// and every observer is called.
+class Appearance {
+public:
+    // The candidate that best matches `appearance`: the appearance itself when listed, else
+    // its nearest fallback (high contrast -> ordinary, vibrant -> aqua/dark aqua), else none.
+    static std::optional<AppearanceName> bestMatch(AppearanceName appearance,
+                                                   std::initializer_list<AppearanceName> candidates);
+
+    static AppearanceName system();
+    static void setSystem(AppearanceName appearance);
+    static std::optional<AppearanceName> application();
+    static void setApplication(std::optional<AppearanceName> appearance);
+    static std::optional<AppearanceName> of(const QWidget* widget);
+    static void set(QWidget* widget, std::optional<AppearanceName> appearance);
+    // The appearance the widget draws in; the application's (or system's) for no widget.
+    static AppearanceName effective(const QWidget* widget);
+
+    static int changeEventType();
+    // True for an appearance change and for reparenting, which can change what a widget inherits.
+    static bool affects(const QEvent* event);
+
+    // Observers of every change (system, application or any widget). The returned handle
+    // removes the observer when it is destroyed.
+    class Observation {
+    public:
+        Observation() = default;
+        explicit Observation(int id)
+            : id_(id) {}
+        Observation(Observation&& other) noexcept
+            : id_(other.id_) {
+            other.id_ = 0;
+        }
+        Observation& operator=(Observation&& other) noexcept;
+        ~Observation();
+
+    private:
+        int id_ = 0;
+    };
+    [[nodiscard]] static Observation observe(std::function<void()> onChange);
+};
+
+} // namespace korvane

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "UI/DynamicColor.h"
+#include "UI/Font.h"
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// One run of styled text: what a label shows when its caller styles the whole text at once.
+struct AttributedText {
+    std::string text;
+    Font font;
+    DynamicColor color;
+    double kern = 0; // extra space after each character, in points
+    bool underline = false;
+};
+
+// A text label that draws itself: one line that truncates (tail, head, middle) or clips, or
+// wrapped lines up to a limit, with the last visible line truncated when asked. Colours are
+// dynamic and follow the label's effective appearance.
+class Label : public QWidget {
+public:
+    enum class LineBreakMode {
+        byWordWrapping,
+        byCharWrapping,
+        byClipping,
+        byTruncatingHead,
+        byTruncatingTail,
+        byTruncatingMiddle
+    };
+    enum class Alignment { leading, center, trailing };
+
+    explicit Label(const std::string& text = {}, QWidget* parent = nullptr);
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+    void setAttributedText(const AttributedText& attributed);
+    AttributedText attributedText() const;
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    const DynamicColor& textColor() const { return color_; }
+    void setTextColor(const DynamicColor& color);
+    double kern() const { return kern_; }
+    bool underline() const { return underline_; }
+    void setUnderline(bool underline);
+
+    LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(LineBreakMode mode);
+    int maximumNumberOfLines() const { return maximumNumberOfLines_; } // 0: no limit
+    void setMaximumNumberOfLines(int lines);
+    bool truncatesLastVisibleLine() const { return truncatesLastVisibleLine_; }
+    void setTruncatesLastVisibleLine(bool truncates);
+    Alignment alignment() const { return alignment_; }
+    void setAlignment(Alignment alignment);
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; } // 0: none
+    void setPreferredMaxLayoutWidth(double width);
+    // Below 750 the label gives up width to its neighbours in a layout (down to nothing)
+    // instead of insisting on its natural width.
+    int horizontalCompressionResistance() const { return compressionResistance_; }
+    void setHorizontalCompressionResistance(int priority);
+
+    // The name screen readers hear; the text itself when empty.
+    void setAccessibilityLabel(const std::string& label);
+    std::string accessibilityLabel() const;
+
+    bool wraps() const;
+    // The lines as they are drawn at `width` (truncation applied); the label's own width when
+    // `width` is negative.
+    std::vector<std::string> displayedLines(double width = -1) const;
+    // The size of the text laid out at `width` (0 or less: on one line, unwrapped).
+    QSizeF measure(double width) const;
+    double lineHeight() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QFont drawingFont() const;
+    double singleLineWidth(const QString& text) const;
+    QString elide(const QString& text, double width, LineBreakMode mode) const;
+    std::vector<QString> layoutLines(double width) const;
+    void changed();
+
+    std::string text_;
+    Font font_ = Font::system(13, FontWeight::regular());
+    DynamicColor color_;
+    double kern_ = 0;
+    bool underline_ = false;
+    LineBreakMode lineBreakMode_ = LineBreakMode::byTruncatingTail;
+    int maximumNumberOfLines_ = 0;
+    bool truncatesLastVisibleLine_ = false;
+    Alignment alignment_ = Alignment::leading;
+    double preferredMaxLayoutWidth_ = 0;
+    int compressionResistance_ = 750;
+    std::string accessibilityLabel_;
+};
+
+} // namespace korvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "UI/Appearance.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace korvane::testing {
+
+inline std::string brandFontsFolder() {
+    return std::string(KORVANE_SOURCE_ROOT) + "/resources/fonts";
+}
+
+// A shown, active window in light appearance for the widget under test; the appearance is
+// put back afterwards.
+struct KitFixture : ::testing::Test {
+    QWidget window;
+
+    void SetUp() override {
+        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setApplication(std::nullopt);
+        window.resize(400, 200);
+    }
+    void TearDown() override {
+        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setApplication(std::nullopt);
+    }
+    void showActive() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+};
+
+inline void sendEnter(QWidget* w, QPointF at = {2, 2}) {
+    QEnterEvent e(at, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+}
+
+inline void sendLeave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
+
+inline void sendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons = Qt::LeftButton) {
+    Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+inline QColor rgb(unsigned hex) {
+    return QColor::fromRgb((hex >> 16) & 0xFF, (hex >> 8) & 0xFF, hex & 0xFF);
+}
+
+} // namespace korvane::testing

@@ -1,0 +1,316 @@
+#include "Networking/CurlEngine.h"
+#include "Networking/URLError.h"
+#include "testing/HTTPTestServer.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing::HTTPTestServer;
+using korvane::testing::ScriptedResponse;
+using korvane::testing::StreamStep;
+
+namespace {
+
+// Waits on the transfer from the test thread, as a task would from its executor.
+bool waitUntil(TransferState& state, TransferState::Until what, std::chrono::milliseconds timeout = 5s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto m = std::make_shared<std::mutex>();
+    auto cv = std::make_shared<std::condition_variable>();
+    auto woken = std::make_shared<bool>(false);
+    while (state.wait(what, [=] {
+        std::lock_guard lock(*m);
+        *woken = true;
+        cv->notify_all();
+    })) {
+        std::unique_lock lock(*m);
+        if (!cv->wait_until(lock, deadline, [&] { return *woken; }))
+            return false;
+        *woken = false;
+    }
+    return true;
+}
+
+HTTPResponseHead headOf(TransferState& state) {
+    EXPECT_TRUE(waitUntil(state, TransferState::Until::head));
+    if (auto error = state.error(); error && !state.head())
+        std::rethrow_exception(error);
+    return *state.head();
+}
+
+std::optional<std::string> nextChunk(TransferState& state) {
+    EXPECT_TRUE(waitUntil(state, TransferState::Until::chunk));
+    return state.takeChunk();
+}
+
+std::string readAll(TransferState& state) {
+    std::string body;
+    while (auto chunk = nextChunk(state))
+        body += *chunk;
+    return body;
+}
+
+URLError::Code failureOf(TransferState& state) {
+    EXPECT_TRUE(waitUntil(state, TransferState::Until::finished));
+    try {
+        if (auto e = state.error())
+            std::rethrow_exception(e);
+    } catch (const URLError& e) {
+        if (e.code() == URLError::Code::unknown)
+            ADD_FAILURE() << e.detail();
+        return e.code();
+    }
+    ADD_FAILURE() << "no transport error";
+    return URLError::Code::unknown;
+}
+
+HTTPRequest get(std::string url) {
+    HTTPRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
+std::uint16_t closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd); // nothing listens there any more
+    return ntohs(a.sin_port);
+}
+
+struct CurlEngineTest : ::testing::Test {
+    CurlEngine engine;
+    HTTPTestServer server;
+};
+
+} // namespace
+
+TEST_F(CurlEngineTest, SendsMethodHeadersAndBodyAndReadsTheAnswer) {
+    server.route("/echo", ScriptedResponse{.status = 201, .headers = {{"X-Trace-ID", "abc"}}, .body = "made"});
+    HTTPRequest r = get(server.url("/echo?x=1"));
+    r.method = "PATCH";
+    r.headers.set("Content-Type", "application/json");
+    r.headers.set("X-Custom", "yes");
+    r.body = std::string(R"({"a":1})");
+    auto state = engine.start(r, {});
+    auto head = headOf(*state);
+    EXPECT_EQ(head.status, 201);
+    EXPECT_EQ(head.headers.value("x-trace-id"), "abc");
+    EXPECT_EQ(readAll(*state), "made");
+
+    auto seen = server.waitForRequest("/echo");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "PATCH");
+    EXPECT_EQ(seen->target, "/echo?x=1");
+    EXPECT_EQ(seen->body, R"({"a":1})");
+    EXPECT_EQ(seen->header("X-Custom"), "yes");
+    EXPECT_FALSE(seen->hasHeader("Expect"));
+    EXPECT_FALSE(seen->hasHeader("Cookie"));
+}
+
+TEST_F(CurlEngineTest, HTTPErrorStatusesAreAnswersNotFailures) {
+    server.route("/missing", ScriptedResponse::json(404, R"({"msg":"nope"})"));
+    auto state = engine.start(get(server.url("/missing")), {});
+    EXPECT_EQ(headOf(*state).status, 404);
+    EXPECT_EQ(readAll(*state), R"({"msg":"nope"})");
+}
+
+TEST_F(CurlEngineTest, StreamsChunksAsTheServerFlushesThem) {
+    // 40,000 bytes in three flushes; the server holds the connection open after each.
+    std::string a(10000, 'a'), b(15000, 'b'), c(15000, 'c');
+    server.route("/stream", ScriptedResponse{.stream = {{a}, {b, "second"}, {c, "third"}}});
+    auto state = engine.start(get(server.url("/stream")), {});
+    EXPECT_EQ(headOf(*state).status, 200);
+
+    std::string first;
+    while (first.size() < a.size()) {
+        auto chunk = nextChunk(*state);
+        ASSERT_TRUE(chunk);
+        first += *chunk;
+    }
+    EXPECT_EQ(first, a); // arrived before the server was allowed to send more
+    EXPECT_FALSE(state->ready(TransferState::Until::chunk));
+    server.openGate("second");
+    std::string second;
+    while (second.size() < b.size())
+        second += nextChunk(*state).value();
+    EXPECT_EQ(second, b);
+    EXPECT_FALSE(state->ready(TransferState::Until::chunk));
+    server.openGate("third");
+    EXPECT_EQ(readAll(*state), c);
+}
+
+TEST_F(CurlEngineTest, CancellingMidStreamClosesTheConnectionAtOnce) {
+    server.route("/stream", ScriptedResponse{.stream = {{"first"}, {"never", "later"}}});
+    auto state = engine.start(get(server.url("/stream")), {});
+    EXPECT_EQ(nextChunk(*state), "first");
+    auto request = server.waitForRequest("/stream");
+    ASSERT_TRUE(request);
+    state->cancel(std::make_exception_ptr(URLError(URLError::Code::cancelled)));
+    EXPECT_EQ(failureOf(*state), URLError::Code::cancelled);
+    EXPECT_TRUE(server.waitForDisconnect(request->connectionID, 2s));
+}
+
+TEST_F(CurlEngineTest, FinishedConnectionsStayOpenForReuse) {
+    server.route("/a", ScriptedResponse::text(200, "x"));
+    for (int i = 0; i < 3; ++i) {
+        auto state = engine.start(get(server.url("/a")), {});
+        EXPECT_EQ(readAll(*state), "x");
+    }
+    EXPECT_EQ(server.connectionsAccepted(), 1u);
+    EXPECT_TRUE(server.disconnects().empty());
+}
+
+TEST_F(CurlEngineTest, TransportFailuresMapToURLErrorCodes) {
+    server.route("/silent", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    server.route("/drop", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    server.route("/cut", ScriptedResponse{.headers = {{"Content-Length", "100"}}, .body = "short",
+                                          .ending = ScriptedResponse::Ending::closeAbruptly});
+
+    auto start = std::chrono::steady_clock::now();
+    HTTPRequest total = get(server.url("/silent"));
+    total.totalTimeout = 300ms;
+    EXPECT_EQ(failureOf(*engine.start(total, {})), URLError::Code::timedOut);
+    HTTPRequest idle = get(server.url("/silent"));
+    idle.idleTimeout = 200ms;
+    EXPECT_EQ(failureOf(*engine.start(idle, {})), URLError::Code::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+
+    EXPECT_EQ(failureOf(*engine.start(get("http://127.0.0.1:" + std::to_string(closedPort()) + "/"), {})),
+              URLError::Code::cannotConnectToHost);
+    EXPECT_EQ(failureOf(*engine.start(get(server.url("/drop")), {})), URLError::Code::networkConnectionLost);
+    auto cut = engine.start(get(server.url("/cut")), {});
+    EXPECT_EQ(failureOf(*cut), URLError::Code::networkConnectionLost);
+    EXPECT_EQ(failureOf(*engine.start(get("not a url"), {})), URLError::Code::badURL);
+    EXPECT_EQ(failureOf(*engine.start(get("ftp://127.0.0.1/"), {})), URLError::Code::unsupportedURL);
+}
+
+TEST_F(CurlEngineTest, IdleTimeoutSparesATransferThatKeepsMoving) {
+    std::vector<StreamStep> steps;
+    for (int i = 0; i < 5; ++i)
+        steps.push_back({std::string(100, 'x'), "", 60ms});
+    server.route("/slow", ScriptedResponse{.stream = steps});
+    HTTPRequest r = get(server.url("/slow"));
+    r.idleTimeout = 150ms; // each gap is shorter, the whole is longer
+    auto state = engine.start(r, {});
+    EXPECT_EQ(readAll(*state).size(), 500u);
+}
+
+TEST_F(CurlEngineTest, IgnoresProxyEnvironmentUnlessConfigured) {
+    server.route("/direct", ScriptedResponse::text(200, "direct"));
+    ::setenv("http_proxy", "http://127.0.0.1:1", 1);
+    ::setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+    auto state = engine.start(get(server.url("/direct")), {});
+    EXPECT_EQ(readAll(*state), "direct");
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+
+    // An explicit proxy is used: the test server plays the proxy and sees the absolute target.
+    HTTPTestServer proxy;
+    proxy.route("/via", ScriptedResponse::text(200, "proxied"));
+    auto viaProxy = engine.start(get("http://127.0.0.2:9/via"), {.proxy = proxy.baseURL()});
+    EXPECT_EQ(readAll(*viaProxy), "proxied");
+    EXPECT_EQ(proxy.waitForRequest("/via")->target, "http://127.0.0.2:9/via");
+}
+
+TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
+    auto dir = std::filesystem::temp_directory_path() / ("korvane-net-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string payload(3'000'000, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7);
+    std::ofstream(dir / "up.bin", std::ios::binary) << payload;
+
+    server.route("/up", ScriptedResponse::json(200, "{}"));
+    std::mutex m;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    HTTPRequest up = get(server.url("/up"));
+    up.method = "PUT";
+    up.body = dir / "up.bin";
+    up.uploadProgress = [&](std::uint64_t sent, std::uint64_t total) {
+        std::lock_guard lock(m);
+        progress.emplace_back(sent, total);
+    };
+    auto state = engine.start(up, {});
+    EXPECT_EQ(readAll(*state), "{}");
+    EXPECT_EQ(server.waitForRequest("/up")->body, payload);
+    {
+        std::lock_guard lock(m);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), std::make_pair(std::uint64_t(payload.size()), std::uint64_t(payload.size())));
+    }
+
+    server.route("/down", ScriptedResponse{.body = payload});
+    auto down = engine.start(get(server.url("/down")), {}, dir / "down.bin");
+    EXPECT_TRUE(waitUntil(*down, TransferState::Until::finished));
+    EXPECT_FALSE(down->error());
+    std::ifstream in(dir / "down.bin", std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, payload);
+
+    HTTPRequest missing = get(server.url("/up"));
+    missing.method = "POST";
+    missing.body = dir / "nope.bin";
+    EXPECT_EQ(failureOf(*engine.start(missing, {})), URLError::Code::cannotOpenFile);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(CurlEngineTest, AuthorizationDoesNotFollowARedirectToAnotherOrigin) {
+    HTTPTestServer other;
+    other.route("/landing", ScriptedResponse::text(200, "elsewhere"));
+    server.route("/same", ScriptedResponse::text(200, "here"));
+    server.enqueue("/hop", ScriptedResponse{.status = 302, .headers = {{"Location", other.url("/landing")}}});
+    server.enqueue("/hop", ScriptedResponse{.status = 307, .headers = {{"Location", "/same"}}});
+
+    HTTPRequest r = get(server.url("/hop"));
+    r.headers.set("Authorization", "Bearer secret");
+    auto away = engine.start(r, {});
+    EXPECT_EQ(readAll(*away), "elsewhere");
+    EXPECT_FALSE(other.waitForRequest("/landing")->hasHeader("Authorization"));
+
+    auto home = engine.start(r, {});
+    EXPECT_EQ(headOf(*home).status, 200);
+    EXPECT_EQ(readAll(*home), "here");
+    EXPECT_EQ(server.waitForRequest("/same")->header("Authorization"), "Bearer secret");
+}
+
+TEST_F(CurlEngineTest, BigBodiesPauseForASlowReaderAndArriveWhole) {
+    server.route("/big", ScriptedResponse{.generatedBodySize = 20'000'000});
+    auto state = engine.start(get(server.url("/big")), {});
+    std::this_thread::sleep_for(5ms);
+    std::uint64_t position = 0;
+    bool intact = true;
+    while (auto chunk = nextChunk(*state)) {
+        for (char ch : *chunk)
+            intact = intact && ch == korvane::testing::generatedBodyByte(position++);
+    }
+    EXPECT_EQ(position, 20'000'000u);
+    EXPECT_TRUE(intact);
+}
+
+TEST(CurlEngineTLS, VerifiesByDefaultAndTrustsAPinnedCertificate) {
+    CurlEngine engine;
+    HTTPTestServer server({.tls = true});
+    server.route("/secure", ScriptedResponse::text(200, "secret"));
+    EXPECT_EQ(failureOf(*engine.start(get(server.url("/secure")), {})), URLError::Code::serverCertificateUntrusted);
+
+    auto pinned = engine.start(get(server.url("/secure")), {.pinnedCertificatePEM = server.certificatePEM()});
+    EXPECT_EQ(readAll(*pinned), "secret");
+
+    HTTPTestServer impostor({.tls = true});
+    impostor.route("/secure", ScriptedResponse::text(200, "fake"));
+    EXPECT_EQ(failureOf(*engine.start(get(impostor.url("/secure")), {.pinnedCertificatePEM = server.certificatePEM()})),
+              URLError::Code::serverCertificateUntrusted);
+}

@@ -1,0 +1,94 @@
+#include "UI/Announcements.h"
+#include "UI/HoverTracker.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+struct HoverFixture : ::testing::Test {
+    QWidget window;
+    QWidget* control = new QWidget(&window);
+    std::vector<bool> changes;
+    std::vector<QPointF> moves;
+
+    void SetUp() override {
+        window.resize(200, 100);
+        control->setGeometry(10, 10, 80, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void activate(bool active) {
+        QApplication::setActiveWindow(active ? &window : nullptr);
+        ASSERT_EQ(window.isActiveWindow(), active);
+    }
+
+    void enter(QPointF at = {5, 5}) {
+        QEnterEvent e(at, control->mapTo(&window, at), control->mapToGlobal(at));
+        QApplication::sendEvent(control, &e);
+    }
+    void leave() {
+        QEvent e(QEvent::Leave);
+        QApplication::sendEvent(control, &e);
+    }
+    void move(QPointF at) {
+        QMouseEvent e(QEvent::MouseMove, at, control->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(control, &e);
+    }
+};
+
+} // namespace
+
+TEST_F(HoverFixture, EnteringAndLeavingAnActiveWindowsControlIsReportedOnce) {
+    activate(true);
+    HoverTracker tracker(
+        control, {.mouseMoved = true}, [&](bool h) { changes.push_back(h); },
+        [&](QPointF p) { moves.push_back(p); });
+    Qt::CursorShape cursor = control->cursor().shape();
+    enter();
+    enter();
+    move({20, 12});
+    leave();
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), QPointF(20, 12));
+    EXPECT_EQ(control->cursor().shape(), cursor) << "hover never changes the cursor";
+}
+
+TEST_F(HoverFixture, HoverFollowsTheKeyWindowUnlessActiveAlways) {
+    activate(false);
+    HoverTracker keyOnly(control, [&](bool h) { changes.push_back(h); });
+    std::vector<bool> always;
+    HoverTracker anyWindow(control, {.activeAlways = true}, [&](bool h) { always.push_back(h); });
+    enter();
+    EXPECT_TRUE(changes.empty()) << "no hover in a background window";
+    EXPECT_EQ(always, std::vector<bool>{true});
+
+    activate(true);
+    EXPECT_EQ(changes, std::vector<bool>{true}) << "the pointer already inside lights up on activation";
+    activate(false);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(always, std::vector<bool>{true});
+}
+
+TEST(Announcements, TheDefaultSinkRecordsWhatWouldBeSpoken) {
+    Announcements::clearRecorded();
+    Announcements::post({"Upload finished", 90});
+    ASSERT_EQ(Announcements::recorded().size(), 1u);
+    EXPECT_EQ(Announcements::recorded()[0], (Announcement{"Upload finished", 90}));
+    std::vector<Announcement> custom;
+    Announcements::setSink([&](const Announcement& a) { custom.push_back(a); });
+    Announcements::post({"Next", 50});
+    Announcements::setSink(nullptr);
+    EXPECT_EQ(custom.size(), 1u);
+    EXPECT_EQ(Announcements::recorded().size(), 1u);
+}
