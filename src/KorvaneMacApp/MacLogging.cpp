@@ -1,4 +1,4 @@
-#include "KorvaneDesktop/MacLogging.h"
+#include "KorvaneMacApp/MacLogging.h"
 
 #include "KorvaneHome/ConfigStore.h"
 #include "KorvaneHome/KorvaneHomePaths.h"

@@ -1,5 +1,5 @@
-#include "KorvaneDesktop/MacLogging.h"
 #include "KorvaneHome/RollingFileDestination.h"
+#include "KorvaneMacApp/MacLogging.h"
 
 #include <cstdlib>
 #include <filesystem>
