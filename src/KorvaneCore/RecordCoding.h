@@ -72,6 +72,25 @@ template <class T> std::optional<T> tryDecodeBytes(std::string_view bytes) {
     }
 }
 
+// An enumeration carried as one of a fixed set of texts, matched exactly.
+template <class E, std::size_t N>
+E enumeration(const JSONValue& value, const std::pair<E, std::string_view> (&cases)[N],
+              std::string_view type) {
+    if (const std::string* text = value.stringValue())
+        for (const auto& [e, name] : cases)
+            if (*text == name)
+                return e;
+    throw JSONValue::DecodingError("Cannot initialize " + std::string(type) + " from the value");
+}
+
+template <class E, std::size_t N>
+JSONValue enumerationText(E value, const std::pair<E, std::string_view> (&cases)[N]) {
+    for (const auto& [e, name] : cases)
+        if (e == value)
+            return std::string(name);
+    return JSONValue();
+}
+
 template <class T> std::string encodeBytes(const T& value) {
     return JSONCoder<T>::encode(value).compactJSONString();
 }

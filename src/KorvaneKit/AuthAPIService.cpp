@@ -2,7 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/Race.h"
+#include "Concurrency/Task.h"
 #include "KorvaneCore/APIResponse.h"
 #include "KorvaneCore/AccountGates.h"
 #include "KorvaneCore/KorvaneClient.h"
@@ -11,6 +11,7 @@
 #include "KorvaneCore/RegisterBody.h"
 #include "KorvaneKit/AuthError.h"
 #include "KorvaneKit/GoogleURLResponse.h"
+#include "KorvaneKit/RequestTimeLimit.h"
 #include "Networking/URLComponents.h"
 #include "Networking/URLError.h"
 
@@ -123,10 +124,6 @@ template <class T> APIResponse<T> requireEnvelope(std::string_view body) {
     return std::move(*decoded);
 }
 
-Async<HTTPData> sharedSession(HTTPRequest request) {
-    co_return co_await HTTPClient::shared().data(std::move(request));
-}
-
 // Every character outside the unreserved set is percent-encoded, so that a code holding "+", "&"
 // or "#" reaches the server as it was given.
 std::string queryEscaped(std::string_view text) {
@@ -193,7 +190,7 @@ AuthAPIService::AuthAPIService()
 AuthAPIService::AuthAPIService(Options options)
     : options_(std::move(options)) {
     if (!options_.session)
-        options_.session = &sharedSession;
+        options_.session = &RequestTimeLimit::sharedLoader;
     if (!options_.clock)
         options_.clock = &ContinuousClock::shared();
     if (!options_.now)
@@ -222,16 +219,8 @@ HTTPRequest AuthAPIService::makeRequest(std::string_view method, std::string_vie
 }
 
 Async<HTTPData> AuthAPIService::send(HTTPRequest request) const {
-    auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(options_.requestTimeout);
-    request.totalTimeout = limit;
-    // The transport's own limit is only a backstop: the race below ends the request on the
-    // injected clock, which keeps on counting through a suspended machine.
-    auto outcome = co_await race([&]() -> Async<HTTPData> { co_return co_await options_.session(request); },
-                                 [&]() -> Async<void> {
-                                     co_await options_.clock->sleep(options_.requestTimeout);
-                                     throw URLError(URLError::Code::timedOut);
-                                 });
-    co_return std::move(std::get<0>(outcome));
+    co_return co_await RequestTimeLimit::send(options_.session, std::move(request), *options_.clock,
+                                              options_.requestTimeout);
 }
 
 AuthResponseData AuthAPIService::decodeTokens(std::string_view body, int status, bool isRegistration,
