@@ -19,9 +19,10 @@ namespace korvane {
 
 namespace {
 
-Font chipFont() {
-    return Brand::font(12.5, FontWeight::medium());
-}
+Font chipFont() { return Brand::font(12.5, FontWeight::medium()); }
+
+// The pop-up cell's own padding on each side of its title, part of its natural width.
+constexpr double kTitlePadding = 6;
 
 } // namespace
 
@@ -82,6 +83,7 @@ QSize ChipPopUpButton::sizeHint() const {
         }
     }
     int height = (controlSize_ == ControlSize::small || controlSize_ == ControlSize::mini) ? 24 : 28;
+    natural += 2 * kTitlePadding;
     return {static_cast<int>(std::ceil(natural) + cell_.insets.leading + cell_.insets.trailing), height};
 }
 
@@ -158,8 +160,8 @@ void ChipPopUpButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(bounds, radius, radius);
 
     // The title is the platform's default label colour, drawn inside the cell's title frame
-    // (the platform cell adds its own small inset, here 6 points).
-    QRectF titleRect = cell_.titleRect(QRectF(rect())).adjusted(6, 0, 0, 0);
+    // after the cell's own padding.
+    QRectF titleRect = cell_.titleRect(QRectF(rect())).adjusted(kTitlePadding, 0, -kTitlePadding, 0);
     QFont font = chipFont().qfont();
     p.setFont(font);
     p.setPen(SystemColor::label().resolve(this));

@@ -1,4 +1,4 @@
-#include "KorvaneDesktop/Preferences.h"
+#include "KorvaneMacApp/Preferences.h"
 
 #include "KorvaneDesktop/DesktopLogLevel.h"
 

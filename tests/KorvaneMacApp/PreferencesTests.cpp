@@ -1,4 +1,6 @@
-#include "KorvaneDesktop/Preferences.h"
+#include "KorvaneMacApp/AppearanceApplier.h"
+#include "KorvaneMacApp/Preferences.h"
+#include "UI/Appearance.h"
 
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,17 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueAndStillApplies) {
     EXPECT_EQ(preferences.appearance(), AppearancePreference::light);
     EXPECT_EQ(preferences.logLevel(), LogLevel::trace);
     EXPECT_EQ(applied, std::vector{AppearancePreference::light});
+}
+
+TEST_F(PreferencesTest, TheInstalledApplierSetsTheApplicationAppearance) {
+    installAppearanceApplier();
+    Preferences preferences(paths);
+    preferences.setAppearance(AppearancePreference::dark);
+    EXPECT_EQ(Appearance::application(), AppearanceName::darkAqua);
+    preferences.setAppearance(AppearancePreference::light);
+    EXPECT_EQ(Appearance::application(), AppearanceName::aqua);
+    preferences.setAppearance(AppearancePreference::system);
+    EXPECT_EQ(Appearance::application(), std::nullopt);
 }
 
 } // namespace
