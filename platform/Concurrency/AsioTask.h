@@ -128,8 +128,9 @@ struct AsioAwaiter {
 
 template <class... Args, class Initiation, class... InitArgs>
 Async<typename AsioValue<Args...>::type> runAsio(Initiation initiation, InitArgs... initArgs) {
-    co_return co_await AsioAwaiter<Initiation, std::tuple<InitArgs...>, Args...>{std::move(initiation),
-                                                                                 std::tuple<InitArgs...>(std::move(initArgs)...)};
+    AsioAwaiter<Initiation, std::tuple<InitArgs...>, Args...> awaiter{std::move(initiation),
+                                                                      std::tuple<InitArgs...>(std::move(initArgs)...)};
+    co_return co_await awaiter;
 }
 
 } // namespace detail

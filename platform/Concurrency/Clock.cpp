@@ -35,7 +35,8 @@ struct SleepAwaiter {
 } // namespace
 
 Async<SleepEnd> Clock::sleepUntilReporting(Instant deadline) {
-    co_return co_await SleepAwaiter{[this](const std::shared_ptr<detail::Sleeper>& s) { arm(s); }, deadline, nullptr};
+    SleepAwaiter awaiter{[this](const std::shared_ptr<detail::Sleeper>& s) { arm(s); }, deadline, nullptr};
+    co_return co_await awaiter;
 }
 
 Async<SleepEnd> Clock::sleepReporting(Duration duration) { return sleepUntilReporting(now() + duration); }

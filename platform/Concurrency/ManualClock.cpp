@@ -60,6 +60,8 @@ void ManualClock::arm(const std::shared_ptr<detail::Sleeper>& sleeper) {
 void ManualClock::advance(Duration by) { advanceTo(now() + by); }
 
 void ManualClock::advanceTo(Instant target) {
+    // Whatever is ready runs before time moves, as it would on a real loop.
+    if (settle_) settle_();
     for (;;) {
         std::shared_ptr<detail::Sleeper> next;
         {

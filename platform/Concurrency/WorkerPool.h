@@ -22,7 +22,8 @@ public:
 
     template <class F>
     auto run(F fn) -> Async<std::invoke_result_t<F&>> {
-        co_return co_await Awaiter<F>{pool_, std::move(fn), std::nullopt, nullptr};
+        Awaiter<F> awaiter{pool_, std::move(fn), std::nullopt, nullptr};
+        co_return co_await awaiter;
     }
 
     static WorkerPool& shared();

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 namespace korvane::KorvaneAPI {
@@ -59,43 +58,54 @@ JSONValue enumJSON(E value) {
     return JSONValue(wireValue(value));
 }
 
+namespace detail {
+// The type-independent part of EnumValue, compiled once rather than for every enumeration.
+class EnumValueStorage {
+public:
+    static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+
+    explicit EnumValueStorage(std::size_t index) : index_(index) {}
+    EnumValueStorage(std::span<const std::string_view> wireValues, std::string raw);
+
+    std::size_t index() const noexcept { return index_; }
+    std::string_view raw(std::span<const std::string_view> wireValues) const noexcept {
+        return index_ == unknown ? std::string_view(unknownRaw_) : wireValues[index_];
+    }
+    static std::string_view textOf(const JSONValue& json, std::vector<std::string> path);
+
+private:
+    std::size_t index_;
+    std::string unknownRaw_;
+};
+} // namespace detail
+
 // An enumeration value as it travels: a known case, or the raw string of a value this client does
 // not know, kept and written back exactly as it came. Equal and hashed by its raw string.
 template <SchemaEnum E>
 class EnumValue {
 public:
-    EnumValue(E value) : value_(value) {}
+    EnumValue(E value) : storage_(static_cast<std::size_t>(value)) {}
     // The known case when the text is one of the wire values, otherwise the text itself.
-    explicit EnumValue(std::string raw) {
-        if (auto c = enumCase<E>(raw))
-            value_ = *c;
-        else
-            value_ = std::move(raw);
-    }
+    explicit EnumValue(std::string raw) : storage_(EnumTraits<E>::wireValues, std::move(raw)) {}
     explicit EnumValue(std::string_view raw) : EnumValue(std::string(raw)) {}
     explicit EnumValue(const char* raw) : EnumValue(std::string(raw)) {}
 
-    std::string_view rawValue() const {
-        if (const auto* c = std::get_if<E>(&value_))
-            return wireValue(*c);
-        return std::get<std::string>(value_);
-    }
+    std::string_view rawValue() const noexcept { return storage_.raw(EnumTraits<E>::wireValues); }
     std::optional<E> knownCase() const {
-        if (const auto* c = std::get_if<E>(&value_))
-            return *c;
+        if (isKnown())
+            return EnumTraits<E>::cases[storage_.index()];
         return std::nullopt;
     }
-    bool isKnown() const { return std::holds_alternative<E>(value_); }
+    bool isKnown() const noexcept { return storage_.index() != detail::EnumValueStorage::unknown; }
     bool matches(E value) const { return rawValue() == wireValue(value); }
 
     std::size_t hashValue() const { return std::hash<std::string_view>{}(rawValue()); }
     JSONValue jsonValue() const { return JSONValue(rawValue()); }
 
-    // A JSON string gives the value of that raw string; anything else is refused.
+    // A JSON string gives the value of that raw string; anything else is refused with
+    // GraphQLDecodingError.
     static EnumValue fromJSON(const JSONValue& json, std::vector<std::string> path = {}) {
-        if (const auto* s = json.stringValue())
-            return EnumValue(*s);
-        throw GraphQLDecodingError(GraphQLDecodingError::Kind::couldNotConvert, std::move(path), json, "String");
+        return EnumValue(detail::EnumValueStorage::textOf(json, std::move(path)));
     }
 
     // The known values, in declaration order; no unknown value is listed.
@@ -110,7 +120,7 @@ public:
     friend bool operator==(const EnumValue& a, E b) { return a.matches(b); }
 
 private:
-    std::variant<E, std::string> value_;
+    detail::EnumValueStorage storage_;
 };
 
 // What code that works over every enumeration alike needs of one of them.
@@ -119,12 +129,13 @@ struct EnumCatalogEntry {
     std::span<const std::string_view> wireValues;
     // Conversion from text: the position of the case, or none.
     std::optional<std::size_t> (*caseIndex)(std::string_view text);
-    // Reads the JSON string through an EnumValue and writes it back; `known` tells which it was.
+    // Reads the JSON string as a value of this enumeration and writes it back; `known` tells
+    // whether it was one of the cases.
     struct RoundTrip {
         std::string written;
         bool known;
     };
-    RoundTrip (*roundTrip)(std::string_view raw);
+    RoundTrip roundTrip(std::string_view raw) const;
 };
 
 template <SchemaEnum E>
@@ -136,10 +147,6 @@ constexpr EnumCatalogEntry enumCatalogEntry() {
             if (auto c = enumCase<E>(text))
                 return static_cast<std::size_t>(*c);
             return std::nullopt;
-        },
-        [](std::string_view raw) {
-            auto value = EnumValue<E>::fromJSON(JSONValue(raw));
-            return EnumCatalogEntry::RoundTrip{*value.jsonValue().stringValue(), value.isKnown()};
         },
     };
 }

@@ -18,36 +18,32 @@ template <class T>
 struct ResponseRead;
 
 namespace detail {
-// The answer was checked against the selections before any accessor can run, so a non-null field
-// is always there; this only guards against a view over data from elsewhere.
-[[noreturn]] inline void unexpectedNull() {
-    throw GraphQLDecodingError(GraphQLDecodingError::Kind::unexpectedNull, {});
-}
-inline const JSONValue& scalarOf(const ResponseValue& value) {
-    if (value.kind != ResponseValue::Kind::scalar)
-        unexpectedNull();
-    return value.scalar;
-}
+// Compiled once in SelectionSet.cpp so that the many accessors stay small. The answer was checked
+// against the selections before any accessor can run, so these only guard against a view over
+// data from elsewhere.
+[[noreturn]] void unexpectedNull();
+std::int64_t readInt(const ResponseValue& value);
+double readDouble(const ResponseValue& value);
+bool readBool(const ResponseValue& value);
+std::string readString(const ResponseValue& value);
+const ResponseValue& fieldValue(const ResponseObject& object, std::string_view key);
 } // namespace detail
 
 template <>
 struct ResponseRead<std::int64_t> {
-    static std::int64_t from(const ResponseValue& v) { return detail::scalarOf(v).intValue().value_or(0); }
+    static std::int64_t from(const ResponseValue& v) { return detail::readInt(v); }
 };
 template <>
 struct ResponseRead<double> {
-    static double from(const ResponseValue& v) { return detail::scalarOf(v).doubleValue().value_or(0); }
+    static double from(const ResponseValue& v) { return detail::readDouble(v); }
 };
 template <>
 struct ResponseRead<bool> {
-    static bool from(const ResponseValue& v) { return detail::scalarOf(v).boolValue().value_or(false); }
+    static bool from(const ResponseValue& v) { return detail::readBool(v); }
 };
 template <>
 struct ResponseRead<std::string> {
-    static std::string from(const ResponseValue& v) {
-        const auto* s = detail::scalarOf(v).stringValue();
-        return s ? *s : std::string();
-    }
+    static std::string from(const ResponseValue& v) { return detail::readString(v); }
 };
 template <SchemaEnum E>
 struct ResponseRead<EnumValue<E>> {
@@ -85,9 +81,7 @@ struct ResponseRead<Set> {
 
 template <class T>
 T SelectionSet::read(std::string_view key) const {
-    static const ResponseValue null;
-    const ResponseValue* value = object_->field(key);
-    return ResponseRead<T>::from(value ? *value : null);
+    return ResponseRead<T>::from(detail::fieldValue(*object_, key));
 }
 
 template <class Set>

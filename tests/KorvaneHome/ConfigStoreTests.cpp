@@ -116,7 +116,20 @@ TEST_F(ConfigStoreTest, SwitchingEnvironmentChangesOnlyTheCurrentLine) {
     EXPECT_EQ(config.current, "staging");
     EXPECT_EQ(modeOf(path), 0600u);
 
+    // Without a current key the new line goes after the last content line, before the
+    // trailing comment.
+    std::string withoutCurrent = slurp(goldenPath("config-commented.yml"));
+    const std::string currentLine = "current : default   # which environment runs\n";
+    withoutCurrent.erase(withoutCurrent.find(currentLine), currentLine.size());
+    spill(path, withoutCurrent);
+    store.selectEnvironment("local");
+    std::string expected = withoutCurrent;
+    expected.insert(expected.find("\n# end of file"), "current: local\n");
+    EXPECT_EQ(slurp(path), expected);
+
     // Written even when it already holds the name.
+    useGolden();
+    store.selectEnvironment("staging");
     std::filesystem::permissions(path, std::filesystem::perms(0644));
     store.selectEnvironment("staging");
     EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.select-staging.yml")));

@@ -7,6 +7,7 @@
 #include "LogTestSupport.h"
 #include "TemporaryDirectory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -203,6 +204,31 @@ TEST(KorvaneLogger, RunLoggerPicksItsDestinationFromTheOptions) {
     options.stderr_ = false;
     options.file = false;
     EXPECT_FALSE(KorvaneLogger("desktop", "2.0.1", std::nullopt, options).destination());
+}
+
+TEST(KorvaneLogger, StandardErrorGetsEachRecordAsOneLine) {
+    LogTestFolder folder;
+    std::string capture = folder / "stderr.txt";
+    int saved = ::dup(STDERR_FILENO);
+    int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    {
+        KorvaneLogger logger(LogLevel::info, {}, {}, std::make_shared<StandardErrorDestination>(),
+                             [] { return fixedTime; });
+        logger.info("one", {{"token", "t"}});
+        logger.debug("dropped");
+        logger.error("two");
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(
+        testing_support::readText(capture),
+        "{\"level\":\"info\",\"levelValue\":30,\"time\":\"2026-03-04T05:06:07.089Z\",\"token\":\"[REDACTED]"
+        "\","
+        "\"msg\":\"one\"}\n"
+        "{\"level\":\"error\",\"levelValue\":50,\"time\":\"2026-03-04T05:06:07.089Z\",\"msg\":\"two\"}\n");
 }
 
 // Many threads write through several loggers into one rotating series: every record arrives

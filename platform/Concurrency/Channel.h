@@ -1,0 +1,178 @@
+#pragma once
+
+#include "Concurrency/Task.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+namespace korvane {
+
+enum class ChannelBuffering {
+    unbounded, // every value is kept until it is read
+    newest,    // only the latest unread value is kept; a send replaces it
+};
+
+// An async stream between producers (any thread) and one consumer task. `next` returns the values
+// in order and nullopt once the channel has finished and is drained. The stream terminates when
+// the producer finishes it, or when the consumer leaves (`cancel`, or its task is cancelled
+// while waiting in `next`); `onTermination` runs once then, which is how a producer hears that
+// nobody listens any more. Copies share one channel.
+template <class T>
+class Channel {
+public:
+    explicit Channel(ChannelBuffering buffering = ChannelBuffering::unbounded)
+        : state_(std::make_shared<State>(buffering)) {}
+
+    // False when the channel has terminated; the value is dropped.
+    bool send(T value) const {
+        Waiter waiter;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->finished || state_->terminated) return false;
+            if (state_->buffering == ChannelBuffering::newest) state_->buffer.clear();
+            state_->buffer.push_back(std::move(value));
+            waiter = std::move(state_->waiter);
+        }
+        waiter.resume();
+        return true;
+    }
+    // The producer is done: the consumer reads what is buffered and then nullopt.
+    void finish() const { state_->end(false); }
+    // The consumer leaves: buffered values are dropped, senders are refused.
+    void cancel() const { state_->end(true); }
+    void onTermination(std::function<void()> handler) const {
+        bool now = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->terminationRan) {
+                now = true;
+            } else {
+                state_->onTermination = std::move(handler);
+            }
+        }
+        if (now && handler) handler();
+    }
+
+    Async<std::optional<T>> next() const {
+        NextAwaiter awaiter{state_, std::nullopt};
+        co_return co_await awaiter;
+    }
+
+private:
+    struct Waiter {
+        std::shared_ptr<detail::TaskCore> core;
+        std::coroutine_handle<> handle;
+        void resume() {
+            if (core) std::exchange(core, nullptr)->resume(handle);
+        }
+    };
+    struct State {
+        explicit State(ChannelBuffering b) : buffering(b) {}
+        const ChannelBuffering buffering;
+        std::mutex mutex;
+        std::deque<T> buffer;
+        bool finished = false;   // no more values will come
+        bool terminated = false; // the consumer left
+        bool terminationRan = false;
+        std::function<void()> onTermination;
+        Waiter waiter;
+
+        void end(bool consumerLeft) {
+            Waiter w;
+            std::function<void()> handler;
+            {
+                std::lock_guard lock(mutex);
+                if (consumerLeft) {
+                    terminated = true;
+                    buffer.clear();
+                }
+                finished = true;
+                if (!terminationRan) {
+                    terminationRan = true;
+                    handler = std::move(onTermination);
+                }
+                w = std::move(waiter);
+            }
+            if (handler) handler();
+            w.resume();
+        }
+    };
+    struct NextAwaiter {
+        std::shared_ptr<State> state;
+        std::optional<std::stop_callback<std::function<void()>>> onCancel;
+
+        bool ready() const { return !state->buffer.empty() || state->finished; }
+        bool await_ready() {
+            std::lock_guard lock(state->mutex);
+            return ready();
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            auto core = detail::TaskCore::requireCurrent();
+            // Registered before taking the lock: it may run at once, and it takes the lock itself.
+            onCancel.emplace(core->stopToken(), [s = state] { s->end(true); });
+            std::lock_guard lock(state->mutex);
+            if (ready()) return false;
+            state->waiter = {std::move(core), h};
+            return true;
+        }
+        std::optional<T> await_resume() {
+            onCancel.reset();
+            std::lock_guard lock(state->mutex);
+            if (state->buffer.empty()) return std::nullopt;
+            T value = std::move(state->buffer.front());
+            state->buffer.pop_front();
+            return value;
+        }
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+// A channel fed by its own producer task, which is cancelled as soon as the consumer leaves
+// (calls `cancel`, is cancelled while waiting, or drops the stream). The channel finishes when the
+// producer returns.
+template <class T>
+class Stream {
+public:
+    template <class F>
+    static Stream make(Executor& executor, F producer, ChannelBuffering buffering = ChannelBuffering::unbounded) {
+        Channel<T> channel(buffering);
+        auto task = spawn(executor, [channel, producer = std::move(producer)]() mutable -> Async<void> {
+            try {
+                co_await producer(channel);
+            } catch (...) {
+            }
+            channel.finish();
+        });
+        channel.onTermination([task] { task.cancel(); });
+        return Stream(channel, task);
+    }
+
+    Stream(Stream&& other) noexcept
+        : channel_(std::exchange(other.channel_, std::nullopt)), producer_(std::move(other.producer_)) {}
+    Stream& operator=(Stream&& other) noexcept {
+        if (this != &other) {
+            if (channel_) channel_->cancel();
+            channel_ = std::exchange(other.channel_, std::nullopt);
+            producer_ = std::move(other.producer_);
+        }
+        return *this;
+    }
+    ~Stream() {
+        if (channel_) channel_->cancel();
+    }
+
+    Async<std::optional<T>> next() const { return channel_->next(); }
+    void cancel() const { channel_->cancel(); }
+    const Task<void>& producer() const { return producer_; }
+
+private:
+    Stream(Channel<T> channel, Task<void> producer) : channel_(std::move(channel)), producer_(std::move(producer)) {}
+    std::optional<Channel<T>> channel_;
+    Task<void> producer_;
+};
+
+} // namespace korvane

@@ -1,0 +1,133 @@
+#include "Networking/HTTPClient.h"
+
+#include "Concurrency/CancellationCallback.h"
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TaskCore.h"
+#include "Networking/URLError.h"
+
+namespace korvane {
+
+namespace {
+
+struct TransferAwaiter {
+    std::shared_ptr<TransferState> state;
+    TransferState::Until what;
+
+    bool await_ready() const { return state->ready(what); }
+    bool await_suspend(std::coroutine_handle<> h) {
+        auto core = detail::TaskCore::requireCurrent();
+        return state->wait(what, [core, h] { core->resume(h); });
+    }
+    void await_resume() const noexcept {}
+};
+
+// Waits until the transfer reaches `what`; cancelling the waiting task aborts the transfer.
+Async<void> waitFor(std::shared_ptr<TransferState> state, TransferState::Until what) {
+    CancellationCallback onCancel(currentTask(), [state] {
+        state->cancel(std::make_exception_ptr(CancellationError()));
+    });
+    for (;;) {
+        bool ready = state->ready(what);
+        if (ready)
+            break;
+        // A named awaiter: GCC 12 destroys a braced temporary awaiter twice inside a coroutine.
+        TransferAwaiter awaiter{state, what};
+        co_await awaiter;
+    }
+}
+
+} // namespace
+
+HTTPResponse::HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state)
+    : head_(std::move(head)), state_(std::move(state)) {}
+
+HTTPResponse& HTTPResponse::operator=(HTTPResponse&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        head_ = std::move(other.head_);
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+HTTPResponse::~HTTPResponse() { abandon(); }
+
+void HTTPResponse::abandon() {
+    if (state_)
+        state_->cancel(std::make_exception_ptr(CancellationError()));
+}
+
+Async<std::optional<std::string>> HTTPResponse::nextChunk() {
+    co_await waitFor(state_, TransferState::Until::chunk);
+    co_return state_->takeChunk();
+}
+
+Async<std::string> HTTPResponse::readAll() {
+    std::string body;
+    for (;;) {
+        auto chunk = co_await nextChunk();
+        if (!chunk)
+            break;
+        body += *chunk;
+    }
+    co_return body;
+}
+
+Async<std::string> HTTPResponse::readUpTo(std::size_t limit) {
+    std::string body;
+    while (body.size() < limit) {
+        auto chunk = co_await nextChunk();
+        if (!chunk)
+            co_return body;
+        body += *chunk;
+    }
+    body.resize(limit);
+    abandon();
+    co_return body;
+}
+
+HTTPClient::HTTPClient() : HTTPClient(Options{}) {}
+
+HTTPClient::HTTPClient(Options options, std::shared_ptr<CurlEngine> engine)
+    : options_(std::move(options)), engine_(std::move(engine)) {}
+
+HTTPClient& HTTPClient::shared() {
+    static HTTPClient client;
+    return client;
+}
+
+Async<HTTPResponse> HTTPClient::send(HTTPRequest request) {
+    checkCancellation();
+    auto state = engine_->start(std::move(request), options_);
+    co_await waitFor(state, TransferState::Until::head);
+    // No declarations in conditions here: GCC 12 miscompiles them inside coroutines.
+    std::optional<HTTPResponseHead> head = state->head();
+    std::exception_ptr error = state->error();
+    if (!head && error)
+        std::rethrow_exception(error);
+    if (!head)
+        throw URLError(URLError::Code::badServerResponse);
+    co_return HTTPResponse(std::move(*head), state);
+}
+
+Async<HTTPData> HTTPClient::data(HTTPRequest request) {
+    HTTPResponse response = co_await send(std::move(request));
+    std::string body = co_await response.readAll();
+    co_return HTTPData{response.head(), std::move(body)};
+}
+
+Async<HTTPResponseHead> HTTPClient::download(HTTPRequest request, std::filesystem::path destination) {
+    checkCancellation();
+    auto state = engine_->start(std::move(request), options_, destination);
+    co_await waitFor(state, TransferState::Until::finished);
+    std::exception_ptr error = state->error();
+    if (error)
+        std::rethrow_exception(error);
+    std::optional<HTTPResponseHead> head = state->head();
+    if (!head)
+        throw URLError(URLError::Code::badServerResponse);
+    co_return *head;
+}
+
+} // namespace korvane

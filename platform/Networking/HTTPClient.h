@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Networking/CurlEngine.h"
+#include "Networking/HTTPRequest.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// An answer whose head has arrived; its body is read as it comes. Letting go of the answer before
+// its body has ended abandons the rest: the transfer stops and its connection closes.
+class HTTPResponse {
+public:
+    HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state);
+    HTTPResponse(HTTPResponse&&) noexcept = default;
+    HTTPResponse& operator=(HTTPResponse&&) noexcept;
+    ~HTTPResponse();
+
+    const HTTPResponseHead& head() const noexcept { return head_; }
+    int status() const noexcept { return head_.status; }
+    const HTTPHeaders& headers() const noexcept { return head_.headers; }
+
+    // The next piece of the body as it arrived, or none at its end. Throws URLError when the
+    // transfer fails midway, CancellationError when the waiting task is cancelled.
+    Async<std::optional<std::string>> nextChunk();
+    // The rest of the body.
+    Async<std::string> readAll();
+    // At most `limit` bytes of the rest of the body; anything beyond is abandoned.
+    Async<std::string> readUpTo(std::size_t limit);
+    // Stops the transfer now.
+    void abandon();
+
+private:
+    HTTPResponseHead head_;
+    std::shared_ptr<TransferState> state_;
+};
+
+// A whole answer.
+struct HTTPData {
+    HTTPResponseHead head;
+    std::string body;
+};
+
+// Sends HTTP requests without cookies or a cache. Cancelling the task that awaits an operation
+// aborts its transfer and closes its connection at once.
+class HTTPClient {
+public:
+    using Options = TransportSettings;
+
+    HTTPClient();
+    explicit HTTPClient(Options options, std::shared_ptr<CurlEngine> engine = CurlEngine::shared());
+
+    // The client of the program's own requests to the service (no proxy, verified TLS).
+    static HTTPClient& shared();
+
+    // Resolves when the head has arrived; throws URLError for transport failures.
+    Async<HTTPResponse> send(HTTPRequest request);
+    // The head and the whole body.
+    Async<HTTPData> data(HTTPRequest request);
+    // Writes the body into the file (created or replaced) and answers the head.
+    Async<HTTPResponseHead> download(HTTPRequest request, std::filesystem::path destination);
+
+private:
+    Options options_;
+    std::shared_ptr<CurlEngine> engine_;
+};
+
+} // namespace korvane

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace korvane {
+
+// Makes Preferences apply the chosen appearance to the whole application: `system` clears the
+// application's own appearance so that it follows the system, `light` and `dark` set the light
+// and the dark appearance. Does nothing while there is no application object yet.
+void installAppearanceApplier();
+
+} // namespace korvane

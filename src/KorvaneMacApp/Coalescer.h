@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Concurrency/Clock.h"
+
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+// Rate limiter for main-actor actions: the first request runs at once; further requests within
+// the window collapse into one run of the latest at the window's end, which opens the next window.
+class Coalescer {
+public:
+    // Windows are measured on the continuous clock.
+    explicit Coalescer(Clock::Duration interval);
+    Coalescer(Clock::Duration interval, Clock& clock);
+    // Drops the pending action; the window's task wakes, finds the coalescer gone and ends.
+    ~Coalescer();
+    Coalescer(const Coalescer&) = delete;
+    Coalescer& operator=(const Coalescer&) = delete;
+
+    void schedule(std::function<void()> action);
+    // Closes the window at once and drops the pending action.
+    void cancel();
+    bool waiting() const;
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace korvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "KorvaneHome/KorvaneLogger.h"
+#include "KorvaneHome/LogLevel.h"
+#include "KorvaneHome/ResolvedLoggingOptions.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// The application's root logger ("desktop"): the level chosen in the preferences wins over the
+// KORVANE_LOG_* variables, which win over the current environment's logging settings in
+// config.yml. A config.yml that cannot be read only takes away its settings and the
+// environment name; building the logger never fails. Reads files on the calling thread.
+std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, const std::string& appVersion);
+
+// The process's environment variables.
+ResolvedLoggingOptions::Environment processEnvironment();
+
+} // namespace korvane

@@ -1,0 +1,151 @@
+#include "Concurrency/Channel.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/SerialChain.h"
+#include "Concurrency/SingleFlight.h"
+#include "Concurrency/TestLoop.h"
+#include "Concurrency/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct CoordinationTest : ::testing::Test {
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+};
+
+TEST_F(CoordinationTest, SerialChainRunsPiecesOneAtATimeInEnqueueOrderEvenAfterAFailure) {
+    SerialChain chain(loop);
+    std::string log;
+    auto piece = [&](char name, Clock::Duration d, bool fail) {
+        return chain.enqueue([&, name, d, fail]() -> Async<void> {
+            log += name;
+            co_await clock.sleep(d);
+            log += static_cast<char>(std::toupper(name));
+            if (fail) throw std::runtime_error("piece failed");
+        });
+    };
+    auto a = piece('a', 3s, true);
+    auto b = piece('b', 1s, false);
+    auto c = piece('c', 1s, false);
+    loop.runUntilIdle();
+    clock.advance(10s);
+    loop.run(c);
+    EXPECT_EQ(log, "aAbBcC");
+    EXPECT_THROW(loop.run(a), std::runtime_error);
+}
+
+TEST_F(CoordinationTest, SingleFlightSharesOneRunAndStartsAfreshOnceItEnded) {
+    SingleFlight<int> flight(loop);
+    int runs = 0;
+    auto work = [&]() -> Async<int> {
+        int mine = ++runs;
+        co_await clock.sleep(1s);
+        co_return mine;
+    };
+    auto first = flight.run(work);
+    auto second = flight.run(work);
+    EXPECT_TRUE(first == second);
+    loop.runUntilIdle();
+    clock.advance(1s);
+    EXPECT_EQ(loop.run(first), 1);
+    EXPECT_EQ(loop.run(second), 1);
+    EXPECT_FALSE(flight.isInFlight());
+
+    auto third = flight.run(work);
+    EXPECT_FALSE(third == first);
+    loop.runUntilIdle();
+    clock.advance(1s);
+    EXPECT_EQ(loop.run(third), 2);
+}
+
+TEST_F(CoordinationTest, ContinuationResumesExactlyOnceFromAnotherThread) {
+    std::vector<bool> accepted;
+    auto task = spawn(loop, [&]() -> Async<int> {
+        co_return co_await withContinuation<int>([&](Continuation<int> c) {
+            std::thread([c, &accepted] {
+                accepted.push_back(c.resume(1));
+                accepted.push_back(c.resume(2));
+            }).join();
+        });
+    });
+    EXPECT_EQ(loop.run(task), 1);
+    EXPECT_EQ(accepted, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CoordinationTest, ADroppedContinuationResumesItsWaiterWithAnError) {
+    auto task = spawn(loop, [&]() -> Async<void> { co_await withContinuation<void>([](Continuation<void>) {}); });
+    EXPECT_THROW(loop.run(task), Error);
+}
+
+TEST_F(CoordinationTest, UnboundedChannelKeepsEveryValueAndEndsAfterFinish) {
+    Channel<int> channel;
+    auto consumer = spawn(loop, [channel]() -> Async<std::vector<int>> {
+        std::vector<int> got;
+        for (;;) {
+            auto v = co_await channel.next();
+            if (!v) break;
+            got.push_back(*v);
+        }
+        co_return got;
+    });
+    ThreadPool pool(2);
+    std::thread producer([channel] {
+        for (int i = 0; i < 100; ++i) channel.send(i);
+        channel.finish();
+    });
+    producer.join();
+    auto got = loop.run(consumer);
+    ASSERT_EQ(got.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(got[i], i);
+    EXPECT_FALSE(channel.send(1)) << "a finished channel refuses values";
+}
+
+TEST_F(CoordinationTest, NewestOnlyChannelKeepsTheLatestUnreadValue) {
+    Channel<int> channel(ChannelBuffering::newest);
+    channel.send(1);
+    channel.send(2);
+    channel.send(3);
+    EXPECT_EQ(loop.run([channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); }), 3);
+}
+
+TEST_F(CoordinationTest, AConsumerThatLeavesCancelsTheProducer) {
+    bool producerCancelled = false;
+    auto stream = std::make_unique<Stream<int>>(Stream<int>::make(loop, [&](Channel<int> out) -> Async<void> {
+        for (int i = 0;; ++i) {
+            out.send(i);
+            SleepEnd end = co_await clock.sleepReporting(1s);
+            if (end == SleepEnd::cancelled) {
+                producerCancelled = true;
+                co_return;
+            }
+        }
+    }));
+    auto first = spawn(loop, [&]() -> Async<std::optional<int>> { co_return co_await stream->next(); });
+    EXPECT_EQ(loop.run(first), 0);
+    Task<void> producer = stream->producer();
+    stream.reset(); // the consumer goes away
+    loop.run(producer);
+    EXPECT_TRUE(producerCancelled);
+}
+
+TEST_F(CoordinationTest, CancellingAConsumerWaitingInNextTerminatesTheStream) {
+    bool terminated = false;
+    Channel<int> channel;
+    channel.onTermination([&] { terminated = true; });
+    auto consumer = spawn(loop, [channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); });
+    loop.runUntilIdle();
+    consumer.cancel();
+    EXPECT_EQ(loop.run(consumer), std::nullopt);
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(channel.send(1));
+}
+
+} // namespace

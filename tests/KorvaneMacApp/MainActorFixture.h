@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+
+#include <gtest/gtest.h>
+
+// A test's main actor: a TestLoop installed as the main executor, with a ManualClock that lets
+// every woken sleeper run before the next deadline.
+struct MainActorFixture : ::testing::Test {
+    korvane::TestLoop loop;
+    korvane::ScopedMainExecutor main{loop};
+    korvane::ManualClock clock{loop.settler()};
+
+    // Time since the clock's origin, for readable expectations.
+    korvane::Clock::Duration elapsed() const { return clock.now().time_since_epoch(); }
+};

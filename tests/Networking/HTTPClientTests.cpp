@@ -1,0 +1,121 @@
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/TestLoop.h"
+#include "Networking/HTTPClient.h"
+#include "Networking/URLComponents.h"
+#include "Networking/URLError.h"
+#include "testing/HTTPTestServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing::HTTPTestServer;
+using korvane::testing::ScriptedResponse;
+
+namespace {
+
+HTTPRequest get(std::string url) {
+    HTTPRequest r;
+    r.url = std::move(url);
+    return r;
+}
+
+} // namespace
+
+TEST(HTTPClient, StreamsThreeFlushesAsSeparateChunksWhileTheServerHoldsOn) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    std::string a(12000, 'a'), b(13000, 'b'), c(15000, 'c');
+    server.route("/stream", ScriptedResponse{.stream = {{a}, {b, "b"}, {c, "c"}},
+                                             .ending = ScriptedResponse::Ending::holdOpen});
+    bool heldOpen = false;
+    auto received = loop.run([&]() -> Async<std::vector<std::string>> {
+        auto response = co_await client.send(get(server.url("/stream")));
+        std::vector<std::string> pieces;
+        const std::vector<std::size_t> sizes{a.size(), b.size(), c.size()};
+        const std::vector<std::string> gates{"b", "c", ""};
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            std::string piece;
+            while (piece.size() < sizes[i]) {
+                std::optional<std::string> chunk = co_await response.nextChunk();
+                piece += chunk.value();
+            }
+            pieces.push_back(piece);
+            if (!gates[i].empty())
+                server.openGate(gates[i]);
+        }
+        heldOpen = server.disconnects().empty(); // the body never ended: the server still holds on
+        co_return pieces;
+    });
+    EXPECT_EQ(received, (std::vector<std::string>{a, b, c}));
+    EXPECT_TRUE(heldOpen);
+}
+
+TEST(HTTPClient, CancellingTheTaskMidStreamDisconnectsAtOnce) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    server.route("/stream", ScriptedResponse{.stream = {{"first"}, {"rest", "never"}}});
+    std::string first;
+    auto task = spawn(loop, [&]() -> Async<void> {
+        auto response = co_await client.send(get(server.url("/stream")));
+        std::optional<std::string> chunk = co_await response.nextChunk();
+        first = chunk.value();
+        chunk = co_await response.nextChunk(); // waits until cancelled
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return !first.empty(); }));
+    task.cancel();
+    EXPECT_THROW(loop.run(task), CancellationError);
+    EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest("/stream")->connectionID, 2s));
+}
+
+TEST(HTTPClient, ReadsPartOfABodyAndAbandonsTheRest) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    server.route("/big", ScriptedResponse{.status = 500, .generatedBodySize = 50'000'000});
+    auto start = loop.run([&]() -> Async<std::string> {
+        auto response = co_await client.send(get(server.url("/big")));
+        co_return co_await response.readUpTo(4096);
+    });
+    EXPECT_EQ(start.size(), 4096u);
+    EXPECT_EQ(start[100], korvane::testing::generatedBodyByte(100));
+    EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest("/big")->connectionID, 2s));
+}
+
+TEST(HTTPClient, TimeoutsAndUnreachableHostsFailWithURLErrors) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    server.route("/silent", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    auto codeOf = [&](HTTPRequest r) {
+        return loop.run([&]() -> Async<URLError::Code> {
+            try {
+                co_await client.data(r);
+            } catch (const URLError& e) {
+                co_return e.code();
+            }
+            co_return URLError::Code::unknown;
+        });
+    };
+    HTTPRequest silent = get(server.url("/silent"));
+    silent.totalTimeout = 250ms;
+    EXPECT_EQ(codeOf(silent), URLError::Code::timedOut);
+    // Port 1 on loopback: nothing listens, the connection is refused at once.
+    EXPECT_EQ(codeOf(get("http://127.0.0.1:1/")), URLError::Code::cannotConnectToHost);
+}
+
+TEST(URLComponents, ParsesAndResolvesLikeTheTransport) {
+    auto c = URLComponents::parse("HTTPS://API.Example.com:8443/a/b?x=1");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->scheme, "https");
+    EXPECT_EQ(c->host, "api.example.com");
+    EXPECT_EQ(c->port, 8443);
+    EXPECT_EQ(c->path, "/a/b");
+    EXPECT_EQ(c->query, "x=1");
+    EXPECT_FALSE(URLComponents::parse("not a url"));
+    EXPECT_EQ(URLComponents::resolve("https://h/base/x", "/v1/y"), "https://h/v1/y");
+    EXPECT_EQ(URLComponents::resolve("https://h/base/x", "y"), "https://h/base/y");
+    EXPECT_EQ(URLComponents::resolve("https://h/base/", "https://other/z"), "https://other/z");
+}
