@@ -15,6 +15,11 @@ endif()
 if(KORVANE_SANITIZE)
   add_compile_options(-fsanitize=${KORVANE_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KORVANE_SANITIZE})
+  if(KORVANE_SANITIZE MATCHES "thread")
+    # ThreadSanitizer does not understand standalone fences; Asio's handler fences are redundant
+    # with the locks of its scheduler, so leave them out rather than silence the warning.
+    add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
+  endif()
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

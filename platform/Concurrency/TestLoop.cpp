@@ -18,10 +18,10 @@ TestLoop::~TestLoop() {
 }
 
 void TestLoop::post(Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
+    // Notified under the lock: once the job is seen the test may finish and destroy the loop,
+    // which must not happen while a foreign thread is still inside notify.
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
     ready_.notify_all();
 }
 

@@ -51,10 +51,8 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::post(Job job) {
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->jobs.push_back(std::move(job));
-    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->jobs.push_back(std::move(job));
     impl_->ready.notify_one();
 }
 

@@ -301,7 +301,6 @@ CurlEngine::Impl::~Impl() {
     curl_multi_cleanup(multi);
     for (auto& [fd, entry] : sockets) {
         entry->gone = true;
-        boost::system::error_code ignored;
         entry->descriptor.release();
         if (entry->owned)
             ::close(fd);

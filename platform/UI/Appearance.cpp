@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPalette>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -83,7 +84,32 @@ void sendToAll() {
     }
 }
 
+class DesktopFollower : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            Appearance::setSystem(Appearance::fromPalette(QGuiApplication::palette()));
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void Appearance::followDesktop() {
+    static DesktopFollower* follower = nullptr;
+    if (!follower && qApp) {
+        follower = new DesktopFollower();
+        follower->setParent(qApp);
+        qApp->installEventFilter(follower);
+    }
+    setSystem(fromPalette(QGuiApplication::palette()));
+}
+
+AppearanceName Appearance::fromPalette(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? AppearanceName::darkAqua
+                                                             : AppearanceName::aqua;
+}
 
 std::optional<AppearanceName> Appearance::bestMatch(AppearanceName appearance,
                                                     std::initializer_list<AppearanceName> candidates) {

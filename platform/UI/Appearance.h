@@ -5,6 +5,7 @@
 #include <optional>
 
 class QEvent;
+class QPalette;
 class QWidget;
 
 namespace korvane {
@@ -33,6 +34,12 @@ public:
     // its nearest fallback (high contrast -> ordinary, vibrant -> aqua/dark aqua), else none.
     static std::optional<AppearanceName> bestMatch(AppearanceName appearance,
                                                    std::initializer_list<AppearanceName> candidates);
+
+    // Follows the desktop's light or dark preference, as Qt reports it through the
+    // application palette, from now on.
+    static void followDesktop();
+    // The appearance a palette stands for: dark when its window colour is dark.
+    static AppearanceName fromPalette(const QPalette& palette);
 
     static AppearanceName system();
     static void setSystem(AppearanceName appearance);

@@ -2,7 +2,9 @@
 
 // GCC 12 reports a moved-from std::variant of this shape as maybe uninitialised when the parser
 // events are inlined; the warning is a known false positive of that compiler.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <bit>
 #include <charconv>

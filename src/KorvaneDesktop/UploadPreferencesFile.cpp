@@ -42,8 +42,8 @@ Async<DesktopUploadPreferences> UploadPreferencesFile::update(std::optional<std:
             self->newest_ = next;
         }
         // `self` keeps the service alive until the write is done. The worker's callable holds a
-        // plain pointer on purpose: a callable that owns a shared_ptr is released twice by the
-        // worker pool's awaiter under GCC 12.
+        // plain pointer on purpose: awaiting the worker pool with a callable that owns a
+        // shared_ptr releases it once too often (seen under GCC 12 with AddressSanitizer).
         UploadPreferencesFile* service = self.get();
         co_await WorkerPool::shared().run([service] { service->writeNewest(); });
         co_return next;

@@ -37,7 +37,14 @@ public:
 
         std::vector<Entry> entries;
 
-        Object() = default;
+        // Declared here and defined once Entry is complete: a vector of an incomplete type
+        // may be declared but not copied, moved or destroyed.
+        Object() noexcept;
+        Object(const Object& other);
+        Object(Object&& other) noexcept;
+        Object& operator=(const Object& other);
+        Object& operator=(Object&& other) noexcept;
+        ~Object();
         // Applies setValue to each pair in order: a repeated key keeps its first position and
         // takes the last value.
         Object(std::initializer_list<std::pair<std::string, OrderedJSON>> pairs);
@@ -56,8 +63,8 @@ public:
         std::string stringOrEmpty(std::string_view key) const;
         std::string idString() const;
 
-        std::size_t size() const noexcept { return entries.size(); }
-        bool empty() const noexcept { return entries.empty(); }
+        std::size_t size() const noexcept;
+        bool empty() const noexcept;
 
         friend bool operator==(const Object& a, const Object& b);
 
@@ -135,6 +142,15 @@ struct OrderedJSON::Object::Entry {
 
     friend bool operator==(const Entry& a, const Entry& b);
 };
+
+inline OrderedJSON::Object::Object() noexcept = default;
+inline OrderedJSON::Object::Object(const Object& other) = default;
+inline OrderedJSON::Object::Object(Object&& other) noexcept = default;
+inline OrderedJSON::Object& OrderedJSON::Object::operator=(const Object& other) = default;
+inline OrderedJSON::Object& OrderedJSON::Object::operator=(Object&& other) noexcept = default;
+inline OrderedJSON::Object::~Object() = default;
+inline std::size_t OrderedJSON::Object::size() const noexcept { return entries.size(); }
+inline bool OrderedJSON::Object::empty() const noexcept { return entries.empty(); }
 
 // Thrown for every parse failure. `offset` is a byte offset into the input (after a byte
 // order mark, if there was one).

@@ -1,5 +1,8 @@
 #include "KorvaneHome/ProperLockfile.h"
 
+#include "Concurrency/Clock.h"
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/ThreadPool.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/POSIX.h"
 
@@ -188,9 +191,73 @@ bool tryAcquire(const std::string& lockPath, const Options& options) {
     return acquire(lockPath, options).has_value();
 }
 
+Clock& Timing::clockOrDefault() const {
+    return clock ? *clock : ContinuousClock::shared();
+}
+
+Executor& Timing::heartbeatExecutorOrDefault() const {
+    return heartbeatExecutor ? *heartbeatExecutor : ThreadPool::shared();
+}
+
+namespace {
+
+// Keeps the lock directory's modification time fresh, one interval after another, for as
+// long as it is the directory this holder created. It holds nothing of the Lock, so that
+// dropping the last reference to the Lock releases it.
+// The first wait is measured from when the lock was taken, not from when this task first runs.
+Async<void> heartbeat(std::string lockPath, DirectoryIdentity identity, Clock::Duration interval,
+                      Clock& clock, Clock::Instant firstRefresh) {
+    Clock::Instant deadline = firstRefresh;
+    for (;;) {
+        if (isCancelled()) {
+            co_return;
+        }
+        SleepEnd end = SleepEnd::elapsed;
+        try {
+            // Not inside the condition: GCC 12 miscompiles a co_await there.
+            end = co_await clock.sleepUntilReporting(deadline);
+        } catch (...) {
+            // A failed wait refreshes as an elapsed one would.
+        }
+        if (end == SleepEnd::cancelled) {
+            co_return;
+        }
+        if (isCancelled()) {
+            co_return;
+        }
+        auto status = probe(lockPath);
+        if (status && status->identity == identity) {
+            try {
+                POSIX::setModificationTime(lockPath, std::chrono::system_clock::now());
+            } catch (const POSIXFailure&) {
+                // A missed refresh only brings staleness nearer; the next one may succeed.
+            }
+        }
+        deadline = clock.now() + interval;
+    }
+}
+
+Clock::Duration toClockDuration(std::chrono::duration<double> duration) {
+    return std::chrono::duration_cast<Clock::Duration>(duration);
+}
+
+} // namespace
+
 Lock::Lock(std::string lockPath, DirectoryIdentity identity)
     : lockPath_(std::move(lockPath))
     , identity_(identity) {}
+
+Lock::Lock(std::string lockPath, DirectoryIdentity identity, std::chrono::duration<double> interval,
+           const Timing& timing)
+    : lockPath_(std::move(lockPath))
+    , identity_(identity) {
+    Clock& clock = timing.clockOrDefault();
+    const auto step = toClockDuration(interval);
+    heartbeat_ = spawn(timing.heartbeatExecutorOrDefault(),
+                       [path = lockPath_, identity, step, &clock, first = clock.now() + step]() {
+                           return heartbeat(path, identity, step, clock, first);
+                       });
+}
 
 Lock::~Lock() {
     release();
@@ -203,6 +270,13 @@ void Lock::release() {
             return;
         }
         released_ = true;
+    }
+    {
+        std::lock_guard guard(heartbeatMutex_);
+        if (heartbeat_) {
+            heartbeat_->cancel();
+            heartbeat_.reset();
+        }
     }
     // A directory that is no longer ours belongs to whoever took it over; removing it would
     // hand the lock to a third party while its holder still works under it.
@@ -218,6 +292,24 @@ bool Lock::isHeld() const {
     }
     auto status = probe(lockPath_);
     return status && status->isDirectory && status->identity == identity_;
+}
+
+Async<std::shared_ptr<Lock>> lock(std::string path, Options options, Timing timing) {
+    const std::string lockPath = lockDirectoryPath(path);
+    auto identity = acquire(lockPath, options);
+    for (int retry = 1; !identity; ++retry) {
+        if (retry > options.retries) {
+            throw LockedError(path);
+        }
+        // A cancelled wait throws CancellationError; nothing has been created by then.
+        co_await timing.clockOrDefault().sleep(toClockDuration(options.retryDelay(retry)));
+        identity = acquire(lockPath, options);
+    }
+    co_return std::make_shared<Lock>(lockPath, *identity, options.heartbeatInterval(), timing);
+}
+
+void createParentDirectory(const std::string& path) {
+    POSIX::createDirectories(POSIX::deletingLastPathComponent(path), 0700);
 }
 
 } // namespace korvane::ProperLockfile

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Concurrency/Async.h"
 #include "Concurrency/Error.h"
+#include "Concurrency/Task.h"
 
 #include <chrono>
 #include <cstdint>
@@ -8,6 +10,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+namespace korvane {
+class Clock;
+class Executor;
+} // namespace korvane
 
 // Lock directories shared between processes (this application and the command-line tool):
 // the lock on a path P is the empty directory P + ".lock", held by whoever created it.
@@ -54,6 +61,16 @@ struct DirectoryIdentity {
     bool operator==(const DirectoryIdentity&) const = default;
 };
 
+// Where the waits between attempts and the heartbeat take their time from, and where the
+// heartbeat runs: the continuous clock and the shared thread pool unless given.
+struct Timing {
+    Clock* clock = nullptr;
+    Executor* heartbeatExecutor = nullptr;
+
+    Clock& clockOrDefault() const;
+    Executor& heartbeatExecutorOrDefault() const;
+};
+
 std::string lockDirectoryPath(const std::string& path);
 
 // One attempt at the lock directory: true when taken (fresh or by taking over a stale one),
@@ -65,7 +82,11 @@ std::optional<DirectoryIdentity> acquire(const std::string& lockPath, const Opti
 // One held lock. Released by release() or when the last reference goes away.
 class Lock {
 public:
+    // Without a heartbeat: for a caller that keeps the directory fresh itself.
     Lock(std::string lockPath, DirectoryIdentity identity);
+    // Starts the heartbeat: the first refresh comes one interval from now.
+    Lock(std::string lockPath, DirectoryIdentity identity, std::chrono::duration<double> interval,
+         const Timing& timing);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
@@ -84,6 +105,48 @@ private:
     DirectoryIdentity identity_;
     mutable std::mutex releasedMutex_;
     bool released_ = false;
+    // Never held together with releasedMutex_.
+    std::mutex heartbeatMutex_;
+    std::optional<Task<void>> heartbeat_;
 };
+
+// Takes the lock on `path` (the directory path + ".lock"), retrying as the options say.
+// Throws LockedError when the attempts are used up, POSIXFailure, or CancellationError when
+// the waiting task is cancelled.
+Async<std::shared_ptr<Lock>> lock(std::string path, Options options, Timing timing = {});
+
+// Creates the parent directory of `path` (0700), takes the lock, runs the body and releases
+// the lock whether the body returned or failed.
+void createParentDirectory(const std::string& path);
+template <class F>
+auto withLock(std::string path, Options options, F body, Timing timing = {}) -> Async<AsyncResultOf<F>> {
+    using T = AsyncResultOf<F>;
+    createParentDirectory(path);
+    auto held = co_await lock(path, options, timing);
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        held->release();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } else {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await body());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        held->release();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return std::move(*value);
+    }
+}
 
 } // namespace korvane::ProperLockfile

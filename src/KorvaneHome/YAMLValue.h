@@ -23,6 +23,16 @@ public:
     struct Mapping {
         std::vector<Entry> entries;
 
+        // Defined once Entry is complete: a vector of an incomplete type may be declared but
+        // not copied, moved or destroyed.
+        Mapping() noexcept;
+        Mapping(std::vector<Entry> entries) noexcept;
+        Mapping(const Mapping& other);
+        Mapping(Mapping&& other) noexcept;
+        Mapping& operator=(const Mapping& other);
+        Mapping& operator=(Mapping&& other) noexcept;
+        ~Mapping();
+
         // The value stored under the key, or null when there is none.
         const YAMLValue* value(std::string_view key) const;
         // A present value replaces the entry in place or appends one; an absent value removes it.
@@ -111,5 +121,14 @@ struct YAMLValue::Entry {
 
     bool operator==(const Entry&) const = default;
 };
+
+inline YAMLValue::Mapping::Mapping() noexcept = default;
+inline YAMLValue::Mapping::Mapping(std::vector<Entry> entries) noexcept : entries(std::move(entries)) {}
+inline YAMLValue::Mapping::Mapping(const Mapping& other) = default;
+inline YAMLValue::Mapping::Mapping(Mapping&& other) noexcept = default;
+inline YAMLValue::Mapping& YAMLValue::Mapping::operator=(const Mapping& other) = default;
+inline YAMLValue::Mapping& YAMLValue::Mapping::operator=(Mapping&& other) noexcept = default;
+inline YAMLValue::Mapping::~Mapping() = default;
+
 
 } // namespace korvane

@@ -19,7 +19,9 @@ namespace korvane {
 
 namespace {
 
-Font chipFont() { return Brand::font(12.5, FontWeight::medium()); }
+Font chipFont() {
+    return Brand::font(12.5, FontWeight::medium());
+}
 
 // The pop-up cell's own padding on each side of its title, part of its natural width.
 constexpr double kTitlePadding = 6;
@@ -167,7 +169,7 @@ void ChipPopUpButton::paintEvent(QPaintEvent*) {
     p.setPen(SystemColor::label().resolve(this));
     QString title = QFontMetricsF(font).elidedText(displayedTitle(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
-    if (hasFocus() && testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Brand::accent().withAlpha(0.5).resolve(this), 3));

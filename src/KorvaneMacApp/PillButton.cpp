@@ -230,7 +230,7 @@ void PillButton::paintEvent(QPaintEvent*) {
         double baseline = (height() - fm.height()) / 2 + fm.ascent();
         p.drawText(QPointF(x, baseline), QString::fromStdString(displayedTitle_));
     }
-    if (hasFocus() && testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Brand::accent().withAlpha(0.5).resolve(this), 3));

@@ -2,8 +2,6 @@
 
 #include "KorvaneDesktop/DesktopLogLevel.h"
 
-#include <vector>
-
 namespace korvane {
 
 namespace {
@@ -17,16 +15,13 @@ Preferences::AppearanceApplier& applier() {
 
 Preferences::Preferences(DesktopDataPaths paths)
     : paths_(std::move(paths)) {
-    appearance_ = readAppearancePreference(paths_.appearanceFile());
+    appearance_.set(readAppearancePreference(paths_.appearanceFile()));
     if (auto stored = readLoggingPreference(paths_.loggingFile()))
         setLogLevel(korvane::logLevel(*stored));
 }
 
 void Preferences::setAppearance(AppearancePreference appearance) {
-    bool differs = appearance != appearance_;
-    appearance_ = appearance;
-    if (differs)
-        changed();
+    appearance_.set(appearance);
     try {
         writeAppearancePreference(paths_.appearanceFile(), appearance);
     } catch (...) {
@@ -36,10 +31,7 @@ void Preferences::setAppearance(AppearancePreference appearance) {
 }
 
 void Preferences::setLogLevel(std::optional<LogLevel> level) {
-    bool differs = level != logLevel_;
-    logLevel_ = level;
-    if (differs)
-        changed();
+    logLevel_.set(level);
     if (!level)
         return;
     try {
@@ -50,30 +42,11 @@ void Preferences::setLogLevel(std::optional<LogLevel> level) {
 
 void Preferences::applyAppearance() const {
     if (applier())
-        applier()(appearance_);
+        applier()(appearance_.get());
 }
 
 void Preferences::setAppearanceApplier(AppearanceApplier newApplier) {
     applier() = std::move(newApplier);
-}
-
-std::uint64_t Preferences::addObserver(Observer observer) {
-    std::uint64_t key = nextObserver_++;
-    observers_.emplace(key, std::move(observer));
-    return key;
-}
-
-void Preferences::removeObserver(std::uint64_t key) {
-    observers_.erase(key);
-}
-
-void Preferences::changed() {
-    // A copy, so an observer may add or remove observers while it is told.
-    std::vector<Observer> toTell;
-    for (const auto& [key, observer] : observers_)
-        toTell.push_back(observer);
-    for (const auto& observer : toTell)
-        observer();
 }
 
 } // namespace korvane

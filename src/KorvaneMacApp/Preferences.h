@@ -3,20 +3,19 @@
 #include "KorvaneDesktop/AppearancePreference.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/LogLevel.h"
+#include "Observation/Observable.h"
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace korvane {
 
 // The two choices kept in the application-data folder rather than in config.yml: the window
 // appearance and the level of the application's log. Each is written back to its own file on
-// every set. Lives on the main executor; observers are told only of real changes.
+// every set. Lives on the main executor; its fields are observable and tell their trackers only of
+// real changes.
 class Preferences {
 public:
-    using Observer = std::function<void()>;
     using AppearanceApplier = std::function<void(AppearancePreference)>;
 
     // Reads both files. The appearance is stored as read (nothing written, nothing applied);
@@ -25,11 +24,11 @@ public:
 
     const DesktopDataPaths& paths() const { return paths_; }
 
-    AppearancePreference appearance() const { return appearance_; }
+    AppearancePreference appearance() const { return appearance_.get(); }
     // Writes appearance.json and applies the appearance even when the value is unchanged.
     void setAppearance(AppearancePreference appearance);
 
-    std::optional<LogLevel> logLevel() const { return logLevel_; }
+    std::optional<LogLevel> logLevel() const { return logLevel_.get(); }
     // Writes logging.json unless the new value is none.
     void setLogLevel(std::optional<LogLevel> level);
 
@@ -40,18 +39,10 @@ public:
     // that (and in tests without one) there is nothing to apply to.
     static void setAppearanceApplier(AppearanceApplier applier);
 
-    // Called after a change of `appearance` or `logLevel`; returns a key for removeObserver.
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t key);
-
 private:
-    void changed();
-
     DesktopDataPaths paths_;
-    AppearancePreference appearance_ = AppearancePreference::system;
-    std::optional<LogLevel> logLevel_;
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserver_ = 1;
+    Observable<AppearancePreference> appearance_{AppearancePreference::system};
+    Observable<std::optional<LogLevel>> logLevel_;
 };
 
 } // namespace korvane

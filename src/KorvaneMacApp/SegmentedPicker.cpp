@@ -138,7 +138,12 @@ SegmentedPicker::SegmentedPicker(QWidget* parent)
                 setHovered(std::nullopt);
             }
         },
-        [this](QPointF at) { setHovered(segmentIndex(at)); });
+        [this](QPointF at) {
+            // While a press is tracked the pointer's moves are drags, not hover.
+            if (!pressOrigin_) {
+                setHovered(segmentIndex(at));
+            }
+        });
     updateFocusPolicy();
     updateAccessibility();
 }
@@ -624,7 +629,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         p.setBrush(thumbFillColor());
         p.drawRoundedRect(thumb, r, r);
     }
-    if (hasFocus() && testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Brand::accent().withAlpha(0.5).resolve(this), 3));

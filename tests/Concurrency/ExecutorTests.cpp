@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace korvane;
@@ -63,6 +64,23 @@ TEST(WorkerPoolTest, BlockingWorkRunsOffTheLoopAndHandsBackValueOrError) {
     EXPECT_TRUE(value);
     EXPECT_THROW(loop.run([&]() -> Async<void> { co_await workers.run([] { throw std::runtime_error("disk"); }); }),
                  std::runtime_error);
+}
+
+// Captures that own something must be released exactly once however the job is written:
+// a compiler that destroys the temporaries of a co_await expression twice fails here.
+TEST(WorkerPoolTest, OwningCapturesOfAJobAreReleasedExactlyOnce) {
+    TestLoop loop;
+    WorkerPool workers(2);
+    auto shared = std::make_shared<int>(7);
+    auto read = loop.run([&, shared]() -> Async<int> {
+        int direct = co_await workers.run([shared] { return *shared; });
+        auto job = [copy = shared] { return *copy; };
+        int named = co_await workers.run(job);
+        co_return direct + named;
+    });
+    EXPECT_EQ(read, 14);
+    loop.runUntilIdle();
+    EXPECT_EQ(shared.use_count(), 1);
 }
 
 TEST(MainActorTest, ScopedInstallationIsSeenAndRestored) {

@@ -1,3 +1,7 @@
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "HelperProcess.h"
 #include "KorvaneHome/POSIX.h"
 #include "KorvaneHome/ProperLockfile.h"
 #include "TemporaryDirectory.h"
@@ -8,6 +12,7 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing_support::HelperProcess;
 using korvane::testing_support::TemporaryDirectory;
 
 namespace {
@@ -201,4 +206,175 @@ TEST(ProperLockfile, ContendersForOneStaleLockGetItOnce) {
         EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"});
         POSIX::removeDirectory(lockPath);
     }
+}
+
+namespace {
+
+// A test loop with a manual clock; lock waits and heartbeats run on the loop.
+class LockTiming : public ::testing::Test {
+protected:
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    ProperLockfile::Timing timing{&clock, &loop};
+    TemporaryDirectory dir;
+    std::string path = dir / "state.json";
+    std::string lockPath = path + ".lock";
+
+    std::shared_ptr<ProperLockfile::Lock> take(const ProperLockfile::Options& options) {
+        return loop.run([&]() { return ProperLockfile::lock(path, options, timing); });
+    }
+
+    double elapsed() const { return std::chrono::duration<double>(clock.now().time_since_epoch()).count(); }
+
+    // The last of the 8 retries of the default options comes 0.8934375 s after the first attempt.
+    void advanceToJustBeforeLastRetry() {
+        clock.advanceTo(Clock::Instant(std::chrono::nanoseconds(893437499)));
+    }
+    void advanceToLastRetry() { clock.advanceTo(Clock::Instant(std::chrono::nanoseconds(893437500))); }
+};
+
+} // namespace
+
+TEST_F(LockTiming, ContendedLeaseFailsAtOnceNamingThePath) {
+    auto held = take(ProperLockfile::Options::lease());
+    try {
+        take(ProperLockfile::Options::lease());
+        FAIL() << "taken twice";
+    } catch (const ProperLockfile::LockedError& error) {
+        EXPECT_EQ(error.path(), path);
+    }
+    EXPECT_EQ(elapsed(), 0);
+    EXPECT_TRUE(held->isHeld());
+}
+
+TEST_F(LockTiming, WaiterTakesALockReleasedWithinTheRetries) {
+    auto held = take(ProperLockfile::Options::default_());
+    auto waiter = spawn(
+        loop, [&]() { return ProperLockfile::lock(path, ProperLockfile::Options::default_(), timing); });
+    loop.runUntilIdle();
+    clock.advance(std::chrono::milliseconds(800));
+    EXPECT_FALSE(waiter.isFinished());
+    held->release();
+    advanceToJustBeforeLastRetry();
+    EXPECT_FALSE(waiter.isFinished());
+    advanceToLastRetry();
+    ASSERT_TRUE(waiter.isFinished());
+    EXPECT_TRUE(loop.run(waiter)->isHeld());
+}
+
+TEST_F(LockTiming, WaiterGivesUpAfterTheLastRetry) {
+    auto held = take(ProperLockfile::Options::default_());
+    auto waiter = spawn(
+        loop, [&]() { return ProperLockfile::lock(path, ProperLockfile::Options::default_(), timing); });
+    loop.runUntilIdle();
+    advanceToJustBeforeLastRetry();
+    EXPECT_FALSE(waiter.isFinished());
+    advanceToLastRetry();
+    ASSERT_TRUE(waiter.isFinished());
+    EXPECT_THROW(loop.run(waiter), ProperLockfile::LockedError);
+    EXPECT_TRUE(held->isHeld());
+}
+
+TEST_F(LockTiming, CancelledWaitLeavesTheHoldersLockAlone) {
+    auto held = take(ProperLockfile::Options::default_());
+    auto waiter = spawn(
+        loop, [&]() { return ProperLockfile::lock(path, ProperLockfile::Options::default_(), timing); });
+    loop.runUntilIdle();
+    clock.advance(std::chrono::milliseconds(100));
+    waiter.cancel();
+    EXPECT_THROW(loop.run(waiter), CancellationError);
+    EXPECT_TRUE(held->isHeld());
+    // The holder's heartbeat is the only sleeper left.
+    EXPECT_EQ(clock.sleeperCount(), 1u);
+}
+
+TEST_F(LockTiming, HeartbeatRefreshesEachIntervalUntilReleased) {
+    const std::pair<ProperLockfile::Options, int> presets[] = {
+        {ProperLockfile::Options::default_(), 15},
+        {ProperLockfile::Options::lease(), 10},
+    };
+    for (const auto& [options, interval] : presets) {
+        auto held = take(options);
+        const auto start = clock.now();
+        for (int beat = 1; beat <= 3; ++beat) {
+            age(lockPath, 100s);
+            clock.advanceTo(start + std::chrono::seconds(interval * beat) - std::chrono::milliseconds(1));
+            EXPECT_NEAR(ageOf(lockPath), 100, 2) << interval << " before beat " << beat;
+            clock.advance(std::chrono::milliseconds(1));
+            EXPECT_NEAR(ageOf(lockPath), 0, 2) << interval << " at beat " << beat;
+        }
+        held->release();
+        EXPECT_EQ(clock.sleeperCount(), 0u);
+        EXPECT_FALSE(POSIX::fileStatusIfExists(lockPath));
+        clock.advance(60s);
+        EXPECT_FALSE(POSIX::fileStatusIfExists(lockPath));
+    }
+}
+
+TEST_F(LockTiming, HeartbeatNeverRefreshesADirectoryThatIsNoLongerOurs) {
+    auto held = take(ProperLockfile::Options::lease());
+    POSIX::removeDirectory(lockPath);
+    POSIX::makeDirectory(lockPath, 0777);
+    age(lockPath, 100s);
+    clock.advance(10s);
+    EXPECT_NEAR(ageOf(lockPath), 100, 2);
+    EXPECT_FALSE(held->isHeld());
+}
+
+TEST_F(LockTiming, LastReferenceReleases) {
+    take(ProperLockfile::Options::default_());
+    EXPECT_FALSE(POSIX::fileStatusIfExists(lockPath));
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+TEST_F(LockTiming, WithLockReleasesAfterTheBodyWhateverItsOutcome) {
+    const std::string nested = dir / "a/b/state.json";
+    const int value = loop.run([&]() {
+        return ProperLockfile::withLock(
+            nested, ProperLockfile::Options::lease(),
+            [&]() -> Async<int> {
+                EXPECT_TRUE(POSIX::fileStatus(nested + ".lock", true).isDirectory);
+                co_return 7;
+            },
+            timing);
+    });
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(POSIX::fileStatus(dir / "a/b", true).mode, 0700);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(nested + ".lock"));
+
+    auto failing = [&]() {
+        return ProperLockfile::withLock(
+            nested, ProperLockfile::Options::lease(),
+            []() -> Async<void> {
+                throw Error("body failed");
+                co_return;
+            },
+            timing);
+    };
+    EXPECT_THROW(loop.run(failing), Error);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(nested + ".lock"));
+
+    // The parent cannot be made: the failure comes before any attempt.
+    POSIX::writeFile(dir / "file", "", 0600);
+    auto blocked = [&]() {
+        return ProperLockfile::withLock(
+            dir / "file/sub/state.json", ProperLockfile::Options::lease(), []() -> Async<void> { co_return; },
+            timing);
+    };
+    EXPECT_THROW(loop.run(blocked), POSIXFailure);
+}
+
+TEST(ProperLockfile, ProcessesIncrementingUnderTheLockLoseNothing) {
+    TemporaryDirectory dir;
+    const std::string counter = dir / "counter";
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    for (int i = 0; i < 4; ++i) {
+        helpers.push_back(std::make_unique<HelperProcess>(std::vector<std::string>{"count", counter, "50"}));
+    }
+    for (auto& helper : helpers) {
+        EXPECT_EQ(helper->wait(), 0);
+    }
+    const auto bytes = POSIX::readFile(counter);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "200");
+    EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"counter"});
 }

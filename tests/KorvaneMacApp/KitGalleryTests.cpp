@@ -68,7 +68,8 @@ std::unique_ptr<SurfaceView> makeGallery() {
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
 
-    auto* header = new PageHeaderView("Your photography", "Library", "Every photo and video you have uploaded, newest first.");
+    auto* header = new PageHeaderView("Your photography", "Library",
+                                      "Every photo and video you have uploaded, newest first.");
     header->accessoriesLayout()->addWidget(new PillButton("Add photos", "plus", PillButton::Tone::primary));
     header->accessoriesLayout()->addWidget(new PillButton("", "ellipsis"));
     layout->addWidget(header);
@@ -77,13 +78,14 @@ std::unique_ptr<SurfaceView> makeGallery() {
     disabled->setEnabled(false);
     auto* pressed = new PillButton("Pressed");
     pressed->setHighlighted(true);
-    layout->addWidget(row({new PillButton("Add photos", "plus", PillButton::Tone::primary),
-                           new PillButton("Retry", "arrow.clockwise"),
-                           new PillButton("Delete", "trash", PillButton::Tone::destructive),
-                           new PillButton("Skip", std::nullopt, PillButton::Tone::plain), pressed, disabled,
-                           new PillButton("", "arrow.clockwise"),
-                           new PillButton("Load more", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small),
-                           new PillButton("", "xmark", PillButton::Tone::secondary, PillButton::Size::small)}));
+    layout->addWidget(
+        row({new PillButton("Add photos", "plus", PillButton::Tone::primary),
+             new PillButton("Retry", "arrow.clockwise"),
+             new PillButton("Delete", "trash", PillButton::Tone::destructive),
+             new PillButton("Skip", std::nullopt, PillButton::Tone::plain), pressed, disabled,
+             new PillButton("", "arrow.clockwise"),
+             new PillButton("Load more", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small),
+             new PillButton("", "xmark", PillButton::Tone::secondary, PillButton::Size::small)}));
 
     auto* chip = new ChipPopUpButton(false);
     chip->addItems({"All uploads", "Waiting", "Failed"});
@@ -94,9 +96,11 @@ std::unique_ptr<SurfaceView> makeGallery() {
     disabledChip->addItem("Disabled");
     disabledChip->setEnabled(false);
 
-    auto* track = new SegmentedPicker({"Uploading", "Done", "Failed"}, SegmentedPicker::TrackingMode::selectOne, nullptr);
+    auto* track = new SegmentedPicker({"Uploading", "Done", "Failed"},
+                                      SegmentedPicker::TrackingMode::selectOne, nullptr);
     track->setSelectedSegment(1);
-    auto* plain = new SegmentedPicker({"Photos", "Videos", "All"}, SegmentedPicker::TrackingMode::selectOne, nullptr);
+    auto* plain =
+        new SegmentedPicker({"Photos", "Videos", "All"}, SegmentedPicker::TrackingMode::selectOne, nullptr);
     plain->setStyle(SegmentedPicker::Style::plain);
     plain->setSelectedSegment(0);
     auto* icons = new SegmentedPicker({"", ""}, SegmentedPicker::TrackingMode::selectOne, nullptr);
@@ -115,14 +119,15 @@ std::unique_ptr<SurfaceView> makeGallery() {
     arrow->setFixedSize(36, 36);
     auto* eyebrow = new Label;
     eyebrow->setAttributedText(eyebrowAttributedString("Journeys", Brand::accentInk()));
-    auto* truncated = makeSingleLineLabel("A single-line label that is far too long for its place", ChromeFont::body(),
-                                          Brand::textPrimary());
+    auto* truncated = makeSingleLineLabel("A single-line label that is far too long for its place",
+                                          ChromeFont::body(), Brand::textPrimary());
     truncated->setFixedWidth(180);
     auto* digits = new OverlayBadge(false, true);
     digits->label()->setText("12:48");
-    layout->addWidget(row({tile(SelectionCheckView::State::hidden, false), tile(SelectionCheckView::State::offered, false),
-                           tile(SelectionCheckView::State::checked, true), arrow, eyebrow, truncated, digits,
-                           new LinkButton("Open story")}));
+    layout->addWidget(
+        row({tile(SelectionCheckView::State::hidden, false), tile(SelectionCheckView::State::offered, false),
+             tile(SelectionCheckView::State::checked, true), arrow, eyebrow, truncated, digits,
+             new LinkButton("Open story")}));
 
     auto* card = new SurfaceView;
     card->setFixedSize(220, 120);
@@ -180,7 +185,8 @@ TEST(KitGallery, RendersEveryControlInLightAndDark) {
         QCoreApplication::sendPostedEvents();
         QImage image = gallery->grab().toImage();
         ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name)))) << name;
-        EXPECT_EQ(pixelAt(image, gallery.get(), gallery.get(), QPoint(4, 4)).rgb(), rgb(background).rgb()) << name;
+        EXPECT_EQ(pixelAt(image, gallery.get(), gallery.get(), QPoint(4, 4)).rgb(), rgb(background).rgb())
+            << name;
         EXPECT_EQ(pixelAt(image, gallery.get(), retry, QPoint(retry->width() - 8, retry->height() / 2)).rgb(),
                   rgb(fill).rgb())
             << name;

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 
 namespace korvane {
 namespace {
@@ -64,23 +66,29 @@ TEST_F(PreferencesTest, AStoredLevelIsRewrittenInItsOwnForm) {
 
 TEST_F(PreferencesTest, EverySetWritesButOnlyChangesTellObservers) {
     Preferences preferences(paths);
-    int told = 0;
-    preferences.addObserver([&] { ++told; });
+    // Whether a change tells a tracker that read both fields, as a bound view does.
+    auto tells = [&](const std::function<void()>& change) {
+        auto told = std::make_shared<bool>(false);
+        withObservationTracking(
+            [&] {
+                preferences.appearance();
+                preferences.logLevel();
+            },
+            [told] { *told = true; });
+        change();
+        return *told;
+    };
 
-    preferences.setAppearance(AppearancePreference::system);
-    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(tells([&] { preferences.setAppearance(AppearancePreference::system); }));
     EXPECT_EQ(read(paths.appearanceFile()), "\"system\"");
-    preferences.setAppearance(AppearancePreference::dark);
-    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(tells([&] { preferences.setAppearance(AppearancePreference::dark); }));
     EXPECT_EQ(read(paths.appearanceFile()), "\"dark\"");
     EXPECT_EQ(applied, (std::vector{AppearancePreference::system, AppearancePreference::dark}));
 
-    preferences.setLogLevel(LogLevel::warn);
-    preferences.setLogLevel(LogLevel::warn);
-    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(tells([&] { preferences.setLogLevel(LogLevel::warn); }));
+    EXPECT_FALSE(tells([&] { preferences.setLogLevel(LogLevel::warn); }));
     EXPECT_EQ(read(paths.loggingFile()), R"({"level":"warn"})");
-    preferences.setLogLevel(std::nullopt);
-    EXPECT_EQ(told, 3);
+    EXPECT_TRUE(tells([&] { preferences.setLogLevel(std::nullopt); }));
     EXPECT_EQ(preferences.logLevel(), std::nullopt);
     EXPECT_EQ(read(paths.loggingFile()), R"({"level":"warn"})");
 }

@@ -1,7 +1,10 @@
 #include "UI/Appearance.h"
 #include "UI/DynamicColor.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -130,4 +133,17 @@ TEST(ColorBlend, MixesComponentsIncludingAlpha) {
     EXPECT_EQ(blendColor(base, ink, 0), base);
     QColor clear(0, 0, 0, 0);
     EXPECT_NEAR(blendColor(clear, QColor(Qt::white), 0.5).alphaF(), 0.5, 0.01);
+}
+
+TEST_F(AppearanceTest, FollowsTheDesktopPalette) {
+    QPalette original = QGuiApplication::palette();
+    Appearance::followDesktop();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QGuiApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Appearance::system(), A::darkAqua);
+    QGuiApplication::setPalette(original);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Appearance::system(), Appearance::fromPalette(original));
 }

@@ -92,3 +92,16 @@ TEST(Announcements, TheDefaultSinkRecordsWhatWouldBeSpoken) {
     EXPECT_EQ(custom.size(), 1u);
     EXPECT_EQ(Announcements::recorded().size(), 1u);
 }
+
+TEST_F(HoverFixture, RealPointerMovesThroughQtEnterAndLeaveTheControl) {
+    activate(true);
+    HoverTracker tracker(control, [&](bool h) { changes.push_back(h); });
+    QTest::mouseMove(&window, QPoint(150, 80));
+    QTest::mouseMove(&window, QPoint(30, 20));
+    QTest::mouseMove(&window, QPoint(150, 80));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    // A disabled control keeps tracking, so its owner can show hover again once enabled.
+    control->setEnabled(false);
+    QTest::mouseMove(&window, QPoint(30, 20));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
