@@ -31,7 +31,8 @@ private:
     std::size_t index_;
 };
 
-// A stage that sees the URL request about to be sent and the rest of the chain.
+// A stage that sees the URL request about to be sent and the rest of the chain. Stages wrap one
+// another: the first sees the request first and the answer last.
 class GraphQLHTTPInterceptor {
 public:
     virtual ~GraphQLHTTPInterceptor() = default;

@@ -14,7 +14,9 @@ KorvaneInterceptorProvider::KorvaneInterceptorProvider(std::shared_ptr<AuthCallb
 
 std::vector<std::shared_ptr<GraphQLHTTPInterceptor>>
 KorvaneInterceptorProvider::httpInterceptors(const GraphQLOperation&) const {
-    return {auth_, responseCode_};
+    // Stages wrap one another, so the status check goes outside: it lets the request through
+    // untouched and sees the answer only after the authorization stage has dealt with a 401.
+    return {responseCode_, auth_};
 }
 
 std::shared_ptr<GraphQLCacheInterceptor> KorvaneInterceptorProvider::cacheInterceptor(const GraphQLOperation&) const {
