@@ -7,7 +7,8 @@ namespace korvane::AssistantCatalog {
 std::vector<AssistantModelGroup> groups(const std::vector<AssistantModelOption>& models) {
     std::vector<AssistantModelGroup> out;
     for (const auto& model : models) {
-        auto group = std::find_if(out.begin(), out.end(), [&](const auto& g) { return g.provider == model.provider; });
+        auto group =
+            std::find_if(out.begin(), out.end(), [&](const auto& g) { return g.provider == model.provider; });
         if (group == out.end())
             out.push_back({model.provider, {model}});
         else

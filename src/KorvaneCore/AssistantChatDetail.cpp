@@ -8,8 +8,11 @@ namespace korvane {
 
 AssistantChatDetail::AssistantChatDetail(std::string id, std::string title, std::string model,
                                          std::string messagesJSON, Date updatedAt)
-    : id(std::move(id)), title(std::move(title)), model(std::move(model)), messagesJSON(std::move(messagesJSON)),
-      updatedAt(updatedAt) {}
+    : id(std::move(id))
+    , title(std::move(title))
+    , model(std::move(model))
+    , messagesJSON(std::move(messagesJSON))
+    , updatedAt(updatedAt) {}
 
 AssistantChatDetail::AssistantChatDetail(std::string id, std::string title, std::string model,
                                          std::string messagesJSON, double updatedAtSecondsSince1970)

@@ -31,6 +31,7 @@ struct AssistantChatDetail {
 
 template <> struct std::hash<korvane::AssistantChatDetail> {
     std::size_t operator()(const korvane::AssistantChatDetail& v) const {
-        return korvane::hashValues(v.id, v.title, v.model, v.messagesJSON, v.updatedAt.time_since_epoch().count());
+        return korvane::hashValues(v.id, v.title, v.model, v.messagesJSON,
+                                   v.updatedAt.time_since_epoch().count());
     }
 };

@@ -11,8 +11,8 @@ namespace korvane {
 // How hard a chat model reasons over a turn. Travels as its wire word ("low", "medium", "high").
 enum class AssistantEffort { low, medium, high };
 
-inline constexpr std::array<AssistantEffort, 3> allAssistantEfforts{AssistantEffort::low, AssistantEffort::medium,
-                                                                    AssistantEffort::high};
+inline constexpr std::array<AssistantEffort, 3> allAssistantEfforts{
+    AssistantEffort::low, AssistantEffort::medium, AssistantEffort::high};
 
 std::string_view wireWord(AssistantEffort effort);
 // The effort of a wire word, matched exactly (no other letter case); none for any other text.

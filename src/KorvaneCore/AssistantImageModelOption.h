@@ -16,11 +16,13 @@ struct AssistantImageModelOption {
     bool isDefault = false;
 
     // The first option marked default, else the first option; none only for an empty list.
-    static std::optional<AssistantImageModelOption> defaultOption(const std::vector<AssistantImageModelOption>& options);
+    static std::optional<AssistantImageModelOption>
+    defaultOption(const std::vector<AssistantImageModelOption>& options);
     // The option with exactly the picked id, else the default option: a pick the list no longer
     // offers falls back instead of sending an id the service would refuse.
-    static std::optional<AssistantImageModelOption> resolve(const std::optional<std::string>& pickedID,
-                                                            const std::vector<AssistantImageModelOption>& options);
+    static std::optional<AssistantImageModelOption>
+    resolve(const std::optional<std::string>& pickedID,
+            const std::vector<AssistantImageModelOption>& options);
     std::string providerName() const;
 
     bool operator==(const AssistantImageModelOption&) const = default;

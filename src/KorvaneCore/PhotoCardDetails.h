@@ -43,8 +43,8 @@ struct PhotoCardDetails {
     std::optional<std::string> cameraMake;
     std::optional<std::string> cameraModel;
     std::optional<std::string> lensModel;
-    std::optional<double> focalLength; // millimetres
-    std::optional<double> aperture;    // f-number
+    std::optional<double> focalLength;       // millimetres
+    std::optional<double> aperture;          // f-number
     std::optional<std::string> exposureTime; // as the service writes it, 1/250
     std::optional<std::int64_t> iso;
     std::optional<double> rate; // the user's star rating
@@ -63,10 +63,10 @@ template <> struct std::hash<korvane::PhotoCardDetails::Edit> {
 
 template <> struct std::hash<korvane::PhotoCardDetails> {
     std::size_t operator()(const korvane::PhotoCardDetails& v) const {
-        return korvane::hashValues(v.id, v.filename, v.fileExtension, v.displayName, v.aiTitle, v.url, v.fullsizeUrl,
-                                   v.thumbnailUrl, v.width, v.height, v.blurhash, v.rotation, v.originalRotation,
-                                   v.edits, v.capturedAt, v.city, v.country, v.cameraMake, v.cameraModel,
-                                   v.lensModel, v.focalLength, v.aperture, v.exposureTime, v.iso, v.rate,
-                                   v.sizeBytes);
+        return korvane::hashValues(v.id, v.filename, v.fileExtension, v.displayName, v.aiTitle, v.url,
+                                   v.fullsizeUrl, v.thumbnailUrl, v.width, v.height, v.blurhash, v.rotation,
+                                   v.originalRotation, v.edits, v.capturedAt, v.city, v.country, v.cameraMake,
+                                   v.cameraModel, v.lensModel, v.focalLength, v.aperture, v.exposureTime,
+                                   v.iso, v.rate, v.sizeBytes);
     }
 };

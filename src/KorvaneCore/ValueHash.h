@@ -12,13 +12,20 @@ namespace korvane {
 // their equality compares.
 inline void hashCombine(std::size_t&) {}
 
-template <class T, class... Rest>
-void hashCombine(std::size_t& seed, const T& value, const Rest&... rest) {
+template <class T, class... Rest> void hashCombine(std::size_t& seed, const T& value, const Rest&... rest) {
     std::size_t h;
-    if constexpr (requires(const T& v) { v.has_value(); *v; }) {
+    if constexpr (requires(const T& v) {
+                      v.has_value();
+                      *v;
+                  }) {
         h = value ? std::hash<std::remove_cvref_t<decltype(*value)>>{}(*value) + 1 : 0;
-    } else if constexpr (requires(const T& v) { v.begin(); v.size(); typename T::value_type; } &&
-                         !requires { typename T::traits_type; }) {
+    } else if constexpr (
+        requires(const T& v) {
+            v.begin();
+            v.size();
+            typename T::value_type;
+        } &&
+        !requires { typename T::traits_type; }) {
         h = value.size();
         for (const auto& element : value)
             hashCombine(h, element);
@@ -29,8 +36,7 @@ void hashCombine(std::size_t& seed, const T& value, const Rest&... rest) {
     hashCombine(seed, rest...);
 }
 
-template <class... Values>
-std::size_t hashValues(const Values&... values) {
+template <class... Values> std::size_t hashValues(const Values&... values) {
     std::size_t seed = 0;
     hashCombine(seed, values...);
     return seed;

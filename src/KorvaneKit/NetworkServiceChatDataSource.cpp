@@ -1,8 +1,6 @@
 // NetworkService in its role as the assistant's data source: one generated operation per call,
 // its answer mapped onto the assistant's value types.
 
-#include "KorvaneKit/NetworkService.h"
-
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/AssistantEffort.h"
@@ -16,6 +14,7 @@
 #include "KorvaneGraphQL/operations/queries/AssistantModelsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantPhotoCardQuery.h"
 #include "KorvaneKit/NetworkError.h"
+#include "KorvaneKit/NetworkService.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,8 +28,7 @@ namespace {
 
 // Every read goes to the service, and an answer that carries data is used even when the service
 // also reported errors: the chat screens would rather show what came than nothing.
-template <class Query>
-Async<typename Query::Data> ask(NetworkService& service, Query query) {
+template <class Query> Async<typename Query::Data> ask(NetworkService& service, Query query) {
     co_return co_await service.fetch(std::move(query), GraphQLCachePolicy::networkOnly, true);
 }
 
@@ -50,7 +48,8 @@ Async<ChatDataSource::StoredChat> NetworkService::chat(std::string id) {
 
 Async<ChatDataSource::ChatPage> NetworkService::chats(std::int32_t page, std::int32_t pageSize) {
     return onExecutor(MainActor::executor(), [this, page, pageSize]() -> Async<ChatPage> {
-        auto data = co_await ask(*this, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));
+        auto data = co_await ask(
+            *this, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));
         auto list = data.me().assistantChats();
         ChatPage out;
         for (const auto& edge : list.edges())
@@ -150,8 +149,8 @@ Async<std::optional<PhotoCardDetails>> NetworkService::photoCard(std::int64_t id
         card.rotation = image->rotation();
         card.originalRotation = image->originalRotation();
         for (const auto& edit : image->editedImages())
-            card.edits.push_back(
-                {edit.url(), edit.thumbnailUrl(), edit.width(), edit.height(), edit.blurhash(), edit.createdAt()});
+            card.edits.push_back({edit.url(), edit.thumbnailUrl(), edit.width(), edit.height(),
+                                  edit.blurhash(), edit.createdAt()});
         card.capturedAt = image->capturedAt();
         card.city = image->city();
         card.country = image->country();

@@ -61,7 +61,8 @@ TEST(AssistantCatalog, EffortTravelsAsItsExactWireWord) {
         EXPECT_EQ(JSONValue(JSONValue::encoding(effort)).decode<AssistantEffort>(), effort);
     EXPECT_EQ(JSONValue::encoding(AssistantEffort::high), JSONValue("high"));
     EXPECT_EQ(JSONValue("medium").decode<AssistantEffort>(), AssistantEffort::medium);
-    for (const JSONValue& bad : {JSONValue("Medium"), JSONValue("max"), JSONValue(""), JSONValue(1), JSONValue()})
+    for (const JSONValue& bad :
+         {JSONValue("Medium"), JSONValue("max"), JSONValue(""), JSONValue(1), JSONValue()})
         EXPECT_THROW(bad.decode<AssistantEffort>(), JSONValue::DecodingError) << bad.compactJSONString();
 }
 
@@ -81,8 +82,13 @@ TEST(AssistantCatalog, NamesOnlyTheLowerCaseProviderIdsItKnows) {
         const char* id;
         const char* name;
     } cases[] = {
-        {"openai", "OpenAI"}, {"anthropic", "Anthropic"}, {"google", "Google"},
-        {"OpenAI", "OpenAI"}, {"Google", "Google"},       {"mistral", "mistral"}, {"", ""},
+        {"openai", "OpenAI"},
+        {"anthropic", "Anthropic"},
+        {"google", "Google"},
+        {"OpenAI", "OpenAI"},
+        {"Google", "Google"},
+        {"mistral", "mistral"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AssistantCatalog::providerName(c.id), c.name) << c.id;
@@ -98,18 +104,16 @@ TEST(AssistantCatalog, ResolvesThePickedImageModelOrFallsBackToTheDefault) {
         std::vector<AssistantImageModelOption> options;
         std::optional<std::string> expected;
     } cases[] = {
-        {"gemini", unmarked, "gemini"},
-        {"gpt", marked, "gpt"},
-        {"retired", marked, "gemini"},  // no longer offered
-        {"GEMINI", unmarked, "gpt"},    // ids match exactly
-        {std::nullopt, marked, "gemini"},
-        {std::nullopt, unmarked, "gpt"},
-        {std::nullopt, {}, std::nullopt},
-        {"gpt", {}, std::nullopt},
+        {"gemini", unmarked, "gemini"},   {"gpt", marked, "gpt"},
+        {"retired", marked, "gemini"}, // no longer offered
+        {"GEMINI", unmarked, "gpt"},   // ids match exactly
+        {std::nullopt, marked, "gemini"}, {std::nullopt, unmarked, "gpt"},
+        {std::nullopt, {}, std::nullopt}, {"gpt", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         auto resolved = AssistantImageModelOption::resolve(c.picked, c.options);
-        EXPECT_EQ(resolved ? std::optional(resolved->id) : std::nullopt, c.expected) << c.picked.value_or("(none)");
+        EXPECT_EQ(resolved ? std::optional(resolved->id) : std::nullopt, c.expected)
+            << c.picked.value_or("(none)");
     }
     EXPECT_EQ(AssistantImageModelOption::defaultOption(marked), marked[1]);
     EXPECT_EQ(AssistantImageModelOption::defaultOption({}), std::nullopt);

@@ -41,7 +41,8 @@ TEST(AssistantChatRecords, EqualityCoversEveryFieldWhileTheIdNamesTheChat) {
     EXPECT_NE(std::hash<AssistantChatSummary>{}(earlier), std::hash<AssistantChatSummary>{}(later));
 
     // Stored messages are kept as the text that came, whatever it holds.
-    for (const char* text : {"", "not json", "{\"a\":1}", "[{\"id\":\"m1\",\"role\":\"user\",\"parts\":[]}]"}) {
+    for (const char* text :
+         {"", "not json", "{\"a\":1}", "[{\"id\":\"m1\",\"role\":\"user\",\"parts\":[]}]"}) {
         AssistantChatDetail detail("c1", "", "m", text, 0.0);
         EXPECT_EQ(detail.messagesJSON, text);
         auto other = detail;

@@ -1,8 +1,9 @@
+#include "Concurrency/ThreadPool.h"
+#include "GraphQLTestSupport.h"
 #include "KorvaneKit/GraphQLCacheGate.h"
 #include "KorvaneKit/GraphQLResponseError.h"
 #include "KorvaneKit/NetworkError.h"
 #include "KorvaneKit/NetworkService.h"
-#include "GraphQLTestSupport.h"
 
 #include <chrono>
 #include <functional>
@@ -72,44 +73,51 @@ constexpr const char* chatListDocument =
     "query AssistantChatList($pagination: InputPagination!) { me { __typename id assistantChats(pagination: "
     "$pagination) { __typename edges { __typename id title updatedAt } pageInfo { __typename page pageSize "
     "totalCount totalPages hasNextPage hasPreviousPage } } } }";
-constexpr const char* chatDocument =
-    "query AssistantChat($id: String!) { me { __typename id assistantChat(id: $id) { __typename id title model "
-    "lastPath messages createdAt updatedAt } } }";
-constexpr const char* renameDocument =
-    "mutation RenameAssistantChat($id: String!, $title: String!) { renameAssistantChat(id: $id, title: $title) { "
-    "__typename id title updatedAt } }";
-constexpr const char* deleteDocument = "mutation DeleteAssistantChat($id: String!) { deleteAssistantChat(id: $id) }";
-constexpr const char* modelsDocument =
-    "query AssistantModels { assistantModels { __typename id label provider isDefault efforts { __typename level "
-    "isDefault } } }";
-constexpr const char* skillsDocument =
-    "query AssistantAiSkills { myAiSkills { __typename enabled sort skill { __typename id slug name description } "
-    "} }";
+constexpr const char* chatDocument = "query AssistantChat($id: String!) { me { __typename id "
+                                     "assistantChat(id: $id) { __typename id title model "
+                                     "lastPath messages createdAt updatedAt } } }";
+constexpr const char* renameDocument = "mutation RenameAssistantChat($id: String!, $title: String!) { "
+                                       "renameAssistantChat(id: $id, title: $title) { "
+                                       "__typename id title updatedAt } }";
+constexpr const char* deleteDocument =
+    "mutation DeleteAssistantChat($id: String!) { deleteAssistantChat(id: $id) }";
+constexpr const char* modelsDocument = "query AssistantModels { assistantModels { __typename id label "
+                                       "provider isDefault efforts { __typename level "
+                                       "isDefault } } }";
+constexpr const char* skillsDocument = "query AssistantAiSkills { myAiSkills { __typename enabled sort skill "
+                                       "{ __typename id slug name description } "
+                                       "} }";
 constexpr const char* creditsDocument = "query AssistantCredits { me { __typename id creditBalance } }";
 constexpr const char* imageModelsDocument =
     "query AssistantImageModels { assistantImageModels { __typename id label provider isDefault } }";
 constexpr const char* photoCardDocument =
-    "query AssistantPhotoCard($id: Int!) { image(id: $id) { __typename id filename extension displayName aiTitle "
-    "url fullsizeUrl thumbnailUrl width height blurhash rotation originalRotation editedImages { __typename url "
+    "query AssistantPhotoCard($id: Int!) { image(id: $id) { __typename id filename extension displayName "
+    "aiTitle "
+    "url fullsizeUrl thumbnailUrl width height blurhash rotation originalRotation editedImages { __typename "
+    "url "
     "thumbnailUrl width height blurhash createdAt } capturedAt city country cameraMake cameraModel lensModel "
     "focalLength aperture exposureTime iso rate sizeBytes } }";
 
 } // namespace
 
 TEST_F(ChatDataSourceTest, ListsAndOpensStoredChats) {
-    answerNext(R"({"me":{"__typename":"User","id":7,"assistantChats":{"__typename":"AssistantChatConnection","edges":[
+    answerNext(
+        R"({"me":{"__typename":"User","id":7,"assistantChats":{"__typename":"AssistantChatConnection","edges":[
         {"__typename":"AssistantChat","id":"chat_2","title":"Where to shoot","updatedAt":1700000000.5},
         {"__typename":"AssistantChat","id":"chat_1","title":"","updatedAt":1699000000}],
         "pageInfo":{"__typename":"PageInfo","page":2,"pageSize":20,"totalCount":60,"totalPages":3,
                     "hasNextPage":true,"hasPreviousPage":true}}}})");
     auto page = run(source->chats(2, 20));
-    EXPECT_EQ(lastSent(), (Sent{"AssistantChatList", chatListDocument,
-                                JSONValue::object({{"pagination", JSONValue::object({{"page", 2}, {"pageSize", 20}})}})}));
+    EXPECT_EQ(
+        lastSent(),
+        (Sent{"AssistantChatList", chatListDocument,
+              JSONValue::object({{"pagination", JSONValue::object({{"page", 2}, {"pageSize", 20}})}})}));
     EXPECT_EQ(page.chats, (std::vector<AssistantChatSummary>{{"chat_2", "Where to shoot", at(1700000000500)},
                                                              {"chat_1", "", at(1699000000000)}}));
     EXPECT_TRUE(page.hasNextPage);
 
-    answerNext(R"({"me":{"__typename":"User","id":7,"assistantChats":{"__typename":"AssistantChatConnection","edges":[],
+    answerNext(
+        R"({"me":{"__typename":"User","id":7,"assistantChats":{"__typename":"AssistantChatConnection","edges":[],
         "pageInfo":{"__typename":"PageInfo","page":4,"pageSize":20,"totalCount":60,"totalPages":3,
                     "hasNextPage":false,"hasPreviousPage":true}}}})");
     page = run(source->chats(4, 20));
@@ -117,7 +125,8 @@ TEST_F(ChatDataSourceTest, ListsAndOpensStoredChats) {
     EXPECT_FALSE(page.hasNextPage);
 
     // The stored messages are handed on as the service's text, escapes resolved and nothing parsed.
-    answerNext(R"({"me":{"__typename":"User","id":7,"assistantChat":{"__typename":"AssistantChat","id":"chat_1",
+    answerNext(
+        R"({"me":{"__typename":"User","id":7,"assistantChat":{"__typename":"AssistantChat","id":"chat_1",
         "title":"Iceland “plans”","model":"gpt-5.5","lastPath":"/spots","messages":"[{\"id\":\"m1\",\"role\":\"user\"}]",
         "createdAt":1690000000,"updatedAt":1700000000.25}}})");
     auto opened = run(source->chat("chat_1"));
@@ -137,7 +146,8 @@ TEST_F(ChatDataSourceTest, RenamesAndDeletesThroughMutations) {
     use(NetworkService::CacheLocation::disk(folder.path));
     ASSERT_TRUE(service->cacheGate());
 
-    answerNext(R"({"renameAssistantChat":{"__typename":"AssistantChat","id":"chat_1","title":"Iceland “plans”",
+    answerNext(
+        R"({"renameAssistantChat":{"__typename":"AssistantChat","id":"chat_1","title":"Iceland “plans”",
         "updatedAt":1700000001.5}})");
     auto renamed = run(source->renameChat("chat_1", "Iceland “plans”"));
     EXPECT_EQ(lastSent(), (Sent{"RenameAssistantChat", renameDocument,
@@ -147,7 +157,8 @@ TEST_F(ChatDataSourceTest, RenamesAndDeletesThroughMutations) {
 
     answerNext(R"({"deleteAssistantChat":true})");
     run(source->deleteChat("chat_1"));
-    EXPECT_EQ(lastSent(), (Sent{"DeleteAssistantChat", deleteDocument, JSONValue::object({{"id", "chat_1"}})}));
+    EXPECT_EQ(lastSent(),
+              (Sent{"DeleteAssistantChat", deleteDocument, JSONValue::object({{"id", "chat_1"}})}));
     EXPECT_EQ(service->cacheGate()->generation(), 1u);
 
     // The service answered, but did not delete: that is no success.
@@ -181,18 +192,20 @@ TEST_F(ChatDataSourceTest, ReadsTheAssistantsChoicesAndCredits) {
         {"__typename":"UserAiSkill","enabled":true,"sort":1,"skill":{"__typename":"AiSkill","id":11,"slug":"a2","name":"A2","description":"tie"}}]})");
     auto skills = run(source->skills());
     EXPECT_EQ(lastSent(), (Sent{"AssistantAiSkills", skillsDocument, std::nullopt}));
-    EXPECT_EQ(skills, (std::vector<AssistantSkillOption>{{10, "a", "A", "first"},
-                                                         {11, "a2", "A2", "tie"}, // equal sorts keep the server's order
-                                                         {20, "b", "B", "second"},
-                                                         {30, "c", "C", "third"}}));
+    EXPECT_EQ(skills, (std::vector<AssistantSkillOption>{
+                          {10, "a", "A", "first"},
+                          {11, "a2", "A2", "tie"}, // equal sorts keep the server's order
+                          {20, "b", "B", "second"},
+                          {30, "c", "C", "third"}}));
 
     answerNext(R"({"assistantImageModels":[
         {"__typename":"AssistantImageModel","id":"gpt","label":"GPT Image","provider":"openai","isDefault":false},
         {"__typename":"AssistantImageModel","id":"gemini-nano-banana-3","label":"Nano","provider":"google","isDefault":true}]})");
     auto imageModels = run(source->imageModels());
     EXPECT_EQ(lastSent(), (Sent{"AssistantImageModels", imageModelsDocument, std::nullopt}));
-    EXPECT_EQ(imageModels, (std::vector<AssistantImageModelOption>{{"gpt", "GPT Image", "openai", false},
-                                                                   {"gemini-nano-banana-3", "Nano", "google", true}}));
+    EXPECT_EQ(imageModels,
+              (std::vector<AssistantImageModelOption>{{"gpt", "GPT Image", "openai", false},
+                                                      {"gemini-nano-banana-3", "Nano", "google", true}}));
 
     answerNext(R"({"me":{"__typename":"User","id":7,"creditBalance":1250}})");
     EXPECT_EQ(run(source->credits()), 1250);
@@ -212,7 +225,8 @@ TEST_F(ChatDataSourceTest, PhotoCardsMapEveryFieldAndStayWithinTheServicesIdRang
         "lensModel":"RF 24-70mm F2.8","focalLength":35.5,"aperture":2.8,"exposureTime":"1/250","iso":400,
         "rate":4.5,"sizeBytes":52428800}})");
     auto card = run(source->photoCard(2147483647));
-    EXPECT_EQ(lastSent(), (Sent{"AssistantPhotoCard", photoCardDocument, JSONValue::object({{"id", 2147483647}})}));
+    EXPECT_EQ(lastSent(),
+              (Sent{"AssistantPhotoCard", photoCardDocument, JSONValue::object({{"id", 2147483647}})}));
     PhotoCardDetails full{
         .id = 2147483647,
         .filename = "IMG_0001.CR3",
@@ -227,7 +241,8 @@ TEST_F(ChatDataSourceTest, PhotoCardsMapEveryFieldAndStayWithinTheServicesIdRang
         .blurhash = "LEHV6nWB2yk8",
         .rotation = 90,
         .originalRotation = 270,
-        .edits = {{"https://cdn.example/e1.jpg", "https://cdn.example/e1t.jpg", 3000, 2000, "L1", 1700000100.5},
+        .edits = {{"https://cdn.example/e1.jpg", "https://cdn.example/e1t.jpg", 3000, 2000, "L1",
+                   1700000100.5},
                   {"https://cdn.example/e2.jpg", std::nullopt, 10, 20, std::nullopt, 1700000000.0}},
         .capturedAt = 1699990000.25,
         .city = "Tromsø",
@@ -251,15 +266,20 @@ TEST_F(ChatDataSourceTest, PhotoCardsMapEveryFieldAndStayWithinTheServicesIdRang
         "aperture":null,"exposureTime":null,"iso":null,"rate":null,"sizeBytes":0}})");
     card = run(source->photoCard(-2147483648));
     EXPECT_EQ(lastSent().variables, JSONValue::object({{"id", std::int64_t(-2147483648)}}));
-    EXPECT_EQ(card, (PhotoCardDetails{.id = -5, .filename = "a.jpg", .fileExtension = "", .displayName = "",
-                                      .url = "https://cdn.example/a.jpg", .sizeBytes = 0.0}));
+    EXPECT_EQ(card, (PhotoCardDetails{.id = -5,
+                                      .filename = "a.jpg",
+                                      .fileExtension = "",
+                                      .displayName = "",
+                                      .url = "https://cdn.example/a.jpg",
+                                      .sizeBytes = 0.0}));
 
     answerNext(R"({"image":null})");
     EXPECT_EQ(run(source->photoCard(12)), std::nullopt);
     ASSERT_EQ(server.requests(path).size(), 3u);
 
     // Ids the service's 32-bit argument cannot carry are answered at once.
-    for (std::int64_t id : {std::int64_t(2147483648), std::int64_t(-2147483649), std::numeric_limits<std::int64_t>::max()})
+    for (std::int64_t id :
+         {std::int64_t(2147483648), std::int64_t(-2147483649), std::numeric_limits<std::int64_t>::max()})
         EXPECT_EQ(run(source->photoCard(id)), std::nullopt) << id;
     EXPECT_EQ(server.requests(path).size(), 3u);
 }
@@ -304,7 +324,8 @@ TEST_F(ChatDataSourceTest, FailuresOfEveryOperationAreTheAnswersErrors) {
     answerNext(R"({"me":{"__typename":"User","id":7,"creditBalance":3}})", suspended);
     EXPECT_EQ(as<NetworkError>(failure(source->credits()))->kind(), NetworkError::Case::accountSuspended);
     answerNext(R"({"deleteAssistantChat":true})", suspended);
-    EXPECT_EQ(as<NetworkError>(failure(source->deleteChat("c")))->kind(), NetworkError::Case::accountSuspended);
+    EXPECT_EQ(as<NetworkError>(failure(source->deleteChat("c")))->kind(),
+              NetworkError::Case::accountSuspended);
 
     // Data with an unrelated error is still the data.
     const std::string unrelated = R"([{"message":"Partial outage","path":["me","creditBalance"]}])";
@@ -312,13 +333,24 @@ TEST_F(ChatDataSourceTest, FailuresOfEveryOperationAreTheAnswersErrors) {
     EXPECT_EQ(run(source->credits()), 3);
     answerNext(R"({"assistantImageModels":[]})", unrelated);
     EXPECT_TRUE(run(source->imageModels()).empty());
-    answerNext(R"({"renameAssistantChat":{"__typename":"AssistantChat","id":"c","title":"t","updatedAt":1}})", unrelated);
+    answerNext(R"({"renameAssistantChat":{"__typename":"AssistantChat","id":"c","title":"t","updatedAt":1}})",
+               unrelated);
     EXPECT_EQ(run(source->renameChat("c", "t")).title, "t");
 
     // Failures of the exchange itself reach the caller as the client reported them.
-    server.enqueue(path, ScriptedResponse{.status = 503, .headers = {{"X-Trace-ID", "trace-503"}}, .body = "busy"});
+    server.enqueue(path,
+                   ScriptedResponse{.status = 503, .headers = {{"X-Trace-ID", "trace-503"}}, .body = "busy"});
     auto status = as<GraphQLResponseError>(failure(source->models()));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->kind(), GraphQLResponseError::Kind::invalidResponseCode);
     EXPECT_EQ(status->response(), (HTTPResponseFacts{503, "trace-503"}));
+}
+
+TEST_F(ChatDataSourceTest, CallersOffTheMainExecutorGetTheAnswerWhereTheyAre) {
+    answerNext(R"({"me":{"__typename":"User","id":7,"creditBalance":5}})");
+    auto task = spawn(ThreadPool::shared(), [this]() -> Async<std::pair<std::int64_t, bool>> {
+        std::int64_t credits = co_await source->credits();
+        co_return std::pair(credits, ThreadPool::shared().isCurrent() && !MainActor::isCurrent());
+    });
+    EXPECT_EQ(loop.run(task), std::pair(std::int64_t(5), true));
 }
