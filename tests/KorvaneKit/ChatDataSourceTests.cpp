@@ -166,6 +166,8 @@ TEST_F(ChatDataSourceTest, RenamesAndDeletesThroughMutations) {
     auto refused = as<NetworkError>(failure(source->deleteChat("chat_1")));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind(), NetworkError::Case::noData);
+
+    use(NetworkService::CacheLocation::memory()); // close the cache files before their folder goes
 }
 
 TEST_F(ChatDataSourceTest, ReadsTheAssistantsChoicesAndCredits) {
