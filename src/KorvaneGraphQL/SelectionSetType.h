@@ -34,17 +34,26 @@ struct OutputType {
     static constexpr OutputType list(const OutputType* inner) { return {Kind::list, {}, {}, nullptr, inner}; }
 };
 
-// An argument of a field: a reference to a variable by name, or a literal written into the
-// document (kept as its JSON text).
+// An argument of a field: a reference to a variable by name, a literal written into the
+// document (kept as its JSON text), or an input object written into the document with variables
+// among its fields (`filter: { mapCell: $cell }`), whose fields are arguments of the same kinds.
 struct Argument {
     std::string_view name;
     bool isVariable = false;
-    std::string_view text; // the variable's name, or the literal's JSON
+    std::string_view text;             // the variable's name, or the literal's JSON; empty for an object
+    std::span<const Argument> members; // the fields of an object, in document order
 
     static constexpr Argument variable(std::string_view name, std::string_view variable) {
-        return {name, true, variable};
+        return {name, true, variable, {}};
     }
-    static constexpr Argument literal(std::string_view name, std::string_view json) { return {name, false, json}; }
+    static constexpr Argument literal(std::string_view name, std::string_view json) {
+        return {name, false, json, {}};
+    }
+    static constexpr Argument object(std::string_view name, std::span<const Argument> members) {
+        return {name, false, {}, members};
+    }
+
+    bool isObject() const { return !isVariable && text.empty(); }
 };
 
 struct Selection {

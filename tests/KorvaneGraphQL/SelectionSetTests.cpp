@@ -1,5 +1,8 @@
 #include "KorvaneGraphQL/operations/queries/DesktopCurrentUserQuery.h"
+#include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopJourneysQuery.h"
+#include "KorvaneGraphQL/operations/queries/DesktopPhotoMapPhotosQuery.h"
+#include "KorvaneGraphQL/operations/queries/DesktopProfileLibraryQuery.h"
 #include "KorvaneGraphQL/operations/queries/ImagesQuery.h"
 #include "KorvaneGraphQL/operations/queries/JourneyMediaQuery.h"
 
@@ -163,6 +166,46 @@ TEST(Operations, VariablesKeepDocumentOrderAndOperationsCompareByTheirJSON) {
     EXPECT_EQ(DesktopJourneysQuery::Data::selectionSetType().parent.name(), "Query");
     EXPECT_EQ(JourneyMediaQuery::Data::Me::Journey::Media::Edge::selectionSetType().parent.name(), "JourneyMedia");
     EXPECT_TRUE(DesktopJourneyCard::selectionSetType().isFragment());
+}
+
+// What an argument holds, written back as GraphQL-like text: $name, a literal's JSON, or an
+// object of such members.
+std::string argumentText(const Argument& argument) {
+    if (argument.isVariable)
+        return "$" + std::string(argument.text);
+    if (!argument.isObject())
+        return std::string(argument.text);
+    std::string out = "{";
+    for (const auto& member : argument.members)
+        out += (out.size() > 1 ? ", " : "") + std::string(member.name) + ": " + argumentText(member);
+    return out + "}";
+}
+
+std::vector<std::string> argumentsOf(const SelectionSetType& set, std::string_view field) {
+    for (const auto& selection : set.selections) {
+        if (selection.kind == Selection::Kind::field && selection.name == field) {
+            std::vector<std::string> out;
+            for (const auto& argument : selection.arguments)
+                out.push_back(std::string(argument.name) + ": " + argumentText(argument));
+            return out;
+        }
+    }
+    ADD_FAILURE() << "no field " << field;
+    return {};
+}
+
+TEST(Operations, ArgumentsWrittenIntoTheDocumentAreCarriedInTheSelection) {
+    // Objects that hold variables keep each member's kind, in document order.
+    EXPECT_EQ(
+        argumentsOf(DesktopPhotoMapPhotosQuery::Data::selectionSetType(), "images"),
+        (std::vector<std::string>{"filter: {mapCell: $cell}", "pagination: {page: 1, pageSize: $pageSize}",
+                                  R"(orderBy: "CREATED_AT_DESC")"}));
+    EXPECT_EQ(
+        argumentsOf(DesktopProfileLibraryQuery::Data::selectionSetType(), "images"),
+        (std::vector<std::string>{"pagination: $pagination", "filter: $filter", R"(orderBy: "RATE_DESC")"}));
+    // An object without variables stays one literal.
+    EXPECT_EQ(argumentsOf(DesktopFirstRunQuery::Data::selectionSetType(), "images"),
+              (std::vector<std::string>{R"(pagination: {"page":1,"pageSize":1})"}));
 }
 
 } // namespace

@@ -304,6 +304,17 @@ class Parser:
         raise GenError("%s: unexpected %r in a value" % (self.where, text))
 
 
+def has_variable(v):
+    kind = v[0]
+    if kind == "variable":
+        return True
+    if kind == "list":
+        return any(has_variable(x) for x in v[1])
+    if kind == "object":
+        return any(has_variable(x) for _, x in v[1])
+    return False
+
+
 def value_json(v):
     """The JSON text of a literal argument value (variables are not literals)."""
     kind = v[0]
@@ -1048,14 +1059,7 @@ class Emitter:
             if kind == "field":
                 tv = self.output_type_var(e.type_ref, e.set_node)
                 if e.args:
-                    args = []
-                    for aname, av in e.args:
-                        if av[0] == "variable":
-                            args.append("Argument::variable(%s, %s)" % (cpp_string(aname), cpp_string(av[1])))
-                        else:
-                            args.append("Argument::literal(%s, %s)" % (cpp_string(aname), cpp_string(value_json(av))))
-                    argv = "args%d" % len(self.arg_tables)
-                    self.arg_tables.append((argv, args))
+                    argv = self.argument_table(e.args)
                     entries.append("Selection::field(%s, &%s, %s)" % (cpp_string(e.name), tv, argv))
                 else:
                     entries.append("Selection::field(%s, &%s)" % (cpp_string(e.name), tv))
@@ -1064,6 +1068,20 @@ class Emitter:
             else:
                 entries.append("Selection::inlineFragment(&%s::selectionSetType)" % e.cls)
         self.set_defs.append((node, entries))
+
+    def argument_table(self, arguments):
+        """Adds a constexpr table of the arguments (nested objects' tables first); returns its name."""
+        args = []
+        for aname, av in arguments:
+            if av[0] == "variable":
+                args.append("Argument::variable(%s, %s)" % (cpp_string(aname), cpp_string(av[1])))
+            elif av[0] == "object" and has_variable(av):
+                args.append("Argument::object(%s, %s)" % (cpp_string(aname), self.argument_table(av[1])))
+            else:
+                args.append("Argument::literal(%s, %s)" % (cpp_string(aname), cpp_string(value_json(av))))
+        argv = "args%d" % len(self.arg_tables)
+        self.arg_tables.append((argv, args))
+        return argv
 
     def source(self):
         d = self.d

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneCore/KorvaneClient.h"
+#include "KorvaneKit/AuthError.h"
+#include "testing/HTTPTestServer.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace korvane::authtest {
+
+struct Tokens final : KorvaneSessionStore {
+    std::optional<std::string> accessToken() const override { return "stored-token"; }
+    std::optional<std::string> refreshToken() const override { return "stored-refresh"; }
+    std::optional<std::string> userId() const override { return "7"; }
+};
+
+struct CountingRecovery final : KorvaneAuthRecovery {
+    std::atomic<int> refreshes{0};
+    bool fail = false;
+    Async<std::string> refresh() override {
+        ++refreshes;
+        if (fail)
+            throw Error("refresh refused");
+        co_return "fresh-token";
+    }
+    Async<void> ended() override { co_return; }
+};
+
+inline const char* caseName(AuthError::Case c) {
+    switch (c) {
+    case AuthError::Case::registrationRetry:
+        return "registrationRetry";
+    case AuthError::Case::serverError:
+        return "serverError";
+    case AuthError::Case::appleNeedsLink:
+        return "appleNeedsLink";
+    case AuthError::Case::twoFactorInvalidCode:
+        return "twoFactorInvalidCode";
+    case AuthError::Case::refreshFailed:
+        return "refreshFailed";
+    case AuthError::Case::accountSuspended:
+        return "accountSuspended";
+    case AuthError::Case::refreshAnswerUnreadable:
+        return "refreshAnswerUnreadable";
+    case AuthError::Case::invalidResponse:
+        return "invalidResponse";
+    case AuthError::Case::unauthorized:
+        return "unauthorized";
+    case AuthError::Case::appleNotLinked:
+        return "appleNotLinked";
+    case AuthError::Case::appleAlreadyLinked:
+        return "appleAlreadyLinked";
+    case AuthError::Case::twoFactorExpired:
+        return "twoFactorExpired";
+    case AuthError::Case::twoFactorRateLimited:
+        return "twoFactorRateLimited";
+    case AuthError::Case::lookupRateLimited:
+        return "lookupRateLimited";
+    }
+    return "?";
+}
+
+// "case: message" of an AuthError, or the type and message of any other error.
+inline std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError& e) {
+        return std::string(caseName(e.kind())) + ": " + e.what();
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+}
+
+// A loopback server, a test loop with a manual clock, and a client configuration pointing at the server.
+struct ServiceFixture : ::testing::Test {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    ManualClock clock{loop.settler()};
+    testing::HTTPTestServer server;
+    std::shared_ptr<CountingRecovery> recovery = std::make_shared<CountingRecovery>();
+
+    void SetUp() override { configure(server.baseURL()); }
+    void TearDown() override { KorvaneClient::configure({}); }
+
+    void configure(const std::string& apiBase) {
+        KorvaneClientConfiguration c;
+        c.source = "desktop";
+        c.version = "4.5.6";
+        c.userAgent = "korvane-desktop/4.5.6";
+        c.endpoints = KorvaneEndpoints(apiBase, "http://127.0.0.1:9");
+        c.session = std::make_shared<Tokens>();
+        c.recovery = recovery;
+        KorvaneClient::configure(c);
+    }
+
+    template <class T> T run(Async<T> work) {
+        return loop.run([&]() -> Async<T> { co_return co_await std::move(work); });
+    }
+
+    // Runs the work to its end and describes how it failed ("" when it did not).
+    template <class T> std::string failure(Async<T> work) {
+        return loop.run([&]() -> Async<std::string> {
+            try {
+                co_await std::move(work);
+            } catch (...) {
+                co_return describe(std::current_exception());
+            }
+            co_return std::string();
+        });
+    }
+
+    static std::set<std::string> keys(const std::string& body) {
+        std::set<std::string> out;
+        auto json = JSONValue::fromJSONString(body);
+        if (json && json->objectValue())
+            for (const auto& [k, v] : *json->objectValue())
+                out.insert(k);
+        return out;
+    }
+};
+
+} // namespace korvane::authtest

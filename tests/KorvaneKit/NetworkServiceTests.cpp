@@ -1,0 +1,207 @@
+#include "Concurrency/CancellationError.h"
+#include "KorvaneCore/NotificationCenter.h"
+#include "KorvaneGraphQL/operations/mutations/DesktopDeleteSftpCredentialMutation.h"
+#include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
+#include "KorvaneKit/GraphQLCacheGate.h"
+#include "KorvaneKit/GraphQLResponseError.h"
+#include "KorvaneKit/NetworkError.h"
+#include "KorvaneKit/NetworkService.h"
+#include "Networking/URLError.h"
+#include "GraphQLTestSupport.h"
+
+#include <regex>
+
+using namespace korvane;
+using namespace korvane::graphqltest;
+using korvane::KorvaneAPI::DesktopDeleteSftpCredentialMutation;
+using korvane::KorvaneAPI::DesktopFirstRunQuery;
+using korvane::testing::ScriptedResponse;
+
+namespace {
+
+using NetworkServiceTest = GraphQLServiceTest;
+
+constexpr const char* firstRunDocument =
+    "query DesktopFirstRun { me { __typename id email emailVerificationRequired } images(pagination: { page: 1, "
+    "pageSize: 1 }) { __typename pageInfo { __typename totalCount } } }";
+
+} // namespace
+
+TEST_F(NetworkServiceTest, SendsQueriesAndMutationsAsTheServiceExpects) {
+    server.route(path, [](const korvane::testing::RecordedRequest& r) {
+        if (r.body.find("DesktopFirstRun") != std::string::npos)
+            return ScriptedResponse::json(200, answer(firstRunData));
+        return ScriptedResponse::json(200, answer(R"({"deleteSFTPCredential":true})"));
+    });
+    NetworkService service(NetworkService::CacheLocation::memory());
+    auto data = run(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, false));
+    EXPECT_EQ(data.me().id(), 7);
+    EXPECT_EQ(data.images().pageInfo().totalCount(), 3);
+    EXPECT_TRUE(run(service.perform(DesktopDeleteSftpCredentialMutation(5))).deleteSFTPCredential());
+
+    auto requests = server.requests(path);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.target, path);
+        EXPECT_EQ(r.header("Content-Type"), "application/json");
+        EXPECT_EQ(r.header("Accept"),
+                  "multipart/mixed;deferSpec=20220824,application/graphql-response+json,application/json");
+        EXPECT_EQ(r.header("X-Korvane-Client-Source"), "desktop");
+        EXPECT_EQ(r.header("X-Korvane-Client-Version"), "1.2.3");
+        EXPECT_EQ(r.header("User-Agent"), "korvane-desktop/1.2.3");
+        EXPECT_EQ(r.header("Authorization"), "Bearer old-token");
+        EXPECT_TRUE(std::regex_match(r.header("X-Trace-ID").value_or(""), std::regex("[0-9a-f]{32}")));
+        for (const auto& [name, value] : r.headers)
+            EXPECT_EQ(name.find("client-name"), std::string::npos) << name;
+    }
+
+    auto query = JSONValue::fromJSONString(requests[0].body);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(*(*query)["operationName"], JSONValue("DesktopFirstRun"));
+    EXPECT_EQ(*(*query)["query"], JSONValue(firstRunDocument));
+    EXPECT_EQ((*query)["variables"], nullptr); // the operation declares none
+    const JSONValue* library = (*(*query)["extensions"])["clientLibrary"];
+    ASSERT_TRUE(library);
+    EXPECT_TRUE((*library)["name"]->stringValue());
+    EXPECT_TRUE((*library)["version"]->stringValue());
+    EXPECT_EQ((*(*query)["extensions"]).objectValue()->size(), 1u); // no persisted-query hash
+
+    auto mutation = JSONValue::fromJSONString(requests[1].body);
+    ASSERT_TRUE(mutation);
+    EXPECT_EQ(*(*mutation)["operationName"], JSONValue("DesktopDeleteSftpCredential"));
+    EXPECT_EQ(*(*mutation)["variables"], JSONValue::object({{"id", 5}}));
+    EXPECT_EQ(*(*mutation)["query"],
+              JSONValue("mutation DesktopDeleteSftpCredential($id: Int!) { deleteSFTPCredential(id: $id) }"));
+}
+
+TEST_F(NetworkServiceTest, TurnsAnswersIntoDataOrTheirError) {
+    const std::string plain = R"([{"message":"Oops","path":["me"]}])";
+    const std::string suspended = R"([{"message":"Suspended.","extensions":{"reason":"account_suspended"}}])";
+    const std::string coded = R"([{"message":"Nope","extensions":{"code":403,"reason":"forbidden"}}])";
+    struct Case {
+        std::string body;
+        bool acceptPartialData;
+        std::optional<NetworkError::Case> error; // none: the data
+        std::string message;
+    } cases[] = {
+        {answer(firstRunData, plain), true, std::nullopt, ""},
+        {answer(firstRunData, plain), false, NetworkError::Case::graphQL, "Oops"},
+        {answer(firstRunData, suspended), true, NetworkError::Case::accountSuspended, "Suspended."},
+        {answer("null"), true, NetworkError::Case::noData, "No data returned"},
+        {answer("null", coded), true, NetworkError::Case::status, "Nope"},
+        {R"({"data":null,"errors":[]})", true, NetworkError::Case::noData, "No data returned"},
+    };
+    std::vector<std::string> suspensions;
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        "korvane.accountSuspended", [&](const Notification& n) { suspensions.push_back(n.userInfo.at("message")); });
+    NetworkService service(NetworkService::CacheLocation::memory());
+    for (const Case& c : cases) {
+        server.enqueue(path, ScriptedResponse::json(200, c.body));
+        auto error = failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, c.acceptPartialData));
+        SCOPED_TRACE(c.body);
+        if (!c.error) {
+            EXPECT_FALSE(error);
+            continue;
+        }
+        auto networkError = as<NetworkError>(error);
+        ASSERT_TRUE(networkError);
+        EXPECT_EQ(networkError->kind(), *c.error);
+        EXPECT_STREQ(networkError->what(), c.message.c_str());
+    }
+    loop.runUntilIdle();
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_EQ(suspensions, std::vector<std::string>{"Suspended."});
+
+    // A mutation takes partial data; only a missing one is an error.
+    server.enqueue(path, ScriptedResponse::json(200, answer(R"({"deleteSFTPCredential":true})", plain)));
+    EXPECT_TRUE(run(service.perform(DesktopDeleteSftpCredentialMutation(1))).deleteSFTPCredential());
+    server.enqueue(path, ScriptedResponse::json(200, answer("null", plain)));
+    EXPECT_EQ(as<NetworkError>(failure(service.perform(DesktopDeleteSftpCredentialMutation(1))))->kind(),
+              NetworkError::Case::graphQL);
+}
+
+TEST_F(NetworkServiceTest, HTTPFailuresKeepTheirStatusAndTraceIdentifier) {
+    server.route(path, ScriptedResponse{.status = 502, .headers = {{"X-Trace-ID", "trace-502"}}, .body = "Bad gateway"});
+    NetworkService service(NetworkService::CacheLocation::memory());
+    auto error = as<GraphQLResponseError>(
+        failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), GraphQLResponseError::Kind::invalidResponseCode);
+    EXPECT_EQ(error->response(), (HTTPResponseFacts{502, "trace-502"}));
+    EXPECT_NE(std::string(error->what()).find("(Trace ID: trace-502)"), std::string::npos);
+    EXPECT_EQ(server.requests(path).size(), 1u); // an answer is never retried
+
+    server.route(path, ScriptedResponse::json(200, "<html>portal</html>"));
+    auto unreadable = as<GraphQLResponseError>(
+        failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->kind(), GraphQLResponseError::Kind::invalidResponse);
+}
+
+TEST_F(NetworkServiceTest, RepeatsOnlyQueriesAndOnlyAfterTheConnectionFailed) {
+    NetworkService service(NetworkService::CacheLocation::memory());
+    ScriptedResponse dropped{.behaviour = ScriptedResponse::Behaviour::closeAtOnce};
+
+    // Every connection the server drops is a fresh one, so that the transport has no reused
+    // connection of its own to try again on.
+    server.route(path, dropped);
+    auto lost = as<URLError>(failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->code(), URLError::Code::networkConnectionLost);
+    EXPECT_EQ(server.requests(path).size(), 4u); // the first send and at most three repeats
+
+    // The server may have applied a mutation before the connection went: it is sent once.
+    EXPECT_TRUE(as<URLError>(failure(service.perform(DesktopDeleteSftpCredentialMutation(9)))));
+    EXPECT_EQ(server.requests(path).size(), 5u);
+
+    // Two lost connections, then an answer: the query gets through on its third send.
+    server.enqueue(path, dropped);
+    server.enqueue(path, dropped);
+    server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
+    EXPECT_EQ(run(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)).me().id(), 7);
+    EXPECT_EQ(server.requests(path).size(), 8u);
+}
+
+TEST_F(NetworkServiceTest, MutationsResetAGatedCacheUnlessExempt) {
+    TemporaryFolder folder;
+    NetworkService service(NetworkService::CacheLocation::disk(folder.path));
+    ASSERT_TRUE(service.cacheGate());
+    auto generation = [&] { return service.cacheGate()->generation(); };
+
+    server.route(path, ScriptedResponse::json(200, answer(R"({"deleteSFTPCredential":true})")));
+    run(service.perform(DesktopDeleteSftpCredentialMutation(1)));
+    EXPECT_EQ(generation(), 1u);
+
+    // The same answer under an exempt name leaves the cache alone.
+    GraphQLOperation exempt = GraphQLOperation::of(DesktopDeleteSftpCredentialMutation(1));
+    exempt.operationName = "ToggleReaction";
+    run(service.performData(exempt));
+    EXPECT_EQ(generation(), 1u);
+
+    // No data, nothing changed on the server: nothing to invalidate.
+    server.route(path, ScriptedResponse::json(200, answer("null", R"([{"message":"no"}])")));
+    failure(service.perform(DesktopDeleteSftpCredentialMutation(1)));
+    EXPECT_EQ(generation(), 1u);
+
+    // A failed transfer may have been applied: invalidated before the error reaches the caller.
+    server.route(path, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    EXPECT_TRUE(as<URLError>(failure(service.perform(DesktopDeleteSftpCredentialMutation(1)))));
+    EXPECT_EQ(generation(), 2u);
+
+    EXPECT_FALSE(NetworkService(NetworkService::CacheLocation::memory()).cacheGate());
+}
+
+TEST_F(NetworkServiceTest, CancellingTheCallerEndsTheRequest) {
+    server.route(path, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    NetworkService service(NetworkService::CacheLocation::memory());
+    auto task = spawn(loop, [&]() -> Async<void> {
+        co_await service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true);
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() > 0; }));
+    auto connection = server.requests(path).back().connectionID;
+    task.cancel();
+    EXPECT_THROW(loop.run(task), CancellationError);
+    EXPECT_TRUE(server.waitForDisconnect(connection));
+    EXPECT_EQ(server.requests(path).size(), 1u); // a cancelled query is not repeated
+}
