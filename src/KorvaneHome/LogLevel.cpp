@@ -1,5 +1,7 @@
 #include "KorvaneHome/LogLevel.h"
 
+#include "KorvaneHome/ASCIICase.h"
+
 #include <limits>
 #include <string>
 
@@ -33,13 +35,7 @@ std::optional<LogLevel> LogLevel::parse(std::optional<std::string_view> text) {
     while (!rest.empty() && isTrimmedSpace(rest.back())) {
         rest.remove_suffix(1);
     }
-    std::string lowered(rest);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return named(lowered);
+    return named(lowercasedASCII(rest));
 }
 
 std::string_view LogLevel::name() const noexcept {
