@@ -1,25 +1,12 @@
 #include "KorvaneDesktop/DesktopDataPaths.h"
 
+#include "KorvaneHome/KorvaneHomePaths.h"
+
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace korvane {
 
 namespace {
-
-std::string userHome() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
-        return result->pw_dir;
-    return "/";
-}
 
 std::string joined(std::string folder, std::string_view name) {
     if (folder.empty() || folder.back() != '/')
@@ -34,7 +21,7 @@ std::string DesktopDataPaths::defaultDirectory() {
     // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     std::string base =
-        dataHome && dataHome[0] == '/' ? std::string(dataHome) : joined(userHome(), ".local/share");
+        dataHome && dataHome[0] == '/' ? std::string(dataHome) : joined(homeDirectory(), ".local/share");
     return joined(base, folderName);
 }
 

@@ -1,6 +1,6 @@
 #include "KorvaneDesktop/DesktopJSONFile.h"
 
-#include "Crypto/Crypto.h"
+#include "KorvaneHome/AtomicFile.h"
 #include "KorvaneHome/POSIX.h"
 
 namespace korvane {
@@ -23,20 +23,7 @@ void writeJSONFile(const OrderedJSON& value, const std::string& path) {
     if (!folder.empty())
         POSIX::createDirectories(folder, 0777);
 
-    std::string temporary =
-        path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp";
-    std::string text = OrderedJSON::text(value, 0);
-    try {
-        POSIX::writeFile(temporary, std::string_view(text), 0600);
-        POSIX::changeMode(temporary, 0600);
-        POSIX::rename(temporary, path);
-    } catch (...) {
-        try {
-            POSIX::removeFile(temporary);
-        } catch (...) {
-        }
-        throw;
-    }
+    AtomicFile::replaceContents(OrderedJSON::text(value, 0), path);
 }
 
 } // namespace korvane

@@ -5,12 +5,27 @@
 
 namespace korvane::AtomicFile {
 
+namespace {
+
+std::span<const std::uint8_t> asBytes(std::string_view text) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+} // namespace
+
 void write(std::span<const std::uint8_t> bytes, const std::string& path) {
     const std::string parent = POSIX::deletingLastPathComponent(path);
     POSIX::createDirectories(parent, 0700);
     // An existing folder may have been made with wider permissions; state files stay private.
     POSIX::changeMode(parent, 0700);
+    replaceContents(bytes, path);
+}
 
+void write(std::string_view bytes, const std::string& path) {
+    write(asBytes(bytes), path);
+}
+
+void replaceContents(std::span<const std::uint8_t> bytes, const std::string& path) {
     // Process identifier and a random UUID keep concurrent writers, here or in the
     // command-line tool, from ever sharing a temporary file.
     const std::string temporary =
@@ -28,9 +43,8 @@ void write(std::span<const std::uint8_t> bytes, const std::string& path) {
     }
 }
 
-void write(std::string_view bytes, const std::string& path) {
-    write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-          path);
+void replaceContents(std::string_view bytes, const std::string& path) {
+    replaceContents(asBytes(bytes), path);
 }
 
 } // namespace korvane::AtomicFile

@@ -87,7 +87,8 @@ public:
         return std::nullopt;
     }
 
-    std::optional<std::string> httpURL(const std::string& key) {
+    // A non-empty text that parses as a URL, with its parts.
+    std::optional<std::pair<std::string, URLParts>> url(const std::string& key) {
         std::optional<std::string> text = nonEmptyText(key);
         if (!text) {
             return std::nullopt;
@@ -97,7 +98,16 @@ public:
             issue("must be a valid URL", {key});
             return std::nullopt;
         }
-        if (parts->scheme != "http" && parts->scheme != "https") {
+        return std::pair{std::move(*text), std::move(*parts)};
+    }
+
+    std::optional<std::string> httpURL(const std::string& key) {
+        auto found = url(key);
+        if (!found) {
+            return std::nullopt;
+        }
+        auto& [text, parts] = *found;
+        if (parts.scheme != "http" && parts.scheme != "https") {
             issue("must use HTTP or HTTPS", {key});
             return std::nullopt;
         }
@@ -105,21 +115,17 @@ public:
     }
 
     std::optional<std::string> sftpEndpoint(const std::string& key) {
-        std::optional<std::string> text = nonEmptyText(key);
-        if (!text) {
+        auto found = url(key);
+        if (!found) {
             return std::nullopt;
         }
-        std::optional<URLParts> parts = URLParts::parse(*text);
-        if (!parts) {
-            issue("must be a valid URL", {key});
-            return std::nullopt;
-        }
-        if (parts->scheme != "sftp") {
+        auto& [text, parts] = *found;
+        if (parts.scheme != "sftp") {
             issue("must use SFTP", {key});
             return std::nullopt;
         }
-        if (parts->hasUserInfo || parts->hasQuery || parts->hasFragment ||
-            !(parts->path.empty() || parts->path == "/")) {
+        if (parts.hasUserInfo || parts.hasQuery || parts.hasFragment ||
+            !(parts.path.empty() || parts.path == "/")) {
             issue("must only contain an SFTP host and optional port", {key});
             return std::nullopt;
         }

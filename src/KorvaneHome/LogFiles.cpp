@@ -1,5 +1,6 @@
 #include "KorvaneHome/LogFiles.h"
 
+#include "KorvaneHome/ASCIICase.h"
 #include "KorvaneHome/POSIX.h"
 
 #include <algorithm>
@@ -33,15 +34,6 @@ std::vector<std::string> namesOrEmpty(const std::string& directory) {
 
 } // namespace
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 std::string joinPath(std::string_view directory, std::string_view name) {
     std::string path(directory);
     if (path.empty() || path.back() != '/')
@@ -59,7 +51,7 @@ std::int64_t Listing::totalBytes() const {
 
 std::optional<ParsedName> parseName(std::string_view name) {
     constexpr std::string_view suffix = ".log";
-    if (name.size() < suffix.size() || lowercased(name.substr(name.size() - suffix.size())) != suffix)
+    if (name.size() < suffix.size() || lowercasedASCII(name.substr(name.size() - suffix.size())) != suffix)
         return std::nullopt;
     std::string_view stem = name.substr(0, name.size() - suffix.size());
     std::size_t point = stem.rfind('.');
@@ -77,7 +69,7 @@ std::optional<ParsedName> parseName(std::string_view name) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
-    return ParsedName{lowercased(app), number};
+    return ParsedName{lowercasedASCII(app), number};
 }
 
 std::optional<std::string> knownApp(std::string_view fileName) {
@@ -98,7 +90,7 @@ Listing list(const std::string& directory, const std::optional<std::string>& app
         throw;
     }
     std::sort(names.begin(), names.end());
-    std::optional<std::string> filter = app ? std::optional(lowercased(*app)) : std::nullopt;
+    std::optional<std::string> filter = app ? std::optional(lowercasedASCII(*app)) : std::nullopt;
     for (const auto& name : names) {
         auto known = knownApp(name);
         if (!known || (filter && *known != *filter))
@@ -134,7 +126,7 @@ PurgeResult purge(const std::string& directory, const std::optional<std::string>
 }
 
 std::optional<std::string> newestFile(const std::string& directory, std::string_view app) {
-    std::string wanted = lowercased(app);
+    std::string wanted = lowercasedASCII(app);
     std::optional<std::string> newest;
     std::int64_t newestNumber = 0;
     for (const auto& name : namesOrEmpty(directory)) {

@@ -67,6 +67,5 @@ PurgeResult purge(const std::string& directory, const std::optional<std::string>
 std::optional<std::string> newestFile(const std::string& directory, std::string_view app);
 
 std::string joinPath(std::string_view directory, std::string_view name);
-std::string lowercased(std::string_view text);
 
 } // namespace korvane::LogFiles

@@ -1,17 +1,12 @@
 #include "KorvaneHome/LogLevel.h"
 
+#include "KorvaneHome/ASCIICase.h"
+#include "KorvaneHome/WhiteSpace.h"
+
 #include <limits>
 #include <string>
 
 namespace korvane {
-
-namespace {
-
-bool isTrimmedSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-} // namespace
 
 std::optional<LogLevel> LogLevel::named(std::string_view name) noexcept {
     for (LogLevel level : allCases()) {
@@ -26,20 +21,7 @@ std::optional<LogLevel> LogLevel::parse(std::optional<std::string_view> text) {
     if (!text) {
         return std::nullopt;
     }
-    std::string_view rest = *text;
-    while (!rest.empty() && isTrimmedSpace(rest.front())) {
-        rest.remove_prefix(1);
-    }
-    while (!rest.empty() && isTrimmedSpace(rest.back())) {
-        rest.remove_suffix(1);
-    }
-    std::string lowered(rest);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return named(lowered);
+    return named(lowercasedASCII(trimWhiteSpaceAndNewlines(*text)));
 }
 
 std::string_view LogLevel::name() const noexcept {

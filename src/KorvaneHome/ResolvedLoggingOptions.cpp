@@ -1,5 +1,6 @@
 #include "KorvaneHome/ResolvedLoggingOptions.h"
 
+#include "KorvaneHome/ASCIICase.h"
 #include "KorvaneHome/KorvaneHomePaths.h"
 #include "KorvaneHome/SpaceTrimming.h"
 
@@ -17,19 +18,10 @@ std::optional<std::string_view> variable(const ResolvedLoggingOptions::Environme
     return std::string_view(found->second);
 }
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 std::optional<bool> parseSwitch(std::optional<std::string_view> text) {
     if (!text)
         return std::nullopt;
-    std::string word = lowercased(trimSpacesAndTabs(*text));
+    std::string word = lowercasedASCII(trimSpacesAndTabs(*text));
     if (word == "0" || word == "false" || word == "off" || word == "no")
         return false;
     if (word == "1" || word == "true" || word == "on" || word == "yes")

@@ -1,5 +1,6 @@
 #include "KorvaneHome/RollingFileDestination.h"
 
+#include "KorvaneHome/ASCIICase.h"
 #include "KorvaneHome/LogFiles.h"
 #include "KorvaneHome/POSIX.h"
 
@@ -86,7 +87,7 @@ void RollingFileDestination::prune(std::int64_t newIndex) {
     } catch (...) {
         return;
     }
-    std::string app = LogFiles::lowercased(app_);
+    std::string app = lowercasedASCII(app_);
     for (const auto& name : names) {
         auto parsed = LogFiles::parseName(name);
         if (!parsed || parsed->app != app || parsed->number > cutOff)

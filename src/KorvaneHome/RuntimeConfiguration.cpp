@@ -8,7 +8,8 @@ extern char** environ;
 namespace korvane {
 
 const RuntimeConfiguration::Defaults& RuntimeConfiguration::Defaults::production() {
-    static const Defaults defaults{"https://api.korvane.com", "https://korvane.com",
+    // The API and web hosts are settings of the build.
+    static const Defaults defaults{KORVANE_PRODUCTION_API_BASE, KORVANE_PRODUCTION_WEB_BASE,
                                    "sftp://upload.korvane.com:23168"};
     return defaults;
 }

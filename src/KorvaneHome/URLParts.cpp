@@ -1,5 +1,7 @@
 #include "KorvaneHome/URLParts.h"
 
+#include "KorvaneHome/ASCIICase.h"
+
 #include <charconv>
 
 namespace korvane {
@@ -45,16 +47,6 @@ bool isQueryChar(char c) {
     return isPathChar(c) || c == '?';
 }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<URLParts> URLParts::parse(std::string_view text) {
@@ -69,7 +61,7 @@ std::optional<URLParts> URLParts::parse(std::string_view text) {
             return std::nullopt;
         }
     }
-    parts.scheme = lowered(text.substr(0, colon));
+    parts.scheme = lowercasedASCII(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
 
     if (std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
@@ -159,7 +151,7 @@ std::optional<URLParts> URLParts::parse(std::string_view text) {
     if (host.find(':') != std::string_view::npos && !host.starts_with("[")) {
         parts.host = "[" + std::string(host) + "]";
     } else {
-        parts.host = lowered(host);
+        parts.host = lowercasedASCII(host);
     }
     return parts;
 }

@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/ChipPopUpButton.h"
 
 #include "KorvaneMacApp/Brand.h"
+#include "KorvaneMacApp/FocusRing.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/HoverTracker.h"
@@ -169,12 +170,7 @@ void ChipPopUpButton::paintEvent(QPaintEvent*) {
     p.setPen(SystemColor::label().resolve(this));
     QString title = QFontMetricsF(font).elidedText(displayedTitle(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setOpacity(1);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Brand::accent().withAlpha(0.5).resolve(this), 3));
-        p.drawPath(focusRingPath());
-    }
+    paintFocusRing(p, *this, focusRingPath());
 }
 
 } // namespace korvane

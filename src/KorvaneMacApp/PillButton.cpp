@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/PillButton.h"
 
 #include "KorvaneMacApp/Brand.h"
+#include "KorvaneMacApp/FocusRing.h"
 #include "UI/Accessibility.h"
 #include "UI/HoverTracker.h"
 #include "UI/SymbolImage.h"
@@ -230,12 +231,7 @@ void PillButton::paintEvent(QPaintEvent*) {
         double baseline = (height() - fm.height()) / 2 + fm.ascent();
         p.drawText(QPointF(x, baseline), QString::fromStdString(displayedTitle_));
     }
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setOpacity(1);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Brand::accent().withAlpha(0.5).resolve(this), 3));
-        p.drawPath(focusRingPath());
-    }
+    paintFocusRing(p, *this, focusRingPath());
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/SegmentedPicker.h"
 
 #include "KorvaneMacApp/Brand.h"
+#include "KorvaneMacApp/FocusRing.h"
 #include "UI/Accessibility.h"
 #include "UI/HoverTracker.h"
 #include "UI/ImageView.h"
@@ -629,12 +630,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         p.setBrush(thumbFillColor());
         p.drawRoundedRect(thumb, r, r);
     }
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setOpacity(1);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Brand::accent().withAlpha(0.5).resolve(this), 3));
-        p.drawPath(focusRingPath());
-    }
+    paintFocusRing(p, *this, focusRingPath());
 }
 
 } // namespace korvane

@@ -1,18 +1,17 @@
 #include "KorvaneDesktop/DesktopDataPaths.h"
+#include "testing/EnvironmentVariables.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
 
 TEST(DesktopDataPaths, DefaultFolderIsKorvaneInTheUserDataFolder) {
-    ::setenv("HOME", "/home/ann", 1);
-    ::setenv("XDG_DATA_HOME", "/data/ann", 1);
+    testing::EnvironmentVariables environment{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/data/ann"}};
     EXPECT_EQ(DesktopDataPaths::defaultDirectory(), "/data/ann/Korvane");
-    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    environment.set("XDG_DATA_HOME", "relative/data");
     EXPECT_EQ(DesktopDataPaths::defaultDirectory(), "/home/ann/.local/share/Korvane");
-    ::unsetenv("XDG_DATA_HOME");
+    environment.set("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(DesktopDataPaths().directory, "/home/ann/.local/share/Korvane");
 }
 

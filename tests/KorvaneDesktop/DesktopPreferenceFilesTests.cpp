@@ -3,11 +3,11 @@
 #include "KorvaneDesktop/DesktopLogLevel.h"
 #include "KorvaneDesktop/DesktopUploadPreferences.h"
 #include "KorvaneHome/POSIXFailure.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace korvane {
@@ -17,32 +17,20 @@ namespace fs = std::filesystem;
 
 class PreferenceFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvane-prefs-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::string path(const std::string& name) const { return folder / name; }
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
+        testing::writeText(path(name), text);
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const std::string& name) const { return testing::readText(path(name)); }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(folder.path()))
             result.push_back(entry.path().filename().string());
         std::sort(result.begin(), result.end());
         return result;
     }
 
-    std::string folder;
+    testing::TemporaryDirectory folder;
 };
 
 TEST_F(PreferenceFiles, ReadingIsLenient) {

@@ -2,11 +2,11 @@
 #include "KorvaneDesktop/DesktopJSONFile.h"
 #include "KorvaneDesktop/UploadPreferencesFile.h"
 #include "KorvaneHome/POSIXFailure.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 
 namespace korvane {
@@ -16,31 +16,18 @@ namespace fs = std::filesystem;
 
 class UploadPreferencesFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvane-uploads-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder = pattern;
-        file = folder + "/Korvane/uploads.json";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
     void write(const std::string& text) {
         fs::create_directories(fs::path(file).parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        testing::writeText(file, text);
     }
-    std::string read() {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read() { return testing::readText(file); }
     template <class F> auto run(F body) {
         return loop.run([body]() { return body(); });
     }
 
     TestLoop loop;
-    std::string folder;
-    std::string file;
+    testing::TemporaryDirectory folder;
+    std::string file = folder / "Korvane/uploads.json";
 };
 
 TEST_F(UploadPreferencesFileTest, StartsFromTheFileOverTheDefaults) {
@@ -72,8 +59,8 @@ TEST_F(UploadPreferencesFileTest, UpdatesKeepWhatIsNotGivenAndRewriteTheWholeFil
 }
 
 TEST_F(UploadPreferencesFileTest, AFailedWriteIsThrownButTheNewValuesStay) {
-    std::ofstream(folder + "/blocker") << "a file where a folder should be";
-    auto service = std::make_shared<UploadPreferencesFile>(folder + "/blocker/Korvane/uploads.json");
+    testing::writeText(folder / "blocker", "a file where a folder should be");
+    auto service = std::make_shared<UploadPreferencesFile>(folder / "blocker/Korvane/uploads.json");
     EXPECT_THROW(run([service] { return service->update(3, true); }), POSIXFailure);
     EXPECT_EQ(run([service] { return service->current(); }), (DesktopUploadPreferences{3, true, false}));
 }

@@ -1,12 +1,12 @@
 #include "KorvaneHome/CameraConnectionsStore.h"
 #include "KorvaneHome/POSIX.h"
-#include "TemporaryDirectory.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 using namespace korvane;
-using korvane::testing_support::TemporaryDirectory;
+using korvane::testing::TemporaryDirectory;
 
 namespace {
 

@@ -1,36 +1,21 @@
 #include "KorvaneHome/ConfigStore.h"
-#include "TemporaryDirectory.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/stat.h>
 
 namespace korvane {
 namespace {
 
-using testing_support::TemporaryDirectory;
+using testing::permissions;
+using testing::readText;
+using testing::TemporaryDirectory;
+using testing::writeText;
 
 std::string goldenPath(const std::string& name) {
     return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void spill(const std::string& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-unsigned modeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
 }
 
 std::string messageOf(const std::function<void()>& call) {
@@ -48,7 +33,7 @@ protected:
     std::string path = home / "config.yml";
     ConfigStore store{path};
 
-    void useGolden() { spill(path, slurp(goldenPath("config-commented.yml"))); }
+    void useGolden() { writeText(path, readText(goldenPath("config-commented.yml"))); }
 };
 
 TEST_F(ConfigStoreTest, MissingEmptyAndBadlyEncodedFiles) {
@@ -61,12 +46,12 @@ TEST_F(ConfigStoreTest, MissingEmptyAndBadlyEncodedFiles) {
     EXPECT_EQ(store.listEnvironments(),
               (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, true}}));
 
-    spill(path, "");
+    writeText(path, "");
     ConfigStore::Document empty = store.read();
     EXPECT_TRUE(empty.exists);
     EXPECT_EQ(empty.config, KorvaneConfig{});
 
-    spill(path, "# caf\xC3\xA9 \xFF\xFE\napiHost: https://a.example\n");
+    writeText(path, "# caf\xC3\xA9 \xFF\xFE\napiHost: https://a.example\n");
     ConfigStore::Document bad = store.read();
     EXPECT_EQ(bad.contents, "# caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\napiHost: https://a.example\n");
     EXPECT_EQ(bad.config.base.apiHost, "https://a.example");
@@ -78,11 +63,11 @@ TEST_F(ConfigStoreTest, ReadFailuresNameTheFile) {
     std::filesystem::remove(path);
 
     for (const char* text : {"a: [1, 2\n", "a: &x 1\nb: *x\n", "? [k]\n: v\n", "a: 1\n---\nb: 2\n"}) {
-        spill(path, text);
+        writeText(path, text);
         EXPECT_EQ(messageOf([&] { store.read(); }), "Config at " + path + " contains invalid YAML") << text;
     }
 
-    spill(path, "environments:\n  staging:\n    apiHost: ftp://s.example\n");
+    writeText(path, "environments:\n  staging:\n    apiHost: ftp://s.example\n");
     EXPECT_EQ(messageOf([&] { store.load(); }),
               "Config at " + path +
                   " is invalid:\n✖ must use HTTP or HTTPS\n  → at environments.staging.apiHost");
@@ -103,7 +88,7 @@ TEST_F(ConfigStoreTest, ListsEnvironmentsWithInheritedHostsAndTheCurrentOne) {
         store.resolvedEnvironment("staging").sftp,
         (SftpSettings{"sftp://upload.korvane.example:23168", "alice-staging", "stage pw", "SHA256:abc"}));
 
-    spill(path, "current: nowhere\n");
+    writeText(path, "current: nowhere\n");
     EXPECT_THROW(store.resolvedEnvironment(std::nullopt), ConfigError);
     EXPECT_EQ(store.listEnvironments(),
               (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, false}}));
@@ -112,33 +97,33 @@ TEST_F(ConfigStoreTest, ListsEnvironmentsWithInheritedHostsAndTheCurrentOne) {
 TEST_F(ConfigStoreTest, SwitchingEnvironmentChangesOnlyTheCurrentLine) {
     useGolden();
     KorvaneConfig config = store.selectEnvironment("staging");
-    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.select-staging.yml")));
+    EXPECT_EQ(readText(path), readText(goldenPath("config-commented.select-staging.yml")));
     EXPECT_EQ(config.current, "staging");
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(permissions(path), 0600u);
 
     // Without a current key the new line goes after the last content line, before the
     // trailing comment.
-    std::string withoutCurrent = slurp(goldenPath("config-commented.yml"));
+    std::string withoutCurrent = readText(goldenPath("config-commented.yml"));
     const std::string currentLine = "current : default   # which environment runs\n";
     withoutCurrent.erase(withoutCurrent.find(currentLine), currentLine.size());
-    spill(path, withoutCurrent);
+    writeText(path, withoutCurrent);
     store.selectEnvironment("local");
     std::string expected = withoutCurrent;
     expected.insert(expected.find("\n# end of file"), "current: local\n");
-    EXPECT_EQ(slurp(path), expected);
+    EXPECT_EQ(readText(path), expected);
 
     // Written even when it already holds the name.
     useGolden();
     store.selectEnvironment("staging");
     std::filesystem::permissions(path, std::filesystem::perms(0644));
     store.selectEnvironment("staging");
-    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.select-staging.yml")));
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(readText(path), readText(goldenPath("config-commented.select-staging.yml")));
+    EXPECT_EQ(permissions(path), 0600u);
 }
 
 TEST_F(ConfigStoreTest, UnknownEnvironmentLeavesTheFileUntouched) {
     useGolden();
-    const std::string before = slurp(path);
+    const std::string before = readText(path);
     for (const char* name : {"prod", "Staging"}) {
         EXPECT_EQ(messageOf([&] { store.selectEnvironment(name); }),
                   "Unknown environment \"" + std::string(name) + "\" in " + path +
@@ -146,21 +131,21 @@ TEST_F(ConfigStoreTest, UnknownEnvironmentLeavesTheFileUntouched) {
         EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "u", "p", std::nullopt, name),
                      ConfigError);
     }
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(readText(path), before);
 }
 
 TEST_F(ConfigStoreTest, SavingCredentialsEditsOnlyTheCredentialLines) {
     useGolden();
     KorvaneConfig local = store.saveSftpCredentials("sftp://127.0.0.1:2222", "dev", "s3cret: with #hash",
                                                     std::string_view("SHA256:local"), "local");
-    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.save-local.yml")));
+    EXPECT_EQ(readText(path), readText(goldenPath("config-commented.save-local.yml")));
     EXPECT_EQ(local.environment("local")->sftp,
               (SftpSettings{"sftp://127.0.0.1:2222", "dev", "s3cret: with #hash", "SHA256:local"}));
 
     useGolden();
     KorvaneConfig top = store.saveSftpCredentials("sftp://upload2.korvane.example:23168", "alice2",
                                                   "new-secret", std::nullopt, "default");
-    EXPECT_EQ(slurp(path), slurp(goldenPath("config-commented.save-default.yml")));
+    EXPECT_EQ(readText(path), readText(goldenPath("config-commented.save-default.yml")));
     // The fingerprint already in the file survives a save without one.
     EXPECT_EQ(top.base.sftp,
               (SftpSettings{"sftp://upload2.korvane.example:23168", "alice2", "new-secret", "SHA256:abc"}));
@@ -170,16 +155,16 @@ TEST_F(ConfigStoreTest, FirstWriteCreatesPrivateFileInPrivateFolder) {
     const std::string folder = home / "fresh/.korvane";
     ConfigStore fresh(folder + "/config.yml");
     fresh.selectEnvironment("default");
-    EXPECT_EQ(slurp(fresh.path), "current: default\n");
-    EXPECT_EQ(modeOf(fresh.path), 0600u);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(readText(fresh.path), "current: default\n");
+    EXPECT_EQ(permissions(fresh.path), 0600u);
+    EXPECT_EQ(permissions(folder), 0700u);
 
     ConfigStore withPassword(home / "other/config.yml");
     withPassword.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
-    EXPECT_EQ(slurp(withPassword.path),
+    EXPECT_EQ(readText(withPassword.path),
               "sftp:\n  endpoint: sftp://h.example\n  username: me\n  password: pw\n");
-    EXPECT_EQ(modeOf(withPassword.path), 0600u);
-    EXPECT_EQ(modeOf(home / "other"), 0700u);
+    EXPECT_EQ(permissions(withPassword.path), 0600u);
+    EXPECT_EQ(permissions(home / "other"), 0700u);
     EXPECT_NO_THROW(withPassword.checkPrivatePermissions());
 }
 
@@ -193,36 +178,37 @@ TEST_F(ConfigStoreTest, LayoutTheEditorCannotPlaceIsRenderedAnewWithTheSameSetti
         "# note\n\"sft\\x70\":\n  username: old\n  hostFingerprint: fp\n",
     };
     for (const char* layout : layouts) {
-        spill(path, layout);
+        writeText(path, layout);
         KorvaneConfig config =
             store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
         EXPECT_EQ(config.base.sftp, (SftpSettings{"sftp://h.example", "me", "pw", "fp"})) << layout;
-        EXPECT_EQ(slurp(path).find("#"), std::string::npos) << slurp(path);
+        EXPECT_EQ(readText(path).find("#"), std::string::npos) << readText(path);
     }
 }
 
 TEST_F(ConfigStoreTest, CredentialsThatWouldNotValidateAreRefusedBeforeWriting) {
     useGolden();
-    const std::string before = slurp(path);
+    const std::string before = readText(path);
     EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "me", "", std::nullopt, "default"),
                  ConfigError);
     EXPECT_THROW(store.saveSftpCredentials("https://h.example", "me", "pw", std::nullopt, "staging"),
                  ConfigError);
     EXPECT_THROW(store.saveSftpCredentials("sftp://h.example", "  ", "pw", std::nullopt, "local"),
                  ConfigError);
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(readText(path), before);
 }
 
 TEST_F(ConfigStoreTest, ViewHidesEveryPasswordAndKeepsTheRest) {
     useGolden();
-    const std::string before = slurp(path);
-    EXPECT_EQ(store.view(), (ConfigStore::View{slurp(goldenPath("config-commented.view.yml")), true, path}));
-    EXPECT_EQ(slurp(path), before);
+    const std::string before = readText(path);
+    EXPECT_EQ(store.view(),
+              (ConfigStore::View{readText(goldenPath("config-commented.view.yml")), true, path}));
+    EXPECT_EQ(readText(path), before);
 
-    spill(path, "# no secrets\napiHost: https://a.example\n");
+    writeText(path, "# no secrets\napiHost: https://a.example\n");
     EXPECT_EQ(store.view().contents, "# no secrets\napiHost: https://a.example\n");
 
-    spill(
+    writeText(
         path,
         "# gone in the rewrite\nsftp: {password: top}\nenvironments:\n  a:\n    sftp:\n      password: pa\n");
     EXPECT_EQ(store.view().contents, "sftp:\n  password: \"[REDACTED]\"\nenvironments:\n  a:\n    sftp:\n    "
@@ -231,7 +217,7 @@ TEST_F(ConfigStoreTest, ViewHidesEveryPasswordAndKeepsTheRest) {
 
 TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
     EXPECT_NO_THROW(store.checkPrivatePermissions());
-    spill(path, "sftp:\n  password: pw\n");
+    writeText(path, "sftp:\n  password: pw\n");
     for (unsigned mode : {0600u, 0400u}) {
         std::filesystem::permissions(path, std::filesystem::perms(mode));
         EXPECT_NO_THROW(store.checkPrivatePermissions()) << std::oct << mode;
@@ -244,7 +230,7 @@ TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
                 " contains an SFTP password and must not be accessible by group or others; run chmod 600 " +
                 path)
             << std::oct << mode;
-        EXPECT_EQ(modeOf(path), mode);
+        EXPECT_EQ(permissions(path), mode);
     }
 }
 

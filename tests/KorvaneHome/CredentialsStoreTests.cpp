@@ -3,7 +3,7 @@
 #include "HelperProcess.h"
 #include "KorvaneHome/CredentialsStore.h"
 #include "KorvaneHome/POSIX.h"
-#include "TemporaryDirectory.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 using namespace korvane;
-using korvane::testing_support::HelperProcess;
-using korvane::testing_support::TemporaryDirectory;
+using korvane::testing::HelperProcess;
+using korvane::testing::TemporaryDirectory;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace korvane::testing_support {
+namespace korvane::testing {
 
 // The helper program started as a second real process.
 class HelperProcess {
@@ -49,4 +49,4 @@ private:
     pid_t pid_ = -1;
 };
 
-} // namespace korvane::testing_support
+} // namespace korvane::testing

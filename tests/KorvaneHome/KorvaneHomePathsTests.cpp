@@ -1,6 +1,6 @@
 #include "KorvaneHome/KorvaneHomePaths.h"
+#include "testing/EnvironmentVariables.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -8,37 +8,18 @@
 namespace korvane {
 namespace {
 
-// Sets HOME for one test and puts the former value back.
-class HomeVariable {
-public:
-    explicit HomeVariable(const char* value) {
-        if (const char* former = std::getenv("HOME")) {
-            former_ = former;
-        }
-        ::setenv("HOME", value, 1);
-    }
-    ~HomeVariable() {
-        if (former_) {
-            ::setenv("HOME", former_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-
-private:
-    std::optional<std::string> former_;
-};
+using testing::EnvironmentVariables;
 
 TEST(KorvaneHomePaths, HomeComesFromTheVariableUnlessItIsEmpty) {
     {
-        HomeVariable home("/home/tester/");
+        EnvironmentVariables home{{"HOME", "/home/tester/"}};
         EXPECT_EQ(homeDirectory(), "/home/tester/");
         EXPECT_EQ(KorvaneHomePaths::defaultDirectory(), "/home/tester/.korvane");
         KorvaneHomePaths paths;
         EXPECT_EQ(paths.directory, "/home/tester/.korvane");
         EXPECT_EQ(paths.configPath(), "/home/tester/.korvane/config.yml");
     }
-    HomeVariable empty("");
+    EnvironmentVariables empty{{"HOME", ""}};
     const passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(homeDirectory(), entry->pw_dir);
@@ -55,7 +36,7 @@ TEST(KorvaneHomePaths, FileNamesAndTildeExpansion) {
     EXPECT_EQ(paths, KorvaneHomePaths{"/state/"});
     EXPECT_NE(paths, KorvaneHomePaths{"/other"});
 
-    HomeVariable home("/home/tester");
+    EnvironmentVariables home{{"HOME", "/home/tester"}};
     EXPECT_EQ(KorvaneHomePaths::expandTilde("~"), "/home/tester");
     EXPECT_EQ(KorvaneHomePaths::expandTilde("~/logs"), "/home/tester/logs");
     for (const char* unchanged : {"~other/logs", "/var/~/logs", "", "logs~"}) {

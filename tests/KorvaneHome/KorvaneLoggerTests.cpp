@@ -4,8 +4,8 @@
 #include "KorvaneHome/ResolvedLoggingOptions.h"
 #include "KorvaneHome/RollingFileDestination.h"
 #include "KorvaneHome/StandardErrorDestination.h"
-#include "LogTestSupport.h"
-#include "TemporaryDirectory.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,9 +19,22 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono;
-using LogTestFolder = testing_support::TemporaryDirectory;
+using LogTestFolder = testing::TemporaryDirectory;
 
 const system_clock::time_point fixedTime = sys_days{2026y / 3 / 4} + 5h + 6min + 7s + 89ms;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
 
 struct MemoryLogger {
     std::shared_ptr<MemoryLogDestination> memory = std::make_shared<MemoryLogDestination>();
@@ -186,7 +199,7 @@ TEST(KorvaneLogger, RunLoggerPicksItsDestinationFromTheOptions) {
     EXPECT_EQ(rolling->maxFileSize(), 1);
     EXPECT_EQ(rolling->maxFiles(), 1);
     files.info("started Korvane", {{"event", "app.started"}});
-    auto record = *OrderedJSON::parse(testing_support::readText(folder / "logs/desktop.1.log")).objectValue();
+    auto record = *OrderedJSON::parse(testing::readText(folder / "logs/desktop.1.log")).objectValue();
     EXPECT_EQ(record.keys(), (std::vector<std::string>{"level", "levelValue", "time", "app", "appVersion",
                                                        "pid", "env", "event", "msg"}));
     EXPECT_EQ(*record.value("pid")->numberValue(), static_cast<double>(getpid()));
@@ -224,7 +237,7 @@ TEST(KorvaneLogger, StandardErrorGetsEachRecordAsOneLine) {
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     EXPECT_EQ(
-        testing_support::readText(capture),
+        testing::readText(capture),
         "{\"level\":\"info\",\"levelValue\":30,\"time\":\"2026-03-04T05:06:07.089Z\",\"token\":\"[REDACTED]"
         "\","
         "\"msg\":\"one\"}\n"
@@ -260,7 +273,7 @@ TEST(KorvaneLogger, ConcurrentWritersLoseAndInterleaveNoRecord) {
     EXPECT_GT(listing.files.size(), 1u) << "the test should rotate";
     for (const auto& file : listing.files) {
         EXPECT_LE(file.bytes, limit);
-        for (const auto& line : testing_support::lines(testing_support::readText(file.path))) {
+        for (const auto& line : splitLines(testing::readText(file.path))) {
             auto record = *OrderedJSON::parse(line).objectValue();
             seen[static_cast<int>(*record.value("thread")->numberValue())].insert(
                 static_cast<int>(*record.value("seq")->numberValue()));

@@ -1,6 +1,6 @@
 #include "KorvaneHome/LogFiles.h"
-#include "LogTestSupport.h"
-#include "TemporaryDirectory.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 namespace korvane {
 namespace {
 
-using namespace testing_support;
+using namespace testing;
 
 TEST(LogFiles, ParsesProgramAndNumberOfLogFileNames) {
     using Parsed = std::optional<LogFiles::ParsedName>;

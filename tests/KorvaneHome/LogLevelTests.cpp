@@ -36,6 +36,8 @@ TEST(LogLevel, ExactNameIsStrictWhileParseIsLenient) {
 
     EXPECT_EQ(LogLevel::parse(std::string_view(" \tInfo \n")), LogLevel::info);
     EXPECT_EQ(LogLevel::parse(std::string_view("SILENT")), LogLevel::silent);
+    // Unicode white space and line breaks count too (a no-break space, a line separator).
+    EXPECT_EQ(LogLevel::parse(std::string_view("\u00A0debug\u2028")), LogLevel::debug);
     EXPECT_EQ(LogLevel::parse(std::string_view("verbose")), std::nullopt);
     EXPECT_EQ(LogLevel::parse(std::string_view("  ")), std::nullopt);
     EXPECT_EQ(LogLevel::parse(std::nullopt), std::nullopt);

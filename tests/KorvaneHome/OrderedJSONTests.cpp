@@ -1,5 +1,6 @@
 #include "KorvaneHome/OrderedJSON.h"
 #include "Text/Text.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <bit>
 #include <cmath>
@@ -497,13 +498,8 @@ public:
     static bool available() { return std::system("node --version >/dev/null 2>&1") == 0; }
 
     static std::vector<std::string> run(const std::vector<std::string>& lines) {
-        char pattern[] = "/tmp/korvane-json-reference-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (dir == nullptr) {
-            ADD_FAILURE() << "cannot make a temporary folder";
-            return {};
-        }
-        std::filesystem::path folder(dir);
+        korvane::testing::TemporaryDirectory temporary;
+        std::filesystem::path folder(temporary.path());
         std::ofstream(folder / "reference.js") << referenceScript;
         {
             std::ofstream input(folder / "cases.txt");
@@ -519,7 +515,6 @@ public:
         for (std::string line; std::getline(output, line);) {
             answers.push_back(line);
         }
-        std::filesystem::remove_all(folder);
         EXPECT_EQ(status, 0) << "node failed";
         EXPECT_EQ(answers.size(), lines.size());
         return answers;

@@ -1,6 +1,6 @@
 #include "KorvaneHome/AtomicFile.h"
 #include "KorvaneHome/POSIX.h"
-#include "TemporaryDirectory.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 using namespace korvane;
-using korvane::testing_support::TemporaryDirectory;
+using korvane::testing::TemporaryDirectory;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "HelperProcess.h"
 #include "KorvaneHome/POSIX.h"
 #include "KorvaneHome/ProperLockfile.h"
-#include "TemporaryDirectory.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,8 +12,8 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
-using korvane::testing_support::HelperProcess;
-using korvane::testing_support::TemporaryDirectory;
+using korvane::testing::HelperProcess;
+using korvane::testing::TemporaryDirectory;
 
 namespace {
 

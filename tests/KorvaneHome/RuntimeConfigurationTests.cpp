@@ -1,14 +1,14 @@
 #include "KorvaneHome/ConfigError.h"
 #include "KorvaneHome/RuntimeConfiguration.h"
-#include "TemporaryDirectory.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
 
-using testing_support::TemporaryDirectory;
+using testing::TemporaryDirectory;
 using Variables = std::map<std::string, std::string>;
 const auto& production = RuntimeConfiguration::Defaults::production();
 
@@ -17,7 +17,7 @@ protected:
     TemporaryDirectory home;
     std::string path = home / "config.yml";
 
-    void write(std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+    void write(std::string_view text) { testing::writeText(path, text); }
     RuntimeConfiguration load(const Variables& variables = {},
                               std::optional<std::string_view> name = std::nullopt) {
         return RuntimeConfiguration::load(path, name, production, variables);

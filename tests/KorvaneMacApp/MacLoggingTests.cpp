@@ -1,9 +1,10 @@
 #include "KorvaneHome/RollingFileDestination.h"
 #include "KorvaneMacApp/MacLogging.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -13,26 +14,24 @@ namespace fs = std::filesystem;
 
 class MacLoggingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvane-home-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        home = pattern;
-        ::setenv("HOME", home.c_str(), 1);
-        for (const char* name : {"KORVANE_LOG_LEVEL", "KORVANE_DEBUG", "KORVANE_LOG_DIR", "KORVANE_LOG_FILE",
-                                 "KORVANE_LOG_MAX_SIZE", "KORVANE_LOG_MAX_FILES", "KORVANE_LOG_STDERR"})
-            ::unsetenv(name);
-        fs::create_directories(home + "/.korvane");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-    void writeConfig(const std::string& text) { std::ofstream(home + "/.korvane/config.yml") << text; }
+    void SetUp() override { fs::create_directories(home + "/.korvane"); }
+    void writeConfig(const std::string& text) { testing::writeText(home + "/.korvane/config.yml", text); }
     static std::shared_ptr<RollingFileDestination> files(const KorvaneLogger& logger) {
         return std::dynamic_pointer_cast<RollingFileDestination>(logger.destination());
     }
 
-    std::string home;
+    testing::TemporaryDirectory folder;
+    std::string home = folder.path();
+    testing::EnvironmentVariables environment{
+        {"HOME", home},
+        {"KORVANE_LOG_LEVEL", std::nullopt},
+        {"KORVANE_DEBUG", std::nullopt},
+        {"KORVANE_LOG_DIR", std::nullopt},
+        {"KORVANE_LOG_FILE", std::nullopt},
+        {"KORVANE_LOG_MAX_SIZE", std::nullopt},
+        {"KORVANE_LOG_MAX_FILES", std::nullopt},
+        {"KORVANE_LOG_STDERR", std::nullopt},
+    };
 };
 
 TEST_F(MacLoggingTest, ChosenLevelWinsOverVariablesWhichWinOverTheConfiguration) {
@@ -49,8 +48,8 @@ TEST_F(MacLoggingTest, ChosenLevelWinsOverVariablesWhichWinOverTheConfiguration)
     EXPECT_EQ(files(*fromFile)->directory(), home + "/mylogs");
     EXPECT_EQ(files(*fromFile)->maxFiles(), 2);
 
-    ::setenv("KORVANE_LOG_LEVEL", "trace", 1);
-    ::setenv("KORVANE_LOG_MAX_FILES", "7", 1);
+    environment.set("KORVANE_LOG_LEVEL", "trace");
+    environment.set("KORVANE_LOG_MAX_FILES", "7");
     auto fromVariables = makeAppLogger(std::nullopt, "1.4.0");
     EXPECT_EQ(fromVariables->level(), LogLevel::trace);
     EXPECT_EQ(files(*fromVariables)->maxFiles(), 7);
@@ -60,7 +59,7 @@ TEST_F(MacLoggingTest, ChosenLevelWinsOverVariablesWhichWinOverTheConfiguration)
 TEST_F(MacLoggingTest, ABrokenConfigurationOnlyTakesAwayItsOwnPart) {
     for (const char* broken : {"current: nowhere\n", "logging: [\n", "logging:\n  level: loud\n"}) {
         writeConfig(broken);
-        ::setenv("KORVANE_LOG_MAX_FILES", "5", 1);
+        environment.set("KORVANE_LOG_MAX_FILES", "5");
         auto logger = makeAppLogger(LogLevel::debug, "1.4.0");
         EXPECT_EQ(logger->level(), LogLevel::debug) << broken;
         EXPECT_FALSE(logger->base().value("env")) << broken;

@@ -5,6 +5,7 @@
 #include "UI/ImageView.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -120,6 +121,29 @@ TEST_F(Pills, FillsPerToneAtRestUnderHoverAndWhilePressed) {
     sendMouse(secondary, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
     EXPECT_EQ(secondary->fillColor(), rgb(0xF5F5F5));
     EXPECT_EQ(clicked.count(), 1);
+}
+
+// The ring belongs to focus that moved by keyboard; a click that focuses the control shows none.
+TEST_F(Pills, OnlyKeyboardFocusDrawsTheFocusRing) {
+    auto* pill =
+        new PillButton("Back", std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular, &window);
+    pill->setFocusPolicy(Qt::StrongFocus);
+    pill->resize(pill->sizeHint());
+    showActive();
+    const QImage unfocused = pill->grab().toImage();
+
+    pill->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(pill->hasFocus());
+    EXPECT_EQ(pill->grab().toImage(), unfocused);
+
+    pill->clearFocus();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(pill->hasFocus());
+    const QImage ringed = pill->grab().toImage();
+    EXPECT_NE(ringed, unfocused);
+    // The ring runs along the capsule's edge, in the accent colour.
+    const QColor edge = ringed.pixelColor(ringed.width() / 2, 1);
+    EXPECT_GT(edge.blue(), edge.green()) << edge.name().toStdString();
 }
 
 TEST_F(Pills, DisabledPillsAreFadedShowNoHoverAndKeepTheHoverFlag) {

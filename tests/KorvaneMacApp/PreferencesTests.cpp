@@ -1,12 +1,12 @@
 #include "KorvaneMacApp/AppearanceApplier.h"
 #include "KorvaneMacApp/Preferences.h"
 #include "UI/Appearance.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 
 namespace korvane {
@@ -17,27 +17,16 @@ namespace fs = std::filesystem;
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvane-preferences-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        paths = DesktopDataPaths(pattern + "/Korvane");
         fs::create_directory(paths.directory);
         Preferences::setAppearanceApplier(
             [this](AppearancePreference appearance) { applied.push_back(appearance); });
     }
-    void TearDown() override {
-        Preferences::setAppearanceApplier(nullptr);
-        std::error_code ignored;
-        fs::remove_all(fs::path(paths.directory).parent_path(), ignored);
-    }
-    void write(const std::string& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void TearDown() override { Preferences::setAppearanceApplier(nullptr); }
+    void write(const std::string& file, const std::string& text) { testing::writeText(file, text); }
+    std::string read(const std::string& file) { return testing::readText(file); }
 
-    DesktopDataPaths paths{"/unused"};
+    testing::TemporaryDirectory folder;
+    DesktopDataPaths paths{folder / "Korvane"};
     std::vector<AppearancePreference> applied;
 };
 

@@ -1,6 +1,9 @@
 #include "Networking/CurlEngine.h"
 #include "Networking/URLError.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -14,9 +17,12 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::EnvironmentVariables;
 using korvane::testing::HTTPTestServer;
+using korvane::testing::readText;
 using korvane::testing::ScriptedResponse;
 using korvane::testing::StreamStep;
+using korvane::testing::TemporaryDirectory;
 
 namespace {
 
@@ -210,12 +216,12 @@ TEST_F(CurlEngineTest, IdleTimeoutSparesATransferThatKeepsMoving) {
 
 TEST_F(CurlEngineTest, IgnoresProxyEnvironmentUnlessConfigured) {
     server.route("/direct", ScriptedResponse::text(200, "direct"));
-    ::setenv("http_proxy", "http://127.0.0.1:1", 1);
-    ::setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
-    auto state = engine.start(get(server.url("/direct")), {});
-    EXPECT_EQ(readAll(*state), "direct");
-    ::unsetenv("http_proxy");
-    ::unsetenv("HTTP_PROXY");
+    {
+        EnvironmentVariables proxies{{"http_proxy", "http://127.0.0.1:1"},
+                                     {"HTTP_PROXY", "http://127.0.0.1:1"}};
+        auto state = engine.start(get(server.url("/direct")), {});
+        EXPECT_EQ(readAll(*state), "direct");
+    }
 
     // An explicit proxy is used: the test server plays the proxy and sees the absolute target.
     HTTPTestServer proxy;
@@ -226,8 +232,8 @@ TEST_F(CurlEngineTest, IgnoresProxyEnvironmentUnlessConfigured) {
 }
 
 TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
-    auto dir = std::filesystem::temp_directory_path() / ("korvane-net-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    TemporaryDirectory folder;
+    std::filesystem::path dir = folder.path();
     std::string payload(3'000'000, '\0');
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<char>(i * 7);
@@ -256,15 +262,12 @@ TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
     auto down = engine.start(get(server.url("/down")), {}, dir / "down.bin");
     EXPECT_TRUE(waitUntil(*down, TransferState::Until::finished));
     EXPECT_FALSE(down->error());
-    std::ifstream in(dir / "down.bin", std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(written, payload);
+    EXPECT_EQ(readText(dir / "down.bin"), payload);
 
     HTTPRequest missing = get(server.url("/up"));
     missing.method = "POST";
     missing.body = dir / "nope.bin";
     EXPECT_EQ(failureOf(*engine.start(missing, {})), URLError::Code::cannotOpenFile);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CurlEngineTest, AuthorizationDoesNotFollowARedirectToAnotherOrigin) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Turns an error into the text a notice shows: the error's own words when it has some, the
+// fallback when it has none. The application passes its describeError here.
+using ErrorDescriber = std::function<std::string(const std::exception_ptr& error, std::string_view fallback)>;
+
+} // namespace korvane
