@@ -7,6 +7,7 @@
 #include "KorvaneGraphQL/operations/queries/AssistantAiSkillsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantChatListQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantChatQuery.h"
+#include "KorvaneGraphQL/operations/queries/AssistantCreditsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantImageModelsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantModelsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantPhotoCardQuery.h"
@@ -106,6 +107,18 @@ std::vector<OperationRow> assistantRows() {
         R"({"assistantModels":[]})",
         {},
         &AssistantModelsQuery::Data::selectionSetType,
+    });
+
+    rows.push_back({
+        "AssistantCreditsQuery",
+        "AssistantCredits",
+        OperationKind::query,
+        "query AssistantCredits { me { __typename id creditBalance } }",
+        {{[] { return send(AssistantCreditsQuery()); }, std::nullopt}},
+        R"({"me":{"__typename":"User","id":7,"creditBalance":120}})",
+        R"({"me":{"__typename":"User","id":7,"creditBalance":0}})",
+        {},
+        &AssistantCreditsQuery::Data::selectionSetType,
     });
 
     rows.push_back({

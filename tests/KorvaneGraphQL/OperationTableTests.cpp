@@ -183,7 +183,7 @@ TEST(OperationTableCoverage, EveryGeneratedOperationHasItsRow) {
     }
     EXPECT_EQ(generated, inTable);
     // One operation for each document the application sends, and no more.
-    EXPECT_EQ(allOperations().size(), 58u);
+    EXPECT_EQ(allOperations().size(), 59u);
 }
 
 } // namespace
