@@ -65,6 +65,10 @@ TEST_F(RuntimeHooksTest, ADisposerThatNeverEndsIsReportedOnceAfterTenSecondsAndL
     EXPECT_EQ(slowReports, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"stuck@0", "A@10", "A done", "final"}));
     EXPECT_EQ(clock.sleeperCount(), 1u) << "the slow disposer still runs, not cancelled";
+    // Left running, it still ends in its own time.
+    clock.advance(24h);
+    loop.runUntilIdle();
+    EXPECT_EQ(log.back(), "stuck done");
 }
 
 TEST_F(RuntimeHooksTest, ASecondDisposeWaitsForTheFirstAndItsFinalStepNeverRuns) {
@@ -147,6 +151,8 @@ TEST_F(RuntimeHooksTest, TheSlowDisposerReportIsOneWarnRecordOfTheRuntimesLogger
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"warn\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("stopped waiting for a feature area to stop"), std::string::npos) << lines[0];
+    clock.advance(24h); // let the stuck disposer end rather than leave it suspended
+    loop.runUntilIdle();
 }
 
 } // namespace
