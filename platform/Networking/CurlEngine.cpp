@@ -620,8 +620,12 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     t->headerList = curl_slist_append(t->headerList, "Expect:");
     if (!hasAccept)
         t->headerList = curl_slist_append(t->headerList, "Accept: */*");
-    if (!r.headers.contains("Content-Type") && hasBody && r.method == "POST")
-        t->headerList = curl_slist_append(t->headerList, "Content-Type: application/octet-stream");
+    if (!r.headers.contains("Content-Type") && r.method == "POST") {
+        // Without a body curl would announce a form ("application/x-www-form-urlencoded");
+        // "Content-Type:" takes its own header away, so an empty POST says nothing it is not.
+        t->headerList = curl_slist_append(t->headerList,
+                                          hasBody ? "Content-Type: application/octet-stream" : "Content-Type:");
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
 
     std::weak_ptr<Impl> weakEngine = impl_;

@@ -126,6 +126,20 @@ TEST_F(CurlEngineTest, SendsMethodHeadersAndBodyAndReadsTheAnswer) {
     EXPECT_FALSE(seen->hasHeader("Cookie"));
 }
 
+TEST_F(CurlEngineTest, AnEmptyPostClaimsNoContentType) {
+    server.route("/resend", ScriptedResponse{.status = 204});
+    HTTPRequest r = get(server.url("/resend"));
+    r.method = "POST";
+    auto state = engine.start(r, {});
+    EXPECT_EQ(headOf(*state).status, 204);
+    readAll(*state);
+    auto seen = server.waitForRequest("/resend");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "POST");
+    EXPECT_EQ(seen->body, "");
+    EXPECT_FALSE(seen->hasHeader("Content-Type"));
+}
+
 TEST_F(CurlEngineTest, HTTPErrorStatusesAreAnswersNotFailures) {
     server.route("/missing", ScriptedResponse::json(404, R"({"msg":"nope"})"));
     auto state = engine.start(get(server.url("/missing")), {});
