@@ -28,9 +28,8 @@ namespace asio = boost::asio;
 
 namespace {
 
-bool isRedirectStatus(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// curl follows every 3xx answer that names a Location, whatever the code.
+bool isRedirectStatus(long status) { return status >= 300 && status < 400; }
 
 constexpr long maximumRedirects = 16;
 
@@ -130,7 +129,6 @@ struct Transfer {
     int downloadFile = -1;
     long status = 0;
     HTTPHeaders headers;
-    int redirectsSkipped = 0;
     bool headDelivered = false;
     bool paused = false;
     std::uint64_t lastUp = 0, lastDown = 0;
@@ -184,11 +182,11 @@ struct Transfer {
             line.remove_suffix(1);
         if (line.empty()) {
             // End of one head. Interim answers and redirects that curl will follow are not the answer.
+            // Past the redirect limit curl fails the transfer instead, so that head is no answer
+            // either: the failure is.
             bool interim = t->status >= 100 && t->status < 200;
             bool followed = t->request.followRedirects && isRedirectStatus(t->status) &&
-                            t->headers.contains("Location") && t->redirectsSkipped < maximumRedirects;
-            if (followed)
-                ++t->redirectsSkipped;
+                            !t->headers.value("Location").value_or("").empty();
             if (!interim && !followed)
                 t->deliverHead();
             return size * count;

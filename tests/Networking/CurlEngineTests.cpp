@@ -303,6 +303,22 @@ TEST_F(CurlEngineTest, AuthorizationDoesNotFollowARedirectToAnotherOrigin) {
     EXPECT_EQ(server.waitForRequest("/same")->header("Authorization"), "Bearer secret");
 }
 
+TEST_F(CurlEngineTest, AFollowedRedirectOfAnyCodeIsNotTheAnswerAndTooManyOfThemFail) {
+    // curl follows every 3xx that names a Location, not only the common ones.
+    server.route("/final", ScriptedResponse::text(200, "final"));
+    for (int status : {300, 304, 305, 399}) {
+        server.enqueue("/hop", ScriptedResponse{.status = status, .headers = {{"Location", "/final"}}});
+        auto state = engine.start(get(server.url("/hop")), {});
+        EXPECT_EQ(headOf(*state).status, 200) << status;
+        EXPECT_EQ(readAll(*state), "final") << status;
+    }
+
+    server.route("/loop", ScriptedResponse{.status = 302, .headers = {{"Location", "/loop"}}});
+    auto looping = engine.start(get(server.url("/loop")), {});
+    EXPECT_EQ(failureOf(*looping), URLError::Code::httpTooManyRedirects);
+    EXPECT_FALSE(looping->head()) << "the last redirect is no answer";
+}
+
 TEST_F(CurlEngineTest, BigBodiesPauseForASlowReaderAndArriveWhole) {
     server.route("/big", ScriptedResponse{.generatedBodySize = 20'000'000});
     auto state = engine.start(get(server.url("/big")), {});
