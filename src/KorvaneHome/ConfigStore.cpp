@@ -117,7 +117,19 @@ ConfigStore::View ConfigStore::view() const {
             failed = true;
         }
     }
-    return View{failed ? YAMLValue::renderDocument(copy) : editor.text(), document.exists, path};
+    // The editor only knows a subset of YAML and may replace the first line of a password
+    // whose value goes on further down: show its text only when it reads back as exactly the
+    // redacted document, so that no part of a password is ever shown.
+    if (!failed) {
+        std::string edited = editor.text();
+        try {
+            if (YAMLValue::parse(edited) == copy) {
+                return View{std::move(edited), document.exists, path};
+            }
+        } catch (const YAMLValue::ParseError&) {
+        }
+    }
+    return View{YAMLValue::renderDocument(copy), document.exists, path};
 }
 
 void ConfigStore::checkPrivatePermissions() const {

@@ -271,6 +271,12 @@ YAMLValue::ScalarStyle styleOf(yaml_scalar_style_t style) {
 
 constexpr const char* scalarKeysOnly = "Only scalar keys are supported in config.yml";
 constexpr const char* noAliases = "YAML aliases are not supported in config.yml";
+constexpr const char* tooDeep = "YAML nesting is too deep for config.yml";
+
+// Values nest as deep as the text does, and taking a tree apart, comparing or rendering it
+// goes one call deeper per level: a damaged file nested a hundred thousand levels deep would
+// overflow the stack. No configuration comes anywhere near this.
+constexpr std::size_t maximumDepth = 512;
 
 // Builds the tree from the reader's events. The whole text is always read to its end, so
 // that a syntax error anywhere wins over a construct we refuse earlier on.
@@ -299,6 +305,10 @@ public:
         }
         if (!frames_.empty() && frames_.back().expectsKey()) {
             failure_ = scalarKeysOnly;
+            return;
+        }
+        if (frames_.size() >= maximumDepth) {
+            failure_ = tooDeep;
             return;
         }
         frames_.push_back(Frame{mapping, {}, {}, std::nullopt});

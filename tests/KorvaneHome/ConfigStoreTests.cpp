@@ -215,6 +215,16 @@ TEST_F(ConfigStoreTest, ViewHidesEveryPasswordAndKeepsTheRest) {
                                      "  password: \"[REDACTED]\"\n");
 }
 
+TEST_F(ConfigStoreTest, ViewNeverShowsAnyPartOfAPasswordTheLineEditorOnlyHalfReplaces) {
+    // A double-quoted password that ends its first line with an escaped quote goes on, folded,
+    // on a line the line editor does not see as part of the value.
+    writeText(path, "sftp:\n  username: u\n  password: \"abc\\\"\nsecret-tail\"\n");
+    ASSERT_EQ(store.read().config.base.sftp->password, "abc\" secret-tail");
+    const std::string shown = store.view().contents;
+    EXPECT_EQ(shown.find("secret-tail"), std::string::npos) << shown;
+    EXPECT_EQ(shown, "sftp:\n  username: u\n  password: \"[REDACTED]\"\n");
+}
+
 TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
     EXPECT_NO_THROW(store.checkPrivatePermissions());
     writeText(path, "sftp:\n  password: pw\n");

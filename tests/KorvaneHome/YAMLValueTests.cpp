@@ -2,8 +2,10 @@
 #include "YAMLPrinting.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <pthread.h>
 
 namespace korvane {
 namespace {
@@ -109,6 +111,41 @@ TEST(YAMLValue, RefusesNonScalarKeysAliasesAndBrokenOrMultipleDocuments) {
     EXPECT_NE(parseFailure("a: *b\nc: [1, 2\n"), "YAML aliases are not supported in config.yml");
     EXPECT_NE(parseFailure("a: 1\n---\nb: 2\n"), "(parsed)");
     EXPECT_NE(parseFailure("a: b: c\n"), "(parsed)");
+}
+
+// Runs the call on a thread with a small stack, as the deepest texts below would need far
+// more than that if every level of nesting cost a call.
+void onSmallStack(const std::function<void()>& call) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&call)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(YAMLValue, RefusesNestingTooDeepToHoldInsteadOfCrashing) {
+    // A damaged or hostile file: taking its value tree apart, comparing or rendering it would go
+    // one call deeper for every level.
+    const std::size_t depth = 5000;
+    std::string sequences, mappings;
+    onSmallStack([&] {
+        sequences = parseFailure(std::string(depth, '[') + std::string(depth, ']'));
+        std::string nested;
+        for (std::size_t i = 0; i < depth; ++i) {
+            nested += "{k: ";
+        }
+        mappings = parseFailure("a:\n  b: " + nested + "1" + std::string(depth, '}') + "\n");
+    });
+    EXPECT_EQ(sequences, "YAML nesting is too deep for config.yml");
+    EXPECT_EQ(mappings, "YAML nesting is too deep for config.yml");
+    // Far deeper than any configuration still reads.
+    EXPECT_NO_THROW(YAMLValue::parse(std::string(500, '[') + std::string(500, ']')));
 }
 
 TEST(YAMLValue, SetValueMakesMappingsOnTheWayAndReplacesScalarsInTheirPlace) {
