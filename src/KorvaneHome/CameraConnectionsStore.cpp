@@ -14,10 +14,19 @@ OrderedJSON::Object defaultDocument() {
 } // namespace
 
 OrderedJSON::Object CameraConnectionsStore::loadDocument() const {
+    return readDocument(false);
+}
+
+OrderedJSON::Object CameraConnectionsStore::readDocument(bool forWriting) const {
     std::optional<POSIX::Bytes> bytes;
     try {
         bytes = POSIX::readFileIfExists(path_);
     } catch (const POSIXFailure&) {
+        // Saving over a file we could not read (a permission problem, a passing I/O error)
+        // would replace every connection in it, the command-line tool's too, with one.
+        if (forWriting) {
+            throw;
+        }
         return defaultDocument();
     }
     if (!bytes) {
@@ -83,7 +92,7 @@ std::optional<std::string> CameraConnectionsStore::defaultID() const {
 
 std::vector<StoredCameraConnection>
 CameraConnectionsStore::save(const StoredCameraConnection& connection) const {
-    auto document = loadDocument();
+    auto document = readDocument(true);
     const auto existing = connections(document);
     const std::string id = connection.id();
 
@@ -115,7 +124,7 @@ CameraConnectionsStore::save(const StoredCameraConnection& connection) const {
 }
 
 std::vector<StoredCameraConnection> CameraConnectionsStore::remove(const std::string& id) const {
-    auto document = loadDocument();
+    auto document = readDocument(true);
     std::vector<StoredCameraConnection> kept;
     for (auto& candidate : connections(document)) {
         if (candidate.id() != id) {

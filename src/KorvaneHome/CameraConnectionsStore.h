@@ -28,11 +28,14 @@ public:
     std::optional<StoredCameraConnection> connection(const std::string& id) const;
     std::optional<std::string> defaultID() const;
 
-    // Both write the whole document atomically and return the new list; throw POSIXFailure.
+    // Both write the whole document atomically and return the new list; throw POSIXFailure,
+    // also when the file is there but cannot be read (nothing is written then).
     std::vector<StoredCameraConnection> save(const StoredCameraConnection& connection) const;
     std::vector<StoredCameraConnection> remove(const std::string& id) const;
 
 private:
+    // With `forWriting`, a file that exists but cannot be read is thrown, not read as empty.
+    OrderedJSON::Object readDocument(bool forWriting) const;
     void write(OrderedJSON::Object document, const std::vector<StoredCameraConnection>& list) const;
 
     std::string path_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <unistd.h>
 
 using namespace korvane;
 using korvane::testing::TemporaryDirectory;
@@ -206,4 +207,16 @@ TEST_F(CameraConnectionsStoreTest, FailedWriteIsReportedAndLeavesTheFile) {
     EXPECT_THROW(blocked.save(camera("a")), POSIXFailure);
     EXPECT_EQ(contents(path), R"({"version":1,"cameras":[]})");
     EXPECT_EQ(contents(dir / "home/inside"), "x");
+}
+
+TEST_F(CameraConnectionsStoreTest, FileThatCannotBeReadIsNeitherReplacedNorReportedAsSaved) {
+    // A link that loops cannot be opened, whoever runs the test; a file of another owner
+    // without read permission fails the same way for a normal user.
+    POSIX::createDirectories(dir / "home", 0700);
+    ASSERT_EQ(::symlink("cameras.json", path.c_str()), 0);
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_THROW(store.save(camera("a")), POSIXFailure);
+    EXPECT_THROW(store.remove("a:8080"), POSIXFailure);
+    EXPECT_TRUE(POSIX::fileStatus(path, false).isSymbolicLink);
+    EXPECT_EQ(POSIX::listDirectory(dir / "home"), std::vector<std::string>{"cameras.json"});
 }
