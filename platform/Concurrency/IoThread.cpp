@@ -2,6 +2,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include <optional>
 #include <thread>
@@ -20,7 +21,10 @@ IoThread::IoThread() : impl_(std::make_unique<Impl>()) {
 
 IoThread::~IoThread() {
     impl_->guard.reset();
-    impl_->context.stop();
+    // Stop behind what is already queued, not at once: an owner's sockets usually go just before
+    // their thread, and the aborted completions they leave are what resumes the tasks that were
+    // waiting on them. Stopping at once would drop those and leave the tasks waiting for ever.
+    boost::asio::post(impl_->context, [impl = impl_.get()] { impl->context.stop(); });
     impl_->thread.join();
 }
 

@@ -14,7 +14,8 @@ namespace korvane {
 class IoThread {
 public:
     IoThread();
-    // Stops the context and joins the thread; pending operations are abandoned.
+    // Runs what is already queued (such as the completions of operations aborted by closing their
+    // sockets), then stops the context and joins the thread; operations still pending are abandoned.
     ~IoThread();
     IoThread(const IoThread&) = delete;
     IoThread& operator=(const IoThread&) = delete;
