@@ -2,10 +2,11 @@
 #
 # A module folder holds a CMakeLists.txt of a few lines:
 #
-#   korvane_library(KorvaneHome DEPS Concurrency Crypto)
+#   korvane_library(KorvaneHome PUBLIC Concurrency PRIVATE Crypto)
 #
-# builds every .cpp of the folder into the library KorvaneHome; headers are included
-# as "KorvaneHome/OrderedJSON.h" (the folder's parent is on the include path).
+# builds every .cpp of the folder and its subfolders into the library KorvaneHome; headers are
+# included as "KorvaneHome/OrderedJSON.h" or "KorvaneCore/json/JSONValue.h" (the folder's parent
+# is on the include path).
 #
 #   korvane_tests(KorvaneHome DEPS KorvaneHome testing)
 #
@@ -38,24 +39,35 @@ function(korvane_add_modules pattern)
   endforeach()
 endfunction()
 
-# korvane_library(NAME [DEPS targets...] [SOURCES extra...])
+# korvane_library(NAME [PUBLIC targets...] [PRIVATE targets...] [SOURCES extra...])
+#
+# Every .cpp below the folder, subfolders included, goes into the library. PUBLIC names what
+# the module's headers include (users of the module get it too), PRIVATE what only its sources
+# include; scripts/check-tree.py holds every module to that.
 function(korvane_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;SOURCES" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "korvane_library(${name}): say PUBLIC or PRIVATE before ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # A module folder nested in this one (testing/qt) is a library of its own.
+  file(GLOB_RECURSE nested_lists RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(nested IN LISTS nested_lists)
+    get_filename_component(nested_dir "${nested}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${nested_dir}/")
+  endforeach()
   list(APPEND sources ${ARG_SOURCES})
+  get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
   if(sources)
     add_library(${name} STATIC ${sources})
-    set(scope PUBLIC)
+    target_include_directories(${name} PUBLIC "${parent}")
+    target_link_libraries(${name} PRIVATE korvane_warnings)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${name} INTERFACE)
-    set(scope INTERFACE)
+    target_include_directories(${name} INTERFACE "${parent}")
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC} ${ARG_PRIVATE})
   endif()
-  get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
-  target_include_directories(${name} ${scope} "${parent}")
-  if(sources)
-    target_link_libraries(${name} PRIVATE korvane_warnings)
-  endif()
-  target_link_libraries(${name} ${scope} ${ARG_DEPS})
 endfunction()
 
 # korvane_tests(MODULE [OWN_MAIN] [DEPS targets...] [LABELS labels...] [ENVIRONMENT VAR=value...])

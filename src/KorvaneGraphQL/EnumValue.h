@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneGraphQL/GraphQLDecodingError.h"
-#include "KorvaneCore/JSONValue.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Error.h"
-#include "KorvaneCore/JSONValue.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <optional>
 #include <string>

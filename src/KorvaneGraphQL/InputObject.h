@@ -6,7 +6,7 @@
 #include "KorvaneGraphQL/EnumValue.h"
 #include "KorvaneGraphQL/NullableInput.h"
 #include "KorvaneGraphQL/Required.h"
-#include "KorvaneCore/JSONValue.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstdint>
 #include <optional>

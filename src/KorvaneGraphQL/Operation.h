@@ -4,7 +4,7 @@
 
 #include "KorvaneGraphQL/InputObject.h"
 #include "KorvaneGraphQL/SelectionSetType.h"
-#include "KorvaneCore/JSONValue.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneGraphQL/SelectionSetType.h"
-#include "KorvaneCore/JSONValue.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstddef>
 #include <memory>

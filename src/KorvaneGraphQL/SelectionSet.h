@@ -2,7 +2,7 @@
 
 #include "KorvaneGraphQL/EnumValue.h"
 #include "KorvaneGraphQL/SelectionSetType.h"
-#include "KorvaneCore/JSONValue.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "KorvaneCore/AiImageModel.h"
-#include "KorvaneCore/AssistantCatalog.h"
-#include "KorvaneCore/AssistantEffort.h"
-#include "KorvaneCore/AssistantImageModelOption.h"
-#include "KorvaneCore/AssistantModelOption.h"
-#include "KorvaneCore/AssistantSkillOption.h"
+#include "KorvaneCore/assistant/AiImageModel.h"
+#include "KorvaneCore/assistant/AssistantCatalog.h"
+#include "KorvaneCore/assistant/AssistantEffort.h"
+#include "KorvaneCore/assistant/AssistantImageModelOption.h"
+#include "KorvaneCore/assistant/AssistantModelOption.h"
+#include "KorvaneCore/assistant/AssistantSkillOption.h"
 
 #include <gtest/gtest.h>
 #include <optional>

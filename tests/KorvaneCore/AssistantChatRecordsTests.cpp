@@ -1,7 +1,7 @@
-#include "KorvaneCore/AssistantChatDetail.h"
-#include "KorvaneCore/AssistantChatSummary.h"
-#include "KorvaneCore/AssistantChatTime.h"
-#include "KorvaneCore/PhotoCardDetails.h"
+#include "KorvaneCore/assistant/AssistantChatDetail.h"
+#include "KorvaneCore/assistant/AssistantChatSummary.h"
+#include "KorvaneCore/assistant/AssistantChatTime.h"
+#include "KorvaneCore/assistant/PhotoCardDetails.h"
 
 #include <chrono>
 #include <cmath>

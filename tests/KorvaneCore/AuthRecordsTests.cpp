@@ -1,7 +1,7 @@
-#include "KorvaneCore/AuthOutcome.h"
-#include "KorvaneCore/RecordCoding.h"
-#include "KorvaneCore/RegisterBody.h"
-#include "KorvaneCore/RegistrationRetry.h"
+#include "KorvaneCore/auth/AuthOutcome.h"
+#include "KorvaneCore/json/RecordCoding.h"
+#include "KorvaneCore/auth/RegisterBody.h"
+#include "KorvaneCore/auth/RegistrationRetry.h"
 
 #include <gtest/gtest.h>
 #include <set>

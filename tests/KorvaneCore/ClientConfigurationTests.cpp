@@ -1,9 +1,9 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneCore/AccessTokenExpiry.h"
-#include "KorvaneCore/KorvaneClient.h"
-#include "KorvaneCore/KorvaneClientIdentity.h"
-#include "KorvaneCore/RecordedTime.h"
+#include "KorvaneCore/auth/AccessTokenExpiry.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneCore/upload/RecordedTime.h"
 
 #include <gtest/gtest.h>
 #include <regex>

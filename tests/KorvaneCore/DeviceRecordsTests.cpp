@@ -1,10 +1,10 @@
-#include "KorvaneCore/DeviceLoginPoll.h"
-#include "KorvaneCore/DeviceLoginSession.h"
-#include "KorvaneCore/ISO8601Date.h"
-#include "KorvaneCore/IdentifierText.h"
-#include "KorvaneCore/LoginApprovalPush.h"
-#include "KorvaneCore/LoginApprovalRequest.h"
-#include "KorvaneCore/RecordCoding.h"
+#include "KorvaneCore/auth/DeviceLoginPoll.h"
+#include "KorvaneCore/auth/DeviceLoginSession.h"
+#include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneCore/json/IdentifierText.h"
+#include "KorvaneCore/auth/LoginApprovalPush.h"
+#include "KorvaneCore/auth/LoginApprovalRequest.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "KorvaneCore/JSONValue.h"
-#include "KorvaneCore/JourneyKind.h"
+#include "KorvaneCore/json/JSONValue.h"
+#include "KorvaneCore/library/JourneyKind.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "KorvaneCore/MultipartFormDataBuilder.h"
+#include "KorvaneCore/client/MultipartFormDataBuilder.h"
 #include "Concurrency/Error.h"
-#include "KorvaneCore/UploadUtilities.h"
+#include "KorvaneCore/upload/UploadUtilities.h"
 
 #include <filesystem>
 #include <fstream>

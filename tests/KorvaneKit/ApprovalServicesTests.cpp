@@ -1,6 +1,6 @@
 #include "AuthTestSupport.h"
-#include "KorvaneKit/DeviceAuthorizationService.h"
-#include "KorvaneKit/LoginApprovalService.h"
+#include "KorvaneKit/auth/DeviceAuthorizationService.h"
+#include "KorvaneKit/auth/LoginApprovalService.h"
 
 using namespace korvane;
 using namespace korvane::authtest;

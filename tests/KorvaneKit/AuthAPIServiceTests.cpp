@@ -1,6 +1,6 @@
 #include "AuthTestSupport.h"
-#include "KorvaneCore/NotificationCenter.h"
-#include "KorvaneKit/AuthAPIService.h"
+#include "KorvaneCore/client/NotificationCenter.h"
+#include "KorvaneKit/auth/AuthAPIService.h"
 #include "Networking/URLError.h"
 
 #include <regex>

@@ -1,7 +1,7 @@
-#include "KorvaneCore/RecordCoding.h"
-#include "KorvaneKit/AppleSignInRecords.h"
-#include "KorvaneKit/AuthError.h"
-#include "KorvaneKit/LoginMethods.h"
+#include "KorvaneCore/json/RecordCoding.h"
+#include "KorvaneKit/auth/AppleSignInRecords.h"
+#include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneKit/auth/LoginMethods.h"
 
 #include <gtest/gtest.h>
 #include <set>

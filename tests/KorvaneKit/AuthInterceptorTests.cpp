@@ -1,10 +1,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
-#include "KorvaneKit/AuthError.h"
-#include "KorvaneKit/AuthInterceptor.h"
-#include "KorvaneKit/GraphQLResponseError.h"
-#include "KorvaneKit/NetworkService.h"
+#include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneKit/graphql/AuthInterceptor.h"
+#include "KorvaneKit/graphql/GraphQLResponseError.h"
+#include "KorvaneKit/service/NetworkService.h"
 #include "GraphQLTestSupport.h"
 
 #include <thread>

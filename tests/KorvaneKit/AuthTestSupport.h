@@ -3,8 +3,8 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneCore/KorvaneClient.h"
-#include "KorvaneKit/AuthError.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneKit/auth/AuthError.h"
 #include "testing/HTTPTestServer.h"
 
 #include <atomic>

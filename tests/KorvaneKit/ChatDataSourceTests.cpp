@@ -1,9 +1,9 @@
 #include "Concurrency/ThreadPool.h"
 #include "GraphQLTestSupport.h"
-#include "KorvaneKit/GraphQLCacheGate.h"
-#include "KorvaneKit/GraphQLResponseError.h"
-#include "KorvaneKit/NetworkError.h"
-#include "KorvaneKit/NetworkService.h"
+#include "KorvaneKit/cache/GraphQLCacheGate.h"
+#include "KorvaneKit/graphql/GraphQLResponseError.h"
+#include "KorvaneKit/service/NetworkError.h"
+#include "KorvaneKit/service/NetworkService.h"
 
 #include <chrono>
 #include <functional>

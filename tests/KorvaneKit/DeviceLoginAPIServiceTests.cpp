@@ -1,6 +1,6 @@
 #include "AuthTestSupport.h"
-#include "KorvaneCore/NotificationCenter.h"
-#include "KorvaneKit/DeviceLoginAPIService.h"
+#include "KorvaneCore/client/NotificationCenter.h"
+#include "KorvaneKit/auth/DeviceLoginAPIService.h"
 #include "Networking/URLError.h"
 
 using namespace korvane;

@@ -1,11 +1,11 @@
-#include "KorvaneCore/GraphQLCacheFiles.h"
+#include "KorvaneCore/cache/GraphQLCacheFiles.h"
 #include "KorvaneGraphQL/ResponseObject.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
-#include "KorvaneKit/GatedNormalizedCache.h"
-#include "KorvaneKit/GraphQLCacheGate.h"
-#include "KorvaneKit/GraphQLStore.h"
-#include "KorvaneKit/InMemoryNormalizedCache.h"
-#include "KorvaneKit/NetworkService.h"
+#include "KorvaneKit/cache/GatedNormalizedCache.h"
+#include "KorvaneKit/cache/GraphQLCacheGate.h"
+#include "KorvaneKit/graphql/GraphQLStore.h"
+#include "KorvaneKit/cache/InMemoryNormalizedCache.h"
+#include "KorvaneKit/service/NetworkService.h"
 #include "GraphQLTestSupport.h"
 
 #include <fstream>

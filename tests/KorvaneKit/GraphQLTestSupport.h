@@ -2,7 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneCore/KorvaneClient.h"
+#include "KorvaneCore/client/KorvaneClient.h"
 #include "testing/HTTPTestServer.h"
 
 #include <atomic>

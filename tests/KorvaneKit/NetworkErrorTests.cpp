@@ -1,7 +1,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneCore/NotificationCenter.h"
-#include "KorvaneKit/NetworkError.h"
+#include "KorvaneCore/client/NotificationCenter.h"
+#include "KorvaneKit/service/NetworkError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "AuthTestSupport.h"
-#include "KorvaneKit/PushUnregistrationService.h"
+#include "KorvaneKit/auth/PushUnregistrationService.h"
 
 using namespace korvane;
 using namespace korvane::authtest;

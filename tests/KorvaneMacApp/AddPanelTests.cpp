@@ -1,10 +1,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/ThreadPool.h"
-#include "KorvaneMacApp/AddPanel.h"
-#include "KorvaneMacApp/AppControlling.h"
-#include "KorvaneMacApp/ErrorReporter.h"
-#include "KorvaneMacApp/UploadsChooser.h"
+#include "KorvaneMacApp/Kit/AddPanel.h"
+#include "KorvaneMacApp/Runtime/AppControlling.h"
+#include "KorvaneMacApp/Runtime/ErrorReporter.h"
+#include "KorvaneMacApp/Kit/UploadsChooser.h"
 #include "MainActorFixture.h"
 
 #include <optional>

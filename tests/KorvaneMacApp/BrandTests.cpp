@@ -1,8 +1,8 @@
 #include "KitTesting.h"
-#include "KorvaneMacApp/Brand.h"
-#include "KorvaneMacApp/ChromeFont.h"
-#include "KorvaneMacApp/FittingLabel.h"
-#include "KorvaneMacApp/PinLayout.h"
+#include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChromeFont.h"
+#include "KorvaneMacApp/Kit/FittingLabel.h"
+#include "KorvaneMacApp/Kit/PinLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "KitTesting.h"
-#include "KorvaneMacApp/Brand.h"
-#include "KorvaneMacApp/ChromeLabels.h"
+#include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChromeLabels.h"
 #include "UI/Announcements.h"
 #include "UI/Image.h"
 

@@ -1,4 +1,4 @@
-#include "KorvaneMacApp/Coalescer.h"
+#include "KorvaneMacApp/Runtime/Coalescer.h"
 
 #include "MainActorFixture.h"
 

@@ -1,5 +1,5 @@
 #include "KorvaneHome/RollingFileDestination.h"
-#include "KorvaneMacApp/MacLogging.h"
+#include "KorvaneMacApp/Runtime/MacLogging.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"

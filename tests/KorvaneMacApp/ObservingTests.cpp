@@ -1,5 +1,5 @@
-#include "KorvaneMacApp/MenuAction.h"
-#include "KorvaneMacApp/Observing.h"
+#include "KorvaneMacApp/Runtime/MenuAction.h"
+#include "KorvaneMacApp/Runtime/Observing.h"
 #include "Observation/Observable.h"
 
 #include "MainActorFixture.h"

@@ -1,7 +1,7 @@
 #include "KitTesting.h"
-#include "KorvaneMacApp/Brand.h"
-#include "KorvaneMacApp/ChipPopUpButton.h"
-#include "KorvaneMacApp/PillButton.h"
+#include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChipPopUpButton.h"
+#include "KorvaneMacApp/Kit/PillButton.h"
 #include "UI/ImageView.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "KorvaneMacApp/AppearanceApplier.h"
-#include "KorvaneMacApp/Preferences.h"
+#include "KorvaneMacApp/Runtime/AppearanceApplier.h"
+#include "KorvaneMacApp/Runtime/Preferences.h"
 #include "UI/Appearance.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"

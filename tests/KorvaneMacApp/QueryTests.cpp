@@ -1,7 +1,7 @@
-#include "KorvaneMacApp/SingleQuery.h"
+#include "KorvaneMacApp/Runtime/SingleQuery.h"
 
 #include "Concurrency/Continuation.h"
-#include "KorvaneMacApp/Observing.h"
+#include "KorvaneMacApp/Runtime/Observing.h"
 
 #include "MainActorFixture.h"
 

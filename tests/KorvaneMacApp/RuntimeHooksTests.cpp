@@ -1,4 +1,4 @@
-#include "KorvaneMacApp/RuntimeHooks.h"
+#include "KorvaneMacApp/Runtime/RuntimeHooks.h"
 
 #include "KorvaneHome/KorvaneLogger.h"
 #include "KorvaneHome/MemoryLogDestination.h"

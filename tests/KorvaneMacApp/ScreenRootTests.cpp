@@ -1,8 +1,8 @@
 #include "KitTesting.h"
-#include "KorvaneMacApp/PageColumn.h"
-#include "KorvaneMacApp/PageDocumentView.h"
-#include "KorvaneMacApp/PageScrollView.h"
-#include "KorvaneMacApp/ScreenRootView.h"
+#include "KorvaneMacApp/Kit/PageColumn.h"
+#include "KorvaneMacApp/Kit/PageDocumentView.h"
+#include "KorvaneMacApp/Kit/PageScrollView.h"
+#include "KorvaneMacApp/Kit/ScreenRootView.h"
 
 #include <QKeyEvent>
 #include <QLayout>

@@ -1,6 +1,6 @@
 #include "KitTesting.h"
-#include "KorvaneMacApp/Brand.h"
-#include "KorvaneMacApp/SegmentedPicker.h"
+#include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/SegmentedPicker.h"
 #include "UI/Animation.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"

@@ -1,5 +1,5 @@
 #include "KitTesting.h"
-#include "KorvaneMacApp/SelectionCheckView.h"
+#include "KorvaneMacApp/Kit/SelectionCheckView.h"
 #include "UI/Animation.h"
 
 #include <gtest/gtest.h>

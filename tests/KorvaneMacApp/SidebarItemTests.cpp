@@ -1,4 +1,4 @@
-#include "KorvaneMacApp/SidebarItem.h"
+#include "KorvaneMacApp/Runtime/SidebarItem.h"
 
 #include <gtest/gtest.h>
 #include <set>

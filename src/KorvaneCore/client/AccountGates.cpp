@@ -1,0 +1,31 @@
+#include "KorvaneCore/client/AccountGates.h"
+
+#include "Concurrency/MainActor.h"
+#include "KorvaneCore/client/NotificationCenter.h"
+
+namespace korvane {
+
+namespace {
+
+void postOnMain(Notification notification) {
+    auto deliver = [n = std::move(notification)] { NotificationCenter::defaultCenter().post(n); };
+    // Without a main actor (a tool or a test without one) there is no thread to prefer.
+    if (MainActor::isInstalled())
+        MainActor::executor().post(std::move(deliver));
+    else
+        deliver();
+}
+
+} // namespace
+
+bool AccountSuspensionGate::matches(const std::optional<std::string>& r) { return r && *r == reason; }
+
+void AccountSuspensionGate::post(std::string message) {
+    postOnMain({std::string(notification), {{std::string(messageKey), std::move(message)}}});
+}
+
+bool EmailVerificationGate::matches(const std::optional<std::string>& r) { return r && *r == reason; }
+
+void EmailVerificationGate::post() { postOnMain({std::string(notification), {}}); }
+
+} // namespace korvane

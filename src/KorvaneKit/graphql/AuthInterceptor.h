@@ -1,0 +1,32 @@
+#pragma once
+
+#include "KorvaneCore/client/KorvaneClientConfiguration.h"
+#include "KorvaneKit/auth/AuthCallbackHolder.h"
+#include "KorvaneKit/graphql/GraphQLInterceptorProvider.h"
+
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+// The first HTTP stage of every GraphQL request: identity headers and trace identifier, the
+// bearer token only for the service's own hosts, one refresh and one repeat after a 401, and the
+// end of the session when it is lost for good.
+class AuthInterceptor final : public GraphQLHTTPInterceptor {
+public:
+    using ConfigurationProvider = std::function<KorvaneClientConfiguration()>;
+
+    // Without a provider, the process-wide client configuration is read at each step.
+    explicit AuthInterceptor(std::shared_ptr<AuthCallbackHolder> callbackHolder,
+                             ConfigurationProvider configuration = {});
+
+    Async<HTTPResponse> intercept(HTTPRequest request, GraphQLHTTPChain next) override;
+
+private:
+    Async<void> endSession();
+
+    std::shared_ptr<AuthCallbackHolder> callbackHolder_;
+    ConfigurationProvider configuration_;
+};
+
+} // namespace korvane

@@ -1,0 +1,145 @@
+#include "KorvaneKit/graphql/GraphQLClient.h"
+
+#include "Concurrency/Task.h"
+#include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneGraphQL/ResponseObject.h"
+#include "KorvaneKit/graphql/GraphQLInterceptorProvider.h"
+#include "KorvaneKit/graphql/GraphQLResponseError.h"
+#include "KorvaneKit/graphql/GraphQLStore.h"
+#include "Networking/HTTPClient.h"
+#include "Networking/URLError.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::string_view acceptHeader =
+    "multipart/mixed;deferSpec=20220824,application/graphql-response+json,application/json";
+
+ParsedGraphQLAnswer parseAnswer(const GraphQLOperation& operation, const HTTPResponseHead& head,
+                                const std::string& body) {
+    auto traceID = KorvaneClientIdentity::traceID(&head);
+    std::optional<JSONValue> json = JSONValue::fromJSONString(body);
+    if (!json || !json->objectValue())
+        throw GraphQLResponseError::invalidResponse(head.status, traceID);
+
+    ParsedGraphQLAnswer parsed;
+    parsed.answer.source = GraphQLAnswer::Source::server;
+    if (const JSONValue* data = (*json)["data"]; data && !data->isNull()) {
+        parsed.answer.data = KorvaneAPI::decodeResponseData(*data, *operation.dataType);
+        parsed.records.emplace(GraphQLStore::recordKey(operation), *data);
+    }
+    if (const JSONValue* errors = (*json)["errors"]; errors && !errors->isNull()) {
+        if (!errors->arrayValue())
+            throw GraphQLResponseError::invalidResponse(head.status, traceID);
+        parsed.answer.errors = *errors->arrayValue();
+    }
+    if (const JSONValue* extensions = (*json)["extensions"]; extensions && !extensions->isNull())
+        parsed.answer.extensions = *extensions;
+    return parsed;
+}
+
+} // namespace
+
+GraphQLClient::GraphQLClient(Configuration configuration) : configuration_(std::move(configuration)) {}
+
+bool GraphQLClient::isRetryable(const GraphQLOperation& operation, const std::exception_ptr& error) {
+    if (operation.isMutation() || !error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError& e) {
+        switch (e.code()) {
+        case URLError::Code::notConnectedToInternet:
+        case URLError::Code::networkConnectionLost:
+        case URLError::Code::timedOut:
+        case URLError::Code::cannotFindHost:
+        case URLError::Code::cannotConnectToHost:
+        case URLError::Code::dnsLookupFailed: return true;
+        default: return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+Async<ParsedGraphQLAnswer> GraphQLClient::sendOnce(const GraphQLOperation& operation) {
+    HTTPRequest request;
+    request.method = "POST";
+    request.url = configuration_.endpointURL;
+    request.headers.set("Content-Type", "application/json");
+    request.headers.set("Accept", acceptHeader);
+    request.body = operation.requestBody(libraryName, libraryVersion);
+
+    GraphQLHTTPChain chain(configuration_.provider->httpInterceptors(operation), configuration_.transport);
+    HTTPResponse response = co_await chain.proceed(std::move(request));
+    std::string body = co_await response.readAll();
+    co_return parseAnswer(operation, response.head(), body);
+}
+
+Async<ParsedGraphQLAnswer> GraphQLClient::network(const GraphQLOperation& operation) {
+    const int limit = configuration_.provider->retryLimit(operation);
+    for (int retries = 0;; ++retries) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await sendOnce(operation);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (retries >= limit || !isRetryable(operation, failure) || isCancelled())
+            std::rethrow_exception(failure);
+    }
+}
+
+Async<GraphQLAnswer> GraphQLClient::run(GraphQLOperation operation, GraphQLFetchBehaviour behaviour,
+                                        std::function<void(GraphQLAnswer)> onCacheAnswer) {
+    using CacheRead = GraphQLFetchBehaviour::CacheRead;
+    using Network = GraphQLFetchBehaviour::Network;
+    const GraphQLStore& store = *configuration_.store;
+    // Made now, so that a gated cache step knows the generation this request belongs to.
+    std::shared_ptr<GraphQLCacheInterceptor> cacheStep = configuration_.provider->cacheInterceptor(operation);
+
+    if (behaviour.cacheRead == CacheRead::beforeNetwork) {
+        std::optional<GraphQLAnswer> cached = co_await cacheStep->readCache(store, operation, behaviour);
+        if (cached) {
+            if (behaviour.network != Network::always)
+                co_return std::move(*cached);
+            if (onCacheAnswer)
+                onCacheAnswer(std::move(*cached));
+        }
+    }
+
+    std::exception_ptr failure;
+    std::optional<ParsedGraphQLAnswer> parsed;
+    try {
+        parsed.emplace(co_await network(operation));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (behaviour.cacheRead == CacheRead::onNetworkFailure && !isCancelled()) {
+            std::optional<GraphQLAnswer> cached = co_await cacheStep->readCache(store, operation, behaviour);
+            if (cached)
+                co_return std::move(*cached);
+        }
+        std::rethrow_exception(failure);
+    }
+    co_await cacheStep->writeCache(store, operation, behaviour, *parsed);
+    co_return std::move(parsed->answer);
+}
+
+Async<GraphQLAnswer> GraphQLClient::fetch(GraphQLOperation operation, GraphQLCachePolicy policy) {
+    co_return co_await run(std::move(operation), GraphQLFetchBehaviour::of(policy), nullptr);
+}
+
+Async<GraphQLAnswer> GraphQLClient::perform(GraphQLOperation operation) {
+    co_return co_await run(std::move(operation), GraphQLFetchBehaviour::of(GraphQLCachePolicy::networkOnly), nullptr);
+}
+
+Async<void> GraphQLClient::fetchCacheAndNetwork(GraphQLOperation operation,
+                                                std::function<void(GraphQLAnswer)> onAnswer) {
+    GraphQLAnswer fresh = co_await run(std::move(operation), GraphQLFetchBehaviour::cacheAndNetwork(), onAnswer);
+    onAnswer(std::move(fresh));
+}
+
+} // namespace korvane

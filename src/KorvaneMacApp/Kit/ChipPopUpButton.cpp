@@ -1,0 +1,176 @@
+#include "KorvaneMacApp/Kit/ChipPopUpButton.h"
+
+#include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/FocusRing.h"
+#include "UI/Accessibility.h"
+#include "UI/Animation.h"
+#include "UI/HoverTracker.h"
+#include "UI/ImageView.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+Font chipFont() {
+    return Brand::font(12.5, FontWeight::medium());
+}
+
+// The pop-up cell's own padding on each side of its title, part of its natural width.
+constexpr double kTitlePadding = 6;
+
+} // namespace
+
+ChipPopUpButton::ChipPopUpButton(bool pullsDown, QWidget* parent)
+    : QComboBox(parent)
+    , chevron_(new ImageView(this))
+    , pullsDown_(pullsDown) {
+    setFont(chipFont().qfont());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    chevron_->setImage(SymbolImage::named("chevron.down", 8.5, FontWeight::semibold()));
+    chevron_->setTint(Brand::inkSecondary());
+    Accessibility::setElement(chevron_, false);
+    hover_ = new HoverTracker(this, [this](bool hovering) {
+        bool was = hovering_;
+        hovering_ = hovering;
+        if (was != hovering) {
+            updateColors();
+        }
+    });
+    if (pullsDown_) {
+        // The first item is the title; choosing another item is a command, not a selection.
+        connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) { setCurrentIndex(0); });
+    }
+}
+
+ChipPopUpButton::~ChipPopUpButton() = default;
+
+void ChipPopUpButton::setControlSize(ControlSize size) {
+    controlSize_ = size;
+    updateGeometry();
+    placeChevron();
+}
+
+void ChipPopUpButton::setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) {
+        return;
+    }
+    highlighted_ = highlighted;
+    updateColors();
+}
+
+QString ChipPopUpButton::displayedTitle() const {
+    if (pullsDown_) {
+        return count() > 0 ? itemText(0) : QString();
+    }
+    return currentText();
+}
+
+QSize ChipPopUpButton::sizeHint() const {
+    QFontMetricsF fm(chipFont().qfont());
+    double natural = 0;
+    if (pullsDown_) {
+        natural = fm.horizontalAdvance(displayedTitle());
+    } else {
+        for (int i = 0; i < count(); ++i) {
+            natural = std::max(natural, fm.horizontalAdvance(itemText(i)));
+        }
+    }
+    int height = (controlSize_ == ControlSize::small || controlSize_ == ControlSize::mini) ? 24 : 28;
+    natural += 2 * kTitlePadding;
+    return {static_cast<int>(std::ceil(natural) + cell_.insets.leading + cell_.insets.trailing), height};
+}
+
+QPainterPath ChipPopUpButton::focusRingPath() const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    return path;
+}
+
+void ChipPopUpButton::updateColors() {
+    double fraction = highlighted_ ? 0.10 : (hovering_ && isEnabled() ? 0.05 : 0.0);
+    QColor base = Brand::controlFill().resolve(this);
+    fill_ = fraction > 0 ? blendColor(base, Brand::ink().resolve(this), fraction) : base;
+    border_ = Brand::controlBorder().resolve(this);
+    update();
+}
+
+void ChipPopUpButton::placeChevron() {
+    QSize s = chevron_->sizeHint();
+    // Its trailing edge 11 points inside the chip's, its centre half a point below the chip's.
+    chevron_->setGeometry(width() - 11 - s.width(),
+                          static_cast<int>(std::lround((height() - s.height()) / 2.0 + 0.5)), s.width(),
+                          s.height());
+}
+
+void ChipPopUpButton::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    placeChevron();
+}
+
+void ChipPopUpButton::showPopup() {
+    setHighlighted(true);
+    QComboBox::showPopup();
+}
+
+void ChipPopUpButton::hidePopup() {
+    QComboBox::hidePopup();
+    setHighlighted(false);
+}
+
+void ChipPopUpButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        setHighlighted(true);
+    }
+    QComboBox::mousePressEvent(event);
+}
+
+void ChipPopUpButton::mouseReleaseEvent(QMouseEvent* event) {
+    QComboBox::mouseReleaseEvent(event);
+    if (!view()->isVisible()) {
+        setHighlighted(false);
+    }
+}
+
+bool ChipPopUpButton::event(QEvent* event) {
+    bool handled = QComboBox::event(event);
+    // Moving into a shown window, or any change of appearance, gives the chip its colours.
+    bool movedIntoWindow =
+        (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) && isInWindow(this);
+    if (event->type() == Appearance::changeEventType() || movedIntoWindow) {
+        updateColors();
+    }
+    return handled;
+}
+
+void ChipPopUpButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(alphaValue());
+    QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    double radius = bounds.height() / 2;
+    p.setPen(fill_ ? QPen(border_, 1) : Qt::NoPen);
+    p.setBrush(fill_.value_or(QColor(0, 0, 0, 0)));
+    p.drawRoundedRect(bounds, radius, radius);
+
+    // The title is the platform's default label colour, drawn inside the cell's title frame
+    // after the cell's own padding.
+    QRectF titleRect = cell_.titleRect(QRectF(rect())).adjusted(kTitlePadding, 0, -kTitlePadding, 0);
+    QFont font = chipFont().qfont();
+    p.setFont(font);
+    p.setPen(SystemColor::label().resolve(this));
+    QString title = QFontMetricsF(font).elidedText(displayedTitle(), Qt::ElideRight, titleRect.width());
+    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
+    paintFocusRing(p, *this, focusRingPath());
+}
+
+} // namespace korvane
