@@ -10,8 +10,8 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/Clock.h"
-#include "Concurrency/Error.h"
+#include "Concurrency/detail/ResumeGate.h"
+#include "Base/Error.h"
 #include "Concurrency/TaskCore.h"
 
 #include <boost/asio/async_result.hpp>
@@ -63,7 +63,7 @@ struct AsioOperation {
     std::optional<std::tuple<Args...>> values;
     std::shared_ptr<TaskCore> core;
     std::coroutine_handle<> handle;
-    ResumeGate gate;
+    detail::ResumeGate gate;
     std::optional<std::stop_callback<std::function<void()>>> onCancel;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Concurrency/Clock.h"
-#include "Concurrency/Error.h"
+#include "Concurrency/detail/ResumeGate.h"
+#include "Base/Error.h"
 #include "Concurrency/Task.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Concurrency/TaskCore.h"
 
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 
 namespace korvane::detail {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 #include "Concurrency/Task.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "KorvaneCore/client/MultipartFormDataBuilder.h"
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 #include "KorvaneCore/upload/UploadUtilities.h"
 
 #include <filesystem>

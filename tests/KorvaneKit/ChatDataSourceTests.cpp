@@ -3,6 +3,7 @@
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
 #include "KorvaneKit/graphql/GraphQLResponseError.h"
 #include "KorvaneKit/service/NetworkError.h"
+#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
 #include "KorvaneKit/service/NetworkService.h"
 
 #include <chrono>
@@ -36,7 +37,8 @@ std::chrono::system_clock::time_point at(std::int64_t milliseconds) {
 
 struct ChatDataSourceTest : GraphQLServiceTest {
     std::shared_ptr<NetworkService> service;
-    // The chat models see the service only as their data source->
+    // The chat models see the service only as their data source.
+    std::shared_ptr<ChatDataSource> dataSource;
     ChatDataSource* source = nullptr;
 
     // The service reads the client configuration as it is made.
@@ -45,8 +47,10 @@ struct ChatDataSourceTest : GraphQLServiceTest {
         use(NetworkService::CacheLocation::memory());
     }
     void use(NetworkService::CacheLocation location) {
+        dataSource.reset();
         service = std::make_shared<NetworkService>(std::move(location));
-        source = service.get();
+        dataSource = std::make_shared<NetworkServiceChatDataSource>(service);
+        source = dataSource.get();
     }
 
     void answerNext(const std::string& data, const std::string& errors = "") {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 
 #include <cstdint>
 #include <filesystem>

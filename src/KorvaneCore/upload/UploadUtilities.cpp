@@ -1,6 +1,6 @@
 #include "KorvaneCore/upload/UploadUtilities.h"
 
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 #include "Crypto/Crypto.h"
 
 #include <algorithm>

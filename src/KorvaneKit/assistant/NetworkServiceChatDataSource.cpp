@@ -1,6 +1,3 @@
-// NetworkService in its role as the assistant's data source: one generated operation per call,
-// its answer mapped onto the assistant's value types.
-
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/assistant/AssistantEffort.h"
@@ -14,6 +11,7 @@
 #include "KorvaneGraphQL/operations/queries/AssistantModelsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantPhotoCardQuery.h"
 #include "KorvaneKit/service/NetworkError.h"
+#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
 #include "KorvaneKit/service/NetworkService.h"
 
 #include <algorithm>
@@ -34,9 +32,9 @@ template <class Query> Async<typename Query::Data> ask(NetworkService& service, 
 
 } // namespace
 
-Async<ChatDataSource::StoredChat> NetworkService::chat(std::string id) {
+Async<ChatDataSource::StoredChat> NetworkServiceChatDataSource::chat(std::string id) {
     return onExecutor(MainActor::executor(), [this, id = std::move(id)]() -> Async<StoredChat> {
-        auto data = co_await ask(*this, API::AssistantChatQuery(id));
+        auto data = co_await ask(*service_, API::AssistantChatQuery(id));
         StoredChat out;
         if (auto chat = data.me().assistantChat())
             out.chat = AssistantChatDetail(chat->id(), chat->title(), chat->model(), chat->messages(),
@@ -46,10 +44,10 @@ Async<ChatDataSource::StoredChat> NetworkService::chat(std::string id) {
     });
 }
 
-Async<ChatDataSource::ChatPage> NetworkService::chats(std::int32_t page, std::int32_t pageSize) {
+Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t page, std::int32_t pageSize) {
     return onExecutor(MainActor::executor(), [this, page, pageSize]() -> Async<ChatPage> {
         auto data = co_await ask(
-            *this, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));
+            *service_, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));
         auto list = data.me().assistantChats();
         ChatPage out;
         for (const auto& edge : list.edges())
@@ -59,26 +57,26 @@ Async<ChatDataSource::ChatPage> NetworkService::chats(std::int32_t page, std::in
     });
 }
 
-Async<void> NetworkService::deleteChat(std::string id) {
+Async<void> NetworkServiceChatDataSource::deleteChat(std::string id) {
     return onExecutor(MainActor::executor(), [this, id = std::move(id)]() -> Async<void> {
-        auto data = co_await perform(API::DeleteAssistantChatMutation(id));
+        auto data = co_await service_->perform(API::DeleteAssistantChatMutation(id));
         if (!data.deleteAssistantChat())
             throw NetworkError::noData();
     });
 }
 
-Async<AssistantChatSummary> NetworkService::renameChat(std::string id, std::string title) {
+Async<AssistantChatSummary> NetworkServiceChatDataSource::renameChat(std::string id, std::string title) {
     return onExecutor(MainActor::executor(),
                       [this, id = std::move(id), title = std::move(title)]() -> Async<AssistantChatSummary> {
-                          auto data = co_await perform(API::RenameAssistantChatMutation(id, title));
+                          auto data = co_await service_->perform(API::RenameAssistantChatMutation(id, title));
                           auto chat = data.renameAssistantChat();
                           co_return AssistantChatSummary(chat.id(), chat.title(), chat.updatedAt());
                       });
 }
 
-Async<std::vector<AssistantModelOption>> NetworkService::models() {
+Async<std::vector<AssistantModelOption>> NetworkServiceChatDataSource::models() {
     return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantModelOption>> {
-        auto data = co_await ask(*this, API::AssistantModelsQuery());
+        auto data = co_await ask(*service_, API::AssistantModelsQuery());
         std::vector<AssistantModelOption> out;
         for (const auto& model : data.assistantModels()) {
             AssistantModelOption option{model.id(), model.label(), model.isDefault(), {}, model.provider()};
@@ -92,9 +90,9 @@ Async<std::vector<AssistantModelOption>> NetworkService::models() {
     });
 }
 
-Async<std::vector<AssistantSkillOption>> NetworkService::skills() {
+Async<std::vector<AssistantSkillOption>> NetworkServiceChatDataSource::skills() {
     return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantSkillOption>> {
-        auto data = co_await ask(*this, API::AssistantAiSkillsQuery());
+        auto data = co_await ask(*service_, API::AssistantAiSkillsQuery());
         auto entries = data.myAiSkills();
         std::erase_if(entries, [](const auto& entry) { return !entry.enabled(); });
         std::stable_sort(entries.begin(), entries.end(),
@@ -108,16 +106,16 @@ Async<std::vector<AssistantSkillOption>> NetworkService::skills() {
     });
 }
 
-Async<std::int64_t> NetworkService::credits() {
+Async<std::int64_t> NetworkServiceChatDataSource::credits() {
     return onExecutor(MainActor::executor(), [this]() -> Async<std::int64_t> {
-        auto data = co_await ask(*this, API::AssistantCreditsQuery());
+        auto data = co_await ask(*service_, API::AssistantCreditsQuery());
         co_return data.me().creditBalance();
     });
 }
 
-Async<std::vector<AssistantImageModelOption>> NetworkService::imageModels() {
+Async<std::vector<AssistantImageModelOption>> NetworkServiceChatDataSource::imageModels() {
     return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantImageModelOption>> {
-        auto data = co_await ask(*this, API::AssistantImageModelsQuery());
+        auto data = co_await ask(*service_, API::AssistantImageModelsQuery());
         std::vector<AssistantImageModelOption> out;
         for (const auto& model : data.assistantImageModels())
             out.push_back({model.id(), model.label(), model.provider(), model.isDefault()});
@@ -125,12 +123,12 @@ Async<std::vector<AssistantImageModelOption>> NetworkService::imageModels() {
     });
 }
 
-Async<std::optional<PhotoCardDetails>> NetworkService::photoCard(std::int64_t id) {
+Async<std::optional<PhotoCardDetails>> NetworkServiceChatDataSource::photoCard(std::int64_t id) {
     return onExecutor(MainActor::executor(), [this, id]() -> Async<std::optional<PhotoCardDetails>> {
         // The service's argument is a 32-bit integer: no photo has an id beyond it.
         if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
             co_return std::nullopt;
-        auto data = co_await ask(*this, API::AssistantPhotoCardQuery(static_cast<std::int32_t>(id)));
+        auto data = co_await ask(*service_, API::AssistantPhotoCardQuery(static_cast<std::int32_t>(id)));
         auto image = data.image();
         if (!image)
             co_return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 #include "KorvaneCore/auth/RegistrationRetry.h"
 #include "KorvaneKit/auth/AppleSignInRecords.h"
 

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
-#include "Concurrency/Error.h"
+#include "Base/Error.h"
 #include "KorvaneCore/auth/DeviceLoginPoll.h"
 #include "KorvaneCore/auth/DeviceLoginSession.h"
 #include "Networking/HTTPClient.h"

@@ -3,7 +3,6 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Channel.h"
 #include "KorvaneKit/auth/AuthCallbackHolder.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "KorvaneKit/graphql/GraphQLOperation.h"
 #include "Networking/CurlEngine.h"
@@ -60,10 +59,8 @@ private:
 
 // The one owner of the application's GraphQL client: its request chain, its response cache (and,
 // on disk, that cache's account gate), and the rule that turns an answer into data or a
-// NetworkError. Usable from any task; every call resumes on the caller's executor. It is also the
-// assistant's data source: each of those operations sends one query or mutation from the main
-// executor, always to the service.
-class NetworkService : public ChatDataSource {
+// NetworkError. Usable from any task; every call resumes on the caller's executor.
+class NetworkService {
 public:
     struct CacheLocation {
         enum class Kind { disk, memory };
@@ -79,7 +76,7 @@ public:
     // gate without files; construction never fails.
     explicit NetworkService(CacheLocation location, TransportSettings urlSession = {});
     static Async<std::shared_ptr<NetworkService>> make(CacheLocation location, TransportSettings urlSession = {});
-    ~NetworkService() override;
+    ~NetworkService();
 
     std::shared_ptr<GraphQLClient> graphQLClient() const { return graphQLClient_.get(); }
     const std::shared_ptr<AuthCallbackHolder>& callbackHolder() const noexcept { return callbackHolder_; }
@@ -122,17 +119,6 @@ public:
     static bool isExemptFromInvalidation(std::string_view operationName);
     // Data, or the answer's NetworkError: a suspension always wins; partial data only when accepted.
     static std::shared_ptr<const KorvaneAPI::ResponseObject> unwrap(const GraphQLAnswer& answer, bool acceptPartialData);
-
-    // ChatDataSource
-    Async<StoredChat> chat(std::string id) override;
-    Async<ChatPage> chats(std::int32_t page, std::int32_t pageSize) override;
-    Async<void> deleteChat(std::string id) override;
-    Async<AssistantChatSummary> renameChat(std::string id, std::string title) override;
-    Async<std::vector<AssistantModelOption>> models() override;
-    Async<std::vector<AssistantSkillOption>> skills() override;
-    Async<std::int64_t> credits() override;
-    Async<std::vector<AssistantImageModelOption>> imageModels() override;
-    Async<std::optional<PhotoCardDetails>> photoCard(std::int64_t id) override;
 
 private:
     Stream<CachedFetchEvent> cachedFetchEvents(GraphQLOperation query, bool acceptPartialData);
