@@ -3,7 +3,6 @@
 #include "KorvaneMacApp/Brand.h"
 #include "KorvaneMacApp/FocusRing.h"
 #include "UI/Accessibility.h"
-#include "UI/HoverTracker.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
@@ -129,22 +128,22 @@ SegmentedPicker::Metrics SegmentedPicker::metrics(ControlSize size) {
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
     : QWidget(parent)
-    , thumbAnimations_(this) {
+    , thumbAnimations_(this)
+    , hover_(
+          this, {.mouseMoved = true},
+          [this](bool hovering) {
+              if (!hovering) {
+                  setHovered(std::nullopt);
+              }
+          },
+          [this](QPointF at) {
+              // While a press is tracked the pointer's moves are drags, not hover.
+              if (!pressOrigin_) {
+                  setHovered(segmentIndex(at));
+              }
+          }) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     thumbAnimations_.onFrame = [this] { update(); };
-    hover_ = new HoverTracker(
-        this, {.mouseMoved = true},
-        [this](bool hovering) {
-            if (!hovering) {
-                setHovered(std::nullopt);
-            }
-        },
-        [this](QPointF at) {
-            // While a press is tracked the pointer's moves are drags, not hover.
-            if (!pressOrigin_) {
-                setHovered(segmentIndex(at));
-            }
-        });
     updateFocusPolicy();
     updateAccessibility();
 }

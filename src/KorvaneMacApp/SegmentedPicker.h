@@ -4,6 +4,7 @@
 #include "UI/ControlSize.h"
 #include "UI/DynamicColor.h"
 #include "UI/Font.h"
+#include "UI/HoverTracker.h"
 #include "UI/Image.h"
 
 #include <QPainterPath>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace korvane {
-
-class HoverTracker;
 
 // The kit's segmented control: a row of segments (text, image or both) of which one is
 // selected, drawn as a capsule track with a sliding thumb (`track`) or a faint tint (`plain`).
@@ -139,7 +138,8 @@ private:
     std::optional<int> pressed_;
     std::optional<int> hovered_;
     std::optional<int> pressOrigin_;
-    HoverTracker* hover_ = nullptr;
+    // Last, so that hover ends before anything its callbacks touch.
+    HoverTracker hover_;
 };
 
 } // namespace korvane
