@@ -81,24 +81,6 @@ DecodedScalar decodeAt(const unsigned char* p, std::size_t available) noexcept {
     return {scalar, need + 1, true};
 }
 
-// Text with each ill-formed sequence replaced by U+FFFD, for the normalizer, which expects
-// well-formed input.
-std::string repaired(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        DecodedScalar decoded = decodeUTF8(text, i);
-        if (decoded.valid) {
-            out.append(text.substr(i, decoded.length));
-        } else {
-            appendUTF8(replacementCharacter, out);
-        }
-        i += decoded.length;
-    }
-    return out;
-}
-
 const icu::Normalizer2& normalizer(bool composed) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* instance =
@@ -116,7 +98,7 @@ std::string normalized(std::string_view text, bool composed) {
     }
     std::string input;
     if (!isValidUTF8(text)) {
-        input = repaired(text);
+        input = repairedUTF8(text);
         text = input;
     }
     std::string out;
@@ -156,6 +138,34 @@ bool isValidUTF8(std::string_view text) noexcept {
 
 DecodedScalar decodeUTF8(std::string_view text, std::size_t offset) noexcept {
     return decodeAt(reinterpret_cast<const unsigned char*>(text.data()) + offset, text.size() - offset);
+}
+
+std::string repairedUTF8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        i += asciiPrefixLength(text.substr(i));
+        if (i == text.size()) {
+            break;
+        }
+        DecodedScalar decoded = decodeAt(bytes + i, text.size() - i);
+        if (!decoded.valid) {
+            if (out.empty()) {
+                out.reserve(text.size() + 8);
+            }
+            out.append(text.substr(copied, i - copied));
+            appendUTF8(replacementCharacter, out);
+            copied = i + decoded.length;
+        }
+        i += decoded.length;
+    }
+    if (copied == 0) {
+        return std::string(text);
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 void appendUTF8(char32_t scalar, std::string& out) {

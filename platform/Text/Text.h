@@ -28,6 +28,12 @@ struct DecodedScalar {
 // Decodes the scalar starting at `offset`, which must be inside the text.
 DecodedScalar decodeUTF8(std::string_view text, std::size_t offset) noexcept;
 
+// The text with each maximal ill-formed subpart (as `decodeUTF8` reports it) replaced by one
+// U+FFFD, and every well-formed sequence kept byte for byte. This is the one repair policy:
+// whatever writes or reads text that may hold ill-formed bytes goes through it, so the same
+// bytes give the same text everywhere.
+std::string repairedUTF8(std::string_view text);
+
 // Appends the UTF-8 form of a scalar value. Surrogates and values above U+10FFFF are
 // appended as U+FFFD.
 void appendUTF8(char32_t scalar, std::string& out);

@@ -1,5 +1,7 @@
 #include "KorvaneCore/JSONValue.h"
 
+#include "Text/Text.h"
+
 // GCC 12 reports a moved-from std::variant of this shape as maybe uninitialised when the parser
 // events are inlined; the warning is a known false positive of that compiler.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -201,36 +203,6 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
     return false;
 }
 
-// Replaces invalid UTF-8 sequences with U+FFFD, as a lenient decoder of the writer's bytes would.
-std::string repairUTF8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = length > 0 && i + length <= in.size();
-        std::uint32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            unsigned char cc = static_cast<unsigned char>(in[i + k]);
-            ok = (cc >> 6) == 2;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok && length > 1) {
-            static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= minimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (ok) {
-            out.append(in.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += 1;
-        }
-    }
-    return out;
-}
-
 // Byte offset just past the first `count` user-perceived characters, or npos when the text has
 // no more than `count` of them.
 std::size_t graphemePrefix(const std::string& text, std::size_t count) {
@@ -335,7 +307,7 @@ std::string JSONValue::jsonString(Formatting formatting) const {
     std::string out;
     if (!write(out, *this, formatting, 0))
         return "null";
-    return repairUTF8(out);
+    return Text::repairedUTF8(out);
 }
 
 std::string JSONValue::jsonString() const { return jsonString(Formatting{}); }
