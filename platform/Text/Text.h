@@ -49,4 +49,17 @@ bool isNFC(std::string_view text);
 // Byte-equal texts and pairs of differing ASCII texts are answered without normalizing.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
+// True for letters, marks and numbers of any script (Unicode general categories L, M and N).
+bool isLetterMarkOrNumber(char32_t scalar) noexcept;
+
+// Full Unicode lower-casing (one character may become several) without any language's
+// special rules.
+std::string lowercased(std::string_view text);
+
+// The text's first `count` user-perceived characters (extended grapheme clusters), never
+// cutting inside one: a base with its combining marks, an emoji sequence joined by U+200D, a
+// flag's pair of regional indicators stay whole. The whole text when it has no more than
+// `count` of them, so a caller that needs to know whether anything was cut compares sizes.
+std::string_view graphemePrefix(std::string_view text, std::size_t count);
+
 } // namespace korvane::Text

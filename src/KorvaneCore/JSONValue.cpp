@@ -15,8 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
 namespace korvane {
 
@@ -203,30 +201,6 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
     return false;
 }
 
-// Byte offset just past the first `count` user-perceived characters, or npos when the text has
-// no more than `count` of them.
-std::size_t graphemePrefix(const std::string& text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    std::size_t result = std::string::npos;
-    if (U_SUCCESS(status)) {
-        ubrk_setUText(it, ut, &status);
-        std::int32_t position = ubrk_first(it);
-        std::size_t seen = 0;
-        while (position != UBRK_DONE && seen < count) {
-            position = ubrk_next(it);
-            if (position != UBRK_DONE)
-                ++seen;
-        }
-        if (seen == count && position != UBRK_DONE && ubrk_next(it) != UBRK_DONE)
-            result = static_cast<std::size_t>(position);
-    }
-    ubrk_close(it);
-    utext_close(ut);
-    return result;
-}
-
 void combine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
@@ -320,8 +294,8 @@ std::string JSONValue::prettyJSONString(std::ptrdiff_t maxLength) const {
     std::string text = jsonString({.prettyPrinted = true, .sortedKeys = true, .withoutEscapingSlashes = true});
     if (maxLength < 1)
         return text;
-    std::size_t cut = graphemePrefix(text, static_cast<std::size_t>(maxLength));
-    if (cut == std::string::npos)
+    std::size_t cut = Text::graphemePrefix(text, static_cast<std::size_t>(maxLength)).size();
+    if (cut == text.size())
         return text;
     text.resize(cut);
     text += "\n…";
