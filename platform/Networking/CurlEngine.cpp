@@ -1,5 +1,6 @@
 #include "Networking/CurlEngine.h"
 
+#include "Crypto/Crypto.h"
 #include "Networking/URLError.h"
 
 #include <boost/asio/io_context.hpp>
@@ -12,9 +13,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <map>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -658,12 +657,10 @@ std::string publicKeyPin(const std::string& certificatePEM) {
     X509_free(certificate);
     if (length <= 0)
         return {};
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(der, static_cast<size_t>(length), digest);
+    Crypto::SHA256Digest digest =
+        Crypto::sha256(std::span<const std::uint8_t>(der, static_cast<size_t>(length)));
     OPENSSL_free(der);
-    unsigned char base64[64];
-    int written = EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
-    return "sha256//" + std::string(reinterpret_cast<char*>(base64), static_cast<size_t>(written));
+    return "sha256//" + Crypto::base64Encoded(digest);
 }
 
 } // namespace korvane
