@@ -10,24 +10,6 @@ namespace korvane {
 
 namespace {
 
-std::string decodeReplacingInvalid(std::string_view bytes) {
-    if (Text::isValidUTF8(bytes)) {
-        return std::string(bytes);
-    }
-    std::string text;
-    text.reserve(bytes.size() + 16);
-    for (std::size_t at = 0; at < bytes.size();) {
-        Text::DecodedScalar decoded = Text::decodeUTF8(bytes, at);
-        if (decoded.valid) {
-            text.append(bytes.substr(at, decoded.length));
-        } else {
-            Text::appendUTF8(U'\uFFFD', text);
-        }
-        at += decoded.length;
-    }
-    return text;
-}
-
 using Path = std::vector<std::string>;
 
 Path environmentPrefix(std::string_view environment) {
@@ -44,6 +26,46 @@ Path joined(Path prefix, std::initializer_list<const char*> keys) {
     return prefix;
 }
 
+// Whether `read` holds what a full rewrite of `expected` can give back. The rewrite writes a
+// number in its shortest text, so 2.0 comes back as the integer 2 and NaN, which equals
+// nothing, as another NaN: numbers count as the same when their text is, which is all the
+// settings look at. Every other value must come back exactly.
+bool sameAfterRewrite(const YAMLValue& read, const YAMLValue& expected) {
+    auto isNumber = [](const YAMLValue& value) {
+        return value.kind() == YAMLValue::Kind::int_ || value.kind() == YAMLValue::Kind::double_;
+    };
+    if (isNumber(read) && isNumber(expected)) {
+        return YAMLValue::renderScalar(read) == YAMLValue::renderScalar(expected);
+    }
+    if (const YAMLValue::Sequence* items = read.sequenceValue()) {
+        const YAMLValue::Sequence* expectedItems = expected.sequenceValue();
+        if (!expectedItems || items->size() != expectedItems->size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            if (!sameAfterRewrite((*items)[i], (*expectedItems)[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const YAMLValue::Mapping* mapping = read.mappingValue()) {
+        const YAMLValue::Mapping* expectedMapping = expected.mappingValue();
+        if (!expectedMapping || mapping->entries.size() != expectedMapping->entries.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < mapping->entries.size(); ++i) {
+            const YAMLValue::Entry& entry = mapping->entries[i];
+            const YAMLValue::Entry& expectedEntry = expectedMapping->entries[i];
+            if (entry.key != expectedEntry.key || !sameAfterRewrite(entry.value, expectedEntry.value)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return read == expected;
+}
+
 } // namespace
 
 ConfigStore::Document ConfigStore::read() const {
@@ -56,8 +78,8 @@ ConfigStore::Document ConfigStore::read() const {
     Document document;
     document.exists = data.has_value();
     if (data) {
-        document.contents = decodeReplacingInvalid(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        document.contents =
+            Text::repairedUTF8(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     }
     try {
         document.value = YAMLValue::parse(document.contents);
@@ -175,14 +197,26 @@ void ConfigStore::applyEdits(const Document& document, const std::vector<Edit>& 
     } catch (const YAMLDocumentEditor::Failure&) {
     } catch (const YAMLValue::ParseError&) {
     }
+    const std::string failure = "Unable to write config at " + path;
     if (!text) {
         text = YAMLValue::renderDocument(expected);
+        // Some documents have no text that reads back as them (bytes that are not UTF-8, a
+        // key too long for a reader to take without the explicit form). Writing one anyway
+        // would leave a file that no longer parses or holds other settings than the caller's.
+        bool readsBack = false;
+        try {
+            readsBack = sameAfterRewrite(YAMLValue::parse(*text), expected);
+        } catch (const YAMLValue::ParseError&) {
+        }
+        if (!readsBack) {
+            throw ConfigError(failure, path);
+        }
     }
 
     try {
         AtomicFile::write(*text, path);
     } catch (const Error&) {
-        throw ConfigError("Unable to write config at " + path, path);
+        throw ConfigError(failure, path);
     }
 }
 

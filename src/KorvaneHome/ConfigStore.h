@@ -71,7 +71,8 @@ public:
     void requireEnvironment(std::string_view name, const KorvaneConfig& config) const;
 
     // Writes the document with the edits applied, line by line where the text allows it and
-    // rendered anew where it does not.
+    // rendered anew where it does not. A document whose text would not read back as it is
+    // not written: the file stays as it was and the write fails.
     void applyEdits(const Document& document, const std::vector<Edit>& edits) const;
 };
 

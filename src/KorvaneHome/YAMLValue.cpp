@@ -430,6 +430,16 @@ char32_t lastScalar(std::string_view text) {
 
 constexpr std::string_view indicatorCharacters = "-?:,[]{}#&*!|>'\"%@`";
 
+// Characters that never stand in a written text as themselves: the controls below U+0020,
+// DEL and the C1 controls U+0080-U+009F, which a reader refuses or takes for layout (tab,
+// line feed, carriage return, and U+0085 as a line break); U+2028 and U+2029, also line
+// breaks to a reader; U+FFFE and U+FFFF, which it refuses; and U+FEFF, a byte order mark,
+// which it skips at the start of the stream and of every line.
+bool needsEscape(char32_t scalar) {
+    return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029 ||
+           scalar == 0xFEFF || scalar == 0xFFFE || scalar == 0xFFFF;
+}
+
 } // namespace
 
 bool YAMLValue::isPlainSafe(std::string_view text) {
@@ -442,6 +452,11 @@ bool YAMLValue::isPlainSafe(std::string_view text) {
     if (indicatorCharacters.find(text.front()) != std::string_view::npos) {
         return false;
     }
+    // Keys and whole documents start a line, where "..." and "---" mark a document's end and
+    // start.
+    if (text.starts_with("...") || text.starts_with("---")) {
+        return false;
+    }
     if (text.back() == ':') {
         return false;
     }
@@ -449,11 +464,12 @@ bool YAMLValue::isPlainSafe(std::string_view text) {
         text.find('\t') != std::string_view::npos) {
         return false;
     }
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (std::size_t at = 0; at < text.size();) {
+        Text::DecodedScalar decoded = Text::decodeUTF8(text, at);
+        if (decoded.valid && needsEscape(decoded.scalar)) {
             return false;
         }
+        at += decoded.length;
     }
     YAMLValue typed = typedScalar(text);
     const std::string* typedText = typed.stringValue();
@@ -462,36 +478,53 @@ bool YAMLValue::isPlainSafe(std::string_view text) {
 
 std::string YAMLValue::quoted(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
+    auto appendHex = [&](std::string& out, char32_t scalar, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+            out += hex[(scalar >> shift) & 0xF];
+        }
+    };
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\t':
+    for (std::size_t at = 0; at < text.size();) {
+        Text::DecodedScalar decoded = Text::decodeUTF8(text, at);
+        const char32_t scalar = decoded.scalar;
+        switch (decoded.valid ? scalar : U'\uFFFD') {
+        case U'\t':
             out += "\\t";
             break;
-        case '\n':
+        case U'\n':
             out += "\\n";
             break;
-        case '\r':
+        case U'\r':
             out += "\\r";
             break;
-        case '"':
+        case U'"':
             out += "\\\"";
             break;
-        case '\\':
+        case U'\\':
             out += "\\\\";
             break;
+        case 0x85:
+            out += "\\N";
+            break;
+        case 0x2028:
+            out += "\\L";
+            break;
+        case 0x2029:
+            out += "\\P";
+            break;
         default:
-            if (byte < 0x20 || byte == 0x7F) {
-                out += "\\x";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
+            if (decoded.valid && needsEscape(scalar)) {
+                out += scalar <= 0xFF ? "\\x" : "\\u";
+                appendHex(out, scalar, scalar <= 0xFF ? 2 : 4);
             } else {
-                out += c;
+                // Bytes that are not UTF-8 have no YAML form; they are kept as they are, and
+                // the text will not read back.
+                out.append(text.substr(at, decoded.length));
             }
         }
+        at += decoded.length;
     }
     out += '"';
     return out;

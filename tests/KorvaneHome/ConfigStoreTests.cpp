@@ -1,4 +1,5 @@
 #include "KorvaneHome/ConfigStore.h"
+#include "YAMLPrinting.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -149,6 +150,74 @@ TEST_F(ConfigStoreTest, SavingCredentialsEditsOnlyTheCredentialLines) {
     // The fingerprint already in the file survives a save without one.
     EXPECT_EQ(top.base.sftp,
               (SftpSettings{"sftp://upload2.korvane.example:23168", "alice2", "new-secret", "SHA256:abc"}));
+}
+
+TEST_F(ConfigStoreTest, PasswordsWithCharactersReadersRefuseOrBreakAtAreSavedEscapedKeepingComments) {
+    struct Row {
+        std::string password;
+        std::string written;
+    };
+    const Row rows[] = {
+        {"pw\xC2\x8F", "\"pw\\x8F\""},       {"pw\xC2\x80x\xC2\x9F", "\"pw\\x80x\\x9F\""},
+        {"pw\xC2\x85x", "\"pw\\Nx\""},       {"pw\xE2\x80\xA8x", "\"pw\\Lx\""},
+        {"pw\xE2\x80\xA9x", "\"pw\\Px\""},   {"pw\xEF\xBF\xBEx\xEF\xBF\xBF", "\"pw\\uFFFEx\\uFFFF\""},
+        {"\xEF\xBB\xBFpw", "\"\\uFEFFpw\""},
+    };
+    std::string golden = readText(goldenPath("config-commented.save-local.yml"));
+    const std::string goldenLine = "password: \"s3cret: with #hash\"\n";
+    ASSERT_NE(golden.find(goldenLine), std::string::npos);
+    for (const Row& row : rows) {
+        useGolden();
+        KorvaneConfig config = store.saveSftpCredentials("sftp://127.0.0.1:2222", "dev", row.password,
+                                                         std::string_view("SHA256:local"), "local");
+        std::string expected = golden;
+        expected.replace(expected.find(goldenLine), goldenLine.size(), "password: " + row.written + "\n");
+        EXPECT_EQ(readText(path), expected) << row.written;
+        EXPECT_EQ(config.environment("local")->sftp->password, row.password) << row.written;
+    }
+}
+
+TEST_F(ConfigStoreTest, FullRewriteEscapesKeysAndValuesSoTheyReadBack) {
+    // The flow mapping sends the save to a full rewrite, which writes the other keys anew:
+    // a byte order mark at the start of a line, a line separator or "..." there must survive.
+    writeText(path, "\"\\uFEFFnote\": \"a\\Lb\"\n\"... x\": \"\\x8F\"\nsftp: {username: old}\n");
+    const YAMLValue before = store.read().value;
+    store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
+    YAMLValue expected = before;
+    expected.setValue({"sftp", "username"}, YAMLValue::string("me"));
+    expected.setValue({"sftp", "endpoint"}, YAMLValue::string("sftp://h.example"));
+    expected.setValue({"sftp", "password"}, YAMLValue::string("pw"));
+    EXPECT_EQ(readBack(readText(path)), expected) << readText(path);
+}
+
+TEST_F(ConfigStoreTest, SaveWhoseTextWouldNotReadBackWritesNothing) {
+    useGolden();
+    const std::string golden = readText(path);
+    // Bytes that are not UTF-8 have no YAML form at all.
+    EXPECT_EQ(messageOf([&] {
+                  store.saveSftpCredentials("sftp://h.example", "me", "pw\xFF", std::nullopt, "staging");
+              }),
+              "Unable to write config at " + path);
+    EXPECT_EQ(readText(path), golden);
+
+    // A reader takes no implicit key longer than 1024 characters, so an environment named that
+    // long can only be written as an explicit key, which neither writer produces.
+    const std::string longName(1100, 'l');
+    const std::string explicitKey =
+        "# lab\nenvironments:\n  ? " + longName + "\n  :\n    apiHost: https://lab.example\n";
+    writeText(path, explicitKey);
+    ASSERT_EQ(store.resolvedEnvironment(longName).apiHost, "https://lab.example");
+    EXPECT_EQ(
+        messageOf([&] { store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, longName); }),
+        "Unable to write config at " + path);
+    EXPECT_EQ(readText(path), explicitKey);
+
+    // What a full rewrite cannot keep but still reads as the same settings is written: numbers
+    // in their shortest form, and NaN, which equals nothing.
+    writeText(path, "ratio: .nan\nscale: 2.0\nsftp: {username: old}\n");
+    store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
+    EXPECT_EQ(readText(path), "ratio: .nan\nscale: 2\nsftp:\n  username: me\n  endpoint: sftp://h.example\n  "
+                              "password: pw\n");
 }
 
 TEST_F(ConfigStoreTest, FirstWriteCreatesPrivateFileInPrivateFolder) {

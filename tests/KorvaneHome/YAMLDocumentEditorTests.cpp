@@ -1,4 +1,6 @@
 #include "KorvaneHome/YAMLDocumentEditor.h"
+#include "KorvaneHome/YAMLValue.h"
+#include "YAMLPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,23 @@ TEST(YAMLDocumentEditor, InsertsMissingKeysAtTheEndOfTheirBlock) {
     // Keys that would not read back as written are quoted.
     EXPECT_EQ(edited("", {"environments", "odd: name", "k"}, "v"),
               "environments:\n  \"odd: name\":\n    k: v\n");
+}
+
+TEST(YAMLDocumentEditor, InsertedKeysReadBackEvenWhereALineStarts) {
+    // At the start of a line a reader skips a byte order mark and takes "... " for the end
+    // of the document; inside any key it refuses C1 controls and breaks at U+2028.
+    for (const std::string key : {"\xEF\xBB\xBFkey", "... x", "...", "a\xE2\x80\xA8z", "a\xC2\x8Fz"}) {
+        const std::string top = edited("# note\n", {key}, "v");
+        EXPECT_NE(top.find("\n# note\n"), std::string::npos) << top;
+        EXPECT_EQ(readBack(top), YAMLValue::mapping({{{key, YAMLValue::string("v")}}})) << top;
+        const std::string nested = edited("# note\n", {"environments", key, "k"}, "v");
+        EXPECT_EQ(
+            readBack(nested),
+            YAMLValue::mapping(
+                {{{"environments",
+                   YAMLValue::mapping({{{key, YAMLValue::mapping({{{"k", YAMLValue::string("v")}}})}}})}}}))
+            << nested;
+    }
 }
 
 TEST(YAMLDocumentEditor, NullIntermediateKeyIsOpenedAndKeepsItsComment) {

@@ -198,6 +198,62 @@ TEST(YAMLValue, QuotedEscapesControlsQuotesAndBackslashes) {
     EXPECT_EQ(YAMLValue::parse("k: " + YAMLValue::quoted(awkward)), map({{"k", YAMLValue::string(awkward)}}));
 }
 
+// Every place a text can stand in a rendered document: a value, a key at the start of a line
+// (where a byte order mark would be skipped and "..." ends the document), a nested key, an
+// item, and the whole document.
+std::vector<YAMLValue> placesFor(const std::string& text) {
+    const YAMLValue value = YAMLValue::string(text);
+    return {
+        map({{"k", value}}),
+        map({{text, str("v")}}),
+        map({{"outer", map({{text, YAMLValue::integer(1)}})}}),
+        map({{"items", YAMLValue::sequence({value, map({{text, value}})})}}),
+        value,
+    };
+}
+
+TEST(YAMLValue, CharactersAReaderRefusesOrTakesForLineBreaksAreWrittenEscaped) {
+    struct Row {
+        std::string text;
+        std::string quoted;
+    };
+    const Row rows[] = {
+        {"a\xC2\x80z", "\"a\\x80z\""},         // first C1 control
+        {"a\xC2\x8Fz", "\"a\\x8Fz\""},         // single shift three
+        {"a\xC2\x9F", "\"a\\x9F\""},           // last C1 control
+        {"a\xC2\x85z", "\"a\\Nz\""},           // next line
+        {"a\xE2\x80\xA8z", "\"a\\Lz\""},       // line separator
+        {"a\xE2\x80\xA9z", "\"a\\Pz\""},       // paragraph separator
+        {"\xE2\x80\xA8lead", "\"\\Llead\""},   // line separator first
+        {"a\xEF\xBF\xBEz", "\"a\\uFFFEz\""},   // noncharacter
+        {"a\xEF\xBF\xBF", "\"a\\uFFFF\""},     // noncharacter
+        {"\xEF\xBB\xBFkey", "\"\\uFEFFkey\""}, // byte order mark first
+        {"a\xEF\xBB\xBFz", "\"a\\uFEFFz\""},   // byte order mark inside
+    };
+    for (const Row& row : rows) {
+        EXPECT_FALSE(YAMLValue::isPlainSafe(row.text)) << row.quoted;
+        EXPECT_EQ(YAMLValue::quoted(row.text), row.quoted);
+        for (const YAMLValue& document : placesFor(row.text)) {
+            const std::string text = YAMLValue::renderDocument(document);
+            EXPECT_EQ(readBack(text), document) << text;
+        }
+    }
+}
+
+TEST(YAMLValue, TextsThatStartLikeADocumentMarkerAreQuoted) {
+    for (const char* text : {"...", "... x", "...x", "---x", "--- x", "---"}) {
+        EXPECT_FALSE(YAMLValue::isPlainSafe(text)) << text;
+        EXPECT_EQ(YAMLValue::renderDocument(str(text)), YAMLValue::quoted(text) + "\n");
+        for (const YAMLValue& document : placesFor(text)) {
+            const std::string rendered = YAMLValue::renderDocument(document);
+            EXPECT_EQ(readBack(rendered), document) << rendered;
+        }
+    }
+    // Dots further in are ordinary text.
+    EXPECT_TRUE(YAMLValue::isPlainSafe("a..."));
+    EXPECT_TRUE(YAMLValue::isPlainSafe("..x"));
+}
+
 TEST(YAMLValue, RenderScalarForms) {
     struct Row {
         YAMLValue value;
