@@ -9,6 +9,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <libssh2.h>
@@ -130,7 +131,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     explicit Impl(IoThread& io)
         : io(io)
         , socket(io.context())
-        , resolver(io.context()) {}
+        , resolver(io.context())
+        , retryTimer(io.context()) {}
     ~Impl() {
         // Normally torn down on the I/O thread already; this is the last resort when the last
         // owner lets go elsewhere before that ran.
@@ -145,6 +147,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     IoThread& io;
     tcp::socket socket;
     tcp::resolver resolver;
+    asio::steady_timer retryTimer;
     LIBSSH2_SESSION* session = nullptr;
     std::atomic<bool> active{false};
 
@@ -159,6 +162,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     std::vector<Waiter> waiters;
     bool readArmed = false;
     bool writeArmed = false;
+    bool retryArmed = false;
     // libssh2 keeps the state of a channel being opened in the session, so channels are opened
     // one at a time.
     bool opening = false;
@@ -245,14 +249,22 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                 self->wakeAll();
             });
         }
-        // No direction means another operation's half-sent packet is in the way; its progress
-        // wakes us. Unless nobody else is waiting: then the socket is all there is to wait for.
-        const bool wantsRead =
-            (directions & LIBSSH2_SESSION_BLOCK_INBOUND) || (directions == 0 && waiters.size() <= 1);
-        if (wantsRead && !readArmed) {
+        if ((directions & LIBSSH2_SESSION_BLOCK_INBOUND) && !readArmed) {
             readArmed = true;
             socket.async_wait(tcp::socket::wait_read, [self](boost::system::error_code) {
                 self->readArmed = false;
+                self->wakeAll();
+            });
+        }
+        // No direction: libssh2 has work of its own to finish (a packet it has read but not yet
+        // acted on) or another operation's half-sent packet is in the way. Another operation's
+        // progress wakes us; when nobody else is waiting, try again shortly, as libssh2's own
+        // blocking mode does.
+        if (directions == 0 && waiters.size() <= 1 && !retryArmed) {
+            retryArmed = true;
+            retryTimer.expires_after(std::chrono::milliseconds(1));
+            retryTimer.async_wait([self](boost::system::error_code) {
+                self->retryArmed = false;
                 self->wakeAll();
             });
         }
@@ -263,7 +275,12 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         int directions;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
-            impl.waiters.push_back({detail::TaskCore::requireCurrent(), h});
+            auto core = detail::TaskCore::requireCurrent();
+            if (directions < 0) {
+                core->resume(h);
+                return;
+            }
+            impl.waiters.push_back({std::move(core), h});
             impl.arm(directions);
         }
         void await_resume() const noexcept {}
@@ -306,11 +323,15 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             checkOpen(channel);
             const std::uint64_t before = epoch;
             const long rc = call();
-            if (epoch != before)
+            const bool moved = epoch != before;
+            if (moved)
                 wakeAll();
             if (rc != LIBSSH2_ERROR_EAGAIN)
                 co_return rc;
-            PumpWait wait{*this, libssh2_session_block_directions(session)};
+            // Bytes moved but the call is not done: libssh2 may have more to do with what it has
+            // read without the socket becoming ready again, so go round once more (behind the
+            // operations just woken).
+            PumpWait wait{*this, moved ? -1 : libssh2_session_block_directions(session)};
             co_await wait;
         }
     }
@@ -351,6 +372,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         active = false;
         boost::system::error_code ignored;
         resolver.cancel();
+        retryTimer.cancel();
         socket.close(ignored);
         if (session) {
             // The socket is gone: libssh2 only frees from here on (its sends fail at once).
