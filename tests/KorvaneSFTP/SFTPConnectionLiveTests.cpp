@@ -7,7 +7,9 @@
 #include "testing/SSHServer.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 
 using namespace korvane;
@@ -179,9 +181,12 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
 TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
     auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 3));
     loop.run(connecting(loop, connection), 30s);
+    // Progress comes from the uploads' own threads.
+    std::mutex mutex;
     std::vector<std::string> order;
     auto started = [&](const std::string& name) {
-        return [&order, name](std::int64_t, std::int64_t) {
+        return [&mutex, &order, name](std::int64_t, std::int64_t) {
+            std::lock_guard lock(mutex);
             if (std::find(order.begin(), order.end(), name) == order.end())
                 order.push_back(name);
         };
@@ -193,9 +198,17 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "hold" + std::to_string(i);
         uploads.push_back(uploading(loop, connection, localFile(name, patternBytes(sizes[i])), remote(name),
-                                    [&holding, name](std::int64_t, std::int64_t) { holding.insert(name); }));
+                                    [&mutex, &holding, name](std::int64_t, std::int64_t) {
+                                        std::lock_guard lock(mutex);
+                                        holding.insert(name);
+                                    }));
     }
-    ASSERT_TRUE(loop.runUntil([&] { return holding.size() == 3; }, 30s));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return holding.size() == 3;
+        },
+        30s));
     uploads.push_back(uploading(loop, connection, localFile("fourth", patternBytes(5000, 4)),
                                 remote("fourth"), started("fourth")));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 1; }, 30s));
@@ -247,10 +260,10 @@ TEST_F(LiveConnection, ChannelCountsWhileDisconnectedAreKeptForTheNextConnect) {
 TEST_F(LiveConnection, CloseFailsTheUploadsWaitingForAChannel) {
     auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
     loop.run(connecting(loop, connection), 30s);
-    bool moving = false;
+    std::atomic<bool> moving{false};
     auto holder = uploading(loop, connection, localFile("big", patternBytes(40'000'000)), remote("big"),
                             [&](std::int64_t, std::int64_t) { moving = true; });
-    ASSERT_TRUE(loop.runUntil([&] { return moving; }, 30s));
+    ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
     auto first = uploading(loop, connection, localFile("w1", "one"), remote("w1"));
     auto second = uploading(loop, connection, localFile("w2", "two"), remote("w2"));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
@@ -289,10 +302,10 @@ TEST_F(LiveConnection, AnUploadWithoutAConnectionFailsAtOnce) {
 TEST_F(LiveConnection, ACancelledUploadGivesItsChannelBackForTheNext) {
     auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
     loop.run(connecting(loop, connection), 30s);
-    bool moving = false;
+    std::atomic<bool> moving{false};
     auto big = uploading(loop, connection, localFile("big", patternBytes(50'000'000)), remote("big"),
                          [&](std::int64_t, std::int64_t) { moving = true; });
-    ASSERT_TRUE(loop.runUntil([&] { return moving; }, 30s));
+    ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
     big.cancel();
     EXPECT_THROW(loop.run(big, 30s), CancellationError);
     EXPECT_TRUE(recorder.named("sftp.upload_failed").empty());
