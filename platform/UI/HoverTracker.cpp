@@ -3,24 +3,59 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace korvane {
 
+// The event filter behind a tracker. It has no parent: the tracker owns it, so the widget's
+// destruction never keeps it alive past its owner.
+class HoverTracker::Filter : public QObject {
+public:
+    Filter(QWidget* widget, Options options, std::function<void(bool)> onChange,
+           std::function<void(QPointF)> onMove)
+        : widget_(widget)
+        , options_(options)
+        , onChange_(std::move(onChange))
+        , onMove_(std::move(onMove)) {}
+
+    ~Filter() override {
+        if (widget_) {
+            widget_->removeEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refresh();
+
+    QPointer<QWidget> widget_;
+    Options options_;
+    std::function<void(bool)> onChange_;
+    std::function<void(QPointF)> onMove_;
+    bool inside_ = false;
+    bool hovering_ = false;
+};
+
 HoverTracker::HoverTracker(QWidget* widget, Options options, std::function<void(bool)> onChange,
                            std::function<void(QPointF)> onMove)
-    : QObject(widget)
-    , widget_(widget)
-    , options_(options)
-    , onChange_(std::move(onChange))
-    , onMove_(std::move(onMove)) {
-    if (options_.mouseMoved) {
-        widget_->setMouseTracking(true);
+    : filter_(std::make_unique<Filter>(widget, options, std::move(onChange), std::move(onMove))) {
+    if (options.mouseMoved) {
+        widget->setMouseTracking(true);
     }
-    widget_->installEventFilter(this);
+    widget->installEventFilter(filter_.get());
 }
 
-bool HoverTracker::eventFilter(QObject* watched, QEvent* event) {
+HoverTracker::~HoverTracker() = default;
+
+bool HoverTracker::isHovering() const {
+    return filter_->hovering_;
+}
+
+bool HoverTracker::isPointerInside() const {
+    return filter_->inside_;
+}
+
+bool HoverTracker::Filter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_) {
         return false;
     }
@@ -65,7 +100,7 @@ bool HoverTracker::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void HoverTracker::refresh() {
+void HoverTracker::Filter::refresh() {
     bool active = options_.activeAlways || (widget_->window() && widget_->window()->isActiveWindow());
     bool hovering = inside_ && active && widget_->isVisible();
     if (hovering != hovering_) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <QPointF>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -13,7 +13,12 @@ namespace korvane {
 // active window, so a control in a background window neither lights up nor keeps its hover
 // when its window loses focus; `activeAlways` tracks whatever window is active. Hover never
 // changes the cursor.
-class HoverTracker : public QObject {
+//
+// The control holds its tracker as a member, declared after everything its callbacks touch.
+// The tracker ends with the control's own members, before QWidget's destructor hides the
+// widget and moves the pointer off it: those last events would otherwise call back into a
+// control that is already gone. Ending tells nothing.
+class HoverTracker {
 public:
     struct Options {
         bool activeAlways = false;
@@ -24,22 +29,16 @@ public:
                  std::function<void(QPointF)> onMove = {});
     HoverTracker(QWidget* widget, std::function<void(bool hovering)> onChange)
         : HoverTracker(widget, Options{}, std::move(onChange)) {}
+    ~HoverTracker();
+    HoverTracker(const HoverTracker&) = delete;
+    HoverTracker& operator=(const HoverTracker&) = delete;
 
-    bool isHovering() const { return hovering_; }
-    bool isPointerInside() const { return inside_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool isHovering() const;
+    bool isPointerInside() const;
 
 private:
-    void refresh();
-
-    QWidget* widget_;
-    Options options_;
-    std::function<void(bool)> onChange_;
-    std::function<void(QPointF)> onMove_;
-    bool inside_ = false;
-    bool hovering_ = false;
+    class Filter;
+    std::unique_ptr<Filter> filter_;
 };
 
 } // namespace korvane

@@ -111,7 +111,11 @@ std::unique_ptr<SurfaceView> makeGallery() {
     stepper->setImage(SymbolImage::named("chevron.left", 12), 0);
     stepper->setImage(SymbolImage::named("chevron.right", 12), 1);
     stepper->setControlSize(ControlSize::small);
-    layout->addWidget(row({chip, smallChip, disabledChip, track, plain, icons, stepper}));
+    auto* disabledPicker =
+        new SegmentedPicker({"Small", "Medium"}, SegmentedPicker::TrackingMode::selectOne, nullptr);
+    disabledPicker->setSelectedSegment(0);
+    disabledPicker->setEnabled(false);
+    layout->addWidget(row({chip, smallChip, disabledChip, track, plain, icons, stepper, disabledPicker}));
 
     auto* arrow = new ImageView;
     arrow->setImage(uploadArrowImage(QSizeF(36, 36), 2.4));

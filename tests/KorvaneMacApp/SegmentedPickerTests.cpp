@@ -227,3 +227,82 @@ TEST_F(Picker, SegmentsPresentThemselvesAsRadioButtonsAndCanBePressed) {
     EXPECT_EQ(segments[0]->role(), QAccessible::Button);
     EXPECT_TRUE(segments[0]->text(QAccessible::Value).isEmpty());
 }
+
+namespace {
+
+// The picker drawn on its own, as premultiplied pixels.
+QImage drawn(SegmentedPicker* p) {
+    return p->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+TEST_F(Picker, ADisabledParentDisablesAndDimsThePickerUntilEnabledAgain) {
+    make({"Photos", "Videos", "All"});
+    picker->setSelectedSegment(0);
+    // The same picker at full opacity, every segment off, in a window that stays enabled: what
+    // the disabled picker must show at half opacity.
+    QWidget enabledWindow;
+    auto* reference = new SegmentedPicker({"Photos", "Videos", "All"},
+                                          SegmentedPicker::TrackingMode::selectOne, nullptr, &enabledWindow);
+    reference->setSegmentDistribution(SegmentedPicker::Distribution::fillEqually);
+    reference->setGeometry(0, 0, 204, 28);
+    reference->setSelectedSegment(0);
+    for (int i = 0; i < 3; ++i) {
+        reference->setEnabled(false, i);
+    }
+    enabledWindow.resize(window.size());
+    enabledWindow.show();
+    showActive();
+    const QImage enabledLook = drawn(picker);
+
+    window.setEnabled(false);
+    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_EQ(picker->alphaValue(), 0.5);
+    EXPECT_EQ(picker->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(picker->segmentColor(1).resolve(picker), SystemColor::tertiaryLabel().resolve(picker));
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->state().disabled);
+
+    // On screen the faded picker lies halfway between the full one and the window behind it.
+    const QImage full = drawn(reference);
+    const QImage faded = window.grab(picker->geometry()).toImage();
+    const QColor background = window.grab(QRect(390, 190, 1, 1)).toImage().pixelColor(0, 0);
+    ASSERT_EQ(faded.size(), full.size());
+    int inked = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            QColor f = full.pixelColor(x, y);
+            QColor d = faded.pixelColor(x, y);
+            ASSERT_NEAR(d.red(), (f.red() + background.red()) / 2.0, 2.0) << "at " << x << "," << y;
+            ASSERT_NEAR(d.blue(), (f.blue() + background.blue()) / 2.0, 2.0) << "at " << x << "," << y;
+            inked += f.red() < 0xC0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 20) << "the labels themselves are part of the comparison";
+
+    window.setEnabled(true);
+    EXPECT_TRUE(picker->isEnabled());
+    EXPECT_EQ(picker->alphaValue(), 1.0);
+    EXPECT_EQ(drawn(picker), enabledLook);
+    sendMouse(picker, QEvent::MouseButtonPress, centre(2));
+    sendMouse(picker, QEvent::MouseButtonRelease, centre(2), Qt::NoButton);
+    EXPECT_EQ(actions, std::vector<int>{2});
+}
+
+TEST_F(Picker, APickerMadeInsideADisabledParentStartsDisabled) {
+    window.setEnabled(false);
+    make({"A", "B"});
+    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_EQ(picker->alphaValue(), 0.5);
+    EXPECT_EQ(picker->segmentColor(0).resolve(AppearanceName::aqua),
+              SystemColor::tertiaryLabel().resolve(AppearanceName::aqua));
+    picker->activateSegment(1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(picker->selectedSegment(), -1);
+    EXPECT_TRUE(actions.empty());
+    window.setEnabled(true);
+    picker->activateSegment(1);
+    EXPECT_EQ(actions, std::vector<int>{1});
+}

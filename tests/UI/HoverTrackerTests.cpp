@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 using namespace korvane;
@@ -104,4 +105,57 @@ TEST_F(HoverFixture, RealPointerMovesThroughQtEnterAndLeaveTheControl) {
     control->setEnabled(false);
     QTest::mouseMove(&window, QPoint(30, 20));
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
+
+namespace {
+
+// A control that holds its tracker as the kit's controls do; its hover callback is a member
+// call, so a call after the control is gone is caught by the sanitizers as well as by the log.
+class TrackedControl : public QWidget {
+public:
+    TrackedControl(std::vector<bool>& log, QWidget* parent)
+        : QWidget(parent)
+        , log_(log)
+        , hover_(this, [this](bool h) { record(h); }) {}
+
+private:
+    void record(bool hovering) { log_.push_back(hovering); }
+
+    std::vector<bool>& log_;
+    HoverTracker hover_;
+};
+
+} // namespace
+
+TEST_F(HoverFixture, DestroyingAHoveredControlEndsItsHoverWithoutCallingBack) {
+    activate(true);
+    auto* child = new TrackedControl(changes, &window);
+    child->setGeometry(100, 10, 80, 30);
+    child->show();
+    QTest::mouseMove(&window, QPoint(140, 25));
+    ASSERT_EQ(changes, std::vector<bool>{true});
+    delete child;
+    EXPECT_EQ(changes, std::vector<bool>{true}) << "the leave of a destroyed child reached it";
+
+    std::vector<bool> topLevelChanges;
+    auto* topLevel = new TrackedControl(topLevelChanges, nullptr);
+    topLevel->setGeometry(400, 300, 80, 30); // clear of the fixture's window
+    topLevel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(topLevel));
+    QApplication::setActiveWindow(topLevel);
+    QTest::mouseMove(topLevel, QPoint(40, 15));
+    ASSERT_EQ(topLevelChanges, std::vector<bool>{true});
+    delete topLevel;
+    EXPECT_EQ(topLevelChanges, std::vector<bool>{true}) << "the hide of a destroyed window reached it";
+}
+
+TEST_F(HoverFixture, ATrackerEndedBeforeItsWidgetHearsNothingMore) {
+    activate(true);
+    std::optional<HoverTracker> tracker(std::in_place, control, [&](bool h) { changes.push_back(h); });
+    enter();
+    tracker.reset();
+    leave();
+    control->hide();
+    enter();
+    EXPECT_EQ(changes, std::vector<bool>{true});
 }

@@ -3,6 +3,7 @@
 #include "Concurrency/CancellationError.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneKit/rest/RequestTimeLimit.h"
 #include "Networking/URLComponents.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 namespace korvane {
 
 namespace {
-
-// Each attempt ends when the server has been silent this long.
-constexpr auto attemptLimit = std::chrono::seconds(60);
 
 Async<HTTPData> sharedLoader(HTTPRequest request) { co_return co_await HTTPClient::shared().data(std::move(request)); }
 
@@ -89,7 +87,8 @@ HTTPRequest AuthenticatedRESTClient::makeRequest(const std::string& url, RESTMet
                                                  std::optional<std::string> token) const {
     HTTPRequest request;
     request.url = url;
-    request.idleTimeout = attemptLimit;
+    // Each attempt ends when the server has been silent for the idle limit.
+    request.idleTimeout = RequestTimeLimit::idleLimit;
     KorvaneClientIdentity::apply(request);
     request.method = std::string(rawValue(method));
     request.headers.set("Accept", "application/json");

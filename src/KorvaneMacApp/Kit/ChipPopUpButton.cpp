@@ -4,7 +4,6 @@
 #include "KorvaneMacApp/Kit/FocusRing.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
-#include "UI/HoverTracker.h"
 #include "UI/ImageView.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
@@ -32,20 +31,20 @@ constexpr double kTitlePadding = 6;
 ChipPopUpButton::ChipPopUpButton(bool pullsDown, QWidget* parent)
     : QComboBox(parent)
     , chevron_(new ImageView(this))
-    , pullsDown_(pullsDown) {
+    , pullsDown_(pullsDown)
+    , hover_(this, [this](bool hovering) {
+        bool was = hovering_;
+        hovering_ = hovering;
+        if (was != hovering) {
+            updateColors();
+        }
+    }) {
     setFont(chipFont().qfont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     chevron_->setImage(SymbolImage::named("chevron.down", 8.5, FontWeight::semibold()));
     chevron_->setTint(Brand::inkSecondary());
     Accessibility::setElement(chevron_, false);
-    hover_ = new HoverTracker(this, [this](bool hovering) {
-        bool was = hovering_;
-        hovering_ = hovering;
-        if (was != hovering) {
-            updateColors();
-        }
-    });
     if (pullsDown_) {
         // The first item is the title; choosing another item is a command, not a selection.
         connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) { setCurrentIndex(0); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/ControlSize.h"
+#include "UI/HoverTracker.h"
 
 #include <QComboBox>
 #include <QPainterPath>
@@ -8,7 +9,6 @@
 
 namespace korvane {
 
-class HoverTracker;
 class ImageView;
 
 // Where a chip draws its title: inside its frame, clear of the chevron on the right.
@@ -73,7 +73,8 @@ private:
     ControlSize controlSize_ = ControlSize::regular;
     std::optional<QColor> fill_;
     QColor border_ = QColor(0, 0, 0, 0);
-    HoverTracker* hover_ = nullptr;
+    // Last, so that hover ends before anything its callbacks touch.
+    HoverTracker hover_;
 };
 
 } // namespace korvane

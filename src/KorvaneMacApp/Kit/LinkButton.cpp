@@ -1,7 +1,6 @@
 #include "KorvaneMacApp/Kit/LinkButton.h"
 
 #include "KorvaneMacApp/Kit/ChromeFont.h"
-#include "UI/HoverTracker.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
@@ -20,17 +19,17 @@ constexpr double kArrowGap = 2;
 
 LinkButton::LinkButton(const std::string& text, QWidget* parent)
     : QAbstractButton(parent)
-    , text_(text) {
+    , text_(text)
+    , hover_(this, [this](bool hovering) {
+        hovering_ = hovering;
+        updateTitle();
+    }) {
     arrow_ = SymbolImage::named("arrow.up.right", 12, FontWeight::medium());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QAbstractButton::setText(QString::fromStdString(text));
     setAccessibleName(QString::fromStdString(text));
-    hover_ = new HoverTracker(this, [this](bool hovering) {
-        hovering_ = hovering;
-        updateTitle();
-    });
     updateTitle();
 }
 

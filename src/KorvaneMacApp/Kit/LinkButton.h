@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/HoverTracker.h"
 #include "UI/Image.h"
 
 #include <QAbstractButton>
@@ -7,8 +8,6 @@
 #include <string>
 
 namespace korvane {
-
-class HoverTracker;
 
 // A text link in the accent colour with a trailing arrow, underlined while the pointer is over
 // it in the active window. Connect to `clicked()` for its action.
@@ -32,7 +31,8 @@ private:
     std::string text_;
     bool hovering_ = false;
     std::optional<Image> arrow_;
-    HoverTracker* hover_;
+    // Last, so that hover ends before anything its callbacks touch.
+    HoverTracker hover_;
 };
 
 } // namespace korvane

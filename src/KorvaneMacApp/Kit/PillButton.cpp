@@ -3,7 +3,6 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/FocusRing.h"
 #include "UI/Accessibility.h"
-#include "UI/HoverTracker.h"
 #include "UI/SymbolImage.h"
 
 #include <QEvent>
@@ -38,18 +37,18 @@ PillButton::PillButton(const std::string& title, std::optional<std::string> symb
     , tone_(tone)
     , size_(size)
     , text_(title)
-    , symbol_(std::move(symbol)) {
-    controlSize_ = size == Size::small ? ControlSize::small : ControlSize::regular;
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover, false);
-    hover_ = new HoverTracker(this, [this](bool hovering) {
+    , symbol_(std::move(symbol))
+    , hover_(this, [this](bool hovering) {
         bool was = hovering_;
         hovering_ = hovering;
         if (was != hovering) {
             updateColors();
         }
-    });
+    }) {
+    controlSize_ = size == Size::small ? ControlSize::small : ControlSize::regular;
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover, false);
     updateContent();
 }
 

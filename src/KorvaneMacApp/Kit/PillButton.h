@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/ControlSize.h"
+#include "UI/HoverTracker.h"
 #include "UI/Image.h"
 
 #include <QAbstractButton>
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace korvane {
-
-class HoverTracker;
 
 // The capsule push button of every screen: an optional symbol before its title, four tones,
 // two sizes, a fill that darkens 5 % toward its ink under the pointer and 10 % while pressed,
@@ -95,7 +94,8 @@ private:
     QColor fill_ = QColor(0, 0, 0, 0);
     QColor border_ = QColor(0, 0, 0, 0);
     bool lastDown_ = false;
-    HoverTracker* hover_ = nullptr;
+    // Last, so that hover ends before anything its callbacks touch.
+    HoverTracker hover_;
 };
 
 } // namespace korvane

@@ -3,13 +3,13 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/FocusRing.h"
 #include "UI/Accessibility.h"
-#include "UI/HoverTracker.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -51,14 +51,9 @@ public:
             }
             return image_ ? image_->accessibilityDescription() : std::string();
         };
-        traits.enabled = [this] { return owner_->isEnabled() && isOn_; };
-        traits.checked = [this] { return !owner_->isMomentary() && owner_->selectedSegment() == index_; };
-        traits.value = [this]() -> std::optional<int> {
-            if (owner_->isMomentary()) {
-                return std::nullopt;
-            }
-            return owner_->selectedSegment() == index_ ? 1 : 0;
-        };
+        traits.enabled = [this] { return owner_->model().isSegmentUsable(index_); };
+        traits.checked = [this] { return owner_->model().isSelectedHere(index_); };
+        traits.value = [this] { return owner_->model().accessibilityValue(index_); };
         traits.press = [this] {
             owner_->activateSegment(index_);
             return true;
@@ -92,7 +87,6 @@ public:
     std::string label_;
     std::optional<Image> image_;
     double fixedWidth_ = 0;
-    bool isOn_ = true;
     ImageView* imageView_;
     Label* text_;
     QWidget* row_;
@@ -129,22 +123,30 @@ SegmentedPicker::Metrics SegmentedPicker::metrics(ControlSize size) {
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
     : QWidget(parent)
-    , thumbAnimations_(this) {
+    , thumbAnimations_(this)
+    , hover_(
+          this, {.mouseMoved = true},
+          [this](bool hovering) {
+              if (!hovering) {
+                  model_.pointerLeft();
+              }
+          },
+          [this](QPointF at) { model_.pointerMoved(segmentIndex(at)); }) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     thumbAnimations_.onFrame = [this] { update(); };
-    hover_ = new HoverTracker(
-        this, {.mouseMoved = true},
-        [this](bool hovering) {
-            if (!hovering) {
-                setHovered(std::nullopt);
-            }
-        },
-        [this](QPointF at) {
-            // While a press is tracked the pointer's moves are drags, not hover.
-            if (!pressOrigin_) {
-                setHovered(segmentIndex(at));
-            }
-        });
+    model_.onSelectionChange = [this](int previous) {
+        moveThumb(previous >= 0 && motionAllowed(this));
+        refreshSegments();
+    };
+    model_.onRestyle = [this] { refreshSegments(); };
+    model_.onAction = [this] {
+        if (action_) {
+            auto action = action_; // the action may replace itself
+            action(*this);
+        }
+    };
+    // Made inside a disabled parent, the picker starts disabled without a change event.
+    followEnabledState();
     updateFocusPolicy();
     updateAccessibility();
 }
@@ -168,7 +170,7 @@ void SegmentedPicker::setStyle(Style style) {
 }
 
 void SegmentedPicker::setTrackingMode(TrackingMode mode) {
-    trackingMode_ = mode;
+    model_.setTrackingMode(mode);
     updateAccessibility();
 }
 
@@ -187,21 +189,13 @@ void SegmentedPicker::setSegmentCount(int count) {
     while (static_cast<int>(segments_.size()) < n) {
         segments_.push_back(new Segment(this, static_cast<int>(segments_.size())));
     }
-    if (selectedSegment_ >= n) {
-        setSelectedSegment(-1);
-    }
+    model_.setSegmentCount(n);
     refreshSegments();
     layoutSegments();
 }
 
 void SegmentedPicker::setSelectedSegment(int index) {
-    if (index == selectedSegment_) {
-        return;
-    }
-    int previous = selectedSegment_;
-    selectedSegment_ = index;
-    moveThumb(previous >= 0 && motionAllowed(this));
-    refreshSegments();
+    model_.setSelectedSegment(index);
 }
 
 void SegmentedPicker::setLabel(const std::string& label, int segment) {
@@ -239,15 +233,7 @@ void SegmentedPicker::setWidth(double width, int segment) {
 }
 
 void SegmentedPicker::setEnabled(bool enabled, int segment) {
-    if (segment < 0 || segment >= segmentCount()) {
-        return;
-    }
-    segments_[static_cast<std::size_t>(segment)]->isOn_ = enabled;
-    refreshSegments();
-}
-
-bool SegmentedPicker::isEnabled(int segment) const {
-    return segment >= 0 && segment < segmentCount() && segments_[static_cast<std::size_t>(segment)]->isOn_;
+    model_.setSegmentEnabled(segment, enabled);
 }
 
 void SegmentedPicker::setFont(std::optional<Font> font) {
@@ -268,19 +254,36 @@ void SegmentedPicker::setControlSize(ControlSize size) {
     layoutSegments();
 }
 
-void SegmentedPicker::setEnabled(bool enabled) {
-    controlOn_ = enabled;
+void SegmentedPicker::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        followEnabledState();
+    }
+}
+
+void SegmentedPicker::followEnabledState() {
+    bool enabled = QWidget::isEnabled();
+    model_.setEnabled(enabled);
     if (!enabled) {
         clearFocus();
     }
     updateFocusPolicy();
-    refreshSegments();
+    // The whole picker fades, its segments' labels and images with it.
+    if (model_.alpha() < 1) {
+        if (!fade_) {
+            fade_ = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(fade_);
+        }
+        fade_->setOpacity(model_.alpha());
+    } else if (fade_) {
+        setGraphicsEffect(nullptr); // deletes it
+    }
     update();
 }
 
 void SegmentedPicker::updateFocusPolicy() {
     // Clicks may give it focus; Tab reaches it only with full keyboard access.
-    if (!controlOn_) {
+    if (!model_.isEnabled()) {
         setFocusPolicy(Qt::NoFocus);
     } else {
         setFocusPolicy(AccessibilitySettings::fullKeyboardAccess() ? Qt::StrongFocus : Qt::ClickFocus);
@@ -292,86 +295,51 @@ std::vector<double> SegmentedPicker::segmentWidths() const {
     int padding = metrics(storedSize_).padding;
     std::vector<double> widths;
     for (const Segment* s : segments_) {
-        if (s->fixedWidth_ > 0) {
-            widths.push_back(s->fixedWidth_);
-            continue;
-        }
         double text = s->label_.empty() ? 0 : fm.horizontalAdvance(QString::fromStdString(s->label_));
         double image = s->image_ ? s->image_->size().width() : 0;
-        double gap = text > 0 && image > 0 ? 5 : 0;
-        widths.push_back(std::ceil(text + image + gap) + padding);
+        widths.push_back(SegmentedPickerModel::naturalWidth(text, image, s->fixedWidth_, padding));
     }
     return widths;
 }
 
 QSize SegmentedPicker::fittingSize() const {
-    auto widths = segmentWidths();
-    double width = 0;
-    if (distribution_ == Distribution::fillEqually || distribution_ == Distribution::fillProportionally) {
-        double widest = 0;
-        for (double w : widths) {
-            widest = std::max(widest, w);
-        }
-        width = widest * static_cast<double>(widths.size());
-    } else {
-        for (double w : widths) {
-            width += w;
-        }
-    }
-    return {static_cast<int>(std::ceil(width + 4)), metrics(storedSize_).height};
+    double width = SegmentedPickerModel::fittingWidth(segmentWidths(), distribution_);
+    return {static_cast<int>(std::ceil(width)), metrics(storedSize_).height};
+}
+
+std::vector<SegmentedPickerModel::Frame> SegmentedPicker::segmentFrames() const {
+    return SegmentedPickerModel::frames(segmentWidths(), distribution_, width(), height());
 }
 
 QRectF SegmentedPicker::segmentFrame(int index) const {
     if (index < 0 || index >= segmentCount()) {
         return {};
     }
-    auto widths = segmentWidths();
-    double inner = width() - 4;
-    double sum = 0;
-    for (double w : widths) {
-        sum += w;
-    }
-    double x = 2;
-    for (int i = 0; i <= index; ++i) {
-        double w = widths[static_cast<std::size_t>(i)];
-        if ((distribution_ == Distribution::fill || distribution_ == Distribution::fillProportionally) &&
-            sum > 0) {
-            w = inner * w / sum;
-        } else if (distribution_ == Distribution::fillEqually) {
-            w = inner / static_cast<double>(widths.size());
-        }
-        if (i == index) {
-            return {x, 2, w, static_cast<double>(height() - 4)};
-        }
-        x += w;
-    }
-    return {};
+    auto f = segmentFrames()[static_cast<std::size_t>(index)];
+    return {f.x, f.y, f.width, f.height};
 }
 
 std::optional<int> SegmentedPicker::segmentIndex(QPointF point) const {
-    for (int i = 0; i < segmentCount(); ++i) {
-        if (segmentFrame(i).adjusted(0, -2, 0, 2).contains(point)) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return SegmentedPickerModel::segmentAt(segmentFrames(), point.x(), point.y());
 }
 
 void SegmentedPicker::layoutSegments() {
-    for (int i = 0; i < segmentCount(); ++i) {
-        segments_[static_cast<std::size_t>(i)]->setGeometry(segmentFrame(i).toRect());
+    auto frames = segmentFrames();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        segments_[i]->setGeometry(QRectF(f.x, f.y, f.width, f.height).toRect());
     }
     moveThumb(false);
 }
 
 void SegmentedPicker::moveThumb(bool animated) {
-    if (isMomentary() || selectedSegment_ < 0 || selectedSegment_ >= segmentCount()) {
+    if (!model_.isThumbVisible()) {
         thumbVisible_ = false;
         thumbAnimations_.remove("frame");
         update();
         return;
     }
-    QRectF target = segmentFrame(selectedSegment_);
+    QRectF target = segmentFrame(model_.selectedSegment());
     thumbRadius_ = target.height() / 2;
     if (!animated || !thumbVisible_ || thumbFrame_ == target) {
         thumbFrame_ = target;
@@ -400,22 +368,21 @@ QRectF SegmentedPicker::thumbFrame() const {
 }
 
 DynamicColor SegmentedPicker::segmentColor(int index) const {
-    bool selectedHere = !isMomentary() && index == selectedSegment_;
-    if (!controlOn_ || !isEnabled(index)) {
+    switch (model_.tint(index)) {
+    case SegmentedPickerModel::Tint::disabled:
         return SystemColor::tertiaryLabel();
-    }
-    if (selectedHere || pressed_ == index) {
+    case SegmentedPickerModel::Tint::strong:
         return Brand::ink();
-    }
-    if (hovered_ != index) {
+    case SegmentedPickerModel::Tint::secondary:
         return Brand::inkSecondary();
+    case SegmentedPickerModel::Tint::hovered:
+        break;
     }
     return Brand::ink().withAlpha(0.78);
 }
 
 bool SegmentedPicker::showsPressedBackground(int index) const {
-    bool selectedHere = !isMomentary() && index == selectedSegment_;
-    return pressed_ == index && !selectedHere;
+    return model_.showsPressedBackground(index);
 }
 
 void SegmentedPicker::refreshSegments() {
@@ -429,7 +396,7 @@ void SegmentedPicker::refreshSegments() {
 void SegmentedPicker::updateAccessibility() {
     AccessibilityTraits traits;
     traits.role = QAccessible::Grouping; // a radio group, or a plain group when momentary
-    traits.enabled = [this] { return controlOn_; };
+    traits.enabled = [this] { return model_.isEnabled(); };
     Accessibility::setTraits(this, std::move(traits));
     for (Segment* s : segments_) {
         AccessibilityTraits t = *Accessibility::traits(s);
@@ -439,102 +406,34 @@ void SegmentedPicker::updateAccessibility() {
 }
 
 void SegmentedPicker::activateSegment(int index) {
-    if (!controlOn_ || index < 0 || index >= segmentCount() || !isEnabled(index)) {
-        return;
-    }
-    if (isMomentary()) {
-        setSelectedSegment(index);
-        sendAction();
-        setSelectedSegment(-1);
-        return;
-    }
-    if (index != selectedSegment_) {
-        setSelectedSegment(index);
-        sendAction();
-    }
-}
-
-void SegmentedPicker::sendAction() {
-    if (action_) {
-        auto action = action_; // the action may replace itself
-        action(*this);
-    }
+    model_.activate(index);
 }
 
 void SegmentedPicker::stepSelection(int step) {
-    if (!controlOn_ || segmentCount() == 0) {
-        return;
-    }
-    if (isMomentary()) {
-        activateSegment(step < 0 ? 0 : segmentCount() - 1);
-        return;
-    }
-    int i = selectedSegment_;
-    if (i < 0 || i >= segmentCount()) {
-        i = step < 0 ? segmentCount() : -1;
-    }
-    while (true) {
-        i += step;
-        if (i < 0 || i >= segmentCount()) {
-            return;
-        }
-        if (isEnabled(i)) {
-            activateSegment(i);
-            return;
-        }
-    }
-}
-
-void SegmentedPicker::setPressed(std::optional<int> index) {
-    if (pressed_ != index) {
-        pressed_ = index;
-        refreshSegments();
-    }
-}
-
-void SegmentedPicker::setHovered(std::optional<int> index) {
-    if (hovered_ != index) {
-        hovered_ = index;
-        refreshSegments();
-    }
+    model_.step(step);
 }
 
 void SegmentedPicker::mousePressEvent(QMouseEvent* event) {
-    if (!controlOn_ || event->button() != Qt::LeftButton) {
-        return;
+    if (event->button() == Qt::LeftButton) {
+        model_.press(segmentIndex(event->position()));
     }
-    auto index = segmentIndex(event->position());
-    if (!index || !isEnabled(*index)) {
-        return;
-    }
-    pressOrigin_ = index;
-    setPressed(index);
 }
 
 void SegmentedPicker::mouseMoveEvent(QMouseEvent* event) {
-    // Qt sends the press's drags here until the release: the pressed segment is marked only
-    // while the pointer is on it.
-    if (!pressOrigin_ || !(event->buttons() & Qt::LeftButton)) {
-        return;
+    // Qt sends the press's drags here until the release.
+    if (event->buttons() & Qt::LeftButton) {
+        model_.drag(segmentIndex(event->position()));
     }
-    setPressed(segmentIndex(event->position()) == pressOrigin_ ? pressOrigin_ : std::nullopt);
 }
 
 void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressOrigin_) {
-        return;
-    }
-    int origin = *pressOrigin_;
-    bool inside = segmentIndex(event->position()) == origin;
-    pressOrigin_.reset();
-    setPressed(std::nullopt);
-    if (inside) {
-        activateSegment(origin);
+    if (event->button() == Qt::LeftButton) {
+        model_.release(segmentIndex(event->position()));
     }
 }
 
 void SegmentedPicker::keyPressEvent(QKeyEvent* event) {
-    if (!controlOn_) {
+    if (!model_.isEnabled()) {
         event->ignore();
         return;
     }
@@ -602,7 +501,6 @@ QPainterPath SegmentedPicker::focusRingPath() const {
 void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(alphaValue());
     QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (style_ == Style::track) {
         p.setPen(QPen(Brand::controlBorder().resolve(this), 1));

@@ -1,31 +1,36 @@
 #pragma once
 
+#include "KorvaneMacApp/Kit/SegmentedPickerModel.h"
 #include "UI/Animation.h"
 #include "UI/ControlSize.h"
 #include "UI/DynamicColor.h"
 #include "UI/Font.h"
+#include "UI/HoverTracker.h"
 #include "UI/Image.h"
 
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace korvane {
+class QGraphicsOpacityEffect;
 
-class HoverTracker;
+namespace korvane {
 
 // The kit's segmented control: a row of segments (text, image or both) of which one is
 // selected, drawn as a capsule track with a sliding thumb (`track`) or a faint tint (`plain`).
 // Momentary tracking turns it into a row of buttons (a previous/next stepper). The action runs
-// on a user's choice only, never when the selection is set in code.
+// on a user's choice only, never when the selection is set in code. Its rules live in
+// SegmentedPickerModel; the widget measures, draws and passes input on. It is enabled as Qt
+// says, so a disabled parent disables and dims it.
 class SegmentedPicker : public QWidget {
 public:
     enum class Style { track, plain };
-    enum class TrackingMode { selectOne, selectAny, momentary, momentaryAccelerator };
-    enum class Distribution { fit, fill, fillEqually, fillProportionally };
+    using TrackingMode = SegmentedPickerModel::TrackingMode;
+    using Distribution = SegmentedPickerModel::Distribution;
 
     class Segment;
 
@@ -36,23 +41,27 @@ public:
 
     Style style() const { return style_; }
     void setStyle(Style style);
-    TrackingMode trackingMode() const { return trackingMode_; }
+    TrackingMode trackingMode() const { return model_.trackingMode(); }
     void setTrackingMode(TrackingMode mode);
-    bool isMomentary() const { return trackingMode_ == TrackingMode::momentary; }
+    bool isMomentary() const { return model_.isMomentary(); }
     Distribution segmentDistribution() const { return distribution_; }
     void setSegmentDistribution(Distribution distribution);
 
     int segmentCount() const { return static_cast<int>(segments_.size()); }
     void setSegmentCount(int count);
-    int selectedSegment() const { return selectedSegment_; }
+    int selectedSegment() const { return model_.selectedSegment(); }
     void setSelectedSegment(int index);
+    const SegmentedPickerModel& model() const { return model_; }
 
     void setLabel(const std::string& label, int segment);
     std::string label(int segment) const;
     void setImage(std::optional<Image> image, int segment);
     void setWidth(double width, int segment);
+    // Qt's enabled state of the whole picker, and the enabled state of one segment.
+    using QWidget::isEnabled;
+    using QWidget::setEnabled;
     void setEnabled(bool enabled, int segment);
-    bool isEnabled(int segment) const;
+    bool isEnabled(int segment) const { return model_.isSegmentEnabled(segment); }
 
     // Font override for every label; the brand medium face at the control size's size when none.
     std::optional<Font> font() const { return storedFont_; }
@@ -60,9 +69,8 @@ public:
     Font labelFont() const;
     ControlSize controlSize() const { return storedSize_; }
     void setControlSize(ControlSize size);
-    bool isEnabled() const { return controlOn_; }
-    void setEnabled(bool enabled);
-    double alphaValue() const { return controlOn_ ? 1.0 : 0.5; }
+    // The opacity the whole picker, segments included, is drawn at.
+    double alphaValue() const { return model_.alpha(); }
 
     void setAction(std::function<void(SegmentedPicker&)> action) { action_ = std::move(action); }
 
@@ -80,8 +88,8 @@ public:
     QRectF thumbFrame() const;
     bool isThumbVisible() const { return thumbVisible_; }
     const KeyedAnimations& thumbAnimations() const { return thumbAnimations_; }
-    std::optional<int> pressed() const { return pressed_; }
-    std::optional<int> hovered() const { return hovered_; }
+    std::optional<int> pressed() const { return model_.pressed(); }
+    std::optional<int> hovered() const { return model_.hovered(); }
     // The colour of a segment's label and image, and whether it shows the pressed background.
     DynamicColor segmentColor(int index) const;
     bool showsPressedBackground(int index) const;
@@ -111,22 +119,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshSegments();
     void updateAccessibility();
     void layoutSegments();
     void moveThumb(bool animated);
-    void sendAction();
-    void setPressed(std::optional<int> index);
-    void setHovered(std::optional<int> index);
+    void followEnabledState();
     void updateFocusPolicy();
     bool isDarkForThumb() const;
+    std::vector<SegmentedPickerModel::Frame> segmentFrames() const;
 
+    SegmentedPickerModel model_;
     Style style_ = Style::track;
-    TrackingMode trackingMode_ = TrackingMode::selectOne;
     Distribution distribution_ = Distribution::fit;
-    int selectedSegment_ = -1;
     std::vector<Segment*> segments_;
     QRectF thumbFrame_;
     bool thumbVisible_ = false;
@@ -135,11 +142,9 @@ private:
     std::function<void(SegmentedPicker&)> action_;
     std::optional<Font> storedFont_;
     ControlSize storedSize_ = ControlSize::regular;
-    bool controlOn_ = true;
-    std::optional<int> pressed_;
-    std::optional<int> hovered_;
-    std::optional<int> pressOrigin_;
-    HoverTracker* hover_ = nullptr;
+    QPointer<QGraphicsOpacityEffect> fade_;
+    // Last, so that hover ends before anything its callbacks touch.
+    HoverTracker hover_;
 };
 
 } // namespace korvane
