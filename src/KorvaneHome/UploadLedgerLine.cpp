@@ -13,24 +13,6 @@ namespace {
 // The largest integer a double holds exactly, and so the largest image id both programs agree on.
 constexpr double maxSafeInteger = 9007199254740991.0;
 
-std::string repairUTF8(std::string_view bytes) {
-    if (Text::isValidUTF8(bytes)) {
-        return std::string(bytes);
-    }
-    std::string text;
-    text.reserve(bytes.size() + 16);
-    for (std::size_t at = 0; at < bytes.size();) {
-        Text::DecodedScalar decoded = Text::decodeUTF8(bytes, at);
-        if (decoded.valid) {
-            text.append(bytes.substr(at, decoded.length));
-        } else {
-            Text::appendUTF8(U'\uFFFD', text);
-        }
-        at += decoded.length;
-    }
-    return text;
-}
-
 const std::string* nonEmptyString(const OrderedJSON::Object& object, std::string_view key) {
     const OrderedJSON* value = object.value(key);
     const std::string* text = value ? value->stringValue() : nullptr;
@@ -213,7 +195,7 @@ UploadLedgerLine::Run UploadLedgerLine::parseRun(std::string_view bytes) {
     run.consumed = lastFeed + 1;
     // Repairing never turns a byte into a line feed nor a line feed into anything else, so
     // splitting the repaired text splits the same lines.
-    const std::string text = repairUTF8(bytes.substr(0, run.consumed));
+    const std::string text = Text::repairedUTF8(bytes.substr(0, run.consumed));
     std::string_view rest(text);
     while (!rest.empty()) {
         const std::size_t feed = rest.find('\n');
@@ -232,7 +214,7 @@ std::optional<std::string> UploadLedgerLine::generationOf(std::string_view head)
     if (feed == std::string_view::npos) {
         return std::nullopt;
     }
-    auto first = parse(trimECMAScriptWhiteSpace(repairUTF8(head.substr(0, feed))));
+    auto first = parse(trimECMAScriptWhiteSpace(Text::repairedUTF8(head.substr(0, feed))));
     if (!first) {
         return std::nullopt;
     }

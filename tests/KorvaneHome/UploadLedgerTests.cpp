@@ -476,7 +476,7 @@ TEST_F(UploadLedgerTest, FailuresNameTheLedgerAndLeaveItUsable) {
     } catch (const UploadLedgerError& error) {
         EXPECT_EQ(error.message(), "Unable to read the upload ledger at " + path);
         ASSERT_TRUE(error.cause());
-        EXPECT_NE(error.cause()->find("read " + path), std::string::npos) << *error.cause();
+        EXPECT_NE(error.cause()->find("open " + path), std::string::npos) << *error.cause();
     }
     try {
         loop.run([&] { return ledger->clear(std::nullopt); });
