@@ -47,9 +47,11 @@ std::optional<UploadLedgerEntry> entryOf(const OrderedJSON::Object& object, std:
     const OrderedJSON* ack = object.value("ack");
     const OrderedJSON* source = object.value("source");
     const OrderedJSON* at = object.value("at");
-    auto ackValue = ack && ack->stringValue() ? uploadAcknowledgement(*ack->stringValue()) : std::nullopt;
-    auto sourceValue =
-        source && source->stringValue() ? uploadLedgerSource(*source->stringValue()) : std::nullopt;
+    auto ackValue =
+        ack && ack->stringValue() ? fromRawValue<UploadAcknowledgement>(*ack->stringValue()) : std::nullopt;
+    auto sourceValue = source && source->stringValue()
+                           ? fromRawValue<UploadLedgerSource>(*source->stringValue())
+                           : std::nullopt;
     if (!ackValue || !sourceValue || !at || !at->stringValue()) {
         return std::nullopt;
     }
@@ -81,34 +83,6 @@ std::string line(const OrderedJSON::Object& object) {
 }
 
 } // namespace
-
-std::string_view rawValue(UploadAcknowledgement value) noexcept {
-    return value == UploadAcknowledgement::server ? "server" : "transfer";
-}
-
-std::string_view rawValue(UploadLedgerSource value) noexcept {
-    return value == UploadLedgerSource::remote ? "remote" : "upload";
-}
-
-std::optional<UploadAcknowledgement> uploadAcknowledgement(std::string_view raw) noexcept {
-    if (raw == "server") {
-        return UploadAcknowledgement::server;
-    }
-    if (raw == "transfer") {
-        return UploadAcknowledgement::transfer;
-    }
-    return std::nullopt;
-}
-
-std::optional<UploadLedgerSource> uploadLedgerSource(std::string_view raw) noexcept {
-    if (raw == "upload") {
-        return UploadLedgerSource::upload;
-    }
-    if (raw == "remote") {
-        return UploadLedgerSource::remote;
-    }
-    return std::nullopt;
-}
 
 std::optional<UploadLedgerLine> UploadLedgerLine::parse(std::string_view text) {
     OrderedJSON value;

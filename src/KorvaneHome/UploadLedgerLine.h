@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KorvaneHome/RawValues.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,10 +17,19 @@ enum class UploadAcknowledgement { server, transfer };
 // Who recorded a delivery. This program records uploads; lines of the other kind are kept as read.
 enum class UploadLedgerSource { upload, remote };
 
-std::string_view rawValue(UploadAcknowledgement value) noexcept;
-std::string_view rawValue(UploadLedgerSource value) noexcept;
-std::optional<UploadAcknowledgement> uploadAcknowledgement(std::string_view raw) noexcept;
-std::optional<UploadLedgerSource> uploadLedgerSource(std::string_view raw) noexcept;
+template <> struct RawValues<UploadAcknowledgement> {
+    static constexpr std::array cases{
+        std::pair{UploadAcknowledgement::server, std::string_view("server")},
+        std::pair{UploadAcknowledgement::transfer, std::string_view("transfer")},
+    };
+};
+
+template <> struct RawValues<UploadLedgerSource> {
+    static constexpr std::array cases{
+        std::pair{UploadLedgerSource::upload, std::string_view("upload")},
+        std::pair{UploadLedgerSource::remote, std::string_view("remote")},
+    };
+};
 
 // One delivered file of one account, as an entry line of the ledger holds it.
 struct UploadLedgerEntry {

@@ -12,8 +12,14 @@
 //       appends <count> batches of two entry lines each, "/cli/<i>/a" and "/cli/<i>/b"
 //   KorvaneHomeHelper ledger-rewrite <path> <generation> <text>
 //       replaces the ledger by a new file: a header naming <generation>, then <text>
+//   KorvaneHomeHelper state-add-tasks <path> <prefix> <count>
+//       adds <count> tasks "<prefix>-<i>" to upload-state.json, one read-modify-write each, and
+//       checks each time that the tasks it added before are still there
 //   KorvaneHomeHelper hold-lock <path>
 //       takes the lock directory of <path>, prints "held" and keeps it until its input ends
+//   KorvaneHomeHelper hold-lease <state-path> <scope>
+//       takes the upload lease of <scope> beside <state-path>, prints "held" and keeps it until
+//       its input ends
 //
 // Exit status: 0 done, 1 usage, 2 failure, 3 lock not obtained, 4 its own earlier write was lost.
 
@@ -22,6 +28,7 @@
 #include "KorvaneHome/OrderedJSON.h"
 #include "KorvaneHome/POSIX.h"
 #include "KorvaneHome/ProperLockfile.h"
+#include "KorvaneHome/UploadStateStore.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +144,48 @@ int ledgerBatches(TestLoop& loop, const std::string& path, const std::string& sc
     return 0;
 }
 
+// The other program's own task object: its keys in its own order, and one this program does not
+// know.
+OrderedJSON task(const std::string& id) {
+    return OrderedJSON(OrderedJSON::Object{{"id", OrderedJSON(id)},
+                                           {"status", "queued"},
+                                           {"batchId", "cli-batch"},
+                                           {"accountId", "A"},
+                                           {"path", OrderedJSON("/cli/" + id)},
+                                           {"canonicalPath", OrderedJSON("/cli/" + id)},
+                                           {"name", OrderedJSON(id)},
+                                           {"size", 1},
+                                           {"mtimeMs", 1},
+                                           {"progress", 0},
+                                           {"transferredBytes", 0},
+                                           {"addedAt", "2024-01-01T00:00:00.000Z"},
+                                           {"cliRetries", 0}});
+}
+
+int stateAddTasks(TestLoop& loop, const std::string& path, const std::string& prefix, int count) {
+    bool lost = false;
+    for (int i = 0; i < count && !lost; ++i) {
+        underLock(loop, path, [&] {
+            OrderedJSON document(OrderedJSON::Object{{"version", 1},
+                                                     {"tasks", OrderedJSON::Array{}},
+                                                     {"paused", false},
+                                                     {"knownHosts", OrderedJSON::Object{}}});
+            if (auto bytes = POSIX::readFileIfExists(path)) {
+                document = OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));
+            }
+            auto& tasks = *document.objectValue()->value("tasks")->arrayValue();
+            int mine = 0;
+            for (const auto& existing : tasks) {
+                mine += existing.objectValue()->stringOrEmpty("id").starts_with(prefix + "-") ? 1 : 0;
+            }
+            lost = mine != i;
+            tasks.push_back(task(prefix + "-" + std::to_string(i)));
+            AtomicFile::write(OrderedJSON::fileData(document), path);
+        });
+    }
+    return lost ? 4 : 0;
+}
+
 // Holds the lock until the test closes the helper's input.
 int holdUntilInputEnds(const std::function<void()>& release) {
     std::fputs("held\n", stdout);
@@ -170,6 +219,13 @@ int main(int argc, char** argv) {
         if (command == "ledger-rewrite" && argc == 5) {
             underLock(loop, argv[2], [&] { AtomicFile::write(ledgerHeader(argv[3]) + argv[4], argv[2]); });
             return 0;
+        }
+        if (command == "state-add-tasks" && argc == 5) {
+            return stateAddTasks(loop, argv[2], argv[3], std::atoi(argv[4]));
+        }
+        if (command == "hold-lease" && argc == 4) {
+            auto held = loop.run([&]() { return UploadStateStore(argv[2]).acquireLease(argv[3]); });
+            return holdUntilInputEnds([&] { held->release(); });
         }
         if (command == "hold-lock" && argc == 3) {
             ProperLockfile::createParentDirectory(argv[2]);
