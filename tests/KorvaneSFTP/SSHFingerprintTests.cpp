@@ -23,7 +23,9 @@ std::string output(const std::string& command) {
     return text;
 }
 
-std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // A key made by ssh-keygen for this run: its algorithm, its blob, and the fingerprint OpenSSH
 // prints for it.
@@ -75,15 +77,20 @@ TEST(SSHFingerprint, AKeyWithoutAValidBlobPieceIsFingerprintedAsItsText) {
     // No algorithm name: the line has one piece only.
     EXPECT_EQ(SSHFingerprint::sha256("", bytes("blob")), SSHFingerprint::sha256(bytes(" YmxvYg==")));
     // A name with a space in it pushes a piece that is not base64 into second place.
-    EXPECT_EQ(SSHFingerprint::sha256("ssh rsa", bytes("blob")), SSHFingerprint::sha256(bytes("ssh rsa YmxvYg==")));
+    EXPECT_EQ(SSHFingerprint::sha256("ssh rsa", bytes("blob")),
+              SSHFingerprint::sha256(bytes("ssh rsa YmxvYg==")));
     // An empty blob leaves the name alone.
     EXPECT_EQ(SSHFingerprint::sha256("ssh-ed25519", {}), SSHFingerprint::sha256(bytes("ssh-ed25519 ")));
 }
 
 TEST(SSHFingerprint, NormalizesWhatPeopleAndFilesWrite) {
     const std::pair<const char*, const char*> cases[] = {
-        {"  abc==\n", "SHA256:abc"},  {"SHA256:abc=", "SHA256:abc"}, {"sha256:abc", "SHA256:sha256:abc"},
-        {"", "SHA256:"},              {" \t\n", "SHA256:"},          {"\u00a0SHA256:abc\u2028", "SHA256:abc"},
+        {"  abc==\n", "SHA256:abc"},
+        {"SHA256:abc=", "SHA256:abc"},
+        {"sha256:abc", "SHA256:sha256:abc"},
+        {"", "SHA256:"},
+        {" \t\n", "SHA256:"},
+        {"\u00a0SHA256:abc\u2028", "SHA256:abc"},
         {"SHA256:a=b=", "SHA256:a=b"},
     };
     for (const auto& [text, normalized] : cases) {

@@ -1,10 +1,10 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 
-#include "KorvaneHome/ASCIICase.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneTransfer/errors/ErrorDescription.h"
 #include "KorvaneTransfer/errors/UploadConnectionError.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "Text/Text.h"
 
 namespace korvane {
 
@@ -53,7 +53,7 @@ bool isConnectionError(const std::exception& error) {
     if (const auto* transport = dynamic_cast<const SFTPTransportError*>(&error)) {
         return transport->isConnectionFailure();
     }
-    const std::string text = lowercasedASCII(uploadErrorMessage(error, ""));
+    const std::string text = Text::lowercased(uploadErrorMessage(error, ""));
     for (std::string_view needle : {"connection", "no response", "timed out", "time out"}) {
         if (text.find(needle) != std::string::npos) {
             return true;
