@@ -270,17 +270,25 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
+    static constexpr int again = -1;        // go round at once
+    static constexpr int progressOnly = -2; // wait for another operation's progress
+    // The operation whose packet is half sent, if any; 0 for none.
+    std::uint64_t sender = 0;
+    std::uint64_t nextOperation = 1;
+
     struct PumpWait {
         Impl& impl;
         int directions;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
-            if (directions < 0) {
+            if (directions == again) {
                 core->resume(h);
                 return;
             }
             impl.waiters.push_back({std::move(core), h});
+            if (directions == progressOnly)
+                return;
             impl.arm(directions);
         }
         void await_resume() const noexcept {}
@@ -319,11 +327,28 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     // Calls `call` (one libssh2 function) until it no longer answers "would block", waiting in
     // between for the socket or for another operation's progress.
     template <class F> Async<long> drive(F call, const SFTPChannel::State* channel = nullptr) {
+        const std::uint64_t me = nextOperation++;
         for (;;) {
             checkOpen(channel);
+            // A packet half-sent by another operation must be finished by it before anything
+            // else is sent: libssh2 keeps one outgoing packet per connection and refuses a
+            // different one meanwhile ("Unable to send channel data").
+            if (sender != 0 && sender != me) {
+                PumpWait wait{*this, progressOnly};
+                co_await wait;
+                continue;
+            }
             const std::uint64_t before = epoch;
             const long rc = call();
-            const bool moved = epoch != before;
+            const int directions = libssh2_session_block_directions(session);
+            const bool sending = rc == LIBSSH2_ERROR_EAGAIN && (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND);
+            bool moved = epoch != before;
+            if (sending) {
+                sender = me;
+            } else if (sender == me) {
+                sender = 0;
+                moved = true;
+            }
             if (moved)
                 wakeAll();
             if (rc != LIBSSH2_ERROR_EAGAIN)
@@ -331,7 +356,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             // Bytes moved but the call is not done: libssh2 may have more to do with what it has
             // read without the socket becoming ready again, so go round once more (behind the
             // operations just woken).
-            PumpWait wait{*this, moved ? -1 : libssh2_session_block_directions(session)};
+            PumpWait wait{*this, moved && !sending ? again : directions};
             co_await wait;
         }
     }
