@@ -66,7 +66,10 @@ def module_of(path):
     if parts[0] in ("platform", "src", "tests") and len(parts) > 2:
         return parts[1]
     if parts[0] == "testing":
-        return "testingQt" if len(parts) > 2 and parts[1] == "qt" else "testing"
+        # A folder of its own under testing/ (testing/qt, testing/client) is a library of its own.
+        if len(parts) > 2 and os.path.isfile(os.path.join(ROOT, "testing", parts[1], "CMakeLists.txt")):
+            return "testing" + parts[1][:1].upper() + parts[1][1:]
+        return "testing"
     if parts[0] == "bench":
         return "bench"
     return None
@@ -113,9 +116,11 @@ CALL = re.compile(r"korvane_library\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
 def declared_libraries():
     """name -> (folder, {dep: (scope, line)}, cmake path)"""
     modules = {}
-    for top in ("platform", "src", "testing", "testing/qt"):
+    for top in ("platform", "src", "testing"):
         base = os.path.join(ROOT, top)
-        folders = [top] if top.startswith("testing") else [f"{top}/{d}" for d in sorted(os.listdir(base))]
+        folders = [f"{top}/{d}" for d in sorted(os.listdir(base))]
+        if top == "testing":
+            folders = [top] + folders
         for folder in folders:
             cmake = os.path.join(ROOT, folder, "CMakeLists.txt")
             if not os.path.isfile(cmake):

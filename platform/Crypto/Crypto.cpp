@@ -1,11 +1,88 @@
 #include "Crypto/Crypto.h"
 
+#include <algorithm>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
 #include <stdexcept>
 
 namespace korvane::Crypto {
+
+namespace {
+
+constexpr char standardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of a base64 character in the chosen alphabet; -1 for anything else.
+int sextet(char c, bool url) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == (url ? '-' : '+')) {
+        return 62;
+    }
+    if (c == (url ? '_' : '/')) {
+        return 63;
+    }
+    return -1;
+}
+
+// OpenSSL's block functions count in int; texts are handed over in pieces well below that.
+constexpr std::size_t blockGroups = 1 << 20;
+
+std::optional<std::string> decodedBase64(std::string_view text, bool url) {
+    // Padded text fills its last group of four; only URL text may stop short of it.
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
+        ++padding;
+    }
+    if ((!url || padding > 0) && text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::string_view data = text.substr(0, text.size() - padding);
+    std::size_t tail = data.size() % 4;
+    if (tail == 1) {
+        return std::nullopt;
+    }
+    std::string canonical;
+    canonical.reserve(data.size() + 3);
+    int last = 0;
+    for (char c : data) {
+        last = sextet(c, url);
+        if (last < 0) {
+            return std::nullopt;
+        }
+        canonical.push_back(standardAlphabet[last]);
+    }
+    // The bits past the last whole byte must be zero, as an encoder leaves them.
+    if ((tail == 2 && (last & 0x0F) != 0) || (tail == 3 && (last & 0x03) != 0)) {
+        return std::nullopt;
+    }
+    std::size_t missing = tail == 0 ? 0 : 4 - tail;
+    canonical.append(missing, '=');
+
+    std::string out(canonical.size() / 4 * 3, '\0');
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < canonical.size(); at += 4 * blockGroups) {
+        std::size_t length = std::min(canonical.size() - at, 4 * blockGroups);
+        int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()) + written,
+                                reinterpret_cast<const unsigned char*>(canonical.data()) + at,
+                                static_cast<int>(length));
+        if (n < 0) {
+            return std::nullopt;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // The block decoder writes the padding out as zero bytes.
+    out.resize(written - missing);
+    return out;
+}
+
+} // namespace
 
 void randomBytes(std::span<std::uint8_t> out) {
     if (out.empty()) {
@@ -22,18 +99,22 @@ std::string randomUUID() {
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40); // version 4
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80); // RFC 4122 variant
     std::string hex = hexString(b);
-    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
-           hex.substr(20, 12);
+    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) +
+           '-' + hex.substr(20, 12);
 }
 
-SHA256::SHA256() : context_(EVP_MD_CTX_new()) {
-    if (context_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
+SHA256::SHA256()
+    : context_(EVP_MD_CTX_new()) {
+    if (context_ == nullptr ||
+        EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
         throw std::runtime_error("SHA-256 is not available");
     }
 }
 
-SHA256::~SHA256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+SHA256::~SHA256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+}
 
 void SHA256::update(std::span<const std::uint8_t> data) {
     EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data.data(), data.size());
@@ -60,6 +141,27 @@ SHA256Digest sha256(std::string_view data) {
     SHA256 hasher;
     hasher.update(data);
     return hasher.finish();
+}
+
+std::string base64Encoded(std::span<const std::uint8_t> bytes) {
+    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 3 * blockGroups) {
+        std::size_t length = std::min(bytes.size() - at, 3 * blockGroups);
+        written +=
+            static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()) + written,
+                                                     bytes.data() + at, static_cast<int>(length)));
+    }
+    out.resize(written);
+    return out;
+}
+
+std::optional<std::string> base64Decoded(std::string_view text) {
+    return decodedBase64(text, false);
+}
+
+std::optional<std::string> base64URLDecoded(std::string_view text) {
+    return decodedBase64(text, true);
 }
 
 std::string hexString(std::span<const std::uint8_t> bytes) {

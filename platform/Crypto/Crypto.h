@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,5 +39,18 @@ private:
 
 // Lower-case hexadecimal text of the bytes.
 std::string hexString(std::span<const std::uint8_t> bytes);
+
+// Base64 in the standard alphabet ("+" and "/"), padded with "=" to a multiple of four.
+std::string base64Encoded(std::span<const std::uint8_t> bytes);
+
+// The bytes of standard padded base64, or none unless the text is exactly what base64Encoded
+// makes of some bytes: only the alphabet (no white space or line breaks), a length that is a
+// multiple of four, one or two "=" only where the data ends, and the unused bits of the last
+// character zero. Refusing every other spelling keeps one value from having several texts.
+std::optional<std::string> base64Decoded(std::string_view text);
+
+// The same for the URL and file name safe alphabet ("-" and "_" in place of "+" and "/"), as
+// JSON Web Tokens carry it. Padding may be left out; when it is there it must be right.
+std::optional<std::string> base64URLDecoded(std::string_view text);
 
 } // namespace korvane::Crypto

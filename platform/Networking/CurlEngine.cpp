@@ -1,5 +1,6 @@
 #include "Networking/CurlEngine.h"
 
+#include "Crypto/Crypto.h"
 #include "Networking/URLError.h"
 
 #include <boost/asio/io_context.hpp>
@@ -12,9 +13,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <map>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -61,6 +60,8 @@ URLError::Code mapCurlCode(CURLcode code, long osErrno) {
     case CURLE_WRITE_ERROR: return URLError::Code::cannotWriteToFile;
     case CURLE_READ_ERROR: return URLError::Code::cannotOpenFile;
     case CURLE_ABORTED_BY_CALLBACK: return URLError::Code::cancelled;
+    // Besides a failed allocation, curl gives this for a header line longer than it will hold.
+    case CURLE_OUT_OF_MEMORY: return URLError::Code::dataLengthExceedsMaximum;
     default: return URLError::Code::unknown;
     }
 }
@@ -92,7 +93,6 @@ struct CurlEngine::Impl {
     std::map<int, std::shared_ptr<SocketEntry>> sockets;
     std::map<CURL*, std::shared_ptr<Transfer>> transfers;
     std::thread thread;
-    bool inAction = false;
 
     Impl();
     ~Impl();
@@ -101,7 +101,8 @@ struct CurlEngine::Impl {
     void collectDone();
     void arm(const std::shared_ptr<SocketEntry>& entry);
     void finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
-    void abortTransfer(CURL* easy, std::exception_ptr error);
+    void abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
+    bool isRunning(const std::shared_ptr<Transfer>& transfer) const;
     void begin(std::shared_ptr<Transfer> transfer);
     void scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer, std::chrono::steady_clock::duration after);
 
@@ -112,7 +113,6 @@ struct CurlEngine::Impl {
 };
 
 struct Transfer {
-    CurlEngine::Impl* engine = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::shared_ptr<TransferState> state;
@@ -129,7 +129,14 @@ struct Transfer {
     int downloadFile = -1;
     long status = 0;
     HTTPHeaders headers;
+    // Where the head of the answer now coming stands; it is delivered as it ends. Interim answers
+    // and followed redirects start it over: another head has to follow.
+    enum class HeadPhase { awaited, reading, ended };
+    HeadPhase headPhase = HeadPhase::awaited;
     bool headDelivered = false;
+    // Why the transfer was failed from inside one of curl's callbacks, when curl's own code
+    // would not say it.
+    std::optional<URLError::Code> callbackFailure;
     bool paused = false;
     std::uint64_t lastUp = 0, lastDown = 0;
 
@@ -173,6 +180,7 @@ struct Transfer {
         std::string_view line(data, size * count);
         t->touch();
         if (line.starts_with("HTTP/")) {
+            t->headPhase = HeadPhase::reading;
             t->headers = {};
             auto space = line.find(' ');
             t->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
@@ -187,8 +195,12 @@ struct Transfer {
             bool interim = t->status >= 100 && t->status < 200;
             bool followed = t->request.followRedirects && isRedirectStatus(t->status) &&
                             !t->headers.value("Location").value_or("").empty();
-            if (!interim && !followed)
+            if (interim || followed) {
+                t->headPhase = HeadPhase::awaited;
+            } else {
+                t->headPhase = HeadPhase::ended;
                 t->deliverHead();
+            }
             return size * count;
         }
         auto colon = line.find(':');
@@ -208,7 +220,11 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(userp);
         size_t n = size * count;
         t->touch();
-        t->deliverHead();
+        if (t->headPhase != HeadPhase::ended) {
+            // Body bytes without a status line before them (curl passes them on as HTTP/0.9).
+            t->callbackFailure = URLError::Code::cannotParseResponse;
+            return 0;
+        }
         if (t->downloadFile >= 0) {
             size_t done = 0;
             while (done < n) {
@@ -308,9 +324,7 @@ CurlEngine::Impl::~Impl() {
 
 void CurlEngine::Impl::socketAction(curl_socket_t fd, int mask) {
     int running = 0;
-    inAction = true;
     curl_multi_socket_action(multi, fd, mask, &running);
-    inAction = false;
     collectDone();
 }
 
@@ -329,9 +343,12 @@ void CurlEngine::Impl::collectDone() {
             long osErrno = 0;
             curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
             std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
-            error = std::make_exception_ptr(URLError(mapCurlCode(code, osErrno), detail));
-        } else {
-            transfer->deliverHead();
+            URLError::Code mapped = transfer->callbackFailure.value_or(mapCurlCode(code, osErrno));
+            error = std::make_exception_ptr(URLError(mapped, detail));
+        } else if (transfer->headPhase != Transfer::HeadPhase::ended) {
+            // curl counts a connection closed inside the head as a complete answer without headers.
+            error = std::make_exception_ptr(URLError(URLError::Code::networkConnectionLost,
+                                                     "the connection closed before the answer's head ended"));
         }
         finishTransfer(transfer, error);
     }
@@ -351,11 +368,16 @@ void CurlEngine::Impl::finishTransfer(const std::shared_ptr<Transfer>& transfer,
     transfer->state->finish(std::move(error));
 }
 
-void CurlEngine::Impl::abortTransfer(CURL* easy, std::exception_ptr error) {
-    auto it = transfers.find(easy);
-    if (it == transfers.end())
+bool CurlEngine::Impl::isRunning(const std::shared_ptr<Transfer>& transfer) const {
+    // By identity, not by handle: an ended transfer's handle address may already belong to
+    // another one.
+    auto it = transfers.find(transfer->easy);
+    return it != transfers.end() && it->second == transfer;
+}
+
+void CurlEngine::Impl::abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error) {
+    if (!isRunning(transfer))
         return;
-    auto transfer = it->second;
     // Removing a transfer that has not finished makes curl close its connection rather than
     // keep it for reuse: the server sees the client leave at once.
     finishTransfer(transfer, std::move(error));
@@ -465,12 +487,12 @@ void CurlEngine::Impl::scheduleIdleCheck(const std::shared_ptr<Transfer>& transf
     transfer->idleTimer->expires_after(after);
     transfer->idleTimer->async_wait([this, weak = std::weak_ptr(transfer)](boost::system::error_code ec) {
         auto t = weak.lock();
-        if (ec || !t || !transfers.contains(t->easy))
+        if (ec || !t || !isRunning(t))
             return;
         auto idle = *t->request.idleTimeout;
         auto quietFor = std::chrono::steady_clock::now() - t->lastActivity;
         if (quietFor >= idle) {
-            abortTransfer(t->easy, std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle")));
+            abortTransfer(t, std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle")));
             return;
         }
         scheduleIdleCheck(t, idle - quietFor);
@@ -511,7 +533,6 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
                                                  std::optional<std::filesystem::path> downloadTo) {
     auto state = std::make_shared<TransferState>();
     auto transfer = std::make_shared<Transfer>();
-    transfer->engine = impl_.get();
     transfer->state = state;
     transfer->request = std::move(request);
     auto fail = [&](URLError::Code code, std::string detail) {
@@ -544,6 +565,9 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Lets an answer without a status line reach the write callback, which fails it as unparsable
+    // (curl's own refusal shares its code with a URL of a scheme it does not speak).
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maximumRedirects);
@@ -626,19 +650,25 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
 
+    // The closures name the transfer itself: a cancel or resume that arrives after it ended finds
+    // nothing, whatever transfer runs now.
     std::weak_ptr<Impl> weakEngine = impl_;
-    state->abort = [weakEngine, easy](std::exception_ptr error) {
+    std::weak_ptr<Transfer> weakTransfer = transfer;
+    state->abort = [weakEngine, weakTransfer](std::exception_ptr error) {
         if (auto engine = weakEngine.lock())
-            asio::post(engine->io, [engine = engine.get(), easy, error] { engine->abortTransfer(easy, error); });
+            asio::post(engine->io, [engine = engine.get(), weakTransfer, error] {
+                if (auto transfer = weakTransfer.lock())
+                    engine->abortTransfer(transfer, error);
+            });
     };
-    state->resume = [weakEngine, easy] {
+    state->resume = [weakEngine, weakTransfer] {
         if (auto engine = weakEngine.lock()) {
-            asio::post(engine->io, [engine = engine.get(), easy] {
-                auto it = engine->transfers.find(easy);
-                if (it == engine->transfers.end() || !it->second->paused)
+            asio::post(engine->io, [engine = engine.get(), weakTransfer] {
+                auto transfer = weakTransfer.lock();
+                if (!transfer || !engine->isRunning(transfer) || !transfer->paused)
                     return;
-                it->second->paused = false;
-                curl_easy_pause(easy, CURLPAUSE_CONT);
+                transfer->paused = false;
+                curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
                 engine->collectDone();
             });
         }
@@ -658,12 +688,10 @@ std::string publicKeyPin(const std::string& certificatePEM) {
     X509_free(certificate);
     if (length <= 0)
         return {};
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(der, static_cast<size_t>(length), digest);
+    Crypto::SHA256Digest digest =
+        Crypto::sha256(std::span<const std::uint8_t>(der, static_cast<size_t>(length)));
     OPENSSL_free(der);
-    unsigned char base64[64];
-    int written = EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
-    return "sha256//" + std::string(reinterpret_cast<char*>(base64), static_cast<size_t>(written));
+    return "sha256//" + Crypto::base64Encoded(digest);
 }
 
 } // namespace korvane

@@ -19,6 +19,8 @@ const char* URLError::describe(Code code) {
     case Code::notConnectedToInternet: return "The Internet connection appears to be offline.";
     case Code::badServerResponse: return "The server returned a bad response.";
     case Code::cannotDecodeContentData: return "The server’s data could not be decoded.";
+    case Code::cannotParseResponse: return "cannot parse response";
+    case Code::dataLengthExceedsMaximum: return "resource exceeds maximum size";
     case Code::secureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case Code::serverCertificateUntrusted: return "The certificate for this server is invalid.";

@@ -26,6 +26,8 @@ public:
         notConnectedToInternet = -1009,
         badServerResponse = -1011,
         cannotDecodeContentData = -1016,
+        cannotParseResponse = -1017,
+        dataLengthExceedsMaximum = -1103,
         secureConnectionFailed = -1200,
         serverCertificateUntrusted = -1202,
         cannotCreateFile = -3000,

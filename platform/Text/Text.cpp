@@ -2,10 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unicode/bytestream.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 namespace korvane::Text {
 
@@ -81,24 +88,6 @@ DecodedScalar decodeAt(const unsigned char* p, std::size_t available) noexcept {
     return {scalar, need + 1, true};
 }
 
-// Text with each ill-formed sequence replaced by U+FFFD, for the normalizer, which expects
-// well-formed input.
-std::string repaired(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        DecodedScalar decoded = decodeUTF8(text, i);
-        if (decoded.valid) {
-            out.append(text.substr(i, decoded.length));
-        } else {
-            appendUTF8(replacementCharacter, out);
-        }
-        i += decoded.length;
-    }
-    return out;
-}
-
 const icu::Normalizer2& normalizer(bool composed) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* instance =
@@ -116,7 +105,7 @@ std::string normalized(std::string_view text, bool composed) {
     }
     std::string input;
     if (!isValidUTF8(text)) {
-        input = repaired(text);
+        input = repairedUTF8(text);
         text = input;
     }
     std::string out;
@@ -129,6 +118,16 @@ std::string normalized(std::string_view text, bool composed) {
         throw std::runtime_error(std::string("Unicode normalization failed: ") + u_errorName(status));
     }
     return out;
+}
+
+// The prefix of at most `count` scalar values, for when the break iterator cannot be had: it
+// still never splits a UTF-8 sequence.
+std::string_view scalarPrefix(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < count && end < text.size(); ++n) {
+        end += decodeUTF8(text, end).length;
+    }
+    return text.substr(0, end);
 }
 
 } // namespace
@@ -156,6 +155,34 @@ bool isValidUTF8(std::string_view text) noexcept {
 
 DecodedScalar decodeUTF8(std::string_view text, std::size_t offset) noexcept {
     return decodeAt(reinterpret_cast<const unsigned char*>(text.data()) + offset, text.size() - offset);
+}
+
+std::string repairedUTF8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        i += asciiPrefixLength(text.substr(i));
+        if (i == text.size()) {
+            break;
+        }
+        DecodedScalar decoded = decodeAt(bytes + i, text.size() - i);
+        if (!decoded.valid) {
+            if (out.empty()) {
+                out.reserve(text.size() + 8);
+            }
+            out.append(text.substr(copied, i - copied));
+            appendUTF8(replacementCharacter, out);
+            copied = i + decoded.length;
+        }
+        i += decoded.length;
+    }
+    if (copied == 0) {
+        return std::string(text);
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 void appendUTF8(char32_t scalar, std::string& out) {
@@ -216,6 +243,50 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
         return false;
     }
     return nfc(a) == nfc(b);
+}
+
+bool isLetterMarkOrNumber(char32_t scalar) noexcept {
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+std::string lowercased(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    if (text.size() <= count) {
+        return text; // no more bytes than characters wanted: nothing to cut
+    }
+    // The iterator's positions are 32-bit; a longer text is never cut in practice, and a cut by
+    // scalars keeps it well-formed.
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return scalarPrefix(text, count);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(breaks.get(), utext.get(), &status);
+    }
+    if (U_FAILURE(status)) {
+        return scalarPrefix(text, count);
+    }
+    std::int32_t boundary = ubrk_first(breaks.get());
+    for (std::size_t n = 0; n < count; ++n) {
+        std::int32_t next = ubrk_next(breaks.get());
+        if (next == UBRK_DONE) {
+            return text;
+        }
+        boundary = next;
+    }
+    // Over UTF-8 text the iterator's positions are byte offsets.
+    return text.substr(0, static_cast<std::size_t>(boundary));
 }
 
 } // namespace korvane::Text

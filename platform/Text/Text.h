@@ -28,6 +28,12 @@ struct DecodedScalar {
 // Decodes the scalar starting at `offset`, which must be inside the text.
 DecodedScalar decodeUTF8(std::string_view text, std::size_t offset) noexcept;
 
+// The text with each maximal ill-formed subpart (as `decodeUTF8` reports it) replaced by one
+// U+FFFD, and every well-formed sequence kept byte for byte. This is the one repair policy:
+// whatever writes or reads text that may hold ill-formed bytes goes through it, so the same
+// bytes give the same text everywhere.
+std::string repairedUTF8(std::string_view text);
+
 // Appends the UTF-8 form of a scalar value. Surrogates and values above U+10FFFF are
 // appended as U+FFFD.
 void appendUTF8(char32_t scalar, std::string& out);
@@ -42,5 +48,18 @@ bool isNFC(std::string_view text);
 // Unicode canonical equivalence: "é" precomposed equals "e" followed by a combining acute.
 // Byte-equal texts and pairs of differing ASCII texts are answered without normalizing.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// True for letters, marks and numbers of any script (Unicode general categories L, M and N).
+bool isLetterMarkOrNumber(char32_t scalar) noexcept;
+
+// Full Unicode lower-casing (one character may become several) without any language's
+// special rules.
+std::string lowercased(std::string_view text);
+
+// The text's first `count` user-perceived characters (extended grapheme clusters), never
+// cutting inside one: a base with its combining marks, an emoji sequence joined by U+200D, a
+// flag's pair of regional indicators stay whole. The whole text when it has no more than
+// `count` of them, so a caller that needs to know whether anything was cut compares sizes.
+std::string_view graphemePrefix(std::string_view text, std::size_t count);
 
 } // namespace korvane::Text

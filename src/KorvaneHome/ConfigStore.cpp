@@ -10,24 +10,6 @@ namespace korvane {
 
 namespace {
 
-std::string decodeReplacingInvalid(std::string_view bytes) {
-    if (Text::isValidUTF8(bytes)) {
-        return std::string(bytes);
-    }
-    std::string text;
-    text.reserve(bytes.size() + 16);
-    for (std::size_t at = 0; at < bytes.size();) {
-        Text::DecodedScalar decoded = Text::decodeUTF8(bytes, at);
-        if (decoded.valid) {
-            text.append(bytes.substr(at, decoded.length));
-        } else {
-            Text::appendUTF8(U'\uFFFD', text);
-        }
-        at += decoded.length;
-    }
-    return text;
-}
-
 using Path = std::vector<std::string>;
 
 Path environmentPrefix(std::string_view environment) {
@@ -96,8 +78,8 @@ ConfigStore::Document ConfigStore::read() const {
     Document document;
     document.exists = data.has_value();
     if (data) {
-        document.contents = decodeReplacingInvalid(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+        document.contents =
+            Text::repairedUTF8(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     }
     try {
         document.value = YAMLValue::parse(document.contents);

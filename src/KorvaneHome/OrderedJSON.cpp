@@ -715,15 +715,19 @@ void OrderedJSON::writeString(std::string_view text, std::string& out) {
             continue;
         }
         if (c >= 0x80) {
-            Text::DecodedScalar decoded = Text::decodeUTF8(text, i);
-            if (decoded.valid) {
-                i += decoded.length;
-                continue;
+            // An ASCII byte ends every ill-formed subpart, so a run of non-ASCII bytes is
+            // repaired on its own exactly as it would be within the whole text.
+            std::size_t end = i + 1;
+            while (end < text.size() && bytes[end] >= 0x80) {
+                ++end;
             }
-            out.append(text.substr(runStart, i - runStart));
-            out += "\xEF\xBF\xBD";
-            i += decoded.length;
-            runStart = i;
+            std::string_view nonASCII = text.substr(i, end - i);
+            if (!Text::isValidUTF8(nonASCII)) {
+                out.append(text.substr(runStart, i - runStart));
+                out += Text::repairedUTF8(nonASCII);
+                runStart = end;
+            }
+            i = end;
             continue;
         }
         out.append(text.substr(runStart, i - runStart));

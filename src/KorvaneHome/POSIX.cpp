@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace korvane::POSIX {
 
@@ -40,6 +41,8 @@ class Descriptor {
 public:
     explicit Descriptor(int fd)
         : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
@@ -48,6 +51,7 @@ public:
         }
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -248,6 +252,34 @@ std::string realPath(const std::string& path) {
 
 namespace {
 
+// Opens a file for reading and refuses anything but a regular file. The open itself must not
+// wait: opening a FIFO blocks until a writer comes, possibly never (and a save would wait
+// with its lock held). Afterwards the descriptor blocks as usual. Links are followed.
+// Nothing when the path does not exist and `missingIsNothing` is set.
+std::optional<Descriptor> openRegularFile(const std::string& path, bool missingIsNothing) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (missingIsNothing && errno == ENOENT) {
+            return std::nullopt;
+        }
+        fail("open", path, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        fail("fstat", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A directory has its own code; for the others (FIFO, socket, device) ENXIO is what
+        // the system itself answers when such a file cannot be opened as plain data.
+        fail("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail("fcntl", path, errno);
+    }
+    return fd;
+}
+
 Bytes readOpened(int fd, const std::string& path) {
     Bytes contents;
     std::vector<std::uint8_t> buffer(65536);
@@ -269,22 +301,15 @@ Bytes readOpened(int fd, const std::string& path) {
 } // namespace
 
 Bytes readFile(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        fail("open", path, errno);
-    }
-    return readOpened(fd.get(), path);
+    return readOpened(openRegularFile(path, false)->get(), path);
 }
 
 std::optional<Bytes> readFileIfExists(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        fail("open", path, errno);
+    auto fd = openRegularFile(path, true);
+    if (!fd) {
+        return std::nullopt;
     }
-    return readOpened(fd.get(), path);
+    return readOpened(fd->get(), path);
 }
 
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode) {
@@ -356,11 +381,7 @@ std::int32_t processID() {
 }
 
 ReadHandle openForReading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("open", path, errno);
-    }
-    return ReadHandle(path, fd);
+    return ReadHandle(path, openRegularFile(path, false)->release());
 }
 
 Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length) {

@@ -69,6 +69,8 @@ void removeFile(const std::string& path);
 void rename(const std::string& source, const std::string& target);
 std::string realPath(const std::string& path);
 
+// Reading opens only regular files (links followed): anything else is refused with "open"
+// and EISDIR (a directory) or ENXIO (a FIFO, socket or device), without waiting on it.
 Bytes readFile(const std::string& path);
 std::optional<Bytes> readFileIfExists(const std::string& path);
 // Creates or truncates, writes everything and sets the mode on the open file (whatever the umask).
@@ -84,6 +86,7 @@ std::vector<std::string> listDirectory(const std::string& path);
 void setModificationTime(const std::string& path, Date date);
 std::int32_t processID();
 
+// A regular file only, as for readFile; the descriptor blocks as usual.
 ReadHandle openForReading(const std::string& path);
 // Up to length bytes from offset; fewer at the end of the file.
 Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length);

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace korvane::ProperLockfile {
 
@@ -78,6 +80,182 @@ void removeIfIdentical(const std::string& path, const DirectoryIdentity& identit
     }
 }
 
+// The guard that serialises takeovers of one lock among contenders: the file
+// lockPath + ".takeover", held by an exclusive flock on it. The kernel lets go of that hold
+// when its holder's process ends, however it ends, so a guard left behind by a crash is
+// simply taken by the next contender; nothing about it is judged by its age.
+//
+// Every contender opens the same file: the holder removes it when it is done (while still
+// holding it), so a contender that got its hold on a file no longer at the path holds
+// nothing and gives up this attempt, as it would had the file been held.
+class TakeoverGuard {
+public:
+    explicit TakeoverGuard(std::string path)
+        : path_(std::move(path)) {}
+    TakeoverGuard(const TakeoverGuard&) = delete;
+    TakeoverGuard& operator=(const TakeoverGuard&) = delete;
+    ~TakeoverGuard();
+
+    // True when held; false when another contender holds it. What else is found at the path
+    // (an earlier build's guard directory, a link, a FIFO) holds no takeover: it is cleared
+    // and the guard taken within the same attempt.
+    bool tryHold();
+
+private:
+    enum class Outcome { held, busy, foreign };
+    Outcome open();
+
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Closes on every way out.
+class OpenDescriptor {
+public:
+    explicit OpenDescriptor(int descriptor)
+        : descriptor_(descriptor) {}
+    OpenDescriptor(const OpenDescriptor&) = delete;
+    OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+    ~OpenDescriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
+
+private:
+    int descriptor_;
+};
+
+TakeoverGuard::Outcome TakeoverGuard::open() {
+    // Never through a link, and without waiting on whatever special file may be there.
+    OpenDescriptor file(
+        ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+        // A link (ELOOP), a directory (EISDIR) or a socket (ENXIO).
+        if (errno == ELOOP || errno == EISDIR || errno == ENXIO) {
+            return Outcome::foreign;
+        }
+        throw POSIXFailure("open", path_, errno);
+    }
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0) {
+        throw POSIXFailure("fstat", path_, errno);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        return Outcome::foreign;
+    }
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return Outcome::busy;
+        }
+        throw POSIXFailure("flock", path_, errno);
+    }
+    if (identityAt(path_) != FileIdentity{opened.st_dev, opened.st_ino}) {
+        return Outcome::busy;
+    }
+    // Whatever the umask, a guard left behind must stay one the next contender can open.
+    (void)::fchmod(file.get(), 0600);
+    descriptor_ = file.release();
+    return Outcome::held;
+}
+
+// Clears what is at the guard's path when it is not a regular file, holding an flock on the
+// folder meanwhile. Contenders never turn such a thing into a guard themselves (they only
+// create the file where nothing is), and only the holder removes a guard, so under that lock
+// what was looked at is what gets removed, never a guard that another contender has just
+// made in its place. False when another contender is clearing it.
+bool clearForeignGuard(const std::string& path) {
+    std::string folder = POSIX::deletingLastPathComponent(path);
+    if (folder.empty()) {
+        folder = ".";
+    }
+    OpenDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) {
+        throw POSIXFailure("open", folder, errno);
+    }
+    if (::flock(directory.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return false;
+        }
+        throw POSIXFailure("flock", folder, errno);
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        throw POSIXFailure("stat", path, errno);
+    }
+    if (S_ISREG(st.st_mode)) {
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        // A link is removed, never what it points to.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            throw POSIXFailure("unlink", path, errno);
+        }
+        return true;
+    }
+    if (::rmdir(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) {
+        return true;
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST) {
+        throw POSIXFailure("rmdir", path, errno);
+    }
+    // Not ours to empty: moved aside whole, so that only the name is freed.
+    const std::string aside =
+        path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".stale";
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        throw POSIXFailure("rename", path, errno);
+    }
+    return true;
+}
+
+bool TakeoverGuard::tryHold() {
+    for (int pass = 0; pass < 2; ++pass) {
+        switch (open()) {
+        case Outcome::held:
+            return true;
+        case Outcome::busy:
+            return false;
+        case Outcome::foreign:
+            if (!clearForeignGuard(path_)) {
+                return false;
+            }
+            break;
+        }
+    }
+    // Something new was put there while it was being cleared.
+    return false;
+}
+
+TakeoverGuard::~TakeoverGuard() {
+    if (descriptor_ < 0) {
+        return;
+    }
+    struct stat held {};
+    if (::fstat(descriptor_, &held) == 0 && identityAt(path_) == FileIdentity{held.st_dev, held.st_ino}) {
+        ::unlink(path_.c_str());
+    }
+    ::close(descriptor_);
+}
+
 // Taking over a stale lock directory without ever removing a lock that someone else has
 // just created.
 //
@@ -86,11 +264,10 @@ void removeIfIdentical(const std::string& path, const DirectoryIdentity& identit
 // one removes the directory that the first one has just created, and then both hold the
 // lock. Two guards prevent that:
 //
-// 1. Takeovers are serialised by a second lock directory, lockPath + ".takeover", held only
-//    for the few calls below. A contender that finds it held gives up this attempt; one that
-//    finds it stale (its creator died in the middle) removes it and gives up this attempt.
-//    Holding it, the contender checks again that the lock directory is still the stale one
-//    it saw (same identity, still stale).
+// 1. Takeovers are serialised by the takeover guard above, held only for the few calls
+//    below. A contender that finds it held gives up this attempt. Holding it, the contender
+//    checks again that the lock directory is still the stale one it saw (same identity,
+//    still stale).
 // 2. The stale directory is not removed by name. It is first renamed to a sibling name of
 //    its own, which moves exactly one inode away atomically; only if that inode is the stale
 //    one (by device and inode) is it removed and the lock created afresh. If the rename
@@ -100,50 +277,42 @@ void removeIfIdentical(const std::string& path, const DirectoryIdentity& identit
 // Other processes see only the lock directory itself: an empty directory at lockPath.
 std::optional<DirectoryIdentity> takeOver(const std::string& lockPath, const DirectoryIdentity& stale,
                                           const Options& options) {
-    const std::string guardPath = lockPath + ".takeover";
-    const auto guard = create(guardPath);
-    if (!guard) {
-        if (auto status = probe(guardPath); status && isStale(*status, options)) {
-            removeIfIdentical(guardPath, status->identity);
-        }
+    TakeoverGuard guard(lockPath + ".takeover");
+    if (!guard.tryHold()) {
         return std::nullopt;
     }
 
-    std::optional<DirectoryIdentity> taken;
-    try {
-        auto current = probe(lockPath);
-        if (!current) {
-            // Released meanwhile: the lock is simply free.
-            taken = create(lockPath);
-        } else if (current->identity == stale && isStale(*current, options)) {
-            const std::string aside =
-                lockPath + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".stale";
-            if (::rename(lockPath.c_str(), aside.c_str()) == 0) {
-                auto moved = probe(aside);
-                if (moved && moved->identity == stale) {
-                    // Created while the stale inode still exists, so the new directory cannot
-                    // reuse its inode number.
-                    try {
-                        taken = create(lockPath);
-                    } catch (...) {
-                        ::rmdir(aside.c_str());
-                        throw;
-                    }
-                    ::rmdir(aside.c_str());
-                } else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, lockPath.c_str(),
-                                       RENAME_NOREPLACE) != 0) {
-                    // The lock was taken again in the instant it was away; the newer holder
-                    // keeps it and the one set aside can no longer be refreshed or released
-                    // by its holder (they check its identity), so it is only litter now.
-                    ::rmdir(aside.c_str());
-                }
-            }
-        }
-    } catch (...) {
-        removeIfIdentical(guardPath, *guard);
-        throw;
+    auto current = probe(lockPath);
+    if (!current) {
+        // Released meanwhile: the lock is simply free.
+        return create(lockPath);
     }
-    removeIfIdentical(guardPath, *guard);
+    if (current->identity != stale || !isStale(*current, options)) {
+        return std::nullopt;
+    }
+    const std::string aside =
+        lockPath + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".stale";
+    if (::rename(lockPath.c_str(), aside.c_str()) != 0) {
+        return std::nullopt;
+    }
+    std::optional<DirectoryIdentity> taken;
+    auto moved = probe(aside);
+    if (moved && moved->identity == stale) {
+        // Created while the stale inode still exists, so the new directory cannot reuse its
+        // inode number.
+        try {
+            taken = create(lockPath);
+        } catch (...) {
+            ::rmdir(aside.c_str());
+            throw;
+        }
+        ::rmdir(aside.c_str());
+    } else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, lockPath.c_str(), RENAME_NOREPLACE) != 0) {
+        // The lock was taken again in the instant it was away; the newer holder keeps it and
+        // the one set aside can no longer be refreshed or released by its holder (they check
+        // its identity), so it is only litter now.
+        ::rmdir(aside.c_str());
+    }
     return taken;
 }
 

@@ -1,7 +1,6 @@
 #include "Crypto/Crypto.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 
@@ -44,4 +43,98 @@ TEST(Crypto, RandomUUIDIsVersion4LowerCaseAndUnique) {
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The URL form of standard base64 text, without its padding, as a token carries it.
+std::string urlForm(std::string text) {
+    for (char& c : text) {
+        c = c == '+' ? '-' : c == '/' ? '_' : c;
+    }
+    return text.substr(0, text.find('='));
+}
+
+} // namespace
+
+TEST(Crypto, Base64EncodesAndDecodesBothAlphabets) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff", "+/8="}, // the two characters the alphabets differ in
+        {"\xff\xef", "/+8="},
+        {std::string("\0\0\0", 3), "AAAA"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Crypto::base64Encoded(bytesOf(c.bytes)), c.text) << c.text;
+        EXPECT_EQ(Crypto::base64Decoded(c.text), c.bytes) << c.text;
+        EXPECT_EQ(Crypto::base64URLDecoded(urlForm(c.text)), c.bytes) << urlForm(c.text);
+        // Padding is optional in the URL form, but allowed where it is right.
+        std::string padded = urlForm(c.text) + c.text.substr(urlForm(c.text).size());
+        EXPECT_EQ(Crypto::base64URLDecoded(padded), c.bytes) << padded;
+    }
+
+    // Long data goes to OpenSSL in pieces; every piece boundary must stay seamless.
+    std::string large(3 * 1048576 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 131 + (i >> 11));
+    }
+    std::string text = Crypto::base64Encoded(bytesOf(large));
+    EXPECT_EQ(text.size(), (large.size() + 2) / 3 * 4);
+    EXPECT_EQ(Crypto::base64Decoded(text), large);
+    EXPECT_EQ(Crypto::base64URLDecoded(urlForm(text)), large);
+}
+
+TEST(Crypto, Base64DecodingRefusesWhatAnEncoderNeverWrites) {
+    struct Case {
+        std::string text;
+        bool url;
+    };
+    const Case cases[] = {
+        // Padding
+        {"Zg", false},  // the standard form is always padded
+        {"Zg=", false}, // one "=" short
+        {"Zg=", true},  // padding, when present, must be whole in the URL form too
+        {"Zg===", false},
+        {"Zg===", true},
+        {"Zm9v====", false},
+        {"=Zg=", false},
+        {"Zm=v", false}, // "=" inside the data
+        {"Z", true},     // one character cannot hold a byte
+        {"abcde", true},
+        {"Zm9vY", true},
+        // Unused bits that an encoder leaves zero
+        {"Zh==", false},
+        {"Zm9=", false},
+        {"Zh", true},
+        {"Zm9", true},
+        // Characters outside the alphabet
+        {"Zm9v YmFy", false},
+        {"Zm9vYmFy\n", false},
+        {" Zm9v", false},
+        {"Zm9-", false}, // URL characters in the standard form
+        {"Zm9_", false},
+        {"Zm9+", true}, // standard characters in the URL form
+        {"Zm9/", true},
+        {"Zm\xc3\xa9", false},
+        {std::string("Zm\0v", 4), false},
+        {"Zm9.", true},
+    };
+    for (const auto& c : cases) {
+        auto decoded = c.url ? Crypto::base64URLDecoded(c.text) : Crypto::base64Decoded(c.text);
+        EXPECT_FALSE(decoded) << ::testing::PrintToString(c.text) << (c.url ? " (URL)" : "");
+    }
 }

@@ -1,5 +1,6 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TestLoop.h"
+#include "Crypto/Crypto.h"
 #include "KorvaneCore/auth/AccessTokenExpiry.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
@@ -111,8 +112,8 @@ TEST(AccessTokenExpiry, ReadsTheExpiryOfAWellFormedToken) {
     EXPECT_FALSE(AccessTokenExpiry::expiresAt("h." + exp + ".s.x"));
     EXPECT_FALSE(AccessTokenExpiry::expiresAt("h.eyJzdWIiOiJ4In0.s"));
     EXPECT_FALSE(AccessTokenExpiry::expiresAt("h.eyJleHAiOiJzb29uIn0.s"));
-    EXPECT_FALSE(AccessTokenExpiry::decodeBase64URL("abcde")); // length 1 modulo 4
-    EXPECT_EQ(AccessTokenExpiry::decodeBase64URL("_-8"), std::string("\xff\xef", 2));
+    EXPECT_FALSE(Crypto::base64URLDecoded("abcde")); // length 1 modulo 4
+    EXPECT_EQ(Crypto::base64URLDecoded("_-8"), std::string("\xff\xef", 2));
     auto remaining = AccessTokenExpiry::secondsRemaining("h." + exp + ".s", *at + 10s);
     EXPECT_EQ(remaining, -10.0);
 }

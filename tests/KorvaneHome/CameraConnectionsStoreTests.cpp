@@ -1,12 +1,15 @@
+#include "FIFOInPlace.h"
 #include "KorvaneHome/CameraConnectionsStore.h"
 #include "KorvaneHome/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <unistd.h>
 
 using namespace korvane;
+using korvane::testing::FIFOInPlace;
 using korvane::testing::TemporaryDirectory;
 
 namespace {
@@ -218,5 +221,27 @@ TEST_F(CameraConnectionsStoreTest, FileThatCannotBeReadIsNeitherReplacedNorRepor
     EXPECT_THROW(store.save(camera("a")), POSIXFailure);
     EXPECT_THROW(store.remove("a:8080"), POSIXFailure);
     EXPECT_TRUE(POSIX::fileStatus(path, false).isSymbolicLink);
+    EXPECT_EQ(POSIX::listDirectory(dir / "home"), std::vector<std::string>{"cameras.json"});
+}
+
+TEST_F(CameraConnectionsStoreTest, FIFOInPlaceOfTheFileIsNeitherWaitedOnNorReplaced) {
+    POSIX::createDirectories(dir / "home", 0700);
+    FIFOInPlace fifo(path);
+    fifo.run([&] { EXPECT_TRUE(store.load().empty()); });
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"save", [&] { store.save(camera("a")); }},
+        {"remove", [&] { store.remove("a:8080"); }},
+    };
+    for (const auto& [name, call] : writes) {
+        try {
+            fifo.run(call);
+            ADD_FAILURE() << name << " succeeded";
+        } catch (const POSIXFailure& failure) {
+            EXPECT_EQ(failure.operation(), "open") << name;
+            EXPECT_EQ(failure.path(), path) << name;
+            EXPECT_EQ(failure.code(), ENXIO) << name;
+        }
+    }
+    EXPECT_TRUE(fifo.isStillThere());
     EXPECT_EQ(POSIX::listDirectory(dir / "home"), std::vector<std::string>{"cameras.json"});
 }

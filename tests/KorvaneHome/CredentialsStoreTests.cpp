@@ -1,5 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "FIFOInPlace.h"
 #include "HelperProcess.h"
 #include "KorvaneHome/CredentialsStore.h"
 #include "KorvaneHome/POSIX.h"
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace korvane;
+using korvane::testing::FIFOInPlace;
 using korvane::testing::HelperProcess;
 using korvane::testing::TemporaryDirectory;
 
@@ -344,6 +346,42 @@ TEST_F(CredentialsStoreTest, UnreadableFileFailsEveryOperationAndStays) {
     EXPECT_EQ(result, 0) << "failed checks (load 1, save 2, remove 4)";
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(contents(), original);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials.json"});
+}
+
+// A FIFO would keep every reader waiting for a writer, and a save would wait holding the lock
+// while its heartbeat kept the lock fresh, so that every later save failed as locked.
+TEST_F(CredentialsStoreTest, FIFOInPlaceOfTheFileFailsAtOnceAndLetsGoOfTheLock) {
+    POSIX::createDirectories(folder, 0700);
+    FIFOInPlace fifo(path);
+    // The store's own clock and pool, on a loop of the calling thread that waits longer than
+    // the FIFO's time limit, so that a stuck save is released from there.
+    const auto onOwnLoop = [](auto start) {
+        TestLoop own;
+        own.run(start, std::chrono::seconds(60));
+    };
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"load", [&] { CredentialsStore(path, "cli").load(); }},
+        {"save", [&] { onOwnLoop([&] {
+                           return CredentialsStore(path, "staging").save({"t", "r"});
+                       }); }},
+        // Taking the same lock again: the save has let go of it.
+        {"remove", [&] { onOwnLoop([&] { return CredentialsStore(path, "cli").remove(); }); }},
+    };
+    for (const auto& [name, call] : calls) {
+        try {
+            fifo.run(call);
+            ADD_FAILURE() << name << " succeeded";
+        } catch (const CredentialsError& error) {
+            EXPECT_EQ(error.what(), "Unable to read credentials at " + path) << name;
+            const auto failure = error.underlyingFailure().value_or(POSIXFailure("none", "", 0));
+            EXPECT_EQ(failure.operation(), "open") << name;
+            EXPECT_EQ(failure.code(), ENXIO) << name;
+        } catch (const std::exception& other) {
+            ADD_FAILURE() << name << ": " << other.what();
+        }
+    }
+    EXPECT_TRUE(fifo.isStillThere());
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"credentials.json"});
 }
 

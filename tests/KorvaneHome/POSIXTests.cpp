@@ -1,14 +1,19 @@
+#include "FIFOInPlace.h"
 #include "KorvaneHome/AtomicFile.h"
 #include "KorvaneHome/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace korvane;
+using korvane::testing::FIFOInPlace;
 using korvane::testing::TemporaryDirectory;
 
 namespace {
@@ -108,9 +113,9 @@ TEST(POSIX, ReadingWholeFiles) {
     EXPECT_FALSE(POSIX::readFileIfExists(dir / "missing"));
     EXPECT_EQ(failureOf([&] { POSIX::readFile(dir / "missing"); }).operation(), "open");
 
-    // A directory opens but cannot be read.
+    // A directory is refused as it is opened.
     const auto isDirectory = failureOf([&] { POSIX::readFileIfExists(dir.path()); });
-    EXPECT_EQ(isDirectory.operation(), "read");
+    EXPECT_EQ(isDirectory.operation(), "open");
     EXPECT_EQ(isDirectory.code(), EISDIR);
 
     // More than one read buffer's worth comes back whole.
@@ -145,6 +150,53 @@ TEST(POSIX, WritingSetsModeAndAppendingKeepsIt) {
     EXPECT_EQ(modeOf(dir / "log"), 0600);
 
     EXPECT_EQ(failureOf([&] { POSIX::writeFile(dir / "none/f", "x", 0600); }).operation(), "open");
+}
+
+// Only regular files are read. A FIFO would keep its reader waiting for a writer for ever
+// (with a lock held, when the reader is a save), and a device is no state file either.
+TEST(POSIX, ReadingRefusesEveryFileThatIsNotRegular) {
+    TemporaryDirectory dir;
+    POSIX::makeDirectory(dir / "directory", 0700);
+    ASSERT_EQ(::symlink("/dev/null", (dir / "device").c_str()), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket";
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    FIFOInPlace fifo(dir / "fifo");
+
+    const std::pair<std::string, int> files[] = {
+        {fifo.path(), ENXIO},
+        {dir / "directory", EISDIR},
+        {dir / "device", ENXIO},
+        {socketPath, ENXIO},
+    };
+    const std::pair<const char*, std::function<void(const std::string&)>> calls[] = {
+        {"readFile", [](const std::string& path) { POSIX::readFile(path); }},
+        {"readFileIfExists", [](const std::string& path) { POSIX::readFileIfExists(path); }},
+        {"openForReading", [](const std::string& path) { POSIX::openForReading(path); }},
+    };
+    for (const auto& [path, code] : files) {
+        for (const auto& [name, call] : calls) {
+            const auto failure = failureOf([&] { fifo.run([&] { call(path); }); });
+            EXPECT_EQ(failure.operation(), "open") << name << " " << path;
+            EXPECT_EQ(failure.path(), path) << name;
+            EXPECT_EQ(failure.code(), code) << name << " " << path;
+        }
+    }
+    EXPECT_TRUE(fifo.isStillThere());
+    ::close(listener);
+
+    // A link to a regular file is read as the file, and what is handed out blocks as usual.
+    POSIX::writeFile(dir / "f", "abc", 0600);
+    ASSERT_EQ(::symlink("f", (dir / "link").c_str()), 0);
+    EXPECT_EQ(text(POSIX::readFile(dir / "link")), "abc");
+    const auto handle = POSIX::openForReading(dir / "link");
+    EXPECT_EQ(::fcntl(handle.descriptor(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(text(POSIX::readBytes(handle, 1, 5)), "bc");
 }
 
 TEST(POSIX, ReadHandleReadsRangesAndClosesOnce) {

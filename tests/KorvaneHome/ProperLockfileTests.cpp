@@ -6,7 +6,11 @@
 #include "KorvaneHome/ProperLockfile.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,67 +148,138 @@ TEST(ProperLockfile, FormerHolderNeverRemovesTheNewHoldersDirectory) {
     EXPECT_TRUE(POSIX::fileStatusIfExists(lockPath));
 }
 
-TEST(ProperLockfile, TakeoverInProgressIsRespectedUnlessAbandoned) {
+TEST(ProperLockfile, TakeoverInProgressIsRespectedUntilItsContenderIsGone) {
     TemporaryDirectory dir;
     const std::string lockPath = dir / "state.json.lock";
     const auto options = ProperLockfile::Options::lease();
     POSIX::makeDirectory(lockPath, 0777);
     age(lockPath, 40s);
 
-    // Another contender is in the middle of taking the stale lock over.
-    POSIX::makeDirectory(lockPath + ".takeover", 0700);
+    // Another contender is in the middle of taking the stale lock over: it holds the guard.
+    const int guard = ::open((lockPath + ".takeover").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(guard, 0);
+    ASSERT_EQ(::flock(guard, LOCK_EX), 0);
     EXPECT_FALSE(ProperLockfile::tryAcquire(lockPath, options));
     EXPECT_NEAR(ageOf(lockPath), 40, 2);
 
-    // That contender died in the middle: its guard goes stale, is cleared, and the next
-    // attempt takes the lock over.
-    age(lockPath + ".takeover", 31s);
-    EXPECT_FALSE(ProperLockfile::tryAcquire(lockPath, options));
+    // That contender died in the middle: its hold went with it, and the guard it left behind
+    // does not delay the very next attempt.
+    ::close(guard);
     EXPECT_TRUE(ProperLockfile::tryAcquire(lockPath, options));
+    EXPECT_NEAR(ageOf(lockPath), 0, 2);
     EXPECT_EQ(sortedEntries(dir.path()), std::vector<std::string>{"state.json.lock"});
+}
+
+namespace {
+
+// What may be found at the guard's path besides a guard of ours: an earlier build's guard
+// directory left by a crash, and things nobody here made. None of it holds any takeover.
+struct GuardLeftover {
+    const char* name;
+    void (*make)(const std::string& guardPath, const std::string& elsewhere);
+};
+
+const GuardLeftover guardLeftovers[] = {
+    {"directory left by a crash",
+     [](const std::string& guard, const std::string&) { POSIX::makeDirectory(guard, 0700); }},
+    {"directory with contents",
+     [](const std::string& guard, const std::string&) {
+         POSIX::makeDirectory(guard, 0700);
+         POSIX::writeFile(guard + "/note", "kept", 0600);
+     }},
+    {"dangling symbolic link",
+     [](const std::string& guard, const std::string&) { ASSERT_EQ(::symlink("nowhere", guard.c_str()), 0); }},
+    {"symbolic link to a directory elsewhere",
+     [](const std::string& guard, const std::string& elsewhere) {
+         POSIX::makeDirectory(elsewhere, 0700);
+         ASSERT_EQ(::symlink(elsewhere.c_str(), guard.c_str()), 0);
+     }},
+    {"FIFO",
+     [](const std::string& guard, const std::string&) { ASSERT_EQ(::mkfifo(guard.c_str(), 0600), 0); }},
+};
+
+} // namespace
+
+TEST(ProperLockfile, LeftoverAtTheGuardPathDoesNotStopATakeover) {
+    for (const auto& leftover : guardLeftovers) {
+        TemporaryDirectory dir;
+        const std::string lockPath = dir / "home/state.json.lock";
+        const std::string guardPath = lockPath + ".takeover";
+        const std::string elsewhere = dir / "elsewhere";
+        POSIX::createDirectories(dir / "home", 0700);
+        POSIX::makeDirectory(lockPath, 0777);
+        age(lockPath, 40s);
+        leftover.make(guardPath, elsewhere);
+
+        // Taken over at the first attempt, and nothing is left at the guard's path. What the
+        // leftover held or pointed to is not ours to remove.
+        EXPECT_TRUE(ProperLockfile::tryAcquire(lockPath, ProperLockfile::Options::lease())) << leftover.name;
+        EXPECT_NEAR(ageOf(lockPath), 0, 2) << leftover.name;
+        auto entries = sortedEntries(dir / "home");
+        EXPECT_EQ(entries.front(), "state.json.lock") << leftover.name;
+        EXPECT_FALSE(std::count(entries.begin(), entries.end(), "state.json.lock.takeover")) << leftover.name;
+        if (std::string(leftover.name) == "directory with contents") {
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_EQ(POSIX::listDirectory(dir / "home" + "/" + entries[1]),
+                      std::vector<std::string>{"note"});
+        } else {
+            EXPECT_EQ(entries.size(), 1u) << leftover.name;
+        }
+        if (std::string(leftover.name) == "symbolic link to a directory elsewhere") {
+            EXPECT_TRUE(POSIX::fileStatus(elsewhere, false).isDirectory);
+        }
+    }
 }
 
 TEST(ProperLockfile, ContendersForOneStaleLockGetItOnce) {
     TemporaryDirectory dir;
     const std::string lockPath = dir / "state.json.lock";
-    for (int round = 0; round < 20; ++round) {
-        POSIX::makeDirectory(lockPath, 0777);
-        age(lockPath, 60s);
-
-        // Every contender blocks on the pipe until all are forked, then tries at once.
-        int gate[2];
-        ASSERT_EQ(::pipe(gate), 0);
-        std::vector<pid_t> children;
-        for (int i = 0; i < 6; ++i) {
-            pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(gate[1]);
-                char byte;
-                (void)!::read(gate[0], &byte, 1);
-                bool taken = false;
-                try {
-                    taken = ProperLockfile::tryAcquire(lockPath, ProperLockfile::Options::lease());
-                } catch (...) {
-                    ::_exit(2);
-                }
-                ::_exit(taken ? 1 : 0);
+    // Also when they all meet a leftover at the guard's path and clear it at the same time.
+    const GuardLeftover* leftovers[] = {nullptr, &guardLeftovers[0], &guardLeftovers[2]};
+    for (const GuardLeftover* leftover : leftovers) {
+        for (int round = 0; round < 20; ++round) {
+            POSIX::makeDirectory(lockPath, 0777);
+            age(lockPath, 60s);
+            if (leftover) {
+                leftover->make(lockPath + ".takeover", dir / "elsewhere");
             }
-            children.push_back(pid);
+
+            // Every contender blocks on the pipe until all are forked, then tries at once.
+            int gate[2];
+            ASSERT_EQ(::pipe(gate), 0);
+            std::vector<pid_t> children;
+            for (int i = 0; i < 6; ++i) {
+                pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    ::close(gate[1]);
+                    char byte;
+                    (void)!::read(gate[0], &byte, 1);
+                    bool taken = false;
+                    try {
+                        taken = ProperLockfile::tryAcquire(lockPath, ProperLockfile::Options::lease());
+                    } catch (...) {
+                        ::_exit(2);
+                    }
+                    ::_exit(taken ? 1 : 0);
+                }
+                children.push_back(pid);
+            }
+            ::close(gate[0]);
+            ::close(gate[1]);
+            int holders = 0;
+            for (pid_t pid : children) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status));
+                ASSERT_NE(WEXITSTATUS(status), 2);
+                holders += WEXITSTATUS(status);
+            }
+            const char* name = leftover ? leftover->name : "no leftover";
+            EXPECT_EQ(holders, 1) << name << ", round " << round;
+            EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"}) << name;
+            POSIX::removeDirectory(lockPath);
         }
-        ::close(gate[0]);
-        ::close(gate[1]);
-        int holders = 0;
-        for (pid_t pid : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_NE(WEXITSTATUS(status), 2);
-            holders += WEXITSTATUS(status);
-        }
-        EXPECT_EQ(holders, 1) << "round " << round;
-        EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"});
-        POSIX::removeDirectory(lockPath);
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(AuthInterceptorTest, WithoutARecoveryA401FailsWithItsError) {
     EXPECT_EQ(server.requests(path).size(), 1u);
 
     // And without a token, nothing is claimed.
-    session->token.reset();
+    session->setAccessToken(std::nullopt);
     server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
     EXPECT_FALSE(fetchFailure());
     EXPECT_FALSE(server.requests(path).back().hasHeader("Authorization"));

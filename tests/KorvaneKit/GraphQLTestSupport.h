@@ -4,13 +4,13 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/client/FakeAuthRecovery.h"
+#include "testing/client/FakeSessionStore.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,39 +27,15 @@ inline std::string answer(const std::string& data, const std::string& errors = "
     return body + "}";
 }
 
-struct TokenSession final : KorvaneSessionStore {
-    mutable std::mutex mutex;
-    std::optional<std::string> token = "old-token";
-    std::optional<std::string> accessToken() const override {
-        std::lock_guard lock(mutex);
-        return token;
-    }
-    std::optional<std::string> refreshToken() const override { return "refresh"; }
-    std::optional<std::string> userId() const override { return "7"; }
-};
-
-// A recovery whose refresh answers a token or throws what the test gives it.
-struct ScriptedRecovery final : KorvaneAuthRecovery {
-    std::atomic<int> refreshes{0};
-    std::atomic<int> ends{0};
-    std::function<std::string()> onRefresh = [] { return std::string("new-token"); };
-    Async<std::string> refresh() override {
-        ++refreshes;
-        co_return onRefresh();
-    }
-    Async<void> ended() override {
-        ++ends;
-        co_return;
-    }
-};
-
 // A test loop as the main actor, a loopback API server and the client configuration pointing at it.
 struct GraphQLServiceTest : ::testing::Test {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     korvane::testing::HTTPTestServer server;
-    std::shared_ptr<TokenSession> session = std::make_shared<TokenSession>();
-    std::shared_ptr<ScriptedRecovery> recovery = std::make_shared<ScriptedRecovery>();
+    std::shared_ptr<korvane::testing::FakeSessionStore> session =
+        std::make_shared<korvane::testing::FakeSessionStore>();
+    std::shared_ptr<korvane::testing::FakeAuthRecovery> recovery =
+        std::make_shared<korvane::testing::FakeAuthRecovery>();
 
     static constexpr const char* path = "/api/v2/graphql";
 

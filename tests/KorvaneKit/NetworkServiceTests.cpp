@@ -3,12 +3,17 @@
 #include "KorvaneGraphQL/operations/mutations/DesktopDeleteSftpCredentialMutation.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
+#include "KorvaneKit/graphql/GraphQLClient.h"
+#include "KorvaneKit/graphql/GraphQLInterceptorProvider.h"
 #include "KorvaneKit/graphql/GraphQLResponseError.h"
+#include "KorvaneKit/graphql/GraphQLStore.h"
+#include "KorvaneKit/cache/InMemoryNormalizedCache.h"
 #include "KorvaneKit/service/NetworkError.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Networking/URLError.h"
 #include "GraphQLTestSupport.h"
 
+#include <chrono>
 #include <regex>
 
 using namespace korvane;
@@ -20,6 +25,29 @@ using korvane::testing::ScriptedResponse;
 namespace {
 
 using NetworkServiceTest = GraphQLServiceTest;
+
+// A stage that notes the idle limit of every request it passes on.
+struct IdleLimitRecorder final : GraphQLHTTPInterceptor {
+    std::vector<std::optional<std::chrono::milliseconds>> limits;
+
+    Async<HTTPResponse> intercept(HTTPRequest request, GraphQLHTTPChain next) override {
+        limits.push_back(request.idleTimeout);
+        co_return co_await next.proceed(std::move(request));
+    }
+};
+
+// A chain of that one stage and the standard cache step.
+struct RecordingProvider final : GraphQLInterceptorProvider {
+    std::shared_ptr<IdleLimitRecorder> recorder = std::make_shared<IdleLimitRecorder>();
+
+    std::vector<std::shared_ptr<GraphQLHTTPInterceptor>>
+    httpInterceptors(const GraphQLOperation&) const override {
+        return {recorder};
+    }
+    std::shared_ptr<GraphQLCacheInterceptor> cacheInterceptor(const GraphQLOperation&) const override {
+        return std::make_shared<DefaultCacheInterceptor>();
+    }
+};
 
 constexpr const char* firstRunDocument =
     "query DesktopFirstRun { me { __typename id email emailVerificationRequired } images(pagination: { page: 1, "
@@ -190,6 +218,44 @@ TEST_F(NetworkServiceTest, MutationsResetAGatedCacheUnlessExempt) {
     EXPECT_EQ(generation(), 2u);
 
     EXPECT_FALSE(NetworkService(NetworkService::CacheLocation::memory()).cacheGate());
+}
+
+TEST_F(NetworkServiceTest, EverySendEndsWhenTheServerStaysSilentForTheIdleLimit) {
+    auto provider = std::make_shared<RecordingProvider>();
+    auto client = [&](std::optional<std::chrono::milliseconds> idleLimit) {
+        GraphQLClient::Configuration configuration;
+        configuration.endpointURL = server.url(path);
+        configuration.provider = provider;
+        configuration.store = std::make_shared<GraphQLStore>(std::make_shared<InMemoryNormalizedCache>());
+        configuration.transport = std::make_shared<HTTPClient>();
+        if (idleLimit)
+            configuration.requestIdleLimit = *idleLimit;
+        return GraphQLClient(std::move(configuration));
+    };
+
+    // By default a request gets the same minute without data as every other request to the service.
+    server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
+    GraphQLClient standard = client(std::nullopt);
+    run(standard.fetch(GraphQLOperation::of(DesktopFirstRunQuery()), GraphQLCachePolicy::networkOnly));
+    ASSERT_EQ(provider->recorder->limits.size(), 1u);
+    EXPECT_EQ(provider->recorder->limits[0], std::chrono::milliseconds(std::chrono::seconds(60)));
+
+    // A server that takes the request and never answers: each send ends at the limit; the query is
+    // sent again as after any timeout, the mutation once.
+    server.route(path, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    GraphQLClient quick = client(std::chrono::milliseconds(40));
+    auto started = std::chrono::steady_clock::now();
+    auto mutation =
+        as<URLError>(failure(quick.perform(GraphQLOperation::of(DesktopDeleteSftpCredentialMutation(1)))));
+    ASSERT_TRUE(mutation);
+    EXPECT_EQ(mutation->code(), URLError::Code::timedOut);
+    EXPECT_EQ(server.requests(path).size(), 2u);
+    auto query = as<URLError>(
+        failure(quick.fetch(GraphQLOperation::of(DesktopFirstRunQuery()), GraphQLCachePolicy::networkOnly)));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->code(), URLError::Code::timedOut);
+    EXPECT_EQ(server.requests(path).size(), 6u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST_F(NetworkServiceTest, CancellingTheCallerEndsTheRequest) {

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -95,6 +97,65 @@ std::uint16_t closedPort() {
     ::close(fd); // nothing listens there any more
     return ntohs(a.sin_port);
 }
+
+// A TCP peer on loopback that reads one request head, writes exactly the bytes it was given and
+// closes: for answers that no HTTP server library would write.
+class RawPeer {
+public:
+    explicit RawPeer(std::string reply)
+        : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ADD_FAILURE() << "no loopback listener";
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, reply = std::move(reply)] { serve(reply); });
+    }
+    ~RawPeer() {
+        thread_.join();
+        ::close(listener_);
+    }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    void serve(const std::string& reply) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1)
+            return;
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd q{fd, POLLIN, 0};
+            if (::poll(&q, 1, 5000) != 1)
+                break;
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        for (std::size_t sent = 0; sent < reply.size();) {
+            ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+
+    int listener_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
 
 struct CurlEngineTest : ::testing::Test {
     CurlEngine engine;
@@ -215,6 +276,71 @@ TEST_F(CurlEngineTest, TransportFailuresMapToURLErrorCodes) {
     EXPECT_EQ(failureOf(*cut), URLError::Code::networkConnectionLost);
     EXPECT_EQ(failureOf(*engine.start(get("not a url"), {})), URLError::Code::badURL);
     EXPECT_EQ(failureOf(*engine.start(get("ftp://127.0.0.1/"), {})), URLError::Code::unsupportedURL);
+}
+
+TEST_F(CurlEngineTest, BrokenAnswerHeadsAreFailuresOfTheirOwnKind) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        URLError::Code code;
+    };
+    const std::vector<Case> cases{
+        {"cut inside a header line", "HTTP/1.1 200 OK\r\nContent-Le", URLError::Code::networkConnectionLost},
+        {"cut before the blank line", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n",
+         URLError::Code::networkConnectionLost},
+        {"only an interim answer", "HTTP/1.1 100 Continue\r\n\r\n", URLError::Code::networkConnectionLost},
+        {"no status line", "HELLO THERE\r\n\r\nbody", URLError::Code::cannotParseResponse},
+        // More than curl will hold of one header line: it gives up as if out of memory.
+        {"a header line too long to hold",
+         "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200'000, 'a') + "\r\n\r\n",
+         URLError::Code::dataLengthExceedsMaximum},
+    };
+    for (const auto& c : cases) {
+        RawPeer peer(c.reply);
+        auto state = engine.start(get(peer.url()), {});
+        EXPECT_EQ(failureOf(*state), c.code) << c.what;
+        EXPECT_FALSE(state->head()) << c.what;
+    }
+
+    // Redirected to a peer without a status line: the redirect's own head is not the answer.
+    RawPeer garbage("HELLO THERE\r\n\r\nbody");
+    server.route("/hop",
+                 ScriptedResponse{.status = 302, .headers = {{"Location", garbage.url()}}, .body = "moved"});
+    auto redirected = engine.start(get(server.url("/hop")), {});
+    EXPECT_EQ(failureOf(*redirected), URLError::Code::cannotParseResponse);
+    EXPECT_FALSE(redirected->head());
+    // A scheme the transport does not speak is still an unsupported URL, first or after a redirect.
+    server.route("/away", ScriptedResponse{.status = 302, .headers = {{"Location", "ftp://127.0.0.1/x"}}});
+    EXPECT_EQ(failureOf(*engine.start(get(server.url("/away")), {})), URLError::Code::unsupportedURL);
+}
+
+TEST_F(CurlEngineTest, ALateAbortOfAnEndedTransferLeavesTheNextOneAlone) {
+    for (int round = 0; round < 20; ++round) {
+        const std::string n = std::to_string(round);
+        // Each answer waits for its gate, so that nothing ends while the test looks at the transfer.
+        server.route("/done" + n, ScriptedResponse{.body = "done", .gate = "done" + n});
+        server.route("/held" + n, ScriptedResponse{.stream = {{"first"}, {"second", "rest" + n}}});
+
+        auto ended = engine.start(get(server.url("/done" + n)), {});
+        // What a cancel holds on to before it runs: the closures the engine gave the transfer.
+        auto lateAbort = ended->abort;
+        auto lateResume = ended->resume;
+        ASSERT_TRUE(lateAbort && lateResume);
+        server.openGate("done" + n);
+        EXPECT_EQ(readAll(*ended), "done");
+
+        // The ended transfer's handle is freed, and the next one may well get its address.
+        auto next = engine.start(get(server.url("/held" + n)), {});
+        EXPECT_EQ(nextChunk(*next), "first");
+        lateResume();
+        lateAbort(std::make_exception_ptr(URLError(URLError::Code::cancelled)));
+        server.openGate("rest" + n);
+        std::string rest;
+        while (auto chunk = nextChunk(*next))
+            rest += *chunk;
+        EXPECT_EQ(rest, "second") << round;
+        ASSERT_FALSE(next->error()) << round;
+    }
 }
 
 TEST_F(CurlEngineTest, IdleTimeoutSparesATransferThatKeepsMoving) {

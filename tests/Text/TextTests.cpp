@@ -106,4 +106,64 @@ TEST(Text, DecodingReportsMaximalSubparts) {
     EXPECT_EQ(out, "A\u00e9\u20ac\U0001F600\ufffd\ufffd");
 }
 
+TEST(Text, GraphemePrefixNeverSplitsACharacter) {
+    const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467"; // joined by U+200D
+    const std::string france = "\U0001F1EB\U0001F1F7", germany = "\U0001F1E9\U0001F1EA";
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"abc", 0, ""},
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"", 1, ""},
+        {"e\u0301x", 1, "e\u0301"},                         // a combining acute stays with its base
+        {"a\u0323\u0301\u0302b", 1, "a\u0323\u0301\u0302"}, // several marks
+        {"Zo\u00eb and", 3, "Zo\u00eb"},
+        {family + "x", 1, family},
+        {"a" + family + "x", 2, "a" + family},
+        {"\U0001F44D\U0001F3FD!", 1, "\U0001F44D\U0001F3FD"}, // emoji with a skin-tone modifier
+        {france + germany, 1, france},                        // a flag is a pair of indicators
+        {france + germany, 2, france + germany},
+        {france + "\U0001F1E9", 1, france},               // an indicator left over is a character of its own
+        {"\u1112\u1161\u11ab!", 1, "\u1112\u1161\u11ab"}, // Hangul jamo make one syllable
+        {"\r\nx", 1, "\r\n"},
+        {"\u00e9\u00e9", 1, "\u00e9"}, // more bytes than characters wanted
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::graphemePrefix(c.text, c.count), c.prefix) << c.text << " / " << c.count;
+    }
+    // A text that is not cut comes back whole, so callers can tell by its size.
+    std::string text = "caf\u00e9";
+    EXPECT_EQ(Text::graphemePrefix(text, 4).data(), text.data());
+    EXPECT_EQ(Text::graphemePrefix(text, 4).size(), text.size());
+}
+
+TEST(Text, CharacterClassesAndLowerCasing) {
+    for (char32_t c : {U'a', U'Z', U'\u00e9', U'\u0301', U'\u0663', U'\u216b', U'\u4e2d', U'\U0001D400'}) {
+        EXPECT_TRUE(Text::isLetterMarkOrNumber(c)) << std::hex << static_cast<unsigned>(c);
+    }
+    for (char32_t c : {U'-', U'_', U' ', U'.', U'\u00a0', U'\u200d', U'\U0001F600', char32_t(0xFFFD)}) {
+        EXPECT_FALSE(Text::isLetterMarkOrNumber(c)) << std::hex << static_cast<unsigned>(c);
+    }
+    struct Case {
+        std::string text, lower;
+    };
+    const Case cases[] = {
+        {"GPT-Image-1", "gpt-image-1"},
+        {"\u00c9T\u00c9", "\u00e9t\u00e9"},
+        {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2"}, // a final sigma takes its final form
+        {"\u0130", "i\u0307"},                                    // one character becomes two
+        {"I", "i"},                                               // no Turkish rule
+        {"\u1e9e", "\u00df"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::lowercased(c.text), c.lower) << c.text;
+    }
+}
+
 } // namespace

@@ -1,45 +1,12 @@
 #include "KorvaneCore/auth/AccessTokenExpiry.h"
 
+#include "Crypto/Crypto.h"
 #include "KorvaneCore/json/JSONValue.h"
 
 #include <cmath>
-#include <openssl/evp.h>
 #include <vector>
 
 namespace korvane {
-
-std::optional<std::string> AccessTokenExpiry::decodeBase64URL(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) {
-        if (c == '-')
-            c = '+';
-        else if (c == '_')
-            c = '/';
-    }
-    std::size_t r = s.size() % 4;
-    if (r == 1)
-        return std::nullopt;
-    if (r > 1)
-        s.append(4 - r, '=');
-    for (char c : s) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                  c == '/' || c == '=';
-        if (!ok)
-            return std::nullopt;
-    }
-    auto padding = s.find('=');
-    if (padding != std::string::npos && s.find_first_not_of('=', padding) != std::string::npos)
-        return std::nullopt;
-    std::vector<unsigned char> out(s.size() / 4 * 3 + 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
-    if (n < 0)
-        return std::nullopt;
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    std::size_t pad = 0;
-    for (auto it = s.rbegin(); it != s.rend() && *it == '='; ++it)
-        ++pad;
-    return std::string(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(n) - pad);
-}
 
 std::optional<AccessTokenExpiry::Date> AccessTokenExpiry::expiresAt(std::string_view token) {
     std::vector<std::string_view> pieces;
@@ -53,7 +20,7 @@ std::optional<AccessTokenExpiry::Date> AccessTokenExpiry::expiresAt(std::string_
     }
     if (pieces.size() != 3)
         return std::nullopt;
-    auto bytes = decodeBase64URL(pieces[1]);
+    auto bytes = Crypto::base64URLDecoded(pieces[1]);
     if (!bytes)
         return std::nullopt;
     auto json = JSONValue::fromJSONString(*bytes);

@@ -14,8 +14,6 @@ struct AccessTokenExpiry {
     static std::optional<Date> expiresAt(std::string_view token);
     // Seconds from now to the expiry, negative when it has passed.
     static std::optional<double> secondsRemaining(std::string_view token, Date now);
-    // URL-safe base64 with or without padding.
-    static std::optional<std::string> decodeBase64URL(std::string_view text);
 };
 
 } // namespace korvane

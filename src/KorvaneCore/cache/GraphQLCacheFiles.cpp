@@ -16,19 +16,6 @@ namespace {
 
 std::string baseName(int version) { return std::string(GraphQLCacheFiles::prefix) + std::to_string(version); }
 
-// Bad sequences become U+FFFD, as a lenient UTF-8 decoder would read them.
-std::string repairedUTF8(std::string_view bytes) {
-    if (Text::isValidUTF8(bytes))
-        return std::string(bytes);
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        auto step = Text::decodeUTF8(bytes, i);
-        Text::appendUTF8(step.scalar, out);
-        i += step.length;
-    }
-    return out;
-}
-
 bool isWhiteSpaceOrLineEnd(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
@@ -100,7 +87,7 @@ std::optional<std::string> GraphQLCacheFiles::readOwner() const {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw FileError("Cannot read " + path.string());
-    std::string owner = trimmed(repairedUTF8(bytes));
+    std::string owner = trimmed(Text::repairedUTF8(bytes));
     if (owner.empty())
         return std::nullopt;
     return owner;

@@ -1,5 +1,7 @@
 #include "KorvaneCore/json/JSONValue.h"
 
+#include "Text/Text.h"
+
 // GCC 12 reports a moved-from std::variant of this shape as maybe uninitialised when the parser
 // events are inlined; the warning is a known false positive of that compiler.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -13,8 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
 
 namespace korvane {
 
@@ -201,60 +201,6 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
     return false;
 }
 
-// Replaces invalid UTF-8 sequences with U+FFFD, as a lenient decoder of the writer's bytes would.
-std::string repairUTF8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = length > 0 && i + length <= in.size();
-        std::uint32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            unsigned char cc = static_cast<unsigned char>(in[i + k]);
-            ok = (cc >> 6) == 2;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok && length > 1) {
-            static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= minimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (ok) {
-            out.append(in.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += 1;
-        }
-    }
-    return out;
-}
-
-// Byte offset just past the first `count` user-perceived characters, or npos when the text has
-// no more than `count` of them.
-std::size_t graphemePrefix(const std::string& text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    std::size_t result = std::string::npos;
-    if (U_SUCCESS(status)) {
-        ubrk_setUText(it, ut, &status);
-        std::int32_t position = ubrk_first(it);
-        std::size_t seen = 0;
-        while (position != UBRK_DONE && seen < count) {
-            position = ubrk_next(it);
-            if (position != UBRK_DONE)
-                ++seen;
-        }
-        if (seen == count && position != UBRK_DONE && ubrk_next(it) != UBRK_DONE)
-            result = static_cast<std::size_t>(position);
-    }
-    ubrk_close(it);
-    utext_close(ut);
-    return result;
-}
-
 void combine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
@@ -335,7 +281,7 @@ std::string JSONValue::jsonString(Formatting formatting) const {
     std::string out;
     if (!write(out, *this, formatting, 0))
         return "null";
-    return repairUTF8(out);
+    return Text::repairedUTF8(out);
 }
 
 std::string JSONValue::jsonString() const { return jsonString(Formatting{}); }
@@ -348,8 +294,8 @@ std::string JSONValue::prettyJSONString(std::ptrdiff_t maxLength) const {
     std::string text = jsonString({.prettyPrinted = true, .sortedKeys = true, .withoutEscapingSlashes = true});
     if (maxLength < 1)
         return text;
-    std::size_t cut = graphemePrefix(text, static_cast<std::size_t>(maxLength));
-    if (cut == std::string::npos)
+    std::size_t cut = Text::graphemePrefix(text, static_cast<std::size_t>(maxLength)).size();
+    if (cut == text.size())
         return text;
     text.resize(cut);
     text += "\n…";

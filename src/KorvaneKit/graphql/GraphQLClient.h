@@ -3,7 +3,9 @@
 #include "Concurrency/Async.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "KorvaneKit/graphql/GraphQLOperation.h"
+#include "KorvaneKit/rest/RequestTimeLimit.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -28,6 +30,8 @@ public:
         std::shared_ptr<GraphQLInterceptorProvider> provider;
         std::shared_ptr<GraphQLStore> store;
         std::shared_ptr<HTTPClient> transport;
+        // Each send ends with URLError timedOut when the server has been silent this long.
+        std::chrono::milliseconds requestIdleLimit = RequestTimeLimit::idleLimit;
     };
 
     explicit GraphQLClient(Configuration configuration);
