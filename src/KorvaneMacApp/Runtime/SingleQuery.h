@@ -4,6 +4,8 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "KorvaneMacApp/Runtime/DescribeError.h"
+#include "KorvaneMacApp/Runtime/ErrorDescriber.h"
 #include "KorvaneMacApp/Runtime/QueryFreshness.h"
 #include "KorvaneMacApp/Runtime/QueryPolicy.h"
 #include "KorvaneMacApp/Runtime/QueryRetry.h"
@@ -18,9 +20,6 @@
 
 namespace korvane {
 
-// Turns a load failure into the user-facing message, given the query's fallback sentence.
-using QueryErrorDescriber = std::function<std::string(const std::exception_ptr& error, const std::string& fallback)>;
-
 // An observable query for one value, on the main actor: the last answer, its loading and error
 // state, and when to ask again. Only the newest load may change the state (loads are numbered by
 // generation), so answers that arrive after they were superseded are dropped.
@@ -29,10 +28,11 @@ class SingleQuery : public std::enable_shared_from_this<SingleQuery<T>> {
 public:
     using Loader = std::function<Async<T>()>;
 
-    // `describe` makes the message of a failure; by default the fallback sentence alone, so that
-    // no unredacted error text reaches the screen.
+    // `describe` makes the redacted, user-facing message of a failure from the error and the
+    // fallback sentence.
     static std::shared_ptr<SingleQuery> make(QueryPolicy policy, std::string fallback, Loader load,
-                                             Clock& clock = ContinuousClock::shared(), QueryErrorDescriber describe = {}) {
+                                             Clock& clock = ContinuousClock::shared(),
+                                             ErrorDescriber describe = describeError) {
         return std::shared_ptr<SingleQuery>(
             new SingleQuery(policy, std::move(fallback), std::move(load), clock, std::move(describe)));
     }
@@ -94,8 +94,12 @@ public:
     void invalidate() { freshness_.invalidated = true; }
 
 private:
-    SingleQuery(QueryPolicy policy, std::string fallback, Loader load, Clock& clock, QueryErrorDescriber describe)
-        : policy_(policy), fallback_(std::move(fallback)), load_(std::move(load)), clock_(clock), describe_(std::move(describe)) {}
+    SingleQuery(QueryPolicy policy, std::string fallback, Loader load, Clock& clock, ErrorDescriber describe)
+        : policy_(policy)
+        , fallback_(std::move(fallback))
+        , load_(std::move(load))
+        , clock_(clock)
+        , describe_(std::move(describe)) {}
 
     std::string describe(const std::exception_ptr& failure) const {
         return describe_ ? describe_(failure, fallback_) : fallback_;
@@ -112,7 +116,7 @@ private:
     std::uint64_t generation_ = 0;
     Task<void> task_;
     Clock& clock_;
-    QueryErrorDescriber describe_;
+    ErrorDescriber describe_;
 };
 
 } // namespace korvane
