@@ -1,6 +1,3 @@
-#include "Concurrency/MainActor.h"
-#include "Concurrency/TestLoop.h"
-#include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/rest/AuthenticatedRESTClient.h"
@@ -8,9 +5,7 @@
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/ServiceFailureText.h"
 #include "Networking/URLError.h"
-#include "testing/HTTPTestServer.h"
-#include "testing/client/FakeAuthRecovery.h"
-#include "testing/client/FakeSessionStore.h"
+#include "testing/client/SignedInServiceTest.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,35 +22,7 @@ constexpr const char* graphQLPath = "/api/v2/graphql";
 const std::string fallback = "The action did not complete";
 
 // The texts the user reads for failures the real clients raise against a loopback server.
-struct ServerFailureTextsTest : ::testing::Test {
-    TestLoop loop;
-    ScopedMainExecutor main{loop};
-    korvane::testing::HTTPTestServer server;
-
-    void SetUp() override { configure(server.baseURL()); }
-    void TearDown() override { KorvaneClient::configure({}); }
-
-    void configure(std::string api) {
-        KorvaneClientConfiguration c;
-        c.source = "desktop";
-        c.version = "1.2.3";
-        c.endpoints = KorvaneEndpoints(std::move(api), "http://127.0.0.1:1");
-        c.session = std::make_shared<korvane::testing::FakeSessionStore>();
-        c.recovery = std::make_shared<korvane::testing::FakeAuthRecovery>();
-        KorvaneClient::configure(c);
-    }
-
-    template <class T> std::exception_ptr failure(Async<T> work) {
-        return loop.run([&]() -> Async<std::exception_ptr> {
-            try {
-                co_await std::move(work);
-            } catch (...) {
-                co_return std::current_exception();
-            }
-            co_return nullptr;
-        });
-    }
-
+struct ServerFailureTextsTest : korvane::testing::SignedInServiceTest {
     std::exception_ptr graphQLFailure() {
         NetworkService service(NetworkService::CacheLocation::memory());
         return failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true));
@@ -135,7 +102,7 @@ TEST_F(ServerFailureTextsTest, AClosedPortIsOffline) {
         korvane::testing::HTTPTestServer gone;
         closed = gone.baseURL();
     }
-    configure(closed);
+    configure(closed, "http://127.0.0.1:1");
     AuthenticatedRESTClient client;
     auto failed = failure(client.get<JSONValue>("/api/v1/thing"));
     ASSERT_TRUE(failed);
