@@ -40,6 +40,7 @@ public:
 
 protected:
     void setMessage(std::string message) { message_ = std::move(message); }
+    void setUnderlying(std::exception_ptr underlying) { underlying_ = std::move(underlying); }
 
 private:
     std::string message_;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace korvane::Text {
+
+// Locale-aware ordering of UTF-8 texts by the Unicode collation algorithm with the locale's
+// tailoring, at the default strength: not case-folded, digits compared one by one (not as
+// numbers). One collator is used by one thread at a time; make one per job.
+class Collator {
+public:
+    // The collator of the process's locale (ICU's default locale, taken from the environment).
+    static Collator processLocale();
+    // The collator of a locale named by its identifier ("en_US", "sv"); an unknown name falls back
+    // to the root collation.
+    static Collator forLocale(const char* localeID);
+
+    Collator(Collator&&) noexcept;
+    Collator& operator=(Collator&&) noexcept;
+    ~Collator();
+
+    // Negative when a orders before b, 0 when they collate equal, positive after.
+    int compare(std::string_view a, std::string_view b) const;
+    bool ordersBefore(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+
+private:
+    struct State;
+    explicit Collator(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+} // namespace korvane::Text

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "KorvaneTransfer/errors/UploadErrorChain.h"
+#include "KorvaneTransfer/model/UploadStopReason.h"
+
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// The code the service gives a refusal for an account whose e-mail address is not confirmed.
+inline constexpr std::string_view emailUnconfirmedCode = "email_verification_required";
+
+// The stop of the whole queue that a failure calls for, or none when it is passed to the caller.
+// Each rule looks at every link before the next rule is tried, so a deeper link that matches an
+// earlier rule wins: host key, then unconfirmed e-mail, credentials, busy, network.
+std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value);
+
+// The network rule for one link: an SFTP connection error, a network error code, a failed fetch,
+// or a text the presenter calls a network cause.
+bool isNetworkChainEntry(const ChainEntry& entry);
+
+// The nine error codes of a network that cannot be reached.
+const std::set<std::string, std::less<>>& networkErrorCodes();
+
+// The text shown with a stop: the first link's message, else "The upload stopped.".
+std::string firstChainMessage(const std::exception_ptr& value);
+
+} // namespace korvane

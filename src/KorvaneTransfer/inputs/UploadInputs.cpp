@@ -1,0 +1,112 @@
+#include "KorvaneTransfer/inputs/UploadInputs.h"
+
+#include "KorvaneHome/POSIX.h"
+#include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "KorvaneTransfer/scanning/SortLocalized.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+
+namespace korvane {
+
+namespace {
+
+class Collector {
+public:
+    explicit Collector(const UploadScanCallback& onScanned)
+        : onScanned_(onScanned) {}
+
+    void addTopLevel(const std::string& path) {
+        const auto status = statusOf(path);
+        if (status && status->isDirectory) {
+            walk(path);
+        } else if (status && status->isRegularFile) {
+            classify(path);
+        } else {
+            inputs_.photoPaths.push_back(path);
+        }
+    }
+
+    UploadInputs take() { return std::move(inputs_); }
+
+private:
+    static std::optional<POSIX::FileStatus> statusOf(const std::string& path) {
+        try {
+            return POSIX::fileStatus(path, false);
+        } catch (const POSIXFailure&) {
+            return std::nullopt;
+        }
+    }
+
+    void classify(const std::string& path) {
+        if (isVideoPath(path)) {
+            inputs_.videoPaths.push_back(path);
+        } else if (isSidecarPath(path)) {
+            inputs_.sidecarPaths.push_back(path);
+        } else {
+            inputs_.photoPaths.push_back(path);
+        }
+        ++count_;
+        if (onScanned_) {
+            onScanned_(count_);
+        }
+    }
+
+    void walk(const std::string& folder) {
+        std::vector<std::string> names;
+        try {
+            names = POSIX::listDirectory(folder);
+        } catch (const POSIXFailure&) {
+            inputs_.photoPaths.push_back(folder);
+            return;
+        }
+        sortLocalized(names);
+        const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+        for (const std::string& name : names) {
+            if (name.starts_with('.')) {
+                continue;
+            }
+            const std::string path = prefix + name;
+            const auto status = statusOf(path);
+            // Links are never followed inside a folder, so the walk cannot loop through one.
+            if (!status || status->isSymbolicLink) {
+                continue;
+            }
+            if (status->isDirectory) {
+                walk(path);
+            } else if (status->isRegularFile) {
+                classify(path);
+            }
+        }
+    }
+
+    const UploadScanCallback& onScanned_;
+    UploadInputs inputs_;
+    std::int64_t count_ = 0;
+};
+
+std::string currentDirectory() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? std::string("/") : path.string();
+}
+
+} // namespace
+
+UploadInputs collectUploadInputs(const std::vector<std::string>& paths, const UploadScanCallback& onScanned) {
+    const std::string base = currentDirectory();
+    Collector collector(onScanned);
+    std::set<std::string> seen;
+    for (const std::string& given : paths) {
+        std::string path = standardizePath(given, base);
+        if (!seen.insert(path).second) {
+            continue;
+        }
+        collector.addTopLevel(path);
+    }
+    return collector.take();
+}
+
+} // namespace korvane

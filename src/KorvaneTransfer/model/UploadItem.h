@@ -1,0 +1,44 @@
+#pragma once
+
+#include "KorvaneHome/UploadItemStatus.h"
+#include "KorvaneTransfer/model/UploadAck.h"
+#include "KorvaneTransfer/model/UploadItemStage.h"
+#include "KorvaneTransfer/model/UploadMediaKind.h"
+#include "KorvaneTransfer/model/UploadSkipReason.h"
+#include "KorvaneTransfer/model/UploadVideoMeta.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// One row of an upload queue, photo or video. It lives in memory only; the halves keep their
+// own stored forms.
+struct UploadItem {
+    std::string id; // unique within its half
+    std::string batchId;
+    UploadMediaKind kind = UploadMediaKind::photo;
+    std::string name;
+    std::int64_t size = 0;
+    UploadItemStatus status = UploadItemStatus::ready;
+    int progress = 0; // per cent sent
+    std::int64_t transferredBytes = 0;
+    std::optional<std::string> error; // explains a failed, interrupted or skipped item
+    std::optional<std::int64_t> imageId;
+    std::optional<UploadAck> ack;
+    std::optional<std::int64_t> videoId;
+    std::optional<UploadItemStage> stage;
+    std::optional<UploadSkipReason> skipReason;
+    std::optional<UploadVideoMeta> video;
+    // The three below are set when the halves' states are merged.
+    bool missing = false;     // the local file is no longer there
+    bool unconfirmed = false; // sent, not yet confirmed by the service
+    std::optional<std::string> thumbnailUrl;
+    std::string addedAt;
+    std::optional<std::string> finishedAt;
+
+    bool operator==(const UploadItem&) const = default;
+};
+
+} // namespace korvane

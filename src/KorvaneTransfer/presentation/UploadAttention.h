@@ -1,0 +1,12 @@
+#pragma once
+
+#include "KorvaneTransfer/model/UploadQueueState.h"
+
+namespace korvane {
+
+// Whether a queue state should be brought to the user's attention: a block, an unavailable
+// duplicate check, files that cannot be uploaded, or storage that the ready files would leave
+// with less than a tenth free. A stop does not enter this test.
+bool needsAttention(const UploadQueueState& state);
+
+} // namespace korvane

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// Sorts folder listings and dropped names in place, ascending by the locale-aware comparison of
+// the process's locale (not case-folded, digits not read as numbers: "IMG_10" before "IMG_9").
+// Names that compare equal keep their order.
+void sortLocalized(std::vector<std::string>& names);
+
+} // namespace korvane

@@ -1,0 +1,43 @@
+#include "KorvaneTransfer/support/UploadPath.h"
+
+#include "KorvaneHome/POSIX.h"
+
+namespace korvane {
+
+std::string standardizePath(std::string_view path, std::string_view base) {
+    std::string absolute;
+    if (!path.starts_with('/')) {
+        absolute.append(base).append("/");
+    }
+    absolute.append(path);
+    // Always rooted, so the home folder's path rules fold "." and ".." and never expand "~".
+    if (!absolute.starts_with('/')) {
+        absolute.insert(absolute.begin(), '/');
+    }
+    return POSIX::standardizePath(absolute);
+}
+
+bool hasHiddenComponent(std::string_view path) {
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        if (end > start && path[start] == '.') {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string pathBaseName(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+} // namespace korvane

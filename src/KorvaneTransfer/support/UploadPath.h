@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// The path made absolute against the base (callers pass the current directory), with "." left
+// out and ".." taking back one component (none above the root): "../a/./b" against "/Users/x"
+// gives "/Users/a/b".
+std::string standardizePath(std::string_view path, std::string_view base);
+
+// Whether some component of the path begins with ".".
+bool hasHiddenComponent(std::string_view path);
+
+// The last component after trailing slashes are dropped: "/a/b/" gives "b", "/" and "" give "".
+std::string pathBaseName(std::string_view path);
+
+} // namespace korvane

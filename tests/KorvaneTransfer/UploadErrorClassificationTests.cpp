@@ -1,0 +1,188 @@
+#include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneTransfer/errors/NodeStyleError.h"
+#include "KorvaneTransfer/errors/UploadConnectionError.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace korvane;
+
+namespace {
+
+template <class E> std::exception_ptr thrown(E error) {
+    return std::make_exception_ptr(std::move(error));
+}
+
+// Links `count` NodeStyleErrors, the outermost first; the link at `hostKeyAt` (1-based) is a
+// host-key error.
+std::exception_ptr nodeChain(int count, int hostKeyAt) {
+    std::exception_ptr cause;
+    for (int position = count; position >= 1; --position) {
+        const std::string name = position == hostKeyAt ? "HostKeyError" : "Error";
+        cause = thrown(NodeStyleError(name, "link " + std::to_string(position), std::nullopt, cause));
+    }
+    return cause;
+}
+
+// An error type of another layer that joins the chain without the classifier knowing it.
+class ForeignRefusal : public Error, public UploadErrorChainLink {
+public:
+    explicit ForeignRefusal(std::exception_ptr cause)
+        : Error("refused")
+        , cause_(std::move(cause)) {}
+    std::string chainName() const override { return "CheckRefusal"; }
+    std::string chainMessage() const override { return "refused"; }
+    std::optional<std::string> chainCode() const override { return std::nullopt; }
+    std::exception_ptr chainCause() const override { return cause_; }
+
+private:
+    std::exception_ptr cause_;
+};
+
+TEST(UploadErrorChain, UnfoldsAtMostEightLinks) {
+    const auto chain = uploadErrorChain(nodeChain(10, 9));
+    ASSERT_EQ(chain.size(), 8u);
+    EXPECT_EQ(chain.front().message, "link 1");
+    EXPECT_EQ(chain.back().message, "link 8");
+    EXPECT_EQ(classifyStopReason(nodeChain(10, 9)), std::nullopt);
+    EXPECT_EQ(classifyStopReason(nodeChain(10, 8)), UploadStopReason::hostKey);
+}
+
+TEST(UploadErrorChain, ReadsEachKindOfLink) {
+    EXPECT_EQ(uploadErrorChain(thrown(std::string("plain words"))),
+              (std::vector<ChainEntry>{{"Error", "plain words", std::nullopt}}));
+    EXPECT_EQ(uploadErrorChain(thrown(UploadFailure("No room"))),
+              (std::vector<ChainEntry>{{"Error", "No room", std::nullopt}}));
+    EXPECT_EQ(uploadErrorChain(thrown(std::runtime_error("boom"))),
+              (std::vector<ChainEntry>{{"Error", "boom", std::nullopt}}));
+    EXPECT_EQ(uploadErrorChain(thrown(42)), std::vector<ChainEntry>{});
+    EXPECT_EQ(uploadErrorChain(nullptr), std::vector<ChainEntry>{});
+    EXPECT_EQ(uploadErrorChain(thrown(UploadConnectionError("Connection dropped", "read ECONNRESET"))),
+              (std::vector<ChainEntry>{{"SftpConnectionError", "Connection dropped", std::nullopt},
+                                       {"Error", "read ECONNRESET", std::nullopt}}));
+    EXPECT_EQ(
+        uploadErrorChain(thrown(SFTPTransportError::authenticationFailed())),
+        (std::vector<ChainEntry>{{"Error", "The upload server rejected these credentials.", std::nullopt},
+                                 {"Error", "All configured authentication methods failed", std::nullopt}}));
+    EXPECT_EQ(
+        uploadErrorChain(thrown(NodeStyleError::fetchFailed("ECONNREFUSED", thrown(std::string("deeper"))))),
+        (std::vector<ChainEntry>{{"TypeError", "fetch failed", "ECONNREFUSED"},
+                                 {"Error", "deeper", std::nullopt}}));
+    EXPECT_EQ(uploadErrorChain(thrown(ForeignRefusal(thrown(UploadFailure("inner"))))),
+              (std::vector<ChainEntry>{{"CheckRefusal", "refused", std::nullopt},
+                                       {"Error", "inner", std::nullopt}}));
+}
+
+TEST(UploadStopClassifier, ReadsTheStopReasonOffTheWholeChain) {
+    struct Case {
+        const char* what;
+        std::exception_ptr value;
+        std::optional<UploadStopReason> reason;
+    };
+    const Case cases[] = {
+        {"authentication failed", thrown(SFTPTransportError::authenticationFailed()),
+         UploadStopReason::credentials},
+        {"host key mismatch by name alone",
+         thrown(SFTPTransportError::hostKeyMismatch("h:22", "SHA256:a", "SHA256:b")),
+         UploadStopReason::hostKey},
+        {"connection failed", thrown(SFTPTransportError::connectionFailed("refused")),
+         UploadStopReason::network},
+        {"transfer failed", thrown(SFTPTransportError::transferFailed("disk quota")), std::nullopt},
+        {"connection error with reset cause",
+         thrown(UploadConnectionError("Upload failed", "read ECONNRESET")), UploadStopReason::network},
+        {"rejected credentials as cause",
+         thrown(UploadConnectionError("Couldn't sign in", UploadConnectionError::rejectedCredentials)),
+         UploadStopReason::credentials},
+        {"lease of another app", thrown(UploadFailure("Another app holds the upload lease")),
+         UploadStopReason::busy},
+        {"lease without holder", thrown(UploadFailure("lease held")), std::nullopt},
+        {"e-mail code", thrown(NodeStyleError("Error", "Forbidden", "email_verification_required")),
+         UploadStopReason::emailUnconfirmed},
+        {"host key beats an earlier e-mail code",
+         thrown(NodeStyleError("Error", "Forbidden", "email_verification_required",
+                               thrown(NodeStyleError("Error", "SFTP host key changed")))),
+         UploadStopReason::hostKey},
+        {"credential text deep in the chain",
+         thrown(NodeStyleError("Error", "Upload failed", std::nullopt,
+                               thrown(std::string("Shared config sftp.username is missing")))),
+         UploadStopReason::credentials},
+        {"escaped dot", thrown(UploadFailure("Shared config sftpXusername is missing")), std::nullopt},
+        {"network code", thrown(NodeStyleError("Error", "socket", "EAI_AGAIN")), UploadStopReason::network},
+        {"fetch failed", thrown(NodeStyleError::fetchFailed(std::nullopt, nullptr)),
+         UploadStopReason::network},
+        {"type error about the network", thrown(NodeStyleError("TypeError", "NetworkError when attempting")),
+         UploadStopReason::network},
+        {"timeout text only, a network cause to the presenter",
+         thrown(UploadFailure("connect ETIMEDOUT 10.0.0.1:22")), UploadStopReason::network},
+        {"text the presenter calls other", thrown(UploadFailure("Part 3 failed with status 404")),
+         std::nullopt},
+        {"plain failure", thrown(UploadFailure("The file is too large")), std::nullopt},
+        {"nothing", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(classifyStopReason(c.value), c.reason) << c.what;
+    }
+}
+
+TEST(UploadStopClassifier, FirstMessageFallsBackWhenEmpty) {
+    EXPECT_EQ(firstChainMessage(thrown(UploadFailure(""))), "The upload stopped.");
+    EXPECT_EQ(firstChainMessage(nullptr), "The upload stopped.");
+    EXPECT_EQ(firstChainMessage(thrown(UploadConnectionError("Connection dropped", "x"))),
+              "Connection dropped");
+}
+
+TEST(UploadErrorMessage, KeepsAnEmptyFailureAndFallsBackForOthers) {
+    EXPECT_EQ(uploadErrorMessage(UploadFailure(""), "fallback"), "");
+    EXPECT_EQ(uploadErrorMessage(UploadFailure("Too big"), "fallback"), "Too big");
+    EXPECT_EQ(uploadErrorMessage(std::runtime_error("disk gone"), "fallback"), "disk gone");
+    EXPECT_EQ(uploadErrorMessage(thrown(SFTPTransportError::notConnected()), "fallback"),
+              "Not connected to the upload server.");
+    EXPECT_EQ(uploadErrorMessage(thrown(7), "fallback"), "fallback");
+    // Without a text of its own an error is named by its type.
+    EXPECT_EQ(uploadErrorMessage(std::runtime_error(""), "fallback"), "std::runtime_error");
+}
+
+TEST(IsConnectionError, TellsDroppedConnectionsFromOtherFailures) {
+    struct Case {
+        const char* text;
+        bool connection;
+    };
+    const Case texts[] = {
+        {"Channel 3 was closed by the server", true},
+        {"Socket is closed", true},
+        {"closed channel", false},
+        {"socket hang up", false},
+        {"Connection reset by peer", true},
+        {"No response from server", true},
+        {"Operation timed out", true},
+        {"Request time out", true},
+        {"Permission denied", false},
+    };
+    for (const Case& c : texts) {
+        EXPECT_EQ(isConnectionError(std::runtime_error(c.text)), c.connection) << c.text;
+    }
+    EXPECT_TRUE(isConnectionError(UploadConnectionError("anything")));
+    EXPECT_TRUE(isConnectionError(SFTPTransportError::connectionLost("whatever")));
+    EXPECT_TRUE(isConnectionError(SFTPTransportError::notConnected()));
+    // The transport's own judgement, whatever its text says.
+    EXPECT_FALSE(isConnectionError(SFTPTransportError::transferFailed("connection reset")));
+    EXPECT_FALSE(isConnectionError(SFTPTransportError::authenticationFailed()));
+    EXPECT_FALSE(isConnectionError(SFTPTransportError::hostKeyMismatch("h:22", "a", "b")));
+    EXPECT_FALSE(isConnectionError(thrown(5)));
+}
+
+TEST(UploadErrors, ConnectionErrorKnowsRejectedCredentials) {
+    EXPECT_TRUE(
+        UploadConnectionError("x", "All configured authentication methods failed").isRejectedCredentials());
+    EXPECT_FALSE(
+        UploadConnectionError("x", "all configured authentication methods failed").isRejectedCredentials());
+    EXPECT_FALSE(UploadConnectionError("x").isRejectedCredentials());
+    NodeStyleError error("Error", "outer");
+    error.setCause(thrown(UploadFailure("inner")));
+    EXPECT_EQ(uploadErrorChain(thrown(error)).size(), 2u);
+}
+
+} // namespace
