@@ -2,30 +2,52 @@
 
 #include "KorvaneHome/LogRedactor.h"
 #include "KorvaneMacApp/Runtime/ServiceFailureText.h"
-#include "Text/ReplacingMatches.h"
+#include "Text/Regex.h"
 #include "Text/Text.h"
 
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace korvane {
 
 namespace {
 
-// In this order; the second would otherwise take "bearer" for the token's value.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> redactionRules = {{
+struct RedactionRule {
+    std::string_view pattern;
+    std::string_view replacement;
+};
+
+// Applied in this order, each to every match in the whole text; the patterns set the
+// case-insensitive flag inline.
+constexpr std::array<RedactionRule, 2> redactionRules = {{
     {R"((?i)(authorization\s*[:=]\s*bearer\s+)[^\s,;]+)", "$1[REDACTED]"},
     {R"((?i)((?:access|refresh)?token|password)(\s*[:=]\s*)[^\s,;]+)", "$1$2[REDACTED]"},
 }};
+
+// The rules compiled once; a rule whose pattern does not compile is left out.
+const std::vector<std::pair<Text::Regex, std::string_view>>& compiledRules() {
+    static const auto rules = [] {
+        std::vector<std::pair<Text::Regex, std::string_view>> compiled;
+        for (const RedactionRule& rule : redactionRules) {
+            try {
+                compiled.emplace_back(Text::Regex(rule.pattern), rule.replacement);
+            } catch (const Text::Regex::PatternError&) {
+            }
+        }
+        return compiled;
+    }();
+    return rules;
+}
 
 } // namespace
 
 std::string redactSecrets(std::string_view text) {
     std::string result(text);
-    for (const auto& [pattern, replacement] : redactionRules) {
-        // A rule that cannot be used leaves the text as it is.
-        if (auto replaced = Text::replacingMatches(result, pattern, replacement)) {
+    for (const auto& [regex, replacement] : compiledRules()) {
+        // A rule that cannot be applied leaves the text as it is.
+        if (auto replaced = regex.replacingMatches(result, replacement)) {
             result = std::move(*replaced);
         }
     }

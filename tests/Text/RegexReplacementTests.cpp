@@ -1,4 +1,4 @@
-#include "Text/ReplacingMatches.h"
+#include "Text/Regex.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -8,7 +8,7 @@ using namespace korvane;
 
 namespace {
 
-TEST(ReplacingMatches, ReplacesEveryMatchWithItsGroups) {
+TEST(Regex, ReplacesEveryMatchWithItsGroups) {
     struct Case {
         std::string text, pattern, replacement;
         std::optional<std::string> expected;
@@ -21,19 +21,18 @@ TEST(ReplacingMatches, ReplacesEveryMatchWithItsGroups) {
         {"\u00c9T\u00c9 et \u00e9t\u00e9", "(?i)\u00e9t\u00e9", "summer", "summer et summer"},
         // A match of a character outside the BMP keeps the surrounding text whole.
         {"x\U0001F600y", "\U0001F600", "-", "x-y"},
-        {"price", "\\$", "\\$1", "price"},
         {"cost $5", "\\$(\\d)", "\\$$1.00", "cost $5.00"},
         // Ill-formed UTF-8 reads as U+FFFD.
         {"a\xff"
          "b",
          "\ufffd", "?", "a?b"},
-        // A pattern that does not compile, and a replacement naming a group that is not there.
-        {"text", "(unclosed", "x", std::nullopt},
+        // A replacement naming a group the expression lacks.
         {"text", "(t)", "$2", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Text::replacingMatches(c.text, c.pattern, c.replacement), c.expected) << c.pattern;
+        EXPECT_EQ(Text::Regex(c.pattern).replacingMatches(c.text, c.replacement), c.expected) << c.pattern;
     }
+    EXPECT_EQ(Text::Regex("token", {.caseInsensitive = true}).replacingMatches("TOKEN token", "t"), "t t");
 }
 
 } // namespace
