@@ -35,6 +35,7 @@ TEST(AppInformation, OnlyHTTPSLinksToTheWebOriginOrTheServiceDomainAreTrusted) {
         {"https://evilkorvane.com/", "https://staging.example.org", false},
         {"https://korvane.com.evil.net/", "https://korvane.com", false},
         {"https://korvane.com@evil.net/", "https://korvane.com", false},
+        {"https://[::1]:8443/spots", "https://[::1]:8443", true},
         {"https:///nohost", "https://korvane.com", false},
         {"not a url", "https://korvane.com", false},
     };
