@@ -33,6 +33,11 @@ void done(const PageContext& context, Presentation& page) {
     const Summary& summary = context.summary;
     const Text::Locale& locale = context.locale();
     const auto finished = latestFinish(context.state);
+    const auto addFinished = [&](std::vector<std::string>& parts) {
+        if (finished) {
+            parts.push_back("finished " + UploadText::time(*finished, context.options.timeZone));
+        }
+    };
     std::vector<std::string> parts;
     if (summary.uploaded > 0) {
         parts.push_back(countNoun(summary.uploaded, "file", locale) +
@@ -41,15 +46,9 @@ void done(const PageContext& context, Presentation& page) {
             parts.push_back(number(summary.duplicates, locale) +
                             (summary.duplicates == 1 ? " was already there" : " were already there"));
         }
-        if (summary.cancelled > 0) {
-            parts.push_back(number(summary.cancelled, locale) + " cancelled");
-        }
-        if (summary.unchecked > 0) {
-            parts.push_back(number(summary.unchecked, locale) + " couldn\u2019t be checked");
-        }
-        if (finished) {
-            parts.push_back("finished " + UploadText::time(*finished, context.options.timeZone));
-        }
+        addCountPart(parts, summary.cancelled, " cancelled", locale);
+        addCountPart(parts, summary.unchecked, " couldn\u2019t be checked", locale);
+        addFinished(parts);
         page.detail = joinedParts(parts);
         page.headline = page.short_ = "Upload complete";
         page.glyph = Glyph::check;
@@ -62,18 +61,10 @@ void done(const PageContext& context, Presentation& page) {
         return;
     }
     parts.emplace_back("Nothing was uploaded");
-    if (summary.cancelled > 0) {
-        parts.push_back(number(summary.cancelled, locale) + " cancelled");
-    }
-    if (summary.duplicates > 0) {
-        parts.push_back(number(summary.duplicates, locale) + " already in Korvane");
-    }
-    if (summary.cannotUpload > 0) {
-        parts.push_back(number(summary.cannotUpload, locale) + " can\u2019t be uploaded");
-    }
-    if (finished) {
-        parts.push_back("finished " + UploadText::time(*finished, context.options.timeZone));
-    }
+    addCountPart(parts, summary.cancelled, " cancelled", locale);
+    addCountPart(parts, summary.duplicates, " already in Korvane", locale);
+    addCountPart(parts, summary.cannotUpload, " can\u2019t be uploaded", locale);
+    addFinished(parts);
     page.detail = joinedParts(parts);
     page.headline = page.short_ = "Upload cancelled";
     page.tone = Tone::quiet;

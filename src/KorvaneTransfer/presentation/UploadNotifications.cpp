@@ -12,10 +12,6 @@ namespace korvane::UploadPresenter {
 
 namespace {
 
-std::string quotedName(std::string_view name) {
-    return "\u201c" + UploadText::truncateMiddle(name, 24) + "\u201d";
-}
-
 std::optional<Notification> nothingNewNotification(const std::string& name, const Summary& summary,
                                                    const Text::Locale& locale) {
     const int repeated = summary.duplicates + summary.alreadyInUpload;
@@ -154,7 +150,7 @@ std::optional<PauseNowPrompt> pauseNowPrompt(const UploadQueueState& state) {
         return std::nullopt;
     }
     PauseNowPrompt prompt;
-    prompt.message = "Stop " + quotedName(video->name) + " now?";
+    prompt.message = "Stop " + quotedName(video->name, 24) + " now?";
     if (video->transferredBytes >= 1) {
         prompt.detail = UploadText::bytes(video->transferredBytes) + " of " + UploadText::bytes(video->size) +
                         " is sent. ";
@@ -188,7 +184,7 @@ std::optional<QuitPrompt> quitPrompt(const UploadQueueState& state, const Text::
             "Uploaded files are safe. When you reopen Korvane on this computer, photos continue on their "
             "own and videos wait for Resume. Files that were mid-upload start over.";
         if (const UploadItem* video = sendingVideo(state); video && video->transferredBytes >= 1) {
-            prompt.detail += " " + quotedName(video->name) + " has " +
+            prompt.detail += " " + quotedName(video->name, 24) + " has " +
                              UploadText::bytes(video->transferredBytes) + " of " +
                              UploadText::bytes(video->size) + " sent and will start over.";
         }

@@ -37,4 +37,8 @@ Action button(ActionID id, std::string label, bool accent,
 // The texts joined with " · ".
 std::string joinedParts(const std::vector<std::string>& parts);
 
+// Appends "<count><words>" (" cancelled", " already in Korvane") when the count is above 0.
+void addCountPart(std::vector<std::string>& parts, std::int64_t count, std::string_view words,
+                  const Text::Locale& locale);
+
 } // namespace korvane::UploadPresenter::detail

@@ -36,6 +36,13 @@ std::string joinedParts(const std::vector<std::string>& parts) {
     return text;
 }
 
+void addCountPart(std::vector<std::string>& parts, std::int64_t count, std::string_view words,
+                  const Text::Locale& locale) {
+    if (count > 0) {
+        parts.push_back(number(count, locale) + std::string(words));
+    }
+}
+
 } // namespace detail
 
 Presentation present(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,

@@ -22,4 +22,8 @@ std::string mediaCount(std::int64_t photos, std::int64_t videos, const Text::Loc
     return countNoun(photos, "photo", locale);
 }
 
+std::string quotedName(std::string_view name, std::int64_t limit) {
+    return "\u201c" + UploadText::truncateMiddle(name, limit) + "\u201d";
+}
+
 } // namespace korvane::UploadPresenter

@@ -24,7 +24,7 @@ void empty(const PageContext& context, Presentation& page) {
     }
     if (setup.card) {
         page.eyebrow = setup.firstUpload ? "Your first upload" : "New upload";
-        page.headline = "Back up \u201c" + UploadText::truncateMiddle(*setup.card, 32) + "\u201d";
+        page.headline = "Back up " + quotedName(*setup.card, 32);
         page.detail = "Your camera\u2019s card is in. Korvane backs up every photo, RAW file and video on "
                       "it, and skips "
                       "anything already in your library.";
@@ -93,12 +93,8 @@ void ready(const PageContext& context, Presentation& page) {
     std::vector<std::string> parts;
     parts.push_back(mediaCount(photos, videos, context.locale()) + " \u00b7 " +
                     UploadText::bytes(summary.readyBytes));
-    if (summary.duplicates > 0) {
-        parts.push_back(number(summary.duplicates, context.locale()) + " already in Korvane");
-    }
-    if (summary.cannotUpload > 0) {
-        parts.push_back(number(summary.cannotUpload, context.locale()) + " can\u2019t be uploaded");
-    }
+    addCountPart(parts, summary.duplicates, " already in Korvane", context.locale());
+    addCountPart(parts, summary.cannotUpload, " can\u2019t be uploaded", context.locale());
     if (const auto& storage = context.state.storage; storage && storage->quotaBytes >= 1) {
         const std::int64_t remaining = storage->quotaBytes - storage->usedBytes - summary.readyBytes;
         if (remaining >= 0 &&

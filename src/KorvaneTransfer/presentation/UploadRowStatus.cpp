@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
 
+#include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "Text/Text.h"
@@ -40,7 +41,7 @@ bool isPreparingVideo(const UploadItem& item) {
 }
 
 std::string missingFileMessage(std::string_view name) {
-    return "\u201c" + UploadText::truncateMiddle(name, 40) + "\u201d is no longer on the card or disk.";
+    return quotedName(name, 40) + " is no longer on the card or disk.";
 }
 
 std::string skipNote(const UploadItem& item) {

@@ -14,10 +14,6 @@ std::int64_t bytesToGo(const UploadQueueState& state) {
     return left < 0 ? 0 : left;
 }
 
-std::string quoted(std::string_view name) {
-    return "\u201c" + UploadText::truncateMiddle(name, 24) + "\u201d";
-}
-
 void connecting(const PageContext& context, Presentation& page) {
     page.headline = page.short_ = "Starting upload\u2026";
     page.glyph = Glyph::spinner;
@@ -46,7 +42,7 @@ void uploading(const PageContext& context, Presentation& page) {
     if (video &&
         (video->stage == UploadItemStage::probing || video->stage == UploadItemStage::extractingAudio) &&
         summary.uploading == 1) {
-        parts.push_back("preparing " + quoted(video->name));
+        parts.push_back("preparing " + quotedName(video->name, 24));
     } else if (state.etaSeconds && *state.etaSeconds != 0) {
         parts.push_back(UploadText::eta(static_cast<double>(*state.etaSeconds)));
     }
@@ -94,7 +90,7 @@ void pausing(const PageContext& context, Presentation& page) {
     const UploadItem* video = sendingVideo(state);
     std::string letting;
     if (video) {
-        letting = "Letting " + quoted(video->name) + " finish so it doesn\u2019t start over";
+        letting = "Letting " + quotedName(video->name, 24) + " finish so it doesn\u2019t start over";
         if (video->size - video->transferredBytes >= 1) {
             letting += " \u00b7 " + UploadText::bytes(video->size - video->transferredBytes) + " to go";
         }
