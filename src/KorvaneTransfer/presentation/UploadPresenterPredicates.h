@@ -22,7 +22,7 @@ bool sendingOnHold(const UploadQueueState& state);
 // at most 99 so that a batch in progress never shows 100.
 int percent(const UploadQueueState& state);
 
-// The first video being sent, in item order.
+// The first video being sent, in item order; it points into the state, so it lives as long as it.
 const UploadItem* sendingVideo(const UploadQueueState& state);
 
 // The videos that were interrupted, in item order.
