@@ -289,8 +289,10 @@ TEST_F(UploadLedgerTest, CompactsAfterAnAppendOnlyPastTenThousandLinesWithFewerT
         if (c.compacts) {
             EXPECT_EQ(lines.back(), linesOf(entryLineOf(photo(scopeA, "/new"))).front()) << "newest last";
             // Counting starts again from what the rewrite holds: the next append does not compact.
+            const std::string header = linesOf(readText(path)).front();
             record({photo(scopeA, "/newer")});
             EXPECT_EQ(dataLines().size(), static_cast<std::size_t>(c.liveBefore + 2));
+            EXPECT_EQ(linesOf(readText(path)).front(), header) << "compacted again";
         }
     }
 }

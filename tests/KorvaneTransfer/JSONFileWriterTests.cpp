@@ -208,17 +208,8 @@ public:
         run(job);
     }
     void runAll() {
-        for (;;) {
-            Job job;
-            {
-                std::lock_guard guard(lock_);
-                if (jobs_.empty()) {
-                    return;
-                }
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            run(job);
+        while (size() > 0) {
+            runOldest();
         }
     }
     // Waits for work other threads post, a few milliseconds at a time.
