@@ -6,10 +6,8 @@
 #include "KorvaneHome/UploadStateStore.h"
 #include "testing/TemporaryDirectory.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -18,14 +16,9 @@ using korvane::testing::TemporaryDirectory;
 
 namespace {
 
-// Sets a directory's times to `age` before now, as a holder that stopped touching it would leave it.
-void age(const std::string& path, std::chrono::seconds age) {
-    const auto then = std::chrono::system_clock::now() - age;
-    const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(then);
-    const timespec at{seconds.time_since_epoch().count(),
-                      static_cast<long>(std::chrono::nanoseconds(then - seconds).count())};
-    const timespec times[2] = {at, at};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+// Sets a directory's times to `by` before now, as a holder that stopped touching it would leave it.
+void age(const std::string& path, std::chrono::seconds by) {
+    POSIX::setModificationTime(path, std::chrono::system_clock::now() - by);
 }
 
 double modified(const std::string& path) {
