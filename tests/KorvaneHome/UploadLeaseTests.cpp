@@ -1,5 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "FileAge.h"
 #include "HelperProcess.h"
 #include "KorvaneHome/POSIX.h"
 #include "KorvaneHome/UploadStateError.h"
@@ -11,23 +12,12 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::age;
+using korvane::testing::ageOf;
 using korvane::testing::HelperProcess;
 using korvane::testing::TemporaryDirectory;
 
 namespace {
-
-// Sets a directory's times to `by` before now, as a holder that stopped touching it would leave it.
-void age(const std::string& path, std::chrono::seconds by) {
-    POSIX::setModificationTime(path, std::chrono::system_clock::now() - by);
-}
-
-double modified(const std::string& path) {
-    return POSIX::fileStatus(path, true).modified;
-}
-
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 class UploadLeaseTest : public ::testing::Test {
 protected:
@@ -108,7 +98,7 @@ TEST_F(UploadLeaseTest, ALeaseUntouchedForMoreThanThirtySecondsIsTakenOver) {
     age(lockOf(scope), 31s);
     auto lease = acquire(scope);
     EXPECT_TRUE(lease->isHeld());
-    EXPECT_GT(modified(lockOf(scope)), nowSeconds() - 5) << "taken over afresh";
+    EXPECT_LT(ageOf(lockOf(scope)), 5) << "taken over afresh";
     lease->release();
 }
 
@@ -117,9 +107,9 @@ TEST_F(UploadLeaseTest, TheHolderTouchesItsLeaseEveryTenSeconds) {
     auto lease = acquire(scope);
     age(lockOf(scope), 25s);
     clock.advance(9900ms);
-    EXPECT_LT(modified(lockOf(scope)), nowSeconds() - 20);
+    EXPECT_GT(ageOf(lockOf(scope)), 20);
     clock.advance(100ms);
-    EXPECT_GT(modified(lockOf(scope)), nowSeconds() - 5);
+    EXPECT_LT(ageOf(lockOf(scope)), 5);
     lease->release();
     EXPECT_EQ(clock.sleeperCount(), 0u) << "the heartbeat ends with the lease";
 }
