@@ -8,6 +8,7 @@
 - Every module names in its CMakeLists.txt each project module and library it includes, as
   PUBLIC when one of its headers includes it and PRIVATE otherwise, and nothing it does not use.
 - The subfolders of a module include each other without a cycle.
+- Headers in a module's internal/ folder are included only by the module and its tests.
 
 Usage: check-tree.py [ROOT]
 """
@@ -66,7 +67,10 @@ def module_of(path):
     if parts[0] in ("platform", "src", "tests") and len(parts) > 2:
         return parts[1]
     if parts[0] == "testing":
-        return "testingQt" if len(parts) > 2 and parts[1] == "qt" else "testing"
+        # A folder of its own under testing/ (testing/qt, testing/client) is a library of its own.
+        if len(parts) > 2 and os.path.isfile(os.path.join(ROOT, "testing", parts[1], "CMakeLists.txt")):
+            return "testing" + parts[1][:1].upper() + parts[1][1:]
+        return "testing"
     if parts[0] == "bench":
         return "bench"
     return None
@@ -102,6 +106,10 @@ def check_wrappers(files):
         if owner is None:
             continue
         for number, kind, name in includes(path):
+            # A module's internal/ headers are its own and its tests'.
+            parts = name.split("/")
+            if kind == '"' and "internal" in parts[1:-1] and parts[0] != owner:
+                finding(path, number, f"{name} is internal to {parts[0]}")
             for library, matches, allowed in WRAPPERS:
                 if matches(kind, name) and owner not in allowed:
                     finding(path, number, f"{library} is reached only through its wrapper ({', '.join(sorted(allowed))}): <{name}>")
@@ -113,9 +121,11 @@ CALL = re.compile(r"korvane_library\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
 def declared_libraries():
     """name -> (folder, {dep: (scope, line)}, cmake path)"""
     modules = {}
-    for top in ("platform", "src", "testing", "testing/qt"):
+    for top in ("platform", "src", "testing"):
         base = os.path.join(ROOT, top)
-        folders = [top] if top.startswith("testing") else [f"{top}/{d}" for d in sorted(os.listdir(base))]
+        folders = [f"{top}/{d}" for d in sorted(os.listdir(base))]
+        if top == "testing":
+            folders = [top] + folders
         for folder in folders:
             cmake = os.path.join(ROOT, folder, "CMakeLists.txt")
             if not os.path.isfile(cmake):

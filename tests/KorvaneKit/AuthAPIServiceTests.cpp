@@ -390,7 +390,7 @@ TEST_F(AuthServiceTest, ResendNeverFailsAndReadsItsWaits) {
     server.enqueue("/api/v1/auth/email-verification/resend", ScriptedResponse::json(401, "{}"));
     server.enqueue("/api/v1/auth/email-verification/resend", ScriptedResponse::json(401, "{}"));
     EXPECT_EQ(run(service.resendEmailVerification()), EmailVerificationResend::unavailable());
-    recovery->fail = true;
+    recovery->refuse();
     auto before = server.requests("/api/v1/auth/email-verification/resend").size();
     server.enqueue("/api/v1/auth/email-verification/resend", ScriptedResponse::json(401, "{}"));
     EXPECT_EQ(run(service.resendEmailVerification()), EmailVerificationResend::unavailable());

@@ -58,7 +58,7 @@ TEST_F(AuthInterceptorTest, ASecond401TravelsOnWithoutAnotherRefresh) {
     refuseOnce("trace-2");
     auto error = as<GraphQLResponseError>(fetchFailure());
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->response(), (HTTPResponseFacts{401, "trace-2"}));
+    EXPECT_EQ(error->response(), (HTTPResponseFacts{401, "trace-2", path, "{}"}));
     EXPECT_EQ(server.requests(path).size(), 2u);
     EXPECT_EQ(recovery->refreshes, 1);
     EXPECT_EQ(recovery->ends, 0);
@@ -139,7 +139,7 @@ TEST_F(AuthInterceptorTest, WithoutARecoveryA401FailsWithItsError) {
     EXPECT_EQ(server.requests(path).size(), 1u);
 
     // And without a token, nothing is claimed.
-    session->token.reset();
+    session->setAccessToken(std::nullopt);
     server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
     EXPECT_FALSE(fetchFailure());
     EXPECT_FALSE(server.requests(path).back().hasHeader("Authorization"));

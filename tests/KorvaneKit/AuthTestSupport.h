@@ -6,31 +6,14 @@
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/client/FakeAuthRecovery.h"
+#include "testing/client/FakeSessionStore.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
 
 namespace korvane::authtest {
-
-struct Tokens final : KorvaneSessionStore {
-    std::optional<std::string> accessToken() const override { return "stored-token"; }
-    std::optional<std::string> refreshToken() const override { return "stored-refresh"; }
-    std::optional<std::string> userId() const override { return "7"; }
-};
-
-struct CountingRecovery final : KorvaneAuthRecovery {
-    std::atomic<int> refreshes{0};
-    bool fail = false;
-    Async<std::string> refresh() override {
-        ++refreshes;
-        if (fail)
-            throw Error("refresh refused");
-        co_return "fresh-token";
-    }
-    Async<void> ended() override { co_return; }
-};
 
 inline const char* caseName(AuthError::Case c) {
     switch (c) {
@@ -83,7 +66,8 @@ struct ServiceFixture : ::testing::Test {
     ScopedMainExecutor main{loop};
     ManualClock clock{loop.settler()};
     testing::HTTPTestServer server;
-    std::shared_ptr<CountingRecovery> recovery = std::make_shared<CountingRecovery>();
+    std::shared_ptr<testing::FakeAuthRecovery> recovery =
+        std::make_shared<testing::FakeAuthRecovery>("fresh-token");
 
     void SetUp() override { configure(server.baseURL()); }
     void TearDown() override { KorvaneClient::configure({}); }
@@ -94,7 +78,7 @@ struct ServiceFixture : ::testing::Test {
         c.version = "4.5.6";
         c.userAgent = "korvane-desktop/4.5.6";
         c.endpoints = KorvaneEndpoints(apiBase, "http://127.0.0.1:9");
-        c.session = std::make_shared<Tokens>();
+        c.session = std::make_shared<testing::FakeSessionStore>("stored-token", "stored-refresh");
         c.recovery = recovery;
         KorvaneClient::configure(c);
     }

@@ -7,9 +7,11 @@
 #include "KorvaneKit/rest/ServerVersionService.h"
 #include "Networking/URLError.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/client/FakeAuthRecovery.h"
+#include "testing/client/FakeSessionStore.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <regex>
 
 using namespace korvane;
@@ -19,24 +21,6 @@ using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 
 namespace {
-
-struct Session final : KorvaneSessionStore {
-    std::optional<std::string> accessToken() const override { return "old-token"; }
-    std::optional<std::string> refreshToken() const override { return "refresh"; }
-    std::optional<std::string> userId() const override { return "u1"; }
-};
-
-struct Recovery final : KorvaneAuthRecovery {
-    std::atomic<int> refreshes{0};
-    bool fail = false;
-    Async<std::string> refresh() override {
-        ++refreshes;
-        if (fail)
-            throw Error("refresh refused");
-        co_return "new-token";
-    }
-    Async<void> ended() override { co_return; }
-};
 
 struct Session2FA {
     std::string sessionId;
@@ -61,7 +45,8 @@ struct RESTClientTest : ::testing::Test {
     TestLoop loop;
     HTTPTestServer server;
     HTTPTestServer elsewhere;
-    std::shared_ptr<Recovery> recovery = std::make_shared<Recovery>();
+    std::shared_ptr<korvane::testing::FakeAuthRecovery> recovery =
+        std::make_shared<korvane::testing::FakeAuthRecovery>();
 
     void SetUp() override {
         KorvaneClientConfiguration c;
@@ -69,7 +54,7 @@ struct RESTClientTest : ::testing::Test {
         c.version = "1.2.3";
         c.userAgent = "korvane-desktop/1.2.3";
         c.endpoints = KorvaneEndpoints(server.baseURL(), "http://127.0.0.1:1");
-        c.session = std::make_shared<Session>();
+        c.session = std::make_shared<korvane::testing::FakeSessionStore>();
         c.recovery = recovery;
         KorvaneClient::configure(c);
     }
@@ -167,7 +152,7 @@ TEST_F(RESTClientTest, A401IsAnsweredByOneRefreshAndOneRetry) {
     EXPECT_EQ(recovery->refreshes, 2);
 
     // When the refresh fails, its error comes back and nothing is repeated.
-    recovery->fail = true;
+    recovery->refuse();
     server.route("/api/v1/once", ScriptedResponse::json(401, refused));
     auto refreshError = failure<Error>(client.get<Session2FA>("/api/v1/once"));
     ASSERT_TRUE(refreshError);

@@ -13,22 +13,33 @@
 
 namespace korvane {
 
+const std::vector<std::string>& UploadConstants::rawExtensionList() {
+    static const std::vector<std::string> list{"cr2", "cr3", "nef", "arw", "dng", "raf",
+                                               "orf", "pef", "rw2", "srw", "x3f"};
+    return list;
+}
+
+const std::vector<std::string>& UploadConstants::imageExtensionList() {
+    static const std::vector<std::string> list{"jpg",  "jpeg", "png",  "webp", "gif", "tif",
+                                               "tiff", "heic", "heif", "bmp",  "avif"};
+    return list;
+}
+
 const std::set<std::string, std::less<>>& UploadConstants::rawExtensions() {
-    static const std::set<std::string, std::less<>> set{"cr2", "cr3", "nef", "arw", "dng", "raf",
-                                                        "orf", "pef", "rw2", "srw", "x3f"};
+    static const std::set<std::string, std::less<>> set(rawExtensionList().begin(), rawExtensionList().end());
     return set;
 }
 
 const std::set<std::string, std::less<>>& UploadConstants::imageExtensions() {
-    static const std::set<std::string, std::less<>> set{"jpg", "jpeg", "png",  "webp", "gif", "tif",
-                                                        "tiff", "heic", "heif", "bmp", "avif"};
+    static const std::set<std::string, std::less<>> set(imageExtensionList().begin(),
+                                                        imageExtensionList().end());
     return set;
 }
 
 const std::set<std::string, std::less<>>& UploadConstants::uploadMIMETypes() {
-    static const std::set<std::string, std::less<>> set{"image/jpeg", "image/png", "image/webp",
+    static const std::set<std::string, std::less<>> set{"image/jpeg", "image/png",  "image/webp",
                                                         "image/gif",  "image/tiff", "image/heic",
-                                                        "image/heif", "image/bmp", "image/avif"};
+                                                        "image/heif", "image/bmp",  "image/avif"};
     return set;
 }
 
@@ -36,14 +47,17 @@ namespace {
 
 const std::map<std::string, std::string, std::less<>>& mimeTable() {
     static const std::map<std::string, std::string, std::less<>> table{
-        {"jpg", "image/jpeg"},         {"jpeg", "image/jpeg"},        {"png", "image/png"},
-        {"webp", "image/webp"},        {"gif", "image/gif"},          {"tif", "image/tiff"},
-        {"tiff", "image/tiff"},        {"heic", "image/heic"},        {"heif", "image/heif"},
-        {"bmp", "image/bmp"},          {"avif", "image/avif"},        {"cr2", "image/x-canon-cr2"},
-        {"cr3", "image/x-canon-cr3"},  {"nef", "image/x-nikon-nef"},  {"arw", "image/x-sony-arw"},
-        {"dng", "image/x-adobe-dng"},  {"raf", "image/x-fuji-raf"},   {"orf", "image/x-olympus-orf"},
-        {"pef", "image/x-pentax-pef"}, {"rw2", "image/x-panasonic-rw2"}, {"srw", "image/x-samsung-srw"},
-        {"x3f", "image/x-sigma-x3f"},
+        {"jpg", "image/jpeg"},          {"jpeg", "image/jpeg"},
+        {"png", "image/png"},           {"webp", "image/webp"},
+        {"gif", "image/gif"},           {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},         {"heic", "image/heic"},
+        {"heif", "image/heif"},         {"bmp", "image/bmp"},
+        {"avif", "image/avif"},         {"cr2", "image/x-canon-cr2"},
+        {"cr3", "image/x-canon-cr3"},   {"nef", "image/x-nikon-nef"},
+        {"arw", "image/x-sony-arw"},    {"dng", "image/x-adobe-dng"},
+        {"raf", "image/x-fuji-raf"},    {"orf", "image/x-olympus-orf"},
+        {"pef", "image/x-pentax-pef"},  {"rw2", "image/x-panasonic-rw2"},
+        {"srw", "image/x-samsung-srw"}, {"x3f", "image/x-sigma-x3f"},
     };
     return table;
 }
@@ -118,7 +132,8 @@ std::optional<std::string> UploadUtilities::sha256Hex(const std::filesystem::pat
                 continue;
             int saved = errno;
             ::close(fd);
-            throw Error("The file “" + file.filename().string() + "” couldn’t be read: " + std::strerror(saved));
+            throw Error("The file “" + file.filename().string() +
+                        "” couldn’t be read: " + std::strerror(saved));
         }
         if (n == 0)
             break;

@@ -223,6 +223,11 @@ Async<HTTPData> AuthAPIService::send(HTTPRequest request) const {
                                               options_.requestTimeout);
 }
 
+Async<HTTPData> AuthAPIService::sendAuthorized(HTTPRequest request) const {
+    co_return co_await authorized_.send(std::move(request),
+                                        [this](HTTPRequest attempt) { return send(std::move(attempt)); });
+}
+
 AuthResponseData AuthAPIService::decodeTokens(std::string_view body, int status, bool isRegistration,
                                               std::optional<std::string> retryAfter,
                                               std::chrono::system_clock::time_point now) {
@@ -392,20 +397,12 @@ Async<std::string> AuthAPIService::googleSignInURL() const {
 
 Async<void> AuthAPIService::bindApple(std::string identityToken, std::string authorizationCode,
                                       std::optional<AppleUserBody> user) const {
-    HTTPRequest request = makeRequest("POST", "/apple/bind");
+    // The identity headers come with the authorized send.
+    HTTPRequest request = makeRequest("POST", "/apple/bind", false);
     setJSONBody(request, JSONValue::encoding(AppleBindBody{std::move(identityToken),
                                                            std::move(authorizationCode), std::move(user)}));
-    // Only released for the service's own hosts; elsewhere this ends the operation.
-    std::optional<std::string> token = KorvaneClient::accessToken(request.url);
-    if (token)
-        request.headers.set("Authorization", "Bearer " + *token);
-    HTTPRequest again = request;
-    HTTPData answer = co_await send(std::move(request));
-    if (answer.head.status == 401) {
-        std::string fresh = co_await KorvaneClient::refreshedAccessToken(again.url);
-        again.headers.set("Authorization", "Bearer " + fresh);
-        answer = co_await send(std::move(again));
-    }
+    // The token is only released for the service's own hosts; elsewhere this ends the operation.
+    HTTPData answer = co_await sendAuthorized(std::move(request));
     auto decoded = requireEnvelope<AppleBindResult>(answer.body);
     if (isSuccess(decoded.code))
         co_return;
@@ -443,44 +440,30 @@ AuthAPIService::emailVerificationStatus(std::string verificationSession) const {
 
 Async<EmailVerificationResend> AuthAPIService::resendEmailVerification() const {
     HTTPRequest request;
-    std::optional<std::string> token;
     try {
-        request = makeRequest("POST", "/email-verification/resend");
-        token = KorvaneClient::accessToken(request.url);
+        // The identity headers come with the authorized send.
+        request = makeRequest("POST", "/email-verification/resend", false);
     } catch (const std::exception&) {
-        // Also the configuration's refusal to release a token for this URL: nothing is sent.
         co_return EmailVerificationResend::unavailable();
     }
-    if (token)
-        request.headers.set("Authorization", "Bearer " + *token);
-    HTTPRequest again = request;
     HTTPData answer;
-    bool sent = false;
+    bool attempted = false;
+    bool answered = false;
     try {
-        answer = co_await send(std::move(request));
-        sent = true;
+        answer = co_await authorized_.send(std::move(request), [&](HTTPRequest attempt) {
+            attempted = true;
+            return send(std::move(attempt));
+        });
+        answered = true;
     } catch (const CancellationError&) {
-        if (isCancelled())
-            throw; // the caller left; there is nobody to answer
+        // Before the first attempt this is the configuration's refusal to release a token for
+        // the URL: nothing was sent. Later, when the caller has left, there is nobody to answer.
+        if (attempted && isCancelled())
+            throw;
     } catch (const std::exception&) {
     }
-    if (!sent)
+    if (!answered)
         co_return EmailVerificationResend::unavailable();
-    if (answer.head.status == 401) {
-        bool resent = false;
-        try {
-            std::string fresh = co_await KorvaneClient::refreshedAccessToken(again.url);
-            again.headers.set("Authorization", "Bearer " + fresh);
-            answer = co_await send(std::move(again));
-            resent = true;
-        } catch (const CancellationError&) {
-            if (isCancelled())
-                throw;
-        } catch (const std::exception&) {
-        }
-        if (!resent)
-            co_return EmailVerificationResend::unavailable();
-    }
     int status = answer.head.status;
     if (status == 429) {
         std::int64_t seconds = signedSeconds(answer.head.headers.value("Retry-After"));

@@ -7,6 +7,7 @@
 #include "KorvaneKit/auth/AppleSignInRecords.h"
 #include "KorvaneKit/auth/EmailVerificationResend.h"
 #include "KorvaneKit/auth/LoginMethods.h"
+#include "KorvaneKit/rest/AuthorizedSend.h"
 #include "Networking/HTTPClient.h"
 
 #include <chrono>
@@ -79,9 +80,13 @@ private:
     std::string baseURL() const;
     HTTPRequest makeRequest(std::string_view method, std::string_view path, bool identity = true) const;
     Async<HTTPData> send(HTTPRequest request) const;
+    // Through the authorized send, each attempt under the time limit.
+    Async<HTTPData> sendAuthorized(HTTPRequest request) const;
     Async<AuthOutcome> signIn(std::string_view path, JSONValue body) const;
 
     Options options_;
+    // The repeat after a 401 is the same request with the new token (same trace identifier).
+    AuthorizedSend authorized_{{.resend = AuthorizedSend::Resend::asSent}};
 };
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "KorvaneCore/client/KorvaneEndpoints.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneKit/rest/AuthorizedSend.h"
 #include "Networking/URLComponents.h"
 
 namespace korvane {
@@ -133,7 +134,9 @@ PushUnregistrationService::sendUnregistration(std::string apnsToken, std::string
         co_return SendResult::failed;
     request.totalTimeout = sendLimit;
     request.headers.set("Content-Type", "application/json");
-    request.headers.set("Authorization", "Bearer " + accessToken);
+    // The token belongs to the record, not to the signed-in user: it goes to the environment it
+    // came from, and a refused one is refreshed by the drain, not here.
+    AuthorizedSend::setBearer(request, accessToken);
     KorvaneClientIdentity::apply(request);
     JSONValue::Object variables;
     variables.emplace("token", std::move(apnsToken));

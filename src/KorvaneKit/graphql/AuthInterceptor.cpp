@@ -1,19 +1,13 @@
 #include "KorvaneKit/graphql/AuthInterceptor.h"
 
-#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneCore/client/KorvaneClientIdentity.h"
 #include "KorvaneKit/auth/AuthError.h"
 
 namespace korvane {
 
 namespace {
-
-bool isAllowed(const HTTPRequest& request, const KorvaneClientConfiguration& configuration) {
-    return !request.url.empty() && KorvaneClient::isAllowedURL(request.url, configuration.endpoints);
-}
 
 // What a failed attempt or refresh means for the session.
 enum class Loss { none, refused, suspended };
@@ -37,10 +31,9 @@ Loss lossOf(const std::exception_ptr& error) {
 
 AuthInterceptor::AuthInterceptor(std::shared_ptr<AuthCallbackHolder> callbackHolder,
                                  ConfigurationProvider configuration)
-    : callbackHolder_(std::move(callbackHolder)), configuration_(std::move(configuration)) {
-    if (!configuration_)
-        configuration_ = &KorvaneClient::configuration;
-}
+    : callbackHolder_(std::move(callbackHolder))
+    , configuration_(configuration ? std::move(configuration) : &KorvaneClient::configuration)
+    , authorized_({.configuration = configuration_, .resend = AuthorizedSend::Resend::sameTrace}) {}
 
 Async<void> AuthInterceptor::endSession() {
     KorvaneClientConfiguration configuration = configuration_();
@@ -57,39 +50,13 @@ Async<void> AuthInterceptor::endSession() {
 }
 
 Async<HTTPResponse> AuthInterceptor::intercept(HTTPRequest request, GraphQLHTTPChain next) {
-    HTTPRequest first = std::move(request);
-    KorvaneClientIdentity::apply(first);
-    KorvaneClientConfiguration configuration = configuration_();
-    if (!isAllowed(first, configuration))
-        throw CancellationError();
-    if (std::optional<std::string> token = configuration.session->accessToken())
-        first.headers.set("Authorization", "Bearer " + *token);
-
     std::exception_ptr failure;
     try {
-        HTTPResponse answer = co_await next.proceed(first);
-        if (answer.status() != 401)
-            co_return std::move(answer);
-        // The refused answer is dropped unread; its connection goes with it.
+        // A second 401 is not refreshed again; it travels on to the later stages and the caller.
+        co_return co_await authorized_.send(
+            std::move(request), [&next](HTTPRequest attempt) { return next.proceed(std::move(attempt)); });
     } catch (...) {
         failure = std::current_exception();
-    }
-
-    if (!failure) {
-        configuration = configuration_();
-        if (!isAllowed(first, configuration))
-            throw CancellationError();
-        try {
-            std::string fresh = co_await configuration.recovery->refresh();
-            // The repeat keeps the first attempt's trace identifier, so both show up together
-            // in the service's logs.
-            HTTPRequest second = first;
-            KorvaneClientIdentity::apply(second);
-            second.headers.set("Authorization", "Bearer " + fresh);
-            co_return co_await next.proceed(std::move(second));
-        } catch (...) {
-            failure = std::current_exception();
-        }
     }
 
     Loss loss = lossOf(failure);

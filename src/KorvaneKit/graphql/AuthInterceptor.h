@@ -3,15 +3,16 @@
 #include "KorvaneCore/client/KorvaneClientConfiguration.h"
 #include "KorvaneKit/auth/AuthCallbackHolder.h"
 #include "KorvaneKit/graphql/GraphQLInterceptorProvider.h"
+#include "KorvaneKit/rest/AuthorizedSend.h"
 
 #include <functional>
 #include <memory>
 
 namespace korvane {
 
-// The first HTTP stage of every GraphQL request: identity headers and trace identifier, the
-// bearer token only for the service's own hosts, one refresh and one repeat after a 401, and the
-// end of the session when it is lost for good.
+// The first HTTP stage of every GraphQL request: the authorized send (identity headers and trace
+// identifier, the bearer token only for the service's own hosts, one refresh and one repeat with
+// the same trace identifier after a 401), and the end of the session when it is lost for good.
 class AuthInterceptor final : public GraphQLHTTPInterceptor {
 public:
     using ConfigurationProvider = std::function<KorvaneClientConfiguration()>;
@@ -27,6 +28,7 @@ private:
 
     std::shared_ptr<AuthCallbackHolder> callbackHolder_;
     ConfigurationProvider configuration_;
+    AuthorizedSend authorized_;
 };
 
 } // namespace korvane

@@ -1,12 +1,12 @@
 #include "KorvaneKit/rest/AuthenticatedRESTClient.h"
 
-#include "Concurrency/CancellationError.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
 #include "KorvaneKit/rest/RequestTimeLimit.h"
 #include "Networking/URLComponents.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -31,7 +31,15 @@ Async<HTTPData> sharedMultipartLoader(HTTPRequest request, std::string body,
 
 AuthenticatedRESTClient::AuthenticatedRESTClient() : AuthenticatedRESTClient(Options{}) {}
 
-AuthenticatedRESTClient::AuthenticatedRESTClient(Options options) : options_(std::move(options)) {
+AuthenticatedRESTClient::AuthenticatedRESTClient(Options options)
+    : options_(std::move(options))
+    , authorized_({.token = options_.tokenProvider,
+                   .refresh = options_.tokenRefresher,
+                   // A client's own token source obeys the same rule as the signed-in user's
+                   // token, widened only to the client's own base: a complete URL to another host
+                   // must not carry it away.
+                   .ownTokensBase = options_.fixedBaseURL,
+                   .resend = AuthorizedSend::Resend::newTrace}) {
     if (!options_.loader)
         options_.loader = &sharedLoader;
     if (!options_.multipartLoader)
@@ -59,47 +67,22 @@ std::string AuthenticatedRESTClient::resolveURL(std::string_view path) const {
     return *resolved;
 }
 
-bool AuthenticatedRESTClient::releasesTokenTo(const std::string& url) const {
-    if (options_.fixedBaseURL && KorvaneClient::liesOnBase(url, *options_.fixedBaseURL))
-        return true;
-    return KorvaneClient::isAllowedURL(url, KorvaneClient::endpoints());
-}
-
-std::optional<std::string> AuthenticatedRESTClient::tokenFor(const std::string& url) const {
-    if (!options_.tokenProvider)
-        return KorvaneClient::accessToken(url);
-    // A client's own token source obeys the same rule as the signed-in user's token: a complete
-    // URL to another host must not carry it away.
-    if (!releasesTokenTo(url))
-        throw CancellationError();
-    return options_.tokenProvider();
-}
-
-Async<std::string> AuthenticatedRESTClient::refreshedTokenFor(std::string url) const {
-    if (!options_.tokenRefresher)
-        co_return co_await KorvaneClient::refreshedAccessToken(url);
-    if (!releasesTokenTo(url))
-        throw CancellationError();
-    co_return co_await options_.tokenRefresher();
-}
-
-HTTPRequest AuthenticatedRESTClient::makeRequest(const std::string& url, RESTMethod method,
-                                                 std::optional<std::string> token) const {
+HTTPRequest AuthenticatedRESTClient::makeRequest(const std::string& url, RESTMethod method) {
     HTTPRequest request;
     request.url = url;
     // Each attempt ends when the server has been silent for the idle limit.
     request.idleTimeout = RequestTimeLimit::idleLimit;
-    KorvaneClientIdentity::apply(request);
     request.method = std::string(rawValue(method));
     request.headers.set("Accept", "application/json");
-    if (token)
-        request.headers.set("Authorization", "Bearer " + *token);
     return request;
 }
 
 Async<HTTPData> AuthenticatedRESTClient::sendOnce(std::string url, RESTMethod method, std::optional<std::string> body,
                                                   std::optional<std::string> token) const {
-    HTTPRequest request = makeRequest(url, method, std::move(token));
+    HTTPRequest request = makeRequest(url, method);
+    KorvaneClientIdentity::apply(request);
+    if (token)
+        AuthorizedSend::setBearer(request, *token);
     if (body) {
         request.headers.set("Content-Type", "application/json");
         request.body = std::move(*body);
@@ -109,30 +92,26 @@ Async<HTTPData> AuthenticatedRESTClient::sendOnce(std::string url, RESTMethod me
 
 Async<HTTPData> AuthenticatedRESTClient::exchange(std::string path, RESTMethod method,
                                                   std::optional<std::string> body) const {
-    std::string url = resolveURL(path);
-    std::optional<std::string> token = tokenFor(url);
-    HTTPData first = co_await sendOnce(url, method, body, token);
-    if (first.head.status != 401)
-        co_return first;
-    std::string fresh = co_await refreshedTokenFor(url);
-    co_return co_await sendOnce(url, method, std::move(body), std::move(fresh));
+    HTTPRequest request = makeRequest(resolveURL(path), method);
+    if (body) {
+        request.headers.set("Content-Type", "application/json");
+        request.body = std::move(*body);
+    }
+    co_return co_await authorized_.send(std::move(request), options_.loader);
 }
 
 Async<HTTPData> AuthenticatedRESTClient::uploadExchange(std::string path, std::string body, std::string contentType,
                                                         ProgressHandler progress) const {
-    std::string url = resolveURL(path);
-    std::optional<std::string> token = tokenFor(url);
-    HTTPRequest request = makeRequest(url, RESTMethod::post, token);
+    HTTPRequest request = makeRequest(resolveURL(path), RESTMethod::post);
     request.headers.set("Content-Type", contentType);
-    HTTPData first = co_await options_.multipartLoader(std::move(request), body, progress);
-    if (first.head.status != 401)
-        co_return first;
-    std::string fresh = co_await refreshedTokenFor(url);
-    if (progress)
-        progress(0);
-    HTTPRequest again = makeRequest(url, RESTMethod::post, std::move(fresh));
-    again.headers.set("Content-Type", contentType);
-    co_return co_await options_.multipartLoader(std::move(again), std::move(body), progress);
+    bool again = false;
+    AuthorizedSend::DataAttempt upload = [&](HTTPRequest attempt) {
+        // The repeat uploads the whole body again; whoever shows the progress starts over.
+        if (std::exchange(again, true) && progress)
+            progress(0);
+        return options_.multipartLoader(std::move(attempt), body, progress);
+    };
+    co_return co_await authorized_.send(std::move(request), std::move(upload));
 }
 
 } // namespace korvane

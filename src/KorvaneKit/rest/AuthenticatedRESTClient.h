@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "KorvaneCore/client/APIResponse.h"
 #include "KorvaneKit/rest/AuthenticatedRESTError.h"
+#include "KorvaneKit/rest/AuthorizedSend.h"
 #include "KorvaneKit/rest/RESTMethod.h"
 #include "KorvaneKit/rest/SnakeCaseKeys.h"
 #include "Networking/HTTPClient.h"
@@ -15,8 +16,9 @@
 namespace korvane {
 
 // Sends the program's authenticated JSON and multipart requests to the service's REST endpoints:
-// resolves the path, attaches the bearer token only for the service's own hosts, sets the
-// identity headers, and answers a 401 with exactly one token refresh and one repeated request.
+// resolves the path and sends it through the authorized send (identity headers, the bearer token
+// only for the service's own hosts, one token refresh and one repeated request after a 401, the
+// repeat with a trace identifier of its own).
 class AuthenticatedRESTClient {
 public:
     using DataLoader = std::function<Async<HTTPData>(HTTPRequest)>;
@@ -30,7 +32,8 @@ public:
         DataLoader loader{};
         MultipartLoader multipartLoader{};
         // Absent: the signed-in user's token (KorvaneClient). Either way a token is handed only to
-        // requests for the service's API or assistant hosts, or for the fixed base when one is set.
+        // requests for the service's API or assistant hosts, or, for a token of the client's own,
+        // for the fixed base when one is set.
         TokenProvider tokenProvider{};
         TokenRefresher tokenRefresher{};
     };
@@ -80,7 +83,9 @@ public:
         switch (outcome.kind) {
         case Kind::success: return std::move(*outcome.payload);
         case Kind::refusal:
-            throw AuthenticatedRESTError::server(outcome.status, outcome.message, outcome.reason, outcome.traceID);
+            throw AuthenticatedRESTError::server(
+                outcome.status, outcome.message, outcome.reason, outcome.traceID,
+                KorvaneClientIdentity::responseFacts(answer.head, answer.body));
         case Kind::noData: throw AuthenticatedRESTError::noData();
         case Kind::invalidAnswer: break;
         }
@@ -94,12 +99,10 @@ private:
     Async<HTTPData> exchange(std::string path, RESTMethod method, std::optional<std::string> body) const;
     Async<HTTPData> uploadExchange(std::string path, std::string body, std::string contentType,
                                    ProgressHandler progress) const;
-    HTTPRequest makeRequest(const std::string& url, RESTMethod method, std::optional<std::string> token) const;
-    std::optional<std::string> tokenFor(const std::string& url) const;
-    Async<std::string> refreshedTokenFor(std::string url) const;
-    bool releasesTokenTo(const std::string& url) const;
+    static HTTPRequest makeRequest(const std::string& url, RESTMethod method);
 
     Options options_;
+    AuthorizedSend authorized_;
 };
 
 } // namespace korvane

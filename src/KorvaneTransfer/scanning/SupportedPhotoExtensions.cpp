@@ -1,11 +1,16 @@
 #include "KorvaneTransfer/scanning/SupportedPhotoExtensions.h"
 
+#include "KorvaneCore/upload/UploadUtilities.h"
+
 namespace korvane {
 
 const std::vector<std::string>& supportedPhotoExtensions() {
-    static const std::vector<std::string> extensions{
-        "jpg", "jpeg", "png", "webp", "gif", "tif", "tiff", "heic", "heif", "bmp", "avif",
-        "cr2", "cr3",  "nef", "arw",  "dng", "raf", "orf",  "pef",  "rw2",  "srw", "x3f"};
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all = UploadConstants::imageExtensionList();
+        const auto& raw = UploadConstants::rawExtensionList();
+        all.insert(all.end(), raw.begin(), raw.end());
+        return all;
+    }();
     return extensions;
 }
 

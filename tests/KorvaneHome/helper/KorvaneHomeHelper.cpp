@@ -40,17 +40,31 @@ using namespace korvane;
 
 namespace {
 
+// Gives up only after many rounds of the lock's own retries: on a machine busy with other tests
+// a holder can keep the lock longer than one round waits, and that says nothing about whether
+// an update was lost.
+template <class Body> void withLockPatiently(TestLoop& loop, const std::string& path, Body body) {
+    for (int round = 1;; ++round) {
+        try {
+            loop.run(
+                [&]() { return ProperLockfile::withLock(path, ProperLockfile::Options::default_(), body); });
+            return;
+        } catch (const ProperLockfile::LockedError&) {
+            if (round == 50)
+                throw;
+        }
+    }
+}
+
 int count(TestLoop& loop, const std::string& path, int times) {
     for (int i = 0; i < times; ++i) {
-        loop.run([&]() {
-            return ProperLockfile::withLock(path, ProperLockfile::Options::default_(), [&]() -> Async<void> {
-                long value = 0;
-                if (auto bytes = POSIX::readFileIfExists(path)) {
-                    value = std::strtol(std::string(bytes->begin(), bytes->end()).c_str(), nullptr, 10);
-                }
-                AtomicFile::write(std::to_string(value + 1), path);
-                co_return;
-            });
+        withLockPatiently(loop, path, [&]() -> Async<void> {
+            long value = 0;
+            if (auto bytes = POSIX::readFileIfExists(path)) {
+                value = std::strtol(std::string(bytes->begin(), bytes->end()).c_str(), nullptr, 10);
+            }
+            AtomicFile::write(std::to_string(value + 1), path);
+            co_return;
         });
     }
     return 0;

@@ -1,0 +1,106 @@
+#include "KorvaneKit/rest/AuthorizedSend.h"
+
+#include "Concurrency/CancellationError.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneCore/client/KorvaneClientIdentity.h"
+
+namespace korvane {
+
+namespace {
+
+int statusOf(const HTTPData& answer) {
+    return answer.head.status;
+}
+int statusOf(const HTTPResponse& answer) {
+    return answer.status();
+}
+
+} // namespace
+
+AuthorizedSend::AuthorizedSend()
+    : AuthorizedSend(Rules{}) {}
+
+AuthorizedSend::AuthorizedSend(Rules rules)
+    : rules_(std::move(rules)) {
+    if (!rules_.configuration)
+        rules_.configuration = &KorvaneClient::configuration;
+}
+
+bool AuthorizedSend::releasesTokenTo(std::string_view url, const KorvaneEndpoints& endpoints,
+                                     const std::optional<std::string>& extraBase) {
+    if (url.empty())
+        return false;
+    if (extraBase && KorvaneClient::liesOnBase(url, *extraBase))
+        return true;
+    return KorvaneClient::isAllowedURL(url, endpoints);
+}
+
+void AuthorizedSend::setBearer(HTTPRequest& request, std::string_view token) {
+    request.headers.set("Authorization", "Bearer " + std::string(token));
+}
+
+void AuthorizedSend::checkHost(const std::string& url, const KorvaneEndpoints& endpoints,
+                               bool ownSource) const {
+    static const std::optional<std::string> none;
+    if (!releasesTokenTo(url, endpoints, ownSource ? rules_.ownTokensBase : none))
+        throw CancellationError();
+}
+
+HTTPRequest AuthorizedSend::authorized(HTTPRequest request) const {
+    KorvaneClientIdentity::apply(request);
+    KorvaneClientConfiguration configuration = rules_.configuration();
+    checkHost(request.url, configuration.endpoints, bool(rules_.token));
+    std::optional<std::string> token = rules_.token ? rules_.token() : configuration.session->accessToken();
+    if (token)
+        setBearer(request, *token);
+    return request;
+}
+
+Async<HTTPRequest> AuthorizedSend::reauthorized(HTTPRequest first) const {
+    // The configuration may have changed while the first attempt was out (another environment,
+    // another recovery): the new token is asked for, and goes, only where the new one allows.
+    KorvaneClientConfiguration configuration = rules_.configuration();
+    checkHost(first.url, configuration.endpoints, bool(rules_.refresh));
+    std::string fresh;
+    if (rules_.refresh)
+        fresh = co_await rules_.refresh();
+    else
+        fresh = co_await configuration.recovery->refresh();
+    switch (rules_.resend) {
+    case Resend::asSent:
+        break;
+    case Resend::newTrace:
+        first.headers.remove(KorvaneClientIdentity::traceHeader);
+        KorvaneClientIdentity::apply(first);
+        break;
+    case Resend::sameTrace:
+        KorvaneClientIdentity::apply(first);
+        break;
+    }
+    setBearer(first, fresh);
+    co_return std::move(first);
+}
+
+template <class Answer, class Attempt>
+Async<Answer> AuthorizedSend::sendAuthorized(HTTPRequest request, Attempt attempt) const {
+    HTTPRequest first = authorized(std::move(request));
+    {
+        Answer answer = co_await attempt(first);
+        if (statusOf(answer) != 401)
+            co_return std::move(answer);
+        // The refused answer is dropped here, before the refresh: a streamed one unread, its
+        // connection with it.
+    }
+    HTTPRequest second = co_await reauthorized(std::move(first));
+    co_return co_await attempt(std::move(second));
+}
+
+Async<HTTPData> AuthorizedSend::send(HTTPRequest request, DataAttempt attempt) const {
+    return sendAuthorized<HTTPData>(std::move(request), std::move(attempt));
+}
+
+Async<HTTPResponse> AuthorizedSend::send(HTTPRequest request, StreamAttempt attempt) const {
+    return sendAuthorized<HTTPResponse>(std::move(request), std::move(attempt));
+}
+
+} // namespace korvane
