@@ -1056,20 +1056,31 @@ private:
         *at++ = '"';
         std::size_t i = 0;
         for (;;) {
-            std::size_t runStart = i;
+            // Plain bytes are copied as they are scanned: eight at a time, then one by one.
             while (i + 8 <= size) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + i, 8);
                 if (wordNeedsAttention(word)) {
                     break;
                 }
+                std::memcpy(at, &word, 8);
+                at += 8;
                 i += 8;
             }
-            while (i < size && !stringAttentionBytes[bytes[i]]) {
-                ++i;
+            // A tail shorter than a word is checked as the string's last eight bytes; when
+            // they are all plain, the ones already copied are simply written again.
+            if (i < size && i + 8 > size && size >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + size - 8, 8);
+                if (!wordNeedsAttention(word)) {
+                    std::memcpy(at - (i - (size - 8)), &word, 8);
+                    at += size - i;
+                    i = size;
+                }
             }
-            std::memcpy(at, bytes + runStart, i - runStart);
-            at += i - runStart;
+            while (i < size && !stringAttentionBytes[bytes[i]]) {
+                *at++ = static_cast<char>(bytes[i++]);
+            }
             if (i == size) {
                 break;
             }

@@ -349,6 +349,29 @@ TEST(OrderedJSONWrite, StringEscapes) {
         std::string out = "prefix";
         OrderedJSON::writeString(c.text, out);
         EXPECT_EQ(out, "prefix" + c.literal) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(compact(OrderedJSON(c.text)), c.literal) << ::testing::PrintToString(c.text);
+    }
+}
+
+TEST(OrderedJSONWrite, EscapesAtEveryPosition) {
+    // Plain text is copied a word at a time and a short tail as the last word; an escape or
+    // a non-ASCII character must be found at any position of any length.
+    for (std::size_t length = 1; length < 26; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const auto& [special, literal] :
+                 std::vector<std::pair<std::string, std::string>>{{"\n", "\\n"},
+                                                                  {"\x1f", "\\u001f"},
+                                                                  {"\"", "\\\""},
+                                                                  {"\xc3\xa9", "\xc3\xa9"},
+                                                                  {"\xff", "\ufffd"}}) {
+                std::string text = std::string(at, 'a') + special + std::string(length - at - 1, 'b');
+                std::string expected =
+                    "\"" + std::string(at, 'a') + literal + std::string(length - at - 1, 'b') + "\"";
+                EXPECT_EQ(compact(OrderedJSON::Array{text, 1}), "[" + expected + ",1]")
+                    << ::testing::PrintToString(text);
+            }
+        }
+        EXPECT_EQ(compact(std::string(length, 'c')), "\"" + std::string(length, 'c') + "\"");
     }
 }
 
