@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <locale.h>
 #include <unordered_map>
 
@@ -191,6 +193,18 @@ constexpr std::array<bool, 256> stringStopBytes = [] {
     return table;
 }();
 
+// True when one of the eight bytes is a quote, a backslash or a control character. The tests
+// report presence exactly (not the position), which is all a skip loop needs.
+inline bool wordHasStringStop(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t quote = word ^ (ones * '"');
+    std::uint64_t backslash = word ^ (ones * '\\');
+    std::uint64_t found =
+        ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word);
+    return (found & highs) != 0;
+}
+
 // Objects up to this many entries are searched linearly while parsing; larger ones get a
 // hash index on the composed form of their keys so that big maps parse in linear time.
 constexpr std::size_t indexedObjectThreshold = 16;
@@ -337,16 +351,10 @@ private:
     // Skips eight bytes at a time while none of them is a quote, a backslash or a control
     // character (the word tests report presence exactly; the byte loop finds the position).
     void skipPlainStringBytes() {
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        constexpr std::uint64_t highs = 0x8080808080808080ULL;
         while (pos_ + 8 <= size_) {
             std::uint64_t word;
             std::memcpy(&word, data_ + pos_, 8);
-            std::uint64_t quote = word ^ (ones * '"');
-            std::uint64_t backslash = word ^ (ones * '\\');
-            std::uint64_t found = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                  ((word - ones * 0x20) & ~word);
-            if (found & highs) {
+            if (wordHasStringStop(word)) {
                 return;
             }
             pos_ += 8;
@@ -482,14 +490,27 @@ private:
         }
     }
 
+    // The scratch vector of a nesting depth. Only the container open at that depth uses it,
+    // and a deque keeps it in place while deeper levels are added.
+    template <typename T> static std::vector<T>& scratchAt(std::deque<std::vector<T>>& levels, int depth) {
+        auto level = static_cast<std::size_t>(depth);
+        while (levels.size() <= level) {
+            levels.emplace_back();
+        }
+        return levels[level];
+    }
+
+    // Elements gather on the depth's scratch vector and move once into an exactly sized
+    // array, instead of the array growing by doubling one push at a time.
     void parseArray(OrderedJSON& out, int depth) {
-        out = OrderedJSON::Array();
-        OrderedJSON::Array& elements = *out.arrayValue();
         skipWhitespace();
         if (pos_ < size_ && data_[pos_] == ']') {
             ++pos_;
+            out = OrderedJSON::Array();
             return;
         }
+        std::vector<OrderedJSON>& elements = scratchAt(arrayScratch_, depth);
+        elements.clear();
         for (;;) {
             elements.emplace_back();
             parseValue(elements.back(), depth + 1);
@@ -504,22 +525,27 @@ private:
             }
             if (c == ']') {
                 ++pos_;
-                return;
+                break;
             }
             fail(pos_, "expected ',' or ']'");
         }
+        out = OrderedJSON::Array(std::make_move_iterator(elements.begin()),
+                                 std::make_move_iterator(elements.end()));
+        elements.clear();
     }
 
+    // Entries gather on the depth's scratch vector like array elements do.
     void parseObject(OrderedJSON& out, int depth) {
-        out = OrderedJSON::Object();
-        std::vector<OrderedJSON::Object::Entry>& entries = out.objectValue()->entries;
-        std::unordered_map<std::string, std::size_t> index;
-        std::array<bool, indexedObjectThreshold> asciiKeys;
         skipWhitespace();
         if (pos_ < size_ && data_[pos_] == '}') {
             ++pos_;
+            out = OrderedJSON::Object();
             return;
         }
+        std::vector<OrderedJSON::Object::Entry>& entries = scratchAt(objectScratch_, depth);
+        entries.clear();
+        std::unordered_map<std::string, std::size_t> index;
+        std::array<bool, indexedObjectThreshold> asciiKeys;
         for (;;) {
             skipWhitespace();
             if (pos_ >= size_ || data_[pos_] != '"') {
@@ -579,15 +605,22 @@ private:
             }
             if (c == '}') {
                 ++pos_;
-                return;
+                break;
             }
             fail(pos_, "expected ',' or '}'");
         }
+        OrderedJSON::Object object;
+        object.entries.assign(std::make_move_iterator(entries.begin()),
+                              std::make_move_iterator(entries.end()));
+        entries.clear();
+        out = std::move(object);
     }
 
     const unsigned char* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
+    std::deque<std::vector<OrderedJSON>> arrayScratch_;
+    std::deque<std::vector<OrderedJSON::Object::Entry>> objectScratch_;
 };
 
 } // namespace
@@ -611,17 +644,33 @@ OrderedJSON OrderedJSON::parse(std::string_view bytes) {
 
 namespace {
 
-void appendNumber(double value, std::string& out) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
+// Every integer of magnitude below 2^53 is a double, so the shortest text that reads back as
+// such a value is the integer itself: these skip the scientific round trip. -0 lands here
+// too and is written as "0", as JSON.stringify writes it. NaN fails both comparisons.
+bool exactInteger(double value, std::int64_t& integer) {
+    constexpr double limit = 9007199254740992.0; // 2^53
+    if (!(value > -limit && value < limit)) {
+        return false;
     }
-    if (value == 0) {
-        out.push_back('0');
-        return;
+    integer = static_cast<std::int64_t>(value);
+    return static_cast<double>(integer) == value;
+}
+
+// The longest number text: a sign, "0.", five zeros and 17 digits.
+constexpr std::size_t longestNumberText = 25;
+
+// Writes the number text at `out`, at most longestNumberText bytes, and returns its end.
+char* writeNumber(char* out, double value) {
+    std::int64_t integer = 0;
+    if (exactInteger(value, integer)) {
+        return std::to_chars(out, out + longestNumberText, integer).ptr;
+    }
+    if (!std::isfinite(value)) {
+        std::memcpy(out, "null", 4);
+        return out + 4;
     }
     if (value < 0) {
-        out.push_back('-');
+        *out++ = '-';
         value = -value;
     }
     // The shortest scientific form gives the digits and the exponent: d[.ddd]e±x.
@@ -637,32 +686,44 @@ void appendNumber(double value, std::string& out) {
         }
     }
     int exponent = 0;
-    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    for (const char* p = e + 2; p < end; ++p) {
+        exponent = exponent * 10 + (*p - '0');
+    }
+    if (e[1] == '-') {
+        exponent = -exponent;
+    }
     int n = exponent + 1;
 
+    auto copy = [&out](const char* from, int count) {
+        std::memcpy(out, from, static_cast<std::size_t>(count));
+        out += count;
+    };
+    auto zeros = [&out](int count) {
+        std::memset(out, '0', static_cast<std::size_t>(count));
+        out += count;
+    };
     if (k <= n && n <= 21) {
-        out.append(digits, static_cast<std::size_t>(k));
-        out.append(static_cast<std::size_t>(n - k), '0');
+        copy(digits, k);
+        zeros(n - k);
     } else if (0 < n && n <= 21) {
-        out.append(digits, static_cast<std::size_t>(n));
-        out.push_back('.');
-        out.append(digits + n, static_cast<std::size_t>(k - n));
+        copy(digits, n);
+        *out++ = '.';
+        copy(digits + n, k - n);
     } else if (-6 < n && n <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-n), '0');
-        out.append(digits, static_cast<std::size_t>(k));
+        copy("0.", 2);
+        zeros(-n);
+        copy(digits, k);
     } else {
-        out.push_back(digits[0]);
+        *out++ = digits[0];
         if (k > 1) {
-            out.push_back('.');
-            out.append(digits + 1, static_cast<std::size_t>(k - 1));
+            *out++ = '.';
+            copy(digits + 1, k - 1);
         }
-        out.push_back('e');
-        out.push_back(n - 1 < 0 ? '-' : '+');
-        char exponentText[8];
-        auto written = std::to_chars(exponentText, exponentText + sizeof exponentText, std::abs(n - 1));
-        out.append(exponentText, written.ptr);
+        *out++ = 'e';
+        *out++ = n - 1 < 0 ? '-' : '+';
+        out = std::to_chars(out, out + 8, std::abs(n - 1)).ptr;
     }
+    return out;
 }
 
 // Bytes that cannot be copied as they are: control characters, the quote, the backslash
@@ -674,6 +735,49 @@ constexpr std::array<bool, 256> stringAttentionBytes = [] {
     }
     return table;
 }();
+
+// True when one of the eight bytes needs attention in the table's sense.
+inline bool wordNeedsAttention(std::uint64_t word) {
+    return (word & 0x8080808080808080ULL) != 0 || wordHasStringStop(word);
+}
+
+// The escape of an ASCII byte that needs one: the short forms JSON.stringify uses, else
+// \u00XX. Returns the end of the escape written at `out` (at most six bytes).
+char* writeEscape(char* out, unsigned char c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    char shortForm = 0;
+    switch (c) {
+    case '"':
+        shortForm = '"';
+        break;
+    case '\\':
+        shortForm = '\\';
+        break;
+    case '\b':
+        shortForm = 'b';
+        break;
+    case '\t':
+        shortForm = 't';
+        break;
+    case '\n':
+        shortForm = 'n';
+        break;
+    case '\f':
+        shortForm = 'f';
+        break;
+    case '\r':
+        shortForm = 'r';
+        break;
+    default: {
+        char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        std::memcpy(out, escape, 6);
+        return out + 6;
+    }
+    }
+    out[0] = '\\';
+    out[1] = shortForm;
+    return out + 2;
+}
 
 // An integer-like key that ECMAScript treats as an array index: 1 to 10 digits, no leading
 // zero unless it is "0", at most 2^32 - 2.
@@ -695,15 +799,9 @@ bool indexKeyValue(std::string_view key, std::uint64_t& value) {
     return true;
 }
 
-void appendNewline(std::string& out, int indent, int depth) {
-    out.push_back('\n');
-    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(depth), ' ');
-}
-
 } // namespace
 
 void OrderedJSON::writeString(std::string_view text, std::string& out) {
-    static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     std::size_t runStart = 0;
     std::size_t i = 0;
@@ -731,33 +829,8 @@ void OrderedJSON::writeString(std::string_view text, std::string& out) {
             continue;
         }
         out.append(text.substr(runStart, i - runStart));
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default: {
-            char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out.append(escape, 6);
-        }
-        }
+        char escape[6];
+        out.append(escape, writeEscape(escape, c));
         ++i;
         runStart = i;
     }
@@ -765,53 +838,156 @@ void OrderedJSON::writeString(std::string_view text, std::string& out) {
     out.push_back('"');
 }
 
-std::string OrderedJSON::formatNumber(double value) {
-    std::string out;
-    appendNumber(value, out);
-    return out;
+namespace {
+
+// Starts loading the memory a value's text comes from (string bytes, elements, entries), so
+// that the loads of neighbouring values overlap instead of each waiting in turn. Containers
+// have their first kilobyte requested, which covers a typical record's entries.
+void prefetchBlock(const void* data, std::size_t bytes) {
+    constexpr std::size_t line = 64;
+    constexpr std::size_t limit = 1024;
+    const char* start = static_cast<const char*>(data);
+    for (std::size_t offset = 0; offset < std::min(bytes, limit); offset += line) {
+        __builtin_prefetch(start + offset);
+    }
 }
 
-void OrderedJSON::write(std::string& out, int indent, int depth, const OrderedJSON& value) {
-    bool pretty = indent > 0;
+void prefetchPayload(const OrderedJSON& value) {
     switch (value.kind()) {
-    case Kind::null:
-        out += "null";
-        return;
-    case Kind::bool_:
-        out += *value.boolValue() ? "true" : "false";
-        return;
-    case Kind::number:
-        appendNumber(*value.numberValue(), out);
-        return;
-    case Kind::string:
-        writeString(*value.stringValue(), out);
-        return;
-    case Kind::array: {
-        const Array& elements = *value.arrayValue();
-        if (elements.empty()) {
-            out += "[]";
+    case OrderedJSON::Kind::string:
+        __builtin_prefetch(value.stringValue()->data());
+        break;
+    case OrderedJSON::Kind::array: {
+        const OrderedJSON::Array& elements = *value.arrayValue();
+        prefetchBlock(elements.data(), elements.size() * sizeof(OrderedJSON));
+        break;
+    }
+    case OrderedJSON::Kind::object: {
+        const auto& entries = value.objectValue()->entries;
+        prefetchBlock(entries.data(), entries.size() * sizeof(OrderedJSON::Object::Entry));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Writes through a raw cursor into room made ahead in the output string: a bounds check per
+// piece instead of the string's own bookkeeping per append. The string is lengthened at most
+// a window at a time into capacity it already has, so the zero fill of the new part lands in
+// cache just before it is overwritten; it is cut back to what was written when the sink goes
+// away, also when writing throws.
+class TextSink {
+public:
+    explicit TextSink(std::string& out)
+        : out_(out) {
+        cursor_ = out_.data() + out_.size();
+        limit_ = cursor_;
+    }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    ~TextSink() { out_.resize(position()); }
+
+    // A cursor with at least `count` writable bytes; hand it back with `advance`.
+    [[gnu::always_inline]] char* room(std::size_t count) {
+        if (static_cast<std::size_t>(limit_ - cursor_) < count) {
+            extend(count);
+        }
+        return cursor_;
+    }
+    void advance(char* end) { cursor_ = end; }
+
+    std::size_t position() const { return static_cast<std::size_t>(cursor_ - out_.data()); }
+    // Forgets what was written from an earlier position on.
+    void rewind(std::size_t position) { cursor_ = out_.data() + position; }
+
+    void put(char c) {
+        *room(1) = c;
+        ++cursor_;
+    }
+    void put(std::string_view text) {
+        char* at = room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        cursor_ = at + text.size();
+    }
+
+private:
+    static constexpr std::size_t window = 64 * 1024;
+
+    [[gnu::noinline]] void extend(std::size_t count) {
+        std::size_t used = position();
+        std::size_t spare = out_.capacity() - used;
+        // Past the capacity the string grows by doubling, as appending would make it.
+        out_.resize(used + (spare >= count ? std::min(spare, std::max(count, window))
+                                           : std::max(count, std::min(window, used))));
+        cursor_ = out_.data() + used;
+        limit_ = out_.data() + out_.size();
+    }
+
+    std::string& out_;
+    char* cursor_;
+    char* limit_;
+};
+
+class Writer {
+public:
+    Writer(std::string& out, int indent)
+        : sink_(out)
+        , indent_(indent > 0 ? static_cast<std::size_t>(indent) : 0) {}
+
+    void value(const OrderedJSON& value, std::size_t depth) {
+        switch (value.kind()) {
+        case OrderedJSON::Kind::null:
+            sink_.put("null");
+            return;
+        case OrderedJSON::Kind::bool_:
+            sink_.put(*value.boolValue() ? std::string_view("true") : std::string_view("false"));
+            return;
+        case OrderedJSON::Kind::number:
+            sink_.advance(writeNumber(sink_.room(longestNumberText), *value.numberValue()));
+            return;
+        case OrderedJSON::Kind::string:
+            string(*value.stringValue());
+            return;
+        case OrderedJSON::Kind::array:
+            array(*value.arrayValue(), depth);
+            return;
+        case OrderedJSON::Kind::object:
+            object(value.objectValue()->entries, depth);
             return;
         }
-        out.push_back('[');
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            if (i > 0) {
-                out.push_back(',');
-            }
-            if (pretty) {
-                appendNewline(out, indent, depth + 1);
-            }
-            write(out, indent, depth + 1, elements[i]);
-        }
-        if (pretty) {
-            appendNewline(out, indent, depth);
-        }
-        out.push_back(']');
-        return;
     }
-    case Kind::object: {
-        const auto& entries = value.objectValue()->entries;
+
+    void put(char c) { sink_.put(c); }
+
+private:
+    void array(const OrderedJSON::Array& elements, std::size_t depth) {
+        if (elements.empty()) {
+            sink_.put("[]");
+            return;
+        }
+        constexpr std::size_t prefetchDistance = 2;
+        for (std::size_t i = 0; i < std::min(prefetchDistance, elements.size()); ++i) {
+            prefetchPayload(elements[i]);
+        }
+        sink_.put('[');
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (i + prefetchDistance < elements.size()) {
+                prefetchPayload(elements[i + prefetchDistance]);
+            }
+            if (i > 0) {
+                sink_.put(',');
+            }
+            newline(depth + 1);
+            value(elements[i], depth + 1);
+        }
+        newline(depth);
+        sink_.put(']');
+    }
+
+    void object(const std::vector<OrderedJSON::Object::Entry>& entries, std::size_t depth) {
         if (entries.empty()) {
-            out += "{}";
+            sink_.put("{}");
             return;
         }
         // Index keys come first in ascending order, as ECMAScript orders own properties;
@@ -819,6 +995,7 @@ void OrderedJSON::write(std::string& out, int indent, int depth, const OrderedJS
         std::vector<std::pair<std::uint64_t, std::size_t>> indexKeys;
         std::uint64_t number = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
+            prefetchPayload(entries[i].value);
             if (indexKeyValue(entries[i].key, number)) {
                 indexKeys.emplace_back(number, i);
             }
@@ -838,39 +1015,144 @@ void OrderedJSON::write(std::string& out, int indent, int depth, const OrderedJS
                 }
             }
         }
-        out.push_back('{');
+        sink_.put('{');
         for (std::size_t n = 0; n < entries.size(); ++n) {
             const auto& entry = entries[order.empty() ? n : order[n]];
             if (n > 0) {
-                out.push_back(',');
+                sink_.put(',');
             }
-            if (pretty) {
-                appendNewline(out, indent, depth + 1);
+            newline(depth + 1);
+            string(entry.key);
+            sink_.put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
+            value(entry.value, depth + 1);
+        }
+        newline(depth);
+        sink_.put('}');
+    }
+
+    // Nothing in compact text.
+    void newline(std::size_t depth) {
+        if (indent_ == 0) {
+            return;
+        }
+        // One copy from a ready line break and run of spaces covers every usual depth.
+        static constexpr std::string_view lineStart =
+            "\n                                                                               ";
+        std::size_t spaces = indent_ * depth;
+        char* at = sink_.room(spaces + 1);
+        if (spaces < lineStart.size()) {
+            std::memcpy(at, lineStart.data(), spaces + 1);
+        } else {
+            *at = '\n';
+            std::memset(at + 1, ' ', spaces);
+        }
+        sink_.advance(at + spaces + 1);
+    }
+
+    // ASCII text is escaped here in runs. Text with any other byte is left to writeString,
+    // the one place that checks UTF-8 and repairs what is ill-formed.
+    void string(std::string_view text) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        const std::size_t start = sink_.position();
+        // Room for the text and both quotes; each escape asks for its own extra room.
+        char* at = sink_.room(size + 2);
+        *at++ = '"';
+        std::size_t i = 0;
+        for (;;) {
+            // Plain bytes are copied as they are scanned: eight at a time, then one by one.
+            while (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if (wordNeedsAttention(word)) {
+                    break;
+                }
+                std::memcpy(at, &word, 8);
+                at += 8;
+                i += 8;
             }
-            writeString(entry.key, out);
-            out += pretty ? ": " : ":";
-            write(out, indent, depth + 1, entry.value);
+            // A tail shorter than a word is checked as the string's last eight bytes; when
+            // they are all plain, the ones already copied are simply written again.
+            if (i < size && i + 8 > size && size >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + size - 8, 8);
+                if (!wordNeedsAttention(word)) {
+                    std::memcpy(at - (i - (size - 8)), &word, 8);
+                    at += size - i;
+                    i = size;
+                }
+            }
+            while (i < size && !stringAttentionBytes[bytes[i]]) {
+                *at++ = static_cast<char>(bytes[i++]);
+            }
+            if (i == size) {
+                break;
+            }
+            unsigned char c = bytes[i];
+            if (c >= 0x80) {
+                sink_.rewind(start);
+                scratch_.clear();
+                OrderedJSON::writeString(text, scratch_);
+                sink_.put(scratch_);
+                return;
+            }
+            // The escape and everything still to come must fit.
+            sink_.advance(at);
+            at = writeEscape(sink_.room(6 + (size - i - 1) + 1), c);
+            ++i;
         }
-        if (pretty) {
-            appendNewline(out, indent, depth);
+        *at++ = '"';
+        sink_.advance(at);
+    }
+
+    TextSink sink_;
+    std::size_t indent_;
+    std::string scratch_;
+};
+
+// A document's text is sized by the last document this thread wrote, plus some room to
+// grow: the same state file written again then takes one allocation instead of growing from
+// empty by doubling (every step copying everything so far into fresh pages). Measuring the
+// value first was slower than no reservation at all: that walk waits on the same memory as
+// the writing walk does.
+thread_local std::size_t lastDocumentSize = 0;
+
+std::string writeDocument(const OrderedJSON& value, int indent, bool finalNewline) {
+    std::string out;
+    std::size_t reserved = lastDocumentSize + lastDocumentSize / 16;
+    out.reserve(reserved);
+    {
+        Writer writer(out, indent);
+        writer.value(value, 0);
+        if (finalNewline) {
+            writer.put('\n');
         }
-        out.push_back('}');
-        return;
     }
+    lastDocumentSize = out.size();
+    // A small document after a large one gives back the room it did not use.
+    if (reserved > 2 * out.size() + 4096) {
+        out.shrink_to_fit();
     }
+    return out;
+}
+
+} // namespace
+
+std::string OrderedJSON::formatNumber(double value) {
+    char text[longestNumberText];
+    return std::string(text, writeNumber(text, value));
+}
+
+void OrderedJSON::write(std::string& out, int indent, int depth, const OrderedJSON& value) {
+    Writer(out, indent).value(value, depth > 0 ? static_cast<std::size_t>(depth) : 0);
 }
 
 std::string OrderedJSON::text(const OrderedJSON& value, int indent) {
-    std::string out;
-    write(out, indent, 0, value);
-    return out;
+    return writeDocument(value, indent, false);
 }
 
 std::string OrderedJSON::fileData(const OrderedJSON& value) {
-    std::string out;
-    write(out, 2, 0, value);
-    out.push_back('\n');
-    return out;
+    return writeDocument(value, 2, true);
 }
 
 } // namespace korvane
