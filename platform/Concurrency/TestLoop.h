@@ -63,8 +63,7 @@ private:
     std::deque<Job> jobs_;
 };
 
-template <class T>
-T TestLoop::run(const Task<T>& task, std::chrono::milliseconds timeout) {
+template <class T> T TestLoop::run(const Task<T>& task, std::chrono::milliseconds timeout) {
     // A reader task on this loop awaits the task, so that its end (on whatever executor it runs)
     // wakes the loop through the reader's resumption.
     // The reader owns what it writes: after a timeout it may still be resumed later.
@@ -85,9 +84,12 @@ T TestLoop::run(const Task<T>& task, std::chrono::milliseconds timeout) {
             outcome->error = std::current_exception();
         }
     });
-    if (!runUntil([&] { return reader.isFinished(); }, timeout)) throw Error("task did not finish on the test loop");
-    if (outcome->error) std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+    if (!runUntil([&] { return reader.isFinished(); }, timeout))
+        throw Error("task did not finish on the test loop");
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
 }
 
 } // namespace korvane

@@ -27,7 +27,8 @@ struct LogValue {
         : json(flag) {}
     // Integers become doubles: the record is JSON and JSON has one number type.
     template <std::integral Integer>
-    requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char>) LogValue(Integer number)
+        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char>)
+    LogValue(Integer number)
         : json(static_cast<double>(number)) {}
     template <std::floating_point Floating>
     LogValue(Floating number)

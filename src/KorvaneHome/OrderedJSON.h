@@ -84,8 +84,8 @@ public:
     OrderedJSON(bool value) noexcept
         : storage_(value) {}
     template <typename T>
-    requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>) OrderedJSON(T value)
-    noexcept
+        requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>)
+    OrderedJSON(T value) noexcept
         : storage_(static_cast<double>(value)) {}
     OrderedJSON(std::string value) noexcept
         : storage_(std::move(value)) {}
@@ -149,8 +149,12 @@ inline OrderedJSON::Object::Object(Object&& other) noexcept = default;
 inline OrderedJSON::Object& OrderedJSON::Object::operator=(const Object& other) = default;
 inline OrderedJSON::Object& OrderedJSON::Object::operator=(Object&& other) noexcept = default;
 inline OrderedJSON::Object::~Object() = default;
-inline std::size_t OrderedJSON::Object::size() const noexcept { return entries.size(); }
-inline bool OrderedJSON::Object::empty() const noexcept { return entries.empty(); }
+inline std::size_t OrderedJSON::Object::size() const noexcept {
+    return entries.size();
+}
+inline bool OrderedJSON::Object::empty() const noexcept {
+    return entries.empty();
+}
 
 // Thrown for every parse failure. `offset` is a byte offset into the input (after a byte
 // order mark, if there was one).

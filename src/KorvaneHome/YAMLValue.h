@@ -123,12 +123,12 @@ struct YAMLValue::Entry {
 };
 
 inline YAMLValue::Mapping::Mapping() noexcept = default;
-inline YAMLValue::Mapping::Mapping(std::vector<Entry> entries) noexcept : entries(std::move(entries)) {}
+inline YAMLValue::Mapping::Mapping(std::vector<Entry> entries) noexcept
+    : entries(std::move(entries)) {}
 inline YAMLValue::Mapping::Mapping(const Mapping& other) = default;
 inline YAMLValue::Mapping::Mapping(Mapping&& other) noexcept = default;
 inline YAMLValue::Mapping& YAMLValue::Mapping::operator=(const Mapping& other) = default;
 inline YAMLValue::Mapping& YAMLValue::Mapping::operator=(Mapping&& other) noexcept = default;
 inline YAMLValue::Mapping::~Mapping() = default;
-
 
 } // namespace korvane

@@ -6,10 +6,10 @@
 #include "KorvaneHome/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
 
 using namespace korvane;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KorvaneCore/client/AccountGates.h"
-#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneCore/json/JSONValue.h"
 #include "Networking/HTTPRequest.h"
 
 #include <cstdint>
@@ -13,8 +13,7 @@
 namespace korvane {
 
 // The service's REST envelope {code, data, msg, reason}.
-template <class T>
-struct APIResponse {
+template <class T> struct APIResponse {
     std::int64_t code = 0;
     std::optional<T> data;
     std::string msg;
@@ -29,7 +28,8 @@ struct APIResponse {
         APIResponse r;
         const JSONValue* code = value["code"];
         const JSONValue* msg = value["msg"];
-        if (!code || !code->intValue() || code->kind() == JSONValue::Kind::bool_ || !msg || !msg->stringValue())
+        if (!code || !code->intValue() || code->kind() == JSONValue::Kind::bool_ || !msg ||
+            !msg->stringValue())
             return std::nullopt;
         r.code = *code->intValue();
         r.msg = *msg->stringValue();
@@ -62,8 +62,7 @@ struct APIResponse {
 };
 
 // What an answer in the envelope comes to.
-template <class T>
-struct APIOutcome {
+template <class T> struct APIOutcome {
     enum class Kind { success, refusal, invalidAnswer, noData };
     Kind kind = Kind::invalidAnswer;
     std::optional<T> payload;

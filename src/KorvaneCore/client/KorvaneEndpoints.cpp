@@ -5,7 +5,9 @@
 namespace korvane {
 
 KorvaneEndpoints::KorvaneEndpoints(std::string api, std::string web, std::optional<std::string> assistant)
-    : apiBaseURL(std::move(api)), webBaseURL(std::move(web)), assistantBaseURL(assistant ? *assistant : webBaseURL) {}
+    : apiBaseURL(std::move(api))
+    , webBaseURL(std::move(web))
+    , assistantBaseURL(assistant ? *assistant : webBaseURL) {}
 
 KorvaneEndpoints KorvaneEndpoints::production() {
     // The same hosts as the runtime configuration's built-in production set, so that the
