@@ -2,7 +2,7 @@
 // nlohmann::json (its insertion-ordered variant, the closest to our objects) and simdjson
 // (DOM parse, and its minifying serializer of the parsed DOM).
 
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

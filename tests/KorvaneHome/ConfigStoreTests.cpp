@@ -1,5 +1,5 @@
 #include "GoldenFiles.h"
-#include "KorvaneHome/ConfigStore.h"
+#include "KorvaneHome/config/ConfigStore.h"
 #include "YAMLPrinting.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"

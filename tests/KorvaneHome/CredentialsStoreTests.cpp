@@ -2,8 +2,8 @@
 #include "Concurrency/TestLoop.h"
 #include "FIFOInPlace.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/CredentialsStore.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <csignal>

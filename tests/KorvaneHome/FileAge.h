@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 
 #include <chrono>
 #include <string>

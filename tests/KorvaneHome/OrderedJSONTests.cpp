@@ -1,4 +1,4 @@
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/Text.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -1,6 +1,6 @@
 #include "FIFOInPlace.h"
-#include "KorvaneHome/AtomicFile.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <fcntl.h>

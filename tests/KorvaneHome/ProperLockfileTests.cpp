@@ -3,8 +3,8 @@
 #include "Concurrency/TestLoop.h"
 #include "FileAge.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/ProperLockfile.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/files/ProperLockfile.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>

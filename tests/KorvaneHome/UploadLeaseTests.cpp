@@ -2,9 +2,9 @@
 #include "Concurrency/TestLoop.h"
 #include "FileAge.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/UploadStateError.h"
-#include "KorvaneHome/UploadStateStore.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/upload/UploadStateError.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "GoldenFiles.h"
-#include "KorvaneHome/OrderedJSON.h"
-#include "KorvaneHome/UploadLedger.h"
-#include "KorvaneHome/UploadLedgerLine.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/upload/UploadLedger.h"
+#include "KorvaneHome/upload/UploadLedgerLine.h"
 #include "testing/FileContents.h"
 
 #include <functional>

@@ -2,9 +2,9 @@
 #include "Concurrency/TestLoop.h"
 #include "GoldenFiles.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/MemoryLogDestination.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/UploadLedger.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/upload/UploadLedger.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -1,5 +1,5 @@
-#include "KorvaneHome/KorvaneLogger.h"
-#include "KorvaneHome/MemoryLogDestination.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneMacApp/Runtime/RuntimeHooks.h"
 #include "MainActorFixture.h"
 

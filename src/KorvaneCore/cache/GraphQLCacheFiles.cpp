@@ -1,6 +1,6 @@
 #include "KorvaneCore/cache/GraphQLCacheFiles.h"
 
-#include "KorvaneHome/AtomicFile.h"
+#include "KorvaneHome/files/AtomicFile.h"
 #include "Text/Text.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "KorvaneCore/client/KorvaneEndpoints.h"
 
-#include "KorvaneHome/RuntimeConfiguration.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 
 namespace korvane {
 

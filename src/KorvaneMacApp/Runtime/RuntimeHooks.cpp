@@ -1,6 +1,6 @@
 #include "KorvaneMacApp/Runtime/RuntimeHooks.h"
 
-#include "KorvaneHome/KorvaneLogger.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/UploadLedgerLine.h"
+#include "KorvaneHome/upload/UploadLedgerLine.h"
 
 namespace korvane {
 

@@ -1,7 +1,7 @@
 #include "KorvaneTransfer/persistence/JSONFileWriter.h"
 
 #include "Concurrency/WorkerPool.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include "Concurrency/Clock.h"
 #include "Concurrency/Executor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/support/UploadPath.h"
 
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 
 namespace korvane {
 
