@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/cameras/StoredCameraConnection.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "KorvaneHome/config/ConfigStore.h"
 
-#include "KorvaneHome/files/AtomicFile.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
-#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/config/YAMLDocumentEditor.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "Text/Text.h"
 
 namespace korvane {

@@ -2,9 +2,9 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneHome/credentials/CredentialsError.h"
-#include "KorvaneHome/json/OrderedJSON.h"
-#include "KorvaneHome/files/ProperLockfile.h"
 #include "KorvaneHome/credentials/StoredCredentials.h"
+#include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "KorvaneHome/config/LogLevel.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/logging/LogDestination.h"
 #include "KorvaneHome/logging/LogFields.h"
-#include "KorvaneHome/config/LogLevel.h"
 #include "KorvaneHome/logging/LogRedactor.h"
-#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <chrono>
 #include <functional>

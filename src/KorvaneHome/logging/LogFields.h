@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneHome/logging/LogValue.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/logging/LogValue.h"
 
 #include <exception>
 #include <initializer_list>

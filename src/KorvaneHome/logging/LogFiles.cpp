@@ -1,7 +1,7 @@
 #include "KorvaneHome/logging/LogFiles.h"
 
-#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ASCIICase.h"
 
 #include <algorithm>
 #include <cerrno>

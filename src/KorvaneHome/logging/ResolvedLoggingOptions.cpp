@@ -1,7 +1,7 @@
 #include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 
-#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneHome/text/SpaceTrimming.h"
 
 #include <charconv>

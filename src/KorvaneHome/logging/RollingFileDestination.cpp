@@ -1,8 +1,8 @@
 #include "KorvaneHome/logging/RollingFileDestination.h"
 
-#include "KorvaneHome/text/ASCIICase.h"
-#include "KorvaneHome/logging/LogFiles.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/logging/LogFiles.h"
+#include "KorvaneHome/text/ASCIICase.h"
 
 #include <algorithm>
 

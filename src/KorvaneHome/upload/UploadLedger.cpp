@@ -3,10 +3,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
-#include "KorvaneHome/files/AtomicFile.h"
-#include "KorvaneHome/text/ISO8601Timestamp.h"
-#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/config/URLParts.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Continuation.h"
-#include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/upload/UploadLedgerError.h"
 #include "KorvaneHome/upload/UploadLedgerLine.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneHome/upload/PortableUploadState.h"
 #include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/upload/PortableUploadState.h"
 
 #include <functional>
 #include <memory>

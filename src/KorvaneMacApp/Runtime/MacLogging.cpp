@@ -2,8 +2,8 @@
 
 #include "KorvaneHome/config/ConfigStore.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
-#include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
+#include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 
 namespace korvane {
 

@@ -25,9 +25,9 @@
 
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/files/AtomicFile.h"
-#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 
 #include <cstdio>
