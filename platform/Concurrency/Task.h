@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/CancellationError.h"
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/TaskCore.h"
 
 #include <functional>
@@ -220,29 +221,10 @@ inline auto switchTo(Executor& executor) {
 // executor the task was on. Identity and cancellation stay those of the caller.
 template <class F>
 auto onExecutor(Executor& executor, F fn) -> Async<AsyncResultOf<F>> {
-    using T = AsyncResultOf<F>;
     Executor& back = detail::TaskCore::requireCurrent()->executor();
-    std::exception_ptr error;
-    if (&back != &executor) co_await switchTo(executor);
-    if constexpr (std::is_void_v<T>) {
-        try {
-            co_await fn();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (&back != &executor) co_await switchTo(back);
-        if (error) std::rethrow_exception(error);
-    } else {
-        std::optional<T> value;
-        try {
-            value.emplace(co_await fn());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (&back != &executor) co_await switchTo(back);
-        if (error) std::rethrow_exception(error);
-        co_return std::move(*value);
-    }
+    if (&back == &executor) co_return co_await fn();
+    co_await switchTo(executor);
+    co_return co_await withCleanup(std::move(fn), [&back] { return switchTo(back); });
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/CancellationCallback.h"
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 
 #include <deque>
@@ -187,22 +188,11 @@ private:
 template <class T, class F, class R = decltype(std::declval<F&>()(std::declval<TaskGroup<T>&>()).await_resume())>
 auto withTaskGroup(F body) -> Async<R> {
     TaskGroup<T> group;
-    std::exception_ptr error;
-    std::optional<typename detail::TaskValue<R>::type> result;
-    try {
-        if constexpr (std::is_void_v<R>) {
-            co_await body(group);
-            result.emplace();
-        } else {
-            result.emplace(co_await body(group));
-        }
-    } catch (...) {
-        error = std::current_exception();
-        group.cancelAll();
-    }
-    co_await group.waitAllKeepingErrors();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<R>) co_return std::move(*result);
+    co_return co_await withCleanup([&] { return body(group); },
+                                   [&group](const std::exception_ptr& failure) -> Async<void> {
+                                       if (failure) group.cancelAll();
+                                       co_await group.waitAllKeepingErrors();
+                                   });
 }
 
 } // namespace korvane

@@ -223,21 +223,13 @@ void CredentialsStore::removeLocked() const {
 // GCC 12 destroys temporaries inside a co_await expression twice; every callable handed to an
 // awaited call below is a named local for that reason.
 template <class F> Async<void> CredentialsStore::underLock(CredentialsStore store, F work) {
-    ProperLockfile::createParentDirectory(store.path_);
-    auto lock =
-        co_await ProperLockfile::lock(store.path_, ProperLockfile::Options::default_(), store.timing_);
-    std::exception_ptr failure;
-    try {
+    auto body = [&store, &work]() -> Async<void> {
         // File work blocks; it never runs on the caller's executor, which may be the main one.
         auto job = [&store, &work] { work(store); };
         co_await WorkerPool::shared().run(std::move(job));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    lock->release();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    };
+    co_await ProperLockfile::withLock(store.path_, ProperLockfile::Options::default_(), std::move(body),
+                                      store.timing_);
 }
 
 Async<void> CredentialsStore::saveTask(CredentialsStore store, StoredCredentials credentials) {

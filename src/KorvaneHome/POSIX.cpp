@@ -36,27 +36,6 @@ FileStatus makeStatus(const struct stat& st) {
     return status;
 }
 
-// Closes the descriptor on every way out of an operation.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -86,6 +65,12 @@ std::string homeForTilde() {
 }
 
 } // namespace
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
 
 ReadHandle::ReadHandle(ReadHandle&& other) noexcept
     : path_(std::move(other.path_))

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A thin, synchronous layer over the POSIX file calls. Every failure is thrown as a
@@ -29,6 +30,26 @@ struct FileStatus {
     bool isSymbolicLink = false;
 
     bool operator==(const FileStatus&) const = default;
+};
+
+// An open descriptor with exactly one owner, closed on every way out of its scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept
+        : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+
+    // -1 when the open failed.
+    int get() const noexcept { return fd_; }
+    // Hands the descriptor over; this one closes nothing any more.
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
 };
 
 // An open read-only descriptor and the path it came from. It has exactly one owner and

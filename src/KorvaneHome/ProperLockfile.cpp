@@ -123,28 +123,9 @@ std::optional<FileIdentity> identityAt(const std::string& path) {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
-// Closes on every way out.
-class OpenDescriptor {
-public:
-    explicit OpenDescriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    OpenDescriptor(const OpenDescriptor&) = delete;
-    OpenDescriptor& operator=(const OpenDescriptor&) = delete;
-    ~OpenDescriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    int get() const { return descriptor_; }
-    int release() { return std::exchange(descriptor_, -1); }
-
-private:
-    int descriptor_;
-};
-
 TakeoverGuard::Outcome TakeoverGuard::open() {
     // Never through a link, and without waiting on whatever special file may be there.
-    OpenDescriptor file(
+    POSIX::Descriptor file(
         ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
     if (file.get() < 0) {
         // A link (ELOOP), a directory (EISDIR) or a socket (ENXIO).
@@ -185,7 +166,7 @@ bool clearForeignGuard(const std::string& path) {
     if (folder.empty()) {
         folder = ".";
     }
-    OpenDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    POSIX::Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0) {
         throw POSIXFailure("open", folder, errno);
     }

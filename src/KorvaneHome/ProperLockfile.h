@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Base/Error.h"
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 
 #include <chrono>
@@ -120,33 +121,9 @@ Async<std::shared_ptr<Lock>> lock(std::string path, Options options, Timing timi
 void createParentDirectory(const std::string& path);
 template <class F>
 auto withLock(std::string path, Options options, F body, Timing timing = {}) -> Async<AsyncResultOf<F>> {
-    using T = AsyncResultOf<F>;
     createParentDirectory(path);
     auto held = co_await lock(path, options, timing);
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        try {
-            co_await body();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        held->release();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } else {
-        std::optional<T> value;
-        try {
-            value.emplace(co_await body());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        held->release();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        co_return std::move(*value);
-    }
+    co_return co_await withCleanup(std::move(body), [&held] { held->release(); });
 }
 
 } // namespace korvane::ProperLockfile

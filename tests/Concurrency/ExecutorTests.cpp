@@ -54,6 +54,48 @@ TEST(ActorTest, StrandSerialisesCallersFromManyThreadsAndReturnsToTheCallersExec
     EXPECT_EQ(wrongThread.load(), 0);
 }
 
+namespace {
+
+class Failing : public Actor {
+public:
+    explicit Failing(Executor& base)
+        : Actor(base) {}
+    Async<void> failWithoutValue() {
+        return isolated([this]() -> Async<void> {
+            assertIsolated();
+            throw std::runtime_error("failed on the strand");
+            co_return;
+        });
+    }
+    Async<int> failInsteadOfValue() {
+        return isolated([this]() -> Async<int> {
+            assertIsolated();
+            throw std::runtime_error("failed on the strand");
+            co_return 0;
+        });
+    }
+};
+
+} // namespace
+
+TEST(ActorTest, AFailingCallReturnsToTheCallersExecutorBeforeTheFailureReachesIt) {
+    ThreadPool pool(2);
+    Failing actor(pool);
+    TestLoop loop;
+    const auto backOnLoop = [&](auto call) {
+        return loop.run([&]() -> Async<bool> {
+            try {
+                co_await call();
+            } catch (const std::runtime_error&) {
+                co_return loop.isCurrent();
+            }
+            co_return false;
+        });
+    };
+    EXPECT_TRUE(backOnLoop([&] { return actor.failWithoutValue(); }));
+    EXPECT_TRUE(backOnLoop([&] { return actor.failInsteadOfValue(); }));
+}
+
 TEST(WorkerPoolTest, BlockingWorkRunsOffTheLoopAndHandsBackValueOrError) {
     TestLoop loop;
     WorkerPool workers(2);

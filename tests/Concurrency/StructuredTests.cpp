@@ -78,6 +78,31 @@ TEST_F(StructuredTest, KeepingEveryFailureLetsTheOthersFinish) {
     EXPECT_EQ(outcome.errors.size(), 2u);
 }
 
+TEST_F(StructuredTest, AFailingGroupBodyCancelsItsChildrenAndWaitsForThemBeforeItsFailure) {
+    bool childCancelled = false;
+    bool childEnded = false;
+    auto task = spawn(loop, [&]() -> Async<bool> {
+        try {
+            co_await withTaskGroup<void>([&](TaskGroup<void>& group) -> Async<void> {
+                group.spawn([&]() -> Async<void> {
+                    childCancelled = co_await clock.sleepReporting(1h) == SleepEnd::cancelled;
+                    // Still busy for a turn after being cancelled: the failure waits for this.
+                    co_await switchTo(loop);
+                    childEnded = true;
+                });
+                co_await failAfter(1s);
+            });
+        } catch (const std::runtime_error&) {
+            co_return childEnded;
+        }
+        co_return false;
+    });
+    loop.runUntilIdle();
+    clock.advance(1s);
+    EXPECT_TRUE(loop.run(task));
+    EXPECT_TRUE(childCancelled);
+}
+
 TEST_F(StructuredTest, CancellingTheParentReachesAChildSleepingAndAChildReadingASocket) {
     IoThread io;
     asio::ip::tcp::acceptor acceptor(io.context(), {asio::ip::address_v4::loopback(), 0});

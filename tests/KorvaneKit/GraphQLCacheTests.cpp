@@ -33,6 +33,15 @@ struct GraphQLCacheTest : GraphQLServiceTest {
     bool waitUntil(const std::function<bool()>& done) { return loop.runUntil(done); }
 };
 
+// A cache that cannot be emptied, as a database on a disk that went read-only.
+struct UnclearableCache final : NormalizedCache {
+    GraphQLRecordSet loadRecords(const std::vector<std::string>&) override { return {}; }
+    std::set<std::string> merge(const GraphQLRecordSet&, std::optional<std::uint64_t>) override { return {}; }
+    void removeRecord(const std::string&) override {}
+    void removeRecords(const std::string&) override {}
+    void clear() override { throw std::runtime_error("read-only"); }
+};
+
 } // namespace
 
 TEST_F(GraphQLCacheTest, PreparingKeepsOnlyTheCurrentVersionOfAnOwnedDatabase) {
@@ -128,6 +137,21 @@ TEST_F(GraphQLCacheTest, WorkOfAnOlderGenerationIsDropped) {
     gate->markAnswered(operation, gate->generation());
     EXPECT_TRUE(gate->canRead(operation, cacheFirst, gate->generation()));
     EXPECT_FALSE(gate->canRead(operation, cacheFirst, gate->generation() - 1));
+}
+
+TEST_F(GraphQLCacheTest, AClearThatFailsClosesTheGateAndReachesTheCaller) {
+    auto gate = std::make_shared<GraphQLCacheGate>(std::nullopt, std::nullopt);
+    auto store = std::make_shared<GraphQLStore>(std::make_shared<InMemoryNormalizedCache>());
+    gate->declare("A", store);
+    ASSERT_TRUE(waitUntil([&] { return gate->isReady(); }));
+    loop.run([&]() -> Async<void> { co_await gate->resetAndWipe(store); });
+    EXPECT_TRUE(gate->isReady());
+    EXPECT_EQ(gate->owner(), std::optional<std::string>("A"));
+
+    auto broken = std::make_shared<GraphQLStore>(std::make_shared<UnclearableCache>());
+    EXPECT_THROW(loop.run([&]() -> Async<void> { co_await gate->resetAndWipe(broken); }), std::runtime_error);
+    EXPECT_TRUE(gate->hasFailed());
+    EXPECT_FALSE(gate->isReady());
 }
 
 TEST_F(GraphQLCacheTest, AnAnswerForOneAccountIsNeverServedToAnother) {

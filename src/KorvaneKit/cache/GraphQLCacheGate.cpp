@@ -1,5 +1,6 @@
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
 
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneKit/graphql/GraphQLStore.h"
@@ -112,16 +113,11 @@ Async<void> GraphQLCacheGate::resetAndWipe(std::shared_ptr<GraphQLStore> store) 
         generation = resetLocked();
         account = declared_;
     }
-    std::exception_ptr failure;
-    try {
-        co_await store->clear();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        fail();
-        std::rethrow_exception(failure);
-    }
+    co_await withCleanup([&] { return store->clear(); },
+                         [this](const std::exception_ptr& failure) {
+                             if (failure)
+                                 fail();
+                         });
     bindIfCurrent(generation, account);
 }
 

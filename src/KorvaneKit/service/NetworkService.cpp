@@ -1,5 +1,6 @@
 #include "KorvaneKit/service/NetworkService.h"
 
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
@@ -119,19 +120,14 @@ Async<std::shared_ptr<const KorvaneAPI::ResponseObject>> NetworkService::perform
     std::shared_ptr<GraphQLClient> client = graphQLClient();
     std::string name = mutation.operationName;
     std::optional<GraphQLAnswer> answer;
-    std::exception_ptr failure;
-    try {
-        answer.emplace(co_await client->perform(std::move(mutation)));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A mutation that failed on the way may still have been applied by the server.
-    if (failure) {
-        invalidateCacheAfterMutation(name);
-        std::rethrow_exception(failure);
-    }
-    if (answer->data)
-        invalidateCacheAfterMutation(name);
+    // A mutation answered with data was applied, and one that failed on the way may have been:
+    // either way the cache is invalidated before the outcome reaches the caller.
+    co_await withCleanup(
+        [&]() -> Async<void> { answer.emplace(co_await client->perform(std::move(mutation))); },
+        [&](const std::exception_ptr& failure) {
+            if (failure || answer->data)
+                invalidateCacheAfterMutation(name);
+        });
     if (auto suspended = NetworkError::suspension(answer->errors))
         throw *suspended;
     if (answer->data)
