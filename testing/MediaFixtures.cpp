@@ -1,17 +1,12 @@
 #include "testing/MediaFixtures.h"
 
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <limits>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace korvane::testing {
 
@@ -27,12 +22,13 @@ std::string number(double value) {
 }
 
 void run(const std::vector<std::string>& arguments) {
-    ProgramResult result = runProgram(arguments);
-    if (result.status != 0) {
+    CommandResult result = runCommand(arguments);
+    if (result.exitCode != 0) {
         std::string line;
         for (const auto& a : arguments)
             line += a + " ";
-        throw std::runtime_error("failed (" + std::to_string(result.status) + "): " + line);
+        throw std::runtime_error("failed (" + std::to_string(result.exitCode) + "): " + line + "\n" +
+                                 result.output);
     }
 }
 
@@ -42,39 +38,6 @@ std::vector<std::string> ffmpeg(std::vector<std::string> arguments) {
 }
 
 } // namespace
-
-ProgramResult runProgram(const std::vector<std::string>& arguments) {
-    ProgramResult result;
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    if (spawned == 0) {
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(output[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            result.output.append(buffer, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-    }
-    ::close(output[0]);
-    return result;
-}
 
 std::string makeClip(const std::string& folder, const std::string& name, const ClipOptions& options) {
     const std::string path = folder + "/" + name;
@@ -177,7 +140,7 @@ void setOrientation(const std::string& jpegPath, int orientation) {
 }
 
 double probeDuration(const std::string& path) {
-    ProgramResult result = runProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+    CommandResult result = runCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
                                        "default=noprint_wrappers=1:nokey=1", path});
     char* end = nullptr;
     double value = std::strtod(result.output.c_str(), &end);
@@ -185,8 +148,8 @@ double probeDuration(const std::string& path) {
 }
 
 std::string probeStream(const std::string& path, const std::string& kind, const std::string& entry) {
-    ProgramResult result =
-        runProgram({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
+    CommandResult result =
+        runCommand({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
                     "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", path});
     std::string text = result.output;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -195,7 +158,7 @@ std::string probeStream(const std::string& path, const std::string& kind, const 
 }
 
 std::string probeFormat(const std::string& path) {
-    ProgramResult result = runProgram({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of",
+    CommandResult result = runCommand({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of",
                                        "default=noprint_wrappers=1:nokey=1", path});
     std::string text = result.output;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -204,7 +167,7 @@ std::string probeFormat(const std::string& path) {
 }
 
 std::vector<unsigned char> ffmpegFrameRGB(const std::string& path, int width, int height) {
-    ProgramResult result = runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1",
+    CommandResult result = runCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1",
                                        "-s", std::to_string(width) + "x" + std::to_string(height), "-pix_fmt",
                                        "rgb24", "-f", "rawvideo", "-"});
     return {result.output.begin(), result.output.end()};

@@ -9,15 +9,6 @@
 // and throws std::runtime_error when the program fails.
 namespace korvane::testing {
 
-struct ProgramResult {
-    int status = -1;    // the exit status; -1 when the program could not be started
-    std::string output; // what it wrote to standard output
-};
-
-// Runs the program (looked up on PATH) with its arguments, no shell between, standard error
-// dropped, and waits for it.
-ProgramResult runProgram(const std::vector<std::string>& arguments);
-
 struct ClipOptions {
     double seconds = 1;
     int width = 64;
