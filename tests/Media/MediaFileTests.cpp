@@ -131,6 +131,15 @@ TEST_F(MediaFileTest, TakesTheFirstFrameAtOrAfterTheTimeElseTheFirstFrame) {
     }
 }
 
+// A poster asked for at one second of a half-second clip is its first frame.
+TEST_F(MediaFileTest, AClipShorterThanTheTimeGivesItsFirstFrame) {
+    std::string clip = fixtures::makeClip(folder.path(), "short.mp4", {.seconds = 0.5, .sound = false});
+    EXPECT_NEAR(MediaFile::readFacts(clip).durationSeconds, 0.5, 0.05);
+    VideoFrame late = MediaFile::readFrame(clip, 1.0);
+    EXPECT_EQ(late, MediaFile::readFrame(clip, 0));
+    EXPECT_NE(late, MediaFile::readFrame(clip, 0.3));
+}
+
 TEST_F(MediaFileTest, MeasuresButCannotShowAClipNobodyDecodes) {
     std::string clip = fixtures::makeUndecodableClip(folder.path(), "broken.mp4");
     MediaFacts facts = MediaFile::readFacts(clip);
