@@ -1,5 +1,5 @@
-#include "AuthTestSupport.h"
 #include "KorvaneCore/client/MultipartFormDataBuilder.h"
+#include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneKit/uploads/ArticleImageUploadService.h"
 #include "KorvaneKit/uploads/EditedImageMultipart.h"
 #include "KorvaneKit/uploads/EditedImageUploadService.h"
@@ -7,8 +7,10 @@
 #include "KorvaneKit/uploads/ProfileUploadService.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/client/SignedInServiceTest.h"
 
 #include <filesystem>
+#include <mutex>
 #include <regex>
 
 using namespace korvane;
@@ -21,20 +23,31 @@ namespace {
 // Bytes that look like a boundary line must still travel untouched.
 const std::string jpeg = "\xFF\xD8\xFF\xE0 picture \r\n--not a boundary\r\n\xFF\xD9";
 
-struct UploadServiceTest : authtest::ServiceFixture {
+struct UploadServiceTest : korvane::testing::SignedInServiceTest {
     HTTPTestServer storage;
 
     // Runs the work and answers the error of type E it ended with.
     template <class E, class T> std::optional<E> errorOf(Async<T> work) {
-        return loop.run([&]() -> Async<std::optional<E>> {
-            try {
-                co_await std::move(work);
-            } catch (const E& e) {
-                co_return e;
-            }
-            co_return std::nullopt;
-        });
+        try {
+            if (std::exception_ptr error = failure(std::move(work)))
+                std::rethrow_exception(error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+        }
+        return std::nullopt;
     }
+
+    // The boundary of a multipart request's Content-Type, when it has the expected form.
+    static std::optional<std::string> boundaryOf(const RecordedRequest& sent, const std::string& pattern) {
+        std::smatch found;
+        std::string contentType = sent.header("Content-Type").value_or("");
+        if (!std::regex_match(contentType, found,
+                              std::regex("multipart/form-data; boundary=(" + pattern + ")")))
+            return std::nullopt;
+        return found[1].str();
+    }
+    static constexpr const char* uuid = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
 
     void refuseRefreshWithAuthError() {
         recovery->onRefresh = []() -> std::string { throw AuthError::unauthorized(); };
@@ -92,7 +105,7 @@ TEST_F(ArticleUploadTest, PresignsStoresAndConfirms) {
     RecordedRequest asked = server.requests(presign).at(0);
     EXPECT_EQ(asked.method, "POST");
     EXPECT_EQ(asked.header("Content-Type"), "application/json");
-    EXPECT_EQ(asked.header("Authorization"), "Bearer stored-token");
+    EXPECT_EQ(asked.header("Authorization"), "Bearer old-token");
     EXPECT_EQ(asked.header("X-Korvane-Client-Source"), "desktop");
     EXPECT_NE(asked.header("Accept"), "application/json");
     EXPECT_EQ(JSONValue::fromJSONData(asked.body),
@@ -106,7 +119,6 @@ TEST_F(ArticleUploadTest, PresignsStoresAndConfirms) {
     expectBareStorageRequest(stored);
 
     // Without size or BlurHash the confirmation names only the picture.
-    EXPECT_EQ(keys(server.requests(confirm).at(0).body), (std::set<std::string>{"articleImageId", "s3Key"}));
     EXPECT_EQ(JSONValue::fromJSONData(server.requests(confirm).at(0).body),
               JSONValue::object({{"articleImageId", 9}, {"s3Key", "articles/9.jpg"}}));
     run(upload(640, 480, std::string("LEHV6nWB2yk8pyo0adR*.7kCMdnj")));
@@ -206,15 +218,11 @@ TEST_F(EditedImageTest, SendsOneJPEGPartAndReturnsTheRecord) {
     EXPECT_EQ(answer, (EditedImageUploadResponse{5, 77, std::string("e/5.jpg"), true, std::nullopt}));
 
     RecordedRequest sent = server.requests(path).at(0);
-    std::smatch boundary;
-    std::string contentType = sent.header("Content-Type").value_or("");
-    ASSERT_TRUE(std::regex_match(
-        contentType, boundary,
-        std::regex("multipart/form-data; "
-                   "boundary=(Korvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})")));
-    EXPECT_EQ(sent.body, EditedImageMultipart::makeBody(jpeg, boundary[1].str(), "file", "edited.jpg"));
+    auto boundary = boundaryOf(sent, std::string("Korvane-") + uuid);
+    ASSERT_TRUE(boundary) << sent.header("Content-Type").value_or("");
+    EXPECT_EQ(sent.body, EditedImageMultipart::makeBody(jpeg, *boundary, "file", "edited.jpg"));
     EXPECT_EQ(sent.header("Accept"), "application/json");
-    EXPECT_EQ(sent.header("Authorization"), "Bearer stored-token");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer old-token");
 
     // An identifier below 1 sends nothing.
     auto invalid =
@@ -234,7 +242,7 @@ TEST_F(EditedImageTest, RefreshesOnceAndResendsTheSameRequest) {
     EXPECT_EQ(recovery->refreshes, 1);
     auto sent = server.requests(path);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].header("Authorization"), "Bearer fresh-token");
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer new-token");
     EXPECT_EQ(sent[0].body, sent[1].body);
     EXPECT_EQ(sent[0].header("Content-Type"), sent[1].header("Content-Type"));
     EXPECT_EQ(sent[0].header("X-Trace-ID"), sent[1].header("X-Trace-ID"));
@@ -333,12 +341,10 @@ TEST_F(EditedUploadTest, SendsTheFileAndReportsTheStoredEdit) {
     }));
     EXPECT_EQ(outcome, EditedUploadOutcome::uploaded(5));
     RecordedRequest sent = server.requests(path).at(0);
-    std::smatch boundary;
-    std::string contentType = sent.header("Content-Type").value_or("");
-    ASSERT_TRUE(std::regex_match(
-        contentType, boundary, std::regex("multipart/form-data; boundary=(KorvaneBoundary-[0-9A-F-]{36})")));
-    EXPECT_EQ(sent.body, MultipartFormDataBuilder::build({{"file", "my edit.jpg", "image/jpeg", jpeg}},
-                                                         boundary[1].str()));
+    auto boundary = boundaryOf(sent, std::string("KorvaneBoundary-") + uuid);
+    ASSERT_TRUE(boundary) << sent.header("Content-Type").value_or("");
+    EXPECT_EQ(sent.body,
+              MultipartFormDataBuilder::build({{"file", "my edit.jpg", "image/jpeg", jpeg}}, *boundary));
     std::lock_guard guard(lock);
     ASSERT_FALSE(fractions.empty());
     EXPECT_EQ(fractions.back(), 1.0);
@@ -396,15 +402,10 @@ struct ProfileUploadTest : UploadServiceTest {
 
     // The body with its boundary, which differs on every upload, replaced by a fixed one.
     static std::string withFixedBoundary(const RecordedRequest& sent) {
-        std::smatch found;
-        std::string contentType = sent.header("Content-Type").value_or("");
-        if (!std::regex_match(
-                contentType, found,
-                std::regex("multipart/form-data; "
-                           "boundary=([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})")))
-            return "no bare UUID boundary in " + contentType;
-        return std::regex_replace(sent.body, std::regex(found[1].str()),
-                                  "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+        auto boundary = boundaryOf(sent, uuid);
+        if (!boundary)
+            return "no bare UUID boundary in " + sent.header("Content-Type").value_or("");
+        return std::regex_replace(sent.body, std::regex(*boundary), "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
     }
     static std::string golden(const char* name) {
         return korvane::testing::readText(
@@ -417,7 +418,7 @@ TEST_F(ProfileUploadTest, PostsTheCropAsOnePartWithABareUUIDBoundary) {
     EXPECT_EQ(run(ProfileUploadService::shared().uploadAvatar(jpeg)), "https://cdn/a.jpg");
     RecordedRequest sent = server.requests(avatar).at(0);
     EXPECT_EQ(withFixedBoundary(sent), golden("profile-avatar-body.bin"));
-    EXPECT_EQ(sent.header("Authorization"), "Bearer stored-token");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer old-token");
     EXPECT_EQ(sent.header("X-Korvane-Client-Source"), "desktop");
     EXPECT_NE(sent.header("Accept"), "application/json");
 
@@ -443,7 +444,7 @@ TEST_F(ProfileUploadTest, ARetryAfterRefreshIsJudgedByItsStatusAlone) {
     EXPECT_EQ(run(ProfileUploadService::shared().uploadAvatar(jpeg)), "https://cdn/new.jpg");
     auto sent = server.requests(avatar);
     ASSERT_EQ(sent.size(), 6u);
-    EXPECT_EQ(sent[5].header("Authorization"), "Bearer fresh-token");
+    EXPECT_EQ(sent[5].header("Authorization"), "Bearer new-token");
     EXPECT_EQ(sent[4].body, sent[5].body);
     EXPECT_EQ(sent[4].header("Content-Type"), sent[5].header("Content-Type"));
     EXPECT_EQ(sent[4].header("X-Trace-ID"), sent[5].header("X-Trace-ID"));
