@@ -47,6 +47,15 @@ struct UploadServiceTest : korvane::testing::SignedInServiceTest {
             return std::nullopt;
         return found[1].str();
     }
+    // The repeat after a refresh is the first request with the new token: same body, boundary
+    // and trace identifier.
+    static void expectSentAgain(const RecordedRequest& first, const RecordedRequest& again) {
+        EXPECT_EQ(first.header("Authorization"), "Bearer old-token");
+        EXPECT_EQ(again.header("Authorization"), "Bearer new-token");
+        EXPECT_EQ(first.body, again.body);
+        EXPECT_EQ(first.header("Content-Type"), again.header("Content-Type"));
+        EXPECT_EQ(first.header("X-Trace-ID"), again.header("X-Trace-ID"));
+    }
     static constexpr const char* uuid = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
 
     void refuseRefreshWithAuthError() {
@@ -242,10 +251,7 @@ TEST_F(EditedImageTest, RefreshesOnceAndResendsTheSameRequest) {
     EXPECT_EQ(recovery->refreshes, 1);
     auto sent = server.requests(path);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].header("Authorization"), "Bearer new-token");
-    EXPECT_EQ(sent[0].body, sent[1].body);
-    EXPECT_EQ(sent[0].header("Content-Type"), sent[1].header("Content-Type"));
-    EXPECT_EQ(sent[0].header("X-Trace-ID"), sent[1].header("X-Trace-ID"));
+    expectSentAgain(sent[0], sent[1]);
 }
 
 TEST_F(EditedImageTest, UsesItsOwnBaseAndTokens) {
@@ -444,10 +450,7 @@ TEST_F(ProfileUploadTest, ARetryAfterRefreshIsJudgedByItsStatusAlone) {
     EXPECT_EQ(run(ProfileUploadService::shared().uploadAvatar(jpeg)), "https://cdn/new.jpg");
     auto sent = server.requests(avatar);
     ASSERT_EQ(sent.size(), 6u);
-    EXPECT_EQ(sent[5].header("Authorization"), "Bearer new-token");
-    EXPECT_EQ(sent[4].body, sent[5].body);
-    EXPECT_EQ(sent[4].header("Content-Type"), sent[5].header("Content-Type"));
-    EXPECT_EQ(sent[4].header("X-Trace-ID"), sent[5].header("X-Trace-ID"));
+    expectSentAgain(sent[4], sent[5]);
 }
 
 TEST_F(ProfileUploadTest, JudgesTheFirstAnswer) {
