@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -213,6 +214,31 @@ void removeDirectory(const std::string& path) {
     if (::rmdir(path.c_str()) != 0) {
         fail("rmdir", path, errno);
     }
+}
+
+std::string makeUniqueDirectory(const std::string& prefix) {
+    std::string pattern = prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        fail("mkdtemp", pattern, errno);
+    }
+    return pattern;
+}
+
+void removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) {
+        fail("remove", path, error.value());
+    }
+}
+
+std::string temporaryDirectory() {
+    const char* configured = std::getenv("TMPDIR");
+    std::string folder = configured && configured[0] == '/' ? configured : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
 }
 
 void removeFile(const std::string& path) {

@@ -85,6 +85,15 @@ void createDirectories(const std::string& path, Mode mode);
 void makeDirectory(const std::string& path, Mode mode);
 void changeMode(const std::string& path, Mode mode);
 void removeDirectory(const std::string& path);
+// Creates a new directory named the prefix followed by six characters that no entry had, open to
+// its owner alone (mkdtemp): nobody else can have made or linked it first. Answers its path.
+std::string makeUniqueDirectory(const std::string& prefix);
+// Removes the directory and everything in it without following symbolic links (a link inside is
+// removed, not what it points to); one that does not exist is no error.
+void removeTree(const std::string& path);
+// The folder for temporary files: $TMPDIR when it names an absolute path, else "/tmp"; never
+// with a trailing "/".
+std::string temporaryDirectory();
 // A file that does not exist is no error.
 void removeFile(const std::string& path);
 void rename(const std::string& source, const std::string& target);

@@ -108,12 +108,8 @@ bool isSuccess(std::int64_t code) {
     return code >= 200 && code <= 299;
 }
 
-// The envelope with its payload; none when the body is not such an envelope.
 template <class T> std::optional<APIResponse<T>> envelope(std::string_view body) {
-    auto json = JSONValue::fromJSONString(body);
-    if (!json)
-        return std::nullopt;
-    return APIResponse<T>::decode(*json);
+    return APIResponse<T>::fromBody(body);
 }
 
 // The same, for the places where a body that does not decode is an error of its own.
