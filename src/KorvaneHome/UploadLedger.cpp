@@ -241,34 +241,16 @@ Async<void> UploadLedger::serial(std::function<Async<void>()> body) {
 }
 
 Async<void> UploadLedger::withFileLock(std::function<Async<void>()> body) {
-    std::exception_ptr failure;
     try {
-        auto makeFolder = [folder = POSIX::deletingLastPathComponent(path_)] {
-            POSIX::createDirectories(folder, 0700);
-        };
-        co_await WorkerPool::shared().run(std::move(makeFolder));
-        auto lock = co_await ProperLockfile::lock(path_, ProperLockfile::Options::default_(), timing_);
-        try {
-            co_await body();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        lock->release();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        co_return;
-    }
-    try {
-        std::rethrow_exception(failure);
+        co_await ProperLockfile::withLock(path_, ProperLockfile::Options::default_(), std::move(body),
+                                          timing_);
     } catch (const UploadLedgerError&) {
         throw;
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {
         throw UploadLedgerError("Unable to update the upload ledger at " + path_, path_, error.what(),
-                                failure);
+                                std::current_exception());
     }
 }
 

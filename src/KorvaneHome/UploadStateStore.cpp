@@ -95,30 +95,11 @@ Async<std::shared_ptr<ProperLockfile::Lock>> leaseTask(UploadStateStore store, s
     co_return lease;
 }
 
-Async<PortableUploadState> lockedTask(UploadStateStore store, ProperLockfile::Timing timing,
-                                      std::function<Async<PortableUploadState>()> work) {
-    auto folder = [path = store.path()] { makeFolder(path); };
-    co_await WorkerPool::shared().run(std::move(folder));
-    auto lock = co_await ProperLockfile::lock(store.path(), ProperLockfile::Options::default_(), timing);
-    std::optional<PortableUploadState> result;
-    std::exception_ptr failure;
-    try {
-        result.emplace(co_await work());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    lock->release();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return std::move(*result);
-}
-
 } // namespace
 
 Async<PortableUploadState>
 UploadStateStore::underLock(std::function<Async<PortableUploadState>()> work) const {
-    return lockedTask(*this, timing_, std::move(work));
+    return ProperLockfile::withLock(path_, ProperLockfile::Options::default_(), std::move(work), timing_);
 }
 
 Async<PortableUploadState> UploadStateStore::read() const {
