@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/presentation/MenuBarModel.h"
 
+#include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"

@@ -5,7 +5,6 @@
 #include "KorvaneTransfer/presentation/UploadPresentOptions.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -13,11 +12,6 @@
 // The few texts of the compact surfaces (tray menu, island, videos grid) that the page itself does
 // not show. Where they reuse the page's words they compose it with compactOptions.
 namespace korvane::UploadPresenter {
-
-namespace Page {
-// The choices of "Photos at a Time".
-inline constexpr std::array<int, 6> concurrencyChoices{1, 2, 4, 8, 12, 16};
-} // namespace Page
 
 // The page options of a compact surface: nothing visited and no first-use facts.
 PresentOptions compactOptions(std::chrono::system_clock::time_point now, const Text::TimeZone& timeZone,
