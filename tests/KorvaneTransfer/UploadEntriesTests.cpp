@@ -22,9 +22,14 @@ UploadQueueState published(UploadPhase phase, std::vector<UploadItem> items) {
 
 Input input(const UploadQueueState& s, Filter filter = Filter::all, std::string search = "") {
     UploadPresenter::Presentation page = UploadPresenter::present(s, std::nullopt, options());
-    return Input{s,       Scope::this_,    filter,         std::move(search),
-                 {},      Panel::of(page), at(friday1600), UploadText::locale(),
-                 berlin()};
+    return Input{.state = s,
+                 .scope = Scope::this_,
+                 .filter = filter,
+                 .search = std::move(search),
+                 .panel = Panel::of(page),
+                 .now = at(friday1600),
+                 .locale = UploadText::locale(),
+                 .timeZone = berlin()};
 }
 
 std::vector<std::string> keys(const std::vector<Entry>& entries) {
@@ -144,6 +149,80 @@ TEST(UploadEntries, TheNotUploadedFilterEndsWithTheSidecarsNote) {
     EXPECT_FALSE(std::get<Note>(entries[1]).text.empty());
     EXPECT_EQ(keys(currentEntries(input(s, Filter::notUploaded, "s1"))),
               (std::vector<std::string>{"row:s1"}));
+}
+
+UploadHistoryGroup history(std::string id, std::string startedAt, int uploaded, int attention = 0) {
+    UploadHistoryGroup g;
+    g.id = std::move(id);
+    g.label = "Upload " + g.id;
+    g.startedAt = std::move(startedAt);
+    g.uploaded = uploaded;
+    g.attention = attention;
+    return g;
+}
+
+Input earlierInput(std::vector<UploadHistoryGroup> groups, Filter filter = Filter::all,
+                   std::string search = "") {
+    UploadQueueState s;
+    s.earlier = std::move(groups);
+    Input in = input(s, filter, std::move(search));
+    in.scope = Scope::earlier;
+    return in;
+}
+
+TEST(EarlierUploadList, WithoutHistoryItSaysHowLongUploadsStay) {
+    for (Filter filter : {Filter::all, Filter::attention}) {
+        std::vector<Entry> entries = UploadEntries::entries(earlierInput({}, filter, "x"));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(std::get<Empty>(entries[0]).text, "Earlier uploads stay here for 30 days.");
+    }
+    std::vector<Entry> filtered =
+        UploadEntries::entries(earlierInput({history("a", "2024-06-07T08:00:00Z", 3)}, Filter::attention));
+    EXPECT_EQ(keys(filtered), (std::vector<std::string>{"empty"}));
+    EXPECT_EQ(std::get<Empty>(filtered[0]).text, "No files here.");
+}
+
+TEST(EarlierUploadList, DaysAreSharedAndTheClosingNoteFollowsClosedGroups) {
+    std::vector<Entry> entries = UploadEntries::entries(
+        earlierInput({history("a", "2024-06-07T08:00:00Z", 3), history("b", "2024-06-07T07:00:00Z", 1, 2),
+                      history("c", "whenever", 1), history("d", "2024-06-05T07:00:00Z", 1)}));
+    EXPECT_EQ(keys(entries), (std::vector<std::string>{"day:a", "earlier:a", "earlier:b", "day:c",
+                                                       "earlier:c", "day:d", "earlier:d", "note:earlier"}));
+    EXPECT_EQ(std::get<Day>(entries[0]).title, "Today");
+    EXPECT_EQ(std::get<Day>(entries[3]).title, "Earlier");
+    EXPECT_EQ(std::get<EarlierEntry>(entries[2]).againLabel,
+              std::optional<std::string>("Upload Again 2 Files"));
+    EXPECT_EQ(std::get<EarlierEntry>(entries[1]).againLabel, std::nullopt);
+    EXPECT_EQ(std::get<Note>(entries.back()).text, earlierNote);
+}
+
+TEST(EarlierUploadList, OpenGroupsShowTheirFilesOrWhyNot) {
+    UploadItem sent = item("s", UploadItemStatus::success);
+    UploadItem lost = failed("f", "Connection reset by peer");
+    Input in =
+        earlierInput({history("a", "2024-06-07T08:00:00Z", 1, 1), history("b", "2024-06-07T07:00:00Z", 1),
+                      history("c", "2024-06-07T06:00:00Z", 1), history("d", "2024-06-07T05:00:00Z", 1)});
+    in.expanded = {{"earlier:a", true}, {"earlier:b", true}, {"earlier:c", true}, {"earlier:d", true}};
+    in.earlierItems = {{"a", {EarlierItems::Kind::loaded, {sent, lost}}},
+                       {"b", {EarlierItems::Kind::error, {}}},
+                       {"d", {EarlierItems::Kind::loaded, {}}}};
+    std::vector<Entry> entries = UploadEntries::entries(in);
+    EXPECT_EQ(keys(entries),
+              (std::vector<std::string>{"day:a", "earlier:a", "row:s", "row:f", "earlier:b", "error:b",
+                                        "earlier:c", "loading:c", "earlier:d", "none:d", "note:earlier"}));
+    const RowEntry& row = std::get<RowEntry>(entries[3]);
+    EXPECT_TRUE(row.earlier);
+    EXPECT_EQ(row.indent, 1);
+    ASSERT_TRUE(row.status.action);
+    EXPECT_EQ(row.status.action->id, UploadPresenter::RowActionID::uploadAgain);
+    EXPECT_EQ(attentionIds({sent, lost}), std::vector<std::string>{"f"});
+
+    // A search drops loaded groups without a match but keeps those still loading or failed.
+    in.search = "F.JPG";
+    in.expanded.clear();
+    EXPECT_EQ(keys(UploadEntries::entries(in)),
+              (std::vector<std::string>{"day:a", "earlier:a", "row:f", "earlier:b", "error:b", "earlier:c",
+                                        "loading:c", "note:earlier"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/presentation/UploadEntries.h"
 
+#include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
 #include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
@@ -69,6 +70,42 @@ RowEntry row(const UploadItem& item, int indent, const Flags& flags) {
                     item.status == UploadItemStatus::skipped};
 }
 
+bool passesEarlier(Filter filter, const UploadItem& item) {
+    switch (filter) {
+    case Filter::all:
+        return true;
+    case Filter::attention:
+        return UploadPresenter::itemNeedsAttention(item, true);
+    case Filter::uploaded:
+        return item.status == UploadItemStatus::success && !isUnconfirmedAttention(item, true);
+    case Filter::notUploaded:
+        return item.status == UploadItemStatus::cancelled || item.status == UploadItemStatus::skipped;
+    case Filter::waiting:
+    case Filter::photo:
+    case Filter::video:
+        return false;
+    }
+    return false;
+}
+
+bool listsGroup(Filter filter, const UploadHistoryGroup& g) {
+    switch (filter) {
+    case Filter::all:
+        return true;
+    case Filter::attention:
+        return g.attention != 0;
+    case Filter::uploaded:
+        return g.uploaded != 0;
+    case Filter::notUploaded:
+        return g.alreadyInKorvane + g.notUploaded != 0;
+    case Filter::waiting:
+    case Filter::photo:
+    case Filter::video:
+        return g.uploaded + g.alreadyInKorvane + g.attention + g.notUploaded != 0;
+    }
+    return false;
+}
+
 std::string sidecarsText(const UploadQueueState& state, const Text::Locale& locale) {
     auto presentation = UploadPresenter::notUploadedPresentation(state, locale);
     return presentation && presentation->sidecars ? *presentation->sidecars : std::string();
@@ -107,7 +144,8 @@ const std::string& key(const Entry& entry) {
 }
 
 bool isSelectable(const Entry& entry) {
-    return std::holds_alternative<RowEntry>(entry) || std::holds_alternative<Toggle>(entry);
+    return std::holds_alternative<RowEntry>(entry) || std::holds_alternative<EarlierEntry>(entry) ||
+           std::holds_alternative<Toggle>(entry);
 }
 
 std::string normalizedSearch(std::string_view search) {
@@ -271,6 +309,67 @@ std::vector<Entry> currentEntries(const Input& input) {
     if (out.empty())
         out.emplace_back(emptyEntry(search));
     return out;
+}
+
+std::vector<Entry> earlierEntries(const Input& input) {
+    const UploadQueueState& state = input.state;
+    if (state.earlier.empty())
+        return {Empty{"empty", "Earlier uploads stay here for 30 days."}};
+    const std::string search = normalizedSearch(input.search);
+    std::vector<Entry> out;
+    std::string previousDay;
+    for (const UploadHistoryGroup& group : state.earlier) {
+        if (!listsGroup(input.filter, group))
+            continue;
+        auto found = input.earlierItems.find(group.id);
+        const EarlierItems* items = found == input.earlierItems.end() ? nullptr : &found->second;
+        const bool loaded = items && items->kind == EarlierItems::Kind::loaded;
+        std::vector<const UploadItem*> matches;
+        if (loaded) {
+            for (const UploadItem& item : items->items) {
+                if (passesEarlier(input.filter, item) && UploadEntries::matches(item, search))
+                    matches.push_back(&item);
+            }
+        }
+        if (!search.empty() && loaded && matches.empty())
+            continue;
+        const bool open = !search.empty() || isExpanded(input.expanded, input.panel, earlierKey(group.id));
+
+        std::string day = "Earlier";
+        if (auto started = parseISO8601Date(group.startedAt))
+            day = UploadText::day(*started, input.now, input.timeZone);
+        if (day != previousDay) {
+            out.emplace_back(Day{"day:" + group.id, day});
+            previousDay = day;
+        }
+        out.emplace_back(EarlierEntry{
+            earlierKey(group.id), group, UploadPresenter::earlier(group, input.locale, input.timeZone), open,
+            group.attention != 0 ? std::optional(UploadPresenter::againLabel(group.attention, input.locale))
+                                 : std::nullopt});
+        if (!open)
+            continue;
+        if (!items || items->kind == EarlierItems::Kind::loading) {
+            out.emplace_back(Note{"loading:" + group.id, "Loading files…", 1});
+        } else if (items->kind == EarlierItems::Kind::error) {
+            out.emplace_back(Note{"error:" + group.id, "Couldn’t load these files.", 1});
+        } else if (matches.empty()) {
+            out.emplace_back(Note{"none:" + group.id, "No files to list.", 1});
+        } else {
+            for (const UploadItem* item : matches) {
+                out.emplace_back(RowEntry{"row:" + item->id, *item,
+                                          UploadPresenter::rowStatus(*item, true, true, false, false), 1,
+                                          true, false, item->status == UploadItemStatus::skipped});
+            }
+        }
+    }
+    if (out.empty())
+        return {emptyEntry(search)};
+    out.emplace_back(Note{"note:earlier", std::string(earlierNote), 0});
+    return out;
+}
+
+std::vector<Entry> entries(const Input& input) {
+    return input.scope == Scope::earlier ? earlierEntries(input) : currentEntries(input);
 }
 
 } // namespace korvane::UploadEntries

@@ -53,6 +53,14 @@ struct Panel {
     bool operator==(const Panel&) const = default;
 };
 
+// The files of one earlier upload as the screen has them: loaded, still loading, or failed.
+struct EarlierItems {
+    enum class Kind { loaded, loading, error };
+    Kind kind = Kind::loading;
+    std::vector<UploadItem> items; // when loaded
+    bool operator==(const EarlierItems&) const = default;
+};
+
 struct Input {
     UploadQueueState state;
     Scope scope = Scope::this_;
@@ -60,6 +68,7 @@ struct Input {
     std::string search;
     std::map<std::string, bool> expanded; // the user's explicit choices, by entry key
     Panel panel;
+    std::map<std::string, EarlierItems> earlierItems; // by history group id, only those asked for
     std::chrono::system_clock::time_point now;
     Text::Locale locale;
     Text::TimeZone timeZone;
@@ -74,6 +83,15 @@ struct RowEntry {
     bool holding = false;
     bool dim = false; // skipped
     bool operator==(const RowEntry&) const = default;
+};
+
+struct EarlierEntry {
+    std::string key; // "earlier:<group id>"
+    UploadHistoryGroup group;
+    UploadPresenter::EarlierPresentation presentation;
+    bool expanded = false;
+    std::optional<std::string> againLabel; // while files need attention
+    bool operator==(const EarlierEntry&) const = default;
 };
 
 struct Heading {
@@ -100,13 +118,17 @@ struct Divider {
     std::string key = "divider";
     bool operator==(const Divider&) const = default;
 };
+struct Day {
+    std::string key, title;
+    bool operator==(const Day&) const = default;
+};
 struct Empty {
     std::string key = "empty";
     std::string text;
     bool operator==(const Empty&) const = default;
 };
 
-using Entry = std::variant<RowEntry, Heading, Cause, Toggle, Note, Divider, Empty>;
+using Entry = std::variant<RowEntry, EarlierEntry, Heading, Cause, Toggle, Note, Divider, Day, Empty>;
 
 const std::string& key(const Entry& entry);
 bool isSelectable(const Entry& entry);
@@ -126,8 +148,12 @@ std::vector<std::string> attentionIds(const std::vector<UploadItem>& items);
 Empty emptyEntry(const std::string& normalizedSearch);
 int fileCount(const UploadQueueState& state);
 
+// The list of the scope: the history's when it is "earlier", else the current upload's.
+std::vector<Entry> entries(const Input& input);
 // The list of the current upload: grouped under the filter "all", flat under any other.
 std::vector<Entry> currentEntries(const Input& input);
+// The uploads of the last 30 days under their day headings, open ones with their files.
+std::vector<Entry> earlierEntries(const Input& input);
 
 } // namespace korvane::UploadEntries
 
