@@ -1,5 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "GoldenFiles.h"
 #include "KorvaneHome/MemoryLogDestination.h"
 #include "KorvaneHome/POSIX.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
@@ -14,16 +15,13 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::golden;
 using korvane::testing::permissions;
 using korvane::testing::readText;
 using korvane::testing::TemporaryDirectory;
 using korvane::testing::writeText;
 
 namespace {
-
-std::string golden(const std::string& name) {
-    return readText((std::filesystem::path(__FILE__).parent_path() / "golden" / name).string());
-}
 
 class UnconfirmedPhotosStoreTest : public ::testing::Test {
 protected:
@@ -89,7 +87,7 @@ TEST_F(UnconfirmedPhotosStoreTest, UnusableFilesReadEmptyAndTheNextMarkRewritesT
 
 TEST_F(UnconfirmedPhotosStoreTest, LoadSkipsAccountsThatAreNotListsOfTextAndDropsRepeats) {
     writeFile("{\"version\":1,\"extra\":true,\"accounts\":{\"a\":[\"x\",3],\"b\":\"x\",\"c\":[],"
-                    "\"d\":[\"q\",\"r\",\"q\"],\"e\":[\"s\"]}}");
+              "\"d\":[\"q\",\"r\",\"q\"],\"e\":[\"s\"]}}");
     store = make();
     EXPECT_TRUE(store->ids(std::string("a")).empty());
     EXPECT_EQ(store->ids(std::string("d")), (std::set<std::string>{"q", "r"}));

@@ -1,5 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "GoldenFiles.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/POSIX.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
@@ -11,15 +12,12 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::golden;
 using korvane::testing::readText;
 using korvane::testing::TemporaryDirectory;
 using korvane::testing::writeText;
 
 namespace {
-
-std::string golden(const std::string& name) {
-    return readText((std::filesystem::path(__FILE__).parent_path() / "golden" / name).string());
-}
 
 UploadLabel trip() {
     return UploadLabel{

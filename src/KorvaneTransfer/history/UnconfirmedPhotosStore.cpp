@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneTransfer/history/UploadStoreFile.h"
 
 #include <algorithm>
 
@@ -37,23 +37,10 @@ UnconfirmedPhotosStore::Marks UnconfirmedPhotosStore::marksOf(const std::vector<
 
 UnconfirmedPhotosStore::State UnconfirmedPhotosStore::read(const std::string& path) {
     State state;
-    OrderedJSON root;
-    try {
-        std::optional<POSIX::Bytes> bytes = POSIX::readFileIfExists(path);
-        if (!bytes)
-            return state;
-        root =
-            OrderedJSON::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    } catch (const std::exception&) {
-        return state; // unreadable or not JSON: the next save replaces it
-    }
-    const OrderedJSON* version = root.member("version");
-    if (!root.objectValue() || !version || version->numberValue() != 1.0)
+    std::optional<OrderedJSON::Object> accounts = readUploadStoreSection(path, "accounts");
+    if (!accounts)
         return state;
-    const OrderedJSON* accounts = root.member("accounts");
-    if (!accounts || !accounts->objectValue())
-        return state;
-    for (const auto& entry : accounts->objectValue()->entries) {
+    for (const auto& entry : accounts->entries) {
         const OrderedJSON::Array* array = entry.value.arrayValue();
         if (!array || array->empty())
             continue;

@@ -1,7 +1,7 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 
 #include "KorvaneCore/json/ISO8601Date.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneTransfer/history/UploadStoreFile.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 
 #include <algorithm>
@@ -95,23 +95,10 @@ UploadLabelsStore::~UploadLabelsStore() = default;
 
 UploadLabelsStore::State UploadLabelsStore::read(const std::string& path) {
     State state;
-    OrderedJSON root;
-    try {
-        std::optional<POSIX::Bytes> bytes = POSIX::readFileIfExists(path);
-        if (!bytes)
-            return state;
-        root =
-            OrderedJSON::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    } catch (const std::exception&) {
-        return state; // unreadable or not JSON: the next save replaces it
-    }
-    const OrderedJSON* version = root.member("version");
-    if (!root.objectValue() || !version || version->numberValue() != 1.0)
+    std::optional<OrderedJSON::Object> batches = readUploadStoreSection(path, "batches");
+    if (!batches)
         return state;
-    const OrderedJSON* batches = root.member("batches");
-    if (!batches || !batches->objectValue())
-        return state;
-    for (const auto& entry : batches->objectValue()->entries) {
+    for (const auto& entry : batches->entries) {
         const OrderedJSON::Object* object = entry.value.objectValue();
         if (!object)
             continue;
