@@ -1,5 +1,7 @@
 #include "KorvaneTransfer/merge/MergedTransfers.h"
+#include "KorvaneTransfer/presentation/UploadCommands.h"
 #include "KorvaneTransfer/presentation/UploadEntries.h"
+#include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
 #include "UploadPresenterFixtures.h"
 
@@ -216,6 +218,13 @@ TEST(EarlierUploadList, OpenGroupsShowTheirFilesOrWhyNot) {
     ASSERT_TRUE(row.status.action);
     EXPECT_EQ(row.status.action->id, UploadPresenter::RowActionID::uploadAgain);
     EXPECT_EQ(attentionIds({sent, lost}), std::vector<std::string>{"f"});
+    // The row's menu and label read the row as the list made it.
+    EXPECT_EQ(UploadPresenter::Commands::actionCommand(row),
+              UploadPresenter::Commands::RowCommand::uploadAgain);
+    EXPECT_EQ(UploadPresenter::Commands::rowMenu(row, std::nullopt, std::nullopt).front().command,
+              UploadPresenter::Commands::RowCommand::uploadAgain);
+    EXPECT_EQ(UploadPresenter::Page::rowLabel(row).rfind("f.jpg, JPG · 1.0 KB, ", 0), 0u)
+        << UploadPresenter::Page::rowLabel(row);
 
     // A search drops loaded groups without a match but keeps those still loading or failed.
     in.search = "F.JPG";

@@ -3,6 +3,7 @@
 #include "KorvaneHome/RawValues.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
 #include "Text/Locale.h"
@@ -71,6 +72,9 @@ std::string menuLabel(RowCommand command);
 std::vector<MenuItem> rowMenu(const UploadItem& item, const RowStatus& status, bool earlier, bool holding,
                               const std::optional<std::string>& webHost,
                               const std::optional<std::string>& username);
+std::vector<MenuItem> rowMenu(const UploadEntries::RowEntry& row, const std::optional<std::string>& webHost,
+                              const std::optional<std::string>& username);
+std::optional<RowCommand> actionCommand(const UploadEntries::RowEntry& row);
 std::vector<EarlierMenuItem> earlierMenu(const UploadHistoryGroup& group, const Text::Locale& locale);
 std::optional<RowCommand> actionCommand(const RowStatus& status);
 

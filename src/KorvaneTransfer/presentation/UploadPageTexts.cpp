@@ -81,6 +81,10 @@ std::string rowLabel(const UploadItem& item, const RowStatus& status) {
     return joined({item.name, fileDetail(item), status.label, status.cause.value_or("")}, ", ");
 }
 
+std::string rowLabel(const UploadEntries::RowEntry& row) {
+    return rowLabel(row.item, row.status);
+}
+
 std::string earlierTimeSuffix(const EarlierPresentation& presentation) {
     return presentation.time.empty() ? std::string() : "· " + presentation.time;
 }

@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadVideoMeta.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
+#include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
 #include "Text/Locale.h"
@@ -78,6 +79,7 @@ std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
 std::string fileDetail(const UploadItem& item);
 // A row as assistive technology reads it: name, detail, status and cause.
 std::string rowLabel(const UploadItem& item, const RowStatus& status);
+std::string rowLabel(const UploadEntries::RowEntry& row);
 std::string earlierTimeSuffix(const EarlierPresentation& presentation);
 std::string earlierLabel(const EarlierPresentation& presentation);
 
