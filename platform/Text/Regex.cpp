@@ -68,4 +68,33 @@ std::optional<std::string> Regex::replacingMatches(std::string_view text,
     return out;
 }
 
+std::optional<std::vector<std::optional<std::string>>> Regex::matchAtStart(std::string_view text) const {
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return std::nullopt;
+    }
+    const auto input =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher) {
+        return std::nullopt;
+    }
+    const bool found = matcher->lookingAt(0, status);
+    if (U_FAILURE(status) || !found) {
+        return std::nullopt;
+    }
+    std::vector<std::optional<std::string>> groups;
+    for (std::int32_t group = 0; group <= matcher->groupCount(); ++group) {
+        if (matcher->start(group, status) < 0 || U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            groups.emplace_back(std::nullopt);
+            continue;
+        }
+        std::string out;
+        matcher->group(group, status).toUTF8String(out);
+        groups.emplace_back(std::move(out));
+    }
+    return groups;
+}
+
 } // namespace korvane::Text

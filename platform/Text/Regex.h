@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::Text {
 
@@ -35,6 +36,11 @@ public:
     // the match's groups and "\" escapes the next character. None when the replacement names a
     // group the expression lacks, or the text is longer than the engine's 2 GiB.
     std::optional<std::string> replacingMatches(std::string_view text, std::string_view replacement) const;
+
+    // Anchored at the start of the text (as though the pattern began there): the match's groups,
+    // group 0 the whole match; a group that took no part in the match is absent. None when the
+    // text does not match from its start, or is longer than the engine's 2 GiB.
+    std::optional<std::vector<std::optional<std::string>>> matchAtStart(std::string_view text) const;
 
     const std::string& pattern() const noexcept { return pattern_; }
 

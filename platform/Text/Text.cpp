@@ -257,6 +257,14 @@ std::string lowercased(std::string_view text) {
     return out;
 }
 
+std::string uppercased(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     if (text.size() <= count) {
         return text; // no more bytes than characters wanted: nothing to cut

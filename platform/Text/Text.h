@@ -55,6 +55,8 @@ bool isLetterMarkOrNumber(char32_t scalar) noexcept;
 // Full Unicode lower-casing (one character may become several) without any language's
 // special rules.
 std::string lowercased(std::string_view text);
+// Full Unicode upper-casing, likewise ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
 
 // The text's first `count` user-perceived characters (extended grapheme clusters), never
 // cutting inside one: a base with its combining marks, an emoji sequence joined by U+200D, a

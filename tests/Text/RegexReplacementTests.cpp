@@ -36,3 +36,17 @@ TEST(Regex, ReplacesEveryMatchWithItsGroups) {
 }
 
 } // namespace
+
+TEST(RegexMatchAtStart, GivesEachGroupOrNoneWhenItTookNoPart) {
+    Text::Regex drive("([A-Za-z]):(?:[\\\\/]+([^\\\\/]*))?");
+    auto both = drive.matchAtStart("e:\\DCIM\\x.jpg");
+    ASSERT_TRUE(both);
+    EXPECT_EQ(*both, (std::vector<std::optional<std::string>>{"e:\\DCIM", "e", "DCIM"}));
+    auto letterOnly = drive.matchAtStart("E:");
+    ASSERT_TRUE(letterOnly);
+    EXPECT_EQ(letterOnly->at(2), std::nullopt);
+    // Anchored at the start: a match further on does not count.
+    EXPECT_EQ(drive.matchAtStart("/E:"), std::nullopt);
+    EXPECT_EQ(Text::Regex("/media/([^/]+)").matchAtStart("/media/ünï/x")->at(1),
+              std::optional<std::string>("ünï"));
+}

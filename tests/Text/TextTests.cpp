@@ -164,6 +164,9 @@ TEST(Text, CharacterClassesAndLowerCasing) {
     for (const auto& c : cases) {
         EXPECT_EQ(Text::lowercased(c.text), c.lower) << c.text;
     }
+    EXPECT_EQ(Text::uppercased("cr3"), "CR3");
+    EXPECT_EQ(Text::uppercased("stra\u00dfe"), "STRASSE"); // one character becomes two
+    EXPECT_EQ(Text::uppercased("i"), "I");                 // no Turkish rule
 }
 
 } // namespace

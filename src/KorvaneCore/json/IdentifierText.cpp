@@ -2,6 +2,8 @@
 
 #include "Text/Text.h"
 
+#include <string_view>
+
 namespace korvane::IdentifierText {
 
 namespace {
@@ -33,11 +35,18 @@ bool isSafeIdentifier(std::string_view text) {
     return wellFormed && allKept;
 }
 
-std::string percentEncoded(std::string_view text) {
+namespace {
+
+bool isUnreservedInURIComponent(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::u32string_view(U"-_.!~*'()").find(c) != std::u32string_view::npos;
+}
+
+template <class Kept> std::string encodeExcept(std::string_view text, Kept kept) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     bool wellFormed = forEachScalar(text, [&](char32_t c, std::size_t start, std::size_t length) {
-        if (isKept(c)) {
+        if (kept(c)) {
             out.append(text.substr(start, length));
             return;
         }
@@ -49,6 +58,16 @@ std::string percentEncoded(std::string_view text) {
         }
     });
     return wellFormed ? out : std::string(text);
+}
+
+} // namespace
+
+std::string percentEncoded(std::string_view text) {
+    return encodeExcept(text, isKept);
+}
+
+std::string uriComponentEncoded(std::string_view text) {
+    return encodeExcept(text, isUnreservedInURIComponent);
 }
 
 std::string prefixCharacters(std::string_view text, std::size_t count) {

@@ -16,6 +16,11 @@ bool isSafeIdentifier(std::string_view text);
 // (upper-case hexadecimal). Ill-formed UTF-8 cannot be encoded and comes back unchanged.
 std::string percentEncoded(std::string_view text);
 
+// Only the ASCII letters, the digits and -_.!~*'() stay, the set a URI component may carry as is
+// in every scheme; every other character becomes its UTF-8 bytes as "%XX". Ill-formed UTF-8
+// comes back unchanged.
+std::string uriComponentEncoded(std::string_view text);
+
 // The first `count` user-perceived characters (grapheme clusters), never cutting inside one.
 std::string prefixCharacters(std::string_view text, std::size_t count);
 

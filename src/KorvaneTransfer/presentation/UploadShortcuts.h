@@ -12,6 +12,7 @@ inline constexpr std::string_view start = "Ctrl+U";
 inline constexpr std::string_view pauseResume = "Ctrl+Alt+P";
 inline constexpr std::string_view retry = "Ctrl+Alt+R";
 inline constexpr std::string_view search = "Ctrl+F"; // the list's search field
+inline constexpr std::string_view quit = "Ctrl+Q";
 } // namespace Shortcuts
 
 // The texts of the application's upload menu.

@@ -1,0 +1,27 @@
+#include "KorvaneTransfer/history/UploadStoreFile.h"
+
+#include "KorvaneHome/files/POSIX.h"
+
+namespace korvane {
+
+std::optional<OrderedJSON::Object> readUploadStoreSection(const std::string& path, std::string_view key) {
+    OrderedJSON root;
+    try {
+        std::optional<POSIX::Bytes> bytes = POSIX::readFileIfExists(path);
+        if (!bytes)
+            return std::nullopt;
+        root =
+            OrderedJSON::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const OrderedJSON* version = root.member("version");
+    if (!root.objectValue() || !version || version->numberValue() != 1.0)
+        return std::nullopt;
+    const OrderedJSON* section = root.member(key);
+    if (!section || !section->objectValue())
+        return std::nullopt;
+    return *section->objectValue();
+}
+
+} // namespace korvane

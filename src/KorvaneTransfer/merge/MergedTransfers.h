@@ -1,0 +1,47 @@
+#pragma once
+
+#include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/model/UploadQueueState.h"
+#include "KorvaneTransfer/model/UploadReviewProgress.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The photo and video halves of the queue joined into the one state every surface reads: the
+// items of the current run of adds, counted and timed together, and apart from them the items of
+// earlier adds, which the upload history groups.
+struct MergedTransfers {
+    UploadQueueState state; // the current add; the hub fills in the fields the merge leaves fixed
+    std::vector<UploadItem> earlier;
+
+    bool operator==(const MergedTransfers&) const = default;
+
+    struct Inputs {
+        std::optional<std::string> runId;
+        std::set<std::string> runBatchIds;
+        std::set<std::string> missing;    // items whose local file is gone
+        std::set<std::string> sentBefore; // photos this computer uploaded before
+        std::set<std::string> hidden;     // items the user removed from view
+    };
+
+    static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,
+                                 const Inputs& inputs);
+
+    // One review progress out of both halves: the earlier stage wins whole; at one stage the
+    // counts add up.
+    static std::optional<UploadReviewProgress>
+    combinedReview(const std::optional<UploadReviewProgress>& photo,
+                   const std::optional<UploadReviewProgress>& video);
+
+    // Stable, by the ISO-8601 text of `addedAt`.
+    static std::vector<UploadItem> sortedByAddedAt(std::vector<UploadItem> items);
+
+    // The address the thumbnail loader answers for an upload item.
+    static std::string thumbnailAddress(const std::string& itemId);
+};
+
+} // namespace korvane

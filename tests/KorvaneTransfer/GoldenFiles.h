@@ -1,0 +1,16 @@
+#pragma once
+
+#include "testing/FileContents.h"
+
+#include <filesystem>
+#include <string>
+
+namespace korvane::testing {
+
+// A file of this folder's golden/: a history file exactly as its format's rules say it is
+// written, made by hand from those rules.
+inline std::string golden(const std::string& name) {
+    return readText((std::filesystem::path(__FILE__).parent_path() / "golden" / name).string());
+}
+
+} // namespace korvane::testing

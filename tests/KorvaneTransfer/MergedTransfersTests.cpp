@@ -1,0 +1,244 @@
+#include "KorvaneTransfer/merge/MergedTransfers.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+UploadItem item(std::string id, std::string batch, UploadItemStatus status, std::int64_t size,
+                std::string addedAt = "2026-01-01T00:00:00Z", UploadMediaKind kind = UploadMediaKind::photo) {
+    UploadItem item;
+    item.id = std::move(id);
+    item.batchId = std::move(batch);
+    item.status = status;
+    item.size = size;
+    item.addedAt = std::move(addedAt);
+    item.kind = kind;
+    return item;
+}
+
+UploadQueueState half(std::optional<std::string> batch, UploadPhase phase,
+                      std::vector<UploadItem> items = {}) {
+    UploadQueueState state;
+    state.currentBatchId = std::move(batch);
+    state.phase = phase;
+    state.items = std::move(items);
+    return state;
+}
+
+MergedTransfers::Inputs run(std::set<std::string> batches) {
+    MergedTransfers::Inputs inputs;
+    inputs.runId = "run";
+    inputs.runBatchIds = std::move(batches);
+    return inputs;
+}
+
+std::vector<std::string> ids(const std::vector<UploadItem>& items) {
+    std::vector<std::string> out;
+    for (const UploadItem& item : items)
+        out.push_back(item.id);
+    return out;
+}
+
+TEST(MergedTransfers, ItemsOfTheRunJoinUnderTheRunIdAndTheRestGoEarlierInAddedOrder) {
+    UploadQueueState photo = half("pb", UploadPhase::running,
+                                  {item("p2", "pb", UploadItemStatus::queued, 10, "2026-01-01T00:00:02Z"),
+                                   item("old", "gone", UploadItemStatus::success, 5, "2025-12-01T00:00:00Z"),
+                                   item("hid", "pb", UploadItemStatus::queued, 10, "2026-01-01T00:00:00Z")});
+    UploadQueueState video = half(
+        "vb", UploadPhase::paused,
+        {item("video-1", "vb", UploadItemStatus::queued, 20, "2026-01-01T00:00:01Z", UploadMediaKind::video),
+         item("video-old", "x", UploadItemStatus::failed, 1, "2025-11-01T00:00:00Z",
+              UploadMediaKind::video)});
+    video.paused = true;
+    MergedTransfers::Inputs inputs = run({"pb", "vb"});
+    inputs.hidden = {"hid"};
+    MergedTransfers merged = MergedTransfers::merge(photo, video, inputs);
+
+    EXPECT_EQ(ids(merged.state.items), (std::vector<std::string>{"video-1", "p2"}));
+    EXPECT_EQ(ids(merged.earlier), (std::vector<std::string>{"video-old", "old"}));
+    for (const UploadItem& current : merged.state.items)
+        EXPECT_EQ(current.batchId, "run");
+    EXPECT_EQ(merged.earlier[1].batchId, "gone");
+    EXPECT_EQ(merged.state.currentBatchId, std::optional<std::string>("run"));
+    EXPECT_EQ(merged.state.phase, UploadPhase::running);
+    EXPECT_EQ(merged.state.photo.files, 1);
+    EXPECT_EQ(merged.state.video.bytes, 20);
+    EXPECT_TRUE(merged.state.paused);
+}
+
+TEST(MergedTransfers, ThumbnailAddressesEncodeEverythingButTheUnreservedCharacters) {
+    EXPECT_EQ(MergedTransfers::thumbnailAddress("a b/c"), "korvane-thumbnail://upload/a%20b%2Fc");
+    EXPECT_EQ(MergedTransfers::thumbnailAddress("Az09-_.!~*'()"), "korvane-thumbnail://upload/Az09-_.!~*'()");
+    EXPECT_EQ(MergedTransfers::thumbnailAddress("é@"), "korvane-thumbnail://upload/%C3%A9%40");
+    // Bytes that are not UTF-8 cannot be encoded and stay as they are.
+    EXPECT_EQ(MergedTransfers::thumbnailAddress("a\xff"), "korvane-thumbnail://upload/a\xff");
+
+    UploadItem stale = item("a b/c", "b", UploadItemStatus::ready, 1);
+    stale.thumbnailUrl = "old";
+    MergedTransfers merged =
+        MergedTransfers::merge(half("b", UploadPhase::review, {stale}), UploadQueueState{}, run({"b"}));
+    EXPECT_EQ(merged.state.items.at(0).thumbnailUrl,
+              std::optional<std::string>("korvane-thumbnail://upload/a%20b%2Fc"));
+}
+
+TEST(MergedTransfers, SentBeforeAndMissingMarkTheItemWithoutChangingItsStatus) {
+    UploadItem sent = item("s", "b", UploadItemStatus::queued, 1);
+    UploadItem gone = item("g", "b", UploadItemStatus::failed, 1);
+    MergedTransfers::Inputs inputs = run({"b"});
+    inputs.sentBefore = {"s"};
+    inputs.missing = {"g"};
+    MergedTransfers merged =
+        MergedTransfers::merge(half("b", UploadPhase::review, {sent, gone}), UploadQueueState{}, inputs);
+    const UploadItem& s = merged.state.items.at(0);
+    EXPECT_EQ(s.error, std::optional<std::string>("This photo was already uploaded from this computer."));
+    EXPECT_EQ(s.skipReason, std::optional(UploadSkipReason::duplicate));
+    EXPECT_EQ(s.status, UploadItemStatus::queued);
+    EXPECT_FALSE(s.missing);
+    EXPECT_TRUE(merged.state.items.at(1).missing);
+    EXPECT_EQ(merged.state.items.at(1).error, std::nullopt);
+}
+
+TEST(MergedTransfers, WithoutARunEverythingIsEarlierAndTheStateIsIdle) {
+    UploadQueueState photo =
+        half("b", UploadPhase::running, {item("p", "b", UploadItemStatus::uploading, 100)});
+    photo.active = true;
+    photo.paused = true;
+    photo.reviewing = true;
+    photo.bytesPerSecond = 50;
+    for (MergedTransfers::Inputs inputs : {MergedTransfers::Inputs{}, run({})}) {
+        MergedTransfers merged = MergedTransfers::merge(photo, UploadQueueState{}, inputs);
+        EXPECT_TRUE(merged.state.items.empty());
+        EXPECT_EQ(ids(merged.earlier), (std::vector<std::string>{"p"}));
+        EXPECT_EQ(merged.state.phase, UploadPhase::idle);
+        EXPECT_FALSE(merged.state.active || merged.state.paused || merged.state.reviewing);
+        EXPECT_EQ(merged.state.currentBatchId, std::nullopt);
+        EXPECT_EQ(merged.state.etaSeconds, std::nullopt);
+        EXPECT_EQ(merged.state.totalBytes, 0);
+        EXPECT_EQ(merged.state.preferences, UploadPreferences(8, false, false));
+    }
+}
+
+TEST(MergedTransfers, CountsEveryStatusButSizesOnlyWhatIsSent) {
+    UploadItem sending = item("u", "b", UploadItemStatus::uploading, 1000);
+    sending.transferredBytes = 400;
+    UploadQueueState photo = half("b", UploadPhase::running,
+                                  {sending, item("s", "b", UploadItemStatus::success, 300),
+                                   item("k", "b", UploadItemStatus::skipped, 7000),
+                                   item("c", "b", UploadItemStatus::cancelled, 9000),
+                                   item("f", "b", UploadItemStatus::failed, 2)});
+    photo.bytesPerSecond = 200;
+    UploadQueueState video = half("v", UploadPhase::running);
+    video.bytesPerSecond = 100;
+    MergedTransfers merged = MergedTransfers::merge(photo, video, run({"b", "v"}));
+    const UploadQueueState& state = merged.state;
+    EXPECT_EQ(state.counts.count(UploadItemStatus::skipped), 1);
+    EXPECT_EQ(state.counts.count(UploadItemStatus::cancelled), 1);
+    EXPECT_EQ(state.photo.files, 3);
+    EXPECT_EQ(state.photo.bytes, 1302);
+    EXPECT_EQ(state.totalBytes, 1302);
+    EXPECT_EQ(state.completedBytes, 300);
+    EXPECT_EQ(state.transferredBytes, 700);
+    EXPECT_EQ(state.bytesPerSecond, 300);
+    // 602 bytes left at 300 bytes a second: a started second counts whole.
+    EXPECT_EQ(state.etaSeconds, std::optional<std::int64_t>(3));
+}
+
+TEST(MergedTransfers, ThousandBytesLeftAtThreeHundredASecondTakeFourSeconds) {
+    UploadQueueState photo =
+        half("b", UploadPhase::running, {item("u", "b", UploadItemStatus::queued, 1000)});
+    photo.bytesPerSecond = 300;
+    EXPECT_EQ(MergedTransfers::merge(photo, UploadQueueState{}, run({"b"})).state.etaSeconds,
+              std::optional<std::int64_t>(4));
+}
+
+TEST(MergedTransfers, TheBestRankedPhaseOfTheRunsHalvesWins) {
+    struct Case {
+        UploadPhase photo, video, merged;
+    };
+    for (Case c : {Case{UploadPhase::running, UploadPhase::paused, UploadPhase::running},
+                   Case{UploadPhase::paused, UploadPhase::running, UploadPhase::running},
+                   Case{UploadPhase::review, UploadPhase::completed, UploadPhase::review},
+                   Case{UploadPhase::pausing, UploadPhase::connecting, UploadPhase::connecting},
+                   Case{UploadPhase::idle, UploadPhase::completed, UploadPhase::completed}}) {
+        MergedTransfers merged =
+            MergedTransfers::merge(half("p", c.photo), half("v", c.video), run({"p", "v"}));
+        EXPECT_EQ(merged.state.phase, c.merged);
+    }
+    // A half of another batch has no say.
+    EXPECT_EQ(MergedTransfers::merge(half("p", UploadPhase::review), half("other", UploadPhase::running),
+                                     run({"p"}))
+                  .state.phase,
+              UploadPhase::review);
+}
+
+TEST(MergedTransfers, APausedReviewShowsPausedOnlyWithQueuedOrInterruptedItems) {
+    UploadQueueState photo = half("p", UploadPhase::review);
+    photo.paused = true;
+    EXPECT_EQ(MergedTransfers::merge(photo, {}, run({"p"})).state.phase, UploadPhase::review);
+    photo.counts.setCount(UploadItemStatus::queued, 1);
+    EXPECT_EQ(MergedTransfers::merge(photo, {}, run({"p"})).state.phase, UploadPhase::paused);
+}
+
+TEST(MergedTransfers, ARunningHalfWithOnlyReadyItemsLeftIsNotActive) {
+    struct Case {
+        std::vector<std::pair<UploadItemStatus, int>> counts;
+        bool active;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{{UploadItemStatus::ready, 0}}, true},
+                          Case{{{UploadItemStatus::ready, 2}}, false},
+                          Case{{{UploadItemStatus::ready, 2}, {UploadItemStatus::queued, 1}}, true},
+                          Case{{{UploadItemStatus::ready, 2}, {UploadItemStatus::uploading, 1}}, true},
+                          Case{{{UploadItemStatus::success, 3}}, true}}) {
+        UploadQueueState photo = half("p", UploadPhase::running);
+        photo.active = true;
+        for (auto [status, count] : c.counts)
+            photo.counts.setCount(status, count);
+        EXPECT_EQ(MergedTransfers::merge(photo, {}, run({"p"})).state.active, c.active);
+    }
+    UploadQueueState review = half("p", UploadPhase::review);
+    review.active = true;
+    review.counts.setCount(UploadItemStatus::ready, 2);
+    EXPECT_TRUE(MergedTransfers::merge(review, {}, run({"p"})).state.active);
+}
+
+TEST(MergedTransfers, MessagesOfTheHalvesJoinWithASpace) {
+    UploadQueueState photo = half("p", UploadPhase::running);
+    UploadQueueState video = half("v", UploadPhase::running);
+    photo.message = "One.";
+    video.message = "";
+    EXPECT_EQ(MergedTransfers::merge(photo, video, run({"p", "v"})).state.message,
+              std::optional<std::string>("One."));
+    video.message = "Two.";
+    EXPECT_EQ(MergedTransfers::merge(photo, video, run({"p", "v"})).state.message,
+              std::optional<std::string>("One. Two."));
+    photo.message.reset();
+    video.message.reset();
+    EXPECT_EQ(MergedTransfers::merge(photo, video, run({"p", "v"})).state.message, std::nullopt);
+}
+
+TEST(MergedTransfers, ReviewProgressesCombineByStage) {
+    UploadReviewProgress scanning{UploadReviewStage::scanning, 4, std::nullopt, UploadMediaKind::photo};
+    UploadReviewProgress preflight{UploadReviewStage::preflight, 1, 9, UploadMediaKind::video};
+    EXPECT_EQ(MergedTransfers::combinedReview(std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(MergedTransfers::combinedReview(std::nullopt, preflight), preflight);
+    EXPECT_EQ(MergedTransfers::combinedReview(scanning, preflight), scanning);
+    EXPECT_EQ(MergedTransfers::combinedReview(preflight, scanning), scanning);
+    UploadReviewProgress a{UploadReviewStage::metadata, 3, 10, UploadMediaKind::photo};
+    UploadReviewProgress b{UploadReviewStage::metadata, 2, std::nullopt, UploadMediaKind::video};
+    EXPECT_EQ(MergedTransfers::combinedReview(a, b),
+              (UploadReviewProgress{UploadReviewStage::metadata, 5, std::nullopt, std::nullopt}));
+    b.total = 5;
+    EXPECT_EQ(MergedTransfers::combinedReview(a, b),
+              (UploadReviewProgress{UploadReviewStage::metadata, 5, 15, std::nullopt}));
+}
+
+TEST(MergedTransfers, EqualAddedTimesKeepTheirOrder) {
+    std::vector<UploadItem> items{item("b", "x", UploadItemStatus::ready, 1, "2"),
+                                  item("a", "x", UploadItemStatus::ready, 1, "1"),
+                                  item("c", "x", UploadItemStatus::ready, 1, "2")};
+    EXPECT_EQ(ids(MergedTransfers::sortedByAddedAt(items)), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+} // namespace
