@@ -18,19 +18,23 @@ namespace korvane {
 // `currentTask()` before it is handed over and polls `isCancelled()` on that handle.
 class WorkerPool {
 public:
-    explicit WorkerPool(std::size_t threads) : pool_(threads) {}
+    explicit WorkerPool(std::size_t threads)
+        : pool_(threads) {}
 
-    template <class F>
-    auto run(F fn) -> Async<std::invoke_result_t<F&>> {
+    template <class F> auto run(F fn) -> Async<std::invoke_result_t<F&>> {
         Awaiter<F> awaiter{pool_, std::move(fn), std::nullopt, nullptr};
         co_return co_await awaiter;
     }
 
+    // The pool's threads as an executor, for a task whose every step between waits may block
+    // (a file watcher that stats and reads between sleeps): it runs there instead of hopping
+    // onto the pool for each step.
+    Executor& executor() noexcept { return pool_; }
+
     static WorkerPool& shared();
 
 private:
-    template <class F>
-    struct Awaiter {
+    template <class F> struct Awaiter {
         using R = std::invoke_result_t<F&>;
         ThreadPool& pool;
         F fn;
@@ -55,8 +59,10 @@ private:
             });
         }
         R await_resume() {
-            if (error) std::rethrow_exception(error);
-            if constexpr (!std::is_void_v<R>) return std::move(*value);
+            if (error)
+                std::rethrow_exception(error);
+            if constexpr (!std::is_void_v<R>)
+                return std::move(*value);
         }
     };
 
