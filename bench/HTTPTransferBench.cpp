@@ -1,104 +1,204 @@
 // Download and upload of a 1 GiB body over loopback, through platform/Networking and through the
-// curl command-line tool against the same server, side by side. Prints MB/s and the ratio.
+// curl command-line tool, side by side against the bench's own bulk server. Each pair times both
+// sides one after the other, the order alternating from pair to pair; the table gives each side's
+// best and median and the throughput ratio of the pairs.
+//
+//   HTTPTransferBench [pairs]     (7 pairs when not given, at least 5)
+#include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/HTTPClient.h"
-#include "testing/HTTPTestServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvane;
-using korvane::testing::HTTPTestServer;
-using korvane::testing::ScriptedResponse;
+using korvane::bench::BulkHTTPServer;
 
 namespace {
 
 constexpr std::uint64_t size = 1ull << 30;
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-double megabytesPerSecond(double s) { return static_cast<double>(size) / 1e6 / s; }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+double megabytesPerSecond(double s) {
+    return static_cast<double>(size) / 1e6 / s;
+}
 
-template <class F>
-double timed(F&& f) {
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+double timed(const std::function<void()>& f) {
     auto start = std::chrono::steady_clock::now();
     f();
     return seconds(std::chrono::steady_clock::now() - start);
 }
 
-void runCurl(const std::string& arguments) {
-    std::string command = "curl --silent --show-error --fail --noproxy '*' " + arguments;
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "curl failed: %s\n", command.c_str());
-        std::exit(1);
-    }
+// Runs curl and answers what its --write-out printed (the bytes it moved).
+std::uint64_t runCurl(const std::string& arguments, const char* counted) {
+    std::string command = "curl --silent --show-error --fail --noproxy '*' -o /dev/null -w '%{" +
+                          std::string(counted) + "}' " + arguments;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        fail("cannot start curl");
+    char output[64] = {};
+    std::size_t n = std::fread(output, 1, sizeof output - 1, pipe);
+    if (::pclose(pipe) != 0)
+        fail("curl failed: " + command);
+    return std::strtoull(std::string(output, n).c_str(), nullptr, 10);
 }
 
-void report(const char* what, double ours, double theirs) {
-    std::printf("%-9s platform/Networking %8.1f MB/s   curl %8.1f MB/s   ratio %.2f\n", what, megabytesPerSecond(ours),
-                megabytesPerSecond(theirs), theirs / ours);
+// 1 GiB of real bytes (not a sparse file), read through once so that neither side pays for
+// bringing it into the page cache.
+std::filesystem::path makeUploadFile() {
+    auto path =
+        std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()) + ".bin");
+    int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail("cannot create " + path.string());
+    std::string block(8 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 13 + i / 4099);
+    for (std::uint64_t written = 0; written < size; written += block.size())
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+            fail("cannot write " + path.string());
+    for (std::uint64_t read = 0; read < size; read += block.size())
+        if (::pread(fd, block.data(), block.size(), static_cast<off_t>(read)) !=
+            static_cast<ssize_t>(block.size()))
+            fail("cannot read " + path.string());
+    ::close(fd);
+    return path;
 }
+
+struct Side {
+    std::vector<double> times;
+    double best() const { return *std::min_element(times.begin(), times.end()); }
+    double median() const { return medianOf(times); }
+    static double medianOf(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+};
+
+struct Comparison {
+    const char* name;
+    std::function<void()> ours;
+    std::function<void()> curl;
+    Side oursSide, curlSide;
+    std::vector<double> ratios; // per pair: curl time / our time, above 1 when we are faster
+
+    void runPair(bool curlFirst) {
+        double o = 0, c = 0;
+        if (curlFirst) {
+            c = timed(curl);
+            o = timed(ours);
+        } else {
+            o = timed(ours);
+            c = timed(curl);
+        }
+        oursSide.times.push_back(o);
+        curlSide.times.push_back(c);
+        ratios.push_back(c / o);
+    }
+
+    void report() const {
+        std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f\n", name,
+                    megabytesPerSecond(oursSide.best()), megabytesPerSecond(oursSide.median()),
+                    megabytesPerSecond(curlSide.best()), megabytesPerSecond(curlSide.median()),
+                    *std::min_element(ratios.begin(), ratios.end()), Side::medianOf(ratios));
+    }
+};
 
 } // namespace
 
-int main() {
-    HTTPTestServer server({.discardBodyPaths = {"/upload"}});
-    server.route("/download", ScriptedResponse{.generatedBodySize = size});
-    server.route("/upload", ScriptedResponse::json(200, "{}"));
+int main(int argc, char** argv) {
+    int pairs = argc > 1 ? std::atoi(argv[1]) : 7;
+    if (pairs < 5)
+        fail("at least 5 pairs");
 
-    // A sparse file: both sides read the same zeros from the page cache.
-    auto file = std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()) + ".bin");
-    int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0)
-        return 1;
-    ::close(fd);
-
+    BulkHTTPServer server(size);
+    std::filesystem::path file = makeUploadFile();
     TestLoop loop;
     HTTPClient client;
 
-    double oursDown = timed([&] {
-        std::uint64_t received = loop.run([&]() -> Async<std::uint64_t> {
+    Comparison download{"download",
+                        [&] {
+                            std::uint64_t received = loop.run(
+                                [&]() -> Async<std::uint64_t> {
+                                    HTTPRequest request;
+                                    request.url = server.url("/download");
+                                    HTTPResponse response = co_await client.send(std::move(request));
+                                    std::uint64_t n = 0;
+                                    for (;;) {
+                                        std::optional<std::string> chunk = co_await response.nextChunk();
+                                        if (!chunk)
+                                            break;
+                                        n += chunk->size();
+                                    }
+                                    co_return n;
+                                },
+                                std::chrono::minutes(10));
+                            if (received != size)
+                                fail("platform/Networking received " + std::to_string(received) + " bytes");
+                        },
+                        [&] {
+                            if (runCurl(server.url("/download"), "size_download") != size)
+                                fail("curl did not receive the whole download");
+                        },
+                        {},
+                        {},
+                        {}};
+    Comparison upload{
+        "upload",
+        [&] {
             HTTPRequest request;
-            request.url = server.url("/download");
-            HTTPResponse response = co_await client.send(std::move(request));
-            std::uint64_t n = 0;
-            for (;;) {
-                std::optional<std::string> chunk = co_await response.nextChunk();
-                if (!chunk)
-                    break;
-                n += chunk->size();
-            }
-            co_return n;
-        }, std::chrono::minutes(10));
-        if (received != size)
-            std::exit(1);
-    });
-    double curlDown = timed([&] { runCurl("-o /dev/null " + server.url("/download")); });
+            request.method = "POST";
+            request.url = server.url("/upload");
+            request.body = file;
+            HTTPData answer = loop.run([&]() -> Async<HTTPData> { co_return co_await client.data(request); },
+                                       std::chrono::minutes(10));
+            if (answer.head.status != 200)
+                fail("platform/Networking upload answered " + std::to_string(answer.head.status));
+        },
+        [&] {
+            std::string arguments = "-H 'Expect:' -H 'Content-Type: application/octet-stream' -X POST -T '" +
+                                    file.string() + "' " + server.url("/upload");
+            if (runCurl(arguments, "size_upload") != size)
+                fail("curl did not send the whole upload");
+        },
+        {},
+        {},
+        {}};
 
-    double oursUp = timed([&] {
-        HTTPRequest request;
-        request.method = "POST";
-        request.url = server.url("/upload");
-        request.body = file;
-        loop.run([&]() -> Async<void> { co_await client.data(request); }, std::chrono::minutes(10));
-    });
-    double curlUp = timed([&] {
-        runCurl("-o /dev/null -H 'Expect:' -H 'Content-Type: application/octet-stream' -T " + file.string() +
-                " -X POST " + server.url("/upload"));
-    });
+    for (int pair = 0; pair < pairs; ++pair) {
+        download.runPair(pair % 2 == 1);
+        upload.runPair(pair % 2 == 1);
+    }
     std::filesystem::remove(file);
 
-    auto uploads = server.requests("/upload");
-    if (uploads.size() != 2 || uploads[0].bodyReceived != size || uploads[1].bodyReceived != size) {
-        std::fprintf(stderr, "the server did not receive both uploads whole\n");
-        return 1;
-    }
-    std::printf("1 GiB over loopback (ratio = curl time / our time; above 1 means we are faster)\n");
-    report("download", oursDown, curlDown);
-    report("upload", oursUp, curlUp);
+    auto uploads = server.uploads();
+    if (uploads.size() != 2 * static_cast<std::size_t>(pairs) ||
+        std::any_of(uploads.begin(), uploads.end(), [](std::uint64_t n) { return n != size; }))
+        fail("the server did not receive every upload whole");
+
+    std::printf(
+        "1 GiB over loopback, %d pairs, order alternated; MB/s, and ours : curl as throughput ratio\n",
+        pairs);
+    std::printf("%-9s %19s   %19s   %13s\n", "", "platform/Networking", "curl", "ours : curl");
+    std::printf("%-9s %9s %9s   %9s %9s   %6s %6s\n", "", "best", "median", "best", "median", "min",
+                "median");
+    download.report();
+    upload.report();
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -8,10 +9,19 @@
 namespace korvane {
 
 // What an HTTP answer told us about a failure, kept with the error so that messages can
-// name the status and the server's trace identifier.
+// name the status and the server's trace identifier, and read the server's own words.
 struct HTTPResponseFacts {
+    // The most of an answer's body an error keeps: enough for any error list the service sends,
+    // little enough that a failed download never rides along with its error.
+    static constexpr std::size_t bodyLimit = 16 * 1024;
+
     int status = 0;
     std::optional<std::string> traceID;
+    // The path of the address that answered (after redirects), when known: a failure of a
+    // storage address is not a failure of the service's API.
+    std::optional<std::string> path;
+    // The first `bodyLimit` bytes of the answer's body, when it was read.
+    std::optional<std::string> body;
 
     bool operator==(const HTTPResponseFacts&) const = default;
 };

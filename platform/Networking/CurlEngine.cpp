@@ -32,6 +32,15 @@ bool isRedirectStatus(long status) { return status >= 300 && status < 400; }
 
 constexpr long maximumRedirects = 16;
 
+// curl reads the socket this much at a time, and the reads follow one another while the socket
+// has more, their bytes gathered into a batch of at most four of them; the reader gets the batch
+// when the socket runs dry or the batch is full, so that a fast transfer wakes its reader once
+// per batch rather than once per read. Measured on loopback at full speed, where read buffer and
+// batch stay in the core's cache: 256 KiB reads in 1 MiB batches moved a gigabyte about a fifth
+// slower, and one hand-over per read slower still.
+constexpr long receiveBufferSize = 100 * 1024;
+constexpr std::size_t batchLimit = 4 * receiveBufferSize;
+
 URLError::Code mapCurlCode(CURLcode code, long osErrno) {
     switch (code) {
     case CURLE_URL_MALFORMAT: return URLError::Code::badURL;
@@ -101,6 +110,7 @@ struct CurlEngine::Impl {
     void collectDone();
     void arm(const std::shared_ptr<SocketEntry>& entry);
     void finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
+    void handOverBatches();
     void abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
     bool isRunning(const std::shared_ptr<Transfer>& transfer) const;
     void begin(std::shared_ptr<Transfer> transfer);
@@ -134,6 +144,7 @@ struct Transfer {
     enum class HeadPhase { awaited, reading, ended };
     HeadPhase headPhase = HeadPhase::awaited;
     bool headDelivered = false;
+    std::string batch; // body bytes read since the last hand-over to the reader
     // Why the transfer was failed from inside one of curl's callbacks, when curl's own code
     // would not say it.
     std::optional<URLError::Code> callbackFailure;
@@ -156,6 +167,11 @@ struct Transfer {
     }
 
     void touch() { lastActivity = std::chrono::steady_clock::now(); }
+
+    void handOverBatch() {
+        if (!batch.empty() && !state->deliverChunk(batch))
+            paused = true; // the reader has fallen behind: the next write waits for it
+    }
 
     void deliverHead() {
         if (headDelivered)
@@ -240,8 +256,11 @@ struct Transfer {
         }
         if (t->paused)
             return CURL_WRITEFUNC_PAUSE;
-        if (!t->state->deliverChunk(std::string(data, n)))
-            t->paused = true; // this chunk is taken; the next write waits for the reader
+        if (!t->batch.empty() && t->batch.size() + n > batchLimit)
+            t->handOverBatch(); // this write is still taken, even when the reader is behind
+        if (t->batch.capacity() == 0)
+            t->batch.reserve(std::min(batchLimit, 4 * n));
+        t->batch.append(data, n);
         return n;
     }
 
@@ -325,7 +344,24 @@ CurlEngine::Impl::~Impl() {
 void CurlEngine::Impl::socketAction(curl_socket_t fd, int mask) {
     int running = 0;
     curl_multi_socket_action(multi, fd, mask, &running);
+    // While the socket has more to read, the next round follows at once and the batches wait for
+    // it (up to their limit); once it runs dry, what was read goes to the readers.
+    bool moreToRead = false;
+    if (mask & CURL_CSELECT_IN) {
+        auto it = sockets.find(fd);
+        if (it != sockets.end() && !it->second->gone && (it->second->want & CURL_POLL_IN)) {
+            pollfd p{fd, POLLIN, 0};
+            moreToRead = ::poll(&p, 1, 0) > 0;
+        }
+    }
+    if (!moreToRead)
+        handOverBatches();
     collectDone();
+}
+
+void CurlEngine::Impl::handOverBatches() {
+    for (auto& [easy, transfer] : transfers)
+        transfer->handOverBatch();
 }
 
 void CurlEngine::Impl::collectDone() {
@@ -355,6 +391,8 @@ void CurlEngine::Impl::collectDone() {
 }
 
 void CurlEngine::Impl::finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error) {
+    if (!error)
+        transfer->handOverBatch();
     curl_multi_remove_handle(multi, transfer->easy);
     transfers.erase(transfer->easy);
     if (transfer->idleTimer)
@@ -577,7 +615,7 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
     // No proxy unless the client names one: curl would otherwise read http_proxy and friends.
     curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
@@ -668,7 +706,9 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
                 if (!transfer || !engine->isRunning(transfer) || !transfer->paused)
                     return;
                 transfer->paused = false;
+                // curl writes what it held back from inside this call.
                 curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+                transfer->handOverBatch();
                 engine->collectDone();
             });
         }

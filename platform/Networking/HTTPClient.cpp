@@ -24,6 +24,10 @@ struct TransferAwaiter {
 
 // Waits until the transfer reaches `what`; cancelling the waiting task aborts the transfer.
 Async<void> waitFor(std::shared_ptr<TransferState> state, TransferState::Until what) {
+    // What has arrived is handed out without registering for cancellation; a cancelled task
+    // registers, and so aborts the transfer, as it did before.
+    if (!isCancelled() && state->ready(what))
+        co_return;
     CancellationCallback onCancel(currentTask(), [state] {
         state->cancel(std::make_exception_ptr(CancellationError()));
     });
@@ -66,10 +70,10 @@ Async<std::optional<std::string>> HTTPResponse::nextChunk() {
 Async<std::string> HTTPResponse::readAll() {
     std::string body;
     for (;;) {
-        auto chunk = co_await nextChunk();
-        if (!chunk)
+        co_await waitFor(state_, TransferState::Until::chunk);
+        bool more = state_->appendChunks(body);
+        if (!more)
             break;
-        body += *chunk;
     }
     co_return body;
 }
@@ -77,10 +81,10 @@ Async<std::string> HTTPResponse::readAll() {
 Async<std::string> HTTPResponse::readUpTo(std::size_t limit) {
     std::string body;
     while (body.size() < limit) {
-        auto chunk = co_await nextChunk();
-        if (!chunk)
+        co_await waitFor(state_, TransferState::Until::chunk);
+        bool more = state_->appendChunks(body);
+        if (!more)
             co_return body;
-        body += *chunk;
     }
     body.resize(limit);
     abandon();

@@ -2,6 +2,13 @@
 
 namespace korvane {
 
+namespace {
+
+// Empty buffers kept for the network thread: one to fill while the reader copies out another.
+constexpr std::size_t spareLimit = 2;
+
+} // namespace
+
 void TransferState::wake(std::unique_lock<std::mutex>& lock) {
     auto waiter = std::move(waiter_);
     waiter_ = nullptr;
@@ -18,12 +25,19 @@ void TransferState::deliverHead(HTTPResponseHead head) {
     wake(lock);
 }
 
-bool TransferState::deliverChunk(std::string chunk) {
+bool TransferState::deliverChunk(std::string& batch) {
     std::unique_lock lock(mutex_);
-    if (finished_)
+    if (finished_ || batch.empty()) {
+        batch.clear();
         return true;
-    buffered_ += chunk.size();
-    chunks_.push_back(std::move(chunk));
+    }
+    buffered_ += batch.size();
+    chunks_.push_back(std::move(batch));
+    batch = std::string();
+    if (!spares_.empty()) {
+        batch.swap(spares_.back());
+        spares_.pop_back();
+    }
     bool keepGoing = buffered_ < pauseThreshold;
     if (!keepGoing)
         paused_ = true;
@@ -76,17 +90,26 @@ std::exception_ptr TransferState::error() {
     return error_;
 }
 
+std::function<void()> TransferState::tookLocked(std::size_t size) {
+    buffered_ -= size;
+    if (paused_ && buffered_ < pauseThreshold / 2) {
+        paused_ = false;
+        return resume;
+    }
+    return nullptr;
+}
+
 std::optional<std::string> TransferState::takeChunk() {
     std::unique_lock lock(mutex_);
     if (!chunks_.empty()) {
         std::string chunk = std::move(chunks_.front());
         chunks_.pop_front();
-        buffered_ -= chunk.size();
-        std::function<void()> resume;
-        if (paused_ && buffered_ < pauseThreshold / 2) {
-            paused_ = false;
-            resume = this->resume;
+        // The reader keeps this buffer: the network thread's next one is made here, as large.
+        if (spares_.empty() && !finished_) {
+            spares_.emplace_back();
+            spares_.back().reserve(chunk.capacity());
         }
+        std::function<void()> resume = tookLocked(chunk.size());
         lock.unlock();
         if (resume)
             resume();
@@ -95,6 +118,38 @@ std::optional<std::string> TransferState::takeChunk() {
     if (error_)
         std::rethrow_exception(error_);
     return std::nullopt;
+}
+
+bool TransferState::appendChunks(std::string& body) {
+    std::vector<std::string> arrived;
+    {
+        std::lock_guard lock(mutex_);
+        if (chunks_.empty()) {
+            if (error_)
+                std::rethrow_exception(error_);
+            return false;
+        }
+        arrived.reserve(chunks_.size());
+        for (auto& chunk : chunks_)
+            arrived.push_back(std::move(chunk));
+        chunks_.clear();
+    }
+    // Copied out without the lock, so that the network thread can hand over its next batch.
+    std::size_t size = 0;
+    for (auto& chunk : arrived) {
+        body += chunk;
+        size += chunk.size();
+        chunk.clear();
+    }
+    std::unique_lock lock(mutex_);
+    for (auto& chunk : arrived)
+        if (spares_.size() < spareLimit && !finished_)
+            spares_.push_back(std::move(chunk));
+    std::function<void()> resume = tookLocked(size);
+    lock.unlock();
+    if (resume)
+        resume();
+    return true;
 }
 
 void TransferState::cancel(std::exception_ptr error) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -17,6 +18,11 @@ class CurlEngine;
 
 // What one transfer shares between the network thread, which fills it, and the task that reads
 // it. Every change wakes the one waiting reader.
+//
+// Body bytes travel in batches: the network thread fills a buffer with what one round of reading
+// brought and hands it over whole, getting an empty one back. Buffers a reader has copied out go
+// back to the network thread to be filled again, and new ones are made on the reader's side, so
+// that large buffers are not made on one thread and freed on another.
 class TransferState {
 public:
     // Body bytes buffered beyond this pause the transfer until the reader catches up.
@@ -24,8 +30,10 @@ public:
 
     // Network thread.
     void deliverHead(HTTPResponseHead head);
-    // False when the reader has fallen behind and the transfer should pause.
-    bool deliverChunk(std::string chunk);
+    // Hands over the batch (when not empty) and leaves an empty buffer in its place, one that has
+    // room when there is one to spare. False when the reader has fallen behind and the transfer
+    // should pause.
+    bool deliverChunk(std::string& batch);
     void finish(std::exception_ptr error);
 
     // What a reader waits for; once it holds, the matching read does not block.
@@ -39,6 +47,9 @@ public:
     std::exception_ptr error();
     // The next chunk, or none once the body has ended; rethrows the transfer's failure.
     std::optional<std::string> takeChunk();
+    // Appends every chunk that has arrived to `body` and keeps their buffers for the transfer.
+    // False, with nothing appended, once the body has ended; rethrows the transfer's failure.
+    bool appendChunks(std::string& body);
 
     // Any thread: aborts the transfer (closing its connection) and fails it with `error`.
     void cancel(std::exception_ptr error);
@@ -50,10 +61,13 @@ public:
 private:
     bool readyLocked(Until what) const;
     void wake(std::unique_lock<std::mutex>& lock);
+    // After a chunk was taken: the resume to call when the transfer may go on.
+    std::function<void()> tookLocked(std::size_t size);
 
     std::mutex mutex_;
     std::optional<HTTPResponseHead> head_;
     std::deque<std::string> chunks_;
+    std::vector<std::string> spares_; // empty buffers for the network thread to fill
     std::size_t buffered_ = 0;
     bool paused_ = false;
     bool finished_ = false;

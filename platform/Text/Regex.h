@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ public:
     // True when the expression matches somewhere in the text. Without the multi-line option "^"
     // and "$" anchor at the start and the end of the whole text.
     bool search(std::string_view text) const;
+
+    // The text with every match replaced by the replacement, in which "$1" and the like stand for
+    // the match's groups and "\" escapes the next character. None when the replacement names a
+    // group the expression lacks, or the text is longer than the engine's 2 GiB.
+    std::optional<std::string> replacingMatches(std::string_view text, std::string_view replacement) const;
 
     const std::string& pattern() const noexcept { return pattern_; }
 

@@ -58,7 +58,7 @@ TEST_F(AuthInterceptorTest, ASecond401TravelsOnWithoutAnotherRefresh) {
     refuseOnce("trace-2");
     auto error = as<GraphQLResponseError>(fetchFailure());
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->response(), (HTTPResponseFacts{401, "trace-2"}));
+    EXPECT_EQ(error->response(), (HTTPResponseFacts{401, "trace-2", path, "{}"}));
     EXPECT_EQ(server.requests(path).size(), 2u);
     EXPECT_EQ(recovery->refreshes, 1);
     EXPECT_EQ(recovery->ends, 0);

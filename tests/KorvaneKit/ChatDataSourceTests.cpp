@@ -349,7 +349,7 @@ TEST_F(ChatDataSourceTest, FailuresOfEveryOperationAreTheAnswersErrors) {
     auto status = as<GraphQLResponseError>(failure(source->models()));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->kind(), GraphQLResponseError::Kind::invalidResponseCode);
-    EXPECT_EQ(status->response(), (HTTPResponseFacts{503, "trace-503"}));
+    EXPECT_EQ(status->response(), (HTTPResponseFacts{503, "trace-503", path, "busy"}));
 }
 
 TEST_F(ChatDataSourceTest, CallersOffTheMainExecutorGetTheAnswerWhereTheyAre) {

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
-#include "Concurrency/TestLoop.h"
-#include "KorvaneCore/client/KorvaneClient.h"
-#include "testing/HTTPTestServer.h"
-#include "testing/client/FakeAuthRecovery.h"
-#include "testing/client/FakeSessionStore.h"
+#include "testing/client/SignedInServiceTest.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,48 +22,9 @@ inline std::string answer(const std::string& data, const std::string& errors = "
     return body + "}";
 }
 
-// A test loop as the main actor, a loopback API server and the client configuration pointing at it.
-struct GraphQLServiceTest : ::testing::Test {
-    TestLoop loop;
-    ScopedMainExecutor main{loop};
-    korvane::testing::HTTPTestServer server;
-    std::shared_ptr<korvane::testing::FakeSessionStore> session =
-        std::make_shared<korvane::testing::FakeSessionStore>();
-    std::shared_ptr<korvane::testing::FakeAuthRecovery> recovery =
-        std::make_shared<korvane::testing::FakeAuthRecovery>();
-
+// The signed-in service fixture, with the GraphQL endpoint's path.
+struct GraphQLServiceTest : korvane::testing::SignedInServiceTest {
     static constexpr const char* path = "/api/v2/graphql";
-
-    void SetUp() override { configure(server.baseURL(), "http://127.0.0.1:1"); }
-    void TearDown() override { KorvaneClient::configure({}); }
-
-    void configure(std::string api, std::string web, std::optional<std::string> assistant = std::nullopt) {
-        KorvaneClientConfiguration c;
-        c.source = "desktop";
-        c.version = "1.2.3";
-        c.userAgent = "korvane-desktop/1.2.3";
-        c.endpoints = KorvaneEndpoints(std::move(api), std::move(web), std::move(assistant));
-        c.session = session;
-        c.recovery = recovery;
-        KorvaneClient::configure(c);
-    }
-
-    template <class T>
-    T run(Async<T> work) {
-        return loop.run([&]() -> Async<T> { co_return co_await std::move(work); });
-    }
-    // The error the work ended with, or none when it succeeded.
-    template <class T>
-    std::exception_ptr failure(Async<T> work) {
-        return loop.run([&]() -> Async<std::exception_ptr> {
-            try {
-                co_await std::move(work);
-            } catch (...) {
-                co_return std::current_exception();
-            }
-            co_return nullptr;
-        });
-    }
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.

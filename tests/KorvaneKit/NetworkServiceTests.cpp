@@ -156,7 +156,7 @@ TEST_F(NetworkServiceTest, HTTPFailuresKeepTheirStatusAndTraceIdentifier) {
         failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), GraphQLResponseError::Kind::invalidResponseCode);
-    EXPECT_EQ(error->response(), (HTTPResponseFacts{502, "trace-502"}));
+    EXPECT_EQ(error->response(), (HTTPResponseFacts{502, "trace-502", path, "Bad gateway"}));
     EXPECT_NE(std::string(error->what()).find("(Trace ID: trace-502)"), std::string::npos);
     EXPECT_EQ(server.requests(path).size(), 1u); // an answer is never retried
 

@@ -49,10 +49,14 @@ struct QueryTest : MainActorFixture {
                 Step step = index < script.size() ? script[index] : Step{0s, "default"};
                 // Ignores cancellation, like a server answer already on its way.
                 co_await clock.sleepReporting(step.takes);
-                if (!step.answer) throw std::runtime_error("server failed");
+                if (!step.answer)
+                    throw std::runtime_error("server failed");
                 co_return *step.answer;
             },
-            clock, [](const std::exception_ptr&, const std::string& fallback) { return "Described: " + fallback; });
+            clock,
+            [](const std::exception_ptr&, std::string_view fallback) {
+                return "Described: " + std::string(fallback);
+            });
     }
 };
 

@@ -6,6 +6,8 @@
 #include "testing/HTTPTestServer.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -82,6 +84,41 @@ TEST(HTTPClient, ReadsPartOfABodyAndAbandonsTheRest) {
     EXPECT_EQ(start.size(), 4096u);
     EXPECT_EQ(start[100], korvane::testing::generatedBodyByte(100));
     EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest("/big")->connectionID, 2s));
+}
+
+TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    constexpr std::size_t size = 20'000'000; // several times what pauses a transfer
+    server.route("/big", ScriptedResponse{.generatedBodySize = size});
+    auto intact = [](const std::string& bytes, std::size_t from) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] != korvane::testing::generatedBodyByte(from + i))
+                return false;
+        return true;
+    };
+
+    // A piece the caller keeps while the rest is read: its buffer is the caller's from then on.
+    auto [first, rest] = loop.run(
+        [&]() -> Async<std::pair<std::string, std::string>> {
+            auto response = co_await client.send(get(server.url("/big")));
+            std::optional<std::string> piece = co_await response.nextChunk();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // fall behind: the transfer pauses
+            std::string remainder = co_await response.readAll();
+            co_return std::pair{piece.value(), std::move(remainder)};
+        },
+        std::chrono::seconds(30));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.size() + rest.size(), size);
+    EXPECT_TRUE(intact(first, 0));
+    EXPECT_TRUE(intact(rest, first.size()));
+
+    std::string whole = loop.run(
+        [&]() -> Async<std::string> { co_return (co_await client.data(get(server.url("/big")))).body; },
+        std::chrono::seconds(30));
+    EXPECT_EQ(whole.size(), size);
+    EXPECT_TRUE(intact(whole, 0));
 }
 
 TEST(HTTPClient, TimeoutsAndUnreachableHostsFailWithURLErrors) {

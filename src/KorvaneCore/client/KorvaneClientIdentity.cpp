@@ -2,6 +2,7 @@
 
 #include "Crypto/Crypto.h"
 #include "KorvaneCore/client/KorvaneClient.h"
+#include "Networking/URLComponents.h"
 
 #include <array>
 
@@ -48,6 +49,18 @@ std::string KorvaneClientIdentity::appendingTraceID(std::string_view message, co
 
 std::string KorvaneClientIdentity::appendingTraceID(std::string_view message, const HTTPResponseHead* response) {
     return appendingTraceID(message, traceID(response));
+}
+
+HTTPResponseFacts KorvaneClientIdentity::responseFacts(const HTTPResponseHead& head,
+                                                       std::optional<std::string_view> body) {
+    HTTPResponseFacts facts;
+    facts.status = head.status;
+    facts.traceID = traceID(&head);
+    if (auto url = URLComponents::parse(head.url))
+        facts.path = url->path;
+    if (body)
+        facts.body = std::string(body->substr(0, HTTPResponseFacts::bodyLimit));
+    return facts;
 }
 
 } // namespace korvane

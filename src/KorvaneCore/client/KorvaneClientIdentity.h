@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Error.h"
 #include "Networking/HTTPRequest.h"
 
 #include <optional>
@@ -22,6 +23,10 @@ struct KorvaneClientIdentity {
     // "message (Trace ID: id)", or the message unchanged without an identifier.
     static std::string appendingTraceID(std::string_view message, const std::optional<std::string>& traceID);
     static std::string appendingTraceID(std::string_view message, const HTTPResponseHead* response);
+    // What a failed answer tells its error: the status, the trace identifier, the path of the
+    // address that answered and the first `HTTPResponseFacts::bodyLimit` bytes of the body.
+    static HTTPResponseFacts responseFacts(const HTTPResponseHead& head,
+                                           std::optional<std::string_view> body);
 };
 
 } // namespace korvane

@@ -18,10 +18,9 @@ constexpr std::string_view acceptHeader =
 
 ParsedGraphQLAnswer parseAnswer(const GraphQLOperation& operation, const HTTPResponseHead& head,
                                 const std::string& body) {
-    auto traceID = KorvaneClientIdentity::traceID(&head);
     std::optional<JSONValue> json = JSONValue::fromJSONString(body);
     if (!json || !json->objectValue())
-        throw GraphQLResponseError::invalidResponse(head.status, traceID);
+        throw GraphQLResponseError::invalidResponse(KorvaneClientIdentity::responseFacts(head, body));
 
     ParsedGraphQLAnswer parsed;
     parsed.answer.source = GraphQLAnswer::Source::server;
@@ -31,7 +30,7 @@ ParsedGraphQLAnswer parseAnswer(const GraphQLOperation& operation, const HTTPRes
     }
     if (const JSONValue* errors = (*json)["errors"]; errors && !errors->isNull()) {
         if (!errors->arrayValue())
-            throw GraphQLResponseError::invalidResponse(head.status, traceID);
+            throw GraphQLResponseError::invalidResponse(KorvaneClientIdentity::responseFacts(head, body));
         parsed.answer.errors = *errors->arrayValue();
     }
     if (const JSONValue* extensions = (*json)["extensions"]; extensions && !extensions->isNull())

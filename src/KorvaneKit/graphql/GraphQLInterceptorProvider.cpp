@@ -3,6 +3,7 @@
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
 #include "KorvaneKit/graphql/GraphQLResponseError.h"
 #include "KorvaneKit/graphql/GraphQLStore.h"
+#include "Networking/URLError.h"
 
 namespace korvane {
 
@@ -19,10 +20,17 @@ Async<HTTPResponse> GraphQLHTTPChain::proceed(HTTPRequest request) const {
 
 Async<HTTPResponse> ResponseCodeInterceptor::intercept(HTTPRequest request, GraphQLHTTPChain next) {
     HTTPResponse response = co_await next.proceed(std::move(request));
-    if (!response.head().isSuccess())
-        throw GraphQLResponseError::invalidResponseCode(response.status(),
-                                                        KorvaneClientIdentity::traceID(&response.head()));
-    co_return std::move(response);
+    if (response.head().isSuccess())
+        co_return std::move(response);
+    // A refusing server lists its reasons in the body; keep their start with the error. A body
+    // that breaks off leaves the status alone to tell.
+    std::optional<std::string> body;
+    try {
+        body = co_await response.readUpTo(HTTPResponseFacts::bodyLimit);
+    } catch (const URLError&) {
+    }
+    throw GraphQLResponseError::invalidResponseCode(
+        KorvaneClientIdentity::responseFacts(response.head(), body));
 }
 
 Async<std::optional<GraphQLAnswer>> DefaultCacheInterceptor::readCache(const GraphQLStore& store,

@@ -59,7 +59,8 @@ public:
                            GraphQLFetchBehaviour behaviour, const ParsedGraphQLAnswer& answer) override;
 };
 
-// Fails answers whose HTTP status is not a success, keeping the status and trace identifier.
+// Fails answers whose HTTP status is not a success, keeping the status, the trace identifier and
+// the start of the body.
 class ResponseCodeInterceptor final : public GraphQLHTTPInterceptor {
 public:
     Async<HTTPResponse> intercept(HTTPRequest request, GraphQLHTTPChain next) override;

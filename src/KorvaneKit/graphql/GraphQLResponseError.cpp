@@ -4,16 +4,17 @@
 
 namespace korvane {
 
-GraphQLResponseError GraphQLResponseError::invalidResponseCode(int status, std::optional<std::string> traceID) {
+GraphQLResponseError GraphQLResponseError::invalidResponseCode(HTTPResponseFacts answer) {
     std::string message = KorvaneClientIdentity::appendingTraceID(
-        "The server answered with HTTP status " + std::to_string(status) + ".", traceID);
-    return GraphQLResponseError(Kind::invalidResponseCode, std::move(message), {status, std::move(traceID)}, nullptr);
+        "The server answered with HTTP status " + std::to_string(answer.status) + ".", answer.traceID);
+    return GraphQLResponseError(Kind::invalidResponseCode, std::move(message), std::move(answer), nullptr);
 }
 
-GraphQLResponseError GraphQLResponseError::invalidResponse(int status, std::optional<std::string> traceID,
+GraphQLResponseError GraphQLResponseError::invalidResponse(HTTPResponseFacts answer,
                                                            std::exception_ptr underlying) {
-    std::string message = KorvaneClientIdentity::appendingTraceID("The server's answer could not be read.", traceID);
-    return GraphQLResponseError(Kind::invalidResponse, std::move(message), {status, std::move(traceID)},
+    std::string message =
+        KorvaneClientIdentity::appendingTraceID("The server's answer could not be read.", answer.traceID);
+    return GraphQLResponseError(Kind::invalidResponse, std::move(message), std::move(answer),
                                 std::move(underlying));
 }
 

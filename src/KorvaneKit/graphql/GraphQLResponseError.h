@@ -8,13 +8,14 @@
 namespace korvane {
 
 // An HTTP answer the GraphQL client cannot use: a status that is not a success, or a body that is
-// not a GraphQL answer. Carries the status and the answer's trace identifier.
+// not a GraphQL answer. Carries what the answer showed: its status, trace identifier, path and the
+// start of its body (where a refusing server lists its errors).
 class GraphQLResponseError : public Error {
 public:
     enum class Kind { invalidResponseCode, invalidResponse };
 
-    static GraphQLResponseError invalidResponseCode(int status, std::optional<std::string> traceID);
-    static GraphQLResponseError invalidResponse(int status, std::optional<std::string> traceID,
+    static GraphQLResponseError invalidResponseCode(HTTPResponseFacts answer);
+    static GraphQLResponseError invalidResponse(HTTPResponseFacts answer,
                                                 std::exception_ptr underlying = nullptr);
 
     Kind kind() const noexcept { return kind_; }

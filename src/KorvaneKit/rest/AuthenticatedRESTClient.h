@@ -83,7 +83,9 @@ public:
         switch (outcome.kind) {
         case Kind::success: return std::move(*outcome.payload);
         case Kind::refusal:
-            throw AuthenticatedRESTError::server(outcome.status, outcome.message, outcome.reason, outcome.traceID);
+            throw AuthenticatedRESTError::server(
+                outcome.status, outcome.message, outcome.reason, outcome.traceID,
+                KorvaneClientIdentity::responseFacts(answer.head, answer.body));
         case Kind::noData: throw AuthenticatedRESTError::noData();
         case Kind::invalidAnswer: break;
         }

@@ -11,8 +11,12 @@ class AuthenticatedRESTError : public Error {
 public:
     enum class Kind { server, invalidURL, invalidResponse, noData };
 
-    static AuthenticatedRESTError server(int statusCode, std::string message, std::optional<std::string> reason,
-                                         std::optional<std::string> traceID);
+    // `answer`: what the refusing answer itself showed (its path and body among it), kept as the
+    // error's response; without it the response holds the status and trace identifier alone.
+    static AuthenticatedRESTError server(int statusCode, std::string message,
+                                         std::optional<std::string> reason,
+                                         std::optional<std::string> traceID,
+                                         std::optional<HTTPResponseFacts> answer = std::nullopt);
     static AuthenticatedRESTError invalidURL() { return AuthenticatedRESTError(Kind::invalidURL, "Invalid server URL"); }
     static AuthenticatedRESTError invalidResponse() {
         return AuthenticatedRESTError(Kind::invalidResponse, "Invalid server response");

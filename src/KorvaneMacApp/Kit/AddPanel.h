@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/ErrorDescriber.h"
 
 #include <memory>
@@ -17,6 +18,6 @@ class UploadsChooser;
 // held weakly while the panel is up: once it is gone, the outcome is dropped. Never throws, and
 // a cancellation is never reported.
 Async<void> runAddPanel(bool folder, std::shared_ptr<UploadsChooser> transfers,
-                        std::weak_ptr<AppControlling> app, ErrorDescriber describe);
+                        std::weak_ptr<AppControlling> app, ErrorDescriber describe = describeError);
 
 } // namespace korvane

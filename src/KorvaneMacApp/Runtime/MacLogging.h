@@ -2,7 +2,6 @@
 
 #include "KorvaneHome/KorvaneLogger.h"
 #include "KorvaneHome/LogLevel.h"
-#include "KorvaneHome/ResolvedLoggingOptions.h"
 
 #include <memory>
 #include <optional>
@@ -15,8 +14,5 @@ namespace korvane {
 // config.yml. A config.yml that cannot be read only takes away its settings and the
 // environment name; building the logger never fails. Reads files on the calling thread.
 std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, const std::string& appVersion);
-
-// The process's environment variables.
-ResolvedLoggingOptions::Environment processEnvironment();
 
 } // namespace korvane

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "Concurrency/Clock.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
-#include "KorvaneMacApp/Runtime/QueryFreshness.h"
-#include "KorvaneMacApp/Runtime/QueryPolicy.h"
+#include "KorvaneMacApp/Runtime/DescribeError.h"
+#include "KorvaneMacApp/Runtime/QueryBase.h"
 #include "KorvaneMacApp/Runtime/QueryRetry.h"
-#include "KorvaneMacApp/Runtime/QueryStatus.h"
-#include "Observation/Observable.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,32 +13,32 @@
 
 namespace korvane {
 
-// Turns a load failure into the user-facing message, given the query's fallback sentence.
-using QueryErrorDescriber = std::function<std::string(const std::exception_ptr& error, const std::string& fallback)>;
-
 // An observable query for one value, on the main actor: the last answer, its loading and error
 // state, and when to ask again. Only the newest load may change the state (loads are numbered by
 // generation), so answers that arrive after they were superseded are dropped.
 template <class T>
-class SingleQuery : public std::enable_shared_from_this<SingleQuery<T>> {
+class SingleQuery : public QueryBase<SingleQuery<T>>, public std::enable_shared_from_this<SingleQuery<T>> {
+    using Base = QueryBase<SingleQuery<T>>;
+    using Base::clock_;
+    using Base::errorMessage_;
+    using Base::generation_;
+    using Base::isFetching_;
+    using Base::status_;
+    using Base::task_;
+
 public:
     using Loader = std::function<Async<T>()>;
 
-    // `describe` makes the message of a failure; by default the fallback sentence alone, so that
-    // no unredacted error text reaches the screen.
+    // `describe` makes the redacted, user-facing message of a failure from the error and the
+    // fallback sentence.
     static std::shared_ptr<SingleQuery> make(QueryPolicy policy, std::string fallback, Loader load,
-                                             Clock& clock = ContinuousClock::shared(), QueryErrorDescriber describe = {}) {
+                                             Clock& clock = ContinuousClock::shared(),
+                                             ErrorDescriber describe = describeError) {
         return std::shared_ptr<SingleQuery>(
             new SingleQuery(policy, std::move(fallback), std::move(load), clock, std::move(describe)));
     }
 
     const std::optional<T>& data() const { return data_.get(); }
-    QueryStatus status() const { return status_.get(); }
-    const std::optional<std::string>& errorMessage() const { return errorMessage_.get(); }
-    bool isFetching() const { return isFetching_.get(); }
-    const QueryPolicy& policy() const { return policy_; }
-    const QueryFreshness& freshness() const { return freshness_; }
-    std::uint64_t generation() const { return generation_; }
 
     // Starts a new load at once, superseding a running one; the returned task may be ignored.
     Task<void> refetch() {
@@ -69,50 +64,21 @@ public:
             if (generation != self->generation_) co_return; // superseded
             if (value) {
                 self->data_.set(std::move(value));
-                self->status_.set(QueryStatus::success);
-                self->errorMessage_.set(std::nullopt);
-                self->freshness_ = {self->clock_.now(), false};
-                self->isFetching_.set(false);
+                self->settleSuccess(true);
             } else {
-                self->status_.set(QueryStatus::error);
-                self->errorMessage_.set(self->describe(failure));
-                self->isFetching_.set(false);
+                self->settleFailure(failure);
             }
         });
         return task_;
     }
 
-    // Loads only when stale and no load is running.
-    void refetchIfStale() {
-        MainActor::assertIsolated("SingleQuery");
-        if (!freshness_.isStale(clock_.now(), policy_.staleAfter)) return;
-        if (isFetching_.get()) return;
-        refetch();
-    }
-
-    // Marks the answer stale, telling nobody and loading nothing.
-    void invalidate() { freshness_.invalidated = true; }
-
 private:
-    SingleQuery(QueryPolicy policy, std::string fallback, Loader load, Clock& clock, QueryErrorDescriber describe)
-        : policy_(policy), fallback_(std::move(fallback)), load_(std::move(load)), clock_(clock), describe_(std::move(describe)) {}
-
-    std::string describe(const std::exception_ptr& failure) const {
-        return describe_ ? describe_(failure, fallback_) : fallback_;
-    }
+    SingleQuery(QueryPolicy policy, std::string fallback, Loader load, Clock& clock, ErrorDescriber describe)
+        : Base(policy, std::move(fallback), clock, std::move(describe))
+        , load_(std::move(load)) {}
 
     Observable<std::optional<T>, Tell::always> data_;
-    Observable<QueryStatus> status_{QueryStatus::pending};
-    Observable<std::optional<std::string>> errorMessage_;
-    Observable<bool> isFetching_{false};
-    const QueryPolicy policy_;
-    const std::string fallback_;
     const Loader load_;
-    QueryFreshness freshness_;
-    std::uint64_t generation_ = 0;
-    Task<void> task_;
-    Clock& clock_;
-    QueryErrorDescriber describe_;
 };
 
 } // namespace korvane

@@ -1,0 +1,96 @@
+#include "Defaults/UserDefaults.h"
+
+#include "Base/Error.h"
+#include "Defaults/ConfigurationFolder.h"
+#include "Defaults/FileReplacement.h"
+
+#include <boost/json.hpp>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvane {
+
+namespace {
+
+// The file's bytes; none when it does not exist. Throws FileFailure when it is there but cannot
+// be read.
+std::optional<std::string> contentsOf(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        throw FileFailure("open", file, errno);
+    }
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(descriptor);
+            throw FileFailure("read", file, code);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
+// The suite's object; empty when the file holds none.
+boost::json::object objectIn(const std::optional<std::string>& contents) {
+    if (!contents)
+        return {};
+    boost::system::error_code error;
+    boost::json::value value = boost::json::parse(*contents, error);
+    if (error || !value.is_object())
+        return {};
+    return std::move(value.as_object());
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::string_view suite, std::filesystem::path folder) {
+    if (suite.empty() || suite == "." || suite == ".." || suite.find('/') != std::string_view::npos ||
+        suite.find('\0') != std::string_view::npos) {
+        throw Error("A defaults suite is named by a plain file name, not \"" + std::string(suite) + "\".");
+    }
+    file_ = std::move(folder) / (std::string(suite) + ".json");
+}
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults defaults(standardSuite);
+    return defaults;
+}
+
+std::filesystem::path UserDefaults::defaultFolder() {
+    return configurationFolder() / "Korvane";
+}
+
+std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> contents;
+    try {
+        contents = contentsOf(file_);
+    } catch (const FileFailure&) {
+        return std::nullopt; // unreadable: nothing stored, as far as a look-up can tell
+    }
+    const boost::json::object suite = objectIn(contents);
+    const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
+    if (!value || !value->is_bool())
+        return std::nullopt;
+    return value->as_bool();
+}
+
+void UserDefaults::set(std::string_view key, bool value) {
+    std::lock_guard lock(mutex_);
+    boost::json::object suite = objectIn(contentsOf(file_));
+    suite[boost::json::string_view(key.data(), key.size())] = value;
+    replaceFile(file_, boost::json::serialize(suite) + "\n", 0600);
+}
+
+} // namespace korvane

@@ -1,0 +1,68 @@
+#include "Desktop/SystemLoginItem.h"
+
+#include "Defaults/ConfigurationFolder.h"
+#include "Defaults/FileReplacement.h"
+#include "Desktop/DesktopEntry.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace korvane {
+
+SystemLoginItem::SystemLoginItem(std::optional<std::filesystem::path> program,
+                                 std::filesystem::path autostartFolder)
+    : program_(std::move(program))
+    , autostartFolder_(std::move(autostartFolder)) {}
+
+std::optional<std::filesystem::path> SystemLoginItem::thisProgram() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || program.empty())
+        return std::nullopt;
+    return program;
+}
+
+std::filesystem::path SystemLoginItem::defaultAutostartFolder() {
+    return configurationFolder() / "autostart";
+}
+
+bool SystemLoginItem::isEnabled() const {
+    if (!program_)
+        return false;
+    std::ifstream in(entryFile(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto keys = DesktopEntry::mainGroup(text.str());
+    if (auto hidden = keys.find("Hidden"); hidden != keys.end() && hidden->second == "true")
+        return false;
+    auto exec = keys.find("Exec");
+    if (exec == keys.end())
+        return false;
+    auto arguments = DesktopEntry::execArguments(exec->second);
+    return arguments && !arguments->empty() && arguments->front() == program_->string();
+}
+
+void SystemLoginItem::setEnabled(bool enabled) {
+    if (!program_)
+        return;
+    if (!enabled) {
+        if (::unlink(entryFile().c_str()) != 0 && errno != ENOENT)
+            throw FileFailure("unlink", entryFile(), errno);
+        return;
+    }
+    const std::string entry = "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Korvane\n"
+                              "Exec=" +
+                              DesktopEntry::execValue({program_->string()}) +
+                              "\n"
+                              "Terminal=false\n";
+    replaceFile(entryFile(), entry, 0644);
+}
+
+} // namespace korvane

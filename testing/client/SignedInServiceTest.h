@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "testing/HTTPTestServer.h"
+#include "testing/client/FakeAuthRecovery.h"
+#include "testing/client/FakeSessionStore.h"
+
+#include <exception>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane::testing {
+
+// A test loop as the main actor, a loopback API server and the client configuration pointing at
+// it, with a signed-in user.
+struct SignedInServiceTest : ::testing::Test {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    HTTPTestServer server;
+    std::shared_ptr<FakeSessionStore> session = std::make_shared<FakeSessionStore>();
+    std::shared_ptr<FakeAuthRecovery> recovery = std::make_shared<FakeAuthRecovery>();
+
+    void SetUp() override { configure(server.baseURL(), "http://127.0.0.1:1"); }
+    void TearDown() override { KorvaneClient::configure({}); }
+
+    void configure(std::string api, std::string web, std::optional<std::string> assistant = std::nullopt) {
+        KorvaneClientConfiguration c;
+        c.source = "desktop";
+        c.version = "1.2.3";
+        c.userAgent = "korvane-desktop/1.2.3";
+        c.endpoints = KorvaneEndpoints(std::move(api), std::move(web), std::move(assistant));
+        c.session = session;
+        c.recovery = recovery;
+        KorvaneClient::configure(c);
+    }
+
+    template <class T> T run(Async<T> work) {
+        return loop.run([&]() -> Async<T> { co_return co_await std::move(work); });
+    }
+    // The error the work ended with, or none when it succeeded.
+    template <class T> std::exception_ptr failure(Async<T> work) {
+        return loop.run([&]() -> Async<std::exception_ptr> {
+            try {
+                co_await std::move(work);
+            } catch (...) {
+                co_return std::current_exception();
+            }
+            co_return nullptr;
+        });
+    }
+};
+
+} // namespace korvane::testing

@@ -1,0 +1,133 @@
+#include "Defaults/ConfigurationFolder.h"
+#include "Defaults/FileReplacement.h"
+#include "Defaults/UserDefaults.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+struct UserDefaultsTest : ::testing::Test {
+    korvane::testing::TemporaryDirectory folder;
+    fs::path suiteFolder = fs::path(folder.path()) / "config" / "Korvane";
+    UserDefaults defaults{"standard", suiteFolder};
+
+    void write(const std::string& text) {
+        fs::create_directories(suiteFolder);
+        korvane::testing::writeText(defaults.file().string(), text);
+    }
+    std::string read() const { return korvane::testing::readText(defaults.file().string()); }
+};
+
+TEST_F(UserDefaultsTest, LookingUpWritesNothingAndAMissingFileHoldsNothing) {
+    EXPECT_EQ(defaults.boolValue("thisMac.showsNotch"), std::nullopt);
+    EXPECT_FALSE(fs::exists(suiteFolder));
+    EXPECT_EQ(defaults.file(), suiteFolder / "standard.json");
+}
+
+TEST_F(UserDefaultsTest, OnlyABooleanReadsAsABoolean) {
+    write(R"({"yes":"yes","one":1,"nothing":null,"list":[true],"on":true,"off":false})");
+    EXPECT_EQ(defaults.boolValue("yes"), std::nullopt);
+    EXPECT_EQ(defaults.boolValue("one"), std::nullopt);
+    EXPECT_EQ(defaults.boolValue("nothing"), std::nullopt);
+    EXPECT_EQ(defaults.boolValue("list"), std::nullopt);
+    EXPECT_EQ(defaults.boolValue("missing"), std::nullopt);
+    EXPECT_EQ(defaults.boolValue("on"), true);
+    EXPECT_EQ(defaults.boolValue("off"), false);
+    for (const char* broken : {"", "not json", "[true]", R"({"on":true)"}) {
+        write(broken);
+        EXPECT_EQ(defaults.boolValue("on"), std::nullopt) << broken;
+    }
+}
+
+TEST_F(UserDefaultsTest, AWriteKeepsEveryOtherKeyAndReplacesTheFileWhole) {
+    write(R"({"view.sort":"date","view.zoom":{"level":3},"flag":false})");
+    defaults.set("flag", true);
+    defaults.set("thisMac.showsNotch", false);
+    EXPECT_EQ(read(), R"({"view.sort":"date","view.zoom":{"level":3},"flag":true,"thisMac.showsNotch":false})"
+                      "\n");
+    EXPECT_EQ(modeOf(defaults.file()), 0600u);
+    // Nothing but the suite's file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(suiteFolder), fs::directory_iterator()), 1);
+
+    // An unparsable file cannot be kept: the write starts it afresh.
+    write("{broken");
+    defaults.set("flag", false);
+    EXPECT_EQ(read(), "{\"flag\":false}\n");
+}
+
+TEST_F(UserDefaultsTest, AFirstWriteMakesItsFoldersPrivate) {
+    defaults.set("on", true);
+    EXPECT_EQ(modeOf(suiteFolder), 0700u);
+    EXPECT_EQ(modeOf(suiteFolder.parent_path()), 0700u);
+    // Another handle on the same suite, like another process, reads it at once.
+    UserDefaults other("standard", suiteFolder);
+    EXPECT_EQ(other.boolValue("on"), true);
+    other.set("on", false);
+    EXPECT_EQ(defaults.boolValue("on"), false);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheWrite) {
+    // A folder where the suite's file should be can be opened but not read.
+    fs::create_directories(defaults.file());
+    EXPECT_EQ(defaults.boolValue("on"), std::nullopt);
+    try {
+        defaults.set("on", true);
+        ADD_FAILURE() << "a file that cannot be read is never replaced";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.operation(), "read");
+        EXPECT_EQ(failure.code(), EISDIR);
+    }
+    EXPECT_TRUE(fs::is_directory(defaults.file()));
+
+    // A file where the folder should be.
+    const fs::path blocked = fs::path(folder.path()) / "blocked";
+    korvane::testing::writeText(blocked.string(), "a file");
+    UserDefaults nowhere("standard", blocked / "Korvane");
+    try {
+        nowhere.set("on", true);
+        ADD_FAILURE() << "no folder, no write";
+    } catch (const FileFailure& failure) {
+        EXPECT_STREQ(failure.what(), ("mkdir " + blocked.string() + ": Not a directory (errno 20)").c_str());
+    }
+}
+
+TEST(UserDefaults, ASuiteIsAPlainFileName) {
+    for (const char* bad : {"", ".", "..", "a/b", "../escape"}) {
+        EXPECT_THROW(UserDefaults(bad, "/tmp"), Error) << bad;
+    }
+    EXPECT_EQ(UserDefaults("com.korvane.viewer", "/tmp/x").file(),
+              fs::path("/tmp/x/com.korvane.viewer.json"));
+}
+
+TEST(ConfigurationFolder, FollowsTheBaseDirectoryRules) {
+    korvane::testing::EnvironmentVariables environment{{"XDG_CONFIG_HOME", "/srv/config"},
+                                                       {"HOME", "/home/ana"}};
+    EXPECT_EQ(configurationFolder(), fs::path("/srv/config"));
+    EXPECT_EQ(UserDefaults::defaultFolder(), fs::path("/srv/config/Korvane"));
+    environment.set("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(configurationFolder(), fs::path("/home/ana/.config"));
+    environment.set("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(configurationFolder(), fs::path("/home/ana/.config"));
+    environment.set("HOME", "");
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(configurationFolder(), fs::path(account->pw_dir) / ".config");
+}
+
+} // namespace

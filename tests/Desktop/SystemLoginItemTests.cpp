@@ -1,0 +1,162 @@
+#include "Defaults/FileReplacement.h"
+#include "Desktop/SystemLoginItem.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SystemLoginItemTest : ::testing::Test {
+    korvane::testing::TemporaryDirectory folder;
+    fs::path autostart = fs::path(folder.path()) / "config" / "autostart";
+    // Where the application lives: a folder whose name needs every kind of quoting the Exec key
+    // knows (a blank, a double quote, a dollar sign and a backslash).
+    fs::path programFolder = fs::path(folder.path()) / R"(Korvane "Beta" $HOME\apps)";
+    fs::path program = programFolder / "korvane";
+
+    void SetUp() override {
+        fs::create_directories(programFolder);
+        // The stand-in program records that it ran, and as what.
+        korvane::testing::writeText(program.string(),
+                                    "#!/bin/sh\nprintf '%s' \"$0\" > \"$(dirname \"$0\")/ran\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+    }
+
+    std::string entry() const { return korvane::testing::readText((autostart / "korvane.desktop").string()); }
+};
+
+// Runs `gio launch` on the entry, the way a desktop session starts autostart entries, and
+// answers what the started program recorded.
+std::string launchedBy(const fs::path& entry, const fs::path& marker) {
+    const char* gio = "/usr/bin/gio";
+    if (::access(gio, X_OK) != 0) {
+        ADD_FAILURE() << "gio (Debian package libglib2.0-bin, installed by scripts/install-deps) is needed";
+        return {};
+    }
+    std::vector<std::string> arguments = {gio, "launch", entry.string()};
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // No session bus and no display: nothing but the program itself is started.
+    std::string home = "HOME=" + entry.parent_path().string();
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", home,
+                                            "DBUS_SESSION_BUS_ADDRESS=disabled:", "GIO_USE_VFS=local"};
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, gio, nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return {};
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gio refused the entry";
+    // The program runs on its own once gio has started it.
+    for (int i = 0; i < 1000 && !fs::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return korvane::testing::readText(marker.string());
+}
+
+TEST_F(SystemLoginItemTest, TheEntryStartsThisProgramWhereverItLives) {
+    SystemLoginItem item(program, autostart);
+    EXPECT_FALSE(item.isEnabled());
+    item.setEnabled(true);
+    EXPECT_TRUE(item.isEnabled());
+    EXPECT_EQ(korvane::testing::permissions((autostart / "korvane.desktop").string()), 0644u);
+    EXPECT_EQ(korvane::testing::permissions(autostart.string()), 0700u) << "a folder it made is private";
+    EXPECT_NE(entry().find("[Desktop Entry]\nType=Application\nName=Korvane\n"), std::string::npos)
+        << entry();
+
+    EXPECT_EQ(launchedBy(item.entryFile(), programFolder / "ran"), program.string());
+
+    // Turning it on again rewrites the same entry.
+    const std::string before = entry();
+    item.setEnabled(true);
+    EXPECT_EQ(entry(), before);
+}
+
+TEST_F(SystemLoginItemTest, OnlyAnEntryOfThisProgramThatIsNotHiddenCounts) {
+    SystemLoginItem item(program, autostart);
+    item.setEnabled(true);
+    const std::string written = entry();
+
+    korvane::testing::writeText(item.entryFile().string(), written + "Hidden=true\n");
+    EXPECT_FALSE(item.isEnabled());
+    korvane::testing::writeText(item.entryFile().string(), written + "Hidden=false\n");
+    EXPECT_TRUE(item.isEnabled());
+
+    SystemLoginItem other(programFolder / "other", autostart);
+    EXPECT_FALSE(other.isEnabled()) << "the entry starts another program";
+
+    // Removed by hand, or by the desktop's own settings.
+    fs::remove(item.entryFile());
+    EXPECT_FALSE(item.isEnabled());
+}
+
+TEST_F(SystemLoginItemTest, DisablingRemovesTheEntry) {
+    SystemLoginItem item(program, autostart);
+    item.setEnabled(true);
+    item.setEnabled(false);
+    EXPECT_FALSE(fs::exists(item.entryFile()));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_NO_THROW(item.setEnabled(false)) << "nothing to remove is no failure";
+}
+
+TEST_F(SystemLoginItemTest, WithoutAProgramItIsNeverEnabledAndTurningItOnDoesNothing) {
+    SystemLoginItem item(std::nullopt, autostart);
+    SystemLoginItem(program, autostart).setEnabled(true);
+    EXPECT_FALSE(item.isEnabled());
+    fs::remove(autostart / "korvane.desktop");
+    EXPECT_NO_THROW(item.setEnabled(true));
+    EXPECT_FALSE(fs::exists(autostart / "korvane.desktop"));
+    EXPECT_FALSE(item.isEnabled());
+}
+
+TEST_F(SystemLoginItemTest, AnAutostartFolderThatCannotBeWrittenFailsWithItsError) {
+    // A file standing where the folder should be blocks every user, root included.
+    fs::create_directories(autostart.parent_path());
+    korvane::testing::writeText(autostart.string(), "not a folder");
+    SystemLoginItem item(program, autostart);
+    try {
+        item.setEnabled(true);
+        ADD_FAILURE() << "the entry cannot have been written";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.code(), ENOTDIR);
+        EXPECT_EQ(failure.path(), autostart);
+    }
+    EXPECT_FALSE(item.isEnabled());
+
+    // Permission bits stop everyone but root.
+    if (::geteuid() != 0) {
+        fs::remove(autostart);
+        fs::create_directories(autostart);
+        fs::permissions(autostart, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(item.setEnabled(true), FileFailure);
+        EXPECT_FALSE(item.isEnabled());
+        fs::permissions(autostart, fs::perms::owner_all);
+    }
+}
+
+TEST(SystemLoginItem, ThisProgramIsTheRunningExecutable) {
+    auto program = SystemLoginItem::thisProgram();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->filename(), "DesktopTests");
+    EXPECT_TRUE(program->is_absolute());
+}
+
+} // namespace
