@@ -1,7 +1,7 @@
 #include "testing/ChildProcess.h"
 
-#include <spawn.h>
 #include <cerrno>
+#include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;

@@ -53,7 +53,8 @@ struct RecoveryTest : ::testing::Test, SharedHome, MainLoop {
     }
 
     Task<std::string> startRefresh() {
-        return spawn(loop, [recovery = recovery]() -> Async<std::string> { co_return co_await recovery->refresh(); });
+        return spawn(
+            loop, [recovery = recovery]() -> Async<std::string> { co_return co_await recovery->refresh(); });
     }
     std::vector<std::string> refreshTokensSent() const {
         std::vector<std::string> out;
@@ -70,7 +71,7 @@ struct RecoveryTest : ::testing::Test, SharedHome, MainLoop {
 TEST_F(RecoveryTest, CallersAtOnceShareOneRefreshAndTheNewPairIsSaved) {
     server.route(refreshPath, held(ScriptedResponse::json(200, tokens("token-n", "refresh-n"))));
     Task<std::string> first = startRefresh();
-    ASSERT_TRUE(server.waitForRequest(refreshPath));
+    ASSERT_TRUE(loop.runUntil([&] { return !server.requests(refreshPath).empty(); }));
     Task<std::string> second = startRefresh();
     // The second caller reads the file on the worker pool before it joins the running refresh.
     loop.runUntil([] { return false; }, 20ms);
@@ -123,7 +124,8 @@ TEST_F(RecoveryTest, AFailureThatMayPassReachesTheCallerAndKeepsThePair) {
         const char* body;
         AuthError::Case kind;
     } cases[] = {
-        {200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", AuthError::Case::refreshAnswerUnreadable},
+        {200, "<html><body>Sign in to the hotel Wi-Fi</body></html>",
+         AuthError::Case::refreshAnswerUnreadable},
         {503, "<html>down</html>", AuthError::Case::refreshFailed},
     };
     for (const auto& c : cases) {
@@ -141,7 +143,7 @@ TEST_F(RecoveryTest, AFailureThatMayPassReachesTheCallerAndKeepsThePair) {
 TEST_F(RecoveryTest, AFailedRefreshGivesThePairTheToolSavedWhileItRan) {
     server.route(refreshPath, held(ScriptedResponse::json(401, R"({"code":401,"msg":"expired"})")));
     Task<std::string> refresh = startRefresh();
-    ASSERT_TRUE(server.waitForRequest(refreshPath));
+    ASSERT_TRUE(loop.runUntil([&] { return !server.requests(refreshPath).empty(); }));
     toolSignsIn("token-b", "refresh-b");
     server.openGate("refresh");
     EXPECT_EQ(loop.run(refresh), "token-b");

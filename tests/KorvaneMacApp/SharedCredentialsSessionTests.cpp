@@ -64,11 +64,11 @@ TEST_F(SessionTest, ReadsThePairOfItsEnvironmentAndCountsEveryFailureAsNone) {
         {"the environment's pair",
          R"({"version":2,"environments":{"production":{"token":"p","refreshToken":"q"},"staging":{"token":"t","refreshToken":"r"}}})",
          StoredCredentials{"t", "r"}},
-        {"another environment only", R"({"version":2,"environments":{"production":{"token":"p","refreshToken":"q"}}})",
-         std::nullopt},
+        {"another environment only",
+         R"({"version":2,"environments":{"production":{"token":"p","refreshToken":"q"}}})", std::nullopt},
         {"invalid JSON", "{\"version\":2,", std::nullopt},
-        {"an empty refresh token", R"({"version":2,"environments":{"staging":{"token":"t","refreshToken":""}}})",
-         std::nullopt},
+        {"an empty refresh token",
+         R"({"version":2,"environments":{"staging":{"token":"t","refreshToken":""}}})", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,8 +50,9 @@ struct SharedHome {
                   0);
     }
     void toolSignsOut() const {
-        ASSERT_EQ(testing::ChildProcess::run(KORVANE_CREDENTIALS_TOOL, {"clear", credentialsPath, environmentName}),
-                  0);
+        ASSERT_EQ(
+            testing::ChildProcess::run(KORVANE_CREDENTIALS_TOOL, {"clear", credentialsPath, environmentName}),
+            0);
     }
 
     std::optional<StoredCredentials> stored() const {

@@ -84,7 +84,8 @@ Async<std::string> SharedCredentialsRecovery::refreshBody(std::shared_ptr<Shared
     if (keepsThePair(failure)) {
         std::rethrow_exception(failure);
     }
-    logger->warn("the refresh token was rejected; the session has ended", {{"event", "auth.refresh_rejected"}});
+    logger->warn("the refresh token was rejected; the session has ended",
+                 {{"event", "auth.refresh_rejected"}});
     throw AuthError::unauthorized();
 }
 

@@ -19,19 +19,21 @@ std::shared_ptr<SharedCredentialsSession> SharedCredentialsSession::make(Credent
     return make(std::move(store), Options{});
 }
 
-Async<std::shared_ptr<SharedCredentialsSession>> SharedCredentialsSession::makeOffThread(CredentialsStore store) {
+Async<std::shared_ptr<SharedCredentialsSession>>
+SharedCredentialsSession::makeOffThread(CredentialsStore store) {
     return makeOffThread(std::move(store), Options{});
 }
 
-std::shared_ptr<SharedCredentialsSession> SharedCredentialsSession::make(CredentialsStore store, Options options) {
+std::shared_ptr<SharedCredentialsSession> SharedCredentialsSession::make(CredentialsStore store,
+                                                                         Options options) {
     std::shared_ptr<SharedCredentialsSession> session(
         new SharedCredentialsSession(std::move(store), std::move(options)));
     session->reloadBlocking();
     return session;
 }
 
-Async<std::shared_ptr<SharedCredentialsSession>> SharedCredentialsSession::makeOffThread(CredentialsStore store,
-                                                                                          Options options) {
+Async<std::shared_ptr<SharedCredentialsSession>>
+SharedCredentialsSession::makeOffThread(CredentialsStore store, Options options) {
     auto job = [store = std::move(store), options = std::move(options)]() mutable {
         return make(std::move(store), std::move(options));
     };
@@ -43,8 +45,8 @@ SharedCredentialsSession::~SharedCredentialsSession() {
     watcher_.cancel();
 }
 
-std::optional<SharedCredentialsSession::FileSignature> SharedCredentialsSession::takeSignature(
-    const std::string& path) {
+std::optional<SharedCredentialsSession::FileSignature>
+SharedCredentialsSession::takeSignature(const std::string& path) {
     try {
         const POSIX::FileStatus status = POSIX::fileStatus(path, true);
         return FileSignature{status.modifiedNanoseconds, status.size, status.inode};
@@ -130,10 +132,9 @@ void SharedCredentialsSession::startWatching(Listener listener) {
     previous.cancel();
     // Every step between two sleeps may block on the file system: the whole loop lives on the
     // worker pool and never touches the main executor.
-    Task<void> watcher = spawn(WorkerPool::shared().executor(), [weak = weak_from_this(), &clock = clock_,
-                                                                 period = period_, round]() -> Async<void> {
-        co_await watch(weak, clock, period, round);
-    });
+    Task<void> watcher = spawn(WorkerPool::shared().executor(),
+                               [weak = weak_from_this(), &clock = clock_, period = period_,
+                                round]() -> Async<void> { co_await watch(weak, clock, period, round); });
     bool stale = false;
     {
         std::lock_guard lock(lock_);

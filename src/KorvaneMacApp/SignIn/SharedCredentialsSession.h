@@ -51,7 +51,8 @@ public:
     static std::shared_ptr<SharedCredentialsSession> make(CredentialsStore store, Options options);
     // The same, with the first read on the worker pool.
     static Async<std::shared_ptr<SharedCredentialsSession>> makeOffThread(CredentialsStore store);
-    static Async<std::shared_ptr<SharedCredentialsSession>> makeOffThread(CredentialsStore store, Options options);
+    static Async<std::shared_ptr<SharedCredentialsSession>> makeOffThread(CredentialsStore store,
+                                                                          Options options);
     ~SharedCredentialsSession() override;
 
     SharedCredentialsSession(const SharedCredentialsSession&) = delete;
