@@ -8,6 +8,7 @@
 - Every module names in its CMakeLists.txt each project module and library it includes, as
   PUBLIC when one of its headers includes it and PRIVATE otherwise, and nothing it does not use.
 - The subfolders of a module include each other without a cycle.
+- Headers in a module's internal/ folder are included only by the module and its tests.
 
 Usage: check-tree.py [ROOT]
 """
@@ -105,6 +106,10 @@ def check_wrappers(files):
         if owner is None:
             continue
         for number, kind, name in includes(path):
+            # A module's internal/ headers are its own and its tests'.
+            parts = name.split("/")
+            if kind == '"' and "internal" in parts[1:-1] and parts[0] != owner:
+                finding(path, number, f"{name} is internal to {parts[0]}")
             for library, matches, allowed in WRAPPERS:
                 if matches(kind, name) and owner not in allowed:
                     finding(path, number, f"{library} is reached only through its wrapper ({', '.join(sorted(allowed))}): <{name}>")

@@ -3,11 +3,11 @@
 #include "testing/TestCertificate.h"
 
 #include <algorithm>
-#include <charconv>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -29,7 +29,8 @@ namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -55,7 +56,9 @@ std::string RecordedRequest::path() const {
     return std::string(t.substr(0, t.find('?')));
 }
 
-std::optional<std::string> RecordedRequest::header(std::string_view name) const { return findHeader(headers, name); }
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    return findHeader(headers, name);
+}
 
 ScriptedResponse ScriptedResponse::json(int status, std::string body) {
     ScriptedResponse r;
@@ -161,7 +164,9 @@ public:
 
 protected:
     explicit ConnectionBase(HTTPTestServer::State& server, std::uint64_t id)
-        : server_(server), id_(id), wake_(server.io) {}
+        : server_(server)
+        , id_(id)
+        , wake_(server.io) {}
 
     HTTPTestServer::State& server_;
     std::uint64_t id_;
@@ -206,11 +211,11 @@ void HTTPTestServer::State::kickAll() {
     std::erase_if(connections, [](const auto& w) { return w.expired(); });
 }
 
-template <class Stream>
-class Connection final : public ConnectionBase {
+template <class Stream> class Connection final : public ConnectionBase {
 public:
     Connection(HTTPTestServer::State& server, std::uint64_t id, Stream stream)
-        : ConnectionBase(server, id), stream_(std::move(stream)) {}
+        : ConnectionBase(server, id)
+        , stream_(std::move(stream)) {}
 
     void start() {
         auto self = std::static_pointer_cast<Connection>(shared_from_this());
@@ -278,7 +283,8 @@ private:
             request.connectionID = id_;
             bool keep = !server_.discards(request.path());
 
-            if (auto expect = request.header("Expect"); expect && equalsIgnoringCase(*expect, "100-continue")) {
+            if (auto expect = request.header("Expect");
+                expect && equalsIgnoringCase(*expect, "100-continue")) {
                 static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
                 auto [wec, wn] = co_await asio::async_write(stream_, asio::buffer(goOn), asTuple);
                 if (wec) {
@@ -360,7 +366,8 @@ private:
     // Answers one request; false when the connection must not be used again.
     awaitable<bool> answer(const RecordedRequest& request) {
         auto scripted = server_.responseFor(request);
-        ScriptedResponse response = scripted ? std::move(*scripted) : ScriptedResponse::text(404, "no route\n");
+        ScriptedResponse response =
+            scripted ? std::move(*scripted) : ScriptedResponse::text(404, "no route\n");
         if (response.behaviour == ScriptedResponse::Behaviour::closeAtOnce) {
             closeByServer();
             co_return false;
@@ -371,9 +378,11 @@ private:
             co_return false;
 
         bool chunked = !response.stream.empty();
-        std::uint64_t length = response.generatedBodySize ? *response.generatedBodySize : response.body.size();
+        std::uint64_t length =
+            response.generatedBodySize ? *response.generatedBodySize : response.body.size();
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                           std::string(http::obsolete_reason(static_cast<http::status>(response.status))) + "\r\n";
+                           std::string(http::obsolete_reason(static_cast<http::status>(response.status))) +
+                           "\r\n";
         for (const auto& [k, v] : response.headers)
             head += k + ": " + v + "\r\n";
         if (chunked) {
@@ -423,7 +432,8 @@ private:
             if (chunked && !headOnly && !co_await write("0\r\n\r\n"))
                 co_return false;
             co_return true;
-        case ScriptedResponse::Ending::holdOpen: co_return co_await holdUntilClientLeaves();
+        case ScriptedResponse::Ending::holdOpen:
+            co_return co_await holdUntilClientLeaves();
         case ScriptedResponse::Ending::closeAbruptly: {
             // Reset rather than an orderly end, as a crashing peer would.
             beast::error_code ignored;
@@ -436,9 +446,11 @@ private:
     }
 };
 
-HTTPTestServer::HTTPTestServer() : HTTPTestServer(Options{}) {}
+HTTPTestServer::HTTPTestServer()
+    : HTTPTestServer(Options{}) {}
 
-HTTPTestServer::HTTPTestServer(Options options) : state_(std::make_shared<State>()) {
+HTTPTestServer::HTTPTestServer(Options options)
+    : state_(std::make_shared<State>()) {
     state_->options = std::move(options);
     if (state_->options.tls) {
         auto identity = TestCertificate::make();
@@ -494,12 +506,18 @@ HTTPTestServer::~HTTPTestServer() {
         state_->thread.join();
 }
 
-std::uint16_t HTTPTestServer::port() const { return state_->port; }
-bool HTTPTestServer::isTLS() const { return state_->options.tls; }
+std::uint16_t HTTPTestServer::port() const {
+    return state_->port;
+}
+bool HTTPTestServer::isTLS() const {
+    return state_->options.tls;
+}
 std::string HTTPTestServer::baseURL() const {
     return std::string(isTLS() ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
 }
-std::string HTTPTestServer::certificatePEM() const { return state_->certificatePEM; }
+std::string HTTPTestServer::certificatePEM() const {
+    return state_->certificatePEM;
+}
 
 void HTTPTestServer::route(std::string path, ScriptedResponse response) {
     std::lock_guard lock(state_->mutex);

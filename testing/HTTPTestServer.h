@@ -46,8 +46,8 @@ struct ScriptedResponse {
         closeAtOnce, // read the request and close the connection without writing anything
     };
     enum class Ending {
-        complete,   // finish the body (and keep the connection for the next request)
-        holdOpen,   // after the last step, send nothing more and keep the connection open
+        complete,      // finish the body (and keep the connection for the next request)
+        holdOpen,      // after the last step, send nothing more and keep the connection open
         closeAbruptly, // after the last step, close the connection mid-body
     };
 
@@ -62,7 +62,7 @@ struct ScriptedResponse {
     std::vector<StreamStep> stream{};
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
-    std::string gate{}; // when not empty, the head waits for this gate
+    std::string gate{};                 // when not empty, the head waits for this gate
 
     static ScriptedResponse json(int status, std::string body);
     static ScriptedResponse text(int status, std::string body);
@@ -112,8 +112,9 @@ public:
     std::size_t requestCount() const;
     // Waits until the server has received a request for the path (any path when empty) beyond the
     // first `skip` of them; answers none after the timeout.
-    std::optional<RecordedRequest> waitForRequest(std::string_view path = {}, std::size_t skip = 0,
-                                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<RecordedRequest>
+    waitForRequest(std::string_view path = {}, std::size_t skip = 0,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     std::size_t connectionsAccepted() const;
     // Connections the client closed or dropped, by id, in the order noticed.

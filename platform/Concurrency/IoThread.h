@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Executor.h"
+
 #include <memory>
 
 namespace boost::asio {
@@ -21,6 +23,9 @@ public:
     IoThread& operator=(const IoThread&) = delete;
 
     boost::asio::io_context& context() noexcept;
+    // The thread as an executor, for code that must run there between its awaits (a library that
+    // is driven from the thread that owns its socket).
+    Executor& executor() noexcept;
     bool isCurrent() const noexcept;
 
     static IoThread& shared();

@@ -5,6 +5,8 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskCore.h"
 #include "Networking/URLError.h"
+#include "Networking/internal/CurlEngine.h"
+#include "Networking/internal/TransferState.h"
 
 namespace korvane {
 
@@ -94,7 +96,7 @@ Async<std::string> HTTPResponse::readUpTo(std::size_t limit) {
 HTTPClient::HTTPClient() : HTTPClient(Options{}) {}
 
 HTTPClient::HTTPClient(Options options, std::shared_ptr<CurlEngine> engine)
-    : options_(std::move(options)), engine_(std::move(engine)) {}
+    : options_(std::move(options)), engine_(engine ? std::move(engine) : CurlEngine::shared()) {}
 
 HTTPClient& HTTPClient::shared() {
     static HTTPClient client;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "Networking/CurlEngine.h"
 #include "Networking/HTTPRequest.h"
+#include "Networking/TransportSettings.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -11,6 +11,9 @@
 #include <string>
 
 namespace korvane {
+
+class CurlEngine;
+class TransferState;
 
 // An answer whose head has arrived; its body is read as it comes. Letting go of the answer before
 // its body has ended abandons the rest: the transfer stops and its connection closes.
@@ -53,7 +56,8 @@ public:
     using Options = TransportSettings;
 
     HTTPClient();
-    explicit HTTPClient(Options options, std::shared_ptr<CurlEngine> engine = CurlEngine::shared());
+    // Without an engine of its own the client runs on the process-wide one.
+    explicit HTTPClient(Options options, std::shared_ptr<CurlEngine> engine = nullptr);
 
     // The client of the program's own requests to the service (no proxy, verified TLS).
     static HTTPClient& shared();

@@ -1,7 +1,8 @@
 #include "KorvaneHome/LogFields.h"
 
+#include "Base/TypeName.h"
+
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 
@@ -27,11 +28,7 @@ std::string unqualifiedName(std::string name) {
 }
 
 std::string typeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return unqualifiedName(status == 0 && demangled ? std::string(demangled.get())
-                                                    : std::string(type.name()));
+    return unqualifiedName(demangledTypeName(type));
 }
 
 LogFields withErr(const LogFields& fields, std::string type, std::string message) {

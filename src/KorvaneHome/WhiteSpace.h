@@ -11,4 +11,9 @@ bool isWhiteSpaceOrNewline(char32_t scalar) noexcept;
 // The text without white space and line breaks at either end.
 std::string_view trimWhiteSpaceAndNewlines(std::string_view text) noexcept;
 
+// The white space of ECMAScript's String.prototype.trim, which the command-line tool trims the
+// shared files' lines and settings with: the set above without U+0085 and with U+FEFF.
+bool isECMAScriptWhiteSpace(char32_t scalar) noexcept;
+std::string_view trimECMAScriptWhiteSpace(std::string_view text) noexcept;
+
 } // namespace korvane

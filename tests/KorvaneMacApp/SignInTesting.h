@@ -45,9 +45,9 @@ struct SharedHome {
     }
     void toolSignsIn(const std::string& environment, const std::string& token,
                      const std::string& refreshToken) const {
-        ASSERT_EQ(testing::ChildProcess::run(KORVANE_CREDENTIALS_TOOL,
-                                             {"save", credentialsPath, environment, token, refreshToken}),
-                  0);
+        const auto result = testing::runCommand(
+            {KORVANE_CREDENTIALS_TOOL, "save", credentialsPath, environment, token, refreshToken});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
     }
     void toolSignsOut() const {
         ASSERT_EQ(

@@ -1,4 +1,4 @@
-#include "Networking/CurlEngine.h"
+#include "Networking/internal/CurlEngine.h"
 #include "Networking/URLError.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"

@@ -5,7 +5,7 @@
 #include "KorvaneKit/auth/AuthCallbackHolder.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "KorvaneKit/graphql/GraphQLOperation.h"
-#include "Networking/CurlEngine.h"
+#include "Networking/TransportSettings.h"
 #include "Observation/Observable.h"
 
 #include <exception>

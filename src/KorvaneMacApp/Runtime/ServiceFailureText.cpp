@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/Runtime/ServiceFailureText.h"
 
 #include "Base/Error.h"
+#include "Base/TypeName.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneHome/SpaceTrimming.h"
 #include "KorvaneHome/WhiteSpace.h"
@@ -13,7 +14,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 
@@ -84,10 +84,7 @@ std::string typeName(const Facets& f) {
     if (!f.type) {
         return "unknown error";
     }
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(f.type->name(), nullptr, nullptr, &status), &std::free);
-    std::string name = status == 0 && demangled ? std::string(demangled.get()) : std::string(f.type->name());
+    std::string name = demangledTypeName(*f.type);
     constexpr std::string_view ours = "korvane::";
     if (name.starts_with(ours)) {
         name.erase(0, ours.size());

@@ -1,7 +1,8 @@
 #include "KorvaneTransfer/errors/ErrorDescription.h"
 
+#include "Base/TypeName.h"
+
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 
@@ -13,11 +14,7 @@ std::string localizedDescription(const std::exception& error) {
 }
 
 std::string textualDescription(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+    return demangledTypeName(typeid(error));
 }
 
 } // namespace korvane::detail

@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/presentation/UploadAttention.h"
 
 #include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+#include "KorvaneTransfer/presentation/UploadStorageText.h"
 
 namespace korvane {
 
@@ -8,23 +9,7 @@ bool needsAttention(const UploadQueueState& state) {
     if (state.blocked || state.duplicateCheckUnavailable) {
         return true;
     }
-    const UploadPresenter::Summary summary(state);
-    if (summary.cannotUpload >= 1) {
-        return true;
-    }
-    if (!state.storage) {
-        return false;
-    }
-    const std::int64_t quota = state.storage->quotaBytes;
-    if (quota <= 0) {
-        return false;
-    }
-    const std::int64_t remaining = quota - state.storage->usedBytes - summary.readyBytes;
-    // Ready files that do not fit at all are the storage block's business, not this hint's.
-    if (remaining < 0) {
-        return false;
-    }
-    return static_cast<double>(quota) * 0.1 > static_cast<double>(remaining);
+    return UploadPresenter::Summary(state).cannotUpload >= 1 || UploadPresenter::leavesLittleStorage(state);
 }
 
 } // namespace korvane

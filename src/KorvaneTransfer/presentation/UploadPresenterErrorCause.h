@@ -1,9 +1,12 @@
 #pragma once
 
 #include "KorvaneHome/RawValues.h"
+#include "KorvaneTransfer/model/UploadItem.h"
 #include "Text/Regex.h"
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +29,32 @@ const std::vector<CompiledErrorRule>& errorRules();
 // emptied when full) so that pages refreshed many times a second match each text once. Safe to
 // call from any thread.
 ErrorCause classify(std::string_view message);
+
+// A cause's short title and the sentence shown under it.
+struct FriendlyText {
+    std::string_view title;
+    std::string_view text;
+};
+FriendlyText friendlyText(ErrorCause cause);
+std::string_view title(ErrorCause cause);
+
+// What a failure text means to the user: `other` for an absent or empty text (which is not
+// classified, so nothing is cached), else the cause `classify` gives.
+struct FriendlyError {
+    ErrorCause cause = ErrorCause::other;
+    std::string title;
+    std::string text;
+
+    FriendlyError() = default;
+    explicit FriendlyError(const std::optional<std::string>& message);
+
+    bool operator==(const FriendlyError&) const = default;
+};
+
+// Why an item needs attention, none when it needs none: a file that is gone (whatever its state,
+// unless it is done, cancelled or skipped), or the cause of a failed or interrupted item's text
+// (`other` without one).
+std::optional<ErrorCause> errorCause(const UploadItem& item);
 
 namespace detail {
 // How many texts the answer table holds now.

@@ -1,4 +1,4 @@
-#include "Networking/CurlEngine.h"
+#include "Networking/internal/CurlEngine.h"
 
 #include "Crypto/Crypto.h"
 #include "Networking/URLError.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Networking/HTTPRequest.h"
-#include "Networking/TransferState.h"
+#include "Networking/TransportSettings.h"
+#include "Networking/internal/TransferState.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,16 +10,6 @@
 #include <string>
 
 namespace korvane {
-
-// How a client's transfers reach the network.
-struct TransportSettings {
-    // An explicit proxy ("http://host:port"); none means no proxy at all, whatever the
-    // environment's http_proxy says.
-    std::optional<std::string> proxy{};
-    // When set, the server must present exactly this certificate's public key (for devices with
-    // self-signed certificates); the usual chain and name checks are then replaced by the pin.
-    std::optional<std::string> pinnedCertificatePEM{};
-};
 
 // libcurl's multi interface driven by one Asio event loop on its own thread: every transfer of
 // the process runs there, without a thread per request. Its public operations may be called from

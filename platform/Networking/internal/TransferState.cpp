@@ -1,4 +1,4 @@
-#include "Networking/TransferState.h"
+#include "Networking/internal/TransferState.h"
 
 namespace korvane {
 

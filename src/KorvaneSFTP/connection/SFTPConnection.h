@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "KorvaneSFTP/SFTPConnectionOptions.h"
+#include "KorvaneSFTP/connection/UploadTransport.h"
+#include "KorvaneSFTP/pool/SFTPChannelPool.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+class Clock;
+class IoThread;
+class SFTPChannel;
+class SSHSession;
+class HostKeyVerifier;
+
+// The one object through which photos reach the upload host: one SSH connection, signed in with a
+// password after the server's host key has been judged, with a pool of SFTP channels so that as
+// many files travel at once as there are channels. Reports what it does through the options' log
+// sink and never retries by itself. An actor: its operations run one at a time but give way while
+// they wait on the network, so uploads run side by side.
+class SFTPConnection final : public UploadTransport,
+                             public Actor,
+                             public std::enable_shared_from_this<SFTPConnection> {
+public:
+    using Channel = std::shared_ptr<SFTPChannel>;
+
+    // `clock` times the connect limit; `io` drives the socket.
+    static std::shared_ptr<SFTPConnection> make(SFTPConnectionOptions options);
+    static std::shared_ptr<SFTPConnection> make(SFTPConnectionOptions options, Clock& clock, IoThread& io);
+    ~SFTPConnection() override;
+
+    Async<std::optional<std::string>> connect() override;
+    Async<void> upload(std::string file, std::string remotePath, Progress progress) override;
+    Async<void> close() override;
+    Async<void> setChannelCount(int count) override;
+
+    // An SSH connection that is up, an active pool holding at least one channel, and every one of
+    // its channels up (busy ones included).
+    bool isConnected() const;
+    // The pool's target.
+    int channelCount() const { return pool_.channelCount(); }
+    // Uploads waiting in line for a channel.
+    std::size_t waitingUploadCount() const { return pool_.waiterCount(); }
+    // The fingerprint seen by the last successful connect; kept across close.
+    std::optional<std::string> observedHostKey() const;
+    // The negotiated client-to-server cipher and MAC of the connection in use (for comparisons).
+    Async<std::pair<std::string, std::string>> negotiatedAlgorithms();
+
+    const SFTPConnectionOptions& options() const { return options_; }
+
+    SFTPConnection(SFTPConnectionOptions options, Clock& clock, IoThread& io);
+
+private:
+    Async<void> closeNow();
+    Async<void> resize(int count);
+    Async<std::vector<Channel>> openChannels(const std::shared_ptr<SSHSession>& session, int count);
+    SFTPTransportError mapConnectError(std::exception_ptr failure, const HostKeyVerifier& verifier);
+    bool mapUploadError(std::exception_ptr failure, const Channel& channel) const;
+    Async<void> writeFile(const Channel& channel, const std::string& file, const std::string& remotePath,
+                          const Progress& progress);
+    void log(SFTPLogRecord::Level level, std::string event, std::string message,
+             std::map<std::string, std::string> fields) const;
+    std::shared_ptr<SSHSession> client() const;
+
+    SFTPConnectionOptions options_;
+    Clock& clock_;
+    IoThread& io_;
+    SFTPChannelPool<Channel> pool_;
+    mutable std::mutex mutex_; // guards the two below for readers off the actor
+    std::shared_ptr<SSHSession> client_;
+    std::optional<std::string> observedHostKey_;
+};
+
+} // namespace korvane

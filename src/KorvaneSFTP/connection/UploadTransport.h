@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// How the photo upload manager reaches the upload server. It lives with the SFTP module rather
+// than with the transfer module that uses it, because the transfer module depends on this one and
+// not the other way round. Every operation returns to the caller's executor.
+class UploadTransport {
+public:
+    // Bytes written so far and the file's total; both 64-bit.
+    using Progress = std::function<void(std::int64_t written, std::int64_t total)>;
+
+    virtual ~UploadTransport() = default;
+
+    // Connects when not connected; answers the fingerprint of the host key the server presented
+    // (the connection's in use when already connected). Fails with SFTPTransportError.
+    virtual Async<std::optional<std::string>> connect() = 0;
+    // Sends the local file to the remote path, used unchanged. Fails with SFTPTransportError or
+    // CancellationError.
+    virtual Async<void> upload(std::string file, std::string remotePath, Progress progress) = 0;
+    // Never fails.
+    virtual Async<void> close() = 0;
+    // Fails with the first failure to open a new channel.
+    virtual Async<void> setChannelCount(int count) = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,704 @@
+#include "KorvaneSFTP/ssh/SSHSession.h"
+
+#include "Concurrency/AsioTask.h"
+#include "Concurrency/IoThread.h"
+#include "Concurrency/Task.h"
+#include "Crypto/Crypto.h"
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unordered_set>
+#include <vector>
+
+namespace korvane {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+void initLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { libssh2_init(0); });
+}
+
+// The texts OpenSSH's sftp-server gives for the SFTP status codes.
+std::string statusText(unsigned long status) {
+    switch (status) {
+    case LIBSSH2_FX_EOF:
+        return "End of file";
+    case LIBSSH2_FX_NO_SUCH_FILE:
+        return "No such file";
+    case LIBSSH2_FX_PERMISSION_DENIED:
+        return "Permission denied";
+    case LIBSSH2_FX_FAILURE:
+        return "Failure";
+    case LIBSSH2_FX_BAD_MESSAGE:
+        return "Bad message";
+    case LIBSSH2_FX_NO_CONNECTION:
+        return "No connection";
+    case LIBSSH2_FX_CONNECTION_LOST:
+        return "Connection lost";
+    case LIBSSH2_FX_OP_UNSUPPORTED:
+        return "Operation unsupported";
+    case LIBSSH2_FX_INVALID_HANDLE:
+        return "Invalid handle";
+    case LIBSSH2_FX_NO_SUCH_PATH:
+        return "No such path";
+    case LIBSSH2_FX_FILE_ALREADY_EXISTS:
+        return "File already exists";
+    case LIBSSH2_FX_WRITE_PROTECT:
+        return "Write protected";
+    case LIBSSH2_FX_NO_MEDIA:
+        return "No media";
+    case LIBSSH2_FX_NO_SPACE_ON_FILESYSTEM:
+        return "No space on file system";
+    case LIBSSH2_FX_QUOTA_EXCEEDED:
+        return "Quota exceeded";
+    case LIBSSH2_FX_UNKNOWN_PRINCIPAL:
+        return "Unknown principal";
+    case LIBSSH2_FX_LOCK_CONFLICT:
+        return "Lock conflict";
+    case LIBSSH2_FX_DIR_NOT_EMPTY:
+        return "Directory not empty";
+    case LIBSSH2_FX_NOT_A_DIRECTORY:
+        return "Not a directory";
+    case LIBSSH2_FX_INVALID_FILENAME:
+        return "Invalid file name";
+    case LIBSSH2_FX_LINK_LOOP:
+        return "Too many links";
+    default:
+        return "SFTP status " + std::to_string(status);
+    }
+}
+
+bool isTransportCode(int code) {
+    switch (code) {
+    case LIBSSH2_ERROR_SOCKET_NONE:
+    case LIBSSH2_ERROR_BANNER_RECV:
+    case LIBSSH2_ERROR_BANNER_SEND:
+    case LIBSSH2_ERROR_SOCKET_SEND:
+    case LIBSSH2_ERROR_SOCKET_RECV:
+    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+    case LIBSSH2_ERROR_TIMEOUT:
+    case LIBSSH2_ERROR_KEX_FAILURE:
+    case LIBSSH2_ERROR_PROTO:
+    case LIBSSH2_ERROR_DECRYPT:
+    case LIBSSH2_ERROR_HOSTKEY_INIT:
+    case LIBSSH2_ERROR_HOSTKEY_SIGN:
+    case LIBSSH2_ERROR_CHANNEL_OUTOFORDER:
+    case LIBSSH2_ERROR_CHANNEL_FAILURE:
+    case LIBSSH2_ERROR_CHANNEL_REQUEST_DENIED:
+    case LIBSSH2_ERROR_CHANNEL_UNKNOWN:
+    case LIBSSH2_ERROR_CHANNEL_WINDOW_EXCEEDED:
+    case LIBSSH2_ERROR_CHANNEL_PACKET_EXCEEDED:
+    case LIBSSH2_ERROR_CHANNEL_CLOSED:
+    case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string SSHHostKey::openSSHText() const {
+    return algorithm + " " +
+           Crypto::base64Encoded(std::span(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
+}
+
+struct SFTPChannel::State {
+    LIBSSH2_SFTP* sftp = nullptr;
+    std::atomic<bool> active{true};
+    // Touched on the I/O thread only.
+    int busy = 0;
+    bool shutDown = false;
+};
+
+struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
+    explicit Impl(IoThread& io)
+        : io(io)
+        , socket(io.context())
+        , resolver(io.context())
+        , retryTimer(io.context()) {}
+    ~Impl() {
+        // Normally torn down on the I/O thread already; this is the last resort when the last
+        // owner lets go elsewhere before that ran.
+        teardown(SSHError::Kind::closed);
+    }
+
+    struct Waiter {
+        std::shared_ptr<detail::TaskCore> core;
+        std::coroutine_handle<> handle;
+    };
+
+    IoThread& io;
+    tcp::socket socket;
+    tcp::resolver resolver;
+    asio::steady_timer retryTimer;
+    LIBSSH2_SESSION* session = nullptr;
+    std::atomic<bool> active{false};
+
+    // Everything below is touched on the I/O thread only.
+    bool closed = false;
+    bool tornDown = false;
+    SSHError::Kind closeReason = SSHError::Kind::closed;
+    bool peerClosed = false;
+    // Goes up whenever bytes move in either direction (or the socket fails): then every waiting
+    // operation may be able to go on, because libssh2 may have buffered what another one needs.
+    std::uint64_t epoch = 0;
+    std::vector<Waiter> waiters;
+    bool readArmed = false;
+    bool writeArmed = false;
+    bool retryArmed = false;
+    // libssh2 keeps the state of a channel being opened in the session, so channels are opened
+    // one at a time.
+    bool opening = false;
+    std::vector<Waiter> openWaiters;
+    std::vector<std::shared_ptr<SFTPChannel::State>> channels;
+    // Every allocation libssh2 makes for this connection, so that what a failed connection leaves
+    // behind (libssh2 gives up on some of it when the socket is gone) is freed with it.
+    std::unordered_set<void*> allocations;
+
+    Executor& executor() { return io.executor(); }
+
+    static void* allocate(size_t count, void** abstract) {
+        void* p = std::malloc(count);
+        if (p)
+            static_cast<Impl*>(*abstract)->allocations.insert(p);
+        return p;
+    }
+    static void release(void* p, void** abstract) {
+        if (!p)
+            return;
+        static_cast<Impl*>(*abstract)->allocations.erase(p);
+        std::free(p);
+    }
+    static void* reallocate(void* p, size_t count, void** abstract) {
+        auto* self = static_cast<Impl*>(*abstract);
+        void* q = std::realloc(p, count);
+        if (q) {
+            if (p)
+                self->allocations.erase(p);
+            self->allocations.insert(q);
+        }
+        return q;
+    }
+    static ssize_t receive(libssh2_socket_t fd, void* buffer, size_t length, int flags, void** abstract) {
+        auto* self = static_cast<Impl*>(*abstract);
+        if (self->closed)
+            return -ECONNRESET;
+        const ssize_t n = ::recv(fd, buffer, length, flags);
+        if (n > 0) {
+            ++self->epoch;
+            return n;
+        }
+        const int error = n == 0 ? 0 : errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+            return -EAGAIN;
+        self->peerClosed = error == 0 || error == ECONNRESET;
+        self->active = false;
+        ++self->epoch;
+        return error == 0 ? 0 : -error;
+    }
+    static ssize_t transmit(libssh2_socket_t fd, const void* buffer, size_t length, int flags,
+                            void** abstract) {
+        auto* self = static_cast<Impl*>(*abstract);
+        if (self->closed)
+            return -ECONNRESET;
+        const ssize_t n = ::send(fd, buffer, length, flags | MSG_NOSIGNAL);
+        if (n >= 0) {
+            if (n > 0)
+                ++self->epoch;
+            return n;
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+            return -EAGAIN;
+        self->peerClosed = error == EPIPE || error == ECONNRESET;
+        self->active = false;
+        ++self->epoch;
+        return -error;
+    }
+
+    void wakeAll() {
+        std::vector<Waiter> woken;
+        woken.swap(waiters);
+        for (auto& w : woken)
+            w.core->resume(w.handle);
+    }
+
+    void arm(int directions) {
+        auto self = shared_from_this();
+        if ((directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) && !writeArmed) {
+            writeArmed = true;
+            socket.async_wait(tcp::socket::wait_write, [self](boost::system::error_code) {
+                self->writeArmed = false;
+                self->wakeAll();
+            });
+        }
+        if ((directions & LIBSSH2_SESSION_BLOCK_INBOUND) && !readArmed) {
+            readArmed = true;
+            socket.async_wait(tcp::socket::wait_read, [self](boost::system::error_code) {
+                self->readArmed = false;
+                self->wakeAll();
+            });
+        }
+        // No direction: libssh2 has work of its own to finish (a packet it has read but not yet
+        // acted on) or another operation's half-sent packet is in the way. Another operation's
+        // progress wakes us; when nobody else is waiting, try again shortly, as libssh2's own
+        // blocking mode does.
+        if (directions == 0 && waiters.size() <= 1 && !retryArmed) {
+            retryArmed = true;
+            retryTimer.expires_after(std::chrono::milliseconds(1));
+            retryTimer.async_wait([self](boost::system::error_code) {
+                self->retryArmed = false;
+                self->wakeAll();
+            });
+        }
+    }
+
+    static constexpr int again = -1;        // go round at once
+    static constexpr int progressOnly = -2; // wait for another operation's progress
+    // The operation whose packet is half sent, if any; 0 for none.
+    std::uint64_t sender = 0;
+    std::uint64_t nextOperation = 1;
+
+    struct PumpWait {
+        Impl& impl;
+        int directions;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) {
+            auto core = detail::TaskCore::requireCurrent();
+            if (directions == again) {
+                core->resume(h);
+                return;
+            }
+            impl.waiters.push_back({std::move(core), h});
+            if (directions == progressOnly)
+                return;
+            impl.arm(directions);
+        }
+        void await_resume() const noexcept {}
+    };
+
+    struct TurnWait {
+        Impl& impl;
+        bool await_ready() const noexcept { return !impl.opening || impl.closed; }
+        void await_suspend(std::coroutine_handle<> h) {
+            impl.openWaiters.push_back({detail::TaskCore::requireCurrent(), h});
+        }
+        void await_resume() const noexcept {}
+    };
+
+    void endTurn() {
+        opening = false;
+        std::vector<Waiter> woken;
+        woken.swap(openWaiters);
+        for (auto& w : woken)
+            w.core->resume(w.handle);
+    }
+
+    SSHError closedError() const {
+        if (closeReason == SSHError::Kind::timedOut)
+            return SSHError(SSHError::Kind::timedOut, 0, "the connection timed out");
+        return SSHError(SSHError::Kind::closed, 0, "the connection was closed");
+    }
+    void checkOpen(const SFTPChannel::State* channel = nullptr) const {
+        if (closed)
+            throw closedError();
+        if (channel && channel->shutDown)
+            throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
+                           "the SFTP channel was closed");
+    }
+
+    // Calls `call` (one libssh2 function) until it no longer answers "would block", waiting in
+    // between for the socket or for another operation's progress.
+    template <class F> Async<long> drive(F call, const SFTPChannel::State* channel = nullptr) {
+        const std::uint64_t me = nextOperation++;
+        for (;;) {
+            checkOpen(channel);
+            // A packet half-sent by another operation must be finished by it before anything
+            // else is sent: libssh2 keeps one outgoing packet per connection and refuses a
+            // different one meanwhile ("Unable to send channel data").
+            if (sender != 0 && sender != me) {
+                PumpWait wait{*this, progressOnly};
+                co_await wait;
+                continue;
+            }
+            const std::uint64_t before = epoch;
+            const long rc = call();
+            const int directions = libssh2_session_block_directions(session);
+            const bool sending = rc == LIBSSH2_ERROR_EAGAIN && (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND);
+            bool moved = epoch != before;
+            if (sending) {
+                sender = me;
+            } else if (sender == me) {
+                sender = 0;
+                moved = true;
+            }
+            if (moved)
+                wakeAll();
+            if (rc != LIBSSH2_ERROR_EAGAIN)
+                co_return rc;
+            // Bytes moved but the call is not done: libssh2 may have more to do with what it has
+            // read without the socket becoming ready again, so go round once more (behind the
+            // operations just woken).
+            PumpWait wait{*this, moved && !sending ? again : directions};
+            co_await wait;
+        }
+    }
+
+    SSHError failure(long rc, const std::string& what, LIBSSH2_SFTP* sftp = nullptr) {
+        if (closed)
+            return closedError();
+        char* text = nullptr;
+        int length = 0;
+        libssh2_session_last_error(session, &text, &length, 0);
+        std::string detail = text ? std::string(text, std::size_t(length)) : std::string();
+        const int code = int(rc);
+        if (code == LIBSSH2_ERROR_SFTP_PROTOCOL && sftp) {
+            const unsigned long status = libssh2_sftp_last_error(sftp);
+            if (status != LIBSSH2_FX_OK)
+                return SSHError(SSHError::Kind::sftpStatus, code, what + ": " + statusText(status), status);
+            return SSHError(SSHError::Kind::sftpProtocol, code, what + ": " + detail);
+        }
+        if (code == LIBSSH2_ERROR_AUTHENTICATION_FAILED)
+            return SSHError(SSHError::Kind::authentication, code, what + ": " + detail);
+        if (isTransportCode(code)) {
+            active = false;
+            if (peerClosed)
+                return SSHError(SSHError::Kind::peerClosed, code,
+                                what + ": the server closed the connection");
+            return SSHError(SSHError::Kind::transport, code, what + ": " + detail);
+        }
+        return SSHError(SSHError::Kind::other, code, what + ": " + detail);
+    }
+
+    // Closes the socket and lets go of libssh2's state; every waiting operation then fails.
+    void teardown(SSHError::Kind reason) {
+        if (tornDown)
+            return;
+        tornDown = true;
+        closed = true;
+        closeReason = reason;
+        active = false;
+        boost::system::error_code ignored;
+        resolver.cancel();
+        retryTimer.cancel();
+        socket.close(ignored);
+        if (session) {
+            // The socket is gone: libssh2 only frees from here on (its sends fail at once).
+            for (auto& channel : channels) {
+                channel->active = false;
+                if (channel->shutDown)
+                    continue;
+                channel->shutDown = true;
+                for (int i = 0; i < 8 && libssh2_sftp_shutdown(channel->sftp) == LIBSSH2_ERROR_EAGAIN; ++i) {
+                }
+            }
+            for (int i = 0; i < 8 && libssh2_session_free(session) == LIBSSH2_ERROR_EAGAIN; ++i) {
+            }
+            session = nullptr;
+        }
+        channels.clear();
+        for (void* p : allocations)
+            std::free(p);
+        allocations.clear();
+        wakeAll();
+        endTurn();
+    }
+};
+
+SSHSession::SSHSession(IoThread& io)
+    : impl_(std::make_shared<Impl>(io)) {
+    initLibrary();
+}
+
+SSHSession::~SSHSession() {
+    abort(SSHError::Kind::closed);
+}
+
+Async<SSHHostKey> SSHSession::handshake(std::string host, std::int64_t port) {
+    auto impl = impl_;
+    co_return co_await onExecutor(
+        impl->executor(), [impl, host = std::move(host), port]() -> Async<SSHHostKey> {
+            impl->checkOpen();
+            try {
+                auto results = co_await impl->resolver.async_resolve(host, std::to_string(port), useTask);
+                impl->checkOpen();
+                co_await asio::async_connect(impl->socket, results, useTask);
+            } catch (const AsioError& e) {
+                impl->checkOpen();
+                throw SSHError(SSHError::Kind::transport, 0, e.what());
+            }
+            impl->checkOpen();
+            impl->socket.native_non_blocking(true);
+            boost::system::error_code ignored;
+            impl->socket.set_option(tcp::no_delay(true), ignored);
+
+            impl->session =
+                libssh2_session_init_ex(&Impl::allocate, &Impl::release, &Impl::reallocate, impl.get());
+            if (!impl->session)
+                throw SSHError(SSHError::Kind::other, 0, "could not start an SSH session");
+            libssh2_session_set_blocking(impl->session, 0);
+            libssh2_session_callback_set(impl->session, LIBSSH2_CALLBACK_RECV,
+                                         reinterpret_cast<void*>(&Impl::receive));
+            libssh2_session_callback_set(impl->session, LIBSSH2_CALLBACK_SEND,
+                                         reinterpret_cast<void*>(&Impl::transmit));
+            const auto fd = impl->socket.native_handle();
+            const long rc =
+                co_await impl->drive([&] { return long(libssh2_session_handshake(impl->session, fd)); });
+            if (rc != 0)
+                throw impl->failure(rc, "SSH handshake failed");
+            impl->active = true;
+
+            std::size_t length = 0;
+            int type = 0;
+            const char* key = libssh2_session_hostkey(impl->session, &length, &type);
+            SSHHostKey hostKey;
+            hostKey.blob.assign(key ? key : "", key ? length : 0);
+            // The blob begins with the algorithm's name as an SSH string.
+            if (hostKey.blob.size() >= 4) {
+                const auto* b = reinterpret_cast<const unsigned char*>(hostKey.blob.data());
+                const std::size_t nameLength =
+                    (std::size_t(b[0]) << 24) | (std::size_t(b[1]) << 16) | (std::size_t(b[2]) << 8) | b[3];
+                if (nameLength <= hostKey.blob.size() - 4)
+                    hostKey.algorithm = hostKey.blob.substr(4, nameLength);
+            }
+            co_return hostKey;
+        });
+}
+
+Async<void> SSHSession::authenticatePassword(std::string username, std::string password) {
+    auto impl = impl_;
+    co_await onExecutor(
+        impl->executor(),
+        [impl, username = std::move(username), password = std::move(password)]() -> Async<void> {
+            const long rc = co_await impl->drive([&] {
+                return long(libssh2_userauth_password_ex(impl->session, username.data(),
+                                                         unsigned(username.size()), password.data(),
+                                                         unsigned(password.size()), nullptr));
+            });
+            if (rc != 0)
+                throw impl->failure(rc, "SSH authentication failed");
+        });
+}
+
+Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
+    auto impl = impl_;
+    co_return co_await onExecutor(impl->executor(), [impl]() -> Async<std::shared_ptr<SFTPChannel>> {
+        while (impl->opening && !impl->closed) {
+            Impl::TurnWait turn{*impl};
+            co_await turn;
+        }
+        impl->checkOpen();
+        impl->opening = true;
+        LIBSSH2_SFTP* sftp = nullptr;
+        long rc = 0;
+        try {
+            rc = co_await impl->drive([&] {
+                sftp = libssh2_sftp_init(impl->session);
+                return sftp ? 0L : long(libssh2_session_last_errno(impl->session));
+            });
+        } catch (...) {
+            impl->endTurn();
+            throw;
+        }
+        impl->endTurn();
+        if (!sftp)
+            throw impl->failure(rc, "could not start the SFTP subsystem");
+        auto channel = std::make_shared<SFTPChannel>(impl, sftp);
+        co_return channel;
+    });
+}
+
+void SSHSession::abort(SSHError::Kind reason) {
+    asio::post(impl_->io.context(), [impl = impl_, reason] { impl->teardown(reason); });
+}
+
+Async<void> SSHSession::close() {
+    auto impl = impl_;
+    co_await onExecutor(impl->executor(), [impl]() -> Async<void> {
+        impl->teardown(SSHError::Kind::closed);
+        co_return;
+    });
+}
+
+bool SSHSession::isActive() const noexcept {
+    return impl_->active.load();
+}
+
+Async<std::string> SSHSession::negotiatedCipher() {
+    auto impl = impl_;
+    co_return co_await onExecutor(impl->executor(), [impl]() -> Async<std::string> {
+        const char* m =
+            impl->session ? libssh2_session_methods(impl->session, LIBSSH2_METHOD_CRYPT_CS) : nullptr;
+        co_return std::string(m ? m : "");
+    });
+}
+
+Async<std::string> SSHSession::negotiatedMAC() {
+    auto impl = impl_;
+    co_return co_await onExecutor(impl->executor(), [impl]() -> Async<std::string> {
+        const char* m =
+            impl->session ? libssh2_session_methods(impl->session, LIBSSH2_METHOD_MAC_CS) : nullptr;
+        co_return std::string(m ? m : "");
+    });
+}
+
+SFTPChannel::SFTPChannel(std::shared_ptr<SSHSession::Impl> session, void* sftp)
+    : session_(std::move(session))
+    , state_(std::make_shared<State>()) {
+    state_->sftp = static_cast<LIBSSH2_SFTP*>(sftp);
+    session_->channels.push_back(state_);
+}
+
+SFTPChannel::~SFTPChannel() = default;
+
+bool SFTPChannel::isActive() const noexcept {
+    return state_->active.load() && session_->active.load();
+}
+
+Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
+    auto impl = session_;
+    auto self = shared_from_this();
+    co_return co_await onExecutor(
+        impl->executor(), [impl, self, path = std::move(path)]() -> Async<std::unique_ptr<SFTPFile>> {
+            auto& state = *self->state_;
+            ++state.busy;
+            LIBSSH2_SFTP_HANDLE* handle = nullptr;
+            long rc = 0;
+            std::exception_ptr error;
+            try {
+                rc = co_await impl->drive(
+                    [&] {
+                        handle =
+                            libssh2_sftp_open_ex(state.sftp, path.data(), unsigned(path.size()),
+                                                 LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
+                                                 0644, LIBSSH2_SFTP_OPENFILE);
+                        return handle ? 0L : long(libssh2_session_last_errno(impl->session));
+                    },
+                    &state);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            --state.busy;
+            if (error)
+                std::rethrow_exception(error);
+            if (!handle) {
+                auto failure = impl->failure(rc, "Couldn't open " + path, state.sftp);
+                if (failure.kind() == SSHError::Kind::transport ||
+                    failure.kind() == SSHError::Kind::peerClosed)
+                    state.active = false;
+                throw failure;
+            }
+            co_return std::make_unique<SFTPFile>(impl, self, handle, path);
+        });
+}
+
+Async<void> SFTPChannel::close() {
+    auto impl = session_;
+    auto state = state_;
+    co_await onExecutor(impl->executor(), [impl, state]() -> Async<void> {
+        state->active = false;
+        if (impl->closed || state->shutDown || state->busy > 0)
+            co_return;
+        try {
+            const long rc =
+                co_await impl->drive([&] { return long(libssh2_sftp_shutdown(state->sftp)); }, state.get());
+            (void)rc;
+        } catch (...) {
+        }
+        if (impl->closed)
+            co_return; // the teardown has freed it
+        state->shutDown = true;
+        std::erase(impl->channels, state);
+    });
+}
+
+SFTPFile::SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SFTPChannel> channel,
+                   void* handle, std::string path)
+    : session_(std::move(session))
+    , channel_(std::move(channel))
+    , handle_(handle)
+    , path_(std::move(path)) {}
+
+SFTPFile::~SFTPFile() = default;
+
+Async<void> SFTPFile::write(std::span<const std::uint8_t> bytes) {
+    auto impl = session_;
+    co_await onExecutor(impl->executor(), [this, impl, bytes]() -> Async<void> {
+        auto& state = *channel_->state_;
+        if (!handle_)
+            throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
+        ++state.busy;
+        std::exception_ptr error;
+        try {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const long n = co_await impl->drive(
+                    [&] {
+                        return long(libssh2_sftp_write(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_),
+                                                       reinterpret_cast<const char*>(bytes.data()) + done,
+                                                       bytes.size() - done));
+                    },
+                    &state);
+                if (n < 0) {
+                    auto failure = impl->failure(n, "Couldn't write to " + path_, state.sftp);
+                    if (failure.kind() == SSHError::Kind::transport ||
+                        failure.kind() == SSHError::Kind::peerClosed)
+                        state.active = false;
+                    throw failure;
+                }
+                done += std::size_t(n);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        --state.busy;
+        if (error)
+            std::rethrow_exception(error);
+    });
+}
+
+Async<void> SFTPFile::close() {
+    auto impl = session_;
+    co_await onExecutor(impl->executor(), [this, impl]() -> Async<void> {
+        auto& state = *channel_->state_;
+        if (!handle_)
+            co_return;
+        ++state.busy;
+        long rc = 0;
+        std::exception_ptr error;
+        try {
+            rc = co_await impl->drive(
+                [&] { return long(libssh2_sftp_close_handle(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_))); },
+                &state);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        --state.busy;
+        if (error)
+            std::rethrow_exception(error);
+        // Whatever the answer, libssh2 is done with the handle (a handle it could not close is
+        // freed with its connection).
+        handle_ = nullptr;
+        if (rc != 0)
+            throw impl->failure(rc, "Couldn't close " + path_, state.sftp);
+    });
+}
+
+} // namespace korvane

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneSFTP/ssh/SSHError.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace korvane {
+
+class IoThread;
+class SFTPChannel;
+
+// The server's host key as the key exchange presented it.
+struct SSHHostKey {
+    std::string algorithm; // "ssh-ed25519", "ecdsa-sha2-nistp256", …
+    std::string blob;      // the key in SSH wire format
+
+    // The OpenSSH one-line text form: the algorithm, a space and the base64 of the blob.
+    std::string openSSHText() const;
+};
+
+// One SSH connection driven by libssh2 in non-blocking mode over a socket that Asio owns. Every
+// libssh2 call runs on the I/O thread; an operation that would block waits there for the socket
+// (or for another operation's progress on the same connection) and is then tried again. Callers
+// await from any executor and come back to it.
+//
+// Cancelling a caller does not interrupt a libssh2 call half-way (its packet state belongs to the
+// whole connection); `abort` ends every operation at once by closing the connection.
+class SSHSession {
+public:
+    explicit SSHSession(IoThread& io);
+    // Closes the connection.
+    ~SSHSession();
+    SSHSession(const SSHSession&) = delete;
+    SSHSession& operator=(const SSHSession&) = delete;
+
+    // TCP connection and SSH handshake; answers the key the server presented. Nothing is signed
+    // in yet, so the caller judges the key before any secret goes out.
+    Async<SSHHostKey> handshake(std::string host, std::int64_t port);
+    Async<void> authenticatePassword(std::string username, std::string password);
+    // A new SSH channel running the SFTP subsystem.
+    Async<std::shared_ptr<SFTPChannel>> openSFTP();
+
+    // Closes the connection from any thread: every waiting operation fails, with `reason`
+    // (`timedOut` or `closed`).
+    void abort(SSHError::Kind reason = SSHError::Kind::closed);
+    // Aborts and waits until the I/O thread has let go of the connection.
+    Async<void> close();
+
+    // The connection is up and has not failed or been closed. Safe from any thread.
+    bool isActive() const noexcept;
+    // The negotiated client-to-server cipher and MAC (after the handshake).
+    Async<std::string> negotiatedCipher();
+    Async<std::string> negotiatedMAC();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// One remote file open for writing.
+class SFTPFile {
+public:
+    SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SFTPChannel> channel, void* handle,
+             std::string path);
+    ~SFTPFile();
+    SFTPFile(const SFTPFile&) = delete;
+    SFTPFile& operator=(const SFTPFile&) = delete;
+
+    // Writes the bytes at the file's current end. The SSH client cuts them into WRITE requests of
+    // at most 30,000 bytes and keeps them all outstanding until the server has acknowledged each.
+    Async<void> write(std::span<const std::uint8_t> bytes);
+    // Completes when the server has closed the handle.
+    Async<void> close();
+
+private:
+    std::shared_ptr<SSHSession::Impl> session_;
+    std::shared_ptr<SFTPChannel> channel_;
+    void* handle_;
+    std::string path_;
+};
+
+// An SSH channel running the SFTP subsystem.
+class SFTPChannel : public std::enable_shared_from_this<SFTPChannel> {
+public:
+    SFTPChannel(std::shared_ptr<SSHSession::Impl> session, void* sftp);
+    ~SFTPChannel();
+    SFTPChannel(const SFTPChannel&) = delete;
+    SFTPChannel& operator=(const SFTPChannel&) = delete;
+
+    // The channel and its connection are up. Safe from any thread.
+    bool isActive() const noexcept;
+    // Opens the remote path for writing, creating it or truncating what is there.
+    Async<std::unique_ptr<SFTPFile>> openForWriting(std::string path);
+    // Ends the channel; failures are ignored. A channel in use by an upload is only marked
+    // inactive here: its connection's close ends that upload.
+    Async<void> close();
+
+    struct State;
+
+private:
+    friend class SFTPFile;
+    std::shared_ptr<SSHSession::Impl> session_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace korvane

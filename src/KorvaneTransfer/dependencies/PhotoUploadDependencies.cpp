@@ -1,0 +1,46 @@
+#include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
+
+#include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+
+namespace korvane {
+
+PhotoUploadDependencies::PhotoUploadDependencies(decltype(account) account, decltype(credential) credential,
+                                                 decltype(preflight) preflight,
+                                                 std::shared_ptr<UploadIdentityExtractor> identities,
+                                                 decltype(transport) transport, decltype(sleep) sleep,
+                                                 decltype(confirm) confirm,
+                                                 std::optional<UploadLedgerBinding> ledger,
+                                                 std::shared_ptr<UnconfirmedPhotosStore> unconfirmed)
+    : account(std::move(account))
+    , credential(std::move(credential))
+    , preflight(std::move(preflight))
+    , identities(std::move(identities))
+    , transport(std::move(transport))
+    , sleep(std::move(sleep))
+    , confirm(std::move(confirm))
+    , ledger(std::move(ledger))
+    , unconfirmed(std::move(unconfirmed)) {}
+
+std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> sftpTransportFactory() {
+    return [](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
+        return SFTPConnection::make(std::move(options));
+    };
+}
+
+std::function<Async<void>(Clock::Duration)> clockSleep(Clock& clock) {
+    return [&clock](Clock::Duration duration) -> Async<void> { co_await clock.sleepReporting(duration); };
+}
+
+std::function<Async<UploadCredential>()>
+signedInCredential(std::function<Async<std::optional<UploadAccount>>()> account,
+                   std::function<Async<UploadCredential>(UploadAccount)> provisioned) {
+    return [account = std::move(account), provisioned = std::move(provisioned)]() -> Async<UploadCredential> {
+        auto signedIn = co_await account();
+        if (!signedIn)
+            throw UploadFailure("Sign in before starting an upload");
+        co_return co_await provisioned(std::move(*signedIn));
+    };
+}
+
+} // namespace korvane

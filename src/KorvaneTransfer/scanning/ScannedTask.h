@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneHome/StoredUploadTask.h"
+#include "KorvaneTransfer/scanning/ScanEntry.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace korvane {
+
+class ReviewProgressReporter;
+
+// How many entries the classifications of one add have finished; shared by all of them, which
+// run several at a time.
+class ScanCounter {
+public:
+    // Adds one and answers the new count, in one step.
+    int increment();
+    int value() const;
+
+private:
+    mutable std::mutex mutex_;
+    int value_ = 0;
+};
+
+// The tick each classification of one add calls once: counts it and reports the scanning stage
+// with the new count (no total) to the reporter, which throttles and stamps the media kind.
+std::function<void()> scanTick(std::shared_ptr<ScanCounter> counter,
+                               std::shared_ptr<ReviewProgressReporter> reporter);
+
+// Turns one scan entry into a new photo task of the queue: ready to upload, or skipped (already
+// finished) with the entry's problem, "Unsupported file format" or "The file could not be read".
+// Reads one status and resolves the path on a worker; calls `tick` once before it returns; never
+// fails.
+Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, std::string accountId,
+                                        std::function<void()> tick);
+
+} // namespace korvane

@@ -1,0 +1,175 @@
+#include "testing/FaultProxy.h"
+
+#include "testing/ChildProcess.h"
+
+#include <array>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <mutex>
+#include <thread>
+
+namespace korvane::testing {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+struct FaultProxy::Impl {
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    std::string address;
+    int upstreamPort = 0;
+    std::vector<ProxyFault> plan;
+    std::atomic<int> accepted{0};
+    std::atomic<std::uint64_t> toServer{0};
+    std::thread thread;
+    // Stalled connections are kept here until the proxy goes.
+    std::vector<std::shared_ptr<tcp::socket>> held;
+    struct Link;
+    std::vector<std::weak_ptr<Link>> links;
+
+    struct Link : std::enable_shared_from_this<Link> {
+        Link(Impl& owner, tcp::socket client, ProxyFault fault)
+            : owner(owner)
+            , client(std::move(client))
+            , server(owner.io)
+            , fault(fault) {}
+        Impl& owner;
+        tcp::socket client;
+        tcp::socket server;
+        ProxyFault fault;
+        std::uint64_t forwarded = 0;
+        std::array<char, 65536> up{};
+        std::array<char, 65536> down{};
+
+        void cut() {
+            boost::system::error_code ignored;
+            client.close(ignored);
+            server.close(ignored);
+        }
+        void start() {
+            auto self = shared_from_this();
+            server.async_connect(
+                tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::uint16_t(owner.upstreamPort)),
+                [self](boost::system::error_code error) {
+                    if (error)
+                        return self->cut();
+                    self->pumpUp();
+                    self->pumpDown();
+                });
+        }
+        void pumpUp() {
+            auto self = shared_from_this();
+            client.async_read_some(asio::buffer(up), [self](boost::system::error_code error, std::size_t n) {
+                if (error)
+                    return self->cut();
+                std::size_t pass = n;
+                bool drop = false;
+                if (self->fault.kind == ProxyFault::Kind::dropAfter &&
+                    self->forwarded + n >= self->fault.bytes) {
+                    pass = std::size_t(self->fault.bytes - self->forwarded);
+                    drop = true;
+                }
+                self->forwarded += pass;
+                self->owner.toServer += pass;
+                asio::async_write(self->server, asio::buffer(self->up.data(), pass),
+                                  [self, drop](boost::system::error_code e, std::size_t) {
+                                      if (e || drop)
+                                          return self->cut();
+                                      self->pumpUp();
+                                  });
+            });
+        }
+        void pumpDown() {
+            auto self = shared_from_this();
+            server.async_read_some(asio::buffer(down),
+                                   [self](boost::system::error_code error, std::size_t n) {
+                                       if (error)
+                                           return self->cut();
+                                       asio::async_write(self->client, asio::buffer(self->down.data(), n),
+                                                         [self](boost::system::error_code e, std::size_t) {
+                                                             if (e)
+                                                                 return self->cut();
+                                                             self->pumpDown();
+                                                         });
+                                   });
+        }
+    };
+
+    void accept() {
+        acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
+            if (error)
+                return;
+            const int index = self->accepted.load();
+            const ProxyFault fault = std::size_t(index) < self->plan.size() ? self->plan[std::size_t(index)]
+                                                                            : ProxyFault::passThrough();
+            switch (fault.kind) {
+            case ProxyFault::Kind::closeBeforeBanner: {
+                boost::system::error_code ignored;
+                socket.close(ignored);
+                break;
+            }
+            case ProxyFault::Kind::stall:
+                self->held.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+                break;
+            default: {
+                auto link = std::make_shared<Link>(*self, std::move(socket), fault);
+                self->links.push_back(link);
+                link->start();
+            }
+            }
+            ++self->accepted;
+            self->accept();
+        });
+    }
+};
+
+FaultProxy::FaultProxy(std::string listenAddress, int upstreamPort, std::vector<ProxyFault> plan)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->upstreamPort = upstreamPort;
+    impl_->plan = std::move(plan);
+    impl_->address = listenAddress;
+    const tcp::endpoint at(asio::ip::make_address(listenAddress), 0);
+    impl_->acceptor.open(at.protocol());
+    impl_->acceptor.bind(at);
+    impl_->acceptor.listen();
+    impl_->accept();
+    impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
+FaultProxy::~FaultProxy() {
+    asio::post(impl_->io, [impl = impl_.get()] {
+        boost::system::error_code ignored;
+        impl->acceptor.close(ignored);
+        for (auto& s : impl->held)
+            s->close(ignored);
+        impl->held.clear();
+        for (auto& weak : impl->links)
+            if (auto link = weak.lock())
+                link->cut();
+    });
+    // Every socket is closed now, so the loop ends once their aborted handlers have run.
+    impl_->thread.join();
+}
+
+const std::string& FaultProxy::address() const {
+    return impl_->address;
+}
+int FaultProxy::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
+int FaultProxy::connections() const {
+    return impl_->accepted.load();
+}
+std::uint64_t FaultProxy::bytesToServer() const {
+    return impl_->toServer.load();
+}
+
+bool FaultProxy::waitForConnections(int count, std::chrono::milliseconds limit) const {
+    return waitUntil([&] { return connections() >= count; }, limit);
+}
+
+} // namespace korvane::testing

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// What the proxy does with one accepted connection.
+struct ProxyFault {
+    enum class Kind {
+        passThrough,       // forward both ways until either side closes
+        closeBeforeBanner, // close at once, before the server has said anything
+        dropAfter,         // forward, and cut both sides once `bytes` have gone from client to server
+        stall,             // keep the connection open and forward nothing
+    };
+    Kind kind = Kind::passThrough;
+    std::uint64_t bytes = 0;
+
+    static ProxyFault passThrough() { return {}; }
+    static ProxyFault closeBeforeBanner() { return {Kind::closeBeforeBanner, 0}; }
+    static ProxyFault dropAfter(std::uint64_t bytes) { return {Kind::dropAfter, bytes}; }
+    static ProxyFault stall() { return {Kind::stall, 0}; }
+};
+
+// A TCP proxy on a loopback address (127.0.0.1 or ::1) in front of a server on 127.0.0.1, with its
+// own thread, that misbehaves as planned: the n-th accepted connection gets the n-th fault of the
+// plan, later ones pass through.
+class FaultProxy {
+public:
+    FaultProxy(std::string listenAddress, int upstreamPort, std::vector<ProxyFault> plan);
+    ~FaultProxy();
+    FaultProxy(const FaultProxy&) = delete;
+    FaultProxy& operator=(const FaultProxy&) = delete;
+
+    const std::string& address() const;
+    int port() const;
+    // Connections accepted so far.
+    int connections() const;
+    // Bytes forwarded from clients to the server so far, over all connections.
+    std::uint64_t bytesToServer() const;
+    // Waits (bounded) until this many connections have been accepted.
+    bool waitForConnections(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace korvane::testing

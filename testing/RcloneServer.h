@@ -1,0 +1,39 @@
+#pragma once
+
+#include "testing/ChildProcess.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane::testing {
+
+// `rclone serve sftp` over a fresh folder, on 127.0.0.1 and a free port, with a user, a password
+// and a host key made for this run and a configuration file of its own (so no user setting leaks
+// in). The server's "/" is `directory()`. Needs no root.
+class RcloneServer {
+public:
+    static std::optional<std::string> unavailableReason();
+
+    RcloneServer();
+    ~RcloneServer();
+    RcloneServer(const RcloneServer&) = delete;
+    RcloneServer& operator=(const RcloneServer&) = delete;
+
+    std::string address() const { return "127.0.0.1"; }
+    int port() const { return port_; }
+    const std::string& username() const { return username_; }
+    const std::string& password() const { return password_; }
+    // The folder served as "/".
+    std::string directory() const { return root_ / "served"; }
+
+private:
+    TemporaryDirectory root_;
+    int port_ = 0;
+    std::string username_;
+    std::string password_;
+    std::unique_ptr<ChildProcess> rclone_;
+};
+
+} // namespace korvane::testing

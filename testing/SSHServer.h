@@ -1,0 +1,62 @@
+#pragma once
+
+#include "testing/ChildProcess.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane::testing {
+
+// A real OpenSSH sshd for one test, on a loopback address and a free port, with an ed25519 host
+// key made for this run and one user, "korvane-sftp", who signs in with a password that is new
+// for every server (internal-sftp, LogLevel VERBOSE, MaxSessions 32). Needs root: it creates the
+// user when missing, sets the password with chpasswd and runs sshd itself. Servers are made one at
+// a time across processes (the password belongs to the one user), so a test holds its server only
+// as long as it needs it.
+class SSHServer {
+public:
+    static constexpr std::string_view username = "korvane-sftp";
+
+    // Why no server can be started here (not root, no sshd), or none when one can.
+    static std::optional<std::string> unavailableReason();
+
+    explicit SSHServer(std::string address = "127.0.0.1");
+    ~SSHServer();
+    SSHServer(const SSHServer&) = delete;
+    SSHServer& operator=(const SSHServer&) = delete;
+
+    const std::string& address() const { return address_; }
+    int port() const { return port_; }
+    const std::string& password() const { return password_; }
+    // A folder the user owns, for uploads.
+    const std::string& uploadDirectory() const { return uploads_; }
+    // A folder the user may read but not write (uploads into it are refused).
+    const std::string& refusedDirectory() const { return run_; }
+    const std::string& hostPublicKeyPath() const { return hostPublicKey_; }
+
+    // sshd's log so far.
+    std::string log() const;
+    // How often the text occurs in the log.
+    std::size_t countInLog(std::string_view text) const;
+    // Waits (bounded) until the log holds the text.
+    bool waitForLog(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+private:
+    std::string address_;
+    int port_ = 0;
+    std::string password_;
+    std::string run_;
+    std::string uploads_;
+    std::string hostPublicKey_;
+    std::string logPath_;
+    int lock_ = -1;
+    std::unique_ptr<ChildProcess> sshd_;
+};
+
+// Randomly made text of letters and digits, for passwords and names of one run.
+std::string randomToken(std::size_t length);
+
+} // namespace korvane::testing

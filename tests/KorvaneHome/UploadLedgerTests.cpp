@@ -1,0 +1,498 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "HelperProcess.h"
+#include "KorvaneHome/MemoryLogDestination.h"
+#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/UploadLedger.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing::HelperProcess;
+using korvane::testing::permissions;
+using korvane::testing::readText;
+using korvane::testing::TemporaryDirectory;
+using korvane::testing::writeText;
+
+namespace {
+
+const std::string scopeA = "https://api.example.com#7";
+const std::string scopeB = "https://api.example.com#8";
+// 2024-06-01T08:00:00.250Z
+const auto batchTime = std::chrono::system_clock::time_point(std::chrono::milliseconds(1717228800250));
+
+std::string goldenPath(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+UploadLedgerRecord photo(const std::string& scope, const std::string& path, double size = 10,
+                         std::optional<std::string> capturedAt = std::nullopt,
+                         UploadAcknowledgement ack = UploadAcknowledgement::transfer) {
+    return {scope,
+            path,
+            size,
+            1717171717123.4568,
+            path.substr(path.rfind('/') + 1),
+            std::move(capturedAt),
+            std::nullopt,
+            ack,
+            UploadLedgerSource::upload,
+            std::nullopt};
+}
+
+std::string entryLineOf(const UploadLedgerRecord& record) {
+    return UploadLedgerLine::entryLine({record.scope, record.path, record.size, record.mtimeMs, record.name,
+                                        record.capturedAt, record.imageId, record.ack, record.source,
+                                        record.at.value_or("2024-06-01T08:00:00.250Z")});
+}
+
+class UploadLedgerTest : public ::testing::Test {
+protected:
+    TemporaryDirectory dir;
+    std::string folder = dir / "home/.korvane";
+    std::string path = folder + "/upload-ledger.jsonl";
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
+    KorvaneLogger logger{LogLevel::trace, {}, {}, log};
+    std::shared_ptr<UploadLedger> ledger = makeLedger();
+
+    std::shared_ptr<UploadLedger> makeLedger() {
+        return std::make_shared<UploadLedger>(
+            path, logger, UploadLedger::Dependencies{&loop, {&clock, &loop}, [] { return batchTime; }});
+    }
+
+    void load() {
+        loop.run([&] { return ledger->load(); });
+    }
+    void apply(std::vector<UploadLedgerChange> changes) {
+        loop.run([&] { return ledger->apply(std::move(changes)); });
+    }
+    void record(std::vector<UploadLedgerRecord> records) {
+        loop.run([&] { return ledger->record(std::move(records)); });
+    }
+    void compact() {
+        loop.run([&] { return ledger->compact(); });
+    }
+    std::size_t size() {
+        return loop.run([&] { return ledger->size(); });
+    }
+    std::optional<UploadLedgerEntry> byFile(const std::string& scope, const std::string& file,
+                                            double size = 10, double mtimeMs = 1717171717123.4568) {
+        return loop.run([&] { return ledger->findByFile(scope, {file, size, mtimeMs}); });
+    }
+    std::optional<UploadLedgerEntry> byIdentity(const std::string& scope, const std::string& name,
+                                                const std::string& capturedAt) {
+        return loop.run([&] { return ledger->findByIdentity(scope, name, capturedAt); });
+    }
+    void writeLedger(const std::string& text) {
+        POSIX::createDirectories(folder, 0700);
+        writeText(path, text);
+    }
+    // The file's lines after its header.
+    std::vector<std::string> dataLines() {
+        auto lines = linesOf(readText(path));
+        EXPECT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.empty() || lines.front().starts_with("{\"v\":1,\"ledger\":\"")) << lines.front();
+        if (!lines.empty()) {
+            lines.erase(lines.begin());
+        }
+        return lines;
+    }
+    std::vector<std::string> warnings() {
+        std::vector<std::string> found;
+        for (const auto& line : log->lines()) {
+            if (line.find("upload.ledger.invalid_lines") != std::string::npos) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    // Lets a task run until it waits for the next retry of the file lock.
+    void runUntilSleeping(std::size_t sleepers) {
+        ASSERT_TRUE(loop.runUntil([&] { return clock.sleeperCount() >= sleepers; }));
+    }
+};
+
+TEST_F(UploadLedgerTest, FindsExactlyTheFileThatWasRecorded) {
+    auto entry = photo(scopeA, "/photos/a.jpg");
+    entry.imageId = 42;
+    record({entry});
+    ASSERT_EQ(size(), 1u);
+    const auto found = byFile(scopeA, "/photos/a.jpg");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->at, "2024-06-01T08:00:00.250Z") << "the batch time";
+    EXPECT_EQ(found->imageId, 42);
+    EXPECT_FALSE(byFile(scopeA, "/photos/a.jpg", 11));
+    EXPECT_FALSE(byFile(scopeA, "/photos/a.jpg", 10, std::nextafter(1717171717123.4568, 2e12)))
+        << "a fraction of a millisecond";
+    EXPECT_FALSE(byFile(scopeB, "/photos/a.jpg")) << "another account";
+
+    // A new reader of the same file finds the same entry.
+    ledger = makeLedger();
+    EXPECT_FALSE(byFile(scopeA, "/photos/a.jpg")) << "nothing is known before the first load";
+    load();
+    EXPECT_EQ(byFile(scopeA, "/photos/a.jpg"), found);
+    EXPECT_EQ(dataLines(), std::vector<std::string>{linesOf(entryLineOf(entry)).front()});
+    EXPECT_EQ(permissions(path), 0600u);
+    EXPECT_EQ(permissions(folder), 0700u);
+}
+
+TEST_F(UploadLedgerTest, WithinOneBatchTheLastChangeOfAFileWinsAtItsPosition) {
+    const auto a = photo(scopeA, "/a.jpg");
+    const auto b = photo(scopeA, "/b.jpg");
+    const auto removal = [](const std::string& p) {
+        return linesOf(UploadLedgerLine::removalLine(scopeA, p, "2024-06-01T08:00:00.250Z")).front();
+    };
+    const auto entry = [](const UploadLedgerRecord& r) { return linesOf(entryLineOf(r)).front(); };
+    auto bigger = a;
+    bigger.size = 20;
+
+    apply({UploadLedgerChange::record(a), UploadLedgerChange::forget(scopeA, "/a.jpg")});
+    EXPECT_EQ(dataLines(), std::vector<std::string>{removal("/a.jpg")}) << "record then forget";
+
+    apply({UploadLedgerChange::forget(scopeA, "/b.jpg"), UploadLedgerChange::record(b)});
+    EXPECT_EQ(dataLines(), (std::vector<std::string>{removal("/a.jpg"), entry(b)})) << "forget then record";
+
+    apply({UploadLedgerChange::record(a), UploadLedgerChange::record(b), UploadLedgerChange::record(bigger)});
+    EXPECT_EQ(dataLines(), (std::vector<std::string>{removal("/a.jpg"), entry(b), entry(b), entry(bigger)}));
+    EXPECT_EQ(size(), 2u);
+    EXPECT_TRUE(byFile(scopeA, "/a.jpg", 20));
+}
+
+TEST_F(UploadLedgerTest, ABatchWithOneInvalidChangeWritesNothing) {
+    const std::string unnamed = "Invalid upload ledger record for an unnamed file";
+    const std::vector<std::pair<std::function<void(UploadLedgerRecord&)>, std::string>> cases{
+        {[](auto& r) { r.scope = ""; }, "Invalid upload ledger record for /bad.jpg"},
+        {[](auto& r) { r.path = ""; }, unnamed},
+        {[](auto& r) { r.name = ""; }, "Invalid upload ledger record for /bad.jpg"},
+        {[](auto& r) { r.size = -1; }, "Invalid upload ledger record for /bad.jpg"},
+        {[](auto& r) { r.size = std::numeric_limits<double>::infinity(); },
+         "Invalid upload ledger record for /bad.jpg"},
+        {[](auto& r) { r.mtimeMs = std::numeric_limits<double>::quiet_NaN(); },
+         "Invalid upload ledger record for /bad.jpg"},
+        {[](auto& r) { r.imageId = 0; }, "Invalid upload ledger record for /bad.jpg"},
+        {[](auto& r) { r.imageId = 9007199254740992; }, "Invalid upload ledger record for /bad.jpg"},
+    };
+    for (const auto& [breakIt, message] : cases) {
+        auto bad = photo(scopeA, "/bad.jpg");
+        breakIt(bad);
+        try {
+            record({photo(scopeA, "/good.jpg"), bad, photo(scopeA, "/good2.jpg")});
+            ADD_FAILURE() << message << ": recorded";
+        } catch (const UploadLedgerInvalidInput& error) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+    try {
+        apply({UploadLedgerChange::record(photo(scopeA, "/good.jpg")), UploadLedgerChange::forget("", "/x")});
+        ADD_FAILURE() << "forgot without a scope";
+    } catch (const UploadLedgerInvalidInput& error) {
+        EXPECT_EQ(error.message(), "An upload ledger removal needs a scope and path");
+    }
+    // Not even the folder or the lock directory was made, and neither is for an empty batch.
+    apply({});
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    // The ledger stays usable.
+    record({photo(scopeA, "/good.jpg")});
+    EXPECT_EQ(size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+}
+
+TEST_F(UploadLedgerTest, ConfirmedPhotosWinTheIdentityLookup) {
+    const std::string taken = "2024-05-31T16:08:37";
+    record({photo(scopeA, "/one/IMG.JPG", 10, taken), photo(scopeA, "/two/IMG.JPG", 10, taken)});
+    EXPECT_EQ(byIdentity(scopeA, "IMG.JPG", taken)->path, "/one/IMG.JPG") << "the first linked";
+    EXPECT_FALSE(byIdentity(scopeB, "IMG.JPG", taken));
+    EXPECT_FALSE(byIdentity(scopeA, "IMG.JPG", "2024-05-31T16:08:38"));
+
+    record({photo(scopeA, "/two/IMG.JPG", 10, taken, UploadAcknowledgement::server)});
+    EXPECT_EQ(byIdentity(scopeA, "IMG.JPG", taken)->path, "/two/IMG.JPG") << "confirmed by the service";
+
+    record({photo(scopeA, "/two/IMG.JPG", 10, taken), photo(scopeA, "/one/IMG.JPG", 10, taken)});
+    EXPECT_EQ(byIdentity(scopeA, "IMG.JPG", taken)->path, "/two/IMG.JPG")
+        << "recording again moves to the end";
+
+    loop.run([&] { return ledger->forget(scopeA, {"/two/IMG.JPG", "/one/IMG.JPG"}); });
+    EXPECT_FALSE(byIdentity(scopeA, "IMG.JPG", taken));
+}
+
+TEST_F(UploadLedgerTest, RewritesKeepForeignLinesAfterTheHeaderAndLiveEntriesOldestFirst) {
+    const std::string entryA = linesOf(entryLineOf(photo(scopeA, "/a.jpg"))).front();
+    const std::string entryB = linesOf(entryLineOf(photo(scopeB, "/b.jpg"))).front();
+    const std::string entryC = linesOf(entryLineOf(photo(scopeA, "/c.jpg"))).front();
+    writeLedger("{\"v\":1,\"ledger\":\"old\"}\n" + entryA + "\n" +
+                " {\"v\":2,\"kind\":\"album\",\"id\":\"x\"} \n" + entryB + "\n" + "{\"v\":1,\"scope\":\"" +
+                scopeA + "\",\"path\":\"/a.jpg\",\"removed\":true}\n" + "not json\n" + entryC + "\n" +
+                "{\"v\":1.5,\"note\":\"\\u00e9\"}\n" + entryA + "\n");
+    load();
+    compact();
+    const auto compacted = readText(path);
+    EXPECT_EQ(compacted.substr(compacted.find('\n') + 1),
+              readText(goldenPath("upload-ledger.compacted.jsonl")));
+    EXPECT_EQ(compacted.find("\"old\""), std::string::npos) << "a new generation";
+    EXPECT_EQ(size(), 3u);
+
+    loop.run([&] { return ledger->clear(scopeA); });
+    EXPECT_EQ(dataLines(), (std::vector<std::string>{"{\"v\":2,\"kind\":\"album\",\"id\":\"x\"}",
+                                                     "{\"v\":1.5,\"note\":\"\\u00e9\"}", entryB}));
+    EXPECT_EQ(size(), 1u);
+
+    loop.run([&] { return ledger->clear(std::nullopt); });
+    EXPECT_TRUE(dataLines().empty());
+    EXPECT_EQ(size(), 0u);
+    EXPECT_EQ(permissions(path), 0600u);
+}
+
+// A file of `lines` data lines of which `live` are live entries (the rest remove files never
+// recorded); then one more record, which makes both one more.
+struct CompactionCase {
+    int linesBefore;
+    int liveBefore;
+    bool compacts;
+};
+
+TEST_F(UploadLedgerTest, CompactsAfterAnAppendOnlyPastTenThousandLinesWithFewerThanHalfLive) {
+    for (const auto& c : {CompactionCase{10000, 4999, true}, CompactionCase{9999, 1, false},
+                          CompactionCase{10001, 5000, false}, CompactionCase{12000, 5998, true}}) {
+        std::string text = "{\"v\":1,\"ledger\":\"g\"}\n";
+        for (int i = 0; i < c.linesBefore; ++i) {
+            const std::string file = "/f/" + std::to_string(i);
+            text += i < c.liveBefore ? entryLineOf(photo(scopeA, file))
+                                     : UploadLedgerLine::removalLine(scopeA, file + "-gone", "t");
+        }
+        writeLedger(text);
+        ledger = makeLedger();
+        load();
+        record({photo(scopeA, "/new")});
+        const auto lines = dataLines();
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.compacts ? c.liveBefore + 1 : c.linesBefore + 1))
+            << c.linesBefore << " lines, " << c.liveBefore << " live";
+        EXPECT_EQ(size(), static_cast<std::size_t>(c.liveBefore + 1));
+        if (c.compacts) {
+            EXPECT_EQ(lines.back(), linesOf(entryLineOf(photo(scopeA, "/new"))).front()) << "newest last";
+            // Counting starts again from what the rewrite holds: the next append does not compact.
+            record({photo(scopeA, "/newer")});
+            EXPECT_EQ(dataLines().size(), static_cast<std::size_t>(c.liveBefore + 2));
+        }
+    }
+}
+
+TEST_F(UploadLedgerTest, ReadsOnlyWhatAnotherWriterAppendedSinceTheLastRead) {
+    record({photo(scopeA, "/ours.jpg")});
+
+    // The other program appends a file, changes it and removes another, in that order.
+    auto cliA = photo(scopeA, "/cli/a.jpg");
+    auto cliB = photo(scopeA, "/cli/b.jpg");
+    auto cliA2 = cliA;
+    cliA2.size = 99;
+    ASSERT_EQ(HelperProcess({"ledger-append", path,
+                             entryLineOf(cliA) + entryLineOf(cliB) + entryLineOf(cliA2) +
+                                 UploadLedgerLine::removalLine(scopeA, "/cli/b.jpg", "t")})
+                  .wait(),
+              0);
+    // Bytes already read are not read again: changing our own line in place (nobody does that)
+    // goes unnoticed, which a reader that starts from the beginning would see.
+    std::string changed = readText(path);
+    const auto ours = changed.find("ours.jpg");
+    changed.replace(ours, 4, "OURS");
+    writeText(path, changed);
+
+    load();
+    EXPECT_TRUE(byFile(scopeA, "/ours.jpg")) << "our line was read again";
+    EXPECT_FALSE(byFile(scopeA, "/OURS.jpg"));
+    EXPECT_TRUE(byFile(scopeA, "/cli/a.jpg", 99)) << "the later line wins";
+    EXPECT_FALSE(byFile(scopeA, "/cli/a.jpg", 10));
+    EXPECT_FALSE(byFile(scopeA, "/cli/b.jpg"));
+    EXPECT_EQ(size(), 2u);
+}
+
+TEST_F(UploadLedgerTest, ATornLastLineWaitsForItsLineFeedAndOurNextAppendStartsWithOne) {
+    record({photo(scopeA, "/ours.jpg")});
+    const std::string cli = entryLineOf(photo(scopeA, "/cli.jpg"));
+    const std::size_t half = cli.size() / 2;
+    ASSERT_EQ(HelperProcess({"ledger-append", path, cli.substr(0, half)}).wait(), 0);
+    load();
+    EXPECT_FALSE(byFile(scopeA, "/cli.jpg"));
+    EXPECT_TRUE(warnings().empty()) << "half a line is not yet an invalid line";
+
+    ASSERT_EQ(HelperProcess({"ledger-append", path, cli.substr(half)}).wait(), 0);
+    load();
+    EXPECT_TRUE(byFile(scopeA, "/cli.jpg")) << "completed by the other writer";
+
+    // Interrupted for good: our own lines start on a line of their own.
+    ASSERT_EQ(HelperProcess({"ledger-append", path, cli.substr(0, half)}).wait(), 0);
+    record({photo(scopeA, "/after.jpg")});
+    const auto text = readText(path);
+    EXPECT_TRUE(text.ends_with(cli.substr(0, half) + "\n" + entryLineOf(photo(scopeA, "/after.jpg"))));
+    EXPECT_TRUE(byFile(scopeA, "/after.jpg"));
+    EXPECT_EQ(warnings().size(), 1u) << "the torn text became one invalid line";
+
+    // Once per ledger object, even after more invalid lines and a full reload.
+    ASSERT_EQ(HelperProcess({"ledger-append", path, "garbage\n"}).wait(), 0);
+    load();
+    compact();
+    ASSERT_EQ(HelperProcess({"ledger-append", path, "garbage\n"}).wait(), 0);
+    load();
+    EXPECT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings().front().find("\"level\":\"warn\""), std::string::npos);
+    EXPECT_NE(warnings().front().find("\"component\":\"upload-ledger\""), std::string::npos);
+    EXPECT_NE(warnings().front().find("\"ledger\":{\"invalidLines\":1}"), std::string::npos);
+    EXPECT_NE(warnings().front().find("\"msg\":\"skipped unreadable upload ledger lines\""),
+              std::string::npos);
+}
+
+TEST_F(UploadLedgerTest, AFileReplacedByAnotherWriterIsReadAgainWhole) {
+    record({photo(scopeA, "/ours.jpg"), photo(scopeA, "/both.jpg")});
+    const std::string kept = entryLineOf(photo(scopeA, "/both.jpg"));
+    const std::string added = entryLineOf(photo(scopeB, "/cli.jpg"));
+
+    // A new generation and a new inode; the new file is even longer than the old one.
+    ASSERT_EQ(HelperProcess({"ledger-rewrite", path, "cli-generation", kept + added + added}).wait(), 0);
+    load();
+    EXPECT_FALSE(byFile(scopeA, "/ours.jpg"));
+    EXPECT_TRUE(byFile(scopeA, "/both.jpg"));
+    EXPECT_TRUE(byFile(scopeB, "/cli.jpg"));
+    EXPECT_EQ(size(), 2u);
+
+    // The same generation again but another inode: still another file.
+    ASSERT_EQ(HelperProcess({"ledger-rewrite", path, "cli-generation", added + added + added}).wait(), 0);
+    load();
+    EXPECT_FALSE(byFile(scopeA, "/both.jpg"));
+    EXPECT_EQ(size(), 1u);
+}
+
+TEST_F(UploadLedgerTest, AHeaderBeyondTheFirst256BytesStillAllowsIncrementalReads) {
+    const std::string longGeneration(300, 'g');
+    writeLedger(UploadLedgerLine::headerLine(longGeneration) + entryLineOf(photo(scopeA, "/a.jpg")));
+    load();
+    std::string text = readText(path);
+    text.replace(text.find("/a.jpg"), 2, "/A");
+    writeText(path, text + entryLineOf(photo(scopeA, "/b.jpg")));
+    load();
+    EXPECT_TRUE(byFile(scopeA, "/a.jpg")) << "the same inode and no shrinking: not read again";
+    EXPECT_TRUE(byFile(scopeA, "/b.jpg"));
+    writeText(path, entryLineOf(photo(scopeA, "/c.jpg")));
+    load();
+    EXPECT_FALSE(byFile(scopeA, "/a.jpg")) << "shrunk below what was read";
+    EXPECT_TRUE(byFile(scopeA, "/c.jpg"));
+}
+
+TEST_F(UploadLedgerTest, TwoProcessesAppendingAtOnceLoseNoLine) {
+    constexpr int batches = 500;
+    ledger = std::make_shared<UploadLedger>(path, logger,
+                                            UploadLedger::Dependencies{&loop, {}, [] { return batchTime; }});
+    HelperProcess cli({"ledger-batches", path, scopeB, std::to_string(batches)});
+    for (int i = 0; i < batches; ++i) {
+        const std::string prefix = "/ours/" + std::to_string(i);
+        record({photo(scopeA, prefix + "/a"), photo(scopeA, prefix + "/b")});
+    }
+    ASSERT_EQ(cli.wait(), 0);
+    load();
+    EXPECT_EQ(size(), 4u * batches);
+    const auto lines = linesOf(readText(path));
+    ASSERT_EQ(lines.size(), 1 + 4u * batches);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto line = UploadLedgerLine::parse(lines[i]);
+        ASSERT_TRUE(line && std::holds_alternative<UploadLedgerEntry>(line->value)) << i << ": " << lines[i];
+    }
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(UploadLedgerTest, LookupsGoOnWhileAWriteWaitsForTheLockAndWritesTakeTurns) {
+    record({photo(scopeA, "/known.jpg")});
+    HelperProcess holder({"hold-lock", path}, HelperProcess::Talk::pipes);
+    ASSERT_EQ(holder.readLine(), "held");
+
+    auto first = spawn(loop, [&] { return ledger->record({photo(scopeA, "/first.jpg")}); });
+    auto second = spawn(loop, [&] { return ledger->record({photo(scopeA, "/second.jpg")}); });
+    runUntilSleeping(1);
+    EXPECT_TRUE(byFile(scopeA, "/known.jpg")) << "a lookup while the write waits";
+    clock.advance(60ms); // three failed attempts of the first write
+    EXPECT_FALSE(first.isFinished());
+    EXPECT_EQ(clock.sleeperCount(), 1u) << "the second write waits its turn, not for the lock";
+
+    holder.closeInput();
+    ASSERT_EQ(holder.wait(), 0);
+    while (!second.isFinished()) {
+        ASSERT_TRUE(loop.runUntil([&] { return second.isFinished() || clock.sleeperCount() > 0; }));
+        if (!second.isFinished()) {
+            clock.advanceTo(*clock.nextDeadline());
+        }
+    }
+    loop.run(first);
+    loop.run(second);
+    const auto lines = dataLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("/first.jpg"), std::string::npos);
+    EXPECT_NE(lines[2].find("/second.jpg"), std::string::npos);
+}
+
+TEST_F(UploadLedgerTest, FailuresNameTheLedgerAndLeaveItUsable) {
+    record({photo(scopeA, "/a.jpg")});
+    {
+        HelperProcess holder({"hold-lock", path}, HelperProcess::Talk::pipes);
+        ASSERT_EQ(holder.readLine(), "held");
+        auto blocked = spawn(loop, [&] { return ledger->record({photo(scopeA, "/b.jpg")}); });
+        // Eight retries after the first attempt, then the lock's own error as the cause.
+        for (int wait = 0; wait < 8; ++wait) {
+            runUntilSleeping(1);
+            clock.advanceTo(*clock.nextDeadline());
+        }
+        try {
+            loop.run(blocked);
+            ADD_FAILURE() << "written while the lock was held";
+        } catch (const UploadLedgerError& error) {
+            EXPECT_EQ(error.message(), "Unable to update the upload ledger at " + path);
+            EXPECT_EQ(error.path(), path);
+            EXPECT_EQ(error.cause(), "Lock file is already being held: " + path);
+        }
+    }
+    EXPECT_EQ(size(), 1u);
+
+    // A directory where the file should be: it cannot be read, nor replaced.
+    POSIX::removeFile(path);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    try {
+        load();
+        ADD_FAILURE() << "read a directory";
+    } catch (const UploadLedgerError& error) {
+        EXPECT_EQ(error.message(), "Unable to read the upload ledger at " + path);
+        ASSERT_TRUE(error.cause());
+        EXPECT_NE(error.cause()->find("open " + path), std::string::npos) << *error.cause();
+    }
+    try {
+        loop.run([&] { return ledger->clear(std::nullopt); });
+        ADD_FAILURE() << "replaced a directory";
+    } catch (const UploadLedgerError& error) {
+        EXPECT_EQ(error.message(), "Unable to write the upload ledger at " + path);
+        ASSERT_TRUE(error.cause());
+        EXPECT_NE(error.cause()->find("rename"), std::string::npos) << *error.cause();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << "released after the failure";
+
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    load();
+    EXPECT_EQ(size(), 0u) << "a missing file is an empty ledger";
+    record({photo(scopeA, "/c.jpg")});
+    EXPECT_EQ(size(), 1u);
+}
+
+} // namespace

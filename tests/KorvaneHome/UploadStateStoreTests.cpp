@@ -1,0 +1,303 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "HelperProcess.h"
+#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/UploadStateError.h"
+#include "KorvaneHome/UploadStateStore.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using korvane::testing::HelperProcess;
+using korvane::testing::permissions;
+using korvane::testing::readText;
+using korvane::testing::TemporaryDirectory;
+using korvane::testing::writeText;
+
+namespace {
+
+std::string goldenPath(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+}
+
+StoredUploadTask newTask(const std::string& id, const std::string& batch = "b1",
+                         const std::string& account = "A", const std::string& canonical = "") {
+    return StoredUploadTask(id, batch, account, "/photos/" + id,
+                            canonical.empty() ? "/photos/" + id : canonical, 1000.5, id + ".jpg", 2048,
+                            UploadItemStatus::queued, std::nullopt, "2024-06-01T08:00:00.000Z", std::nullopt);
+}
+
+std::vector<std::string> ids(const PortableUploadState& state) {
+    std::vector<std::string> result;
+    for (const auto& task : state.tasks) {
+        result.push_back(task.id());
+    }
+    return result;
+}
+
+class UploadStateStoreTest : public ::testing::Test {
+protected:
+    TemporaryDirectory dir;
+    std::string folder = dir / "home/.korvane";
+    std::string path = folder + "/upload-state.json";
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    UploadStateStore store{path, ProperLockfile::Timing{&clock, &loop}};
+
+    PortableUploadState read() {
+        return loop.run([&] { return store.read(); });
+    }
+    PortableUploadState update(std::function<void(PortableUploadState&)> body) {
+        return loop.run([&] { return store.update(std::move(body)); });
+    }
+    void writeState(const std::string& text) {
+        POSIX::createDirectories(folder, 0700);
+        writeText(path, text);
+    }
+    template <class F> std::string failureOf(F operation) {
+        try {
+            operation();
+        } catch (const UploadStateError& error) {
+            EXPECT_EQ(error.path(), path);
+            return error.message();
+        }
+        return "no failure";
+    }
+    bool lockLeftBehind() { return std::filesystem::exists(path + ".lock"); }
+};
+
+TEST_F(UploadStateStoreTest, AMissingFileIsTheEmptyQueueAndSavesAsTheFourRequiredKeys) {
+    const auto state = read();
+    EXPECT_TRUE(state.tasks.empty());
+    EXPECT_FALSE(state.paused);
+    EXPECT_TRUE(state.knownHosts.empty());
+    EXPECT_FALSE(state.currentBatchId);
+    EXPECT_FALSE(state.migratedFrom);
+    EXPECT_FALSE(state.metadata);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "reading creates only the folder";
+    EXPECT_EQ(permissions(folder), 0700u);
+
+    update([](PortableUploadState&) {});
+    EXPECT_EQ(readText(path), readText(goldenPath("upload-state.empty.json")));
+    EXPECT_EQ(permissions(path), 0600u);
+    EXPECT_FALSE(lockLeftBehind());
+}
+
+TEST_F(UploadStateStoreTest, WhatTheOtherProgramWroteSurvivesByteForByteExceptWhatChanged) {
+    writeState(readText(goldenPath("upload-state.cli.json")));
+    const auto written = update([](PortableUploadState& state) {
+        auto& task = state.tasks.at(0);
+        EXPECT_EQ(task.error(), "Connection reset by peer");
+        task.setStatus(UploadItemStatus::ready);
+        task.setError(std::nullopt);
+        task.setProgress(0);
+        task.setAck(UploadAcknowledgement::transfer);
+        state.paused = false;
+        state.setKnownHost("new.example:2222", "SHA256:abc");
+    });
+    EXPECT_EQ(readText(path), readText(goldenPath("upload-state.cli.saved.json")));
+    EXPECT_EQ(written, read());
+
+    // What the accessors read of the other program's task.
+    const auto& task = written.tasks.at(1);
+    EXPECT_EQ(task.error(), std::nullopt) << "null is no error text";
+    EXPECT_EQ(task.imageId(), 1500);
+    EXPECT_EQ(task.ack(), UploadAcknowledgement::server);
+    EXPECT_EQ(task.endpoint(), std::nullopt) << "a number is no endpoint text";
+    EXPECT_EQ(task.mtimeMs(), 1e21);
+    EXPECT_EQ(task.status(), UploadItemStatus::success);
+    EXPECT_EQ(written.knownHost("upload.korvane.com:23168"),
+              "SHA256:n4bQgYhMfWWaL+qgxVrQFaO/TxsrC4Is0V1sFbDwCgg");
+    EXPECT_EQ(written.knownHost("old.example:22"), std::nullopt) << "a number is no fingerprint";
+    EXPECT_EQ(written.migratedFrom, std::vector<std::string>{"korvane-desktop-upload-queue-v2"});
+}
+
+TEST_F(UploadStateStoreTest, ANewTaskHasTheOtherProgramsKeyOrderAndLaterKeysGoLast) {
+    auto task = newTask("t1");
+    task.setError("bad");
+    task.setImageId(42);
+    task.setFinishedAt("2024-06-01T08:01:00.000Z");
+    task.setError(std::nullopt);
+    task.setBatchId("b2");
+    EXPECT_EQ(task.raw.keys(),
+              (std::vector<std::string>{"id", "batchId", "accountId", "path", "canonicalPath", "mtimeMs",
+                                        "name", "size", "status", "progress", "transferredBytes", "addedAt",
+                                        "imageId", "finishedAt"}));
+    EXPECT_EQ(task.batchId(), "b2");
+    const auto given = StoredUploadTask("t2", "b", "A", "/p", "/p", 1, "p", 1, UploadItemStatus::failed,
+                                        "why", "2024", "2025");
+    EXPECT_EQ(given.raw.keys(),
+              (std::vector<std::string>{"id", "batchId", "accountId", "path", "canonicalPath", "mtimeMs",
+                                        "name", "size", "status", "progress", "transferredBytes", "error",
+                                        "addedAt", "finishedAt"}));
+    // Values the rules do not fix read as the accessors' defaults.
+    auto odd = StoredUploadTask::fromJSON(OrderedJSON(task.raw));
+    ASSERT_TRUE(odd);
+    odd->raw.setValue("imageId", 1e300);
+    EXPECT_EQ(odd->imageId(), std::nullopt);
+    odd->raw.setValue("imageId", -2.9);
+    EXPECT_EQ(odd->imageId(), -2);
+    odd->raw.setValue("ack", "confirmed");
+    EXPECT_EQ(odd->ack(), std::nullopt);
+    odd->raw.setValue("status", "gone");
+    EXPECT_EQ(odd->status(), UploadItemStatus::failed);
+}
+
+TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {
+    const std::string valid = R"({"version":1,"tasks":[],"paused":false,"knownHosts":{}})";
+    const std::string task =
+        R"({"id":"t","batchId":"b","accountId":"A","path":"/p","canonicalPath":"/p","mtimeMs":1,"name":"p",)"
+        R"("size":1,"status":"queued","progress":0,"transferredBytes":0,"addedAt":"")";
+    const auto withTask = [&](const std::string& extra) {
+        return R"({"version":1,"tasks":[)" + task + extra + R"(}],"paused":false,"knownHosts":{}})";
+    };
+    const std::string unreadable = "Unable to read upload state at " + path;
+    const std::string unsupported = "Unsupported or invalid upload state at " + path;
+    const std::string invalidTask = "Upload state contains an invalid task";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"", unreadable},
+        {"{\"version\":1", unreadable},
+        {valid + " x", unreadable},
+        {"[1]", "Upload state must contain a JSON object"},
+        {R"({"version":2,"tasks":[],"paused":false,"knownHosts":{}})", unsupported},
+        {R"({"version":"1","tasks":[],"paused":false,"knownHosts":{}})", unsupported},
+        {R"({"version":1,"tasks":[],"knownHosts":{}})", unsupported},
+        {R"({"version":1,"tasks":{},"paused":false,"knownHosts":{}})", unsupported},
+        {R"({"version":1,"tasks":[],"paused":0,"knownHosts":{}})", unsupported},
+        {R"({"version":1,"tasks":[],"paused":false,"knownHosts":[]})", unsupported},
+        {withTask(R"(,"capturedAt":null)"), invalidTask},
+        {withTask(R"(,"capturedAt":5)"), invalidTask},
+        {withTask(R"(,"status":"done")"), invalidTask},
+        {withTask(R"(,"size":"1")"), invalidTask},
+        {withTask(R"(,"addedAt":null)"), invalidTask},
+        {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{}})", invalidTask},
+    };
+    for (const auto& [text, message] : cases) {
+        writeState(text);
+        EXPECT_EQ(failureOf([&] { read(); }), message) << text;
+        EXPECT_EQ(readText(path), text) << "left as it was";
+        EXPECT_FALSE(lockLeftBehind());
+    }
+    // Accepted: what the rules leave free.
+    for (const auto& extra : {R"(,"error":null)", R"(,"error":5,"finishedAt":[],"endpoint":{},"imageId":"x")",
+                              R"(,"capturedAt":"")"}) {
+        writeState(withTask(extra));
+        EXPECT_EQ(read().tasks.size(), 1u) << extra;
+    }
+    writeState(R"({"version":1,"tasks":[],"paused":false,"knownHosts":{},"migratedFrom":"x","metadata":[],)"
+               R"("currentBatchId":3})");
+    const auto state = read();
+    EXPECT_FALSE(state.migratedFrom);
+    EXPECT_FALSE(state.metadata);
+    EXPECT_FALSE(state.currentBatchId);
+}
+
+TEST_F(UploadStateStoreTest, AFailedUpdateLeavesTheFileAsItWasAndTheLockReleased) {
+    writeState(readText(goldenPath("upload-state.cli.json")));
+    const std::string before = readText(path);
+    EXPECT_THROW(update([](PortableUploadState& state) {
+                     state.paused = false;
+                     throw std::runtime_error("the body's own failure");
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(readText(path), before);
+    EXPECT_FALSE(lockLeftBehind());
+
+    EXPECT_EQ(failureOf([&] {
+                  update([](PortableUploadState& state) {
+                      state.tasks.front().raw.setValue("capturedAt", nullptr);
+                  });
+              }),
+              "Upload state contains an invalid task");
+    EXPECT_EQ(readText(path), before);
+    EXPECT_FALSE(lockLeftBehind());
+}
+
+TEST_F(UploadStateStoreTest, ImportsAnotherQueueOncePerSourceWhereExistingTasksAndFingerprintsWin) {
+    update([](PortableUploadState& state) {
+        state.tasks = {newTask("t1"), newTask("t2", "b1", "A", "/shared.jpg")};
+        state.knownHosts = {{"h1", "SHA256:ours"}, {"h3", "SHA256:third"}};
+        state.paused = false;
+    });
+    const std::string source = "korvane-desktop-upload-queue-v2";
+    auto sameId = newTask("t1", "other");
+    sameId.setSize(1);
+    const std::vector<StoredUploadTask> incoming{sameId, newTask("x1", "b1", "A", "/shared.jpg"),
+                                                 newTask("x2", "b2", "A", "/shared.jpg"), newTask("x3")};
+    const auto imported = loop.run([&] {
+        return store.importLegacy(source, incoming, "legacy-batch", true,
+                                  {{"h2", "SHA256:two"}, {"h1", "SHA256:theirs"}});
+    });
+    EXPECT_EQ(ids(imported), (std::vector<std::string>{"t1", "t2", "x2", "x3"}));
+    EXPECT_EQ(imported.tasks.front().size(), 2048) << "the existing task wins";
+    EXPECT_EQ(imported.knownHosts,
+              (std::vector<KnownHost>{{"h2", "SHA256:two"}, {"h1", "SHA256:ours"}, {"h3", "SHA256:third"}}));
+    EXPECT_FALSE(imported.paused) << "the queue had tasks";
+    EXPECT_EQ(imported.currentBatchId, "legacy-batch");
+    EXPECT_EQ(imported.migratedFrom, std::vector<std::string>{source});
+    EXPECT_EQ(read(), imported);
+
+    // Once per source: the second import changes nothing, but writes the file back.
+    writeState(readText(path) + "\n");
+    const auto again = loop.run([&] { return store.importLegacy(source, {newTask("x4")}, "b9", true, {}); });
+    EXPECT_EQ(again, imported);
+    EXPECT_FALSE(readText(path).ends_with("\n\n")) << "written back";
+
+    // Into an empty queue the other queue's pause comes along.
+    POSIX::removeFile(path);
+    const auto fresh =
+        loop.run([&] { return store.importLegacy(source, {newTask("x5")}, std::nullopt, true, {}); });
+    EXPECT_TRUE(fresh.paused);
+    EXPECT_EQ(ids(fresh), std::vector<std::string>{"x5"});
+}
+
+TEST_F(UploadStateStoreTest, ALockHeldByTheOtherProgramFailsAfterTheRetriesWithItsOwnError) {
+    writeState(readText(goldenPath("upload-state.empty.json")));
+    HelperProcess holder({"hold-lock", path}, HelperProcess::Talk::pipes);
+    ASSERT_EQ(holder.readLine(), "held");
+    auto blocked =
+        spawn(loop, [&] { return store.update([](PortableUploadState& state) { state.paused = true; }); });
+    for (int retry = 0; retry < 8; ++retry) {
+        ASSERT_TRUE(loop.runUntil([&] { return clock.sleeperCount() > 0; }));
+        clock.advanceTo(*clock.nextDeadline());
+    }
+    try {
+        loop.run(blocked);
+        ADD_FAILURE() << "updated under the other program's lock";
+    } catch (const ProperLockfile::LockedError& error) {
+        EXPECT_EQ(std::string(error.what()), "Lock file is already being held: " + path);
+    }
+    EXPECT_EQ(readText(path), readText(goldenPath("upload-state.empty.json")));
+    holder.closeInput();
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_TRUE(update([](PortableUploadState& state) { state.paused = true; }).paused);
+}
+
+TEST_F(UploadStateStoreTest, UpdatesOfTwoProcessesAtOnceLoseNoTask) {
+    constexpr int count = 40;
+    UploadStateStore realTime(path);
+    HelperProcess cli({"state-add-tasks", path, "cli", std::to_string(count)});
+    for (int i = 0; i < count; ++i) {
+        loop.run([&] {
+            return realTime.update([i](PortableUploadState& state) {
+                state.tasks.push_back(newTask("desktop-" + std::to_string(i)));
+            });
+        });
+    }
+    ASSERT_EQ(cli.wait(), 0) << "the other program lost a task of its own";
+    const auto state = read();
+    ASSERT_EQ(state.tasks.size(), 2u * count);
+    int cliTasks = 0;
+    for (const auto& task : state.tasks) {
+        if (task.id().starts_with("cli-")) {
+            ++cliTasks;
+            EXPECT_TRUE(task.raw.value("cliRetries")) << "the other program's own key";
+        }
+    }
+    EXPECT_EQ(cliTasks, count);
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include "Concurrency/IoThread.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "SFTPTestSupport.h"
+#include "testing/SSHServer.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+
+using namespace korvane;
+using korvane::sftptest::LogRecorder;
+using korvane::sftptest::patternBytes;
+using korvane::testing::readText;
+using korvane::testing::SSHServer;
+using korvane::testing::TemporaryDirectory;
+using korvane::testing::writeText;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A real sshd per test, a test loop as the caller's executor, and the connection's records.
+class LiveConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason())
+            GTEST_SKIP() << *reason;
+        server.emplace();
+    }
+    SFTPConnectionOptions options(HostKeyPolicy policy = HostKeyPolicy::verify(std::nullopt),
+                                  int channels = 1, int window = 4) {
+        return SFTPConnectionOptions({server->address(), server->port()}, std::string(SSHServer::username),
+                                     server->password(), policy, channels, window, 20s, recorder.sink());
+    }
+    template <class T> T run(const Task<T>& task, std::chrono::milliseconds limit = 60s) {
+        return loop.run(task, limit);
+    }
+    template <class F> auto run(F fn, std::chrono::milliseconds limit = 60s) {
+        return loop.run(std::move(fn), limit);
+    }
+    std::string localFile(const std::string& name, const std::string& bytes) {
+        const std::string path = local / name;
+        writeText(path, bytes);
+        return path;
+    }
+    std::string remote(const std::string& name) const { return server->uploadDirectory() + "/" + name; }
+
+    std::optional<SSHServer> server;
+    TestLoop loop;
+    LogRecorder recorder;
+    TemporaryDirectory local;
+};
+
+using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+template <class T> SFTPTransportError failureOf(TestLoop& loop, const Task<T>& task) {
+    try {
+        loop.run(task, std::chrono::seconds(60));
+    } catch (const SFTPTransportError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "expected an SFTPTransportError";
+    return SFTPTransportError::notConnected();
+}
+
+Task<std::optional<std::string>> connecting(TestLoop& loop,
+                                            const std::shared_ptr<SFTPConnection>& connection) {
+    return spawn(loop, [connection]() -> Async<std::optional<std::string>> {
+        co_return co_await connection->connect();
+    });
+}
+
+Task<void> uploading(TestLoop& loop, const std::shared_ptr<SFTPConnection>& connection, std::string file,
+                     std::string remote, UploadTransport::Progress progress = {}) {
+    return spawn(loop, [=]() -> Async<void> { co_await connection->upload(file, remote, progress); });
+}
+
+// Spellings of the server's own fingerprint that must match it, and one that must not.
+TEST_F(LiveConnection, APinnedKeyMatchesInEverySpellingButNotInAnotherCase) {
+    const std::string printed = sftptest::printedFingerprint(server->hostPublicKeyPath());
+    const std::string bare = printed.substr(7);
+    for (const std::string& pin : {printed, "  " + printed + " \n", printed + "==", bare, bare + "="}) {
+        auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(pin)));
+        EXPECT_EQ(loop.run(connecting(loop, connection), 30s), printed) << pin;
+        EXPECT_EQ(recorder.named("sftp.connect").back().fields.at("pinned"), "true");
+        run([&]() -> Async<void> { co_await connection->close(); });
+    }
+    EXPECT_EQ(server->countInLog("Accepted password"), 5u);
+
+    std::string otherCase = printed;
+    for (auto& c : otherCase)
+        if (std::isalpha(static_cast<unsigned char>(c)) && c != 'S' && c != 'H' && c != 'A') {
+            c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+            break;
+        }
+    auto refused = SFTPConnection::make(options(HostKeyPolicy::verify(otherCase)));
+    auto failure = failureOf(loop, connecting(loop, refused));
+    ASSERT_EQ(failure.kind(), SFTPTransportError::Kind::hostKeyMismatch);
+    const std::string endpoint = "127.0.0.1:" + std::to_string(server->port());
+    EXPECT_EQ(failure.endpoint(), endpoint);
+    EXPECT_EQ(failure.expected(), otherCase);
+    EXPECT_EQ(failure.received(), printed);
+    EXPECT_EQ(std::string(failure.what()),
+              "SFTP host key mismatch for " + endpoint + ": expected " + otherCase + ", received " + printed);
+    auto mismatch = recorder.named("sftp.hostkey.mismatch");
+    ASSERT_EQ(mismatch.size(), 1u);
+    EXPECT_EQ(mismatch[0].fields.at("observed"), printed);
+    EXPECT_FALSE(refused->isConnected());
+    // The refused attempt ends before authentication: the password never went out.
+    ASSERT_TRUE(server->waitForLog("[preauth]"));
+    EXPECT_EQ(server->countInLog("Accepted password"), 5u);
+    EXPECT_EQ(server->countInLog("Failed password"), 0u);
+    EXPECT_EQ(server->countInLog("password for"), 5u);
+}
+
+TEST_F(LiveConnection, WithoutAPinAnyKeyPassesAndItsFingerprintIsAnswered) {
+    const std::string printed = sftptest::printedFingerprint(server->hostPublicKeyPath());
+    for (auto policy : {HostKeyPolicy::verify(std::nullopt), HostKeyPolicy::acceptAny()}) {
+        LogRecorder records;
+        auto o = options(policy);
+        o.log = records.sink();
+        auto connection = SFTPConnection::make(o);
+        EXPECT_EQ(loop.run(connecting(loop, connection), 30s), printed);
+        EXPECT_EQ(connection->observedHostKey(), printed);
+        auto connect = records.named("sftp.connect");
+        ASSERT_EQ(connect.size(), 1u);
+        EXPECT_EQ(connect[0].fields,
+                  (std::map<std::string, std::string>{{"host", "127.0.0.1"},
+                                                      {"port", std::to_string(server->port())},
+                                                      {"channelCount", "1"},
+                                                      {"pinned", "false"}}));
+        // Connected already: the same answer, nothing sent, nothing logged.
+        const auto before = server->countInLog("Connection from");
+        EXPECT_EQ(loop.run(connecting(loop, connection), 30s), printed);
+        EXPECT_EQ(records.named("sftp.connect").size(), 1u);
+        run([&]() -> Async<void> { co_await connection->close(); });
+        EXPECT_EQ(server->countInLog("Connection from"), before);
+        EXPECT_EQ(connection->observedHostKey(), printed); // kept across close
+    }
+}
+
+TEST_F(LiveConnection, AWrongPasswordIsTriedOnceAndReportedAsRejected) {
+    auto o = options();
+    o.password = "not-" + o.password;
+    auto connection = SFTPConnection::make(o);
+    auto failure = failureOf(loop, connecting(loop, connection));
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::authenticationFailed);
+    EXPECT_EQ(std::string(failure.what()), "The upload server rejected these credentials.");
+    EXPECT_EQ(recorder.events(), (std::vector<std::string>{"sftp.connect", "sftp.auth_rejected"}));
+    ASSERT_TRUE(server->waitForLog("Connection closed by"));
+    EXPECT_EQ(server->countInLog("Failed password"), 1u);
+    EXPECT_FALSE(connection->isConnected());
+}
+
+TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 16));
+    loop.run(connecting(loop, connection), 30s);
+    auto ready = recorder.named("sftp.ready");
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].fields.at("channelCount"), "16");
+    EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u);
+    std::vector<Task<void>> uploads;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 16; ++i) {
+        contents.push_back(patternBytes(300'000 + std::size_t(i) * 70'001, unsigned(i + 1)));
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        uploads.push_back(uploading(loop, connection, localFile(name, contents.back()), remote(name)));
+    }
+    for (auto& u : uploads)
+        loop.run(u, 60s);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(readText(remote("p" + std::to_string(i) + ".jpg")), contents[std::size_t(i)]) << i;
+    EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u); // channels are reused
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 3));
+    loop.run(connecting(loop, connection), 30s);
+    // Progress comes from the uploads' own threads.
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto started = [&](const std::string& name) {
+        return [&mutex, &order, name](std::int64_t, std::int64_t) {
+            std::lock_guard lock(mutex);
+            if (std::find(order.begin(), order.end(), name) == order.end())
+                order.push_back(name);
+        };
+    };
+    // The three holders end one after another, so the channels come back spaced out.
+    std::vector<Task<void>> uploads;
+    const std::size_t sizes[] = {12'000'000, 30'000'000, 48'000'000};
+    std::set<std::string> holding;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "hold" + std::to_string(i);
+        uploads.push_back(uploading(loop, connection, localFile(name, patternBytes(sizes[i])), remote(name),
+                                    [&mutex, &holding, name](std::int64_t, std::int64_t) {
+                                        std::lock_guard lock(mutex);
+                                        holding.insert(name);
+                                    }));
+    }
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return holding.size() == 3;
+        },
+        30s));
+    uploads.push_back(uploading(loop, connection, localFile("fourth", patternBytes(5000, 4)),
+                                remote("fourth"), started("fourth")));
+    ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 1; }, 30s));
+    uploads.push_back(uploading(loop, connection, localFile("fifth", patternBytes(5000, 5)), remote("fifth"),
+                                started("fifth")));
+    ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
+    for (auto& u : uploads)
+        loop.run(u, 60s);
+    EXPECT_EQ(order, (std::vector<std::string>{"fourth", "fifth"}));
+    EXPECT_EQ(readText(remote("fifth")), patternBytes(5000, 5));
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(LiveConnection, AChannelCountChangedWhileConnectingIsMadeUpAfterwards) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 2));
+    auto connect = connecting(loop, connection);
+    // Once the server starts the first channel, the connect has settled on two.
+    ASSERT_TRUE(loop.runUntil([&] { return server->countInLog("subsystem 'sftp'") > 0; }, 30s));
+    auto grow = spawn(loop, [&]() -> Async<void> { co_await connection->setChannelCount(4); });
+    loop.run(connect, 30s);
+    loop.run(grow, 30s);
+    ASSERT_TRUE(loop.runUntil([&] { return !recorder.named("sftp.channels.resized").empty(); }, 30s));
+    auto events = recorder.events();
+    EXPECT_EQ(events, (std::vector<std::string>{"sftp.connect", "sftp.ready", "sftp.channels.resized"}));
+    EXPECT_EQ(recorder.named("sftp.ready")[0].fields.at("channelCount"), "2");
+    EXPECT_EQ(recorder.named("sftp.channels.resized")[0].fields.at("channelCount"), "4");
+    EXPECT_EQ(connection->channelCount(), 4);
+    EXPECT_TRUE(connection->isConnected());
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(LiveConnection, ChannelCountsWhileDisconnectedAreKeptForTheNextConnect) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 0));
+    EXPECT_EQ(connection->channelCount(), 1);
+    run([&]() -> Async<void> { co_await connection->setChannelCount(3); });
+    EXPECT_TRUE(recorder.records().empty());
+    loop.run(connecting(loop, connection), 30s);
+    EXPECT_EQ(recorder.named("sftp.ready")[0].fields.at("channelCount"), "3");
+    // The same target while connected opens nothing and still says so.
+    run([&]() -> Async<void> { co_await connection->setChannelCount(3); });
+    EXPECT_EQ(recorder.named("sftp.channels.resized").back().fields.at("channelCount"), "3");
+    run([&]() -> Async<void> { co_await connection->setChannelCount(0); });
+    EXPECT_EQ(recorder.named("sftp.channels.resized").back().fields.at("channelCount"), "1");
+    EXPECT_EQ(connection->channelCount(), 1);
+    EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 3u);
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(LiveConnection, CloseFailsTheUploadsWaitingForAChannel) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
+    loop.run(connecting(loop, connection), 30s);
+    std::atomic<bool> moving{false};
+    auto holder = uploading(loop, connection, localFile("big", patternBytes(40'000'000)), remote("big"),
+                            [&](std::int64_t, std::int64_t) { moving = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
+    auto first = uploading(loop, connection, localFile("w1", "one"), remote("w1"));
+    auto second = uploading(loop, connection, localFile("w2", "two"), remote("w2"));
+    ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
+    run([&]() -> Async<void> { co_await connection->close(); });
+    EXPECT_EQ(failureOf(loop, first).kind(), SFTPTransportError::Kind::notConnected);
+    EXPECT_EQ(failureOf(loop, second).kind(), SFTPTransportError::Kind::notConnected);
+    // The upload on the closed channel fails as a dropped connection.
+    EXPECT_EQ(failureOf(loop, holder).kind(), SFTPTransportError::Kind::connectionLost);
+    EXPECT_EQ(failureOf(loop, uploading(loop, connection, localFile("w3", "three"), remote("w3"))).kind(),
+              SFTPTransportError::Kind::notConnected);
+}
+
+TEST_F(LiveConnection, ARefusedRemotePathIsATransferFailureNotALostConnection) {
+    auto connection = SFTPConnection::make(options());
+    loop.run(connecting(loop, connection), 30s);
+    auto failure = failureOf(loop, uploading(loop, connection, localFile("x.jpg", "bytes"),
+                                             server->refusedDirectory() + "/x.jpg"));
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::transferFailed);
+    EXPECT_NE(std::string(failure.what()).find("Permission denied"), std::string::npos) << failure.what();
+    EXPECT_EQ(recorder.named("sftp.upload_failed").size(), 1u);
+    EXPECT_TRUE(recorder.named("sftp.connection_lost").empty());
+    // A local file that is not there is the upload's failure too, and the channel stays usable.
+    auto missing = failureOf(loop, uploading(loop, connection, local / "absent.jpg", remote("absent.jpg")));
+    EXPECT_EQ(missing.kind(), SFTPTransportError::Kind::transferFailed);
+    loop.run(uploading(loop, connection, localFile("ok.jpg", "fine"), remote("ok.jpg")), 30s);
+    EXPECT_EQ(readText(remote("ok.jpg")), "fine");
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(LiveConnection, AnUploadWithoutAConnectionFailsAtOnce) {
+    auto connection = SFTPConnection::make(options());
+    EXPECT_EQ(failureOf(loop, uploading(loop, connection, localFile("a", "a"), remote("a"))).kind(),
+              SFTPTransportError::Kind::notConnected);
+}
+
+TEST_F(LiveConnection, ACancelledUploadGivesItsChannelBackForTheNext) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
+    loop.run(connecting(loop, connection), 30s);
+    std::atomic<bool> moving{false};
+    auto big = uploading(loop, connection, localFile("big", patternBytes(50'000'000)), remote("big"),
+                         [&](std::int64_t, std::int64_t) { moving = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
+    big.cancel();
+    EXPECT_THROW(loop.run(big, 30s), CancellationError);
+    EXPECT_TRUE(recorder.named("sftp.upload_failed").empty());
+    const std::string bytes = patternBytes(3'000'000, 9);
+    loop.run(uploading(loop, connection, localFile("next", bytes), remote("next")), 30s);
+    EXPECT_EQ(readText(remote("next")), bytes);
+    EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 1u);
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(LiveConnection, UploadsAFileAfterSigningIn) {
+    auto connection = SFTPConnection::make(options());
+    auto fingerprint =
+        run([&]() -> Async<std::optional<std::string>> { co_return co_await connection->connect(); });
+    EXPECT_EQ(fingerprint, sftptest::printedFingerprint(server->hostPublicKeyPath()));
+    EXPECT_TRUE(connection->isConnected());
+    const std::string bytes = patternBytes(2'500'000);
+    Reports reports;
+    run([&]() -> Async<void> {
+        co_await connection->upload(
+            localFile("a.jpg", bytes), remote("a.jpg"),
+            [&](std::int64_t written, std::int64_t total) { reports.emplace_back(written, total); });
+        co_await connection->close();
+    });
+    EXPECT_EQ(readText(remote("a.jpg")), bytes);
+    EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                           {1048576, 2500000}, {2097152, 2500000}, {2500000, 2500000}}));
+    EXPECT_FALSE(connection->isConnected());
+}
+
+} // namespace

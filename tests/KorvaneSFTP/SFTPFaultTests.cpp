@@ -1,0 +1,226 @@
+#include "Concurrency/IoThread.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneSFTP/transport/SFTPTransport.h"
+#include "SFTPTestSupport.h"
+#include "testing/FaultProxy.h"
+#include "testing/SSHServer.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <syslog.h>
+
+using namespace korvane;
+using korvane::sftptest::LogRecorder;
+using korvane::sftptest::patternBytes;
+using korvane::testing::FaultProxy;
+using korvane::testing::ProxyFault;
+using korvane::testing::readText;
+using korvane::testing::SSHServer;
+using korvane::testing::TemporaryDirectory;
+using korvane::testing::writeText;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string beforeHandshake = " closed the connection before the SFTP handshake. The server may be "
+                                    "temporarily refusing this client (for example after "
+                                    "repeated failed sign-ins), restarting, or not serving SFTP. Try again "
+                                    "later, and check the endpoint if it persists.";
+
+template <class F> SFTPTransportError failureOf(TestLoop& loop, F fn) {
+    try {
+        loop.run(std::move(fn), 60s);
+    } catch (const SFTPTransportError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "expected an SFTPTransportError";
+    return SFTPTransportError::notConnected();
+}
+
+SFTPConnectionOptions optionsFor(const std::string& host, int port, std::string password,
+                                 LogRecorder& recorder) {
+    return SFTPConnectionOptions({host, port}, std::string(SSHServer::username), std::move(password),
+                                 HostKeyPolicy::verify(std::nullopt), 1, 4, 20s, recorder.sink());
+}
+
+// Servers that hang up, ports nobody listens on: no sshd needed.
+TEST(SFTPConnectionFaults, AServerThatHangsUpBeforeTheBannerIsNamedInTheLongMessage) {
+    for (const std::string address : {"127.0.0.1", "::1"}) {
+        FaultProxy proxy(address, 9, {ProxyFault::closeBeforeBanner()});
+        TestLoop loop;
+        LogRecorder recorder;
+        auto connection = SFTPConnection::make(optionsFor(address, proxy.port(), "secret", recorder));
+        auto failure = failureOf(loop, [&]() -> Async<void> { co_await connection->connect(); });
+        const std::string endpoint = address == "::1" ? "[::1]:" + std::to_string(proxy.port())
+                                                      : "127.0.0.1:" + std::to_string(proxy.port());
+        EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionFailed);
+        EXPECT_EQ(std::string(failure.what()), endpoint + beforeHandshake);
+        EXPECT_EQ(recorder.events(), (std::vector<std::string>{"sftp.connect", "sftp.connect_failed"}));
+        EXPECT_EQ(recorder.named("sftp.connect_failed")[0].fields.at("host"), address);
+    }
+}
+
+TEST(SFTPConnectionFaults, AClosedPortCannotBeConnectedTo) {
+    const int port = korvane::testing::freeLoopbackPort();
+    TestLoop loop;
+    LogRecorder recorder;
+    auto connection = SFTPConnection::make(optionsFor("127.0.0.1", port, "secret", recorder));
+    auto failure = failureOf(loop, [&]() -> Async<void> { co_await connection->connect(); });
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionFailed);
+    EXPECT_EQ(std::string(failure.what()), "Unable to connect to 127.0.0.1:" + std::to_string(port));
+    EXPECT_FALSE(connection->isConnected());
+}
+
+TEST(SFTPConnectionFaults, AServerThatNeverSpeaksIsGivenUpAtTheConnectLimit) {
+    FaultProxy proxy("127.0.0.1", 9, {ProxyFault::stall()});
+    TestLoop loop;
+    ManualClock clock;
+    LogRecorder recorder;
+    auto connection = SFTPConnection::make(optionsFor("127.0.0.1", proxy.port(), "secret", recorder), clock,
+                                           IoThread::shared());
+    auto connect =
+        spawn(loop, [&]() -> Async<std::optional<std::string>> { co_return co_await connection->connect(); });
+    ASSERT_TRUE(loop.runUntil([&] { return proxy.connections() == 1 && clock.sleeperCount() == 1; }, 10s));
+    clock.advance(19'999ms);
+    EXPECT_EQ(clock.sleeperCount(), 1u); // still waiting for the server
+    clock.advance(1ms);
+    try {
+        loop.run(connect, 10s);
+        ADD_FAILURE() << "connected to a silent server";
+    } catch (const SFTPTransportError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to connect to 127.0.0.1:" + std::to_string(proxy.port()));
+    }
+}
+
+// A real sshd behind a proxy that cuts the first connection part-way through an upload.
+class DroppedConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason())
+            GTEST_SKIP() << *reason;
+        server.emplace();
+    }
+    std::string localFile(const std::string& name, const std::string& bytes) {
+        writeText(local / name, bytes);
+        return local / name;
+    }
+    // Enough for the handshake, the sign-in and the channel, then part of the file.
+    static constexpr std::uint64_t cut = 600'000;
+
+    std::optional<SSHServer> server;
+    TestLoop loop;
+    LogRecorder recorder;
+    TemporaryDirectory local;
+};
+
+TEST_F(DroppedConnection, TheConnectionReportsTheDropAsALostConnection) {
+    FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::dropAfter(cut)});
+    auto connection =
+        SFTPConnection::make(optionsFor("127.0.0.1", proxy.port(), server->password(), recorder));
+    loop.run([&]() -> Async<void> { co_await connection->connect(); }, 30s);
+    const std::string file = localFile("a.jpg", patternBytes(3'000'000));
+    auto failure = failureOf(loop, [&]() -> Async<void> {
+        co_await connection->upload(file, server->uploadDirectory() + "/a.jpg", {});
+    });
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionLost);
+    EXPECT_EQ(recorder.named("sftp.connection_lost").size(), 1u);
+    EXPECT_TRUE(recorder.named("sftp.upload_failed").empty());
+    EXPECT_FALSE(connection->isConnected());
+    // The next connect sees the dead connection and builds a new one.
+    loop.run([&]() -> Async<void> { co_await connection->connect(); }, 30s);
+    EXPECT_TRUE(connection->isConnected());
+    EXPECT_EQ(proxy.connections(), 2);
+    loop.run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+TEST_F(DroppedConnection, TheTransportReconnectsOnceAndFinishesTheFile) {
+    FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::dropAfter(cut)});
+    auto transport =
+        SFTPTransport::make({"127.0.0.1", proxy.port()}, std::string(SSHServer::username), server->password(),
+                            HostKeyPolicy::verify(std::nullopt), recorder.sink());
+    const std::string bytes = patternBytes(3'000'000, 3);
+    const std::string file = localFile("b.jpg", bytes);
+    // The transport writes to "/" + name; the upload folder is reached by a relative climb.
+    const std::string name = server->uploadDirectory().substr(1) + "/b.jpg";
+    loop.run(
+        [&]() -> Async<void> {
+            co_await transport->connect();
+            co_await transport->upload(file, name, {});
+            co_await transport->disconnect();
+        },
+        60s);
+    EXPECT_EQ(readText(server->uploadDirectory() + "/b.jpg"), bytes);
+    std::vector<std::string> mine;
+    for (auto& r : recorder.records())
+        if (r.event == "sftp.connected" || r.event == "sftp.reconnect" || r.event == "sftp.uploaded")
+            mine.push_back(r.event);
+    EXPECT_EQ(mine, (std::vector<std::string>{"sftp.connected", "sftp.reconnect", "sftp.uploaded"}));
+    auto reconnect = recorder.named("sftp.reconnect")[0];
+    EXPECT_EQ(reconnect.level, SFTPLogRecord::Level::warning);
+    EXPECT_EQ(reconnect.message.rfind("SFTP connection dropped during " + name + "; reconnecting once: ", 0),
+              0u)
+        << reconnect.message;
+    EXPECT_EQ(recorder.named("sftp.uploaded")[0].message, "SFTP uploaded " + name);
+    EXPECT_EQ(proxy.connections(), 2);
+}
+
+TEST_F(DroppedConnection, ASecondDropFailsTheTransferWithTheSecondDropsText) {
+    FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::dropAfter(cut), ProxyFault::dropAfter(cut)});
+    auto transport =
+        SFTPTransport::make({"127.0.0.1", proxy.port()}, std::string(SSHServer::username), server->password(),
+                            HostKeyPolicy::verify(std::nullopt), recorder.sink());
+    const std::string file = localFile("c.jpg", patternBytes(3'000'000, 4));
+    const std::string name = server->uploadDirectory().substr(1) + "/c.jpg";
+    loop.run([&]() -> Async<void> { co_await transport->connect(); }, 30s);
+    auto failure = failureOf(loop, [&]() -> Async<void> { co_await transport->upload(file, name, {}); });
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::transferFailed);
+    auto lost = recorder.named("sftp.connection_lost");
+    ASSERT_EQ(lost.size(), 2u);
+    EXPECT_EQ(failure.text(), lost[1].fields.at("error")); // the drop's own text, not the logged sentence
+    auto failed = recorder.named("sftp.upload_failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].message, "SFTP upload of " + name + " failed after reconnect: " + failure.text());
+    // The transfer flag is clear again: a new upload is accepted.
+    loop.run([&]() -> Async<void> { co_await transport->upload(file, name, {}); }, 60s);
+    EXPECT_EQ(readText(server->uploadDirectory() + "/c.jpg"), patternBytes(3'000'000, 4));
+}
+
+TEST_F(DroppedConnection, OtherFailuresAreNotRetried) {
+    auto refused = SFTPTransport::make({"127.0.0.1", server->port()}, std::string(SSHServer::username),
+                                       "wrong-" + server->password(), HostKeyPolicy::verify(std::nullopt),
+                                       recorder.sink());
+    EXPECT_EQ(failureOf(loop, [&]() -> Async<void> { co_await refused->connect(); }).kind(),
+              SFTPTransportError::Kind::authenticationFailed);
+    ASSERT_TRUE(server->waitForLog("Connection closed by"));
+    EXPECT_EQ(server->countInLog("Failed password"), 1u);
+
+    auto transport =
+        SFTPTransport::make({"127.0.0.1", server->port()}, std::string(SSHServer::username),
+                            server->password(), HostKeyPolicy::verify(std::nullopt), recorder.sink());
+    loop.run([&]() -> Async<void> { co_await transport->connect(); }, 30s);
+    const std::string file = localFile("d.jpg", "bytes");
+    auto failure = failureOf(loop, [&]() -> Async<void> {
+        co_await transport->upload(file, server->refusedDirectory().substr(1) + "/d.jpg", {});
+    });
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::transferFailed);
+    EXPECT_TRUE(recorder.named("sftp.reconnect").empty());
+    EXPECT_EQ(server->countInLog("Accepted password"), 1u);
+}
+
+TEST(SFTPSystemLog, WritesTheMessageAndTheFieldsInKeyOrder) {
+    EXPECT_EQ(systemLogText({SFTPLogRecord::Level::info, "e", "done", {{"b", "2"}, {"a", "1"}}}),
+              "done a=1 b=2");
+    EXPECT_EQ(systemLogText({SFTPLogRecord::Level::info, "e", "done", {}}), "done");
+    EXPECT_EQ(systemLogPriority(SFTPLogRecord::Level::debug), LOG_DEBUG);
+    EXPECT_EQ(systemLogPriority(SFTPLogRecord::Level::info), LOG_INFO);
+    EXPECT_EQ(systemLogPriority(SFTPLogRecord::Level::warning), LOG_ERR);
+    EXPECT_EQ(systemLogPriority(SFTPLogRecord::Level::error), LOG_ERR);
+    // Made once, and usable from any thread.
+    EXPECT_EQ(&SFTPTransport::systemLog(), &SFTPTransport::systemLog());
+    ASSERT_TRUE(SFTPTransport::systemLog());
+}
+
+} // namespace

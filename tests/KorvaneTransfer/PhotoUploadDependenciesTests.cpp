@@ -1,0 +1,86 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneTransfer/dependencies/Locked.h"
+#include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(PhotoUploadDependencies, TheCredentialNeedsASignedInAccount) {
+    TestLoop loop;
+    std::optional<UploadAccount> signedIn;
+    std::vector<std::string> askedFor;
+    auto credential = signedInCredential(
+        [&]() -> Async<std::optional<UploadAccount>> { co_return signedIn; },
+        [&](UploadAccount account) -> Async<UploadCredential> {
+            askedFor.push_back(account.id);
+            co_return UploadCredential{"sftp://upload.example:2222", "u", "p", std::nullopt};
+        });
+    try {
+        loop.run([&]() -> Async<UploadCredential> { co_return co_await credential(); });
+        ADD_FAILURE() << "a credential without an account";
+    } catch (const UploadFailure& e) {
+        EXPECT_EQ(std::string(e.what()), "Sign in before starting an upload");
+    }
+    EXPECT_TRUE(askedFor.empty());
+    signedIn = UploadAccount{"42", "ada"};
+    auto answer = loop.run([&]() -> Async<UploadCredential> { co_return co_await credential(); });
+    EXPECT_EQ(answer.endpoint, "sftp://upload.example:2222");
+    EXPECT_EQ(askedFor, std::vector<std::string>{"42"});
+}
+
+TEST(PhotoUploadDependencies, SleepWaitsOnTheClockAndEndsQuietlyWhenCancelled) {
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    auto sleep = clockSleep(clock);
+    auto sleeper = spawn(loop, [&]() -> Async<void> { co_await sleep(5s); });
+    loop.runUntilIdle();
+    clock.advance(4s);
+    EXPECT_FALSE(sleeper.isFinished());
+    clock.advance(1s);
+    EXPECT_NO_THROW(loop.run(sleeper));
+
+    auto cancelled = spawn(loop, [&]() -> Async<void> { co_await sleep(1h); });
+    loop.runUntilIdle();
+    cancelled.cancel();
+    EXPECT_NO_THROW(loop.run(cancelled)); // back at once, without an error, no time passed
+}
+
+TEST(PhotoUploadDependencies, TheFactoryMakesADistinctUnconnectedConnectionPerCall) {
+    auto factory = sftpTransportFactory();
+    SFTPConnectionOptions options({"127.0.0.1", 22}, "u", "p", HostKeyPolicy::verify(std::nullopt), 3, 4, 20s,
+                                  {});
+    auto a = factory(options);
+    auto b = factory(options);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    auto connection = std::dynamic_pointer_cast<SFTPConnection>(a);
+    ASSERT_TRUE(connection);
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_EQ(connection->channelCount(), 3);
+}
+
+TEST(PhotoUploadDependencies, ValuesCompareFieldByFieldAndListsInOrder) {
+    UploadPreflightResult a{"7", 100, 10, {"a.jpg", "b.jpg"}, {}, {}, false};
+    UploadPreflightResult b = a;
+    EXPECT_EQ(a, b);
+    b.existingFilenames = {"b.jpg", "a.jpg"};
+    EXPECT_NE(a, b);
+    EXPECT_NE((UploadCredential{"e", "u", "p", std::nullopt}), (UploadCredential{"e", "u", "p", "SHA256:x"}));
+    EXPECT_EQ((UploadIdentityExtraction{}), (UploadIdentityExtraction{{}, {}}));
+}
+
+TEST(Locked, RunsTheClosureWithTheValueAndAnswersItsResult) {
+    Locked<int> counter(1);
+    EXPECT_EQ(counter.withLock([](int& v) { return v += 2; }), 3);
+    Locked<bool> flag;
+    EXPECT_FALSE(flag.withLock([](bool& v) { return v; }));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+#include "Text/UTF16.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+using namespace korvane;
+using namespace std::chrono;
+
+namespace {
+
+system_clock::time_point at(std::int64_t unixSeconds) {
+    return system_clock::time_point(seconds(unixSeconds));
+}
+
+TEST(Locale, GroupsIntegersTheLocalesWay) {
+    const auto english = Text::Locale::named("en_US");
+    const auto german = Text::Locale::named("de_DE");
+    const auto swiss = Text::Locale::named("de_CH");
+    const struct {
+        std::int64_t value;
+        std::string english, german, swiss;
+    } cases[] = {
+        {0, "0", "0", "0"},
+        {999, "999", "999", "999"},
+        {1234, "1,234", "1.234", "1\u2019234"},
+        {-1234567, "-1,234,567", "-1.234.567", "-1\u2019234\u2019567"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807", "9.223.372.036.854.775.807",
+         "9\u2019223\u2019372\u2019036\u2019854\u2019775\u2019807"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(english.groupedInteger(c.value), c.english);
+        EXPECT_EQ(german.groupedInteger(c.value), c.german);
+        EXPECT_EQ(swiss.groupedInteger(c.value), c.swiss);
+    }
+    EXPECT_EQ(english.identifier(), "en_US");
+    EXPECT_EQ(english, Text::Locale::named("en_US"));
+}
+
+TEST(TimeZone, KnowsZonesByIdentifierOnly) {
+    EXPECT_TRUE(Text::TimeZone::named("Europe/Berlin"));
+    EXPECT_TRUE(Text::TimeZone::named("UTC"));
+    EXPECT_FALSE(Text::TimeZone::named("Mars/Olympus_Mons"));
+    EXPECT_FALSE(Text::TimeZone::named(""));
+    EXPECT_EQ(Text::TimeZone::named("America/New_York")->identifier(), "America/New_York");
+    EXPECT_FALSE(Text::TimeZone::current().identifier().empty());
+}
+
+TEST(TimeZone, GregorianFieldsFollowTheZonesOffsets) {
+    const auto berlin = *Text::TimeZone::named("Europe/Berlin");
+    const auto tokyo = *Text::TimeZone::named("Asia/Tokyo");
+    // 2024-03-31 00:59:59 UTC, the second before Berlin springs forward from 02:00 to 03:00.
+    const auto beforeSpring = at(1711846799);
+    EXPECT_EQ(berlin.gregorianFields(beforeSpring), (Text::GregorianFields{2024, 3, 31, 1, 1, 59, 59}));
+    EXPECT_EQ(berlin.gregorianFields(beforeSpring + seconds(1)),
+              (Text::GregorianFields{2024, 3, 31, 1, 3, 0, 0}));
+    EXPECT_EQ(tokyo.gregorianFields(beforeSpring), (Text::GregorianFields{2024, 3, 31, 1, 9, 59, 59}));
+    // 2024-06-07 23:30 UTC is already Saturday the 8th in Berlin (summer time).
+    EXPECT_EQ(berlin.gregorianFields(at(1717803000)), (Text::GregorianFields{2024, 6, 8, 7, 1, 30, 0}));
+    EXPECT_EQ(Text::TimeZone::utc().gregorianFields(at(1717803000)),
+              (Text::GregorianFields{2024, 6, 7, 6, 23, 30, 0}));
+}
+
+TEST(TimeZone, DaysStartAtLocalMidnightAcrossClockChanges) {
+    const auto berlin = *Text::TimeZone::named("Europe/Berlin");
+    // The 23-hour day: 2024-03-31 starts at 23:00 UTC the day before and ends 23 hours later.
+    const auto springDay = at(1711839600);
+    EXPECT_EQ(berlin.startOfDay(at(1711886400)), springDay); // 14:00 local
+    EXPECT_EQ(berlin.startOfDay(springDay + hours(23) - seconds(1)), springDay);
+    EXPECT_EQ(berlin.startOfDay(springDay + hours(23)), springDay + hours(23));
+    // The 25-hour day: 2024-10-27 starts at 22:00 UTC the day before.
+    const auto autumnDay = at(1729980000);
+    EXPECT_EQ(berlin.startOfDay(autumnDay + hours(25) - seconds(1)), autumnDay);
+    EXPECT_EQ(berlin.startOfDay(autumnDay + hours(25)), autumnDay + hours(25));
+    // A day whose midnight is skipped (Santiago springs from 00:00 to 01:00 on 2024-09-08) starts at
+    // the first moment that exists: 04:00 UTC, 01:00 local.
+    const auto santiago = *Text::TimeZone::named("America/Santiago");
+    EXPECT_EQ(santiago.startOfDay(at(1725811200)), at(1725768000)); // 12:00 local, 16:00 UTC
+    // Sub-millisecond parts of an instant do not move the day.
+    EXPECT_EQ(berlin.startOfDay(springDay + nanoseconds(999'999)), springDay);
+}
+
+TEST(UTF16, CountsAndCutsByCodeUnits) {
+    const std::string emoji = "\U0001F600"; // two units
+    const std::string text = "ab" + emoji + "c\u00e9";
+    EXPECT_EQ(Text::utf16Length(""), 0u);
+    EXPECT_EQ(Text::utf16Length(text), 6u);
+    EXPECT_EQ(Text::utf16Length("\xff\xfe"), 2u); // each bad byte reads as one U+FFFD
+    const struct {
+        std::size_t offset, length;
+        std::string slice;
+    } cases[] = {
+        {0, 2, "ab"},
+        {0, 4, "ab" + emoji},
+        {0, 3, "ab\ufffd"},      // the emoji's high half
+        {3, 3, "\ufffdc\u00e9"}, // its low half
+        {3, 1, "\ufffd"},
+        {2, 2, emoji},
+        {4, 100, "c\u00e9"}, // clamped to the end
+        {6, 2, ""},
+        {1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::utf16Slice(text, c.offset, c.length), c.slice) << c.offset << "+" << c.length;
+    }
+    EXPECT_EQ(Text::utf16Slice("a\xffz", 0, 3), "a\ufffdz");
+    EXPECT_EQ(Text::utf16Slice("a", 0, std::numeric_limits<std::size_t>::max()), "a");
+}
+
+} // namespace
