@@ -50,9 +50,9 @@ struct SharedHome {
         ASSERT_EQ(result.exitCode, 0) << result.output;
     }
     void toolSignsOut() const {
-        ASSERT_EQ(
-            testing::ChildProcess::run(KORVANE_CREDENTIALS_TOOL, {"clear", credentialsPath, environmentName}),
-            0);
+        const auto result =
+            testing::runCommand({KORVANE_CREDENTIALS_TOOL, "clear", credentialsPath, environmentName});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
     }
 
     std::optional<StoredCredentials> stored() const {

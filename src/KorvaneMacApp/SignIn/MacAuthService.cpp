@@ -171,7 +171,8 @@ bool MacAuthService::isSignInInProgress() const {
 }
 
 Async<MacUser> MacAuthService::loadCurrentUser() {
-    auto data = co_await network_->fetch(KorvaneAPI::DesktopCurrentUserQuery(), GraphQLCachePolicy::networkOnly, false);
+    auto data = co_await network_->fetch(KorvaneAPI::DesktopCurrentUserQuery(),
+                                         GraphQLCachePolicy::networkOnly, false);
     co_return MacUser::fromCurrentUser(data.me());
 }
 
@@ -352,7 +353,8 @@ Async<void> MacAuthService::startBrowserSignIn(std::string webHost) {
     }));
 }
 
-Async<void> MacAuthService::pollBrowserSignIn(std::weak_ptr<MacAuthService> weak, DeviceLoginSession session) {
+Async<void> MacAuthService::pollBrowserSignIn(std::weak_ptr<MacAuthService> weak,
+                                              DeviceLoginSession session) {
     const Clock::Duration period = pollPeriod(session);
     Clock* clock = nullptr;
     if (auto self = weak.lock()) {

@@ -48,7 +48,15 @@ struct StoreCheck {
 // only through the session's store, and every write is followed by the session's reload.
 class MacAuthService : public std::enable_shared_from_this<MacAuthService> {
 public:
-    enum class Status { loading, unauthenticated, authenticating, twoFactor, devicePending, authenticated, error };
+    enum class Status {
+        loading,
+        unauthenticated,
+        authenticating,
+        twoFactor,
+        devicePending,
+        authenticated,
+        error
+    };
 
     using AccountChange = std::function<void(const std::optional<MacUser>&)>;
     using UserLoader = std::function<Async<MacUser>()>;
@@ -103,7 +111,9 @@ public:
     const std::vector<Clock::Duration>& recheckDelays() const noexcept { return recheckDelays_; }
 
     // Told on the main actor, synchronously, each time the signed-in account changes.
-    void setOnAccountChange(AccountChange onAccountChange) { onAccountChange_.set(std::move(onAccountChange)); }
+    void setOnAccountChange(AccountChange onAccountChange) {
+        onAccountChange_.set(std::move(onAccountChange));
+    }
     // Used by validations in place of the current-user query; the application never sets it.
     void setLoadUser(UserLoader loadUser) { loadUser_ = std::move(loadUser); }
 
@@ -161,7 +171,8 @@ private:
     void cancelRecheck();
 
     Async<void> handleOutcome(AuthOutcome outcome);
-    Async<void> completeSignIn(std::string accessToken, std::string refreshToken, std::optional<UserDTO> record);
+    Async<void> completeSignIn(std::string accessToken, std::string refreshToken,
+                               std::optional<UserDTO> record);
     Async<MacUser> loadCurrentUser();
     static Async<void> pollBrowserSignIn(std::weak_ptr<MacAuthService> weak, DeviceLoginSession session);
 

@@ -11,7 +11,9 @@ namespace korvane {
 
 namespace {
 
-std::string nameOrDefault(const std::string& name) { return name.empty() ? "Korvane user" : name; }
+std::string nameOrDefault(const std::string& name) {
+    return name.empty() ? "Korvane user" : name;
+}
 
 std::optional<std::string> unlessEmpty(const std::string& text) {
     if (text.empty()) {
