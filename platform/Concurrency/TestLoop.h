@@ -47,6 +47,25 @@ public:
     auto run(F fn, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         return run(spawn(*this, std::move(fn)), timeout);
     }
+    // Awaits the work in a task of its own on this loop and returns its value.
+    template <class T> T run(Async<T> work, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return run(awaiting(std::move(work)), timeout);
+    }
+    // The error the task or the work ended with, or none when it succeeded.
+    template <class T>
+    std::exception_ptr failure(const Task<T>& task,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        try {
+            run(task, timeout);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::exception_ptr failure(Async<T> work, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return failure(awaiting(std::move(work)), timeout);
+    }
 
     // A callable that drains the loop: give it to ManualClock so that each woken sleeper runs
     // (and may start new sleeps) before the next deadline is considered.
@@ -56,6 +75,10 @@ public:
 
 private:
     bool runOne(std::unique_lock<std::mutex>& lock);
+    template <class T> Task<T> awaiting(Async<T> work) {
+        return spawn(*this,
+                     [work = std::move(work)]() mutable -> Async<T> { co_return co_await std::move(work); });
+    }
 
     std::thread::id owner_;
     std::mutex mutex_;
@@ -63,8 +86,7 @@ private:
     std::deque<Job> jobs_;
 };
 
-template <class T>
-T TestLoop::run(const Task<T>& task, std::chrono::milliseconds timeout) {
+template <class T> T TestLoop::run(const Task<T>& task, std::chrono::milliseconds timeout) {
     // A reader task on this loop awaits the task, so that its end (on whatever executor it runs)
     // wakes the loop through the reader's resumption.
     // The reader owns what it writes: after a timeout it may still be resumed later.
@@ -85,9 +107,12 @@ T TestLoop::run(const Task<T>& task, std::chrono::milliseconds timeout) {
             outcome->error = std::current_exception();
         }
     });
-    if (!runUntil([&] { return reader.isFinished(); }, timeout)) throw Error("task did not finish on the test loop");
-    if (outcome->error) std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+    if (!runUntil([&] { return reader.isFinished(); }, timeout))
+        throw Error("task did not finish on the test loop");
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
 }
 
 } // namespace korvane

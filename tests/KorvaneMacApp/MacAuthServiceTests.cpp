@@ -1,3 +1,4 @@
+#include "Concurrency/CancellationError.h"
 #include "KorvaneGraphQL/operations/queries/DesktopCurrentUserQuery.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "SignInServiceTesting.h"
@@ -185,6 +186,27 @@ TEST_F(SignInTest, ASecondPasswordRequestWhileOneRunsIsIgnored) {
     server.openGate("login");
     loop.run(first);
     EXPECT_EQ(server.requests(loginPath).size(), 1u);
+    EXPECT_EQ(auth->message(), "No.");
+}
+
+// A cancelled request is never a failure to show; the form must not stay "signing in" for good.
+TEST_F(SignInTest, ACancelledSignInShowsNothingAndLeavesTheFormUsable) {
+    build();
+    startUp();
+    server.route(loginPath, gated(ScriptedResponse::json(400, R"({"code":400,"msg":"No."})"), "login"));
+    Task<void> signingIn =
+        spawn(loop, [auth = auth]() -> Async<void> { co_await auth->signIn("a@example.com", "1"); });
+    ASSERT_TRUE(loop.runUntil([&] { return !server.requests(loginPath).empty(); }));
+    ASSERT_EQ(auth->status(), Status::authenticating);
+    signingIn.cancel();
+    EXPECT_TRUE(isCancellation(loop.failure(signingIn)));
+    EXPECT_EQ(auth->status(), Status::unauthenticated);
+    EXPECT_FALSE(auth->message());
+    server.openGate("login");
+
+    server.route(loginPath, ScriptedResponse::json(400, R"({"code":400,"msg":"No."})"));
+    run(auth->signIn("a@example.com", "2"));
+    EXPECT_EQ(auth->status(), Status::error);
     EXPECT_EQ(auth->message(), "No.");
 }
 

@@ -107,28 +107,9 @@ struct MainLoop {
     ScopedMainExecutor main{loop};
     ManualClock clock{loop.settler()};
 
-    template <class T> T run(Async<T> work) {
-        return loop.run([&]() -> Async<T> { co_return co_await std::move(work); });
-    }
-    // The error the work ended with, or none when it succeeded.
-    template <class T> std::exception_ptr failure(Async<T> work) {
-        return loop.run([&]() -> Async<std::exception_ptr> {
-            try {
-                co_await std::move(work);
-            } catch (...) {
-                co_return std::current_exception();
-            }
-            co_return nullptr;
-        });
-    }
-    template <class T> std::exception_ptr failure(const Task<T>& task) {
-        try {
-            loop.run(task);
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    }
+    template <class T> T run(Async<T> work) { return loop.run(std::move(work)); }
+    template <class T> std::exception_ptr failure(Async<T> work) { return loop.failure(std::move(work)); }
+    template <class T> std::exception_ptr failure(const Task<T>& task) { return loop.failure(task); }
 };
 
 inline std::string messageOf(const std::exception_ptr& error) {

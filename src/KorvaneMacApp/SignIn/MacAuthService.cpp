@@ -197,6 +197,26 @@ Async<void> MacAuthService::handleOutcome(AuthOutcome outcome) {
     }
 }
 
+Async<std::exception_ptr> MacAuthService::attempt(Async<AuthOutcome> request, bool codeStep) {
+    std::exception_ptr failure;
+    try {
+        AuthOutcome outcome = co_await std::move(request);
+        co_await handleOutcome(std::move(outcome));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && isCancellation(failure)) {
+        // Nothing to show, and the step is usable again.
+        if (status_.get() == Status::authenticating) {
+            status_.set(codeStep      ? Status::twoFactor
+                        : user_.get() ? Status::authenticated
+                                      : Status::unauthenticated);
+        }
+        std::rethrow_exception(failure);
+    }
+    co_return failure;
+}
+
 Async<void> MacAuthService::signIn(std::string email, std::string password) {
     auto keep = shared_from_this();
     if (status_.get() == Status::authenticating) {
@@ -206,24 +226,11 @@ Async<void> MacAuthService::signIn(std::string email, std::string password) {
     status_.set(Status::authenticating);
     message_.set(std::nullopt);
     canRetry_.set(false);
-    std::exception_ptr failure;
-    try {
-        AuthOutcome outcome = co_await api_->login(std::move(email), std::move(password));
-        co_await handleOutcome(std::move(outcome));
-    } catch (...) {
-        failure = std::current_exception();
+    const std::exception_ptr failure =
+        co_await attempt(api_->login(std::move(email), std::move(password)), false);
+    if (failure) {
+        showFailure(describeError(failure, "Unable to sign in"));
     }
-    if (!failure) {
-        co_return;
-    }
-    if (isCancellation(failure)) {
-        // Nothing to show; the form is usable again.
-        if (status_.get() == Status::authenticating) {
-            status_.set(user_.get() ? Status::authenticated : Status::unauthenticated);
-        }
-        std::rethrow_exception(failure);
-    }
-    showFailure(describeError(failure, "Unable to sign in"));
 }
 
 Async<void> MacAuthService::verifyCode(std::string code) {
@@ -234,21 +241,10 @@ Async<void> MacAuthService::verifyCode(std::string code) {
     }
     status_.set(Status::authenticating);
     message_.set(std::nullopt);
-    std::exception_ptr failure;
-    try {
-        AuthOutcome outcome = co_await api_->verifyTwoFactor(challenge->token, std::move(code));
-        co_await handleOutcome(std::move(outcome));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure =
+        co_await attempt(api_->verifyTwoFactor(challenge->token, std::move(code)), true);
     if (!failure) {
         co_return;
-    }
-    if (isCancellation(failure)) {
-        if (status_.get() == Status::authenticating) {
-            status_.set(Status::twoFactor);
-        }
-        std::rethrow_exception(failure);
     }
     const std::optional<AuthError::Case> kind = authCase(failure);
     if (kind == AuthError::Case::twoFactorExpired) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,9 @@ private:
     void cancelRecheck();
 
     Async<void> handleOutcome(AuthOutcome outcome);
+    // A password or code request and its outcome; the failure, none on success. A cancellation
+    // puts the step back (the form, or the code step) and is passed on.
+    Async<std::exception_ptr> attempt(Async<AuthOutcome> request, bool codeStep);
     Async<void> completeSignIn(std::string accessToken, std::string refreshToken,
                                std::optional<UserDTO> record);
     Async<MacUser> loadCurrentUser();
