@@ -305,6 +305,36 @@ TEST_F(SignInTest, AnUnreadableRenewalCountsAsOfflineAndKeepsThePair) {
     EXPECT_EQ(stored(), (StoredCredentials{"fresh-token", "fresh-refresh"}));
 }
 
+// Going back from the code step, or cancelling the browser, returns to a stored-session failure
+// that may still pass, with its retry and rechecks; without one, to the plain choices.
+TEST_F(SignInTest, LeavingASignInStepReturnsToARetryableFailure) {
+    toolSignsIn("old-token", "old-refresh");
+    server.route(refreshPath, ScriptedResponse::text(200, "<html>portal</html>"));
+    build();
+    startUp();
+    ASSERT_TRUE(auth->canRetry());
+    const auto offline = auth->message();
+
+    server.route(loginPath, ScriptedResponse::json(200, challengeAnswer));
+    run(auth->signIn("ana@example.com", "secret"));
+    ASSERT_EQ(auth->status(), Status::twoFactor);
+    EXPECT_EQ(nextWake(), std::nullopt); // the sign-in stopped the rechecks
+    auth->leaveTwoFactor();
+    EXPECT_EQ(auth->status(), Status::error);
+    EXPECT_EQ(auth->message(), offline);
+    EXPECT_TRUE(auth->canRetry());
+    EXPECT_FALSE(auth->twoFactorChallenge());
+    loop.runUntilIdle();
+    EXPECT_EQ(nextWake(), 5s);
+
+    run(auth->signOut()); // forgets the failure
+    run(auth->signIn("ana@example.com", "secret"));
+    auth->leaveTwoFactor();
+    EXPECT_EQ(auth->status(), Status::unauthenticated);
+    EXPECT_FALSE(auth->message());
+    EXPECT_FALSE(auth->canRetry());
+}
+
 TEST_F(SignInTest, AStartUpValidationFailingDuringASignInLeavesTheFormAlone) {
     toolSignsIn("old-token", "old-refresh");
     server.route(graphQLPath,

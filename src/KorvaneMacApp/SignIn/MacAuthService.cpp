@@ -127,6 +127,17 @@ void MacAuthService::showFailure(std::string text) {
     canRetry_.set(retryableFailure_.get().has_value());
 }
 
+void MacAuthService::backToTheChoices() {
+    // An offline failure of the stored session is still there to retry.
+    if (std::optional<std::string> failure = retryableFailure_.get()) {
+        showRetryableFailure(std::move(*failure));
+        return;
+    }
+    status_.set(Status::unauthenticated);
+    message_.set(std::nullopt);
+    canRetry_.set(false);
+}
+
 void MacAuthService::showRetryableFailure(std::string text) {
     status_.set(Status::error);
     message_.set(std::move(text));
@@ -262,13 +273,7 @@ Async<void> MacAuthService::verifyCode(std::string code) {
 
 void MacAuthService::leaveTwoFactor() {
     twoFactorChallenge_.set(std::nullopt);
-    if (std::optional<std::string> failure = retryableFailure_.get()) {
-        showRetryableFailure(std::move(*failure));
-        return;
-    }
-    status_.set(Status::unauthenticated);
-    message_.set(std::nullopt);
-    canRetry_.set(false);
+    backToTheChoices();
 }
 
 bool MacAuthService::isVerifyingCode() const {
@@ -418,13 +423,7 @@ void MacAuthService::cancelBrowserSignIn() {
         return;
     }
     cancelBrowser();
-    if (std::optional<std::string> failure = retryableFailure_.get()) {
-        showRetryableFailure(std::move(*failure));
-        return;
-    }
-    status_.set(Status::unauthenticated);
-    message_.set(std::nullopt);
-    canRetry_.set(false);
+    backToTheChoices();
 }
 
 // ---- sign-out, stop, profile ----

@@ -165,6 +165,8 @@ private:
     void resetToSignedOut();
     void showFailure(std::string text);
     void showRetryableFailure(std::string text);
+    // Leaving a sign-in step for the sign-in choices.
+    void backToTheChoices();
     void beginSignIn();
     void cancelBrowser();
     void markRunningCheck(StoreCheck::Overtaken overtaken);
