@@ -2,7 +2,7 @@
 // nlohmann::json (its insertion-ordered variant, the closest to our objects) and simdjson
 // (DOM parse, and its minifying serializer of the parsed DOM).
 
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -96,6 +96,22 @@ void OrderedJSONWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+// The writer sizes its output by the last document the thread wrote. Writing a small one
+// in between shows the cost when that guess is wrong and the output grows from small.
+void OrderedJSONWriteAfterSmall(benchmark::State& state) {
+    OrderedJSON value = OrderedJSON::parse(document());
+    const OrderedJSON small = OrderedJSON::Object{{"version", 2}};
+    const int indent = static_cast<int>(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OrderedJSON::text(small, indent));
+        std::string out = OrderedJSON::text(value, indent);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 void NlohmannParse(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
@@ -154,6 +170,7 @@ BENCHMARK(OrderedJSONParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(SimdjsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderedJSONWrite)->Arg(0)->Arg(2)->ArgName("indent")->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderedJSONWriteAfterSmall)->Arg(0)->Arg(2)->ArgName("indent")->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannWrite)->Arg(0)->Arg(2)->ArgName("indent")->Unit(benchmark::kMillisecond);
 BENCHMARK(SimdjsonWrite)->Unit(benchmark::kMillisecond);
 

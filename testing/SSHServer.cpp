@@ -27,6 +27,8 @@ void check(const CommandResult& r, const std::string& what) {
 }
 
 int takeLock() {
+    // A freshly booted or minimal system may not have the lock folder yet (it is a tmpfs).
+    ::mkdir("/run/lock", 01777);
     const int fd = ::open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error(std::string("cannot open ") + lockPath);

@@ -31,7 +31,9 @@ class Error : public std::exception {
 public:
     explicit Error(std::string message, std::exception_ptr underlying = nullptr,
                    std::optional<HTTPResponseFacts> response = std::nullopt)
-        : message_(std::move(message)), underlying_(std::move(underlying)), response_(std::move(response)) {}
+        : message_(std::move(message))
+        , underlying_(std::move(underlying))
+        , response_(std::move(response)) {}
 
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }

@@ -20,21 +20,18 @@ public:
 protected:
     // `base` runs the strand's jobs: the shared thread pool in the application, a TestLoop in
     // tests that want everything on one thread.
-    explicit Actor(Executor& base = ThreadPool::shared()) : strand_(base) {}
+    explicit Actor(Executor& base = ThreadPool::shared())
+        : strand_(base) {}
     ~Actor() = default;
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
 
     // Runs `fn()` on the strand inside the calling task and returns to the caller's executor.
-    template <class F>
-    auto isolated(F fn) -> Async<AsyncResultOf<F>> {
+    template <class F> auto isolated(F fn) -> Async<AsyncResultOf<F>> {
         return onExecutor(strand_, std::move(fn));
     }
     // Starts `fn()` as a new task on the strand.
-    template <class F>
-    auto detached(F fn) -> Task<AsyncResultOf<F>> {
-        return spawn(strand_, std::move(fn));
-    }
+    template <class F> auto detached(F fn) -> Task<AsyncResultOf<F>> { return spawn(strand_, std::move(fn)); }
     bool isIsolated() const noexcept { return strand_.isCurrent(); }
     void assertIsolated() const {
         if (!strand_.isCurrent()) {

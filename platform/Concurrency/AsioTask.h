@@ -8,19 +8,18 @@
 // the task on the task's own executor, and cancelling the task cancels the operation, which then
 // ends with CancellationError. Other failures throw AsioError with the error code.
 
+#include "Base/Error.h"
 #include "Concurrency/Async.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/detail/ResumeGate.h"
-#include "Base/Error.h"
 #include "Concurrency/TaskCore.h"
+#include "Concurrency/detail/ResumeGate.h"
 
+#include <atomic>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
-
-#include <atomic>
 #include <optional>
 #include <tuple>
 
@@ -32,7 +31,9 @@ inline constexpr UseTask useTask{};
 // An Asio operation failed (not by cancellation of the awaiting task).
 class AsioError : public Error {
 public:
-    explicit AsioError(boost::system::error_code code) : Error(code.message()), code_(code) {}
+    explicit AsioError(boost::system::error_code code)
+        : Error(code.message())
+        , code_(code) {}
     const boost::system::error_code& code() const noexcept { return code_; }
 
 private:
@@ -41,21 +42,17 @@ private:
 
 namespace detail {
 
-template <class... Args>
-struct AsioValue {
+template <class... Args> struct AsioValue {
     using type = std::tuple<Args...>;
 };
-template <class Arg>
-struct AsioValue<Arg> {
+template <class Arg> struct AsioValue<Arg> {
     using type = Arg;
 };
-template <>
-struct AsioValue<> {
+template <> struct AsioValue<> {
     using type = void;
 };
 
-template <class... Args>
-struct AsioOperation {
+template <class... Args> struct AsioOperation {
     boost::asio::cancellation_signal signal;
     std::atomic<bool> cancelRequested{false};
     bool completed = false; // touched only on the I/O executor
@@ -67,8 +64,7 @@ struct AsioOperation {
     std::optional<std::stop_callback<std::function<void()>>> onCancel;
 };
 
-template <class... Args>
-struct AsioHandler {
+template <class... Args> struct AsioHandler {
     std::shared_ptr<AsioOperation<Args...>> op;
     void operator()(boost::system::error_code error, Args... args) {
         op->completed = true;
@@ -78,8 +74,7 @@ struct AsioHandler {
     }
 };
 
-template <class Initiation, class ArgsTuple, class... Args>
-struct AsioAwaiter {
+template <class Initiation, class ArgsTuple, class... Args> struct AsioAwaiter {
     Initiation initiation;
     ArgsTuple initArgs;
     std::shared_ptr<AsioOperation<Args...>> op = std::make_shared<AsioOperation<Args...>>();
@@ -90,32 +85,38 @@ struct AsioAwaiter {
         operation->core = TaskCore::requireCurrent();
         operation->handle = h;
         auto executor = initiation.get_executor();
-        operation->onCancel.emplace(operation->core->stopToken(), [weak = std::weak_ptr(operation), executor] {
-            auto o = weak.lock();
-            if (!o) return;
-            o->cancelRequested.store(true, std::memory_order_release);
-            boost::asio::post(executor, [o] {
-                if (!o->completed) o->signal.emit(boost::asio::cancellation_type::terminal);
+        operation->onCancel.emplace(operation->core->stopToken(),
+                                    [weak = std::weak_ptr(operation), executor] {
+                                        auto o = weak.lock();
+                                        if (!o)
+                                            return;
+                                        o->cancelRequested.store(true, std::memory_order_release);
+                                        boost::asio::post(executor, [o] {
+                                            if (!o->completed)
+                                                o->signal.emit(boost::asio::cancellation_type::terminal);
+                                        });
+                                    });
+        boost::asio::post(
+            executor, [operation, init = std::move(initiation), args = std::move(initArgs)]() mutable {
+                if (operation->cancelRequested.load(std::memory_order_acquire)) {
+                    AsioHandler<Args...>{operation}(boost::asio::error::operation_aborted, Args{}...);
+                    return;
+                }
+                std::apply(
+                    [&](auto&&... a) {
+                        std::move(init)(boost::asio::bind_cancellation_slot(operation->signal.slot(),
+                                                                            AsioHandler<Args...>{operation}),
+                                        std::forward<decltype(a)>(a)...);
+                    },
+                    std::move(args));
             });
-        });
-        boost::asio::post(executor, [operation, init = std::move(initiation), args = std::move(initArgs)]() mutable {
-            if (operation->cancelRequested.load(std::memory_order_acquire)) {
-                AsioHandler<Args...>{operation}(boost::asio::error::operation_aborted, Args{}...);
-                return;
-            }
-            std::apply(
-                [&](auto&&... a) {
-                    std::move(init)(boost::asio::bind_cancellation_slot(operation->signal.slot(), AsioHandler<Args...>{operation}),
-                                    std::forward<decltype(a)>(a)...);
-                },
-                std::move(args));
-        });
         operation->gate.setupDone(*operation->core, h);
     }
     typename AsioValue<Args...>::type await_resume() {
         op->onCancel.reset();
         if (op->error) {
-            if (op->error == boost::asio::error::operation_aborted && op->cancelRequested.load()) throw CancellationError();
+            if (op->error == boost::asio::error::operation_aborted && op->cancelRequested.load())
+                throw CancellationError();
             throw AsioError(op->error);
         }
         if constexpr (sizeof...(Args) == 1) {
@@ -128,8 +129,8 @@ struct AsioAwaiter {
 
 template <class... Args, class Initiation, class... InitArgs>
 Async<typename AsioValue<Args...>::type> runAsio(Initiation initiation, InitArgs... initArgs) {
-    AsioAwaiter<Initiation, std::tuple<InitArgs...>, Args...> awaiter{std::move(initiation),
-                                                                      std::tuple<InitArgs...>(std::move(initArgs)...)};
+    AsioAwaiter<Initiation, std::tuple<InitArgs...>, Args...> awaiter{
+        std::move(initiation), std::tuple<InitArgs...>(std::move(initArgs)...)};
     co_return co_await awaiter;
 }
 

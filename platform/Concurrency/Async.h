@@ -13,15 +13,13 @@ namespace korvane {
 //
 //     Async<int> answer() { co_await clock.sleep(1s); co_return 42; }
 //     int x = co_await answer();
-template <class T = void>
-class [[nodiscard]] Async;
+template <class T = void> class [[nodiscard]] Async;
 
 namespace detail {
 
 struct AsyncFinal {
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) const noexcept {
+    template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) const noexcept {
         auto next = h.promise().continuation;
         return next ? next : std::noop_coroutine();
     }
@@ -38,19 +36,16 @@ struct AsyncPromiseBase {
 
 } // namespace detail
 
-template <class T>
-class [[nodiscard]] Async {
+template <class T> class [[nodiscard]] Async {
 public:
     struct promise_type : detail::AsyncPromiseBase {
         std::variant<std::monostate, T> value;
         Async get_return_object() { return Async(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        template <class U>
-        void return_value(U&& v) {
-            value.template emplace<1>(std::forward<U>(v));
-        }
+        template <class U> void return_value(U&& v) { value.template emplace<1>(std::forward<U>(v)); }
     };
 
-    Async(Async&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Async(Async&& other) noexcept
+        : handle_(std::exchange(other.handle_, {})) {}
     Async& operator=(Async&& other) noexcept {
         if (this != &other) {
             reset();
@@ -67,37 +62,42 @@ public:
     }
     T await_resume() {
         auto& p = handle_.promise();
-        if (p.error) std::rethrow_exception(p.error);
+        if (p.error)
+            std::rethrow_exception(p.error);
         return std::move(std::get<1>(p.value));
     }
 
 private:
-    explicit Async(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    explicit Async(std::coroutine_handle<promise_type> h)
+        : handle_(h) {}
     void reset() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
         handle_ = {};
     }
     std::coroutine_handle<promise_type> handle_;
 };
 
-template <>
-class [[nodiscard]] Async<void> {
+template <> class [[nodiscard]] Async<void> {
 public:
     struct promise_type : detail::AsyncPromiseBase {
         Async get_return_object() { return Async(std::coroutine_handle<promise_type>::from_promise(*this)); }
         void return_void() noexcept {}
     };
 
-    Async(Async&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Async(Async&& other) noexcept
+        : handle_(std::exchange(other.handle_, {})) {}
     Async& operator=(Async&& other) noexcept {
         if (this != &other) {
-            if (handle_) handle_.destroy();
+            if (handle_)
+                handle_.destroy();
             handle_ = std::exchange(other.handle_, {});
         }
         return *this;
     }
     ~Async() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
 
     bool await_ready() const noexcept { return false; }
@@ -106,16 +106,17 @@ public:
         return handle_;
     }
     void await_resume() {
-        if (handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+        if (handle_.promise().error)
+            std::rethrow_exception(handle_.promise().error);
     }
 
 private:
-    explicit Async(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    explicit Async(std::coroutine_handle<promise_type> h)
+        : handle_(h) {}
     std::coroutine_handle<promise_type> handle_;
 };
 
 // The value type an async callable produces: `AsyncResult<F>` is T for F returning Async<T>.
-template <class F>
-using AsyncResultOf = decltype(std::declval<F&>()().await_resume());
+template <class F> using AsyncResultOf = decltype(std::declval<F&>()().await_resume());
 
 } // namespace korvane

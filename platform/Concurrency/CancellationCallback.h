@@ -21,7 +21,8 @@ public:
     CancellationCallback(const TaskHandle& task, std::function<void()> onCancel)
         : CancellationCallback(task.stopToken(), std::move(onCancel)) {}
     CancellationCallback(std::stop_token token, std::function<void()> onCancel)
-        : callback_(std::make_unique<std::stop_callback<std::function<void()>>>(std::move(token), std::move(onCancel))) {}
+        : callback_(std::make_unique<std::stop_callback<std::function<void()>>>(std::move(token),
+                                                                                std::move(onCancel))) {}
 
 private:
     std::unique_ptr<std::stop_callback<std::function<void()>>> callback_;

@@ -3,7 +3,8 @@
 namespace korvane {
 
 bool isCancellation(const std::exception_ptr& error) noexcept {
-    if (!error) return false;
+    if (!error)
+        return false;
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {

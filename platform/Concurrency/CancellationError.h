@@ -10,7 +10,8 @@ namespace korvane {
 // socket read, an explicit check. It is never shown to the user nor logged as a failure.
 class CancellationError : public Error {
 public:
-    CancellationError() : Error("cancelled") {}
+    CancellationError()
+        : Error("cancelled") {}
 };
 
 // True when the error is a CancellationError (however it was wrapped by std::exception_ptr).

@@ -20,8 +20,7 @@ enum class ChannelBuffering {
 // the producer finishes it, or when the consumer leaves (`cancel`, or its task is cancelled
 // while waiting in `next`); `onTermination` runs once then, which is how a producer hears that
 // nobody listens any more. Copies share one channel.
-template <class T>
-class Channel {
+template <class T> class Channel {
 public:
     explicit Channel(ChannelBuffering buffering = ChannelBuffering::unbounded)
         : state_(std::make_shared<State>(buffering)) {}
@@ -31,8 +30,10 @@ public:
         Waiter waiter;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->finished || state_->terminated) return false;
-            if (state_->buffering == ChannelBuffering::newest) state_->buffer.clear();
+            if (state_->finished || state_->terminated)
+                return false;
+            if (state_->buffering == ChannelBuffering::newest)
+                state_->buffer.clear();
             state_->buffer.push_back(std::move(value));
             waiter = std::move(state_->waiter);
         }
@@ -53,7 +54,8 @@ public:
                 state_->onTermination = std::move(handler);
             }
         }
-        if (now && handler) handler();
+        if (now && handler)
+            handler();
     }
 
     Async<std::optional<T>> next() const {
@@ -66,11 +68,13 @@ private:
         std::shared_ptr<detail::TaskCore> core;
         std::coroutine_handle<> handle;
         void resume() {
-            if (core) std::exchange(core, nullptr)->resume(handle);
+            if (core)
+                std::exchange(core, nullptr)->resume(handle);
         }
     };
     struct State {
-        explicit State(ChannelBuffering b) : buffering(b) {}
+        explicit State(ChannelBuffering b)
+            : buffering(b) {}
         const ChannelBuffering buffering;
         std::mutex mutex;
         std::deque<T> buffer;
@@ -96,7 +100,8 @@ private:
                 }
                 w = std::move(waiter);
             }
-            if (handler) handler();
+            if (handler)
+                handler();
             w.resume();
         }
     };
@@ -114,14 +119,16 @@ private:
             // Registered before taking the lock: it may run at once, and it takes the lock itself.
             onCancel.emplace(core->stopToken(), [s = state] { s->end(true); });
             std::lock_guard lock(state->mutex);
-            if (ready()) return false;
+            if (ready())
+                return false;
             state->waiter = {std::move(core), h};
             return true;
         }
         std::optional<T> await_resume() {
             onCancel.reset();
             std::lock_guard lock(state->mutex);
-            if (state->buffer.empty()) return std::nullopt;
+            if (state->buffer.empty())
+                return std::nullopt;
             T value = std::move(state->buffer.front());
             state->buffer.pop_front();
             return value;
@@ -134,11 +141,11 @@ private:
 // A channel fed by its own producer task, which is cancelled as soon as the consumer leaves
 // (calls `cancel`, is cancelled while waiting, or drops the stream). The channel finishes when the
 // producer returns.
-template <class T>
-class Stream {
+template <class T> class Stream {
 public:
     template <class F>
-    static Stream make(Executor& executor, F producer, ChannelBuffering buffering = ChannelBuffering::unbounded) {
+    static Stream make(Executor& executor, F producer,
+                       ChannelBuffering buffering = ChannelBuffering::unbounded) {
         Channel<T> channel(buffering);
         auto task = spawn(executor, [channel, producer = std::move(producer)]() mutable -> Async<void> {
             try {
@@ -152,17 +159,20 @@ public:
     }
 
     Stream(Stream&& other) noexcept
-        : channel_(std::exchange(other.channel_, std::nullopt)), producer_(std::move(other.producer_)) {}
+        : channel_(std::exchange(other.channel_, std::nullopt))
+        , producer_(std::move(other.producer_)) {}
     Stream& operator=(Stream&& other) noexcept {
         if (this != &other) {
-            if (channel_) channel_->cancel();
+            if (channel_)
+                channel_->cancel();
             channel_ = std::exchange(other.channel_, std::nullopt);
             producer_ = std::move(other.producer_);
         }
         return *this;
     }
     ~Stream() {
-        if (channel_) channel_->cancel();
+        if (channel_)
+            channel_->cancel();
     }
 
     Async<std::optional<T>> next() const { return channel_->next(); }
@@ -170,7 +180,9 @@ public:
     const Task<void>& producer() const { return producer_; }
 
 private:
-    Stream(Channel<T> channel, Task<void> producer) : channel_(std::move(channel)), producer_(std::move(producer)) {}
+    Stream(Channel<T> channel, Task<void> producer)
+        : channel_(std::move(channel))
+        , producer_(std::move(producer)) {}
     std::optional<Channel<T>> channel_;
     Task<void> producer_;
 };

@@ -20,7 +20,8 @@ struct SleepAwaiter {
         s->handle = h;
         sleeper = s;
         s->onCancel.emplace(task->stopToken(), [weak = std::weak_ptr<detail::Sleeper>(s)] {
-            if (auto alive = weak.lock()) alive->cancel();
+            if (auto alive = weak.lock())
+                alive->cancel();
         });
         arm(s);
         // Nothing of this awaiter may be touched after this line: the task may already run on.
@@ -39,14 +40,19 @@ Async<SleepEnd> Clock::sleepUntilReporting(Instant deadline) {
     co_return co_await awaiter;
 }
 
-Async<SleepEnd> Clock::sleepReporting(Duration duration) { return sleepUntilReporting(now() + duration); }
+Async<SleepEnd> Clock::sleepReporting(Duration duration) {
+    return sleepUntilReporting(now() + duration);
+}
 
 Async<void> Clock::sleepUntil(Instant deadline) {
     // Kept out of the if condition: GCC 12 miscompiles a co_await inside a condition.
     SleepEnd end = co_await sleepUntilReporting(deadline);
-    if (end == SleepEnd::cancelled) throw CancellationError();
+    if (end == SleepEnd::cancelled)
+        throw CancellationError();
 }
 
-Async<void> Clock::sleep(Duration duration) { return sleepUntil(now() + duration); }
+Async<void> Clock::sleep(Duration duration) {
+    return sleepUntil(now() + duration);
+}
 
 } // namespace korvane

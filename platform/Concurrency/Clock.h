@@ -39,7 +39,8 @@ struct Sleeper {
     bool isFinished() const noexcept { return finished_.load(std::memory_order_acquire); }
     // Ends the sleep; only the first call counts. True when this call ended it.
     bool finish(SleepEnd how) {
-        if (finished_.exchange(true, std::memory_order_acq_rel)) return false;
+        if (finished_.exchange(true, std::memory_order_acq_rel))
+            return false;
         outcome = how;
         // The resumption holds the task from here on; letting go of it now keeps the sleeper
         // (which the suspended frame itself holds) from keeping its task alive in a cycle.
@@ -50,17 +51,20 @@ struct Sleeper {
     // The clock goes away without waking the sleeper: let go of the task, so that a task nobody
     // else can resume frees its frame instead of leaking with it.
     void abandon() {
-        if (finished_.exchange(true, std::memory_order_acq_rel)) return;
+        if (finished_.exchange(true, std::memory_order_acq_rel))
+            return;
         core.reset();
     }
     void cancel() {
-        if (!finish(SleepEnd::cancelled)) return;
+        if (!finish(SleepEnd::cancelled))
+            return;
         std::function<void()> disarm;
         {
             std::lock_guard lock(mutex_);
             disarm = std::move(disarm_);
         }
-        if (disarm) disarm();
+        if (disarm)
+            disarm();
     }
 
     ResumeGate gate;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Concurrency/detail/ResumeGate.h"
 #include "Base/Error.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/detail/ResumeGate.h"
 
 #include <atomic>
 #include <memory>
@@ -13,8 +13,7 @@ namespace korvane {
 // The far end of a suspended `withContinuation`: resumes it exactly once, from any thread.
 // Later resumes do nothing and return false. When every copy is dropped without a resume, the
 // waiter is resumed with an error rather than left hanging for ever.
-template <class T>
-class Continuation {
+template <class T> class Continuation {
     struct State;
 
 public:
@@ -26,10 +25,11 @@ public:
     bool resume() const {
         return holder_->state->deliver(std::monostate{}, nullptr);
     }
-    bool resumeThrowing(std::exception_ptr error) const { return holder_->state->deliver(std::nullopt, std::move(error)); }
+    bool resumeThrowing(std::exception_ptr error) const {
+        return holder_->state->deliver(std::nullopt, std::move(error));
+    }
 
-    template <class U, class F>
-    friend Async<U> withContinuation(F start);
+    template <class U, class F> friend Async<U> withContinuation(F start);
 
 private:
     struct State {
@@ -41,7 +41,8 @@ private:
         detail::ResumeGate gate;
 
         bool deliver(std::optional<typename detail::TaskValue<T>::type> v, std::exception_ptr e) {
-            if (delivered.exchange(true, std::memory_order_acq_rel)) return false;
+            if (delivered.exchange(true, std::memory_order_acq_rel))
+                return false;
             value = std::move(v);
             error = std::move(e);
             auto task = std::move(core);
@@ -50,21 +51,25 @@ private:
         }
     };
     struct Holder {
-        explicit Holder(std::shared_ptr<State> s) : state(std::move(s)) {}
+        explicit Holder(std::shared_ptr<State> s)
+            : state(std::move(s)) {}
         Holder(const Holder&) = delete;
         Holder& operator=(const Holder&) = delete;
-        ~Holder() { state->deliver(std::nullopt, std::make_exception_ptr(Error("a continuation was dropped without being resumed"))); }
+        ~Holder() {
+            state->deliver(std::nullopt, std::make_exception_ptr(
+                                             Error("a continuation was dropped without being resumed")));
+        }
         std::shared_ptr<State> state;
     };
-    explicit Continuation(std::shared_ptr<State> state) : holder_(std::make_shared<Holder>(std::move(state))) {}
+    explicit Continuation(std::shared_ptr<State> state)
+        : holder_(std::make_shared<Holder>(std::move(state))) {}
     std::shared_ptr<Holder> holder_;
 };
 
 // Suspends the current task and calls `start(continuation)`; the task resumes with what the
 // continuation is resumed with. Cancellation does not end the wait by itself: pair it with a
 // CancellationCallback that resumes the continuation when the operation can be abandoned.
-template <class T, class F>
-Async<T> withContinuation(F start) {
+template <class T, class F> Async<T> withContinuation(F start) {
     using State = typename Continuation<T>::State;
     struct Awaiter {
         F& start;
@@ -79,8 +84,10 @@ Async<T> withContinuation(F start) {
             s->gate.setupDone(*task, h);
         }
         T await_resume() {
-            if (state->error) std::rethrow_exception(state->error);
-            if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+            if (state->error)
+                std::rethrow_exception(state->error);
+            if constexpr (!std::is_void_v<T>)
+                return std::move(*state->value);
         }
     };
     Awaiter awaiter{start};

@@ -19,7 +19,9 @@ Executor& MainActor::executor() {
     return *e;
 }
 
-bool MainActor::isInstalled() noexcept { return mainExecutor.load(std::memory_order_acquire) != nullptr; }
+bool MainActor::isInstalled() noexcept {
+    return mainExecutor.load(std::memory_order_acquire) != nullptr;
+}
 
 bool MainActor::isCurrent() noexcept {
     Executor* e = mainExecutor.load(std::memory_order_acquire);
@@ -33,11 +35,15 @@ void MainActor::assertIsolated(const char* what) {
     }
 }
 
-void MainActor::install(Executor* executor) noexcept { mainExecutor.store(executor, std::memory_order_release); }
+void MainActor::install(Executor* executor) noexcept {
+    mainExecutor.store(executor, std::memory_order_release);
+}
 
 ScopedMainExecutor::ScopedMainExecutor(Executor& executor)
     : previous_(mainExecutor.exchange(&executor, std::memory_order_acq_rel)) {}
 
-ScopedMainExecutor::~ScopedMainExecutor() { mainExecutor.store(previous_, std::memory_order_release); }
+ScopedMainExecutor::~ScopedMainExecutor() {
+    mainExecutor.store(previous_, std::memory_order_release);
+}
 
 } // namespace korvane

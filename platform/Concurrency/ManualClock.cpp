@@ -13,7 +13,8 @@ struct ManualClock::State {
 };
 
 ManualClock::ManualClock(std::function<void()> settle)
-    : state_(std::make_shared<State>()), settle_(std::move(settle)) {}
+    : state_(std::make_shared<State>())
+    , settle_(std::move(settle)) {}
 
 ManualClock::~ManualClock() {
     std::map<std::pair<Instant, std::uint64_t>, std::shared_ptr<detail::Sleeper>> sleepers;
@@ -21,7 +22,8 @@ ManualClock::~ManualClock() {
         std::lock_guard lock(state_->mutex);
         sleepers.swap(state_->sleepers);
     }
-    for (auto& [key, sleeper] : sleepers) sleeper->abandon();
+    for (auto& [key, sleeper] : sleepers)
+        sleeper->abandon();
 }
 
 Clock::Instant ManualClock::now() const {
@@ -54,32 +56,41 @@ void ManualClock::arm(const std::shared_ptr<detail::Sleeper>& sleeper) {
     };
     sleeper->setDisarm(forget);
     // Cancelled while being armed: the disarm hook may have been missed, so forget it here too.
-    if (sleeper->isFinished()) forget();
+    if (sleeper->isFinished())
+        forget();
 }
 
-void ManualClock::advance(Duration by) { advanceTo(now() + by); }
+void ManualClock::advance(Duration by) {
+    advanceTo(now() + by);
+}
 
 void ManualClock::advanceTo(Instant target) {
     // Whatever is ready runs before time moves, as it would on a real loop.
-    if (settle_) settle_();
+    if (settle_)
+        settle_();
     for (;;) {
         std::shared_ptr<detail::Sleeper> next;
         {
             std::lock_guard lock(state_->mutex);
             auto first = state_->sleepers.begin();
-            if (first == state_->sleepers.end() || first->first.first > target) break;
-            if (first->first.first > state_->now) state_->now = first->first.first;
+            if (first == state_->sleepers.end() || first->first.first > target)
+                break;
+            if (first->first.first > state_->now)
+                state_->now = first->first.first;
             next = std::move(first->second);
             state_->sleepers.erase(first);
         }
         next->finish(SleepEnd::elapsed);
-        if (settle_) settle_();
+        if (settle_)
+            settle_();
     }
     {
         std::lock_guard lock(state_->mutex);
-        if (target > state_->now) state_->now = target;
+        if (target > state_->now)
+            state_->now = target;
     }
-    if (settle_) settle_();
+    if (settle_)
+        settle_();
 }
 
 std::size_t ManualClock::sleeperCount() const {
@@ -89,7 +100,8 @@ std::size_t ManualClock::sleeperCount() const {
 
 std::optional<Clock::Instant> ManualClock::nextDeadline() const {
     std::lock_guard lock(state_->mutex);
-    if (state_->sleepers.empty()) return std::nullopt;
+    if (state_->sleepers.empty())
+        return std::nullopt;
     return state_->sleepers.begin()->first.first;
 }
 

@@ -9,10 +9,10 @@
 
 namespace korvane {
 
-// A clock that moves only when a test says so. `advance` first settles (runs what is ready), then wakes the due sleepers one at a time in
-// deadline order (equal deadlines in the order they went to sleep), setting `now` to each
-// sleeper's deadline as it wakes, and calls `settle` after each wake so that the woken code runs
-// (and may sleep again) before later deadlines are looked at. With a TestLoop:
+// A clock that moves only when a test says so. `advance` first settles (runs what is ready), then wakes the
+// due sleepers one at a time in deadline order (equal deadlines in the order they went to sleep), setting
+// `now` to each sleeper's deadline as it wakes, and calls `settle` after each wake so that the woken code
+// runs (and may sleep again) before later deadlines are looked at. With a TestLoop:
 //
 //     ManualClock clock{loop.settler()};
 class ManualClock final : public Clock {

@@ -16,7 +16,8 @@ enum class RaceLoser { cancel, leaveRunning };
 // Cancelling the caller cancels both while the race is open.
 template <class FA, class FB>
 auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
-    -> Async<std::variant<typename detail::TaskValue<AsyncResultOf<FA>>::type, typename detail::TaskValue<AsyncResultOf<FB>>::type>> {
+    -> Async<std::variant<typename detail::TaskValue<AsyncResultOf<FA>>::type,
+                          typename detail::TaskValue<AsyncResultOf<FB>>::type>> {
     using A = AsyncResultOf<FA>;
     using B = AsyncResultOf<FB>;
     using Result = std::variant<typename detail::TaskValue<A>::type, typename detail::TaskValue<B>::type>;
@@ -34,14 +35,16 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
             std::coroutine_handle<> h;
             {
                 std::lock_guard lock(mutex);
-                if (winner >= 0) return;
+                if (winner >= 0)
+                    return;
                 winner = index;
                 result = std::move(r);
                 error = std::move(e);
                 core = std::move(waiterCore);
                 h = std::exchange(waiter, {});
             }
-            if (core) core->resume(h);
+            if (core)
+                core->resume(h);
         }
     };
     struct Awaiter {
@@ -53,7 +56,8 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
         bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             std::lock_guard lock(state->mutex);
-            if (state->winner >= 0) return false;
+            if (state->winner >= 0)
+                return false;
             state->waiterCore = std::move(core);
             state->waiter = h;
             return true;
@@ -77,8 +81,12 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
             state->offer(int(I), std::nullopt, std::current_exception());
         }
     };
-    Task<void> ta = spawn(executor, [runner, a = std::move(a)]() { return runner(a, std::integral_constant<std::size_t, 0>{}); });
-    Task<void> tb = spawn(executor, [runner, b = std::move(b)]() { return runner(b, std::integral_constant<std::size_t, 1>{}); });
+    Task<void> ta = spawn(executor, [runner, a = std::move(a)]() {
+        return runner(a, std::integral_constant<std::size_t, 0>{});
+    });
+    Task<void> tb = spawn(executor, [runner, b = std::move(b)]() {
+        return runner(b, std::integral_constant<std::size_t, 1>{});
+    });
     {
         CancellationCallback link(currentTask(), [ta, tb] {
             ta.cancel();
@@ -92,7 +100,8 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
         losing.cancel();
         co_await losing;
     }
-    if (state->error) std::rethrow_exception(state->error);
+    if (state->error)
+        std::rethrow_exception(state->error);
     co_return std::move(*state->result);
 }
 

@@ -10,14 +10,15 @@ namespace korvane {
 // first waits for the previous piece to end (whatever its outcome) and then runs.
 class SerialChain {
 public:
-    explicit SerialChain(Executor& executor) : executor_(executor) {}
+    explicit SerialChain(Executor& executor)
+        : executor_(executor) {}
 
-    template <class F>
-    auto enqueue(F fn) -> Task<AsyncResultOf<F>> {
+    template <class F> auto enqueue(F fn) -> Task<AsyncResultOf<F>> {
         std::lock_guard lock(mutex_);
         Task<void> previous = last_;
         auto piece = spawn(executor_, [previous, fn = std::move(fn)]() mutable -> Async<AsyncResultOf<F>> {
-            if (previous) co_await previous; // the marker below never fails
+            if (previous)
+                co_await previous; // the marker below never fails
             co_return co_await fn();
         });
         // A marker that ends when the piece ends, failed or not, for the next piece to wait on.

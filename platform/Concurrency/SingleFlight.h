@@ -10,15 +10,16 @@ namespace korvane {
 // One shared task for concurrent callers: while a run is in flight, `run` hands every caller the
 // same task; the run removes itself (exactly once, and only itself) when it ends, so the next
 // call after that starts afresh.
-template <class T>
-class SingleFlight {
+template <class T> class SingleFlight {
 public:
-    explicit SingleFlight(Executor& executor) : executor_(executor), state_(std::make_shared<State>()) {}
+    explicit SingleFlight(Executor& executor)
+        : executor_(executor)
+        , state_(std::make_shared<State>()) {}
 
-    template <class F>
-    Task<T> run(F fn) {
+    template <class F> Task<T> run(F fn) {
         std::lock_guard lock(state_->mutex);
-        if (state_->current && !state_->current.isFinished()) return state_->current;
+        if (state_->current && !state_->current.isFinished())
+            return state_->current;
         auto id = ++state_->nextID;
         state_->currentID = id;
         state_->current = spawn(executor_, [state = state_, id, fn = std::move(fn)]() mutable -> Async<T> {
@@ -46,7 +47,8 @@ private:
         void clear(std::uint64_t id) {
             Task<T> dropped;
             std::lock_guard lock(mutex);
-            if (currentID != id) return;
+            if (currentID != id)
+                return;
             currentID = 0;
             dropped = std::move(current);
             current = Task<T>();

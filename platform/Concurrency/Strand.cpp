@@ -10,7 +10,8 @@ thread_local const void* runningStrand = nullptr;
 }
 
 struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
-    explicit Queue(Executor& base) : base(base) {}
+    explicit Queue(Executor& base)
+        : base(base) {}
 
     void post(Job job) {
         bool schedule = false;
@@ -20,7 +21,8 @@ struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
             schedule = !scheduled;
             scheduled = true;
         }
-        if (schedule) base.post([self = shared_from_this()] { self->drain(); });
+        if (schedule)
+            base.post([self = shared_from_this()] { self->drain(); });
     }
 
     // Runs a bounded batch so that a busy strand does not starve others sharing the base.
@@ -51,11 +53,16 @@ struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
     bool scheduled = false;
 };
 
-Strand::Strand(Executor& base) : queue_(std::make_shared<Queue>(base)) {}
+Strand::Strand(Executor& base)
+    : queue_(std::make_shared<Queue>(base)) {}
 Strand::~Strand() = default;
 
-void Strand::post(Job job) { queue_->post(std::move(job)); }
+void Strand::post(Job job) {
+    queue_->post(std::move(job));
+}
 
-bool Strand::isCurrent() const { return runningStrand == queue_.get(); }
+bool Strand::isCurrent() const {
+    return runningStrand == queue_.get();
+}
 
 } // namespace korvane

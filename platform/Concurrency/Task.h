@@ -18,14 +18,16 @@ namespace korvane {
 class TaskHandle {
 public:
     TaskHandle() = default;
-    explicit TaskHandle(std::shared_ptr<detail::TaskCore> core) : core_(std::move(core)) {}
+    explicit TaskHandle(std::shared_ptr<detail::TaskCore> core)
+        : core_(std::move(core)) {}
 
     explicit operator bool() const noexcept { return core_ != nullptr; }
     std::uint64_t id() const noexcept { return core_ ? core_->id() : 0; }
     // Asks the task to stop. Cooperative: sleeps, I/O and checks inside it end with
     // CancellationError; structured children (groups, races) are cancelled too.
     void cancel() const noexcept {
-        if (core_) core_->cancel();
+        if (core_)
+            core_->cancel();
     }
     bool isCancelled() const noexcept { return core_ && core_->isCancelled(); }
     // True when the calling code runs inside this task.
@@ -51,22 +53,20 @@ inline bool isCancelled() noexcept {
 }
 // Throws CancellationError when the current task has been asked to stop.
 inline void checkCancellation() {
-    if (isCancelled()) throw CancellationError();
+    if (isCancelled())
+        throw CancellationError();
 }
 
 namespace detail {
 
-template <class T>
-struct TaskValue {
+template <class T> struct TaskValue {
     using type = T;
 };
-template <>
-struct TaskValue<void> {
+template <> struct TaskValue<void> {
     using type = std::monostate;
 };
 
-template <class T>
-class TaskState : public TaskCore {
+template <class T> class TaskState : public TaskCore {
 public:
     using TaskCore::TaskCore;
 
@@ -81,7 +81,8 @@ public:
             done_ = true;
             waiters.swap(waiters_);
         }
-        for (auto& w : waiters) w.core->resume(w.handle);
+        for (auto& w : waiters)
+            w.core->resume(w.handle);
     }
 
     bool isDone() const {
@@ -91,14 +92,17 @@ public:
     // False when the result is already there (the caller goes on without suspending).
     bool addWaiter(std::shared_ptr<TaskCore> core, std::coroutine_handle<> h) {
         std::lock_guard lock(mutex_);
-        if (done_) return false;
+        if (done_)
+            return false;
         waiters_.push_back({std::move(core), h});
         return true;
     }
     // Valid once done.
     T result() const {
-        if (error_) std::rethrow_exception(error_);
-        if constexpr (!std::is_void_v<T>) return *value_;
+        if (error_)
+            std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<T>)
+            return *value_;
     }
     std::exception_ptr error() const { return error_; }
 
@@ -129,20 +133,21 @@ struct RootCoroutine {
     std::coroutine_handle<promise_type> handle;
 };
 
-template <class T, class F>
-class SpawnedState final : public TaskState<T> {
+template <class T, class F> class SpawnedState final : public TaskState<T> {
 public:
-    SpawnedState(Executor& executor, F fn) : TaskState<T>(executor), fn(std::move(fn)) {}
+    SpawnedState(Executor& executor, F fn)
+        : TaskState<T>(executor)
+        , fn(std::move(fn)) {}
     ~SpawnedState() override {
         // A task that can no longer be resumed: free its frame (and so its locals) while the
         // callable its coroutine may refer to still exists.
-        if (this->frame) this->frame.destroy();
+        if (this->frame)
+            this->frame.destroy();
     }
     std::optional<F> fn;
 };
 
-template <class T, class F>
-RootCoroutine runTask(SpawnedState<T, F>* state) {
+template <class T, class F> RootCoroutine runTask(SpawnedState<T, F>* state) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::invoke(*state->fn);
@@ -165,8 +170,7 @@ RootCoroutine runTask(SpawnedState<T, F>* state) {
 // Unstructured work: starts when it is made (on the executor given to `spawn`), runs once, and
 // can be awaited by any number of waiters, each of which gets the value or the error. Awaiting a
 // task does not tie the waiter's cancellation to it: cancel the task itself to stop the work.
-template <class T = void>
-class Task : public TaskHandle {
+template <class T = void> class Task : public TaskHandle {
 public:
     Task() = default;
 
@@ -185,16 +189,16 @@ public:
     }
 
 private:
-    template <class F>
-    friend auto spawn(Executor& executor, F fn) -> Task<AsyncResultOf<F>>;
-    explicit Task(std::shared_ptr<detail::TaskState<T>> state) : TaskHandle(state), state_(std::move(state)) {}
+    template <class F> friend auto spawn(Executor& executor, F fn) -> Task<AsyncResultOf<F>>;
+    explicit Task(std::shared_ptr<detail::TaskState<T>> state)
+        : TaskHandle(state)
+        , state_(std::move(state)) {}
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
 // Starts `fn()` (a callable returning Async<T>) as a new task on `executor`. The callable is kept
 // alive until the task ends, so its captures are safe to use across suspensions.
-template <class F>
-auto spawn(Executor& executor, F fn) -> Task<AsyncResultOf<F>> {
+template <class F> auto spawn(Executor& executor, F fn) -> Task<AsyncResultOf<F>> {
     using T = AsyncResultOf<F>;
     auto state = std::make_shared<detail::SpawnedState<T, F>>(executor, std::move(fn));
     state->frame = detail::runTask<T, F>(state.get()).handle;
@@ -219,10 +223,10 @@ inline auto switchTo(Executor& executor) {
 
 // Runs `fn()` inside the current task but on `executor` (an actor's strand), then returns to the
 // executor the task was on. Identity and cancellation stay those of the caller.
-template <class F>
-auto onExecutor(Executor& executor, F fn) -> Async<AsyncResultOf<F>> {
+template <class F> auto onExecutor(Executor& executor, F fn) -> Async<AsyncResultOf<F>> {
     Executor& back = detail::TaskCore::requireCurrent()->executor();
-    if (&back == &executor) co_return co_await fn();
+    if (&back == &executor)
+        co_return co_await fn();
     co_await switchTo(executor);
     co_return co_await withCleanup(std::move(fn), [&back] { return switchTo(back); });
 }

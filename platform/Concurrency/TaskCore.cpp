@@ -10,7 +10,8 @@ std::atomic<std::uint64_t> nextTaskID{1};
 } // namespace
 
 TaskCore::TaskCore(Executor& executor)
-    : id_(nextTaskID.fetch_add(1, std::memory_order_relaxed)), executor_(&executor) {}
+    : id_(nextTaskID.fetch_add(1, std::memory_order_relaxed))
+    , executor_(&executor) {}
 
 void TaskCore::resume(std::coroutine_handle<> h) {
     executor().post([self = shared_from_this(), h] { self->resumeHere(h); });
@@ -23,10 +24,13 @@ void TaskCore::resumeHere(std::coroutine_handle<> h) {
     currentTask = previous;
 }
 
-TaskCore* TaskCore::current() noexcept { return currentTask; }
+TaskCore* TaskCore::current() noexcept {
+    return currentTask;
+}
 
 std::shared_ptr<TaskCore> TaskCore::requireCurrent() {
-    if (!currentTask) throw Error("an awaitable was awaited outside of any task");
+    if (!currentTask)
+        throw Error("an awaitable was awaited outside of any task");
     return currentTask->shared_from_this();
 }
 

@@ -12,8 +12,7 @@
 namespace korvane {
 
 // Every value and every failure of a group's children, in the order they finished.
-template <class V>
-struct GroupOutcome {
+template <class V> struct GroupOutcome {
     std::vector<V> values;
     std::vector<std::exception_ptr> errors;
 };
@@ -28,43 +27,43 @@ struct GroupOutcome {
 // A group must be drained (waitAll, waitAllKeepingErrors, or next until empty) before it goes
 // away; one destroyed early cancels the children still running and cannot wait for them.
 // For void children the values are std::monostate.
-template <class T>
-class TaskGroup {
+template <class T> class TaskGroup {
 public:
     using Value = typename detail::TaskValue<T>::type;
 
     explicit TaskGroup(Executor* executor = nullptr)
-        : state_(std::make_shared<State>()),
-          executor_(executor ? executor : &detail::TaskCore::requireCurrent()->executor()),
-          parentLink_(currentTask(), [state = state_] { state->cancelAll(); }) {}
+        : state_(std::make_shared<State>())
+        , executor_(executor ? executor : &detail::TaskCore::requireCurrent()->executor())
+        , parentLink_(currentTask(), [state = state_] { state->cancelAll(); }) {}
     ~TaskGroup() { state_->cancelAll(); }
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
 
-    template <class F>
-    void spawn(F fn) {
+    template <class F> void spawn(F fn) {
         {
             std::lock_guard lock(state_->mutex);
             ++state_->running;
         }
-        auto child = korvane::spawn(*executor_, [state = state_, fn = std::move(fn)]() mutable -> Async<void> {
-            std::optional<Value> value;
-            std::exception_ptr error;
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    co_await fn();
-                    value.emplace();
-                } else {
-                    value.emplace(co_await fn());
+        auto child =
+            korvane::spawn(*executor_, [state = state_, fn = std::move(fn)]() mutable -> Async<void> {
+                std::optional<Value> value;
+                std::exception_ptr error;
+                try {
+                    if constexpr (std::is_void_v<T>) {
+                        co_await fn();
+                        value.emplace();
+                    } else {
+                        value.emplace(co_await fn());
+                    }
+                } catch (...) {
+                    error = std::current_exception();
                 }
-            } catch (...) {
-                error = std::current_exception();
-            }
-            state->finish(std::move(value), std::move(error));
-        });
+                state->finish(std::move(value), std::move(error));
+            });
         std::lock_guard lock(state_->mutex);
         state_->children.push_back(child);
-        if (state_->cancelled) child.cancel();
+        if (state_->cancelled)
+            child.cancel();
     }
 
     // The next child to finish: its value, or its error rethrown; nullopt when none is left.
@@ -87,8 +86,10 @@ public:
         for (;;) {
             try {
                 auto value = co_await next();
-                if (!value) break;
-                if (!first) values.push_back(std::move(*value));
+                if (!value)
+                    break;
+                if (!first)
+                    values.push_back(std::move(*value));
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
@@ -96,7 +97,8 @@ public:
                 }
             }
         }
-        if (first) std::rethrow_exception(first);
+        if (first)
+            std::rethrow_exception(first);
         co_return values;
     }
 
@@ -106,7 +108,8 @@ public:
         for (;;) {
             try {
                 auto value = co_await next();
-                if (!value) break;
+                if (!value)
+                    break;
                 outcome.values.push_back(std::move(*value));
             } catch (...) {
                 outcome.errors.push_back(std::current_exception());
@@ -139,7 +142,8 @@ private:
                 core = std::move(waiterCore);
                 h = std::exchange(waiter, {});
             }
-            if (core) core->resume(h);
+            if (core)
+                core->resume(h);
         }
         void cancelAll() {
             std::vector<TaskHandle> all;
@@ -148,7 +152,8 @@ private:
                 cancelled = true;
                 all = children;
             }
-            for (auto& c : all) c.cancel();
+            for (auto& c : all)
+                c.cancel();
         }
     };
     struct NextAwaiter {
@@ -160,7 +165,8 @@ private:
         bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             std::lock_guard lock(state->mutex);
-            if (!state->finished.empty() || state->running == 0) return false;
+            if (!state->finished.empty() || state->running == 0)
+                return false;
             state->waiterCore = std::move(core);
             state->waiter = h;
             return true;
@@ -169,11 +175,13 @@ private:
             Finished f;
             {
                 std::lock_guard lock(state->mutex);
-                if (state->finished.empty()) return std::nullopt;
+                if (state->finished.empty())
+                    return std::nullopt;
                 f = std::move(state->finished.front());
                 state->finished.pop_front();
             }
-            if (f.error) std::rethrow_exception(f.error);
+            if (f.error)
+                std::rethrow_exception(f.error);
             return std::move(f.value);
         }
     };
@@ -185,12 +193,14 @@ private:
 
 // Runs `body(group)` with a fresh group, then waits for the children it left running (after
 // cancelling them when the body failed), so no child outlives the call.
-template <class T, class F, class R = decltype(std::declval<F&>()(std::declval<TaskGroup<T>&>()).await_resume())>
+template <class T, class F,
+          class R = decltype(std::declval<F&>()(std::declval<TaskGroup<T>&>()).await_resume())>
 auto withTaskGroup(F body) -> Async<R> {
     TaskGroup<T> group;
     co_return co_await withCleanup([&] { return body(group); },
                                    [&group](const std::exception_ptr& failure) -> Async<void> {
-                                       if (failure) group.cancelAll();
+                                       if (failure)
+                                           group.cancelAll();
                                        co_await group.waitAllKeepingErrors();
                                    });
 }

@@ -2,7 +2,8 @@
 
 namespace korvane {
 
-TestLoop::TestLoop() : owner_(std::this_thread::get_id()) {}
+TestLoop::TestLoop()
+    : owner_(std::this_thread::get_id()) {}
 
 TestLoop::~TestLoop() {
     // Jobs that never ran hold the last references of their tasks; dropping them frees those
@@ -11,7 +12,8 @@ TestLoop::~TestLoop() {
         std::deque<Job> jobs;
         {
             std::lock_guard lock(mutex_);
-            if (jobs_.empty()) break;
+            if (jobs_.empty())
+                break;
             jobs.swap(jobs_);
         }
     }
@@ -25,10 +27,13 @@ void TestLoop::post(Job job) {
     ready_.notify_all();
 }
 
-bool TestLoop::isCurrent() const { return std::this_thread::get_id() == owner_; }
+bool TestLoop::isCurrent() const {
+    return std::this_thread::get_id() == owner_;
+}
 
 bool TestLoop::runOne(std::unique_lock<std::mutex>& lock) {
-    if (jobs_.empty()) return false;
+    if (jobs_.empty())
+        return false;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
@@ -41,7 +46,8 @@ bool TestLoop::runOne(std::unique_lock<std::mutex>& lock) {
 std::size_t TestLoop::runUntilIdle() {
     std::size_t count = 0;
     std::unique_lock lock(mutex_);
-    while (runOne(lock)) ++count;
+    while (runOne(lock))
+        ++count;
     return count;
 }
 
@@ -53,12 +59,15 @@ bool TestLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
             lock.unlock();
             bool finished = done();
             lock.lock();
-            if (finished) return true;
+            if (finished)
+                return true;
         }
         lock.unlock();
-        if (done()) return true;
+        if (done())
+            return true;
         lock.lock();
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         // Wake now and then even without posts: `done` may watch state other threads change.
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
         ready_.wait_until(lock, slice, [&] { return !jobs_.empty(); });

@@ -25,7 +25,8 @@ struct ThreadPool::Impl {
         std::unique_lock lock(mutex);
         for (;;) {
             ready.wait(lock, [&] { return stopping || !jobs.empty(); });
-            if (jobs.empty()) return;
+            if (jobs.empty())
+                return;
             Job job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
@@ -36,9 +37,11 @@ struct ThreadPool::Impl {
     }
 };
 
-ThreadPool::ThreadPool(std::size_t threads) : impl_(std::make_unique<Impl>()) {
+ThreadPool::ThreadPool(std::size_t threads)
+    : impl_(std::make_unique<Impl>()) {
     threads = std::max<std::size_t>(threads, 1);
-    for (std::size_t i = 0; i < threads; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->work(); });
+    for (std::size_t i = 0; i < threads; ++i)
+        impl_->threads.emplace_back([impl = impl_.get()] { impl->work(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -47,7 +50,8 @@ ThreadPool::~ThreadPool() {
         impl_->stopping = true;
     }
     impl_->ready.notify_all();
-    for (auto& t : impl_->threads) t.join();
+    for (auto& t : impl_->threads)
+        t.join();
 }
 
 void ThreadPool::post(Job job) {
@@ -56,7 +60,9 @@ void ThreadPool::post(Job job) {
     impl_->ready.notify_one();
 }
 
-bool ThreadPool::isCurrent() const { return currentPool == impl_.get(); }
+bool ThreadPool::isCurrent() const {
+    return currentPool == impl_.get();
+}
 
 ThreadPool& ThreadPool::shared() {
     // Never destroyed: work may still be posted while static objects are torn down at exit.

@@ -7,17 +7,22 @@
 
 namespace korvane {
 
-QtMainExecutor::QtMainExecutor() : context_(std::make_unique<QObject>()) {
+QtMainExecutor::QtMainExecutor()
+    : context_(std::make_unique<QObject>()) {
     // The receiver lives on the GUI thread, so queued calls to it run there.
-    if (auto* app = QCoreApplication::instance()) context_->moveToThread(app->thread());
+    if (auto* app = QCoreApplication::instance())
+        context_->moveToThread(app->thread());
 }
 
 QtMainExecutor::~QtMainExecutor() = default;
 
 void QtMainExecutor::post(Job job) {
-    QMetaObject::invokeMethod(context_.get(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
 }
 
-bool QtMainExecutor::isCurrent() const { return QThread::currentThread() == context_->thread(); }
+bool QtMainExecutor::isCurrent() const {
+    return QThread::currentThread() == context_->thread();
+}
 
 } // namespace korvane

@@ -30,9 +30,8 @@ Async<void> waitFor(std::shared_ptr<TransferState> state, TransferState::Until w
     // registers, and so aborts the transfer, as it did before.
     if (!isCancelled() && state->ready(what))
         co_return;
-    CancellationCallback onCancel(currentTask(), [state] {
-        state->cancel(std::make_exception_ptr(CancellationError()));
-    });
+    CancellationCallback onCancel(currentTask(),
+                                  [state] { state->cancel(std::make_exception_ptr(CancellationError())); });
     for (;;) {
         bool ready = state->ready(what);
         if (ready)
@@ -46,7 +45,8 @@ Async<void> waitFor(std::shared_ptr<TransferState> state, TransferState::Until w
 } // namespace
 
 HTTPResponse::HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state)
-    : head_(std::move(head)), state_(std::move(state)) {}
+    : head_(std::move(head))
+    , state_(std::move(state)) {}
 
 HTTPResponse& HTTPResponse::operator=(HTTPResponse&& other) noexcept {
     if (this != &other) {
@@ -57,7 +57,9 @@ HTTPResponse& HTTPResponse::operator=(HTTPResponse&& other) noexcept {
     return *this;
 }
 
-HTTPResponse::~HTTPResponse() { abandon(); }
+HTTPResponse::~HTTPResponse() {
+    abandon();
+}
 
 void HTTPResponse::abandon() {
     if (state_)
@@ -93,10 +95,12 @@ Async<std::string> HTTPResponse::readUpTo(std::size_t limit) {
     co_return body;
 }
 
-HTTPClient::HTTPClient() : HTTPClient(Options{}) {}
+HTTPClient::HTTPClient()
+    : HTTPClient(Options{}) {}
 
 HTTPClient::HTTPClient(Options options, std::shared_ptr<CurlEngine> engine)
-    : options_(std::move(options)), engine_(engine ? std::move(engine) : CurlEngine::shared()) {}
+    : options_(std::move(options))
+    , engine_(engine ? std::move(engine) : CurlEngine::shared()) {}
 
 HTTPClient& HTTPClient::shared() {
     static HTTPClient client;

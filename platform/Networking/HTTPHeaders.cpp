@@ -24,7 +24,9 @@ void HTTPHeaders::set(std::string_view name, std::string_view value) {
     add(name, value);
 }
 
-void HTTPHeaders::add(std::string_view name, std::string_view value) { fields_.emplace_back(name, value); }
+void HTTPHeaders::add(std::string_view name, std::string_view value) {
+    fields_.emplace_back(name, value);
+}
 
 void HTTPHeaders::remove(std::string_view name) {
     std::erase_if(fields_, [&](const Field& f) { return namesEqual(f.first, name); });

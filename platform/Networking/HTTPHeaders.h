@@ -14,7 +14,8 @@ public:
     using Field = std::pair<std::string, std::string>;
 
     HTTPHeaders() = default;
-    HTTPHeaders(std::initializer_list<Field> fields) : fields_(fields) {}
+    HTTPHeaders(std::initializer_list<Field> fields)
+        : fields_(fields) {}
 
     // The first value of the name, or none.
     std::optional<std::string> value(std::string_view name) const;

@@ -38,7 +38,8 @@ std::optional<URLComponents> URLComponents::parse(std::string_view url) {
     if (url.empty() || hasControlOrSpace(url))
         return std::nullopt;
     URLHandle u;
-    if (curl_url_set(u.handle, CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curl_url_set(u.handle, CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK)
         return std::nullopt;
     URLComponents c;
     c.scheme = lower(part(u.handle, CURLUPART_SCHEME).value_or(""));
@@ -61,9 +62,11 @@ std::optional<std::string> URLComponents::resolve(std::string_view base, std::st
     if (hasControlOrSpace(base) || hasControlOrSpace(reference))
         return std::nullopt;
     URLHandle u;
-    if (curl_url_set(u.handle, CURLUPART_URL, std::string(base).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curl_url_set(u.handle, CURLUPART_URL, std::string(base).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK)
         return std::nullopt;
-    if (curl_url_set(u.handle, CURLUPART_URL, std::string(reference).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curl_url_set(u.handle, CURLUPART_URL, std::string(reference).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK)
         return std::nullopt;
     return part(u.handle, CURLUPART_URL);
 }

@@ -10,10 +10,10 @@ namespace korvane {
 // The parts of an absolute URL, parsed the way the transport will read it (so that checks made on
 // a URL agree with where the request actually goes).
 struct URLComponents {
-    std::string scheme; // lower case
-    std::string host;   // lower case, without brackets for IPv6
+    std::string scheme;                // lower case
+    std::string host;                  // lower case, without brackets for IPv6
     std::optional<std::uint16_t> port; // only when the URL names one
-    std::string path;   // "/" when the URL has none
+    std::string path;                  // "/" when the URL has none
     std::optional<std::string> query;
 
     static std::optional<URLComponents> parse(std::string_view url);

@@ -13,11 +13,11 @@ enum class Tell { onChange, always };
 
 // One observable field of a model. Reads inside withObservationTracking are recorded; a write
 // that changes the value tells the trackers once, before the value is stored.
-template <class T, Tell tell = Tell::onChange>
-class Observable {
+template <class T, Tell tell = Tell::onChange> class Observable {
 public:
     Observable() = default;
-    explicit Observable(T initial) : value_(std::move(initial)) {}
+    explicit Observable(T initial)
+        : value_(std::move(initial)) {}
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
@@ -36,8 +36,7 @@ public:
         value_ = std::move(value);
     }
     // Changes the value in place; always tells (whether it changed is not known beforehand).
-    template <class F>
-    void modify(F&& change) {
+    template <class F> void modify(F&& change) {
         cell_.willSet();
         std::forward<F>(change)(value_);
     }

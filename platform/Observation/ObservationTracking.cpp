@@ -24,7 +24,8 @@ struct ObservationCell::State {
 };
 
 void ObservationRegistration::fire() {
-    if (fired.exchange(true, std::memory_order_acq_rel)) return;
+    if (fired.exchange(true, std::memory_order_acq_rel))
+        return;
     for (auto& weak : cells) {
         if (auto cell = weak.lock()) {
             std::lock_guard lock(cell->mutex);
@@ -32,33 +33,44 @@ void ObservationRegistration::fire() {
         }
     }
     auto handler = std::move(onChange);
-    if (handler) handler();
+    if (handler)
+        handler();
 }
 
-ObservationCell::ObservationCell() : state_(std::make_shared<State>()) {}
+ObservationCell::ObservationCell()
+    : state_(std::make_shared<State>()) {}
 ObservationCell::~ObservationCell() = default;
 
 void ObservationCell::recordAccess() const {
-    for (TrackingScope* scope = innermost; scope; scope = scope->outer_) scope->accessed_.push_back(state_);
+    for (TrackingScope* scope = innermost; scope; scope = scope->outer_)
+        scope->accessed_.push_back(state_);
 }
 
 void ObservationCell::willSet() const {
     std::vector<std::shared_ptr<ObservationRegistration>> observers;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->observers.empty()) return;
+        if (state_->observers.empty())
+            return;
         observers.swap(state_->observers);
     }
-    for (auto& r : observers) r->fire();
+    for (auto& r : observers)
+        r->fire();
 }
 
-TrackingScope::TrackingScope() : outer_(innermost) { innermost = this; }
-TrackingScope::~TrackingScope() { innermost = outer_; }
+TrackingScope::TrackingScope()
+    : outer_(innermost) {
+    innermost = this;
+}
+TrackingScope::~TrackingScope() {
+    innermost = outer_;
+}
 
 void TrackingScope::install(std::function<void()> onChange) {
     std::sort(accessed_.begin(), accessed_.end());
     accessed_.erase(std::unique(accessed_.begin(), accessed_.end()), accessed_.end());
-    if (accessed_.empty()) return;
+    if (accessed_.empty())
+        return;
     auto registration = std::make_shared<ObservationRegistration>();
     registration->onChange = std::move(onChange);
     for (auto& cell : accessed_) {

@@ -52,8 +52,7 @@ private:
 // Runs `apply` and records every observable property it reads on this thread. The first later
 // change of any of them calls `onChange` once, before the new value is stored; then the tracking
 // ends (call again to keep following). Returns what `apply` returns.
-template <class Apply>
-decltype(auto) withObservationTracking(Apply&& apply, std::function<void()> onChange) {
+template <class Apply> decltype(auto) withObservationTracking(Apply&& apply, std::function<void()> onChange) {
     detail::TrackingScope scope;
     if constexpr (std::is_void_v<std::invoke_result_t<Apply&>>) {
         apply();

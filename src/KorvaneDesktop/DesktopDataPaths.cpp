@@ -1,6 +1,6 @@
 #include "KorvaneDesktop/DesktopDataPaths.h"
 
-#include "KorvaneHome/KorvaneHomePaths.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "KorvaneDesktop/DesktopJSONFile.h"
 
-#include "KorvaneHome/AtomicFile.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
 
 namespace korvane {
 

@@ -21,12 +21,18 @@ constexpr std::array<Row, 7> rows = {{
     {"silent", "Off \u2014 write nothing"},
 }};
 
-const Row& row(DesktopLogLevel level) { return rows[static_cast<std::size_t>(level)]; }
+const Row& row(DesktopLogLevel level) {
+    return rows[static_cast<std::size_t>(level)];
+}
 
 } // namespace
 
-std::string_view storedName(DesktopLogLevel level) { return row(level).name; }
-std::string_view label(DesktopLogLevel level) { return row(level).label; }
+std::string_view storedName(DesktopLogLevel level) {
+    return row(level).name;
+}
+std::string_view label(DesktopLogLevel level) {
+    return row(level).label;
+}
 
 std::optional<DesktopLogLevel> desktopLogLevelNamed(std::string_view name) {
     for (auto level : allDesktopLogLevels) {
@@ -36,9 +42,13 @@ std::optional<DesktopLogLevel> desktopLogLevelNamed(std::string_view name) {
     return std::nullopt;
 }
 
-LogLevel logLevel(DesktopLogLevel level) { return *LogLevel::named(storedName(level)); }
+LogLevel logLevel(DesktopLogLevel level) {
+    return *LogLevel::named(storedName(level));
+}
 
-DesktopLogLevel desktopLogLevel(LogLevel level) { return *desktopLogLevelNamed(level.name()); }
+DesktopLogLevel desktopLogLevel(LogLevel level) {
+    return *desktopLogLevelNamed(level.name());
+}
 
 std::optional<DesktopLogLevel> readLoggingPreference(const std::string& path) {
     auto value = readJSONFile(path);
@@ -48,7 +58,8 @@ std::optional<DesktopLogLevel> readLoggingPreference(const std::string& path) {
 }
 
 void writeLoggingPreference(const std::string& path, DesktopLogLevel level) {
-    writeJSONFile(OrderedJSON(OrderedJSON::Object{{"level", OrderedJSON(std::string(storedName(level)))}}), path);
+    writeJSONFile(OrderedJSON(OrderedJSON::Object{{"level", OrderedJSON(std::string(storedName(level)))}}),
+                  path);
 }
 
 } // namespace korvane

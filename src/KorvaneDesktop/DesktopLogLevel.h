@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/LogLevel.h"
+#include "KorvaneHome/config/LogLevel.h"
 
 #include <array>
 #include <optional>

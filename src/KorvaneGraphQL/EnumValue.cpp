@@ -2,7 +2,8 @@
 
 namespace korvane::KorvaneAPI::detail {
 
-EnumValueStorage::EnumValueStorage(std::span<const std::string_view> wireValues, std::string raw) : index_(unknown) {
+EnumValueStorage::EnumValueStorage(std::span<const std::string_view> wireValues, std::string raw)
+    : index_(unknown) {
     for (std::size_t i = 0; i < wireValues.size(); ++i)
         if (wireValues[i] == raw) {
             index_ = i;
@@ -24,7 +25,8 @@ namespace korvane::KorvaneAPI {
 // EnumValue<E> is a typed wrapper over the same storage, so this reads and writes exactly as an
 // EnumValue of the entry's enumeration would.
 EnumCatalogEntry::RoundTrip EnumCatalogEntry::roundTrip(std::string_view raw) const {
-    detail::EnumValueStorage value(wireValues, std::string(detail::EnumValueStorage::textOf(JSONValue(raw), {})));
+    detail::EnumValueStorage value(wireValues,
+                                   std::string(detail::EnumValueStorage::textOf(JSONValue(raw), {})));
     JSONValue written(value.raw(wireValues));
     return {*written.stringValue(), value.index() != detail::EnumValueStorage::unknown};
 }

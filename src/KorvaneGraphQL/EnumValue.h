@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneGraphQL/GraphQLDecodingError.h"
 #include "KorvaneCore/json/JSONValue.h"
+#include "KorvaneGraphQL/GraphQLDecodingError.h"
 
 #include <cstddef>
 #include <functional>
@@ -16,8 +16,7 @@ namespace korvane::KorvaneAPI {
 
 // Specialised by the generated enumerations: `name`, `wireValues` and `cases`, both in
 // declaration order.
-template <class E>
-struct EnumTraits;
+template <class E> struct EnumTraits;
 
 template <class E>
 concept SchemaEnum = std::is_enum_v<E> && requires {
@@ -27,14 +26,12 @@ concept SchemaEnum = std::is_enum_v<E> && requires {
 };
 
 // The service's own string for a case.
-template <SchemaEnum E>
-constexpr std::string_view wireValue(E value) {
+template <SchemaEnum E> constexpr std::string_view wireValue(E value) {
     return EnumTraits<E>::wireValues[static_cast<std::size_t>(value)];
 }
 
 // The case whose wire value is exactly the text: no trimming, no case folding.
-template <SchemaEnum E>
-constexpr std::optional<E> enumCase(std::string_view text) {
+template <SchemaEnum E> constexpr std::optional<E> enumCase(std::string_view text) {
     const auto& wires = EnumTraits<E>::wireValues;
     for (std::size_t i = 0; i < wires.size(); ++i)
         if (wires[i] == text)
@@ -42,19 +39,16 @@ constexpr std::optional<E> enumCase(std::string_view text) {
     return std::nullopt;
 }
 
-template <SchemaEnum E>
-constexpr std::span<const E> allCases() {
+template <SchemaEnum E> constexpr std::span<const E> allCases() {
     return EnumTraits<E>::cases;
 }
 
 // A case hashes like its wire value as text, and so like its EnumValue.
-template <SchemaEnum E>
-std::size_t enumHash(E value) {
+template <SchemaEnum E> std::size_t enumHash(E value) {
     return std::hash<std::string_view>{}(wireValue(value));
 }
 
-template <SchemaEnum E>
-JSONValue enumJSON(E value) {
+template <SchemaEnum E> JSONValue enumJSON(E value) {
     return JSONValue(wireValue(value));
 }
 
@@ -64,7 +58,8 @@ class EnumValueStorage {
 public:
     static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
 
-    explicit EnumValueStorage(std::size_t index) : index_(index) {}
+    explicit EnumValueStorage(std::size_t index)
+        : index_(index) {}
     EnumValueStorage(std::span<const std::string_view> wireValues, std::string raw);
 
     std::size_t index() const noexcept { return index_; }
@@ -81,14 +76,17 @@ private:
 
 // An enumeration value as it travels: a known case, or the raw string of a value this client does
 // not know, kept and written back exactly as it came. Equal and hashed by its raw string.
-template <SchemaEnum E>
-class EnumValue {
+template <SchemaEnum E> class EnumValue {
 public:
-    EnumValue(E value) : storage_(static_cast<std::size_t>(value)) {}
+    EnumValue(E value)
+        : storage_(static_cast<std::size_t>(value)) {}
     // The known case when the text is one of the wire values, otherwise the text itself.
-    explicit EnumValue(std::string raw) : storage_(EnumTraits<E>::wireValues, std::move(raw)) {}
-    explicit EnumValue(std::string_view raw) : EnumValue(std::string(raw)) {}
-    explicit EnumValue(const char* raw) : EnumValue(std::string(raw)) {}
+    explicit EnumValue(std::string raw)
+        : storage_(EnumTraits<E>::wireValues, std::move(raw)) {}
+    explicit EnumValue(std::string_view raw)
+        : EnumValue(std::string(raw)) {}
+    explicit EnumValue(const char* raw)
+        : EnumValue(std::string(raw)) {}
 
     std::string_view rawValue() const noexcept { return storage_.raw(EnumTraits<E>::wireValues); }
     std::optional<E> knownCase() const {
@@ -138,8 +136,7 @@ struct EnumCatalogEntry {
     RoundTrip roundTrip(std::string_view raw) const;
 };
 
-template <SchemaEnum E>
-constexpr EnumCatalogEntry enumCatalogEntry() {
+template <SchemaEnum E> constexpr EnumCatalogEntry enumCatalogEntry() {
     return {
         EnumTraits<E>::name,
         EnumTraits<E>::wireValues,
@@ -153,7 +150,6 @@ constexpr EnumCatalogEntry enumCatalogEntry() {
 
 } // namespace korvane::KorvaneAPI
 
-template <korvane::KorvaneAPI::SchemaEnum E>
-struct std::hash<korvane::KorvaneAPI::EnumValue<E>> {
+template <korvane::KorvaneAPI::SchemaEnum E> struct std::hash<korvane::KorvaneAPI::EnumValue<E>> {
     std::size_t operator()(const korvane::KorvaneAPI::EnumValue<E>& value) const { return value.hashValue(); }
 };

@@ -19,8 +19,8 @@ public:
         couldNotConvert, // a scalar of the wrong JSON kind, or a number out of range
     };
 
-    GraphQLDecodingError(Kind kind, std::vector<std::string> path, std::optional<JSONValue> value = std::nullopt,
-                         std::string expectedType = {});
+    GraphQLDecodingError(Kind kind, std::vector<std::string> path,
+                         std::optional<JSONValue> value = std::nullopt, std::string expectedType = {});
 
     Kind kind() const noexcept { return kind_; }
     // Response keys and list positions from the root to the offending value.

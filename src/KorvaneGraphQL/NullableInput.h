@@ -9,17 +9,19 @@ namespace korvane::KorvaneAPI {
 
 // The value of an optional input field or operation variable: absent (the default; not sent),
 // null (sent as JSON null) or a value. Made from `nullptr` it is null; from a value, that value.
-template <class T>
-class NullableInput {
+template <class T> class NullableInput {
 public:
     NullableInput() = default;
-    NullableInput(std::nullptr_t) : null_(true) {}
-    NullableInput(T value) : value_(std::move(value)) {}
+    NullableInput(std::nullptr_t)
+        : null_(true) {}
+    NullableInput(T value)
+        : value_(std::move(value)) {}
     template <class U>
         requires(!std::is_same_v<std::remove_cvref_t<U>, NullableInput> &&
                  !std::is_same_v<std::remove_cvref_t<U>, std::nullptr_t> &&
                  !std::is_same_v<std::remove_cvref_t<U>, T> && std::is_convertible_v<U, T>)
-    NullableInput(U&& value) : value_(T(std::forward<U>(value))) {}
+    NullableInput(U&& value)
+        : value_(T(std::forward<U>(value))) {}
 
     static NullableInput absent() { return NullableInput(); }
     static NullableInput null() { return NullableInput(nullptr); }

@@ -20,8 +20,9 @@ void combineList(std::size_t& seed, const std::vector<std::string>& list) {
 
 ObjectType::ObjectType(std::vector<InterfaceType> implementedInterfaces, std::string typename_,
                        std::optional<std::vector<std::string>> keyFields)
-    : implementedInterfaces_(std::move(implementedInterfaces)), typename__(std::move(typename_)),
-      keyFields_(std::move(keyFields)) {
+    : implementedInterfaces_(std::move(implementedInterfaces))
+    , typename__(std::move(typename_))
+    , keyFields_(std::move(keyFields)) {
     if (keyFields_ && keyFields_->empty())
         keyFields_.reset();
 }

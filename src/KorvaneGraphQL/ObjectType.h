@@ -17,7 +17,9 @@ public:
     ObjectType(std::vector<InterfaceType> implementedInterfaces, std::string typename_,
                std::optional<std::vector<std::string>> keyFields = std::nullopt);
 
-    const std::vector<InterfaceType>& implementedInterfaces() const noexcept { return implementedInterfaces_; }
+    const std::vector<InterfaceType>& implementedInterfaces() const noexcept {
+        return implementedInterfaces_;
+    }
     const std::string& typename_() const noexcept { return typename__; }
     const std::optional<std::vector<std::string>>& keyFields() const noexcept { return keyFields_; }
 
@@ -32,7 +34,8 @@ private:
 
 } // namespace korvane::KorvaneAPI
 
-template <>
-struct std::hash<korvane::KorvaneAPI::ObjectType> {
-    std::size_t operator()(const korvane::KorvaneAPI::ObjectType& type) const noexcept { return type.hashValue(); }
+template <> struct std::hash<korvane::KorvaneAPI::ObjectType> {
+    std::size_t operator()(const korvane::KorvaneAPI::ObjectType& type) const noexcept {
+        return type.hashValue();
+    }
 };

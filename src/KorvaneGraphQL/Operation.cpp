@@ -24,9 +24,12 @@ std::optional<JSONValue> variablesObject(const std::optional<std::vector<Variabl
     return result;
 }
 
-std::size_t operationHash(OperationKind kind, std::string_view name, const std::optional<JSONValue>& variables) {
+std::size_t operationHash(OperationKind kind, std::string_view name,
+                          const std::optional<JSONValue>& variables) {
     std::size_t seed = static_cast<std::size_t>(kind);
-    auto combine = [&](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto combine = [&](std::size_t value) {
+        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
     combine(std::hash<std::string_view>{}(name));
     combine(variables.has_value());
     if (variables)

@@ -2,9 +2,9 @@
 
 // What every generated operation type offers besides its own variables and selections.
 
+#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneGraphQL/InputObject.h"
 #include "KorvaneGraphQL/SelectionSetType.h"
-#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstddef>
 #include <optional>
@@ -40,7 +40,8 @@ struct Variable {
 // operation declares no variables.
 std::optional<JSONValue> variablesObject(const std::optional<std::vector<Variable>>& variables);
 
-std::size_t operationHash(OperationKind kind, std::string_view name, const std::optional<JSONValue>& variables);
+std::size_t operationHash(OperationKind kind, std::string_view name,
+                          const std::optional<JSONValue>& variables);
 
 // What code that works over every operation alike needs of one of them.
 struct OperationCatalogEntry {
@@ -51,9 +52,9 @@ struct OperationCatalogEntry {
     SelectionSetTypeRef data;
 };
 
-template <class Op>
-constexpr OperationCatalogEntry operationCatalogEntry(std::string_view typeName) {
-    return {typeName, Op::operationName, Op::operationKind, &Op::operationDocument, &Op::Data::selectionSetType};
+template <class Op> constexpr OperationCatalogEntry operationCatalogEntry(std::string_view typeName) {
+    return {typeName, Op::operationName, Op::operationKind, &Op::operationDocument,
+            &Op::Data::selectionSetType};
 }
 
 } // namespace korvane::KorvaneAPI

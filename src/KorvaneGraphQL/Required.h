@@ -7,15 +7,16 @@ namespace korvane::KorvaneAPI {
 
 // A required field of an input object. It has no default, so an input object cannot be built
 // without giving it; otherwise it reads and writes like the value it holds.
-template <class T>
-class Required {
+template <class T> class Required {
 public:
     Required() = delete;
-    Required(T value) : value_(std::move(value)) {}
+    Required(T value)
+        : value_(std::move(value)) {}
     template <class U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, Required> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-                 std::is_convertible_v<U, T>)
-    Required(U&& value) : value_(std::forward<U>(value)) {}
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Required> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, T> && std::is_convertible_v<U, T>)
+    Required(U&& value)
+        : value_(std::forward<U>(value)) {}
 
     const T& get() const noexcept { return value_; }
     T& get() noexcept { return value_; }

@@ -15,12 +15,16 @@ void combine(std::size_t& seed, std::size_t value) {
 
 std::string_view expectedName(const OutputType& type) {
     switch (type.scalarKind) {
-    case ScalarKind::integer: return "Int";
-    case ScalarKind::floatingPoint: return "Float";
-    case ScalarKind::boolean: return "Boolean";
+    case ScalarKind::integer:
+        return "Int";
+    case ScalarKind::floatingPoint:
+        return "Float";
+    case ScalarKind::boolean:
+        return "Boolean";
     case ScalarKind::string:
     case ScalarKind::enumeration:
-    case ScalarKind::custom: return "String"; // enumerations and custom scalars travel as text
+    case ScalarKind::custom:
+        return "String"; // enumerations and custom scalars travel as text
     }
     return "String";
 }
@@ -111,8 +115,10 @@ public:
             out.object = object(*members, sets);
             return out;
         }
-        case OutputType::Kind::scalar: return scalar(*json, type);
-        case OutputType::Kind::nonNull: break;
+        case OutputType::Kind::scalar:
+            return scalar(*json, type);
+        case OutputType::Kind::nonNull:
+            break;
         }
         return {};
     }
@@ -180,9 +186,12 @@ private:
 
 JSONValue ResponseValue::json() const {
     switch (kind) {
-    case Kind::null: return JSONValue();
-    case Kind::scalar: return scalar;
-    case Kind::object: return object->json();
+    case Kind::null:
+        return JSONValue();
+    case Kind::scalar:
+        return scalar;
+    case Kind::object:
+        return object->json();
     case Kind::list: {
         JSONValue::Array out;
         out.reserve(list.size());
@@ -198,10 +207,14 @@ bool ResponseValue::operator==(const ResponseValue& other) const {
     if (kind != other.kind)
         return false;
     switch (kind) {
-    case Kind::null: return true;
-    case Kind::scalar: return scalar == other.scalar;
-    case Kind::object: return object == other.object || *object == *other.object;
-    case Kind::list: return list == other.list;
+    case Kind::null:
+        return true;
+    case Kind::scalar:
+        return scalar == other.scalar;
+    case Kind::object:
+        return object == other.object || *object == *other.object;
+    case Kind::list:
+        return list == other.list;
     }
     return false;
 }
@@ -209,9 +222,14 @@ bool ResponseValue::operator==(const ResponseValue& other) const {
 std::size_t ResponseValue::hash() const {
     std::size_t seed = static_cast<std::size_t>(kind);
     switch (kind) {
-    case Kind::null: break;
-    case Kind::scalar: combine(seed, scalar.hash()); break;
-    case Kind::object: combine(seed, object->hash()); break;
+    case Kind::null:
+        break;
+    case Kind::scalar:
+        combine(seed, scalar.hash());
+        break;
+    case Kind::object:
+        combine(seed, object->hash());
+        break;
     case Kind::list:
         combine(seed, list.size());
         for (const auto& v : list)
@@ -248,7 +266,8 @@ std::size_t ResponseObject::hash() const {
     return seed;
 }
 
-std::shared_ptr<const ResponseObject> decodeResponseData(const JSONValue& data, const SelectionSetType& root) {
+std::shared_ptr<const ResponseObject> decodeResponseData(const JSONValue& data,
+                                                         const SelectionSetType& root) {
     return Decoder().root(data, root);
 }
 

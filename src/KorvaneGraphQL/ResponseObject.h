@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneGraphQL/SelectionSetType.h"
 #include "KorvaneCore/json/JSONValue.h"
+#include "KorvaneGraphQL/SelectionSetType.h"
 
 #include <cstddef>
 #include <memory>
@@ -36,7 +36,8 @@ class ResponseObject {
 public:
     ResponseObject(std::vector<std::pair<std::string, ResponseValue>> fields,
                    std::vector<const SelectionSetType*> fulfilled)
-        : fields_(std::move(fields)), fulfilled_(std::move(fulfilled)) {}
+        : fields_(std::move(fields))
+        , fulfilled_(std::move(fulfilled)) {}
 
     const ResponseValue* field(std::string_view key) const;
     const std::vector<std::pair<std::string, ResponseValue>>& fields() const noexcept { return fields_; }

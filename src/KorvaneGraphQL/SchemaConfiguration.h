@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneGraphQL/ObjectType.h"
 #include "KorvaneCore/json/JSONValue.h"
+#include "KorvaneGraphQL/ObjectType.h"
 
 #include <optional>
 #include <string>

@@ -45,7 +45,9 @@ const SchemaConfiguration& SchemaMetadata::configuration() {
     return configuration;
 }
 
-std::size_t SchemaMetadata::objectTypeCount() { return table().size(); }
+std::size_t SchemaMetadata::objectTypeCount() {
+    return table().size();
+}
 
 std::optional<CacheIdentity> SchemaConfiguration::cacheIdentity(const ObjectType&, const JSONValue&) {
     return std::nullopt;

@@ -4,11 +4,16 @@
 
 namespace korvane::KorvaneAPI {
 
-SelectionSet::SelectionSet(std::shared_ptr<const ResponseObject> object) : object_(std::move(object)) {}
+SelectionSet::SelectionSet(std::shared_ptr<const ResponseObject> object)
+    : object_(std::move(object)) {}
 
-std::string SelectionSet::debugDescription() const { return object_->json().prettyJSONString(); }
+std::string SelectionSet::debugDescription() const {
+    return object_->json().prettyJSONString();
+}
 
-std::size_t SelectionSet::hashValue() const { return object_->hash(); }
+std::size_t SelectionSet::hashValue() const {
+    return object_->hash();
+}
 
 bool operator==(const SelectionSet& a, const SelectionSet& b) {
     return a.object_ == b.object_ || *a.object_ == *b.object_;
@@ -16,7 +21,9 @@ bool operator==(const SelectionSet& a, const SelectionSet& b) {
 
 namespace detail {
 
-void unexpectedNull() { throw GraphQLDecodingError(GraphQLDecodingError::Kind::unexpectedNull, {}); }
+void unexpectedNull() {
+    throw GraphQLDecodingError(GraphQLDecodingError::Kind::unexpectedNull, {});
+}
 
 namespace {
 const JSONValue& scalarOf(const ResponseValue& value) {
@@ -26,9 +33,15 @@ const JSONValue& scalarOf(const ResponseValue& value) {
 }
 } // namespace
 
-std::int64_t readInt(const ResponseValue& value) { return scalarOf(value).intValue().value_or(0); }
-double readDouble(const ResponseValue& value) { return scalarOf(value).doubleValue().value_or(0); }
-bool readBool(const ResponseValue& value) { return scalarOf(value).boolValue().value_or(false); }
+std::int64_t readInt(const ResponseValue& value) {
+    return scalarOf(value).intValue().value_or(0);
+}
+double readDouble(const ResponseValue& value) {
+    return scalarOf(value).doubleValue().value_or(0);
+}
+bool readBool(const ResponseValue& value) {
+    return scalarOf(value).boolValue().value_or(false);
+}
 std::string readString(const ResponseValue& value) {
     const auto* s = scalarOf(value).stringValue();
     return s ? *s : std::string();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneGraphQL/EnumValue.h"
 #include "KorvaneGraphQL/SelectionSetType.h"
-#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstddef>
 #include <memory>
@@ -28,10 +28,8 @@ public:
 
 protected:
     // Defined in SelectionSetRead.h, which only generated sources include.
-    template <class T>
-    T read(std::string_view key) const;
-    template <class Set>
-    std::optional<Set> readInlineFragment() const;
+    template <class T> T read(std::string_view key) const;
+    template <class Set> std::optional<Set> readInlineFragment() const;
 
 private:
     std::shared_ptr<const ResponseObject> object_;

@@ -14,8 +14,7 @@
 
 namespace korvane::KorvaneAPI {
 
-template <class T>
-struct ResponseRead;
+template <class T> struct ResponseRead;
 
 namespace detail {
 // Compiled once in SelectionSet.cpp so that the many accessors stay small. The answer was checked
@@ -29,36 +28,31 @@ std::string readString(const ResponseValue& value);
 const ResponseValue& fieldValue(const ResponseObject& object, std::string_view key);
 } // namespace detail
 
-template <>
-struct ResponseRead<std::int64_t> {
+template <> struct ResponseRead<std::int64_t> {
     static std::int64_t from(const ResponseValue& v) { return detail::readInt(v); }
 };
-template <>
-struct ResponseRead<double> {
+template <> struct ResponseRead<double> {
     static double from(const ResponseValue& v) { return detail::readDouble(v); }
 };
-template <>
-struct ResponseRead<bool> {
+template <> struct ResponseRead<bool> {
     static bool from(const ResponseValue& v) { return detail::readBool(v); }
 };
-template <>
-struct ResponseRead<std::string> {
+template <> struct ResponseRead<std::string> {
     static std::string from(const ResponseValue& v) { return detail::readString(v); }
 };
-template <SchemaEnum E>
-struct ResponseRead<EnumValue<E>> {
-    static EnumValue<E> from(const ResponseValue& v) { return EnumValue<E>(ResponseRead<std::string>::from(v)); }
+template <SchemaEnum E> struct ResponseRead<EnumValue<E>> {
+    static EnumValue<E> from(const ResponseValue& v) {
+        return EnumValue<E>(ResponseRead<std::string>::from(v));
+    }
 };
-template <class T>
-struct ResponseRead<std::optional<T>> {
+template <class T> struct ResponseRead<std::optional<T>> {
     static std::optional<T> from(const ResponseValue& v) {
         if (v.kind == ResponseValue::Kind::null)
             return std::nullopt;
         return ResponseRead<T>::from(v);
     }
 };
-template <class T>
-struct ResponseRead<std::vector<T>> {
+template <class T> struct ResponseRead<std::vector<T>> {
     static std::vector<T> from(const ResponseValue& v) {
         if (v.kind != ResponseValue::Kind::list)
             detail::unexpectedNull();
@@ -79,13 +73,11 @@ struct ResponseRead<Set> {
     }
 };
 
-template <class T>
-T SelectionSet::read(std::string_view key) const {
+template <class T> T SelectionSet::read(std::string_view key) const {
     return ResponseRead<T>::from(detail::fieldValue(*object_, key));
 }
 
-template <class Set>
-std::optional<Set> SelectionSet::readInlineFragment() const {
+template <class Set> std::optional<Set> SelectionSet::readInlineFragment() const {
     if (object_->fulfills(Set::selectionSetType()))
         return Set(object_);
     return std::nullopt;

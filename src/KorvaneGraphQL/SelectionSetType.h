@@ -29,8 +29,12 @@ struct OutputType {
     static constexpr OutputType scalar(ScalarKind kind, std::string_view name) {
         return {Kind::scalar, kind, name, nullptr, nullptr};
     }
-    static constexpr OutputType object(SelectionSetTypeRef set) { return {Kind::object, {}, {}, set, nullptr}; }
-    static constexpr OutputType nonNull(const OutputType* inner) { return {Kind::nonNull, {}, {}, nullptr, inner}; }
+    static constexpr OutputType object(SelectionSetTypeRef set) {
+        return {Kind::object, {}, {}, set, nullptr};
+    }
+    static constexpr OutputType nonNull(const OutputType* inner) {
+        return {Kind::nonNull, {}, {}, nullptr, inner};
+    }
     static constexpr OutputType list(const OutputType* inner) { return {Kind::list, {}, {}, nullptr, inner}; }
 };
 

@@ -1,7 +1,7 @@
 #include "KorvaneSFTP/SSHFingerprint.h"
 
 #include "Crypto/Crypto.h"
-#include "KorvaneHome/WhiteSpace.h"
+#include "KorvaneHome/text/WhiteSpace.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 // Exit status: 0 done, 1 usage, 2 failure.
 
 #include "Concurrency/TestLoop.h"
-#include "KorvaneHome/CredentialsStore.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Concurrency/Async.h"
 #include "Base/Error.h"
+#include "Concurrency/Async.h"
 #include "KorvaneCore/client/KorvaneAuthRecovery.h"
 
 #include <atomic>

@@ -3,19 +3,16 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 
+#include <array>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/write.hpp>
-
-#include <gtest/gtest.h>
-
-#include <array>
 #include <future>
-#include <thread>
-
+#include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace korvane;
@@ -63,7 +60,8 @@ TEST(AsioTaskTest, APeerThatClosesGivesAnAsioErrorNotACancellation) {
     std::array<char, 16> bytes{};
     pair.client.close();
     try {
-        loop.run([&]() -> Async<void> { co_await pair.server.async_read_some(asio::buffer(bytes), useTask); });
+        loop.run(
+            [&]() -> Async<void> { co_await pair.server.async_read_some(asio::buffer(bytes), useTask); });
         FAIL() << "expected an error";
     } catch (const AsioError& e) {
         EXPECT_EQ(e.code(), asio::error::eof);
@@ -77,9 +75,11 @@ TEST(AsioTaskTest, AReadLeftPendingWhenItsSocketAndThenItsThreadGoAwayStillEnds)
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     auto io = std::make_unique<IoThread>();
-    auto socket = std::make_unique<asio::local::stream_protocol::socket>(io->context(), asio::local::stream_protocol(), fds[0]);
+    auto socket = std::make_unique<asio::local::stream_protocol::socket>(
+        io->context(), asio::local::stream_protocol(), fds[0]);
     std::array<char, 16> bytes{};
-    auto reader = spawn(loop, [&]() -> Async<void> { co_await socket->async_read_some(asio::buffer(bytes), useTask); });
+    auto reader =
+        spawn(loop, [&]() -> Async<void> { co_await socket->async_read_some(asio::buffer(bytes), useTask); });
     loop.runUntilIdle();
 
     // Hold the I/O thread in a job queued behind the start of the read.

@@ -3,9 +3,8 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,8 @@ TEST_F(ManualClockTest, AdvanceWakesSleepersInDeadlineOrderAtTheirOwnInstants) {
     sleeper("a2", 1s);
     loop.runUntilIdle();
     clock.advance(10s);
-    std::vector<std::pair<std::string, Clock::Duration>> expected{{"a", 1s}, {"a2", 1s}, {"b", 2s}, {"c", 3s}};
+    std::vector<std::pair<std::string, Clock::Duration>> expected{
+        {"a", 1s}, {"a2", 1s}, {"b", 2s}, {"c", 3s}};
     EXPECT_EQ(woke, expected);
     EXPECT_EQ(clock.now().time_since_epoch(), 10s);
 }

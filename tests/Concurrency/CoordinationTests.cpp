@@ -7,7 +7,6 @@
 #include "Concurrency/ThreadPool.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 
@@ -29,7 +28,8 @@ TEST_F(CoordinationTest, SerialChainRunsPiecesOneAtATimeInEnqueueOrderEvenAfterA
             log += name;
             co_await clock.sleep(d);
             log += static_cast<char>(std::toupper(name));
-            if (fail) throw std::runtime_error("piece failed");
+            if (fail)
+                throw std::runtime_error("piece failed");
         });
     };
     auto a = piece('a', 3s, true);
@@ -81,7 +81,8 @@ TEST_F(CoordinationTest, ContinuationResumesExactlyOnceFromAnotherThread) {
 }
 
 TEST_F(CoordinationTest, ADroppedContinuationResumesItsWaiterWithAnError) {
-    auto task = spawn(loop, [&]() -> Async<void> { co_await withContinuation<void>([](Continuation<void>) {}); });
+    auto task =
+        spawn(loop, [&]() -> Async<void> { co_await withContinuation<void>([](Continuation<void>) {}); });
     EXPECT_THROW(loop.run(task), Error);
 }
 
@@ -91,20 +92,23 @@ TEST_F(CoordinationTest, UnboundedChannelKeepsEveryValueAndEndsAfterFinish) {
         std::vector<int> got;
         for (;;) {
             auto v = co_await channel.next();
-            if (!v) break;
+            if (!v)
+                break;
             got.push_back(*v);
         }
         co_return got;
     });
     ThreadPool pool(2);
     std::thread producer([channel] {
-        for (int i = 0; i < 100; ++i) channel.send(i);
+        for (int i = 0; i < 100; ++i)
+            channel.send(i);
         channel.finish();
     });
     producer.join();
     auto got = loop.run(consumer);
     ASSERT_EQ(got.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(got[i], i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(got[i], i);
     EXPECT_FALSE(channel.send(1)) << "a finished channel refuses values";
 }
 
@@ -140,7 +144,8 @@ TEST_F(CoordinationTest, CancellingAConsumerWaitingInNextTerminatesTheStream) {
     bool terminated = false;
     Channel<int> channel;
     channel.onTermination([&] { terminated = true; });
-    auto consumer = spawn(loop, [channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); });
+    auto consumer =
+        spawn(loop, [channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); });
     loop.runUntilIdle();
     consumer.cancel();
     EXPECT_EQ(loop.run(consumer), std::nullopt);

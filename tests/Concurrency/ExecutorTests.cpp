@@ -4,9 +4,8 @@
 #include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -17,7 +16,8 @@ namespace {
 // An actor whose counter is only consistent if its strand really serialises callers.
 class Counter : public Actor {
 public:
-    explicit Counter(Executor& base) : Actor(base) {}
+    explicit Counter(Executor& base)
+        : Actor(base) {}
     Async<int> increment() {
         return isolated([this]() -> Async<int> {
             assertIsolated();
@@ -45,11 +45,13 @@ TEST(ActorTest, StrandSerialisesCallersFromManyThreadsAndReturnsToTheCallersExec
         callers.push_back(spawn(loop, [&]() -> Async<void> {
             for (int j = 0; j < 50; ++j) {
                 co_await counter.increment();
-                if (!loop.isCurrent()) ++wrongThread;
+                if (!loop.isCurrent())
+                    ++wrongThread;
             }
         }));
     }
-    for (auto& c : callers) loop.run(c);
+    for (auto& c : callers)
+        loop.run(c);
     EXPECT_EQ(loop.run(counter.read()), 400);
     EXPECT_EQ(wrongThread.load(), 0);
 }
@@ -101,11 +103,12 @@ TEST(WorkerPoolTest, BlockingWorkRunsOffTheLoopAndHandsBackValueOrError) {
     WorkerPool workers(2);
     auto value = loop.run([&]() -> Async<bool> {
         bool offLoop = co_await workers.run([&] { return !loop.isCurrent(); });
-        co_return offLoop && loop.isCurrent();
+        co_return offLoop&& loop.isCurrent();
     });
     EXPECT_TRUE(value);
-    EXPECT_THROW(loop.run([&]() -> Async<void> { co_await workers.run([] { throw std::runtime_error("disk"); }); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        loop.run([&]() -> Async<void> { co_await workers.run([] { throw std::runtime_error("disk"); }); }),
+        std::runtime_error);
 }
 
 // Captures that own something must be released exactly once however the job is written:

@@ -5,12 +5,10 @@
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/TestLoop.h"
 
+#include <array>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
-
 #include <gtest/gtest.h>
-
-#include <array>
 #include <stdexcept>
 
 using namespace korvane;
@@ -36,7 +34,8 @@ struct StructuredTest : ::testing::Test {
 TEST_F(StructuredTest, GroupReturnsValuesInFinishingOrder) {
     auto task = spawn(loop, [&]() -> Async<std::vector<int>> {
         TaskGroup<int> group;
-        for (int i : {3, 1, 2}) group.spawn([this, i] { return after(i * 1s, i); });
+        for (int i : {3, 1, 2})
+            group.spawn([this, i] { return after(i * 1s, i); });
         co_return co_await group.waitAll();
     });
     loop.runUntilIdle();
@@ -52,7 +51,8 @@ TEST_F(StructuredTest, FirstFailureCancelsTheRestAndIsRethrownAfterThey) {
         for (int i = 0; i < 2; ++i) {
             group.spawn([&]() -> Async<void> {
                 SleepEnd end = co_await clock.sleepReporting(1h);
-                if (end == SleepEnd::cancelled) ++cancelled;
+                if (end == SleepEnd::cancelled)
+                    ++cancelled;
             });
         }
         co_await group.waitAll();

@@ -2,9 +2,8 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace korvane;
@@ -25,7 +24,8 @@ TEST_F(TaskTest, SharedWorkRunsOnceForEveryWaiterAndSurvivesAWaiterBeingCancelle
         co_return 42;
     });
     std::vector<Task<int>> waiters;
-    for (int i = 0; i < 3; ++i) waiters.push_back(spawn(loop, [work]() -> Async<int> { co_return co_await work; }));
+    for (int i = 0; i < 3; ++i)
+        waiters.push_back(spawn(loop, [work]() -> Async<int> { co_return co_await work; }));
     loop.runUntilIdle();
 
     waiters[1].cancel(); // the waiter stops caring; the shared work must go on
@@ -35,7 +35,8 @@ TEST_F(TaskTest, SharedWorkRunsOnceForEveryWaiterAndSurvivesAWaiterBeingCancelle
 
     clock.advance(5s);
     EXPECT_EQ(runs, 1);
-    for (auto& w : waiters) EXPECT_EQ(loop.run(w), 42);
+    for (auto& w : waiters)
+        EXPECT_EQ(loop.run(w), 42);
     EXPECT_EQ(loop.run(work), 42);
 }
 

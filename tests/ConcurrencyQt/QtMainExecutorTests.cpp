@@ -6,10 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace korvane;
@@ -17,11 +15,11 @@ using namespace korvane;
 namespace {
 
 // Pumps the Qt event loop (not a nested exec()) until `done` or a second of real time.
-template <class Done>
-bool pumpUntil(Done done) {
+template <class Done> bool pumpUntil(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
 
@@ -32,7 +30,8 @@ TEST(QtMainExecutorTest, WorkPostedFromAnotherThreadRunsOnTheGuiThreadInOrder) {
     std::thread poster([&] {
         for (int i = 0; i < 3; ++i) {
             main.post([&, i] {
-                if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offGui;
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    ++offGui;
                 order.push_back(i);
             });
         }

@@ -1,7 +1,7 @@
 #include "KorvaneCore/auth/AuthOutcome.h"
-#include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneCore/auth/RegisterBody.h"
 #include "KorvaneCore/auth/RegistrationRetry.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 #include <gtest/gtest.h>
 #include <set>

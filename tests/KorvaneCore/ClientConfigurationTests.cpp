@@ -20,9 +20,9 @@ TEST(KorvaneClient, ReleasesTokensOnlyForTheAPIAndAssistantBases) {
     };
     const Case cases[] = {
         {"https://api.example.com", "HTTPS://API.Example.COM:443/api/v1/x", true},
-        {"https://api.example.com", "http://api.example.com/api/v1/x", false},  // scheme
-        {"https://api.example.com", "https://api.example.com:8443/x", false},   // port
-        {"https://api.example.com", "https://evil.example.com/x", false},       // host
+        {"https://api.example.com", "http://api.example.com/api/v1/x", false}, // scheme
+        {"https://api.example.com", "https://api.example.com:8443/x", false},  // port
+        {"https://api.example.com", "https://evil.example.com/x", false},      // host
         {"https://api.example.com", "https://api.example.com.evil.net/x", false},
         {"https://api.example.com", "https://user@api.example.com@evil.net/x", false},
         {"https://h/base/", "https://h/base", true},
@@ -33,7 +33,8 @@ TEST(KorvaneClient, ReleasesTokensOnlyForTheAPIAndAssistantBases) {
         {"https://api.example.com", "not a url", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KorvaneClient::isAllowedURL(c.url, KorvaneEndpoints(c.base, "https://web.example.com")), c.allowed)
+        EXPECT_EQ(KorvaneClient::isAllowedURL(c.url, KorvaneEndpoints(c.base, "https://web.example.com")),
+                  c.allowed)
             << c.base << " " << c.url;
     // Another host passes when it lies on the assistant base; the web base is never tested alone.
     KorvaneEndpoints e("https://api.example.com", "https://web.example.com", "https://chat.example.com");
@@ -62,7 +63,9 @@ TEST(KorvaneClient, DefaultConfigurationSendsUnknownIdentityAndNoToken) {
     EXPECT_THROW(KorvaneClient::accessToken(std::nullopt), CancellationError);
     EXPECT_THROW(KorvaneClient::accessToken("https://elsewhere.example/x"), CancellationError);
     TestLoop loop;
-    EXPECT_THROW(loop.run([&]() -> Async<std::string> { co_return co_await KorvaneClient::refreshedAccessToken(api); }),
+    EXPECT_THROW(loop.run([&]() -> Async<std::string> {
+        co_return co_await KorvaneClient::refreshedAccessToken(api);
+    }),
                  NoRecovery::NotConfigured);
 }
 
@@ -70,7 +73,8 @@ TEST(KorvaneClientIdentity, ReadsAndAppendsTraceIdentifiers) {
     HTTPResponseHead head;
     head.headers.set("X-Trace-ID", "  4be2 \r\n");
     EXPECT_EQ(KorvaneClientIdentity::traceID(&head), "4be2");
-    EXPECT_EQ(KorvaneClientIdentity::appendingTraceID("Upload failed", &head), "Upload failed (Trace ID: 4be2)");
+    EXPECT_EQ(KorvaneClientIdentity::appendingTraceID("Upload failed", &head),
+              "Upload failed (Trace ID: 4be2)");
     head.headers.set("X-Trace-ID", "   ");
     EXPECT_EQ(KorvaneClientIdentity::traceID(&head), std::nullopt);
     EXPECT_EQ(KorvaneClientIdentity::traceID(nullptr), std::nullopt);
@@ -88,7 +92,9 @@ TEST(KorvaneEndpoints, DerivesAddressesByPlainConcatenation) {
 
 TEST(RecordedTime, FormatsWholeSecondsAndJudgesPlausibility) {
     using Date = RecordedTime::Date;
-    auto at = [](double s) { return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(s))); };
+    auto at = [](double s) {
+        return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(s)));
+    };
     EXPECT_EQ(RecordedTime::format(at(1714555815.9)), "2024-05-01T09:30:15Z");
     EXPECT_EQ(RecordedTime::format(at(-0.5)), "1969-12-31T23:59:59Z");
     Date now = at(1714555815);

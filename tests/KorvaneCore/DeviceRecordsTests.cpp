@@ -1,9 +1,9 @@
 #include "KorvaneCore/auth/DeviceLoginPoll.h"
 #include "KorvaneCore/auth/DeviceLoginSession.h"
-#include "KorvaneCore/json/ISO8601Date.h"
-#include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneCore/auth/LoginApprovalPush.h"
 #include "KorvaneCore/auth/LoginApprovalRequest.h"
+#include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneCore/json/RecordCoding.h"
 
 #include <gtest/gtest.h>

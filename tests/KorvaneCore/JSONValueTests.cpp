@@ -6,8 +6,8 @@
 #include <limits>
 #include <unordered_set>
 
-using korvane::JSONValue;
 using korvane::JourneyKind;
+using korvane::JSONValue;
 using Kind = JSONValue::Kind;
 
 TEST(JSONValue, ParsesNumbersIntoTheRightKind) {
@@ -90,16 +90,19 @@ TEST(JSONValue, ComparesAndHashesByValue) {
     EXPECT_EQ(JSONValue(a).hash(), JSONValue(b).hash());
     EXPECT_NE(JSONValue::array({1, 2}), JSONValue::array({2, 1}));
 
-    std::unordered_set<JSONValue> set{JSONValue(a), JSONValue(b), JSONValue(), JSONValue(false), JSONValue("")};
+    std::unordered_set<JSONValue> set{JSONValue(a), JSONValue(b), JSONValue(), JSONValue(false),
+                                      JSONValue("")};
     EXPECT_EQ(set.size(), 4u);
 }
 
 TEST(JSONValue, PrintsCompactAndPretty) {
-    auto value = JSONValue::object({{"url", "https://a/b"}, {"b", JSONValue::array({1, 2.5, nullptr})}, {"a", "q\"\n"}});
+    auto value = JSONValue::object(
+        {{"url", "https://a/b"}, {"b", JSONValue::array({1, 2.5, nullptr})}, {"a", "q\"\n"}});
     EXPECT_EQ(value.compactJSONString(), R"({"a":"q\"\n","b":[1,2.5,null],"url":"https://a/b"})");
     EXPECT_EQ(value.jsonString(), R"({"a":"q\"\n","b":[1,2.5,null],"url":"https:\/\/a\/b"})");
-    EXPECT_EQ(value.prettyJSONString(), "{\n  \"a\" : \"q\\\"\\n\",\n  \"b\" : [\n    1,\n    2.5,\n    null\n  ],\n"
-                                        "  \"url\" : \"https://a/b\"\n}");
+    EXPECT_EQ(value.prettyJSONString(),
+              "{\n  \"a\" : \"q\\\"\\n\",\n  \"b\" : [\n    1,\n    2.5,\n    null\n  ],\n"
+              "  \"url\" : \"https://a/b\"\n}");
     EXPECT_EQ(JSONValue(std::numeric_limits<double>::infinity()).jsonString(), "null");
     EXPECT_EQ(JSONValue::array({1, std::nan("")}).compactJSONString(), "null");
     // What is printed parses back to the same value.

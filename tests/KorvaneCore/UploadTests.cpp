@@ -1,5 +1,5 @@
-#include "KorvaneCore/client/MultipartFormDataBuilder.h"
 #include "Base/Error.h"
+#include "KorvaneCore/client/MultipartFormDataBuilder.h"
 #include "KorvaneCore/upload/UploadUtilities.h"
 
 #include <filesystem>
@@ -61,10 +61,8 @@ TEST(UploadUtilities, ClassifiesPathsByTheirLastExtension) {
         const char* upload;
     };
     const Case cases[] = {
-        {"photo.png", "image/png", "image/png"},
-        {"photo.png", "text/plain", "image/png"},
-        {"photo.dng", std::nullopt, "image/jpeg"},
-        {"photo", std::nullopt, "image/jpeg"},
+        {"photo.png", "image/png", "image/png"},   {"photo.png", "text/plain", "image/png"},
+        {"photo.dng", std::nullopt, "image/jpeg"}, {"photo", std::nullopt, "image/jpeg"},
         {"photo.jpg", "image/avif", "image/avif"},
     };
     for (const auto& c : cases)
@@ -83,7 +81,8 @@ TEST(UploadUtilities, HashesFilesUpToTheSizeLimit) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_TRUE(UploadUtilities::sha256Hex(file, UploadConstants::maximumDigestSize).has_value());
     // Above the limit nothing is read, so even a missing file gives none rather than an error.
-    EXPECT_EQ(UploadUtilities::sha256Hex(dir / "missing", UploadConstants::maximumDigestSize + 1), std::nullopt);
+    EXPECT_EQ(UploadUtilities::sha256Hex(dir / "missing", UploadConstants::maximumDigestSize + 1),
+              std::nullopt);
     EXPECT_THROW(UploadUtilities::sha256Hex(dir / "missing", 3), korvane::Error);
     std::filesystem::remove_all(dir);
 }

@@ -2,7 +2,7 @@
 #include "KorvaneDesktop/DesktopJSONFile.h"
 #include "KorvaneDesktop/DesktopLogLevel.h"
 #include "KorvaneDesktop/DesktopUploadPreferences.h"
-#include "KorvaneHome/POSIXFailure.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 

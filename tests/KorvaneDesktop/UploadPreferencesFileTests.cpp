@@ -1,7 +1,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneDesktop/DesktopJSONFile.h"
 #include "KorvaneDesktop/UploadPreferencesFile.h"
-#include "KorvaneHome/POSIXFailure.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -17,10 +17,9 @@
 #include "KorvaneGraphQL/schema/enums/VideoOrientation.h"
 #include "KorvaneGraphQL/schema/enums/WorkflowArgType.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace korvane;
@@ -55,10 +54,11 @@ const std::map<std::string, std::vector<std::string>> expectedWireValues = {
     {"McpOAuthStatus", {"not_connected", "pending", "connected", "expired", "revoked", "error"}},
     {"NotificationType",
      {"comment", "comment_reply", "reaction", "resource_share", "report", "message", "dream", "account"}},
-    {"ReportCategory", {"spam", "harassment", "hate_speech", "nudity", "violence", "misinformation", "other"}},
+    {"ReportCategory",
+     {"spam", "harassment", "hate_speech", "nudity", "violence", "misinformation", "other"}},
     {"VideoJobStatus",
-     {"queued", "provisioning", "preparing", "generating", "uploading", "tagging", "succeeded", "failed", "canceled",
-      "timed_out"}},
+     {"queued", "provisioning", "preparing", "generating", "uploading", "tagging", "succeeded", "failed",
+      "canceled", "timed_out"}},
     {"McpTransport", {"streamable_http"}},
 };
 
@@ -79,7 +79,8 @@ TEST(Enumerations, EveryWireValueRoundTripsAndNoVariantIsAccepted) {
             EXPECT_TRUE(known.known);
             EXPECT_EQ(known.written, wire);
 
-            std::vector<std::string> variants = {upper(wire), lower(wire), " " + wire, wire + " ", wire + "\n"};
+            std::vector<std::string> variants = {upper(wire), lower(wire), " " + wire, wire + " ",
+                                                 wire + "\n"};
             std::string dashed = wire;
             std::replace(dashed.begin(), dashed.end(), '_', '-');
             variants.push_back(dashed);

@@ -22,8 +22,7 @@ using namespace korvane::KorvaneAPI;
 
 namespace {
 
-template <class T>
-std::string json(const T& input) {
+template <class T> std::string json(const T& input) {
     return input.jsonObject().compactJSONString();
 }
 
@@ -31,9 +30,12 @@ TEST(InputObjects, AbsentIsLeftOutNullIsWrittenAndValuesAtEveryDepth) {
     EXPECT_EQ(json(ImageFilter{}), "{}");
     EXPECT_EQ(json(UpdateUserPreferencesInput{}), "{}");
 
-    ImageFilter filter{.hasGps = nullptr, .near = GeoNearInput{.latitude = 64.1, .longitude = -21.9, .radiusMeters = 500}};
-    EXPECT_EQ(json(filter), R"({"hasGps":null,"near":{"latitude":64.1,"longitude":-21.9,"radiusMeters":500}})");
-    EXPECT_NE(filter, (ImageFilter{.near = GeoNearInput{.latitude = 64.1, .longitude = -21.9, .radiusMeters = 500}}));
+    ImageFilter filter{.hasGps = nullptr,
+                       .near = GeoNearInput{.latitude = 64.1, .longitude = -21.9, .radiusMeters = 500}};
+    EXPECT_EQ(json(filter),
+              R"({"hasGps":null,"near":{"latitude":64.1,"longitude":-21.9,"radiusMeters":500}})");
+    EXPECT_NE(filter,
+              (ImageFilter{.near = GeoNearInput{.latitude = 64.1, .longitude = -21.9, .radiusMeters = 500}}));
 
     // Nested input objects leave their own absent fields out and keep their nulls.
     UpdateShareInput update{.id = 4, .permission = SharePermissionUpdateInput{.allowOriginalDownload = true}};
@@ -41,10 +43,13 @@ TEST(InputObjects, AbsentIsLeftOutNullIsWrittenAndValuesAtEveryDepth) {
     update.permission->allowDownload = nullptr;
     EXPECT_EQ(json(update), R"({"id":4,"permission":{"allowDownload":null,"allowOriginalDownload":true}})");
 
-    ReportConnectedCameraInput camera{.model = "EOS R5",
-                                      .storage = std::vector<ConnectedCameraStorageInput>{
-                                          {.name = "CF", .freeBytes = 1.5}, {.name = "SD", .objectCount = nullptr}}};
-    EXPECT_EQ(json(camera), R"({"model":"EOS R5","storage":[{"freeBytes":1.5,"name":"CF"},{"name":"SD","objectCount":null}]})");
+    ReportConnectedCameraInput camera{
+        .model = "EOS R5",
+        .storage = std::vector<ConnectedCameraStorageInput>{{.name = "CF", .freeBytes = 1.5},
+                                                            {.name = "SD", .objectCount = nullptr}}};
+    EXPECT_EQ(
+        json(camera),
+        R"({"model":"EOS R5","storage":[{"freeBytes":1.5,"name":"CF"},{"name":"SD","objectCount":null}]})");
     camera.storage = std::vector<ConnectedCameraStorageInput>{};
     EXPECT_EQ(json(camera), R"({"model":"EOS R5","storage":[]})");
     camera.storage = {};
@@ -55,27 +60,33 @@ TEST(InputObjects, RequiredFieldsAlwaysTravelAndEnumerationsGoAsWireValues) {
     EXPECT_EQ(json(InputPagination{.page = 1, .pageSize = 24}), R"({"page":1,"pageSize":24})");
     EXPECT_EQ(json(CreateJourneyInput{.name = "Alps", .tagIds = std::vector<std::int32_t>{}}),
               R"({"name":"Alps","tagIds":[]})");
-    EXPECT_EQ(json(GooglePhotosExportInput{.scope = GooglePhotosExportScope::dateRange}), R"({"scope":"date_range"})");
+    EXPECT_EQ(json(GooglePhotosExportInput{.scope = GooglePhotosExportScope::dateRange}),
+              R"({"scope":"date_range"})");
 
     CreateShareInput share{.shareType = ShareType::album,
                            .accessType = ShareAccessType::public_,
                            .expiration = ShareExpiration::week,
                            .frameKind = FrameKind::filmStrip,
                            .showExif = false,
-                           .permission = SharePermissionInput{.allowDownload = true, .allowOriginalDownload = false}};
-    EXPECT_EQ(json(share), R"({"accessType":"public","expiration":"week","frameKind":"film_strip",)"
-                           R"("permission":{"allowDownload":true,"allowOriginalDownload":false},"shareType":"album","showExif":false})");
+                           .permission =
+                               SharePermissionInput{.allowDownload = true, .allowOriginalDownload = false}};
+    EXPECT_EQ(
+        json(share),
+        R"({"accessType":"public","expiration":"week","frameKind":"film_strip",)"
+        R"("permission":{"allowDownload":true,"allowOriginalDownload":false},"shareType":"album","showExif":false})");
 
-    NotificationFilter notifications{.levels = std::vector<EnumValue<NotificationLevel>>{NotificationLevel::warning,
-                                                                                         NotificationLevel::error}};
+    NotificationFilter notifications{.levels = std::vector<EnumValue<NotificationLevel>>{
+                                         NotificationLevel::warning, NotificationLevel::error}};
     EXPECT_EQ(json(notifications), R"({"levels":["warning","error"]})");
 
-    CreateMcpServerInput server{.name = "n", .endpoint = "https://e", .authType = EnumValue<McpAuthType>("mtls")};
+    CreateMcpServerInput server{
+        .name = "n", .endpoint = "https://e", .authType = EnumValue<McpAuthType>("mtls")};
     EXPECT_EQ(json(server), R"({"authType":"mtls","endpoint":"https://e","name":"n"})");
 
     // Sizes beyond 32 bits travel whole, up to 2^53.
-    auto video = VideoUploadIdentityInput{.clientKey = "video-1", .filename = "a.mov", .sizeBytes = 9007199254740992.0}
-                     .jsonObject();
+    auto video =
+        VideoUploadIdentityInput{.clientKey = "video-1", .filename = "a.mov", .sizeBytes = 9007199254740992.0}
+            .jsonObject();
     EXPECT_EQ(video.objectValue()->size(), 3u);
     EXPECT_EQ((*video["sizeBytes"]).doubleValue(), 9007199254740992.0);
 }
@@ -91,8 +102,12 @@ TEST(InputObjects, EqualityMeansEqualJSON) {
     EXPECT_NE(both, (UpdateJourneyInput{.id = 1, .clearDateFrom = true}));
 
     // Two types with the same fields write the same JSON and remain two types.
-    ShareResourceInput share{.resourceType = ShareResourceType::dream, .resourceId = 3, .userIds = std::vector<std::int32_t>{1, 2}};
-    UnshareResourceInput unshare{.resourceType = ShareResourceType::dream, .resourceId = 3, .userIds = std::vector<std::int32_t>{1, 2}};
+    ShareResourceInput share{.resourceType = ShareResourceType::dream,
+                             .resourceId = 3,
+                             .userIds = std::vector<std::int32_t>{1, 2}};
+    UnshareResourceInput unshare{.resourceType = ShareResourceType::dream,
+                                 .resourceId = 3,
+                                 .userIds = std::vector<std::int32_t>{1, 2}};
     EXPECT_EQ(share.jsonObject(), unshare.jsonObject());
     static_assert(!std::is_convertible_v<ShareResourceInput, UnshareResourceInput>);
 

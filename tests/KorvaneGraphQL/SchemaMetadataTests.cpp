@@ -2,7 +2,6 @@
 #include "KorvaneGraphQL/schema/Objects.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <thread>
 

@@ -13,9 +13,12 @@ using namespace korvane::KorvaneAPI;
 
 namespace {
 
-JSONValue parse(const char* text) { return JSONValue::fromJSONData(text); }
+JSONValue parse(const char* text) {
+    return JSONValue::fromJSONData(text);
+}
 
-const char* journeysAnswer = R"({"me":{"__typename":"User","id":7,"journeys":{"__typename":"JourneyConnection",
+const char* journeysAnswer =
+    R"({"me":{"__typename":"User","id":7,"journeys":{"__typename":"JourneyConnection",
   "edges":[{"__typename":"Journey","id":4294967301,"name":"Ring road","description":"","permission":"unlisted",
     "status":"collecting","isSecret":false,"isOwner":true,"imageCount":2,"videoCount":0,"dateFrom":1690000000.5,
     "dateTo":null,"timezone":null,"coverImage":null,
@@ -101,12 +104,12 @@ TEST(SelectionSets, RefusalsSayWhatWasWrongAndWhere) {
         std::string expected;
     };
     auto user = [](const char* fields) {
-        return std::string(R"({"me":{"__typename":"User","id":1,"name":"n","email":"e","avatar":"a","slug":"s",)") +
+        return std::string(
+                   R"({"me":{"__typename":"User","id":1,"name":"n","email":"e","avatar":"a","slug":"s",)") +
                fields + "}}";
     };
     std::vector<std::pair<std::string, Case>> cases = {
-        {R"({"me":null})",
-         {GraphQLDecodingError::Kind::unexpectedNull, {"me"}, std::nullopt, ""}},
+        {R"({"me":null})", {GraphQLDecodingError::Kind::unexpectedNull, {"me"}, std::nullopt, ""}},
         {R"({})", {GraphQLDecodingError::Kind::missingValue, {"me"}, std::nullopt, ""}},
         {user(R"("storageUsedBytes":"1","storageQuotaBytes":2,"tier":"t","memory":null)"),
          {GraphQLDecodingError::Kind::couldNotConvert, {"me", "storageUsedBytes"}, JSONValue("1"), "Float"}},
@@ -114,7 +117,8 @@ TEST(SelectionSets, RefusalsSayWhatWasWrongAndWhere) {
          {GraphQLDecodingError::Kind::couldNotConvert, {"me", "tier"}, JSONValue(7), "String"}},
         {user(R"("storageUsedBytes":1,"storageQuotaBytes":2,"tier":"t","memory":"none")"),
          {GraphQLDecodingError::Kind::wrongType, {"me", "memory"}, JSONValue("none"), "an object"}},
-        {user(R"("storageUsedBytes":1,"storageQuotaBytes":2,"tier":"t","memory":{"__typename":"UserMemory","generatedAt":1})"),
+        {user(
+             R"("storageUsedBytes":1,"storageQuotaBytes":2,"tier":"t","memory":{"__typename":"UserMemory","generatedAt":1})"),
          {GraphQLDecodingError::Kind::missingValue, {"me", "memory", "content"}, std::nullopt, ""}},
     };
     for (const auto& [answer, c] : cases) {
@@ -132,8 +136,9 @@ TEST(SelectionSets, RefusalsSayWhatWasWrongAndWhere) {
 
     // An Int that is not whole, and one given as text, cannot be converted.
     for (const char* id : {"1.5", "\"1\""}) {
-        auto answer = std::string(R"({"me":{"__typename":"User","id":)") + id +
-                      R"(,"name":"n","email":"e","avatar":"a","slug":"s","storageUsedBytes":1,"storageQuotaBytes":2,"tier":"t","memory":null}})";
+        auto answer =
+            std::string(R"({"me":{"__typename":"User","id":)") + id +
+            R"(,"name":"n","email":"e","avatar":"a","slug":"s","storageUsedBytes":1,"storageQuotaBytes":2,"tier":"t","memory":null}})";
         try {
             DesktopCurrentUserQuery::decodeData(JSONValue::fromJSONData(answer));
             ADD_FAILURE() << id;
@@ -158,13 +163,15 @@ TEST(Operations, VariablesKeepDocumentOrderAndOperationsCompareByTheirJSON) {
     ImagesQuery same(InputPagination{.page = 1, .pageSize = 16}, {}, EnumValue<ImageOrderBy>("RELEVANCE"));
     EXPECT_EQ(query, same);
     EXPECT_EQ(query.hashValue(), same.hashValue());
-    EXPECT_NE(query, ImagesQuery(InputPagination{.page = 1, .pageSize = 16}, nullptr, ImageOrderBy::relevance));
+    EXPECT_NE(query,
+              ImagesQuery(InputPagination{.page = 1, .pageSize = 16}, nullptr, ImageOrderBy::relevance));
     EXPECT_EQ(DesktopCurrentUserQuery(), DesktopCurrentUserQuery());
     EXPECT_FALSE(DesktopCurrentUserQuery().variables());
 
     EXPECT_EQ(ImagesQuery::operationDocument().operationIdentifier(), std::nullopt);
     EXPECT_EQ(DesktopJourneysQuery::Data::selectionSetType().parent.name(), "Query");
-    EXPECT_EQ(JourneyMediaQuery::Data::Me::Journey::Media::Edge::selectionSetType().parent.name(), "JourneyMedia");
+    EXPECT_EQ(JourneyMediaQuery::Data::Me::Journey::Media::Edge::selectionSetType().parent.name(),
+              "JourneyMedia");
     EXPECT_TRUE(DesktopJourneyCard::selectionSetType().isFragment());
 }
 

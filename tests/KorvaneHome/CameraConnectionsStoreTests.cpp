@@ -1,6 +1,6 @@
 #include "FIFOInPlace.h"
-#include "KorvaneHome/CameraConnectionsStore.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/cameras/CameraConnectionsStore.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <functional>

@@ -1,4 +1,5 @@
-#include "KorvaneHome/ConfigStore.h"
+#include "GoldenFiles.h"
+#include "KorvaneHome/config/ConfigStore.h"
 #include "YAMLPrinting.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
@@ -10,14 +11,11 @@
 namespace korvane {
 namespace {
 
+using testing::goldenPath;
 using testing::permissions;
 using testing::readText;
 using testing::TemporaryDirectory;
 using testing::writeText;
-
-std::string goldenPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
-}
 
 std::string messageOf(const std::function<void()>& call) {
     try {

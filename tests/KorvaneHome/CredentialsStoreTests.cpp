@@ -2,10 +2,11 @@
 #include "Concurrency/TestLoop.h"
 #include "FIFOInPlace.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/CredentialsStore.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -301,12 +302,28 @@ int runWithoutPrivileges(const std::function<int()>& checks) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(100);
         }
-        ::_exit(checks());
+        // The child must never return into the test runner: it would run the rest of the suite.
+        try {
+            ::_exit(checks());
+        } catch (...) {
+            ::_exit(101);
+        }
     }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    if (pid < 0)
         return -1;
+    // A child forked from a process whose worker threads are already running can wait for ever
+    // on a pool that has no threads in it; fail rather than hang the suite.
+    int status = 0;
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 3000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        ::usleep(10'000);
     }
+    if (!WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 

@@ -1,4 +1,4 @@
-#include "KorvaneHome/KorvaneConfig.h"
+#include "KorvaneHome/config/KorvaneConfig.h"
 
 #include <gtest/gtest.h>
 

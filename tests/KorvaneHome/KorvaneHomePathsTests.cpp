@@ -1,4 +1,4 @@
-#include "KorvaneHome/KorvaneHomePaths.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "testing/EnvironmentVariables.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "KorvaneHome/LogFiles.h"
+#include "KorvaneHome/logging/LogFiles.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 

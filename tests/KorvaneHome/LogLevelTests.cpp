@@ -1,4 +1,4 @@
-#include "KorvaneHome/LogLevel.h"
+#include "KorvaneHome/config/LogLevel.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "KorvaneHome/LogFields.h"
-#include "KorvaneHome/LogRedactor.h"
+#include "KorvaneHome/logging/LogFields.h"
+#include "KorvaneHome/logging/LogRedactor.h"
 
 #include <gtest/gtest.h>
 

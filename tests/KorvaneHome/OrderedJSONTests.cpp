@@ -1,4 +1,4 @@
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/Text.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -212,6 +212,42 @@ TEST(OrderedJSONParse, NumbersAndLiterals) {
     EXPECT_TRUE(marked.objectValue()->empty());
 }
 
+TEST(OrderedJSONParse, ContainersAreSizedExactly) {
+    // Siblings at one depth share the parser's scratch room; each container still gets its
+    // own entries, exactly as many as it holds, at every nesting level.
+    for (int count : {1, 2, 5, 16, 17, 100}) {
+        std::string objectText = "{";
+        std::string arrayText = "[";
+        for (int i = 0; i < count; ++i) {
+            objectText +=
+                (i ? ",\"k" : "\"k") + std::to_string(i) + "\":{\"inner\":[" + std::to_string(i) + "]}";
+            arrayText += (i ? ",[" : "[") + std::to_string(i) + ",{\"v\":" + std::to_string(i) + "}]";
+        }
+        OrderedJSON object = OrderedJSON::parse(objectText + "}");
+        const auto& entries = object.objectValue()->entries;
+        ASSERT_EQ(entries.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(entries.capacity(), entries.size());
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(entries[i].key, "k" + std::to_string(i));
+            const OrderedJSON::Array& inner = *entries[i].value.member("inner")->arrayValue();
+            ASSERT_EQ(inner.size(), 1u);
+            EXPECT_EQ(inner.capacity(), 1u);
+            EXPECT_EQ(*inner[0].numberValue(), i);
+        }
+        OrderedJSON array = OrderedJSON::parse(arrayText + "]");
+        const OrderedJSON::Array& elements = *array.arrayValue();
+        ASSERT_EQ(elements.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(elements.capacity(), elements.size());
+        for (int i = 0; i < count; ++i) {
+            const OrderedJSON::Array& pair = *elements[i].arrayValue();
+            ASSERT_EQ(pair.size(), 2u);
+            EXPECT_EQ(pair.capacity(), 2u);
+            EXPECT_EQ(*pair[0].numberValue(), i);
+            EXPECT_EQ(*pair[1].member("v")->numberValue(), i);
+        }
+    }
+}
+
 TEST(OrderedJSONParse, RepeatedKeysKeepFirstPositionAndLastValue) {
     EXPECT_EQ(compact(OrderedJSON::parse(R"({"a":1,"a":2})")), R"({"a":2})");
     OrderedJSON value = OrderedJSON::parse(R"({"b":1,"a":2,"b":3})");
@@ -263,6 +299,20 @@ TEST(OrderedJSONWrite, NumberText) {
         {0.1 + 0.2, "0.30000000000000004"},
         {123.456, "123.456"},
         {9007199254740992.0, "9007199254740992"},
+        // Integers below 2^53 are written as integers; from 2^53 on, by the shortest digits.
+        {9007199254740991.0, "9007199254740991"},
+        {-9007199254740991.0, "-9007199254740991"},
+        {-9007199254740992.0, "-9007199254740992"},
+        {9007199254740994.0, "9007199254740994"},
+        {9223372036854775808.0, "9223372036854776000"},
+        {-9223372036854775808.0, "-9223372036854776000"},
+        {18446744073709551616.0, "18446744073709552000"},
+        {-1.0, "-1"},
+        {-42.0, "-42"},
+        {-2147483648.0, "-2147483648"},
+        {4503599627370495.5, "4503599627370495.5"},
+        {0.9999999999999999, "0.9999999999999999"},
+        {-0.1, "-0.1"},
         {4294967295.0, "4294967295"},
         {1e100, "1e+100"},
         {2.5e-300, "2.5e-300"},
@@ -299,7 +349,101 @@ TEST(OrderedJSONWrite, StringEscapes) {
         std::string out = "prefix";
         OrderedJSON::writeString(c.text, out);
         EXPECT_EQ(out, "prefix" + c.literal) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(compact(OrderedJSON(c.text)), c.literal) << ::testing::PrintToString(c.text);
     }
+}
+
+TEST(OrderedJSONWrite, EscapesAtEveryPosition) {
+    // Plain text is copied a word at a time and a short tail as the last word; an escape or
+    // a non-ASCII character must be found at any position of any length.
+    for (std::size_t length = 1; length < 26; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const auto& [special, literal] :
+                 std::vector<std::pair<std::string, std::string>>{{"\n", "\\n"},
+                                                                  {"\x1f", "\\u001f"},
+                                                                  {"\"", "\\\""},
+                                                                  {"\xc3\xa9", "\xc3\xa9"},
+                                                                  {"\xff", "\ufffd"}}) {
+                std::string text = std::string(at, 'a') + special + std::string(length - at - 1, 'b');
+                std::string expected =
+                    "\"" + std::string(at, 'a') + literal + std::string(length - at - 1, 'b') + "\"";
+                EXPECT_EQ(compact(OrderedJSON::Array{text, 1}), "[" + expected + ",1]")
+                    << ::testing::PrintToString(text);
+            }
+        }
+        EXPECT_EQ(compact(std::string(length, 'c')), "\"" + std::string(length, 'c') + "\"");
+    }
+}
+
+TEST(OrderedJSONWrite, MixedStringsInsideDocuments) {
+    // ASCII escapes before and after text that is not ASCII, ill-formed bytes, and keys of
+    // both kinds, appended after text already in the string.
+    OrderedJSON value = OrderedJSON::Array{
+        "x\"\xff",
+        "\t caf\u00e9 \n",
+        std::string(40, 'a') + "\x01" + std::string(3, 'b') + "\xe2\x82" + "\\",
+        OrderedJSON::Object{{"k\u00e9\"", 1}, {"\n", "\U0001F600\""}},
+        "",
+        "\u00e9",
+    };
+    std::string out = "prefix ";
+    OrderedJSON::write(out, 0, 0, value);
+    EXPECT_EQ(out, "prefix [\"x\\\"\ufffd\",\"\\t caf\u00e9 \\n\",\"" + std::string(40, 'a') +
+                       "\\u0001bbb\ufffd\\\\\","
+                       "{\"k\u00e9\\\"\":1,\"\\n\":\"\U0001F600\\\"\"},\"\",\"\u00e9\"]");
+}
+
+TEST(OrderedJSONWrite, LongTextsGrowTheOutput) {
+    // Strings and documents far longer than the room the writer makes at a time, escapes
+    // falling on every alignment, each string checked against its own expected literal.
+    // Every third string also holds non-ASCII text, which takes the checking path.
+    std::mt19937_64 random(5);
+    OrderedJSON::Array elements;
+    std::string expected = "[";
+    for (int i = 0; i < 60; ++i) {
+        std::string text;
+        std::string literal = "\"";
+        std::size_t length = i % 10 == 0 ? 150000 + random() % 1000 : random() % 3000;
+        for (std::size_t n = 0; n < length; ++n) {
+            switch (random() % (i % 3 == 2 ? 40 : 39)) {
+            case 0:
+                text += '"';
+                literal += "\\\"";
+                break;
+            case 1:
+                text += '\x02';
+                literal += "\\u0002";
+                break;
+            case 39:
+                text += "\xc3\xa9";
+                literal += "\xc3\xa9";
+                break;
+            default: {
+                char c = static_cast<char>('a' + random() % 26);
+                text += c;
+                literal += c;
+            }
+            }
+        }
+        literal += "\"";
+        expected += (i ? "," : "") + literal;
+        elements.push_back(text);
+    }
+    expected += "]";
+    OrderedJSON value(std::move(elements));
+    EXPECT_EQ(compact(value), expected);
+    EXPECT_EQ(compact(value), expected);
+    EXPECT_EQ(OrderedJSON::parse(OrderedJSON::text(value, 2)), value);
+}
+
+TEST(OrderedJSONWrite, SmallTextAfterALargeOneIsNotOversized) {
+    OrderedJSON large = OrderedJSON::Array(20000, OrderedJSON("some text to make the document long"));
+    std::string largeText = OrderedJSON::fileData(large);
+    ASSERT_GT(largeText.size(), 500000u);
+    std::string small = OrderedJSON::fileData(OrderedJSON::Object{{"a", 1}});
+    EXPECT_EQ(small, "{\n  \"a\": 1\n}\n");
+    EXPECT_LT(small.capacity(), 64u * 1024);
+    EXPECT_EQ(OrderedJSON::fileData(large), largeText);
 }
 
 TEST(OrderedJSONWrite, IndexKeysComeFirstInAscendingOrder) {
@@ -792,6 +936,45 @@ TEST(OrderedJSONReference, NumberTextMatchesTheEngine) {
             }
         }
     }
+}
+
+void expectSameAsEngine(const std::vector<std::pair<std::string, int>>& cases);
+
+TEST(OrderedJSONReference, IntegerEdgesMatchTheEngine) {
+    REQUIRE_REFERENCE_ENGINE();
+    // Where whole numbers stop being written digit for digit (2^53), where the plain form
+    // ends (1e21), negative zero and negative integers, and fractions right beside them.
+    std::vector<double> values;
+    for (double base : {0.0, 1.0, 42.0, 2147483648.0, 4294967296.0, 4503599627370496.0, 9007199254740992.0,
+                        1e15, 1e16, 1e20, 1e21, 9223372036854775808.0}) {
+        for (double v :
+             {base, std::nextafter(base, 0.0), std::nextafter(base, HUGE_VAL), base + 2, base - 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (double v : {0.1, 0.5, 1e-7, 4503599627370495.5, 9007199254740991.0, 9007199254740993.0}) {
+        values.push_back(v);
+        values.push_back(-v);
+    }
+
+    std::vector<std::string> lines;
+    std::string array = "[";
+    std::string object = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        lines.push_back("N " + hexOfDouble(values[i]));
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", values[i]);
+        array += (i ? "," : "") + std::string(text);
+        object += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + text;
+    }
+    std::vector<std::string> answers = ReferenceEngine::run(lines);
+    ASSERT_EQ(answers.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(OrderedJSON::formatNumber(values[i]), answers[i]) << "bits " << hexOfDouble(values[i]);
+    }
+    // The same numbers read from text and written inside documents, compact and indented.
+    expectSameAsEngine({{array + "]", 0}, {array + "]", 2}, {object + "}", 0}, {object + "}", 2}});
 }
 
 void expectSameAsEngine(const std::vector<std::pair<std::string, int>>& cases) {

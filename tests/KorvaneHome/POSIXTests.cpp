@@ -1,6 +1,6 @@
 #include "FIFOInPlace.h"
-#include "KorvaneHome/AtomicFile.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <fcntl.h>
@@ -300,4 +300,30 @@ TEST(AtomicFile, ParentThatIsAFileFailsBeforeWriting) {
     EXPECT_EQ(failure.path(), dir / "plain/sub");
     EXPECT_EQ(text(POSIX::readFile(dir / "plain")), "keep");
     EXPECT_EQ(modeOf(dir / "plain"), 0600);
+}
+
+TEST(POSIX, UniqueDirectoriesAreNewOwnerOnlyAndRemovedWithoutFollowingLinks) {
+    TemporaryDirectory dir;
+    const std::string prefix = dir.path() + "/work-";
+    const std::string first = POSIX::makeUniqueDirectory(prefix);
+    const std::string second = POSIX::makeUniqueDirectory(prefix);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(first.size(), prefix.size() + 6);
+    EXPECT_EQ(modeOf(first), 0700);
+    EXPECT_TRUE(POSIX::fileStatus(first, false).isDirectory);
+    EXPECT_EQ(failureOf([&] { POSIX::makeUniqueDirectory(dir.path() + "/missing/work-"); }).operation(),
+              "mkdtemp");
+
+    // What a link inside points to survives the removal of the tree.
+    const std::string kept = dir.path() + "/kept";
+    POSIX::makeDirectory(kept, 0700);
+    POSIX::writeFile(kept + "/precious", std::string_view("keep me"), 0600);
+    POSIX::makeDirectory(first + "/inner", 0700);
+    POSIX::writeFile(first + "/inner/chunk", std::string_view("x"), 0600);
+    ASSERT_EQ(::symlink(kept.c_str(), (first + "/link").c_str()), 0);
+    POSIX::removeTree(first);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(first));
+    EXPECT_EQ(text(POSIX::readFile(kept + "/precious")), "keep me");
+    POSIX::removeTree(first); // already gone: no error
 }

@@ -1,9 +1,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "FileAge.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/ProperLockfile.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/files/ProperLockfile.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -16,20 +17,12 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::age;
+using korvane::testing::ageOf;
 using korvane::testing::HelperProcess;
 using korvane::testing::TemporaryDirectory;
 
 namespace {
-
-void age(const std::string& path, std::chrono::seconds by) {
-    POSIX::setModificationTime(path, std::chrono::system_clock::now() - by);
-}
-
-double ageOf(const std::string& path) {
-    const double now =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return now - POSIX::fileStatus(path, true).modified;
-}
 
 std::vector<std::string> sortedEntries(const std::string& dir) {
     auto names = POSIX::listDirectory(dir);

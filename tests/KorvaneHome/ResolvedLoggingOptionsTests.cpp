@@ -1,5 +1,5 @@
-#include "KorvaneHome/KorvaneHomePaths.h"
-#include "KorvaneHome/ResolvedLoggingOptions.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 
 #include <gtest/gtest.h>
 

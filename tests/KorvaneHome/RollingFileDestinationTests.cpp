@@ -1,4 +1,4 @@
-#include "KorvaneHome/RollingFileDestination.h"
+#include "KorvaneHome/logging/RollingFileDestination.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -1,5 +1,5 @@
-#include "KorvaneHome/ConfigError.h"
-#include "KorvaneHome/RuntimeConfiguration.h"
+#include "KorvaneHome/config/ConfigError.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "KorvaneHome/URLParts.h"
+#include "KorvaneHome/config/URLParts.h"
 
 #include <gtest/gtest.h>
 

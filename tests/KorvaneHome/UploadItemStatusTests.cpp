@@ -1,5 +1,5 @@
-#include "KorvaneHome/UploadItemStatus.h"
-#include "KorvaneHome/UploadPhase.h"
+#include "KorvaneHome/upload/UploadItemStatus.h"
+#include "KorvaneHome/upload/UploadPhase.h"
 
 #include <gtest/gtest.h>
 

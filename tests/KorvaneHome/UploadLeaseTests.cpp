@@ -1,40 +1,23 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "FileAge.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/UploadStateError.h"
-#include "KorvaneHome/UploadStateStore.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/upload/UploadStateError.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
 #include "testing/TemporaryDirectory.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::age;
+using korvane::testing::ageOf;
 using korvane::testing::HelperProcess;
 using korvane::testing::TemporaryDirectory;
 
 namespace {
-
-// Sets a directory's times to `age` before now, as a holder that stopped touching it would leave it.
-void age(const std::string& path, std::chrono::seconds age) {
-    const auto then = std::chrono::system_clock::now() - age;
-    const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(then);
-    const timespec at{seconds.time_since_epoch().count(),
-                      static_cast<long>(std::chrono::nanoseconds(then - seconds).count())};
-    const timespec times[2] = {at, at};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-double modified(const std::string& path) {
-    return POSIX::fileStatus(path, true).modified;
-}
-
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 class UploadLeaseTest : public ::testing::Test {
 protected:
@@ -115,7 +98,7 @@ TEST_F(UploadLeaseTest, ALeaseUntouchedForMoreThanThirtySecondsIsTakenOver) {
     age(lockOf(scope), 31s);
     auto lease = acquire(scope);
     EXPECT_TRUE(lease->isHeld());
-    EXPECT_GT(modified(lockOf(scope)), nowSeconds() - 5) << "taken over afresh";
+    EXPECT_LT(ageOf(lockOf(scope)), 5) << "taken over afresh";
     lease->release();
 }
 
@@ -124,9 +107,9 @@ TEST_F(UploadLeaseTest, TheHolderTouchesItsLeaseEveryTenSeconds) {
     auto lease = acquire(scope);
     age(lockOf(scope), 25s);
     clock.advance(9900ms);
-    EXPECT_LT(modified(lockOf(scope)), nowSeconds() - 20);
+    EXPECT_GT(ageOf(lockOf(scope)), 20);
     clock.advance(100ms);
-    EXPECT_GT(modified(lockOf(scope)), nowSeconds() - 5);
+    EXPECT_LT(ageOf(lockOf(scope)), 5);
     lease->release();
     EXPECT_EQ(clock.sleeperCount(), 0u) << "the heartbeat ends with the lease";
 }

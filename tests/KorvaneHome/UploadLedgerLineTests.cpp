@@ -1,20 +1,17 @@
-#include "KorvaneHome/OrderedJSON.h"
-#include "KorvaneHome/UploadLedger.h"
-#include "KorvaneHome/UploadLedgerLine.h"
+#include "GoldenFiles.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/upload/UploadLedger.h"
+#include "KorvaneHome/upload/UploadLedgerLine.h"
 #include "testing/FileContents.h"
 
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::testing::golden;
 using korvane::testing::readText;
 
 namespace {
-
-std::string goldenPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
-}
 
 const std::string at = "2024-06-01T08:00:00.250Z";
 const std::string scope = "https://api.example.com#7";
@@ -51,7 +48,7 @@ TEST(UploadLedgerLine, WritesTheInterchangeFormatByteForByte) {
                                 UploadLedgerLine::entryLine(fullEntry()) +
                                 UploadLedgerLine::entryLine(plainEntry()) +
                                 UploadLedgerLine::removalLine(scope, "/home/ana/Photos/IMG_0003.JPG", at);
-    EXPECT_EQ(written, readText(goldenPath("upload-ledger.lines.jsonl")));
+    EXPECT_EQ(written, golden("upload-ledger.lines.jsonl"));
 }
 
 TEST(UploadLedgerLine, WrittenLinesReadBackEqual) {

@@ -1,9 +1,10 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "GoldenFiles.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/MemoryLogDestination.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/UploadLedger.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "KorvaneHome/upload/UploadLedger.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 using namespace korvane;
+using korvane::testing::golden;
 using namespace std::chrono_literals;
 using korvane::testing::HelperProcess;
 using korvane::testing::permissions;
@@ -27,10 +29,6 @@ const std::string scopeA = "https://api.example.com#7";
 const std::string scopeB = "https://api.example.com#8";
 // 2024-06-01T08:00:00.250Z
 const auto batchTime = std::chrono::system_clock::time_point(std::chrono::milliseconds(1717228800250));
-
-std::string goldenPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -245,8 +243,7 @@ TEST_F(UploadLedgerTest, RewritesKeepForeignLinesAfterTheHeaderAndLiveEntriesOld
     load();
     compact();
     const auto compacted = readText(path);
-    EXPECT_EQ(compacted.substr(compacted.find('\n') + 1),
-              readText(goldenPath("upload-ledger.compacted.jsonl")));
+    EXPECT_EQ(compacted.substr(compacted.find('\n') + 1), golden("upload-ledger.compacted.jsonl"));
     EXPECT_EQ(compacted.find("\"old\""), std::string::npos) << "a new generation";
     EXPECT_EQ(size(), 3u);
 
@@ -289,8 +286,10 @@ TEST_F(UploadLedgerTest, CompactsAfterAnAppendOnlyPastTenThousandLinesWithFewerT
         if (c.compacts) {
             EXPECT_EQ(lines.back(), linesOf(entryLineOf(photo(scopeA, "/new"))).front()) << "newest last";
             // Counting starts again from what the rewrite holds: the next append does not compact.
+            const std::string header = linesOf(readText(path)).front();
             record({photo(scopeA, "/newer")});
             EXPECT_EQ(dataLines().size(), static_cast<std::size_t>(c.liveBefore + 2));
+            EXPECT_EQ(linesOf(readText(path)).front(), header) << "compacted again";
         }
     }
 }

@@ -1,9 +1,10 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "GoldenFiles.h"
 #include "HelperProcess.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/UploadStateError.h"
-#include "KorvaneHome/UploadStateStore.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/upload/UploadStateError.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::testing::golden;
 using korvane::testing::HelperProcess;
 using korvane::testing::permissions;
 using korvane::testing::readText;
@@ -18,10 +20,6 @@ using korvane::testing::TemporaryDirectory;
 using korvane::testing::writeText;
 
 namespace {
-
-std::string goldenPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
-}
 
 StoredUploadTask newTask(const std::string& id, const std::string& batch = "b1",
                          const std::string& account = "A", const std::string& canonical = "") {
@@ -81,13 +79,13 @@ TEST_F(UploadStateStoreTest, AMissingFileIsTheEmptyQueueAndSavesAsTheFourRequire
     EXPECT_EQ(permissions(folder), 0700u);
 
     update([](PortableUploadState&) {});
-    EXPECT_EQ(readText(path), readText(goldenPath("upload-state.empty.json")));
+    EXPECT_EQ(readText(path), golden("upload-state.empty.json"));
     EXPECT_EQ(permissions(path), 0600u);
     EXPECT_FALSE(lockLeftBehind());
 }
 
 TEST_F(UploadStateStoreTest, WhatTheOtherProgramWroteSurvivesByteForByteExceptWhatChanged) {
-    writeState(readText(goldenPath("upload-state.cli.json")));
+    writeState(golden("upload-state.cli.json"));
     const auto written = update([](PortableUploadState& state) {
         auto& task = state.tasks.at(0);
         EXPECT_EQ(task.error(), "Connection reset by peer");
@@ -98,7 +96,7 @@ TEST_F(UploadStateStoreTest, WhatTheOtherProgramWroteSurvivesByteForByteExceptWh
         state.paused = false;
         state.setKnownHost("new.example:2222", "SHA256:abc");
     });
-    EXPECT_EQ(readText(path), readText(goldenPath("upload-state.cli.saved.json")));
+    EXPECT_EQ(readText(path), golden("upload-state.cli.saved.json"));
     EXPECT_EQ(written, read());
 
     // What the accessors read of the other program's task.
@@ -196,7 +194,7 @@ TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {
 }
 
 TEST_F(UploadStateStoreTest, AFailedUpdateLeavesTheFileAsItWasAndTheLockReleased) {
-    writeState(readText(goldenPath("upload-state.cli.json")));
+    writeState(golden("upload-state.cli.json"));
     const std::string before = readText(path);
     EXPECT_THROW(update([](PortableUploadState& state) {
                      state.paused = false;
@@ -255,7 +253,7 @@ TEST_F(UploadStateStoreTest, ImportsAnotherQueueOncePerSourceWhereExistingTasksA
 }
 
 TEST_F(UploadStateStoreTest, ALockHeldByTheOtherProgramFailsAfterTheRetriesWithItsOwnError) {
-    writeState(readText(goldenPath("upload-state.empty.json")));
+    writeState(golden("upload-state.empty.json"));
     HelperProcess holder({"hold-lock", path}, HelperProcess::Talk::pipes);
     ASSERT_EQ(holder.readLine(), "held");
     auto blocked =
@@ -270,7 +268,7 @@ TEST_F(UploadStateStoreTest, ALockHeldByTheOtherProgramFailsAfterTheRetriesWithI
     } catch (const ProperLockfile::LockedError& error) {
         EXPECT_EQ(std::string(error.what()), "Lock file is already being held: " + path);
     }
-    EXPECT_EQ(readText(path), readText(goldenPath("upload-state.empty.json")));
+    EXPECT_EQ(readText(path), golden("upload-state.empty.json"));
     holder.closeInput();
     EXPECT_EQ(holder.wait(), 0);
     EXPECT_TRUE(update([](PortableUploadState& state) { state.paused = true; }).paused);

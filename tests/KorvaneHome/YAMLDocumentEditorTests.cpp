@@ -1,5 +1,5 @@
-#include "KorvaneHome/YAMLDocumentEditor.h"
-#include "KorvaneHome/YAMLValue.h"
+#include "KorvaneHome/config/YAMLDocumentEditor.h"
+#include "KorvaneHome/config/YAMLValue.h"
 #include "YAMLPrinting.h"
 
 #include <gtest/gtest.h>

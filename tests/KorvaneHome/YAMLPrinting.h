@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/YAMLValue.h"
+#include "KorvaneHome/config/YAMLValue.h"
 
 #include <optional>
 #include <ostream>

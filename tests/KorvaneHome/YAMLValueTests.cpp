@@ -1,4 +1,4 @@
-#include "KorvaneHome/YAMLValue.h"
+#include "KorvaneHome/config/YAMLValue.h"
 #include "YAMLPrinting.h"
 
 #include <cmath>

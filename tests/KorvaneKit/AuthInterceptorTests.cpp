@@ -1,11 +1,11 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ThreadPool.h"
+#include "GraphQLTestSupport.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneKit/graphql/AuthInterceptor.h"
 #include "KorvaneKit/graphql/GraphQLResponseError.h"
 #include "KorvaneKit/service/NetworkService.h"
-#include "GraphQLTestSupport.h"
 
 #include <thread>
 
@@ -28,7 +28,8 @@ struct AuthInterceptorTest : GraphQLServiceTest {
     }
 
     void refuseOnce(const char* trace = "trace-1") {
-        server.enqueue(path, ScriptedResponse{.status = 401, .headers = {{"X-Trace-ID", trace}}, .body = "{}"});
+        server.enqueue(path,
+                       ScriptedResponse{.status = 401, .headers = {{"X-Trace-ID", trace}}, .body = "{}"});
     }
     std::exception_ptr fetchFailure() {
         return failure(service->fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true));
@@ -40,7 +41,8 @@ struct AuthInterceptorTest : GraphQLServiceTest {
 TEST_F(AuthInterceptorTest, A401IsRefreshedOnceAndSentAgainWithTheFirstTraceIdentifier) {
     refuseOnce();
     server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
-    EXPECT_EQ(run(service->fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)).me().id(), 7);
+    EXPECT_EQ(run(service->fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)).me().id(),
+              7);
 
     auto requests = server.requests(path);
     ASSERT_EQ(requests.size(), 2u);
@@ -71,11 +73,11 @@ TEST_F(AuthInterceptorTest, ALostSessionEndsOnTheMainActorBeforeTheRequestFails)
         AuthError::Case expected;
         std::string message;
     } cases[] = {
-        {"refused", [] () -> std::string { throw AuthError::refreshFailed(false, "HTTP 401"); },
+        {"refused", []() -> std::string { throw AuthError::refreshFailed(false, "HTTP 401"); },
          AuthError::Case::unauthorized, AuthError::unauthorized().what()},
-        {"unauthorized", [] () -> std::string { throw AuthError::unauthorized(); }, AuthError::Case::unauthorized,
-         AuthError::unauthorized().what()},
-        {"suspended", [] () -> std::string { throw AuthError::accountSuspended("Suspended for spam."); },
+        {"unauthorized", []() -> std::string { throw AuthError::unauthorized(); },
+         AuthError::Case::unauthorized, AuthError::unauthorized().what()},
+        {"suspended", []() -> std::string { throw AuthError::accountSuspended("Suspended for spam."); },
          AuthError::Case::accountSuspended, "Suspended for spam."},
     };
     const auto mainThread = std::this_thread::get_id();
@@ -113,7 +115,7 @@ TEST_F(AuthInterceptorTest, ALostSessionEndsOnTheMainActorBeforeTheRequestFails)
 TEST_F(AuthInterceptorTest, ATransientRefreshFailureLeavesTheSessionAlone) {
     bool called = false;
     service->setOnUnauthorized([&] { called = true; });
-    recovery->onRefresh = [] () -> std::string { throw AuthError::refreshFailed(true, "HTTP 503"); };
+    recovery->onRefresh = []() -> std::string { throw AuthError::refreshFailed(true, "HTTP 503"); };
     refuseOnce();
     auto error = as<AuthError>(fetchFailure());
     ASSERT_TRUE(error);
@@ -124,7 +126,7 @@ TEST_F(AuthInterceptorTest, ATransientRefreshFailureLeavesTheSessionAlone) {
 
     // Without a callback, a refused refresh still ends the session.
     service->setOnUnauthorized(nullptr);
-    recovery->onRefresh = [] () -> std::string { throw AuthError::unauthorized(); };
+    recovery->onRefresh = []() -> std::string { throw AuthError::unauthorized(); };
     refuseOnce();
     EXPECT_EQ(as<AuthError>(fetchFailure())->kind(), AuthError::Case::unauthorized);
     EXPECT_EQ(recovery->ends, 1);
@@ -160,7 +162,8 @@ TEST_F(AuthInterceptorTest, TheTokenGoesOnlyToTheServiceHosts) {
         if (trace)
             request.headers.set("X-Trace-ID", *trace);
         return failure([&]() -> Async<void> {
-            HTTPResponse response = co_await stage.intercept(request, GraphQLHTTPChain({}, std::make_shared<HTTPClient>()));
+            HTTPResponse response =
+                co_await stage.intercept(request, GraphQLHTTPChain({}, std::make_shared<HTTPClient>()));
             co_await response.readAll();
         }());
     };

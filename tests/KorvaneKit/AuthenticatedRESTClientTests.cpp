@@ -29,10 +29,10 @@ struct Session2FA {
 
 } // namespace
 
-template <>
-struct korvane::JSONCoder<Session2FA> {
+template <> struct korvane::JSONCoder<Session2FA> {
     static Session2FA decode(const JSONValue& v) {
-        return {v["sessionId"]->decode<std::string>(), v["attemptsLeft"] ? v["attemptsLeft"]->decode<int>() : 0};
+        return {v["sessionId"]->decode<std::string>(),
+                v["attemptsLeft"] ? v["attemptsLeft"]->decode<int>() : 0};
     }
     static JSONValue encode(const Session2FA& s) {
         return JSONValue::object({{"sessionId", s.sessionId}, {"attemptsLeft", s.attempts}});
@@ -60,13 +60,11 @@ struct RESTClientTest : ::testing::Test {
     }
     void TearDown() override { KorvaneClient::configure({}); }
 
-    template <class T>
-    T run(Async<T> work) {
+    template <class T> T run(Async<T> work) {
         return loop.run([&]() -> Async<T> { co_return co_await std::move(work); });
     }
     // Runs the work and answers the error it ended with.
-    template <class E, class T>
-    std::optional<E> failure(Async<T> work) {
+    template <class E, class T> std::optional<E> failure(Async<T> work) {
         return loop.run([&]() -> Async<std::optional<E>> {
             try {
                 co_await std::move(work);
@@ -85,7 +83,8 @@ bool isTraceID(const std::optional<std::string>& id) {
 } // namespace
 
 TEST_F(RESTClientTest, SendsIdentityHeadersAndTheBearerToTheServiceOnly) {
-    server.route("/api/v1/thing", ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"s1"}})"));
+    server.route("/api/v1/thing",
+                 ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"s1"}})"));
     AuthenticatedRESTClient client;
     auto got = run(client.get<Session2FA>("/api/v1/thing"));
     EXPECT_EQ(got.sessionId, "s1");
@@ -104,11 +103,13 @@ TEST_F(RESTClientTest, SendsIdentityHeadersAndTheBearerToTheServiceOnly) {
     EXPECT_NE(r.header("X-Trace-ID"), requests[1].header("X-Trace-ID"));
 
     // A complete URL to another origin is refused before anything is sent: no token leaves.
-    elsewhere.route("/steal", ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"x"}})"));
+    elsewhere.route("/steal",
+                    ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"x"}})"));
     EXPECT_TRUE(failure<CancellationError>(client.get<Session2FA>(elsewhere.url("/steal"))));
     // The same for a client with its own token source.
-    AuthenticatedRESTClient ownTokens({.tokenProvider = [] { return std::optional<std::string>("own-token"); },
-                                       .tokenRefresher = []() -> Async<std::string> { co_return "x"; }});
+    AuthenticatedRESTClient ownTokens(
+        {.tokenProvider = [] { return std::optional<std::string>("own-token"); },
+         .tokenRefresher = []() -> Async<std::string> { co_return "x"; }});
     EXPECT_TRUE(failure<CancellationError>(ownTokens.get<Session2FA>(elsewhere.url("/steal"))));
     EXPECT_EQ(elsewhere.requestCount(), 0u);
     run(ownTokens.get<Session2FA>("/api/v1/thing"));
@@ -116,7 +117,8 @@ TEST_F(RESTClientTest, SendsIdentityHeadersAndTheBearerToTheServiceOnly) {
 }
 
 TEST_F(RESTClientTest, SendsSnakeCaseBodiesWithTheirContentType) {
-    server.route("/api/v1/decide", ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"sessionId":"s2"}})"));
+    server.route("/api/v1/decide",
+                 ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"sessionId":"s2"}})"));
     AuthenticatedRESTClient client;
     auto got = run(client.send<Session2FA>("/api/v1/decide", RESTMethod::patch, Session2FA{"abc", 3}));
     EXPECT_EQ(got.sessionId, "s2"); // a key already in camelCase matches too
@@ -129,7 +131,8 @@ TEST_F(RESTClientTest, SendsSnakeCaseBodiesWithTheirContentType) {
 TEST_F(RESTClientTest, A401IsAnsweredByOneRefreshAndOneRetry) {
     const char* refused = R"({"code":401,"msg":"token expired"})";
     server.enqueue("/api/v1/me", ScriptedResponse::json(401, refused));
-    server.route("/api/v1/me", ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"me"}})"));
+    server.route("/api/v1/me",
+                 ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"me"}})"));
     AuthenticatedRESTClient client;
     EXPECT_EQ(run(client.get<Session2FA>("/api/v1/me")).sessionId, "me");
     EXPECT_EQ(recovery->refreshes, 1);
@@ -169,7 +172,7 @@ TEST_F(RESTClientTest, MapsEnvelopeOutcomesToResultsAndErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {404, R"({"code":404})", Kind::server, "not found"},             // no msg: not an envelope
+        {404, R"({"code":404})", Kind::server, "not found"}, // no msg: not an envelope
         {200, R"({"code":200})", Kind::invalidResponse, "Invalid server response"},
         {200, R"({"code":200,"msg":"ok"})", Kind::noData, "No data returned"},
         {200, R"({"code":200,"msg":"ok","data":null})", Kind::noData, "No data returned"},
@@ -193,12 +196,15 @@ TEST_F(RESTClientTest, MapsEnvelopeOutcomesToResultsAndErrors) {
 TEST_F(RESTClientTest, RefusalsRaiseTheAccountNotices) {
     std::vector<Notification> seen;
     auto& center = NotificationCenter::defaultCenter();
-    auto a = center.addObserver("korvane.accountSuspended", [&](const Notification& n) { seen.push_back(n); });
-    auto b = center.addObserver("korvane.emailVerificationRequired", [&](const Notification& n) { seen.push_back(n); });
+    auto a =
+        center.addObserver("korvane.accountSuspended", [&](const Notification& n) { seen.push_back(n); });
+    auto b = center.addObserver("korvane.emailVerificationRequired",
+                                [&](const Notification& n) { seen.push_back(n); });
     AuthenticatedRESTClient client;
     for (const char* reason : {"account_suspended", "Account_Suspended", "email_verification_required"}) {
-        server.route("/api/v1/gate", ScriptedResponse::json(
-                                         403, std::string(R"({"code":403,"msg":"Suspended.","reason":")") + reason + "\"}"));
+        server.route("/api/v1/gate",
+                     ScriptedResponse::json(403, std::string(R"({"code":403,"msg":"Suspended.","reason":")") +
+                                                     reason + "\"}"));
         auto error = failure<AuthenticatedRESTError>(client.get<Session2FA>("/api/v1/gate"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->reason(), reason);
@@ -216,16 +222,16 @@ TEST_F(RESTClientTest, MultipartUploadResetsProgressBeforeItsRetry) {
     server.route("/api/v1/ai/attachments",
                  ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"up"}})"));
     std::string boundary = MultipartFormDataBuilder::newBoundary();
-    std::string body = MultipartFormDataBuilder::build({{"file", "a.jpg", "image/jpeg", std::string(200000, 'x')}},
-                                                       boundary);
+    std::string body = MultipartFormDataBuilder::build(
+        {{"file", "a.jpg", "image/jpeg", std::string(200000, 'x')}}, boundary);
     std::mutex m;
     std::vector<double> progress;
     AuthenticatedRESTClient client;
-    auto got = run(client.uploadMultipart<Session2FA>("/api/v1/ai/attachments", body,
-                                                      MultipartFormDataBuilder::contentType(boundary), [&](double f) {
-                                                          std::lock_guard lock(m);
-                                                          progress.push_back(f);
-                                                      }));
+    auto got = run(client.uploadMultipart<Session2FA>(
+        "/api/v1/ai/attachments", body, MultipartFormDataBuilder::contentType(boundary), [&](double f) {
+            std::lock_guard lock(m);
+            progress.push_back(f);
+        }));
     EXPECT_EQ(got.sessionId, "up");
     auto requests = server.requests("/api/v1/ai/attachments");
     ASSERT_EQ(requests.size(), 2u);
@@ -244,8 +250,9 @@ TEST_F(RESTClientTest, MultipartUploadResetsProgressBeforeItsRetry) {
 
 TEST_F(RESTClientTest, ServerVersionIsReadWhateverTheStatus) {
     server.enqueue("/api/v1/app/version",
-                   ScriptedResponse::json(500, R"({"code":500,"data":{"version":"1.4.0","commit":"9f2c1e4ab77",)"
-                                               R"("buildTime":"2024-05-01","goVersion":"go1.22"}})"));
+                   ScriptedResponse::json(500,
+                                          R"({"code":500,"data":{"version":"1.4.0","commit":"9f2c1e4ab77",)"
+                                          R"("buildTime":"2024-05-01","goVersion":"go1.22"}})"));
     server.enqueue("/api/v1/app/version", ScriptedResponse::json(200, R"({"code":200,"data":null})"));
     auto version = run(ServerVersionService::fetch(5));
     EXPECT_EQ(version.displayVersion(), "1.4.0 (9f2c1e4)");
@@ -256,7 +263,8 @@ TEST_F(RESTClientTest, ServerVersionIsReadWhateverTheStatus) {
     EXPECT_EQ((ServerVersion{"1.4.0", "", "", ""}).displayVersion(), "1.4.0");
     EXPECT_EQ((ServerVersion{"1.4.0", "abc", "", ""}).displayVersion(), "1.4.0 (abc)");
 
-    server.route("/api/v1/app/version", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    server.route("/api/v1/app/version",
+                 ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
     auto timeout = failure<URLError>(ServerVersionService::fetch(0.2));
     ASSERT_TRUE(timeout);
     EXPECT_EQ(timeout->code(), URLError::Code::timedOut);

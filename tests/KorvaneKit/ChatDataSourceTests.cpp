@@ -1,9 +1,9 @@
 #include "Concurrency/ThreadPool.h"
 #include "GraphQLTestSupport.h"
+#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
 #include "KorvaneKit/graphql/GraphQLResponseError.h"
 #include "KorvaneKit/service/NetworkError.h"
-#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
 #include "KorvaneKit/service/NetworkService.h"
 
 #include <chrono>

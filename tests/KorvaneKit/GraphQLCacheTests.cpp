@@ -1,12 +1,12 @@
+#include "GraphQLTestSupport.h"
 #include "KorvaneCore/cache/GraphQLCacheFiles.h"
 #include "KorvaneGraphQL/ResponseObject.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneKit/cache/GatedNormalizedCache.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
-#include "KorvaneKit/graphql/GraphQLStore.h"
 #include "KorvaneKit/cache/InMemoryNormalizedCache.h"
+#include "KorvaneKit/graphql/GraphQLStore.h"
 #include "KorvaneKit/service/NetworkService.h"
-#include "GraphQLTestSupport.h"
 
 #include <fstream>
 
@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string firstRunFor(int account) {
     std::string data = firstRunData;
@@ -53,7 +55,8 @@ TEST_F(GraphQLCacheTest, PreparingKeepsOnlyTheCurrentVersionOfAnOwnedDatabase) {
     EXPECT_EQ(files().prepare(), "account-7");
     for (const char* gone : {"graphql-cache-v1.sqlite", "graphql-cache-v1.owner"})
         EXPECT_FALSE(fs::exists(dir / gone)) << gone;
-    for (const char* kept : {"graphql-cache-vX.sqlite", "notes.txt", "graphql-cache-v2", "graphql-cache-v2.sqlite"})
+    for (const char* kept :
+         {"graphql-cache-vX.sqlite", "notes.txt", "graphql-cache-v2", "graphql-cache-v2.sqlite"})
         EXPECT_TRUE(fs::exists(dir / kept)) << kept;
 
     // Exactly at the limit it stays; one byte more and it goes, while the owner is still answered.
@@ -107,9 +110,8 @@ TEST_F(GraphQLCacheTest, WorkOfAnOlderGenerationIsDropped) {
     auto base = std::make_shared<InMemoryNormalizedCache>();
     auto gate = std::make_shared<GraphQLCacheGate>(std::nullopt, std::nullopt);
     GatedNormalizedCache cache(base, GatedNormalizedCache::Base::memory, gate);
-    auto store = std::make_shared<GraphQLStore>(std::make_shared<GatedNormalizedCache>(base,
-                                                                                       GatedNormalizedCache::Base::memory,
-                                                                                       gate));
+    auto store = std::make_shared<GraphQLStore>(
+        std::make_shared<GatedNormalizedCache>(base, GatedNormalizedCache::Base::memory, gate));
     gate->declare("A", store);
     ASSERT_TRUE(waitUntil([&] { return gate->isReady(); }));
     const std::uint64_t stale = gate->generation();
@@ -119,7 +121,8 @@ TEST_F(GraphQLCacheTest, WorkOfAnOlderGenerationIsDropped) {
     // A merge from before the reset changes nothing; one of the current generation lands.
     EXPECT_TRUE(cache.merge({{"k", JSONValue::object({{"v", 1}})}}, stale).empty());
     EXPECT_TRUE(base->loadRecords({"k"}).empty());
-    EXPECT_EQ(cache.merge({{"k", JSONValue::object({{"v", 1}})}}, gate->generation()), std::set<std::string>{"k"});
+    EXPECT_EQ(cache.merge({{"k", JSONValue::object({{"v", 1}})}}, gate->generation()),
+              std::set<std::string>{"k"});
 
     // A wipe that ends after a newer reset leaves the gate closed.
     gate->resetAndRebind(store);
@@ -156,7 +159,9 @@ TEST_F(GraphQLCacheTest, AClearThatFailsClosesTheGateAndReachesTheCaller) {
 
 TEST_F(GraphQLCacheTest, AnAnswerForOneAccountIsNeverServedToAnother) {
     int account = 1;
-    server.route(path, [&](const korvane::testing::RecordedRequest&) { return ScriptedResponse::json(200, firstRunFor(account)); });
+    server.route(path, [&](const korvane::testing::RecordedRequest&) {
+        return ScriptedResponse::json(200, firstRunFor(account));
+    });
     auto fetchCacheFirst = [&](NetworkService& service) {
         return run(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::cacheFirst, true)).me().id();
     };

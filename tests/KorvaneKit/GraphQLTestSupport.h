@@ -42,8 +42,7 @@ struct TemporaryFolder {
     }
 };
 
-template <class E>
-std::optional<E> as(const std::exception_ptr& error) {
+template <class E> std::optional<E> as(const std::exception_ptr& error) {
     try {
         if (error)
             std::rethrow_exception(error);

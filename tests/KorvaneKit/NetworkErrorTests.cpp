@@ -9,7 +9,9 @@ using namespace korvane;
 
 namespace {
 
-std::vector<JSONValue> errors(const char* json) { return *JSONValue::fromJSONData(json).arrayValue(); }
+std::vector<JSONValue> errors(const char* json) {
+    return *JSONValue::fromJSONData(json).arrayValue();
+}
 
 } // namespace
 
@@ -21,24 +23,26 @@ TEST(NetworkErrorTest, ReadsTheFirstErrorOrTheEmailReason) {
         std::string code;
         std::optional<std::string> reason;
     } cases[] = {
-        {R"([{"message":"Nope","extensions":{"code":403}}])", NetworkError::Case::status, "Nope", "403", std::nullopt},
-        {R"([{"message":"Nope","extensions":{"code":"FORBIDDEN"}}])", NetworkError::Case::status, "Nope", "FORBIDDEN",
+        {R"([{"message":"Nope","extensions":{"code":403}}])", NetworkError::Case::status, "Nope", "403",
          std::nullopt},
-        {R"([{"message":"Odd","extensions":{"code":4.5}}])", NetworkError::Case::status, "Odd", "4.5", std::nullopt},
+        {R"([{"message":"Nope","extensions":{"code":"FORBIDDEN"}}])", NetworkError::Case::status, "Nope",
+         "FORBIDDEN", std::nullopt},
+        {R"([{"message":"Odd","extensions":{"code":4.5}}])", NetworkError::Case::status, "Odd", "4.5",
+         std::nullopt},
         {R"([{"extensions":{"reason":"content_rejected"}}])", NetworkError::Case::status, "Unknown error",
          "content_rejected", "content_rejected"},
         {R"([{"message":"First"},{"extensions":{"reason":"email_verification_required"}}])",
          NetworkError::Case::emailVerificationRequired, "Confirm your email address to make changes.", "",
          std::nullopt},
-        {R"([{"message":"Text extensions","extensions":"reason"},{"message":"Second"}])", NetworkError::Case::graphQL,
-         "Text extensions", "", std::nullopt},
+        {R"([{"message":"Text extensions","extensions":"reason"},{"message":"Second"}])",
+         NetworkError::Case::graphQL, "Text extensions", "", std::nullopt},
         {R"([])", NetworkError::Case::noData, "No data returned", "", std::nullopt},
     };
     TestLoop loop;
     ScopedMainExecutor main(loop);
     int emailNotices = 0;
-    auto observer = NotificationCenter::defaultCenter().addObserver("korvane.emailVerificationRequired",
-                                                                    [&](const Notification&) { ++emailNotices; });
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        "korvane.emailVerificationRequired", [&](const Notification&) { ++emailNotices; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors);
         NetworkError e{std::optional(errors(c.errors))};
@@ -59,10 +63,11 @@ TEST(NetworkErrorTest, ASuspensionAnywhereWinsAndPostsItsMessage) {
     ScopedMainExecutor main(loop);
     std::vector<std::string> notices;
     auto observer = NotificationCenter::defaultCenter().addObserver(
-        "korvane.accountSuspended", [&](const Notification& n) { notices.push_back(n.userInfo.at("message")); });
+        "korvane.accountSuspended",
+        [&](const Notification& n) { notices.push_back(n.userInfo.at("message")); });
 
-    auto found = NetworkError::suspension(
-        errors(R"([{"extensions":{"reason":"email_verification_required"}},{"extensions":{"reason":"account_suspended"}}])"));
+    auto found = NetworkError::suspension(errors(
+        R"([{"extensions":{"reason":"email_verification_required"}},{"extensions":{"reason":"account_suspended"}}])"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->kind(), NetworkError::Case::accountSuspended);
     EXPECT_EQ(found->errorDescription(), ""); // no message: the empty text

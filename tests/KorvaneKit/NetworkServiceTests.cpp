@@ -1,17 +1,17 @@
 #include "Concurrency/CancellationError.h"
+#include "GraphQLTestSupport.h"
 #include "KorvaneCore/client/NotificationCenter.h"
 #include "KorvaneGraphQL/operations/mutations/DesktopDeleteSftpCredentialMutation.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
+#include "KorvaneKit/cache/InMemoryNormalizedCache.h"
 #include "KorvaneKit/graphql/GraphQLClient.h"
 #include "KorvaneKit/graphql/GraphQLInterceptorProvider.h"
 #include "KorvaneKit/graphql/GraphQLResponseError.h"
 #include "KorvaneKit/graphql/GraphQLStore.h"
-#include "KorvaneKit/cache/InMemoryNormalizedCache.h"
 #include "KorvaneKit/service/NetworkError.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Networking/URLError.h"
-#include "GraphQLTestSupport.h"
 
 #include <chrono>
 #include <regex>
@@ -49,9 +49,9 @@ struct RecordingProvider final : GraphQLInterceptorProvider {
     }
 };
 
-constexpr const char* firstRunDocument =
-    "query DesktopFirstRun { me { __typename id email emailVerificationRequired } images(pagination: { page: 1, "
-    "pageSize: 1 }) { __typename pageInfo { __typename totalCount } } }";
+constexpr const char* firstRunDocument = "query DesktopFirstRun { me { __typename id email "
+                                         "emailVerificationRequired } images(pagination: { page: 1, "
+                                         "pageSize: 1 }) { __typename pageInfo { __typename totalCount } } }";
 
 } // namespace
 
@@ -122,11 +122,13 @@ TEST_F(NetworkServiceTest, TurnsAnswersIntoDataOrTheirError) {
     };
     std::vector<std::string> suspensions;
     auto observer = NotificationCenter::defaultCenter().addObserver(
-        "korvane.accountSuspended", [&](const Notification& n) { suspensions.push_back(n.userInfo.at("message")); });
+        "korvane.accountSuspended",
+        [&](const Notification& n) { suspensions.push_back(n.userInfo.at("message")); });
     NetworkService service(NetworkService::CacheLocation::memory());
     for (const Case& c : cases) {
         server.enqueue(path, ScriptedResponse::json(200, c.body));
-        auto error = failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, c.acceptPartialData));
+        auto error = failure(
+            service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, c.acceptPartialData));
         SCOPED_TRACE(c.body);
         if (!c.error) {
             EXPECT_FALSE(error);
@@ -150,7 +152,8 @@ TEST_F(NetworkServiceTest, TurnsAnswersIntoDataOrTheirError) {
 }
 
 TEST_F(NetworkServiceTest, HTTPFailuresKeepTheirStatusAndTraceIdentifier) {
-    server.route(path, ScriptedResponse{.status = 502, .headers = {{"X-Trace-ID", "trace-502"}}, .body = "Bad gateway"});
+    server.route(path, ScriptedResponse{
+                           .status = 502, .headers = {{"X-Trace-ID", "trace-502"}}, .body = "Bad gateway"});
     NetworkService service(NetworkService::CacheLocation::memory());
     auto error = as<GraphQLResponseError>(
         failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
@@ -174,7 +177,8 @@ TEST_F(NetworkServiceTest, RepeatsOnlyQueriesAndOnlyAfterTheConnectionFailed) {
     // Every connection the server drops is a fresh one, so that the transport has no reused
     // connection of its own to try again on.
     server.route(path, dropped);
-    auto lost = as<URLError>(failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
+    auto lost =
+        as<URLError>(failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->code(), URLError::Code::networkConnectionLost);
     EXPECT_EQ(server.requests(path).size(), 4u); // the first send and at most three repeats

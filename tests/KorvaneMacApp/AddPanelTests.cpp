@@ -2,9 +2,9 @@
 #include "Concurrency/Continuation.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneMacApp/Kit/AddPanel.h"
+#include "KorvaneMacApp/Kit/UploadsChooser.h"
 #include "KorvaneMacApp/Runtime/AppControlling.h"
 #include "KorvaneMacApp/Runtime/ErrorReporter.h"
-#include "KorvaneMacApp/Kit/UploadsChooser.h"
 #include "MainActorFixture.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "KorvaneHome/ISO8601Timestamp.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "SignInServiceTesting.h"
 
 using namespace korvane;

@@ -1,5 +1,4 @@
 #include "KorvaneMacApp/Runtime/Coalescer.h"
-
 #include "MainActorFixture.h"
 
 #include <string>

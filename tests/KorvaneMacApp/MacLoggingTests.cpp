@@ -1,4 +1,4 @@
-#include "KorvaneHome/RollingFileDestination.h"
+#include "KorvaneHome/logging/RollingFileDestination.h"
 #include "KorvaneMacApp/Runtime/MacLogging.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"

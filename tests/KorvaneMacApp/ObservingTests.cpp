@@ -1,8 +1,7 @@
 #include "KorvaneMacApp/Runtime/MenuAction.h"
 #include "KorvaneMacApp/Runtime/Observing.h"
-#include "Observation/Observable.h"
-
 #include "MainActorFixture.h"
+#include "Observation/Observable.h"
 
 #include <QMenu>
 
@@ -52,9 +51,7 @@ TEST_F(ObservingTest, ACancelledOrReleasedHandleRunsNoMore) {
     EXPECT_EQ(areas.size(), 1u);
 
     areas.clear();
-    {
-        auto released = bind();
-    }
+    { auto released = bind(); }
     model.height.set(5);
     loop.runUntilIdle();
     EXPECT_EQ(areas.size(), 1u);
@@ -63,7 +60,8 @@ TEST_F(ObservingTest, ACancelledOrReleasedHandleRunsNoMore) {
 TEST_F(ObservingTest, AMenuActionRunsItsClosureEachTimeItIsChosen) {
     int runs = 0;
     QMenu menu;
-    auto* item = new MenuAction(QStringLiteral("Open Library"), QString(), [&] { ++runs; }, &menu);
+    auto* item = new MenuAction(
+        QStringLiteral("Open Library"), QString(), [&] { ++runs; }, &menu);
     menu.addAction(item);
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(item->shortcut().isEmpty());

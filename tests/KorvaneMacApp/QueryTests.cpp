@@ -1,8 +1,6 @@
-#include "KorvaneMacApp/Runtime/SingleQuery.h"
-
 #include "Concurrency/Continuation.h"
 #include "KorvaneMacApp/Runtime/Observing.h"
-
+#include "KorvaneMacApp/Runtime/SingleQuery.h"
 #include "MainActorFixture.h"
 
 #include <stdexcept>
@@ -27,7 +25,8 @@ TEST(QueryRetryDelayTest, DoublesFromTheFirstDelayAndIsCappedAtThirtySeconds) {
                                            {1s, 63, 30s},
                                            {24h, 40, 30s},
                                            {1s, 64, 0s}}) {
-        EXPECT_EQ(queryRetryDelay(c.retryDelay, c.attempt), c.expected) << c.retryDelay.count() << " × 2^" << c.attempt;
+        EXPECT_EQ(queryRetryDelay(c.retryDelay, c.attempt), c.expected)
+            << c.retryDelay.count() << " × 2^" << c.attempt;
     }
 }
 

@@ -1,8 +1,6 @@
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneMacApp/Runtime/RuntimeHooks.h"
-
-#include "KorvaneHome/KorvaneLogger.h"
-#include "KorvaneHome/MemoryLogDestination.h"
-
 #include "MainActorFixture.h"
 
 #include <string>
@@ -25,8 +23,11 @@ struct RuntimeHooksTest : MainActorFixture {
 
     Hooks::Disposer disposer(std::string name, Clock::Duration takes = 0s) {
         return [this, name, takes]() -> Async<void> {
-            log.push_back(name + "@" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(elapsed()).count()));
-            if (takes > 0s) co_await clock.sleep(takes);
+            log.push_back(
+                name + "@" +
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(elapsed()).count()));
+            if (takes > 0s)
+                co_await clock.sleep(takes);
             log.push_back(name + " done");
         };
     }
@@ -122,8 +123,10 @@ TEST_F(RuntimeHooksTest, ComponentsAreKeptUntilTheRegistryIsEmptiedThenMadeAfres
 
 TEST_F(RuntimeHooksTest, AccountObserversAreToldInOrderUntilTheTakeDownBegins) {
     std::vector<std::string> told;
-    hooks->observeAccount([&](const std::optional<TestUser>& u) { told.push_back("1:" + (u ? u->id : "-")); });
-    hooks->observeAccount([&](const std::optional<TestUser>& u) { told.push_back("2:" + (u ? u->id : "-")); });
+    hooks->observeAccount(
+        [&](const std::optional<TestUser>& u) { told.push_back("1:" + (u ? u->id : "-")); });
+    hooks->observeAccount(
+        [&](const std::optional<TestUser>& u) { told.push_back("2:" + (u ? u->id : "-")); });
     hooks->tellAccountObservers(TestUser{"u1"});
     hooks->tellAccountObservers(std::nullopt);
     EXPECT_EQ(told, (std::vector<std::string>{"1:u1", "2:u1", "1:-", "2:-"}));
@@ -140,7 +143,8 @@ TEST_F(RuntimeHooksTest, AccountObserversAreToldInOrderUntilTheTakeDownBegins) {
 
 TEST_F(RuntimeHooksTest, TheSlowDisposerReportIsOneWarnRecordOfTheRuntimesLogger) {
     auto destination = std::make_shared<MemoryLogDestination>();
-    auto logger = std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object(), std::vector<std::string>{}, destination);
+    auto logger = std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object(),
+                                                  std::vector<std::string>{}, destination);
     auto logged = Hooks::make(logSlowDisposer(logger), clock);
     logged->addDisposer(disposer("stuck", 24h));
     auto done = spawn(loop, [&]() -> Async<void> { co_await logged->dispose(finalStep("final")); });

@@ -1,5 +1,5 @@
 #include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneMacApp/SignIn/SharedCredentialsRecovery.h"

@@ -1,5 +1,5 @@
-#include "KorvaneHome/AtomicFile.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneMacApp/SignIn/SharedCredentialsSession.h"
 #include "SignInTesting.h"
 

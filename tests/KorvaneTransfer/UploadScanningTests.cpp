@@ -1,6 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneHome/ISO8601Timestamp.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"

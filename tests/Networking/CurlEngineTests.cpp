@@ -1,5 +1,5 @@
-#include "Networking/internal/CurlEngine.h"
 #include "Networking/URLError.h"
+#include "Networking/internal/CurlEngine.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
-#include <netinet/in.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -165,7 +165,8 @@ struct CurlEngineTest : ::testing::Test {
 } // namespace
 
 TEST_F(CurlEngineTest, SendsMethodHeadersAndBodyAndReadsTheAnswer) {
-    server.route("/echo", ScriptedResponse{.status = 201, .headers = {{"X-Trace-ID", "abc"}}, .body = "made"});
+    server.route("/echo",
+                 ScriptedResponse{.status = 201, .headers = {{"X-Trace-ID", "abc"}}, .body = "made"});
     HTTPRequest r = get(server.url("/echo?x=1"));
     r.method = "PATCH";
     r.headers.set("Content-Type", "application/json");
@@ -257,7 +258,8 @@ TEST_F(CurlEngineTest, FinishedConnectionsStayOpenForReuse) {
 TEST_F(CurlEngineTest, TransportFailuresMapToURLErrorCodes) {
     server.route("/silent", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
     server.route("/drop", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
-    server.route("/cut", ScriptedResponse{.headers = {{"Content-Length", "100"}}, .body = "short",
+    server.route("/cut", ScriptedResponse{.headers = {{"Content-Length", "100"}},
+                                          .body = "short",
                                           .ending = ScriptedResponse::Ending::closeAbruptly});
 
     auto start = std::chrono::steady_clock::now();
@@ -395,7 +397,8 @@ TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
     {
         std::lock_guard lock(m);
         ASSERT_FALSE(progress.empty());
-        EXPECT_EQ(progress.back(), std::make_pair(std::uint64_t(payload.size()), std::uint64_t(payload.size())));
+        EXPECT_EQ(progress.back(),
+                  std::make_pair(std::uint64_t(payload.size()), std::uint64_t(payload.size())));
     }
 
     server.route("/down", ScriptedResponse{.body = payload});
@@ -463,13 +466,15 @@ TEST(CurlEngineTLS, VerifiesByDefaultAndTrustsAPinnedCertificate) {
     CurlEngine engine;
     HTTPTestServer server({.tls = true});
     server.route("/secure", ScriptedResponse::text(200, "secret"));
-    EXPECT_EQ(failureOf(*engine.start(get(server.url("/secure")), {})), URLError::Code::serverCertificateUntrusted);
+    EXPECT_EQ(failureOf(*engine.start(get(server.url("/secure")), {})),
+              URLError::Code::serverCertificateUntrusted);
 
     auto pinned = engine.start(get(server.url("/secure")), {.pinnedCertificatePEM = server.certificatePEM()});
     EXPECT_EQ(readAll(*pinned), "secret");
 
     HTTPTestServer impostor({.tls = true});
     impostor.route("/secure", ScriptedResponse::text(200, "fake"));
-    EXPECT_EQ(failureOf(*engine.start(get(impostor.url("/secure")), {.pinnedCertificatePEM = server.certificatePEM()})),
+    EXPECT_EQ(failureOf(*engine.start(get(impostor.url("/secure")),
+                                      {.pinnedCertificatePEM = server.certificatePEM()})),
               URLError::Code::serverCertificateUntrusted);
 }

@@ -1,9 +1,8 @@
 #include "Observation/Observable.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,12 +84,15 @@ TEST(ObservationTest, ChangesRacingOnSeveralThreadsFireTheHandlerOnce) {
     std::atomic<int> fired{0};
     withObservationTracking(
         [&] {
-            for (auto& f : fields) (void)f.get();
+            for (auto& f : fields)
+                (void)f.get();
         },
         [&] { ++fired; });
     std::vector<std::thread> writers;
-    for (int i = 0; i < 4; ++i) writers.emplace_back([&fields, i] { fields[i].set(i + 1); });
-    for (auto& w : writers) w.join();
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&fields, i] { fields[i].set(i + 1); });
+    for (auto& w : writers)
+        w.join();
     EXPECT_EQ(fired.load(), 1);
 }
 

@@ -3,10 +3,10 @@
 #include "Crypto/Crypto.h"
 #include "Networking/URLError.h"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/post.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstring>
@@ -28,7 +28,9 @@ namespace asio = boost::asio;
 namespace {
 
 // curl follows every 3xx answer that names a Location, whatever the code.
-bool isRedirectStatus(long status) { return status >= 300 && status < 400; }
+bool isRedirectStatus(long status) {
+    return status >= 300 && status < 400;
+}
 
 constexpr long maximumRedirects = 16;
 
@@ -43,35 +45,50 @@ constexpr std::size_t batchLimit = 4 * receiveBufferSize;
 
 URLError::Code mapCurlCode(CURLcode code, long osErrno) {
     switch (code) {
-    case CURLE_URL_MALFORMAT: return URLError::Code::badURL;
-    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::Code::unsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return URLError::Code::badURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLError::Code::unsupportedURL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return URLError::Code::cannotFindHost;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return URLError::Code::cannotFindHost;
     case CURLE_COULDNT_CONNECT:
         if (osErrno == ENETUNREACH || osErrno == ENETDOWN)
             return URLError::Code::notConnectedToInternet;
         return URLError::Code::cannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT: return URLError::Code::timedOut;
-    case CURLE_TOO_MANY_REDIRECTS: return URLError::Code::httpTooManyRedirects;
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLError::Code::timedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLError::Code::httpTooManyRedirects;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return URLError::Code::networkConnectionLost;
-    case CURLE_WEIRD_SERVER_REPLY: return URLError::Code::badServerResponse;
-    case CURLE_BAD_CONTENT_ENCODING: return URLError::Code::cannotDecodeContentData;
+    case CURLE_PARTIAL_FILE:
+        return URLError::Code::networkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return URLError::Code::badServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return URLError::Code::cannotDecodeContentData;
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return URLError::Code::serverCertificateUntrusted;
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return URLError::Code::serverCertificateUntrusted;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR: return URLError::Code::secureConnectionFailed;
-    case CURLE_WRITE_ERROR: return URLError::Code::cannotWriteToFile;
-    case CURLE_READ_ERROR: return URLError::Code::cannotOpenFile;
-    case CURLE_ABORTED_BY_CALLBACK: return URLError::Code::cancelled;
+    case CURLE_SSL_ISSUER_ERROR:
+        return URLError::Code::secureConnectionFailed;
+    case CURLE_WRITE_ERROR:
+        return URLError::Code::cannotWriteToFile;
+    case CURLE_READ_ERROR:
+        return URLError::Code::cannotOpenFile;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return URLError::Code::cancelled;
     // Besides a failed allocation, curl gives this for a header line longer than it will hold.
-    case CURLE_OUT_OF_MEMORY: return URLError::Code::dataLengthExceedsMaximum;
-    default: return URLError::Code::unknown;
+    case CURLE_OUT_OF_MEMORY:
+        return URLError::Code::dataLengthExceedsMaximum;
+    default:
+        return URLError::Code::unknown;
     }
 }
 
@@ -84,11 +101,14 @@ struct CurlGlobal {
 struct Transfer;
 
 struct SocketEntry {
-    explicit SocketEntry(asio::io_context& io, int fd, bool owned) : descriptor(io, fd), fd(fd), owned(owned) {}
+    explicit SocketEntry(asio::io_context& io, int fd, bool owned)
+        : descriptor(io, fd)
+        , fd(fd)
+        , owned(owned) {}
     asio::posix::stream_descriptor descriptor;
     int fd;
-    bool owned;      // made by our open callback, closed by our close callback
-    int want = 0;    // CURL_POLL_IN / OUT bits
+    bool owned;   // made by our open callback, closed by our close callback
+    int want = 0; // CURL_POLL_IN / OUT bits
     bool reading = false;
     bool writing = false;
     bool gone = false;
@@ -114,7 +134,8 @@ struct CurlEngine::Impl {
     void abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
     bool isRunning(const std::shared_ptr<Transfer>& transfer) const;
     void begin(std::shared_ptr<Transfer> transfer);
-    void scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer, std::chrono::steady_clock::duration after);
+    void scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer,
+                           std::chrono::steady_clock::duration after);
 
     static int onSocket(CURL* easy, curl_socket_t fd, int what, void* userp, void* socketp);
     static int onTimer(CURLM* multi, long timeoutMs, void* userp);
@@ -199,7 +220,8 @@ struct Transfer {
             t->headPhase = HeadPhase::reading;
             t->headers = {};
             auto space = line.find(' ');
-            t->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+            t->status =
+                space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
             return line.size();
         }
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -296,7 +318,8 @@ struct Transfer {
         return CURL_SEEKFUNC_OK;
     }
 
-    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow) {
         auto* t = static_cast<Transfer*>(userp);
         auto up = static_cast<std::uint64_t>(ulnow);
         auto down = static_cast<std::uint64_t>(dlnow);
@@ -308,7 +331,8 @@ struct Transfer {
         if (down != t->lastDown) {
             t->lastDown = down;
             if (t->request.downloadProgress)
-                t->request.downloadProgress(down, dltotal > 0 ? std::optional<std::uint64_t>(dltotal) : std::nullopt);
+                t->request.downloadProgress(down, dltotal > 0 ? std::optional<std::uint64_t>(dltotal)
+                                                              : std::nullopt);
         }
         return 0;
     }
@@ -399,7 +423,8 @@ void CurlEngine::Impl::finishTransfer(const std::shared_ptr<Transfer>& transfer,
         transfer->idleTimer->cancel();
     if (transfer->downloadFile >= 0) {
         if (!error && ::fsync(transfer->downloadFile) != 0)
-            error = std::make_exception_ptr(URLError(URLError::Code::cannotWriteToFile, std::strerror(errno)));
+            error =
+                std::make_exception_ptr(URLError(URLError::Code::cannotWriteToFile, std::strerror(errno)));
         ::close(transfer->downloadFile);
         transfer->downloadFile = -1;
     }
@@ -425,8 +450,8 @@ void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
     if (entry->gone)
         return;
     auto* self = this;
-    auto waitFor = [&](int bit, bool& pending, asio::posix::stream_descriptor::wait_type type, short pollEvent,
-                       int selectMask) {
+    auto waitFor = [&](int bit, bool& pending, asio::posix::stream_descriptor::wait_type type,
+                       short pollEvent, int selectMask) {
         if (!(entry->want & bit) || pending)
             return;
         pending = true;
@@ -436,7 +461,8 @@ void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
         if (::poll(&p, 1, 0) > 0) {
             asio::post(io, [self, entry, &pending, selectMask] {
                 pending = false;
-                if (entry->gone || !(entry->want & (selectMask == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT)))
+                if (entry->gone ||
+                    !(entry->want & (selectMask == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT)))
                     return;
                 self->socketAction(entry->fd, selectMask);
                 self->arm(entry);
@@ -451,10 +477,10 @@ void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
             self->arm(entry);
         });
     };
-    waitFor(CURL_POLL_IN, entry->reading, asio::posix::stream_descriptor::wait_read, POLLIN | POLLHUP | POLLERR,
-            CURL_CSELECT_IN);
-    waitFor(CURL_POLL_OUT, entry->writing, asio::posix::stream_descriptor::wait_write, POLLOUT | POLLHUP | POLLERR,
-            CURL_CSELECT_OUT);
+    waitFor(CURL_POLL_IN, entry->reading, asio::posix::stream_descriptor::wait_read,
+            POLLIN | POLLHUP | POLLERR, CURL_CSELECT_IN);
+    waitFor(CURL_POLL_OUT, entry->writing, asio::posix::stream_descriptor::wait_write,
+            POLLOUT | POLLHUP | POLLERR, CURL_CSELECT_OUT);
 }
 
 int CurlEngine::Impl::onSocket(CURL*, curl_socket_t fd, int what, void* userp, void*) {
@@ -548,11 +574,13 @@ void CurlEngine::Impl::begin(std::shared_ptr<Transfer> transfer) {
     CURLMcode added = curl_multi_add_handle(multi, easy);
     if (added != CURLM_OK) {
         transfers.erase(easy);
-        transfer->state->finish(std::make_exception_ptr(URLError(URLError::Code::unknown, curl_multi_strerror(added))));
+        transfer->state->finish(
+            std::make_exception_ptr(URLError(URLError::Code::unknown, curl_multi_strerror(added))));
     }
 }
 
-CurlEngine::CurlEngine() : impl_(std::make_shared<Impl>()) {}
+CurlEngine::CurlEngine()
+    : impl_(std::make_shared<Impl>()) {}
 
 CurlEngine::~CurlEngine() {
     impl_->work.reset();
@@ -669,7 +697,8 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
 
     bool hasAccept = false;
     for (const auto& [name, value] : r.headers.fields()) {
-        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+        if (name.find_first_of("\r\n:") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos)
             return fail(URLError::Code::badURL, "header " + name + " cannot be sent");
         hasAccept = hasAccept || HTTPHeaders::namesEqual(name, "Accept");
         // "Name;" is curl's way of sending a header with an empty value.
@@ -683,8 +712,8 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     if (!r.headers.contains("Content-Type") && r.method == "POST") {
         // Without a body curl would announce a form ("application/x-www-form-urlencoded");
         // "Content-Type:" takes its own header away, so an empty POST says nothing it is not.
-        t->headerList = curl_slist_append(t->headerList,
-                                          hasBody ? "Content-Type: application/octet-stream" : "Content-Type:");
+        t->headerList = curl_slist_append(t->headerList, hasBody ? "Content-Type: application/octet-stream"
+                                                                 : "Content-Type:");
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
 

@@ -60,9 +60,12 @@ void TransferState::finish(std::exception_ptr error) {
 
 bool TransferState::readyLocked(Until what) const {
     switch (what) {
-    case Until::head: return head_.has_value() || finished_;
-    case Until::chunk: return !chunks_.empty() || finished_;
-    case Until::finished: return finished_;
+    case Until::head:
+        return head_.has_value() || finished_;
+    case Until::chunk:
+        return !chunks_.empty() || finished_;
+    case Until::finished:
+        return finished_;
     }
     return finished_;
 }

@@ -13,7 +13,8 @@ std::optional<AccessTokenExpiry::Date> AccessTokenExpiry::expiresAt(std::string_
     std::size_t start = 0;
     for (;;) {
         auto dot = token.find('.', start);
-        pieces.push_back(token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        pieces.push_back(
+            token.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos)
             break;
         start = dot + 1;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneCore/auth/UserDTO.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <cstdint>
 #include <optional>

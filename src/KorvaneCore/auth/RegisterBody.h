@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneCore/auth/RegistrationConsent.h"
+#include "KorvaneCore/json/JSONValue.h"
 
 #include <optional>
 #include <string>
@@ -23,7 +23,9 @@ struct GoogleRegistrationBody {
     RegistrationConsent registrationConsent;
 };
 
-template <> struct JSONCoder<RegisterBody> { static JSONValue encode(const RegisterBody& value); };
+template <> struct JSONCoder<RegisterBody> {
+    static JSONValue encode(const RegisterBody& value);
+};
 
 template <> struct JSONCoder<GoogleRegistrationBody> {
     static JSONValue encode(const GoogleRegistrationBody& value);

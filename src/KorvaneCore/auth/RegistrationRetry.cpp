@@ -1,6 +1,6 @@
 #include "KorvaneCore/auth/RegistrationRetry.h"
 
-#include "KorvaneHome/WhiteSpace.h"
+#include "KorvaneHome/text/WhiteSpace.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "KorvaneCore/cache/GraphQLCacheFiles.h"
 
-#include "KorvaneHome/AtomicFile.h"
+#include "KorvaneHome/files/AtomicFile.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -14,11 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string baseName(int version) { return std::string(GraphQLCacheFiles::prefix) + std::to_string(version); }
+std::string baseName(int version) {
+    return std::string(GraphQLCacheFiles::prefix) + std::to_string(version);
+}
 
 bool isWhiteSpaceOrLineEnd(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 std::string trimmed(const std::string& text) {
@@ -55,9 +58,13 @@ std::optional<std::string> versionOf(const std::string& name) {
 
 } // namespace
 
-fs::path GraphQLCacheFiles::databaseURL() const { return directory / (baseName(version) + ".sqlite"); }
+fs::path GraphQLCacheFiles::databaseURL() const {
+    return directory / (baseName(version) + ".sqlite");
+}
 
-fs::path GraphQLCacheFiles::ownerURL() const { return directory / (baseName(version) + ".owner"); }
+fs::path GraphQLCacheFiles::ownerURL() const {
+    return directory / (baseName(version) + ".owner");
+}
 
 std::optional<std::string> GraphQLCacheFiles::prepare() const {
     std::error_code ec;

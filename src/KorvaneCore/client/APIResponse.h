@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KorvaneCore/client/AccountGates.h"
-#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneCore/json/JSONValue.h"
 #include "Networking/HTTPRequest.h"
 
 #include <cstdint>
@@ -13,8 +13,7 @@
 namespace korvane {
 
 // The service's REST envelope {code, data, msg, reason}.
-template <class T>
-struct APIResponse {
+template <class T> struct APIResponse {
     std::int64_t code = 0;
     std::optional<T> data;
     std::string msg;
@@ -23,29 +22,53 @@ struct APIResponse {
     // None when "code" is missing or not an integer, "msg" missing or not text, "reason" not
     // text, or "data" present (not null) and not a T. Other keys are ignored.
     static std::optional<APIResponse> decode(const JSONValue& value) {
-        const auto* object = value.objectValue();
-        if (!object)
+        try {
+            return decoded(value);
+        } catch (const Error&) {
             return std::nullopt;
+        }
+    }
+
+    // The same rules, throwing JSONValue::DecodingError with what did not fit.
+    static APIResponse decoded(const JSONValue& value) {
+        if (!value.objectValue())
+            throw JSONValue::DecodingError(
+                "The data couldn’t be read because it isn’t in the correct format.");
         APIResponse r;
         const JSONValue* code = value["code"];
         const JSONValue* msg = value["msg"];
-        if (!code || !code->intValue() || code->kind() == JSONValue::Kind::bool_ || !msg || !msg->stringValue())
-            return std::nullopt;
+        if (!code || !code->intValue() || code->kind() == JSONValue::Kind::bool_)
+            throw JSONValue::DecodingError(
+                "The data couldn’t be read because “code” is missing or not an integer.");
+        if (!msg || !msg->stringValue())
+            throw JSONValue::DecodingError("The data couldn’t be read because “msg” is missing or not text.");
         r.code = *code->intValue();
         r.msg = *msg->stringValue();
         if (const JSONValue* reason = value["reason"]; reason && !reason->isNull()) {
             if (!reason->stringValue())
-                return std::nullopt;
+                throw JSONValue::DecodingError("The data couldn’t be read because “reason” is not text.");
             r.reason = *reason->stringValue();
         }
-        if (const JSONValue* data = value["data"]; data && !data->isNull()) {
-            try {
-                r.data = data->decode<T>();
-            } catch (const Error&) {
-                return std::nullopt;
-            }
-        }
+        if (const JSONValue* data = value["data"]; data && !data->isNull())
+            r.data = data->decode<T>();
         return r;
+    }
+
+    // The envelope in an answer's bytes; none when they are not JSON or not such an envelope.
+    static std::optional<APIResponse> fromBody(std::string_view body) {
+        auto json = JSONValue::fromJSONString(body);
+        if (!json)
+            return std::nullopt;
+        return decode(*json);
+    }
+
+    // The same, throwing JSONValue::DecodingError for bytes that are not such an envelope.
+    static APIResponse decodedBody(std::string_view body) {
+        auto json = JSONValue::fromJSONString(body);
+        if (!json)
+            throw JSONValue::DecodingError(
+                "The data couldn’t be read because it isn’t in the correct format.");
+        return decoded(*json);
     }
 
     // "code" and "msg" always, "data" and "reason" only when present.
@@ -62,8 +85,7 @@ struct APIResponse {
 };
 
 // What an answer in the envelope comes to.
-template <class T>
-struct APIOutcome {
+template <class T> struct APIOutcome {
     enum class Kind { success, refusal, invalidAnswer, noData };
     Kind kind = Kind::invalidAnswer;
     std::optional<T> payload;

@@ -18,14 +18,20 @@ void postOnMain(Notification notification) {
 
 } // namespace
 
-bool AccountSuspensionGate::matches(const std::optional<std::string>& r) { return r && *r == reason; }
+bool AccountSuspensionGate::matches(const std::optional<std::string>& r) {
+    return r && *r == reason;
+}
 
 void AccountSuspensionGate::post(std::string message) {
     postOnMain({std::string(notification), {{std::string(messageKey), std::move(message)}}});
 }
 
-bool EmailVerificationGate::matches(const std::optional<std::string>& r) { return r && *r == reason; }
+bool EmailVerificationGate::matches(const std::optional<std::string>& r) {
+    return r && *r == reason;
+}
 
-void EmailVerificationGate::post() { postOnMain({std::string(notification), {}}); }
+void EmailVerificationGate::post() {
+    postOnMain({std::string(notification), {}});
+}
 
 } // namespace korvane

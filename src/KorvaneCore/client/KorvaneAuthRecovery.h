@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Concurrency/Async.h"
 #include "Base/Error.h"
+#include "Concurrency/Async.h"
 
 #include <string>
 
@@ -22,7 +22,8 @@ class NoRecovery final : public KorvaneAuthRecovery {
 public:
     class NotConfigured : public Error {
     public:
-        NotConfigured() : Error("No token recovery is configured.") {}
+        NotConfigured()
+            : Error("No token recovery is configured.") {}
     };
 
     Async<std::string> refresh() override;

@@ -12,7 +12,9 @@ Async<std::string> NoRecovery::refresh() {
     co_return std::string();
 }
 
-Async<void> NoRecovery::ended() { co_return; }
+Async<void> NoRecovery::ended() {
+    co_return;
+}
 
 namespace {
 
@@ -50,8 +52,8 @@ bool liesOn(const URLComponents& request, std::string_view base) {
     if (basePath.empty())
         return true;
     std::string_view path = request.path;
-    return path == basePath || (path.starts_with(basePath) && path.size() > basePath.size() &&
-                                path[basePath.size()] == '/');
+    return path == basePath ||
+           (path.starts_with(basePath) && path.size() > basePath.size() && path[basePath.size()] == '/');
 }
 
 } // namespace
@@ -111,7 +113,9 @@ Async<std::string> KorvaneClient::refreshedAccessToken(std::optional<std::string
     co_return co_await c.recovery->refresh();
 }
 
-std::optional<std::string> KorvaneClient::currentAccessToken() { return configuration().session->accessToken(); }
+std::optional<std::string> KorvaneClient::currentAccessToken() {
+    return configuration().session->accessToken();
+}
 
 Async<std::string> KorvaneClient::refreshedAccessToken() {
     auto recovery = configuration().recovery;

@@ -30,7 +30,9 @@ std::optional<std::string> KorvaneClientIdentity::traceID(const HTTPResponseHead
     auto value = response->headers.value(traceHeader);
     if (!value)
         return std::nullopt;
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::string_view v = *value;
     while (!v.empty() && isSpace(v.front()))
         v.remove_prefix(1);
@@ -41,13 +43,15 @@ std::optional<std::string> KorvaneClientIdentity::traceID(const HTTPResponseHead
     return std::string(v);
 }
 
-std::string KorvaneClientIdentity::appendingTraceID(std::string_view message, const std::optional<std::string>& id) {
+std::string KorvaneClientIdentity::appendingTraceID(std::string_view message,
+                                                    const std::optional<std::string>& id) {
     if (!id)
         return std::string(message);
     return std::string(message) + " (Trace ID: " + *id + ")";
 }
 
-std::string KorvaneClientIdentity::appendingTraceID(std::string_view message, const HTTPResponseHead* response) {
+std::string KorvaneClientIdentity::appendingTraceID(std::string_view message,
+                                                    const HTTPResponseHead* response) {
     return appendingTraceID(message, traceID(response));
 }
 

@@ -1,11 +1,13 @@
 #include "KorvaneCore/client/KorvaneEndpoints.h"
 
-#include "KorvaneHome/RuntimeConfiguration.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 
 namespace korvane {
 
 KorvaneEndpoints::KorvaneEndpoints(std::string api, std::string web, std::optional<std::string> assistant)
-    : apiBaseURL(std::move(api)), webBaseURL(std::move(web)), assistantBaseURL(assistant ? *assistant : webBaseURL) {}
+    : apiBaseURL(std::move(api))
+    , webBaseURL(std::move(web))
+    , assistantBaseURL(assistant ? *assistant : webBaseURL) {}
 
 KorvaneEndpoints KorvaneEndpoints::production() {
     // The same hosts as the runtime configuration's built-in production set, so that the

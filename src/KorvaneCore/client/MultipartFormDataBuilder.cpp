@@ -41,10 +41,10 @@ std::string MultipartFormDataBuilder::build(const std::vector<MultipartUploadPar
     return body;
 }
 
-std::string MultipartFormDataBuilder::newBoundary() {
+std::string MultipartFormDataBuilder::newBoundary(std::string_view prefix) {
     std::string uuid = Crypto::randomUUID();
     std::transform(uuid.begin(), uuid.end(), uuid.begin(), [](unsigned char c) { return std::toupper(c); });
-    return "KorvaneBoundary-" + uuid;
+    return std::string(prefix) + uuid;
 }
 
 std::string MultipartFormDataBuilder::contentType(std::string_view boundary) {

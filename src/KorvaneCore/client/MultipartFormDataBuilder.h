@@ -22,8 +22,9 @@ struct MultipartFormDataBuilder {
     // and double quotes replaced by "_" so that they cannot break out of their header line.
     static std::string build(const std::vector<MultipartUploadPart>& parts, std::string_view boundary);
 
-    // "KorvaneBoundary-" and a new random upper-case UUID: a fresh one for every body.
-    static std::string newBoundary();
+    // The prefix and a new random UUID in upper-case hexadecimal (8-4-4-4-12): a fresh one for
+    // every body.
+    static std::string newBoundary(std::string_view prefix = "KorvaneBoundary-");
     // "multipart/form-data; boundary=" and the boundary.
     static std::string contentType(std::string_view boundary);
 };

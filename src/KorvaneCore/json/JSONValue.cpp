@@ -58,9 +58,10 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(JSONValue::Array{}); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
-        error_ = "The data couldn’t be read because it isn’t in the correct format. (" + std::string(ex.what()) +
-                 ", at byte " + std::to_string(position) + ")";
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
+        error_ = "The data couldn’t be read because it isn’t in the correct format. (" +
+                 std::string(ex.what()) + ", at byte " + std::to_string(position) + ")";
         return false;
     }
 
@@ -96,7 +97,9 @@ private:
         return true;
     }
     static JSONValue::Array& arrays(JSONValue& v) { return const_cast<JSONValue::Array&>(*v.arrayValue()); }
-    static JSONValue::Object& objects(JSONValue& v) { return const_cast<JSONValue::Object&>(*v.objectValue()); }
+    static JSONValue::Object& objects(JSONValue& v) {
+        return const_cast<JSONValue::Object&>(*v.objectValue());
+    }
 
     std::vector<JSONValue> stack_;
     std::vector<std::string> keys_;
@@ -107,19 +110,33 @@ void writeString(std::string& out, std::string_view text, bool escapeSlashes) {
     out.push_back('"');
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         case '/':
             if (escapeSlashes)
                 out += "\\/";
             else
                 out.push_back('/');
             break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 static constexpr char hex[] = "0123456789abcdef";
@@ -141,8 +158,12 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
         out.append(static_cast<std::size_t>(level) * 2, ' ');
     };
     switch (value.kind()) {
-    case JSONValue::Kind::null: out += "null"; return true;
-    case JSONValue::Kind::bool_: out += *value.boolValue() ? "true" : "false"; return true;
+    case JSONValue::Kind::null:
+        out += "null";
+        return true;
+    case JSONValue::Kind::bool_:
+        out += *value.boolValue() ? "true" : "false";
+        return true;
     case JSONValue::Kind::int_: {
         char buffer[24];
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *value.intValue());
@@ -158,7 +179,9 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
         out.append(buffer, end);
         return true;
     }
-    case JSONValue::Kind::string: writeString(out, *value.stringValue(), !f.withoutEscapingSlashes); return true;
+    case JSONValue::Kind::string:
+        writeString(out, *value.stringValue(), !f.withoutEscapingSlashes);
+        return true;
     case JSONValue::Kind::array: {
         const auto& array = *value.arrayValue();
         out.push_back('[');
@@ -207,7 +230,9 @@ void combine(std::size_t& seed, std::size_t value) {
 
 } // namespace
 
-JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) { return Array(elements); }
+JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) {
+    return Array(elements);
+}
 
 JSONValue JSONValue::object(std::initializer_list<std::pair<const std::string, JSONValue>> members) {
     Object object;
@@ -220,11 +245,12 @@ JSONValue JSONValue::object(std::initializer_list<std::pair<const std::string, J
 
 JSONValue JSONValue::fromJSONData(std::string_view bytes) {
     Builder builder;
-    bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder, nlohmann::json::input_format_t::json,
-                                        true);
+    bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder,
+                                        nlohmann::json::input_format_t::json, true);
     if (!ok)
-        throw ParseError(builder.error().empty() ? "The data couldn’t be read because it isn’t in the correct format."
-                                                 : builder.error());
+        throw ParseError(builder.error().empty()
+                             ? "The data couldn’t be read because it isn’t in the correct format."
+                             : builder.error());
     return std::move(builder.result);
 }
 
@@ -258,9 +284,15 @@ std::optional<double> JSONValue::doubleValue() const {
     return std::nullopt;
 }
 
-const std::string* JSONValue::stringValue() const { return std::get_if<std::string>(&storage_); }
-const JSONValue::Array* JSONValue::arrayValue() const { return std::get_if<Array>(&storage_); }
-const JSONValue::Object* JSONValue::objectValue() const { return std::get_if<Object>(&storage_); }
+const std::string* JSONValue::stringValue() const {
+    return std::get_if<std::string>(&storage_);
+}
+const JSONValue::Array* JSONValue::arrayValue() const {
+    return std::get_if<Array>(&storage_);
+}
+const JSONValue::Object* JSONValue::objectValue() const {
+    return std::get_if<Object>(&storage_);
+}
 
 const JSONValue* JSONValue::operator[](std::string_view key) const {
     const auto* object = objectValue();
@@ -284,14 +316,17 @@ std::string JSONValue::jsonString(Formatting formatting) const {
     return Text::repairedUTF8(out);
 }
 
-std::string JSONValue::jsonString() const { return jsonString(Formatting{}); }
+std::string JSONValue::jsonString() const {
+    return jsonString(Formatting{});
+}
 
 std::string JSONValue::compactJSONString() const {
     return jsonString({.prettyPrinted = false, .sortedKeys = true, .withoutEscapingSlashes = true});
 }
 
 std::string JSONValue::prettyJSONString(std::ptrdiff_t maxLength) const {
-    std::string text = jsonString({.prettyPrinted = true, .sortedKeys = true, .withoutEscapingSlashes = true});
+    std::string text =
+        jsonString({.prettyPrinted = true, .sortedKeys = true, .withoutEscapingSlashes = true});
     if (maxLength < 1)
         return text;
     std::size_t cut = Text::graphemePrefix(text, static_cast<std::size_t>(maxLength)).size();
@@ -305,7 +340,9 @@ std::string JSONValue::prettyJSONString(std::ptrdiff_t maxLength) const {
 std::size_t JSONValue::hash() const noexcept {
     std::size_t seed = 0;
     switch (kind()) {
-    case Kind::null: combine(seed, 0); break;
+    case Kind::null:
+        combine(seed, 0);
+        break;
     case Kind::bool_:
         combine(seed, 1);
         combine(seed, *boolValue() ? 1 : 0);

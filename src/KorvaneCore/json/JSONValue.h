@@ -52,17 +52,25 @@ public:
 
     JSONValue() noexcept = default; // null
     JSONValue(std::nullptr_t) noexcept {}
-    JSONValue(bool value) : storage_(value) {}
+    JSONValue(bool value)
+        : storage_(value) {}
     template <class Integer>
         requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> &&
                  (std::is_signed_v<Integer> || sizeof(Integer) < sizeof(std::int64_t)))
-    JSONValue(Integer value) : storage_(static_cast<std::int64_t>(value)) {}
-    JSONValue(double value) : storage_(value) {}
-    JSONValue(const char* value) : storage_(std::string(value)) {}
-    JSONValue(std::string_view value) : storage_(std::string(value)) {}
-    JSONValue(std::string value) : storage_(std::move(value)) {}
-    JSONValue(Array value) : storage_(std::move(value)) {}
-    JSONValue(Object value) : storage_(std::move(value)) {}
+    JSONValue(Integer value)
+        : storage_(static_cast<std::int64_t>(value)) {}
+    JSONValue(double value)
+        : storage_(value) {}
+    JSONValue(const char* value)
+        : storage_(std::string(value)) {}
+    JSONValue(std::string_view value)
+        : storage_(std::string(value)) {}
+    JSONValue(std::string value)
+        : storage_(std::move(value)) {}
+    JSONValue(Array value)
+        : storage_(std::move(value)) {}
+    JSONValue(Object value)
+        : storage_(std::move(value)) {}
 
     // Literal helpers: `JSONValue::array({1, "a"})`, `JSONValue::object({{"k", true}})`.
     // A repeated key in an object literal is a programming error and aborts.
@@ -75,11 +83,9 @@ public:
     static std::optional<JSONValue> fromJSONString(std::string_view text);
 
     // Converts any value that has a `JSONCoder` (see below).
-    template <class T>
-    static JSONValue encoding(const T& value);
+    template <class T> static JSONValue encoding(const T& value);
     // Converts the value to T through its `JSONCoder`. Throws DecodingError.
-    template <class T>
-    T decode() const;
+    template <class T> T decode() const;
 
     Kind kind() const noexcept { return static_cast<Kind>(storage_.index()); }
     bool isNull() const noexcept { return kind() == Kind::null; }
@@ -121,17 +127,14 @@ private:
 
 // How a type converts to and from a JSONValue. Specialise for your own types
 // (`static JSONValue encode(const T&)`, `static T decode(const JSONValue&)`).
-template <class T>
-struct JSONCoder;
+template <class T> struct JSONCoder;
 
-template <>
-struct JSONCoder<JSONValue> {
+template <> struct JSONCoder<JSONValue> {
     static JSONValue encode(const JSONValue& value) { return value; }
     static JSONValue decode(const JSONValue& value) { return value; }
 };
 
-template <>
-struct JSONCoder<bool> {
+template <> struct JSONCoder<bool> {
     static JSONValue encode(bool value) { return value; }
     static bool decode(const JSONValue& value) {
         if (auto b = value.boolValue())
@@ -160,8 +163,7 @@ struct JSONCoder<Integer> {
     }
 };
 
-template <>
-struct JSONCoder<double> {
+template <> struct JSONCoder<double> {
     static JSONValue encode(double value) { return value; }
     static double decode(const JSONValue& value) {
         if (auto d = value.doubleValue())
@@ -170,8 +172,7 @@ struct JSONCoder<double> {
     }
 };
 
-template <>
-struct JSONCoder<std::string> {
+template <> struct JSONCoder<std::string> {
     static JSONValue encode(const std::string& value) { return value; }
     static std::string decode(const JSONValue& value) {
         if (auto s = value.stringValue())
@@ -180,8 +181,7 @@ struct JSONCoder<std::string> {
     }
 };
 
-template <class T>
-struct JSONCoder<std::optional<T>> {
+template <class T> struct JSONCoder<std::optional<T>> {
     static JSONValue encode(const std::optional<T>& value) {
         return value ? JSONCoder<T>::encode(*value) : JSONValue();
     }
@@ -192,8 +192,7 @@ struct JSONCoder<std::optional<T>> {
     }
 };
 
-template <class T>
-struct JSONCoder<std::vector<T>> {
+template <class T> struct JSONCoder<std::vector<T>> {
     static JSONValue encode(const std::vector<T>& values) {
         JSONValue::Array out;
         out.reserve(values.size());
@@ -213,8 +212,7 @@ struct JSONCoder<std::vector<T>> {
     }
 };
 
-template <class T, class Compare>
-struct JSONCoder<std::map<std::string, T, Compare>> {
+template <class T, class Compare> struct JSONCoder<std::map<std::string, T, Compare>> {
     static JSONValue encode(const std::map<std::string, T, Compare>& values) {
         JSONValue::Object out;
         for (const auto& [k, v] : values)
@@ -232,19 +230,16 @@ struct JSONCoder<std::map<std::string, T, Compare>> {
     }
 };
 
-template <class T>
-JSONValue JSONValue::encoding(const T& value) {
+template <class T> JSONValue JSONValue::encoding(const T& value) {
     return JSONCoder<std::remove_cvref_t<T>>::encode(value);
 }
 
-template <class T>
-T JSONValue::decode() const {
+template <class T> T JSONValue::decode() const {
     return JSONCoder<T>::decode(*this);
 }
 
 } // namespace korvane
 
-template <>
-struct std::hash<korvane::JSONValue> {
+template <> struct std::hash<korvane::JSONValue> {
     std::size_t operator()(const korvane::JSONValue& value) const noexcept { return value.hash(); }
 };

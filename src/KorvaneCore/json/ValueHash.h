@@ -24,8 +24,7 @@ template <class T, class... Rest> void hashCombine(std::size_t& seed, const T& v
             v.begin();
             v.size();
             typename T::value_type;
-        } &&
-        !requires { typename T::traits_type; }) {
+        } && !requires { typename T::traits_type; }) {
         h = value.size();
         for (const auto& element : value)
             hashCombine(h, element);

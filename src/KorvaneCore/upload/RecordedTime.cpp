@@ -19,7 +19,9 @@ void appendPadded(std::string& out, long long value, int width) {
 
 } // namespace
 
-RecordedTime::Date RecordedTime::earliest() { return Date(std::chrono::seconds(631152000)); }
+RecordedTime::Date RecordedTime::earliest() {
+    return Date(std::chrono::seconds(631152000));
+}
 
 std::string RecordedTime::format(Date date) {
     using namespace std::chrono;

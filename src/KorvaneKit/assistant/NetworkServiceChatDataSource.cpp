@@ -1,3 +1,5 @@
+#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
+
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/assistant/AssistantEffort.h"
@@ -11,7 +13,6 @@
 #include "KorvaneGraphQL/operations/queries/AssistantModelsQuery.h"
 #include "KorvaneGraphQL/operations/queries/AssistantPhotoCardQuery.h"
 #include "KorvaneKit/service/NetworkError.h"
-#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
 #include "KorvaneKit/service/NetworkService.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ Async<ChatDataSource::StoredChat> NetworkServiceChatDataSource::chat(std::string
     });
 }
 
-Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t page, std::int32_t pageSize) {
+Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t page,
+                                                                    std::int32_t pageSize) {
     return onExecutor(MainActor::executor(), [this, page, pageSize]() -> Async<ChatPage> {
         auto data = co_await ask(
             *service_, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));

@@ -13,7 +13,8 @@ class NetworkService;
 // assistant's value types.
 class NetworkServiceChatDataSource final : public ChatDataSource {
 public:
-    explicit NetworkServiceChatDataSource(std::shared_ptr<NetworkService> service) : service_(std::move(service)) {}
+    explicit NetworkServiceChatDataSource(std::shared_ptr<NetworkService> service)
+        : service_(std::move(service)) {}
 
     Async<StoredChat> chat(std::string id) override;
     Async<ChatPage> chats(std::int32_t page, std::int32_t pageSize) override;

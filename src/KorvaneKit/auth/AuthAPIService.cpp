@@ -3,12 +3,12 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/Task.h"
+#include "KorvaneCore/auth/RegisterBody.h"
 #include "KorvaneCore/client/APIResponse.h"
 #include "KorvaneCore/client/AccountGates.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
 #include "KorvaneCore/json/RecordCoding.h"
-#include "KorvaneCore/auth/RegisterBody.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneKit/auth/GoogleURLResponse.h"
 #include "KorvaneKit/rest/RequestTimeLimit.h"
@@ -108,12 +108,8 @@ bool isSuccess(std::int64_t code) {
     return code >= 200 && code <= 299;
 }
 
-// The envelope with its payload; none when the body is not such an envelope.
 template <class T> std::optional<APIResponse<T>> envelope(std::string_view body) {
-    auto json = JSONValue::fromJSONString(body);
-    if (!json)
-        return std::nullopt;
-    return APIResponse<T>::decode(*json);
+    return APIResponse<T>::fromBody(body);
 }
 
 // The same, for the places where a body that does not decode is an error of its own.

@@ -3,9 +3,9 @@
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneCore/client/APIResponse.h"
 #include "KorvaneCore/client/AccountGates.h"
-#include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneKit/rest/RequestTimeLimit.h"
 #include "Networking/URLComponents.h"
 

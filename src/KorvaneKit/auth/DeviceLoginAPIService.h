@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Error.h"
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
-#include "Base/Error.h"
 #include "KorvaneCore/auth/DeviceLoginPoll.h"
 #include "KorvaneCore/auth/DeviceLoginSession.h"
 #include "Networking/HTTPClient.h"

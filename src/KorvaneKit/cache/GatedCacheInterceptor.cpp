@@ -14,7 +14,8 @@ Async<std::optional<GraphQLAnswer>> GatedCacheInterceptor::readCache(const Graph
 }
 
 Async<void> GatedCacheInterceptor::writeCache(const GraphQLStore& store, const GraphQLOperation& operation,
-                                              GraphQLFetchBehaviour behaviour, const ParsedGraphQLAnswer& answer) {
+                                              GraphQLFetchBehaviour behaviour,
+                                              const ParsedGraphQLAnswer& answer) {
     if (!behaviour.isCacheAndNetwork() || answer.records.empty())
         co_return;
     co_await store.write(answer.records, generation_);

@@ -14,11 +14,13 @@ class GraphQLCacheGate;
 class GatedCacheInterceptor final : public GraphQLCacheInterceptor {
 public:
     GatedCacheInterceptor(std::shared_ptr<GraphQLCacheGate> gate, std::uint64_t generation)
-        : gate_(std::move(gate)), generation_(generation) {}
+        : gate_(std::move(gate))
+        , generation_(generation) {}
 
     std::uint64_t generation() const noexcept { return generation_; }
 
-    Async<std::optional<GraphQLAnswer>> readCache(const GraphQLStore& store, const GraphQLOperation& operation,
+    Async<std::optional<GraphQLAnswer>> readCache(const GraphQLStore& store,
+                                                  const GraphQLOperation& operation,
                                                   GraphQLFetchBehaviour behaviour) override;
     Async<void> writeCache(const GraphQLStore& store, const GraphQLOperation& operation,
                            GraphQLFetchBehaviour behaviour, const ParsedGraphQLAnswer& answer) override;

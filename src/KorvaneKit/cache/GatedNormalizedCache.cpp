@@ -6,7 +6,9 @@ namespace korvane {
 
 GatedNormalizedCache::GatedNormalizedCache(std::shared_ptr<NormalizedCache> base, Base kind,
                                            std::shared_ptr<GraphQLCacheGate> gate)
-    : base_(std::move(base)), kind_(kind), gate_(std::move(gate)) {}
+    : base_(std::move(base))
+    , kind_(kind)
+    , gate_(std::move(gate)) {}
 
 GraphQLRecordSet GatedNormalizedCache::loadRecords(const std::vector<std::string>& keys) {
     try {
@@ -31,10 +33,16 @@ std::set<std::string> GatedNormalizedCache::merge(const GraphQLRecordSet& record
     }
 }
 
-void GatedNormalizedCache::removeRecord(const std::string& key) { base_->removeRecord(key); }
+void GatedNormalizedCache::removeRecord(const std::string& key) {
+    base_->removeRecord(key);
+}
 
-void GatedNormalizedCache::removeRecords(const std::string& pattern) { base_->removeRecords(pattern); }
+void GatedNormalizedCache::removeRecords(const std::string& pattern) {
+    base_->removeRecords(pattern);
+}
 
-void GatedNormalizedCache::clear() { base_->clear(); }
+void GatedNormalizedCache::clear() {
+    base_->clear();
+}
 
 } // namespace korvane

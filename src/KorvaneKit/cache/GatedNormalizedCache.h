@@ -14,12 +14,14 @@ class GatedNormalizedCache final : public NormalizedCache {
 public:
     enum class Base { sqlite, memory };
 
-    GatedNormalizedCache(std::shared_ptr<NormalizedCache> base, Base kind, std::shared_ptr<GraphQLCacheGate> gate);
+    GatedNormalizedCache(std::shared_ptr<NormalizedCache> base, Base kind,
+                         std::shared_ptr<GraphQLCacheGate> gate);
 
     Base baseKind() const noexcept { return kind_; }
 
     GraphQLRecordSet loadRecords(const std::vector<std::string>& keys) override;
-    std::set<std::string> merge(const GraphQLRecordSet& records, std::optional<std::uint64_t> writeGeneration) override;
+    std::set<std::string> merge(const GraphQLRecordSet& records,
+                                std::optional<std::uint64_t> writeGeneration) override;
     void removeRecord(const std::string& key) override;
     void removeRecords(const std::string& pattern) override;
     void clear() override;

@@ -9,8 +9,9 @@ namespace korvane {
 
 GraphQLCacheGate::GraphQLCacheGate(std::optional<GraphQLCacheFiles> files, std::optional<std::string> owner,
                                    Executor* wipeExecutor)
-    : files_(std::move(files)), wipeExecutor_(wipeExecutor ? wipeExecutor : &ThreadPool::shared()),
-      owner_(std::move(owner)) {}
+    : files_(std::move(files))
+    , wipeExecutor_(wipeExecutor ? wipeExecutor : &ThreadPool::shared())
+    , owner_(std::move(owner)) {}
 
 std::uint64_t GraphQLCacheGate::resetLocked() {
     ++generation_;
@@ -65,10 +66,9 @@ void GraphQLCacheGate::resetAndRebind(std::shared_ptr<GraphQLStore> store) {
 
 void GraphQLCacheGate::startWipe(std::shared_ptr<GraphQLStore> store, std::uint64_t generation,
                                  DeclaredAccount account) {
-    spawn(*wipeExecutor_, [self = shared_from_this(), store = std::move(store), generation,
-                           account = std::move(account)]() -> Async<void> {
-        co_await self->wipeAndBind(store, generation, account);
-    });
+    spawn(*wipeExecutor_,
+          [self = shared_from_this(), store = std::move(store), generation, account = std::move(account)]()
+              -> Async<void> { co_await self->wipeAndBind(store, generation, account); });
 }
 
 void GraphQLCacheGate::bindIfCurrent(std::uint64_t generation, const DeclaredAccount& account) {

@@ -25,7 +25,8 @@ struct DeclaredAccount {
     std::string identifier; // for `account`
 
     static DeclaredAccount of(std::optional<std::string> account) {
-        return account ? DeclaredAccount{State::account, std::move(*account)} : DeclaredAccount{State::signedOut, {}};
+        return account ? DeclaredAccount{State::account, std::move(*account)}
+                       : DeclaredAccount{State::signedOut, {}};
     }
     bool operator==(const DeclaredAccount&) const = default;
 };
@@ -46,9 +47,11 @@ public:
     // Resets, clears the store and binds the declared account; throws the store's error.
     Async<void> resetAndWipe(std::shared_ptr<GraphQLStore> store);
     // Clears the store and, when the generation is still current, binds the account and opens.
-    Async<void> wipeAndBind(std::shared_ptr<GraphQLStore> store, std::uint64_t generation, DeclaredAccount account);
+    Async<void> wipeAndBind(std::shared_ptr<GraphQLStore> store, std::uint64_t generation,
+                            DeclaredAccount account);
 
-    bool canRead(const GraphQLOperation& operation, GraphQLFetchBehaviour behaviour, std::uint64_t generation) const;
+    bool canRead(const GraphQLOperation& operation, GraphQLFetchBehaviour behaviour,
+                 std::uint64_t generation) const;
     void markAnswered(const GraphQLOperation& operation, std::uint64_t generation);
     // A storage failure: the gate closes for the rest of its life.
     void fail();

@@ -10,7 +10,8 @@ GraphQLRecordSet InMemoryNormalizedCache::loadRecords(const std::vector<std::str
     return found;
 }
 
-std::set<std::string> InMemoryNormalizedCache::merge(const GraphQLRecordSet& records, std::optional<std::uint64_t>) {
+std::set<std::string> InMemoryNormalizedCache::merge(const GraphQLRecordSet& records,
+                                                     std::optional<std::uint64_t>) {
     std::set<std::string> changed;
     for (const auto& [key, record] : records) {
         auto [it, inserted] = records_.try_emplace(key, record);
@@ -20,12 +21,17 @@ std::set<std::string> InMemoryNormalizedCache::merge(const GraphQLRecordSet& rec
     return changed;
 }
 
-void InMemoryNormalizedCache::removeRecord(const std::string& key) { records_.erase(key); }
-
-void InMemoryNormalizedCache::removeRecords(const std::string& pattern) {
-    std::erase_if(records_, [&](const auto& entry) { return entry.first.find(pattern) != std::string::npos; });
+void InMemoryNormalizedCache::removeRecord(const std::string& key) {
+    records_.erase(key);
 }
 
-void InMemoryNormalizedCache::clear() { records_.clear(); }
+void InMemoryNormalizedCache::removeRecords(const std::string& pattern) {
+    std::erase_if(records_,
+                  [&](const auto& entry) { return entry.first.find(pattern) != std::string::npos; });
+}
+
+void InMemoryNormalizedCache::clear() {
+    records_.clear();
+}
 
 } // namespace korvane

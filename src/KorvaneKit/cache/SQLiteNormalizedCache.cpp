@@ -9,9 +9,11 @@ namespace {
 // A prepared statement that finalises itself.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
+    Statement(sqlite3* db, const char* sql)
+        : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
-            throw SQLiteNormalizedCache::StorageError(std::string("Cache database error: ") + sqlite3_errmsg(db));
+            throw SQLiteNormalizedCache::StorageError(std::string("Cache database error: ") +
+                                                      sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(statement_); }
     Statement(const Statement&) = delete;
@@ -27,7 +29,8 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw SQLiteNormalizedCache::StorageError(std::string("Cache database error: ") + sqlite3_errmsg(db_));
+        throw SQLiteNormalizedCache::StorageError(std::string("Cache database error: ") +
+                                                  sqlite3_errmsg(db_));
     }
     std::string text(int column) {
         auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -43,8 +46,8 @@ private:
 } // namespace
 
 SQLiteNormalizedCache::SQLiteNormalizedCache(const std::filesystem::path& database) {
-    int rc = sqlite3_open_v2(database.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(database.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -61,7 +64,9 @@ SQLiteNormalizedCache::SQLiteNormalizedCache(const std::filesystem::path& databa
     }
 }
 
-SQLiteNormalizedCache::~SQLiteNormalizedCache() { sqlite3_close(db_); }
+SQLiteNormalizedCache::~SQLiteNormalizedCache() {
+    sqlite3_close(db_);
+}
 
 void SQLiteNormalizedCache::execute(const char* sql) {
     char* error = nullptr;
@@ -91,7 +96,8 @@ GraphQLRecordSet SQLiteNormalizedCache::loadRecords(const std::vector<std::strin
     return found;
 }
 
-std::set<std::string> SQLiteNormalizedCache::merge(const GraphQLRecordSet& records, std::optional<std::uint64_t>) {
+std::set<std::string> SQLiteNormalizedCache::merge(const GraphQLRecordSet& records,
+                                                   std::optional<std::uint64_t>) {
     std::set<std::string> changed;
     execute("BEGIN IMMEDIATE");
     try {
@@ -128,6 +134,8 @@ void SQLiteNormalizedCache::removeRecords(const std::string& pattern) {
     remove.step();
 }
 
-void SQLiteNormalizedCache::clear() { execute("DELETE FROM records"); }
+void SQLiteNormalizedCache::clear() {
+    execute("DELETE FROM records");
+}
 
 } // namespace korvane

@@ -17,10 +17,14 @@ Loss lossOf(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const AuthError& e) {
         switch (e.kind()) {
-        case AuthError::Case::refreshFailed: return e.isTransient() ? Loss::none : Loss::refused;
-        case AuthError::Case::unauthorized: return Loss::refused;
-        case AuthError::Case::accountSuspended: return Loss::suspended;
-        default: return Loss::none;
+        case AuthError::Case::refreshFailed:
+            return e.isTransient() ? Loss::none : Loss::refused;
+        case AuthError::Case::unauthorized:
+            return Loss::refused;
+        case AuthError::Case::accountSuspended:
+            return Loss::suspended;
+        default:
+            return Loss::none;
         }
     } catch (...) {
         return Loss::none;

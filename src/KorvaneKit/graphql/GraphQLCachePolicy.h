@@ -15,14 +15,19 @@ struct GraphQLFetchBehaviour {
 
     static constexpr GraphQLFetchBehaviour of(GraphQLCachePolicy policy) {
         switch (policy) {
-        case GraphQLCachePolicy::cacheFirst: return {CacheRead::beforeNetwork, Network::onCacheMiss};
-        case GraphQLCachePolicy::networkFirst: return {CacheRead::onNetworkFailure, Network::always};
-        case GraphQLCachePolicy::networkOnly: break;
+        case GraphQLCachePolicy::cacheFirst:
+            return {CacheRead::beforeNetwork, Network::onCacheMiss};
+        case GraphQLCachePolicy::networkFirst:
+            return {CacheRead::onNetworkFailure, Network::always};
+        case GraphQLCachePolicy::networkOnly:
+            break;
         }
         return {CacheRead::never, Network::always};
     }
     // The answer from the cache first, then the server's.
-    static constexpr GraphQLFetchBehaviour cacheAndNetwork() { return {CacheRead::beforeNetwork, Network::always}; }
+    static constexpr GraphQLFetchBehaviour cacheAndNetwork() {
+        return {CacheRead::beforeNetwork, Network::always};
+    }
 
     constexpr bool isCacheAndNetwork() const {
         return cacheRead == CacheRead::beforeNetwork && network == Network::always;

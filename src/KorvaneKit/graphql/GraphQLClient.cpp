@@ -40,7 +40,8 @@ ParsedGraphQLAnswer parseAnswer(const GraphQLOperation& operation, const HTTPRes
 
 } // namespace
 
-GraphQLClient::GraphQLClient(Configuration configuration) : configuration_(std::move(configuration)) {}
+GraphQLClient::GraphQLClient(Configuration configuration)
+    : configuration_(std::move(configuration)) {}
 
 bool GraphQLClient::isRetryable(const GraphQLOperation& operation, const std::exception_ptr& error) {
     if (operation.isMutation() || !error)
@@ -54,8 +55,10 @@ bool GraphQLClient::isRetryable(const GraphQLOperation& operation, const std::ex
         case URLError::Code::timedOut:
         case URLError::Code::cannotFindHost:
         case URLError::Code::cannotConnectToHost:
-        case URLError::Code::dnsLookupFailed: return true;
-        default: return false;
+        case URLError::Code::dnsLookupFailed:
+            return true;
+        default:
+            return false;
         }
     } catch (...) {
         return false;
@@ -133,12 +136,14 @@ Async<GraphQLAnswer> GraphQLClient::fetch(GraphQLOperation operation, GraphQLCac
 }
 
 Async<GraphQLAnswer> GraphQLClient::perform(GraphQLOperation operation) {
-    co_return co_await run(std::move(operation), GraphQLFetchBehaviour::of(GraphQLCachePolicy::networkOnly), nullptr);
+    co_return co_await run(std::move(operation), GraphQLFetchBehaviour::of(GraphQLCachePolicy::networkOnly),
+                           nullptr);
 }
 
 Async<void> GraphQLClient::fetchCacheAndNetwork(GraphQLOperation operation,
                                                 std::function<void(GraphQLAnswer)> onAnswer) {
-    GraphQLAnswer fresh = co_await run(std::move(operation), GraphQLFetchBehaviour::cacheAndNetwork(), onAnswer);
+    GraphQLAnswer fresh =
+        co_await run(std::move(operation), GraphQLFetchBehaviour::cacheAndNetwork(), onAnswer);
     onAnswer(std::move(fresh));
 }
 

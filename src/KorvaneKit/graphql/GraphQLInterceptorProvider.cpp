@@ -9,13 +9,16 @@ namespace korvane {
 
 GraphQLHTTPChain::GraphQLHTTPChain(std::vector<std::shared_ptr<GraphQLHTTPInterceptor>> stages,
                                    std::shared_ptr<HTTPClient> transport, std::size_t index)
-    : stages_(std::move(stages)), transport_(std::move(transport)), index_(index) {}
+    : stages_(std::move(stages))
+    , transport_(std::move(transport))
+    , index_(index) {}
 
 Async<HTTPResponse> GraphQLHTTPChain::proceed(HTTPRequest request) const {
     if (index_ >= stages_.size())
         co_return co_await transport_->send(std::move(request));
     std::shared_ptr<GraphQLHTTPInterceptor> stage = stages_[index_];
-    co_return co_await stage->intercept(std::move(request), GraphQLHTTPChain(stages_, transport_, index_ + 1));
+    co_return co_await stage->intercept(std::move(request),
+                                        GraphQLHTTPChain(stages_, transport_, index_ + 1));
 }
 
 Async<HTTPResponse> ResponseCodeInterceptor::intercept(HTTPRequest request, GraphQLHTTPChain next) {

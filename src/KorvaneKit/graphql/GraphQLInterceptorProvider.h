@@ -18,8 +18,8 @@ class GraphQLStore;
 // The rest of a request's HTTP stages and then the transfer itself.
 class GraphQLHTTPChain {
 public:
-    GraphQLHTTPChain(std::vector<std::shared_ptr<GraphQLHTTPInterceptor>> stages, std::shared_ptr<HTTPClient> transport,
-                     std::size_t index = 0);
+    GraphQLHTTPChain(std::vector<std::shared_ptr<GraphQLHTTPInterceptor>> stages,
+                     std::shared_ptr<HTTPClient> transport, std::size_t index = 0);
 
     // Runs the next stage (or sends the request when none is left) and answers the HTTP answer
     // with its body still to be read.
@@ -44,7 +44,8 @@ public:
 class GraphQLCacheInterceptor {
 public:
     virtual ~GraphQLCacheInterceptor() = default;
-    virtual Async<std::optional<GraphQLAnswer>> readCache(const GraphQLStore& store, const GraphQLOperation& operation,
+    virtual Async<std::optional<GraphQLAnswer>> readCache(const GraphQLStore& store,
+                                                          const GraphQLOperation& operation,
                                                           GraphQLFetchBehaviour behaviour) = 0;
     virtual Async<void> writeCache(const GraphQLStore& store, const GraphQLOperation& operation,
                                    GraphQLFetchBehaviour behaviour, const ParsedGraphQLAnswer& answer) = 0;
@@ -53,7 +54,8 @@ public:
 // The client's standard cache step: reads when the behaviour asks, writes every server answer.
 class DefaultCacheInterceptor final : public GraphQLCacheInterceptor {
 public:
-    Async<std::optional<GraphQLAnswer>> readCache(const GraphQLStore& store, const GraphQLOperation& operation,
+    Async<std::optional<GraphQLAnswer>> readCache(const GraphQLStore& store,
+                                                  const GraphQLOperation& operation,
                                                   GraphQLFetchBehaviour behaviour) override;
     Async<void> writeCache(const GraphQLStore& store, const GraphQLOperation& operation,
                            GraphQLFetchBehaviour behaviour, const ParsedGraphQLAnswer& answer) override;
@@ -72,7 +74,8 @@ public:
     virtual ~GraphQLInterceptorProvider() = default;
     // How many times one query may be sent again after a transport failure.
     virtual int retryLimit(const GraphQLOperation&) const { return 3; }
-    virtual std::vector<std::shared_ptr<GraphQLHTTPInterceptor>> httpInterceptors(const GraphQLOperation&) const = 0;
+    virtual std::vector<std::shared_ptr<GraphQLHTTPInterceptor>>
+    httpInterceptors(const GraphQLOperation&) const = 0;
     virtual std::shared_ptr<GraphQLCacheInterceptor> cacheInterceptor(const GraphQLOperation&) const = 0;
 };
 

@@ -10,15 +10,17 @@ std::string GraphQLOperation::identity() const {
     return text;
 }
 
-std::string GraphQLOperation::requestBody(std::string_view libraryName, std::string_view libraryVersion) const {
+std::string GraphQLOperation::requestBody(std::string_view libraryName,
+                                          std::string_view libraryVersion) const {
     JSONValue::Object body;
     body.emplace("operationName", operationName);
     if (variables)
         body.emplace("variables", *variables);
     body.emplace("query", queryText);
     body.emplace("extensions",
-                 JSONValue::object({{"clientLibrary", JSONValue::object({{"name", std::string(libraryName)},
-                                                                         {"version", std::string(libraryVersion)}})}}));
+                 JSONValue::object(
+                     {{"clientLibrary", JSONValue::object({{"name", std::string(libraryName)},
+                                                           {"version", std::string(libraryVersion)}})}}));
     return JSONValue(std::move(body)).compactJSONString();
 }
 

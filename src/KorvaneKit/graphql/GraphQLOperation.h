@@ -26,8 +26,7 @@ struct GraphQLOperation {
     std::optional<JSONValue> variables;
     const KorvaneAPI::SelectionSetType* dataType = nullptr;
 
-    template <class Op>
-    static GraphQLOperation of(const Op& operation) {
+    template <class Op> static GraphQLOperation of(const Op& operation) {
         return {std::string(Op::operationName), Op::operationKind, Op::operationDocument().queryText(),
                 operation.variablesJSON(), &Op::Data::selectionSetType()};
     }

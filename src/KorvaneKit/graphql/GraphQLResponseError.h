@@ -23,8 +23,10 @@ public:
     std::optional<std::string> traceID() const { return response() ? response()->traceID : std::nullopt; }
 
 private:
-    GraphQLResponseError(Kind kind, std::string message, HTTPResponseFacts facts, std::exception_ptr underlying)
-        : Error(std::move(message), std::move(underlying), std::move(facts)), kind_(kind) {}
+    GraphQLResponseError(Kind kind, std::string message, HTTPResponseFacts facts,
+                         std::exception_ptr underlying)
+        : Error(std::move(message), std::move(underlying), std::move(facts))
+        , kind_(kind) {}
 
     Kind kind_;
 };

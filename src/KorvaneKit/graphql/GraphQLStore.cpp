@@ -6,10 +6,10 @@
 
 namespace korvane {
 
-GraphQLStore::GraphQLStore(std::shared_ptr<NormalizedCache> cache) : cache_(std::move(cache)) {}
+GraphQLStore::GraphQLStore(std::shared_ptr<NormalizedCache> cache)
+    : cache_(std::move(cache)) {}
 
-template <class F>
-auto GraphQLStore::serialised(F fn) const {
+template <class F> auto GraphQLStore::serialised(F fn) const {
     auto job = [cache = cache_, mutex = mutex_, fn = std::move(fn)]() mutable {
         std::lock_guard lock(*mutex);
         return fn(*cache);
@@ -66,7 +66,8 @@ Async<std::optional<GraphQLAnswer>> GraphQLStore::read(GraphQLOperation operatio
     co_return answer;
 }
 
-Async<void> GraphQLStore::write(GraphQLRecordSet records, std::optional<std::uint64_t> writeGeneration) const {
+Async<void> GraphQLStore::write(GraphQLRecordSet records,
+                                std::optional<std::uint64_t> writeGeneration) const {
     if (records.empty())
         co_return;
     co_await merge(std::move(records), writeGeneration);

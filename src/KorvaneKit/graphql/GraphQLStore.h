@@ -32,14 +32,14 @@ public:
     // longer fits the operation's selections is a miss too).
     Async<std::optional<GraphQLAnswer>> read(GraphQLOperation operation) const;
     // The standard write of an answer's records.
-    Async<void> write(GraphQLRecordSet records, std::optional<std::uint64_t> writeGeneration = std::nullopt) const;
+    Async<void> write(GraphQLRecordSet records,
+                      std::optional<std::uint64_t> writeGeneration = std::nullopt) const;
 
     // The record key under which an operation's answer is kept.
     static std::string recordKey(const GraphQLOperation& operation);
 
 private:
-    template <class F>
-    auto serialised(F fn) const;
+    template <class F> auto serialised(F fn) const;
 
     std::shared_ptr<NormalizedCache> cache_;
     std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();

@@ -12,7 +12,9 @@ namespace korvane {
 
 namespace {
 
-Async<HTTPData> sharedLoader(HTTPRequest request) { co_return co_await HTTPClient::shared().data(std::move(request)); }
+Async<HTTPData> sharedLoader(HTTPRequest request) {
+    co_return co_await HTTPClient::shared().data(std::move(request));
+}
 
 Async<HTTPData> sharedMultipartLoader(HTTPRequest request, std::string body,
                                       AuthenticatedRESTClient::ProgressHandler progress) {
@@ -29,7 +31,8 @@ Async<HTTPData> sharedMultipartLoader(HTTPRequest request, std::string body,
 
 } // namespace
 
-AuthenticatedRESTClient::AuthenticatedRESTClient() : AuthenticatedRESTClient(Options{}) {}
+AuthenticatedRESTClient::AuthenticatedRESTClient()
+    : AuthenticatedRESTClient(Options{}) {}
 
 AuthenticatedRESTClient::AuthenticatedRESTClient(Options options)
     : options_(std::move(options))
@@ -77,7 +80,8 @@ HTTPRequest AuthenticatedRESTClient::makeRequest(const std::string& url, RESTMet
     return request;
 }
 
-Async<HTTPData> AuthenticatedRESTClient::sendOnce(std::string url, RESTMethod method, std::optional<std::string> body,
+Async<HTTPData> AuthenticatedRESTClient::sendOnce(std::string url, RESTMethod method,
+                                                  std::optional<std::string> body,
                                                   std::optional<std::string> token) const {
     HTTPRequest request = makeRequest(url, method);
     KorvaneClientIdentity::apply(request);
@@ -100,7 +104,8 @@ Async<HTTPData> AuthenticatedRESTClient::exchange(std::string path, RESTMethod m
     co_return co_await authorized_.send(std::move(request), options_.loader);
 }
 
-Async<HTTPData> AuthenticatedRESTClient::uploadExchange(std::string path, std::string body, std::string contentType,
+Async<HTTPData> AuthenticatedRESTClient::uploadExchange(std::string path, std::string body,
+                                                        std::string contentType,
                                                         ProgressHandler progress) const {
     HTTPRequest request = makeRequest(resolveURL(path), RESTMethod::post);
     request.headers.set("Content-Type", contentType);

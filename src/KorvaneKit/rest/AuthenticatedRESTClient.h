@@ -50,13 +50,13 @@ public:
                              std::optional<std::string> token) const;
 
     template <class T>
-    Async<T> request(std::string path, RESTMethod method, std::optional<std::string> body = std::nullopt) const {
+    Async<T> request(std::string path, RESTMethod method,
+                     std::optional<std::string> body = std::nullopt) const {
         HTTPData answer = co_await exchange(std::move(path), method, std::move(body));
         co_return decodeResponse<T>(answer);
     }
 
-    template <class T>
-    Async<T> get(std::string path) const {
+    template <class T> Async<T> get(std::string path) const {
         return request<T>(std::move(path), RESTMethod::get);
     }
 
@@ -76,18 +76,20 @@ public:
         co_return decodeResponse<T>(answer);
     }
 
-    template <class T>
-    static T decodeResponse(const HTTPData& answer) {
+    template <class T> static T decodeResponse(const HTTPData& answer) {
         auto outcome = APIEnvelope::evaluate<T>(answer.body, answer.head, &SnakeCaseKeys::fromSnakeCase);
         using Kind = typename APIOutcome<T>::Kind;
         switch (outcome.kind) {
-        case Kind::success: return std::move(*outcome.payload);
+        case Kind::success:
+            return std::move(*outcome.payload);
         case Kind::refusal:
             throw AuthenticatedRESTError::server(
                 outcome.status, outcome.message, outcome.reason, outcome.traceID,
                 KorvaneClientIdentity::responseFacts(answer.head, answer.body));
-        case Kind::noData: throw AuthenticatedRESTError::noData();
-        case Kind::invalidAnswer: break;
+        case Kind::noData:
+            throw AuthenticatedRESTError::noData();
+        case Kind::invalidAnswer:
+            break;
         }
         throw AuthenticatedRESTError::invalidResponse();
     }

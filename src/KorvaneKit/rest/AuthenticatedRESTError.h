@@ -17,11 +17,15 @@ public:
                                          std::optional<std::string> reason,
                                          std::optional<std::string> traceID,
                                          std::optional<HTTPResponseFacts> answer = std::nullopt);
-    static AuthenticatedRESTError invalidURL() { return AuthenticatedRESTError(Kind::invalidURL, "Invalid server URL"); }
+    static AuthenticatedRESTError invalidURL() {
+        return AuthenticatedRESTError(Kind::invalidURL, "Invalid server URL");
+    }
     static AuthenticatedRESTError invalidResponse() {
         return AuthenticatedRESTError(Kind::invalidResponse, "Invalid server response");
     }
-    static AuthenticatedRESTError noData() { return AuthenticatedRESTError(Kind::noData, "No data returned"); }
+    static AuthenticatedRESTError noData() {
+        return AuthenticatedRESTError(Kind::noData, "No data returned");
+    }
 
     Kind kind() const noexcept { return kind_; }
     int statusCode() const noexcept { return statusCode_; }
@@ -33,7 +37,8 @@ public:
 private:
     AuthenticatedRESTError(Kind kind, std::string description,
                            std::optional<HTTPResponseFacts> facts = std::nullopt)
-        : Error(std::move(description), nullptr, std::move(facts)), kind_(kind) {}
+        : Error(std::move(description), nullptr, std::move(facts))
+        , kind_(kind) {}
 
     Kind kind_;
     int statusCode_ = 0;

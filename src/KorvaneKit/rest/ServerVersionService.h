@@ -20,8 +20,7 @@ struct ServerVersion {
     bool operator==(const ServerVersion&) const = default;
 };
 
-template <>
-struct JSONCoder<ServerVersion> {
+template <> struct JSONCoder<ServerVersion> {
     static ServerVersion decode(const JSONValue& value);
 };
 

@@ -7,8 +7,7 @@ namespace korvane {
 
 namespace {
 
-template <class Convert>
-JSONValue convertKeys(const JSONValue& value, Convert convert) {
+template <class Convert> JSONValue convertKeys(const JSONValue& value, Convert convert) {
     if (const auto* object = value.objectValue()) {
         JSONValue::Object out;
         for (const auto& [k, v] : *object)
@@ -40,7 +39,8 @@ std::string SnakeCaseKeys::toCamelCase(std::string_view key) {
     std::size_t start = 0;
     while (start <= middle.size()) {
         std::size_t end = middle.find('_', start);
-        std::string_view word = middle.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view word =
+            middle.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!word.empty()) {
             if (firstWord) {
                 out += word;

@@ -8,9 +8,10 @@ namespace korvane {
 KorvaneInterceptorProvider::KorvaneInterceptorProvider(std::shared_ptr<AuthCallbackHolder> callbackHolder,
                                                        std::shared_ptr<GraphQLCacheGate> cacheGate,
                                                        AuthInterceptor::ConfigurationProvider configuration)
-    : callbackHolder_(std::move(callbackHolder)), cacheGate_(std::move(cacheGate)),
-      auth_(std::make_shared<AuthInterceptor>(callbackHolder_, std::move(configuration))),
-      responseCode_(std::make_shared<ResponseCodeInterceptor>()) {}
+    : callbackHolder_(std::move(callbackHolder))
+    , cacheGate_(std::move(cacheGate))
+    , auth_(std::make_shared<AuthInterceptor>(callbackHolder_, std::move(configuration)))
+    , responseCode_(std::make_shared<ResponseCodeInterceptor>()) {}
 
 std::vector<std::shared_ptr<GraphQLHTTPInterceptor>>
 KorvaneInterceptorProvider::httpInterceptors(const GraphQLOperation&) const {
@@ -19,7 +20,8 @@ KorvaneInterceptorProvider::httpInterceptors(const GraphQLOperation&) const {
     return {responseCode_, auth_};
 }
 
-std::shared_ptr<GraphQLCacheInterceptor> KorvaneInterceptorProvider::cacheInterceptor(const GraphQLOperation&) const {
+std::shared_ptr<GraphQLCacheInterceptor>
+KorvaneInterceptorProvider::cacheInterceptor(const GraphQLOperation&) const {
     if (cacheGate_)
         return std::make_shared<GatedCacheInterceptor>(cacheGate_, cacheGate_->generation());
     return std::make_shared<DefaultCacheInterceptor>();

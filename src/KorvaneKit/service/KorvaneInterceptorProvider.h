@@ -18,7 +18,8 @@ public:
                                std::shared_ptr<GraphQLCacheGate> cacheGate,
                                AuthInterceptor::ConfigurationProvider configuration = {});
 
-    std::vector<std::shared_ptr<GraphQLHTTPInterceptor>> httpInterceptors(const GraphQLOperation&) const override;
+    std::vector<std::shared_ptr<GraphQLHTTPInterceptor>>
+    httpInterceptors(const GraphQLOperation&) const override;
     std::shared_ptr<GraphQLCacheInterceptor> cacheInterceptor(const GraphQLOperation&) const override;
 
 private:

@@ -6,7 +6,9 @@
 
 namespace korvane {
 
-NetworkError::NetworkError(Case kind, std::string description) : Error(std::move(description)), case_(kind) {}
+NetworkError::NetworkError(Case kind, std::string description)
+    : Error(std::move(description))
+    , case_(kind) {}
 
 NetworkError NetworkError::graphQL(std::string message) {
     NetworkError e(Case::graphQL, message);
@@ -28,7 +30,9 @@ NetworkError NetworkError::accountSuspended(std::string message) {
     return e;
 }
 
-NetworkError NetworkError::noData() { return NetworkError(Case::noData, "No data returned"); }
+NetworkError NetworkError::noData() {
+    return NetworkError(Case::noData, "No data returned");
+}
 
 NetworkError NetworkError::emailVerificationRequired() {
     return NetworkError(Case::emailVerificationRequired, "Confirm your email address to make changes.");
@@ -85,7 +89,8 @@ std::optional<NetworkError> NetworkError::suspension(const std::optional<std::ve
     return std::nullopt;
 }
 
-NetworkError::NetworkError(const std::optional<std::vector<JSONValue>>& errors) : NetworkError(noData()) {
+NetworkError::NetworkError(const std::optional<std::vector<JSONValue>>& errors)
+    : NetworkError(noData()) {
     if (!errors || errors->empty())
         return;
     for (const JSONValue& error : *errors) {

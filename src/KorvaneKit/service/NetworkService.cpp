@@ -8,12 +8,12 @@
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/cache/GatedNormalizedCache.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
+#include "KorvaneKit/cache/InMemoryNormalizedCache.h"
+#include "KorvaneKit/cache/SQLiteNormalizedCache.h"
 #include "KorvaneKit/graphql/GraphQLClient.h"
 #include "KorvaneKit/graphql/GraphQLStore.h"
-#include "KorvaneKit/cache/InMemoryNormalizedCache.h"
 #include "KorvaneKit/service/KorvaneInterceptorProvider.h"
 #include "KorvaneKit/service/NetworkError.h"
-#include "KorvaneKit/cache/SQLiteNormalizedCache.h"
 #include "Networking/HTTPClient.h"
 
 #include <array>
@@ -26,11 +26,20 @@ constexpr int cacheVersion = 2;
 constexpr std::int64_t cacheSizeLimit = 67'108'864;
 
 constexpr std::array<std::string_view, 14> exemptMutations = {
-    "SyncUserLocationMutation",   "RegisterDeviceToken",       "UnregisterDeviceToken",
-    "ReportConnectedCamera",      "ToggleReaction",            "CreateComment",
-    "TestS3SettingsMutation",     "TestOpenAISettingsMutation", "TestMcpConnectionMutation",
-    "PreviewAiSkillSourceMutation", "SuggestJourneyDetails",   "RenameAssistantChat",
-    "SendToLightroom",            "UpdateNotificationPreferences",
+    "SyncUserLocationMutation",
+    "RegisterDeviceToken",
+    "UnregisterDeviceToken",
+    "ReportConnectedCamera",
+    "ToggleReaction",
+    "CreateComment",
+    "TestS3SettingsMutation",
+    "TestOpenAISettingsMutation",
+    "TestMcpConnectionMutation",
+    "PreviewAiSkillSourceMutation",
+    "SuggestJourneyDetails",
+    "RenameAssistantChat",
+    "SendToLightroom",
+    "UpdateNotificationPreferences",
 };
 
 } // namespace
@@ -75,7 +84,8 @@ NetworkService::NetworkService(CacheLocation location, TransportSettings urlSess
     : NetworkService(openStore(location), std::move(urlSession)) {}
 
 NetworkService::NetworkService(OpenedStore opened, TransportSettings urlSession)
-    : cacheGate_(std::move(opened.gate)), store_(std::make_shared<GraphQLStore>(std::move(opened.cache))) {
+    : cacheGate_(std::move(opened.gate))
+    , store_(std::make_shared<GraphQLStore>(std::move(opened.cache))) {
     GraphQLClient::Configuration configuration;
     configuration.endpointURL = KorvaneClient::endpoints().graphQLURL();
     configuration.provider = std::make_shared<KorvaneInterceptorProvider>(callbackHolder_, cacheGate_);
@@ -86,7 +96,8 @@ NetworkService::NetworkService(OpenedStore opened, TransportSettings urlSession)
 
 NetworkService::~NetworkService() = default;
 
-Async<std::shared_ptr<NetworkService>> NetworkService::make(CacheLocation location, TransportSettings urlSession) {
+Async<std::shared_ptr<NetworkService>> NetworkService::make(CacheLocation location,
+                                                            TransportSettings urlSession) {
     OpenedStore opened = co_await WorkerPool::shared().run([location] { return openStore(location); });
     co_return std::shared_ptr<NetworkService>(new NetworkService(std::move(opened), std::move(urlSession)));
 }
@@ -99,7 +110,7 @@ bool NetworkService::isExemptFromInvalidation(std::string_view operationName) {
 }
 
 std::shared_ptr<const KorvaneAPI::ResponseObject> NetworkService::unwrap(const GraphQLAnswer& answer,
-                                                                        bool acceptPartialData) {
+                                                                         bool acceptPartialData) {
     if (auto suspended = NetworkError::suspension(answer.errors))
         throw *suspended;
     if (!answer.data)
@@ -116,7 +127,8 @@ NetworkService::fetchData(GraphQLOperation query, GraphQLCachePolicy policy, boo
     co_return unwrap(answer, acceptPartialData);
 }
 
-Async<std::shared_ptr<const KorvaneAPI::ResponseObject>> NetworkService::performData(GraphQLOperation mutation) {
+Async<std::shared_ptr<const KorvaneAPI::ResponseObject>>
+NetworkService::performData(GraphQLOperation mutation) {
     std::shared_ptr<GraphQLClient> client = graphQLClient();
     std::string name = mutation.operationName;
     std::optional<GraphQLAnswer> answer;
@@ -158,7 +170,9 @@ Stream<CachedFetchEvent> NetworkService::cachedFetchEvents(GraphQLOperation quer
     Executor& executor = caller ? *caller.executor() : static_cast<Executor&>(ThreadPool::shared());
     std::shared_ptr<GraphQLClient> client = graphQLClient();
     return Stream<CachedFetchEvent>::make(
-        executor, [client, query = std::move(query), acceptPartialData](Channel<CachedFetchEvent> channel) -> Async<void> {
+        executor,
+        [client, query = std::move(query),
+         acceptPartialData](Channel<CachedFetchEvent> channel) -> Async<void> {
             bool sawServer = false;
             bool ended = false;
             std::exception_ptr failure;

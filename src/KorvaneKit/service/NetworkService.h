@@ -22,8 +22,7 @@ class GraphQLClient;
 class GraphQLStore;
 
 // An answer of `NetworkService::cachedFetch`: the data, and whether it came from the local cache.
-template <class Data>
-struct CachedFetch {
+template <class Data> struct CachedFetch {
     Data data;
     bool isFromCache = false;
 };
@@ -38,10 +37,10 @@ struct CachedFetchEvent {
 
 // The stream `NetworkService::cachedFetch` hands out. `next()` answers the next value, none at
 // the end, or throws the error the stream ended with. Dropping the stream stops its work.
-template <class Data>
-class CachedFetchStream {
+template <class Data> class CachedFetchStream {
 public:
-    explicit CachedFetchStream(Stream<CachedFetchEvent> events) : events_(std::move(events)) {}
+    explicit CachedFetchStream(Stream<CachedFetchEvent> events)
+        : events_(std::move(events)) {}
 
     Async<std::optional<CachedFetch<Data>>> next() const {
         std::optional<CachedFetchEvent> event = co_await events_.next();
@@ -68,14 +67,17 @@ public:
         std::filesystem::path directory;
 
         static CacheLocation memory() { return {}; }
-        static CacheLocation disk(std::filesystem::path directory) { return {Kind::disk, std::move(directory)}; }
+        static CacheLocation disk(std::filesystem::path directory) {
+            return {Kind::disk, std::move(directory)};
+        }
     };
 
     // Opening a disk cache blocks on the files: with a disk location, construct off the main
     // executor or use `make`. A disk cache that cannot be opened falls back to memory behind a
     // gate without files; construction never fails.
     explicit NetworkService(CacheLocation location, TransportSettings urlSession = {});
-    static Async<std::shared_ptr<NetworkService>> make(CacheLocation location, TransportSettings urlSession = {});
+    static Async<std::shared_ptr<NetworkService>> make(CacheLocation location,
+                                                       TransportSettings urlSession = {});
     ~NetworkService();
 
     std::shared_ptr<GraphQLClient> graphQLClient() const { return graphQLClient_.get(); }
@@ -93,8 +95,7 @@ public:
         auto data = co_await fetchData(GraphQLOperation::of(query), policy, acceptPartialData);
         co_return typename Query::Data(std::move(data));
     }
-    template <class Mutation>
-    Async<typename Mutation::Data> perform(Mutation mutation) {
+    template <class Mutation> Async<typename Mutation::Data> perform(Mutation mutation) {
         auto data = co_await performData(GraphQLOperation::of(mutation));
         co_return typename Mutation::Data(std::move(data));
     }
@@ -105,9 +106,8 @@ public:
     }
 
     // The same, for any operation.
-    Async<std::shared_ptr<const KorvaneAPI::ResponseObject>> fetchData(GraphQLOperation query,
-                                                                       GraphQLCachePolicy policy,
-                                                                       bool acceptPartialData);
+    Async<std::shared_ptr<const KorvaneAPI::ResponseObject>>
+    fetchData(GraphQLOperation query, GraphQLCachePolicy policy, bool acceptPartialData);
     Async<std::shared_ptr<const KorvaneAPI::ResponseObject>> performData(GraphQLOperation mutation);
 
     // Returns at once; a wipe of a gated cache runs in a task of its own.
@@ -118,7 +118,8 @@ public:
     // The mutations that leave the cache as it is.
     static bool isExemptFromInvalidation(std::string_view operationName);
     // Data, or the answer's NetworkError: a suspension always wins; partial data only when accepted.
-    static std::shared_ptr<const KorvaneAPI::ResponseObject> unwrap(const GraphQLAnswer& answer, bool acceptPartialData);
+    static std::shared_ptr<const KorvaneAPI::ResponseObject> unwrap(const GraphQLAnswer& answer,
+                                                                    bool acceptPartialData);
 
 private:
     Stream<CachedFetchEvent> cachedFetchEvents(GraphQLOperation query, bool acceptPartialData);

@@ -3,9 +3,9 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "KorvaneMacApp/Kit/UploadsChooser.h"
 #include "KorvaneMacApp/Runtime/AppControlling.h"
 #include "KorvaneMacApp/Runtime/ErrorReporter.h"
-#include "KorvaneMacApp/Kit/UploadsChooser.h"
 
 #include <utility>
 

@@ -9,7 +9,9 @@
 namespace korvane {
 
 struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
-    Core(Clock::Duration interval, Clock& clock) : interval(interval), clock(clock) {}
+    Core(Clock::Duration interval, Clock& clock)
+        : interval(interval)
+        , clock(clock) {}
 
     const Clock::Duration interval;
     Clock& clock;
@@ -26,28 +28,34 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
         action();
         waiting = true;
         // The previous window's handle is released, not cancelled.
-        task = spawn(MainActor::executor(), [weak = weak_from_this(), interval = interval, clock = &clock]() -> Async<void> {
-            // Hold the coalescer only after the sleep: while it waits it must not keep it alive.
-            co_await clock->sleepReporting(interval);
-            auto self = weak.lock();
-            if (!self || isCancelled()) co_return;
-            self->waiting = false;
-            if (self->pending) {
-                auto next = std::move(*self->pending);
-                self->pending.reset();
-                self->schedule(std::move(next));
-            }
-        });
+        task = spawn(MainActor::executor(),
+                     [weak = weak_from_this(), interval = interval, clock = &clock]() -> Async<void> {
+                         // Hold the coalescer only after the sleep: while it waits it must not keep it alive.
+                         co_await clock->sleepReporting(interval);
+                         auto self = weak.lock();
+                         if (!self || isCancelled())
+                             co_return;
+                         self->waiting = false;
+                         if (self->pending) {
+                             auto next = std::move(*self->pending);
+                             self->pending.reset();
+                             self->schedule(std::move(next));
+                         }
+                     });
     }
 };
 
-Coalescer::Coalescer(Clock::Duration interval) : Coalescer(interval, ContinuousClock::shared()) {}
+Coalescer::Coalescer(Clock::Duration interval)
+    : Coalescer(interval, ContinuousClock::shared()) {}
 
-Coalescer::Coalescer(Clock::Duration interval, Clock& clock) : core_(std::make_shared<Core>(interval, clock)) {}
+Coalescer::Coalescer(Clock::Duration interval, Clock& clock)
+    : core_(std::make_shared<Core>(interval, clock)) {}
 
 Coalescer::~Coalescer() = default;
 
-void Coalescer::schedule(std::function<void()> action) { core_->schedule(std::move(action)); }
+void Coalescer::schedule(std::function<void()> action) {
+    core_->schedule(std::move(action));
+}
 
 void Coalescer::cancel() {
     MainActor::assertIsolated("Coalescer");
@@ -57,6 +65,8 @@ void Coalescer::cancel() {
     core_->pending.reset();
 }
 
-bool Coalescer::waiting() const { return core_->waiting; }
+bool Coalescer::waiting() const {
+    return core_->waiting;
+}
 
 } // namespace korvane

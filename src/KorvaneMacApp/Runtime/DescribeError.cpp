@@ -1,6 +1,6 @@
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 
-#include "KorvaneHome/LogRedactor.h"
+#include "KorvaneHome/logging/LogRedactor.h"
 #include "KorvaneMacApp/Runtime/ServiceFailureText.h"
 #include "Text/Regex.h"
 #include "Text/Text.h"

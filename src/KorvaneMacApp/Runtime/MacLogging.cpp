@@ -1,9 +1,9 @@
 #include "KorvaneMacApp/Runtime/MacLogging.h"
 
-#include "KorvaneHome/ConfigStore.h"
-#include "KorvaneHome/KorvaneHomePaths.h"
-#include "KorvaneHome/ResolvedLoggingOptions.h"
-#include "KorvaneHome/RuntimeConfiguration.h"
+#include "KorvaneHome/config/ConfigStore.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
+#include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 
 namespace korvane {
 

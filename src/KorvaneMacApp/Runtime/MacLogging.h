@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneHome/KorvaneLogger.h"
-#include "KorvaneHome/LogLevel.h"
+#include "KorvaneHome/config/LogLevel.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 
 #include <memory>
 #include <optional>

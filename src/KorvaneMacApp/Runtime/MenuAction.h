@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAction>
-
 #include <functional>
 
 namespace korvane {
@@ -11,7 +10,8 @@ namespace korvane {
 class MenuAction : public QAction {
 public:
     // `keyEquivalent` is the key used with Ctrl; empty for no shortcut.
-    MenuAction(const QString& title, const QString& keyEquivalent, std::function<void()> run, QObject* parent = nullptr);
+    MenuAction(const QString& title, const QString& keyEquivalent, std::function<void()> run,
+               QObject* parent = nullptr);
 
     void fire();
 

@@ -26,11 +26,13 @@ struct Observing::Core : std::enable_shared_from_this<Observing::Core> {
 
     static void rearm(const std::weak_ptr<Core>& weak) {
         auto core = weak.lock();
-        if (core && core->active) core->track();
+        if (core && core->active)
+            core->track();
     }
 };
 
-Observing::Observing(std::function<void()> apply) : core_(std::make_shared<Core>()) {
+Observing::Observing(std::function<void()> apply)
+    : core_(std::make_shared<Core>()) {
     core_->apply = std::move(apply);
     core_->track();
 }
@@ -40,9 +42,12 @@ Observing::Observing(Observing&&) noexcept = default;
 Observing& Observing::operator=(Observing&&) noexcept = default;
 
 void Observing::cancel() {
-    if (core_) core_->active = false;
+    if (core_)
+        core_->active = false;
 }
 
-bool Observing::active() const { return core_ && core_->active; }
+bool Observing::active() const {
+    return core_ && core_->active;
+}
 
 } // namespace korvane

@@ -2,7 +2,7 @@
 
 #include "KorvaneDesktop/AppearancePreference.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
-#include "KorvaneHome/LogLevel.h"
+#include "KorvaneHome/config/LogLevel.h"
 #include "Observation/Observable.h"
 
 #include <functional>

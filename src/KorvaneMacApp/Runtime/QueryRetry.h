@@ -25,7 +25,8 @@ Async<T> loadWithRetries(const QueryPolicy& policy, Clock& clock, std::function<
         } catch (...) {
             failure = std::current_exception();
         }
-        if (isCancellation(failure) || isCancelled() || attempt == retries) std::rethrow_exception(failure);
+        if (isCancellation(failure) || isCancelled() || attempt == retries)
+            std::rethrow_exception(failure);
         co_await clock.sleepUntil(clock.now() + queryRetryDelay(retryDelay, attempt));
     }
 }

@@ -26,8 +26,7 @@ std::function<void()> logSlowDisposer(std::shared_ptr<const KorvaneLogger> logge
 // disposers that run once at take-down, newest first, each waited for at most `disposerLimit`.
 // Everything here is main-actor state. `User` is the account type the observers are told of.
 // Held by shared_ptr: the take-down task keeps the hooks alive until it has finished.
-template <class User>
-class BasicRuntimeHooks : public std::enable_shared_from_this<BasicRuntimeHooks<User>> {
+template <class User> class BasicRuntimeHooks : public std::enable_shared_from_this<BasicRuntimeHooks<User>> {
 public:
     using Disposer = std::function<Async<void>()>;
     using AccountObserver = std::function<void(const std::optional<User>&)>;
@@ -39,35 +38,40 @@ public:
 
     // The run's component of type C, made by `make()` the first time. Once the take-down has
     // begun, a new component is returned but not kept.
-    template <class C, class Make>
-    std::shared_ptr<C> component(Make&& make) {
+    template <class C, class Make> std::shared_ptr<C> component(Make&& make) {
         MainActor::assertIsolated("RuntimeHooks");
         auto key = std::type_index(typeid(C));
-        if (auto found = components_.find(key); found != components_.end()) return std::static_pointer_cast<C>(found->second);
+        if (auto found = components_.find(key); found != components_.end())
+            return std::static_pointer_cast<C>(found->second);
         std::shared_ptr<C> made = std::forward<Make>(make)();
-        if (!disposal_) components_[key] = made;
+        if (!disposal_)
+            components_[key] = made;
         return made;
     }
 
     // Dropped without a word once the take-down has begun.
     void observeAccount(AccountObserver observer) {
         MainActor::assertIsolated("RuntimeHooks");
-        if (disposal_) return;
+        if (disposal_)
+            return;
         accountObservers_.push_back(std::move(observer));
     }
     // Tells the observers in the order they were added; nobody once the take-down has begun.
     void tellAccountObservers(const std::optional<User>& user) {
         MainActor::assertIsolated("RuntimeHooks");
-        if (disposal_) return;
+        if (disposal_)
+            return;
         auto observers = accountObservers_;
-        for (auto& observer : observers) observer(user);
+        for (auto& observer : observers)
+            observer(user);
     }
 
     void addDisposer(Disposer disposer) {
         MainActor::assertIsolated("RuntimeHooks");
         if (finished_) {
             // Too late to be waited for: run it on its own.
-            spawn(MainActor::executor(), [disposer = std::move(disposer)]() -> Async<void> { co_await disposer(); });
+            spawn(MainActor::executor(),
+                  [disposer = std::move(disposer)]() -> Async<void> { co_await disposer(); });
             return;
         }
         disposers_.push_back(std::move(disposer));
@@ -79,13 +83,15 @@ public:
         MainActor::assertIsolated("RuntimeHooks");
         if (!disposal_) {
             accountObservers_.clear();
-            disposal_ = spawn(MainActor::executor(), [self = this->shared_from_this(), finalStep = std::move(finalStep)]() -> Async<void> {
-                co_await self->runDisposers();
-                self->components_.clear();
-                co_await finalStep();
-                co_await self->runDisposers();
-                self->finished_ = true;
-            });
+            disposal_ =
+                spawn(MainActor::executor(),
+                      [self = this->shared_from_this(), finalStep = std::move(finalStep)]() -> Async<void> {
+                          co_await self->runDisposers();
+                          self->components_.clear();
+                          co_await finalStep();
+                          co_await self->runDisposers();
+                          self->finished_ = true;
+                      });
         }
         Task<void> disposal = *disposal_;
         co_await disposal;
@@ -97,7 +103,8 @@ public:
 
 private:
     BasicRuntimeHooks(std::function<void()> onSlowDisposer, Clock& clock)
-        : onSlowDisposer_(std::move(onSlowDisposer)), clock_(clock) {}
+        : onSlowDisposer_(std::move(onSlowDisposer))
+        , clock_(clock) {}
 
     Async<void> runDisposers() {
         while (!disposers_.empty()) {
@@ -122,12 +129,14 @@ private:
         });
         auto timer = spawn(main, [clock = &clock_, limit = disposerLimit_, ended]() -> Async<void> {
             co_await clock->sleepReporting(limit);
-            if (!isCancelled()) ended.send(false);
+            if (!isCancelled())
+                ended.send(false);
         });
         std::optional<bool> first = co_await ended.next();
         timer.cancel();
         ended.finish();
-        if (first == false && onSlowDisposer_) onSlowDisposer_();
+        if (first == false && onSlowDisposer_)
+            onSlowDisposer_();
     }
 
     std::map<std::type_index, std::shared_ptr<void>> components_;

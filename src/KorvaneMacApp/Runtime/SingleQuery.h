@@ -53,7 +53,8 @@ public:
         // Weak until the task begins; once it runs it holds the query to its end.
         task_ = spawn(MainActor::executor(), [weak = this->weak_from_this(), generation]() -> Async<void> {
             auto self = weak.lock();
-            if (!self) co_return;
+            if (!self)
+                co_return;
             std::optional<T> value;
             std::exception_ptr failure;
             try {
@@ -61,7 +62,8 @@ public:
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (generation != self->generation_) co_return; // superseded
+            if (generation != self->generation_)
+                co_return; // superseded
             if (value) {
                 self->data_.set(std::move(value));
                 self->settleSuccess(true);

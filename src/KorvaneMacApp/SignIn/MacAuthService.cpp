@@ -5,7 +5,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneGraphQL/operations/queries/DesktopCurrentUserQuery.h"
-#include "KorvaneHome/KorvaneLogger.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneKit/auth/DeviceLoginAPIService.h"

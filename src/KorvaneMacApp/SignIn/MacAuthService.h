@@ -8,7 +8,7 @@
 #include "KorvaneCore/auth/DeviceLoginSession.h"
 #include "KorvaneCore/auth/TwoFactorChallenge.h"
 #include "KorvaneCore/auth/UserDTO.h"
-#include "KorvaneHome/StoredCredentials.h"
+#include "KorvaneHome/credentials/StoredCredentials.h"
 #include "KorvaneMacApp/SignIn/MacUser.h"
 #include "Observation/Observable.h"
 

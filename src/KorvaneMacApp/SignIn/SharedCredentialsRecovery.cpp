@@ -2,7 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ThreadPool.h"
-#include "KorvaneHome/KorvaneLogger.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneMacApp/SignIn/SharedCredentialsSession.h"

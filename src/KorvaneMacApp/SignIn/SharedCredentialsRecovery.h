@@ -4,7 +4,7 @@
 #include "Concurrency/Executor.h"
 #include "Concurrency/SingleFlight.h"
 #include "KorvaneCore/client/KorvaneAuthRecovery.h"
-#include "KorvaneHome/StoredCredentials.h"
+#include "KorvaneHome/credentials/StoredCredentials.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/WorkerPool.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 
 #include <exception>
 #include <utility>

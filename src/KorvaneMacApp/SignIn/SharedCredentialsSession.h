@@ -4,8 +4,8 @@
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/client/KorvaneSessionStore.h"
-#include "KorvaneHome/CredentialsStore.h"
-#include "KorvaneHome/StoredCredentials.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "KorvaneHome/credentials/StoredCredentials.h"
 
 #include <chrono>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/WorkerPool.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneSFTP/connection/HostKeyVerifier.h"
 #include "KorvaneSFTP/connection/WritePlan.h"
 #include "KorvaneSFTP/ssh/SSHSession.h"

@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 #include "KorvaneTransfer/support/UploadPath.h"

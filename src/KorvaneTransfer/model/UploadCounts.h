@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/UploadItemStatus.h"
+#include "KorvaneHome/upload/UploadItemStatus.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Error.h"
-#include "KorvaneHome/OrderedJSON.h"
-#include "KorvaneHome/RawValues.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/text/RawValues.h"
 
 #include <cstdint>
 #include <string>

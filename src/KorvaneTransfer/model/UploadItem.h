@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/UploadItemStatus.h"
+#include "KorvaneHome/upload/UploadItemStatus.h"
 #include "KorvaneTransfer/model/UploadAck.h"
 #include "KorvaneTransfer/model/UploadItemStage.h"
 #include "KorvaneTransfer/model/UploadMediaKind.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/RawValues.h"
+#include "KorvaneHome/text/RawValues.h"
 
 namespace korvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneDesktop/DesktopUploadPreferences.h"
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneTransfer/model/UploadConcurrency.h"
 
 namespace korvane {

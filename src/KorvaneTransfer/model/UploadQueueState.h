@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/UploadPhase.h"
+#include "KorvaneHome/upload/UploadPhase.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
 #include "KorvaneTransfer/model/UploadCounts.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"

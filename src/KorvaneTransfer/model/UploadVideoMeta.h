@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/OrderedJSON.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 
 #include <optional>
 #include <string>

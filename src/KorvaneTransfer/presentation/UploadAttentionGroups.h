@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneHome/RawValues.h"
+#include "KorvaneHome/text/RawValues.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 #include "Text/Locale.h"

@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/scanning/FolderScan.h"
 
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 
 namespace korvane {

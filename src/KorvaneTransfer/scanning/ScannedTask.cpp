@@ -2,8 +2,8 @@
 
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
-#include "KorvaneHome/ISO8601Timestamp.h"
-#include "KorvaneHome/POSIX.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/SupportedPhotoExtensions.h"
 #include "KorvaneTransfer/support/UploadPath.h"

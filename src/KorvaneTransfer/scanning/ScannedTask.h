@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneHome/StoredUploadTask.h"
+#include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneTransfer/scanning/ScanEntry.h"
 
 #include <functional>

@@ -24,11 +24,11 @@
 // Exit status: 0 done, 1 usage, 2 failure, 3 lock not obtained, 4 its own earlier write was lost.
 
 #include "Concurrency/TestLoop.h"
-#include "KorvaneHome/AtomicFile.h"
-#include "KorvaneHome/OrderedJSON.h"
-#include "KorvaneHome/POSIX.h"
-#include "KorvaneHome/ProperLockfile.h"
-#include "KorvaneHome/UploadStateStore.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,217 @@
+#include "Imaging/ImageFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vips/vips.h>
+
+namespace korvane {
+
+namespace {
+
+void startVips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vips_init("korvane");
+        // The operation cache keys pictures made from memory by their address: a later call with
+        // other bytes at a reused address could be answered from the cache. We never repeat an
+        // operation on purpose, so nothing is lost by keeping no cache.
+        vips_cache_set_max(0);
+    });
+}
+
+struct ImageUnref {
+    void operator()(VipsImage* image) const noexcept {
+        if (image)
+            g_object_unref(image);
+    }
+};
+using Image = std::unique_ptr<VipsImage, ImageUnref>;
+
+// Runs one libvips call that makes a new image; none (with libvips' error text dropped) when it fails.
+template <class Call> Image made(Call call) {
+    VipsImage* out = nullptr;
+    if (call(&out) != 0) {
+        if (out)
+            g_object_unref(out);
+        vips_error_clear();
+        return nullptr;
+    }
+    return Image(out);
+}
+
+std::uint8_t premultiplied(std::uint8_t colour, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((colour * alpha + 127) / 255);
+}
+
+// Straight or premultiplied pixels of any layout as premultiplied BGRA.
+std::vector<std::uint8_t> premultipliedBGRA(const Bitmap& bitmap) {
+    const std::size_t count =
+        static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height);
+    std::vector<std::uint8_t> out(count * 4);
+    const std::uint8_t* in = bitmap.pixels.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = &out[i * 4];
+        switch (bitmap.layout) {
+        case Bitmap::Layout::rgb:
+            p[0] = in[i * 3 + 2];
+            p[1] = in[i * 3 + 1];
+            p[2] = in[i * 3];
+            p[3] = 255;
+            break;
+        case Bitmap::Layout::rgba: {
+            const std::uint8_t alpha = in[i * 4 + 3];
+            p[0] = premultiplied(in[i * 4 + 2], alpha);
+            p[1] = premultiplied(in[i * 4 + 1], alpha);
+            p[2] = premultiplied(in[i * 4], alpha);
+            p[3] = alpha;
+            break;
+        }
+        case Bitmap::Layout::bgraPremultiplied:
+            std::memcpy(p, in + i * 4, 4);
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
+    std::size_t size = 0;
+    void* memory = vips_image_write_to_memory(image, &size);
+    if (!memory) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::uint8_t*>(memory),
+                                     static_cast<std::uint8_t*>(memory) + size);
+    g_free(memory);
+    return pixels;
+}
+
+// An image libvips made, as 8-bit sRGB with alpha.
+Image asRGBA(Image image) {
+    if (!image)
+        return nullptr;
+    if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB || image->Bands < 3) {
+        image = made([&](VipsImage** out) {
+            return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr);
+        });
+        if (!image)
+            return nullptr;
+    }
+    if (image->BandFmt != VIPS_FORMAT_UCHAR) {
+        image = made([&](VipsImage** out) { return vips_cast_uchar(image.get(), out, nullptr); });
+        if (!image)
+            return nullptr;
+    }
+    if (image->Bands == 3) {
+        image = made([&](VipsImage** out) { return vips_bandjoin_const1(image.get(), out, 255.0, nullptr); });
+    } else if (image->Bands > 4) {
+        image =
+            made([&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 4, nullptr); });
+    }
+    return image;
+}
+
+} // namespace
+
+std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap) {
+    if (!bitmap.isWellFormed())
+        return std::nullopt;
+    startVips();
+    // JPEG has no alpha: straight colours are written as they are, premultiplied ones as they
+    // show over black.
+    const std::size_t count =
+        static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height);
+    std::vector<std::uint8_t> rgb(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* in =
+            &bitmap.pixels[i * static_cast<std::size_t>(Bitmap::bytesPerPixel(bitmap.layout))];
+        std::uint8_t* out = &rgb[i * 3];
+        if (bitmap.layout == Bitmap::Layout::bgraPremultiplied) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        } else {
+            std::memcpy(out, in, 3);
+        }
+    }
+    Image image(vips_image_new_from_memory(rgb.data(), rgb.size(), bitmap.width, bitmap.height, 3,
+                                           VIPS_FORMAT_UCHAR));
+    if (!image) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    if (vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", jpegQuality, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::string data(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    return data;
+}
+
+std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
+    if (maxPixelSize < 1 || bytes.empty())
+        return std::nullopt;
+    startVips();
+    // Shrinks first and then turns the small picture by the orientation tag, fitting the turned
+    // picture into the square box.
+    Image image = asRGBA(made([&](VipsImage** out) {
+        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, maxPixelSize,
+                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr);
+    }));
+    if (!image || image->Bands != 4)
+        return std::nullopt;
+    auto pixels = pixelsOf(image.get());
+    if (!pixels)
+        return std::nullopt;
+    Bitmap straight{image->Xsize, image->Ysize, Bitmap::Layout::rgba, std::move(*pixels)};
+    if (!straight.isWellFormed())
+        return std::nullopt;
+    return Bitmap{straight.width, straight.height, Bitmap::Layout::bgraPremultiplied,
+                  premultipliedBGRA(straight)};
+}
+
+std::optional<Bitmap> ImageFile::drawn(const Bitmap& bitmap, int width, int height) {
+    if (!bitmap.isWellFormed() || width < 1 || height < 1)
+        return std::nullopt;
+    std::vector<std::uint8_t> source = premultipliedBGRA(bitmap);
+    if (width == bitmap.width && height == bitmap.height)
+        return Bitmap{width, height, Bitmap::Layout::bgraPremultiplied, std::move(source)};
+    startVips();
+    Image image(vips_image_new_from_memory(source.data(), source.size(), bitmap.width, bitmap.height, 4,
+                                           VIPS_FORMAT_UCHAR));
+    if (!image) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    // The colours are premultiplied already: the bands are plain numbers to resample, never an
+    // alpha channel libvips should apply again.
+    image->Type = VIPS_INTERPRETATION_MULTIBAND;
+    const double horizontal = static_cast<double>(width) / bitmap.width;
+    const double vertical = static_cast<double>(height) / bitmap.height;
+    Image resized = made([&](VipsImage** out) {
+        return vips_resize(image.get(), out, horizontal, "vscale", vertical, nullptr);
+    });
+    if (!resized || resized->Xsize != width || resized->Ysize != height || resized->Bands != 4)
+        return std::nullopt;
+    Image bytes = resized->BandFmt == VIPS_FORMAT_UCHAR
+                      ? std::move(resized)
+                      : made([&](VipsImage** out) { return vips_cast_uchar(resized.get(), out, nullptr); });
+    if (!bytes)
+        return std::nullopt;
+    auto pixels = pixelsOf(bytes.get());
+    if (!pixels || pixels->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return std::nullopt;
+    // Resampling can ring a colour a little above its alpha; a premultiplied colour never is.
+    for (std::size_t i = 0; i < pixels->size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            (*pixels)[i + c] = std::min((*pixels)[i + c], (*pixels)[i + 3]);
+    return Bitmap{width, height, Bitmap::Layout::bgraPremultiplied, std::move(*pixels)};
+}
+
+} // namespace korvane

@@ -1,0 +1,424 @@
+#include "KorvaneHome/files/POSIX.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace korvane::POSIX {
+
+namespace {
+
+[[noreturn]] void fail(const char* operation, const std::string& path, int code) {
+    throw POSIXFailure(operation, path, code);
+}
+
+double seconds(const struct timespec& ts) {
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+FileStatus makeStatus(const struct stat& st) {
+    FileStatus status;
+    status.mode = static_cast<Mode>(st.st_mode & 07777);
+    status.size = static_cast<std::int64_t>(st.st_size);
+    status.modified = seconds(st.st_mtim);
+    status.modifiedMilliseconds =
+        static_cast<double>(st.st_mtim.tv_sec) * 1000.0 + static_cast<double>(st.st_mtim.tv_nsec) / 1e6;
+    status.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                 static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.isDirectory = S_ISDIR(st.st_mode);
+    status.isRegularFile = S_ISREG(st.st_mode);
+    status.isSymbolicLink = S_ISLNK(st.st_mode);
+    return status;
+}
+
+void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", path, errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+std::span<const std::uint8_t> asBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string homeForTilde() {
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return {};
+}
+
+} // namespace
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+ReadHandle::ReadHandle(ReadHandle&& other) noexcept
+    : path_(std::move(other.path_))
+    , descriptor_(other.descriptor_) {
+    other.descriptor_ = -1;
+}
+
+ReadHandle& ReadHandle::operator=(ReadHandle&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        path_ = std::move(other.path_);
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
+
+ReadHandle::~ReadHandle() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+FileStatus ReadHandle::status() const {
+    struct stat st {};
+    if (::fstat(descriptor_, &st) != 0) {
+        fail("fstat", path_, errno);
+    }
+    return makeStatus(st);
+}
+
+FileStatus fileStatus(const std::string& path, bool followLinks) {
+    struct stat st {};
+    int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) {
+        fail("stat", path, errno);
+    }
+    return makeStatus(st);
+}
+
+std::optional<FileStatus> fileStatusIfExists(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        fail("stat", path, errno);
+    }
+    return makeStatus(st);
+}
+
+std::string standardizePath(const std::string& input) {
+    std::string path = input;
+    if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
+        path = homeForTilde() + path.substr(1);
+    }
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (component == ".." && absolute) {
+            if (!components.empty()) {
+                components.pop_back();
+            }
+            continue;
+        }
+        components.push_back(std::move(component));
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) {
+            result += '/';
+        }
+        result += components[i];
+    }
+    return result;
+}
+
+std::string deletingLastPathComponent(const std::string& input) {
+    std::string path = input;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    path.resize(slash);
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+void createDirectories(const std::string& input, Mode mode) {
+    std::vector<std::string> missing;
+    std::string path = standardizePath(input);
+    while (!path.empty() && path != "/") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            break;
+        }
+        missing.push_back(path);
+        path = deletingLastPathComponent(path);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) {
+            fail("mkdir", *it, errno);
+        }
+    }
+}
+
+void makeDirectory(const std::string& path, Mode mode) {
+    if (::mkdir(path.c_str(), mode) != 0) {
+        fail("mkdir", path, errno);
+    }
+}
+
+void changeMode(const std::string& path, Mode mode) {
+    if (::chmod(path.c_str(), mode) != 0) {
+        fail("chmod", path, errno);
+    }
+}
+
+void removeDirectory(const std::string& path) {
+    if (::rmdir(path.c_str()) != 0) {
+        fail("rmdir", path, errno);
+    }
+}
+
+std::string makeUniqueDirectory(const std::string& prefix) {
+    std::string pattern = prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        fail("mkdtemp", pattern, errno);
+    }
+    return pattern;
+}
+
+void removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) {
+        fail("remove", path, error.value());
+    }
+}
+
+std::string temporaryDirectory() {
+    const char* configured = std::getenv("TMPDIR");
+    std::string folder = configured && configured[0] == '/' ? configured : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+void removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        fail("unlink", path, errno);
+    }
+}
+
+void rename(const std::string& source, const std::string& target) {
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        fail("rename", source, errno);
+    }
+}
+
+std::string realPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        fail("realpath", path, errno);
+    }
+    return resolved.get();
+}
+
+namespace {
+
+// Opens a file for reading and refuses anything but a regular file. The open itself must not
+// wait: opening a FIFO blocks until a writer comes, possibly never (and a save would wait
+// with its lock held). Afterwards the descriptor blocks as usual. Links are followed.
+// Nothing when the path does not exist and `missingIsNothing` is set.
+std::optional<Descriptor> openRegularFile(const std::string& path, bool missingIsNothing) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (missingIsNothing && errno == ENOENT) {
+            return std::nullopt;
+        }
+        fail("open", path, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        fail("fstat", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A directory has its own code; for the others (FIFO, socket, device) ENXIO is what
+        // the system itself answers when such a file cannot be opened as plain data.
+        fail("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        fail("fcntl", path, errno);
+    }
+    return fd;
+}
+
+Bytes readOpened(int fd, const std::string& path) {
+    Bytes contents;
+    std::vector<std::uint8_t> buffer(65536);
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", path, errno);
+        }
+        if (n == 0) {
+            return contents;
+        }
+        contents.insert(contents.end(), buffer.begin(), buffer.begin() + n);
+    }
+}
+
+} // namespace
+
+Bytes readFile(const std::string& path) {
+    return readOpened(openRegularFile(path, false)->get(), path);
+}
+
+std::optional<Bytes> readFileIfExists(const std::string& path) {
+    auto fd = openRegularFile(path, true);
+    if (!fd) {
+        return std::nullopt;
+    }
+    return readOpened(fd->get(), path);
+}
+
+void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (fd.get() < 0) {
+        fail("open", path, errno);
+    }
+    writeAll(fd.get(), path, bytes);
+    if (::fchmod(fd.get(), mode) != 0) {
+        fail("fchmod", path, errno);
+    }
+}
+
+void writeFile(const std::string& path, std::string_view bytes, Mode mode) {
+    writeFile(path, asBytes(bytes), mode);
+}
+
+void appendFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode));
+    if (fd.get() < 0) {
+        fail("open", path, errno);
+    }
+    writeAll(fd.get(), path, bytes);
+}
+
+void appendFile(const std::string& path, std::string_view bytes, Mode mode) {
+    appendFile(path, asBytes(bytes), mode);
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    struct CloseDirectory {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDirectory> dir(::opendir(path.c_str()));
+    if (!dir) {
+        fail("opendir", path, errno);
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) {
+                fail("opendir", path, errno);
+            }
+            return names;
+        }
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
+    }
+}
+
+void setModificationTime(const std::string& path, Date date) {
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch());
+    const auto whole = std::chrono::floor<std::chrono::seconds>(since1970);
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(whole.count());
+    times[0].tv_nsec = static_cast<long>((since1970 - whole).count());
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        fail("utimes", path, errno);
+    }
+}
+
+std::int32_t processID() {
+    return static_cast<std::int32_t>(::getpid());
+}
+
+ReadHandle openForReading(const std::string& path) {
+    return ReadHandle(path, openRegularFile(path, false)->release());
+}
+
+Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length) {
+    if (length < 1) {
+        return {};
+    }
+    Bytes buffer(static_cast<std::size_t>(length));
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        ssize_t n = ::pread(handle.descriptor(), buffer.data() + filled, buffer.size() - filled,
+                            static_cast<off_t>(offset + static_cast<std::int64_t>(filled)));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", handle.path(), errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    buffer.resize(filled);
+    return buffer;
+}
+
+} // namespace korvane::POSIX

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "KorvaneHome/files/POSIXFailure.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A thin, synchronous layer over the POSIX file calls. Every failure is thrown as a
+// POSIXFailure naming the call, the path it was given and the error number.
+namespace korvane::POSIX {
+
+using Bytes = std::vector<std::uint8_t>;
+using Mode = std::uint16_t;
+using Date = std::chrono::system_clock::time_point;
+
+struct FileStatus {
+    Mode mode = 0; // permission bits only
+    std::int64_t size = 0;
+    double modified = 0;             // seconds since 1970 with the nanoseconds as fraction
+    double modifiedMilliseconds = 0; // the same instant in milliseconds
+    // The same instant exactly: nanoseconds since 1970. Two writes within one microsecond
+    // differ here where the doubles above may not.
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t inode = 0;
+    bool isDirectory = false;
+    bool isRegularFile = false;
+    bool isSymbolicLink = false;
+
+    bool operator==(const FileStatus&) const = default;
+};
+
+// An open descriptor with exactly one owner, closed on every way out of its scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept
+        : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+
+    // -1 when the open failed.
+    int get() const noexcept { return fd_; }
+    // Hands the descriptor over; this one closes nothing any more.
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// An open read-only descriptor and the path it came from. It has exactly one owner and
+// closes the descriptor when destroyed.
+class ReadHandle {
+public:
+    ReadHandle(std::string path, std::int32_t descriptor)
+        : path_(std::move(path))
+        , descriptor_(descriptor) {}
+    ReadHandle(ReadHandle&& other) noexcept;
+    ReadHandle& operator=(ReadHandle&& other) noexcept;
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+    ~ReadHandle();
+
+    const std::string& path() const noexcept { return path_; }
+    std::int32_t descriptor() const noexcept { return descriptor_; }
+
+    // Failure: "fstat" with the handle's path.
+    FileStatus status() const;
+
+private:
+    std::string path_;
+    std::int32_t descriptor_ = -1;
+};
+
+FileStatus fileStatus(const std::string& path, bool followLinks);
+std::optional<FileStatus> fileStatusIfExists(const std::string& path);
+
+// Creates the directory and every missing parent, outermost first; existing ones are fine.
+void createDirectories(const std::string& path, Mode mode);
+// Creates exactly one directory; an existing one is an error (code 17).
+void makeDirectory(const std::string& path, Mode mode);
+void changeMode(const std::string& path, Mode mode);
+void removeDirectory(const std::string& path);
+// Creates a new directory named the prefix followed by six characters that no entry had, open to
+// its owner alone (mkdtemp): nobody else can have made or linked it first. Answers its path.
+std::string makeUniqueDirectory(const std::string& prefix);
+// Removes the directory and everything in it without following symbolic links (a link inside is
+// removed, not what it points to); one that does not exist is no error.
+void removeTree(const std::string& path);
+// The folder for temporary files: $TMPDIR when it names an absolute path, else "/tmp"; never
+// with a trailing "/".
+std::string temporaryDirectory();
+// A file that does not exist is no error.
+void removeFile(const std::string& path);
+void rename(const std::string& source, const std::string& target);
+std::string realPath(const std::string& path);
+
+// Reading opens only regular files (links followed): anything else is refused with "open"
+// and EISDIR (a directory) or ENXIO (a FIFO, socket or device), without waiting on it.
+Bytes readFile(const std::string& path);
+std::optional<Bytes> readFileIfExists(const std::string& path);
+// Creates or truncates, writes everything and sets the mode on the open file (whatever the umask).
+void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode);
+void writeFile(const std::string& path, std::string_view bytes, Mode mode);
+// The mode applies only when the file is created.
+void appendFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode);
+void appendFile(const std::string& path, std::string_view bytes, Mode mode);
+
+// Entry names except "." and "..", in the order the directory yields them.
+std::vector<std::string> listDirectory(const std::string& path);
+// Sets the access and the modification time, following a final symbolic link.
+void setModificationTime(const std::string& path, Date date);
+std::int32_t processID();
+
+// A regular file only, as for readFile; the descriptor blocks as usual.
+ReadHandle openForReading(const std::string& path);
+// Up to length bytes from offset; fewer at the end of the file.
+Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length);
+
+// The path with "~" expanded, repeated separators and "." removed, and ".." folded in
+// absolute paths.
+std::string standardizePath(const std::string& path);
+// The path without its last component ("/a/b" gives "/a", "/a" gives "/", "a" gives "").
+std::string deletingLastPathComponent(const std::string& path);
+
+} // namespace korvane::POSIX

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Base/Error.h"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+// The JSON value of every state file, log record and report. Objects keep their keys in the
+// order they were read or first set, so a file written back keeps its layout and every key
+// this program does not know. The writer produces exactly what JSON.stringify produces for
+// the same value, so files stay byte-identical with the ones the command-line tool writes.
+class OrderedJSON {
+public:
+    enum class Kind { null, bool_, number, string, array, object };
+
+    class Object;
+    class ParseError;
+    using Array = std::vector<OrderedJSON>;
+
+    // An ordered sequence of uniquely keyed entries. Key comparison is by Unicode canonical
+    // equivalence; lookups take the first matching entry.
+    class Object {
+    public:
+        struct Entry;
+
+        std::vector<Entry> entries;
+
+        // Declared here and defined once Entry is complete: a vector of an incomplete type
+        // may be declared but not copied, moved or destroyed.
+        Object() noexcept;
+        Object(const Object& other);
+        Object(Object&& other) noexcept;
+        Object& operator=(const Object& other);
+        Object& operator=(Object&& other) noexcept;
+        ~Object();
+        // Applies setValue to each pair in order: a repeated key keeps its first position and
+        // takes the last value.
+        Object(std::initializer_list<std::pair<std::string, OrderedJSON>> pairs);
+        explicit Object(const std::vector<std::pair<std::string, OrderedJSON>>& pairs);
+
+        const OrderedJSON* value(std::string_view key) const;
+        // Changing the returned value in place is the same as setting it back under the key.
+        OrderedJSON* value(std::string_view key);
+        // Replaces the value of an existing key in place, appends a new key at the end, and
+        // with nothing (std::nullopt) removes the key.
+        void setValue(std::string_view key, std::optional<OrderedJSON> value);
+        void removeValue(std::string_view key);
+        // In stored order, not in output order.
+        std::vector<std::string> keys() const;
+        std::optional<std::string> string(std::string_view key) const;
+        std::string stringOrEmpty(std::string_view key) const;
+        std::string idString() const;
+
+        std::size_t size() const noexcept;
+        bool empty() const noexcept;
+
+        friend bool operator==(const Object& a, const Object& b);
+
+    private:
+        std::ptrdiff_t indexOf(std::string_view key) const;
+    };
+
+    OrderedJSON() noexcept = default;
+    // Out of line: inlined moves of the storage make GCC warn about alternatives that are
+    // not active at the call site.
+    OrderedJSON(const OrderedJSON& other);
+    OrderedJSON(OrderedJSON&& other) noexcept;
+    OrderedJSON& operator=(const OrderedJSON& other);
+    OrderedJSON& operator=(OrderedJSON&& other) noexcept;
+    ~OrderedJSON();
+    OrderedJSON(std::nullptr_t) noexcept {}
+    OrderedJSON(bool value) noexcept
+        : storage_(value) {}
+    template <typename T>
+        requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>)
+    OrderedJSON(T value) noexcept
+        : storage_(static_cast<double>(value)) {}
+    OrderedJSON(std::string value) noexcept
+        : storage_(std::move(value)) {}
+    OrderedJSON(std::string_view value)
+        : storage_(std::string(value)) {}
+    OrderedJSON(const char* value)
+        : storage_(std::string(value)) {}
+    OrderedJSON(Array value) noexcept
+        : storage_(std::move(value)) {}
+    OrderedJSON(Object value) noexcept
+        : storage_(std::move(value)) {}
+
+    Kind kind() const noexcept { return static_cast<Kind>(storage_.index()); }
+    bool isNull() const noexcept { return kind() == Kind::null; }
+
+    // The payload when the value is of that case, else nothing.
+    std::optional<bool> boolValue() const noexcept;
+    std::optional<double> numberValue() const noexcept;
+    const std::string* stringValue() const noexcept;
+    const Array* arrayValue() const noexcept;
+    Array* arrayValue() noexcept;
+    const Object* objectValue() const noexcept;
+    Object* objectValue() noexcept;
+    // The value under the key when this is an object; nothing for every other case.
+    const OrderedJSON* member(std::string_view key) const;
+
+    // Strict parse of UTF-8 bytes; a leading byte order mark is skipped. Throws ParseError.
+    static OrderedJSON parse(std::string_view bytes);
+    static OrderedJSON parse(std::span<const std::uint8_t> bytes);
+
+    // The JSON text; an indent width of 0 or less gives compact text.
+    static std::string text(const OrderedJSON& value, int indent);
+    // The pretty-printed form of every state file: indent width 2 and a final line feed.
+    static std::string fileData(const OrderedJSON& value);
+    // Appends the text of the value as if it stood at `depth` in an enclosing document.
+    static void write(std::string& out, int indent, int depth, const OrderedJSON& value);
+    // Appends the quoted and escaped string literal.
+    static void writeString(std::string_view text, std::string& out);
+    // The number text of JSON.stringify: shortest round-trip digits, `null` when not finite.
+    static std::string formatNumber(double value);
+
+    // Structural equality: numbers as doubles, texts by canonical equivalence, object entries
+    // pairwise in stored order.
+    friend bool operator==(const OrderedJSON& a, const OrderedJSON& b);
+
+private:
+    // Alternatives in the order of Kind.
+    std::variant<std::monostate, bool, double, std::string, Array, Object> storage_;
+};
+
+struct OrderedJSON::Object::Entry {
+    std::string key;
+    OrderedJSON value;
+
+    friend bool operator==(const Entry& a, const Entry& b);
+};
+
+inline OrderedJSON::Object::Object() noexcept = default;
+inline OrderedJSON::Object::Object(const Object& other) = default;
+inline OrderedJSON::Object::Object(Object&& other) noexcept = default;
+inline OrderedJSON::Object& OrderedJSON::Object::operator=(const Object& other) = default;
+inline OrderedJSON::Object& OrderedJSON::Object::operator=(Object&& other) noexcept = default;
+inline OrderedJSON::Object::~Object() = default;
+inline std::size_t OrderedJSON::Object::size() const noexcept {
+    return entries.size();
+}
+inline bool OrderedJSON::Object::empty() const noexcept {
+    return entries.empty();
+}
+
+// Thrown for every parse failure. `offset` is a byte offset into the input (after a byte
+// order mark, if there was one).
+class OrderedJSON::ParseError : public Error {
+public:
+    ParseError(std::int64_t offset, std::string reason);
+
+    std::int64_t offset;
+    std::string reason;
+};
+
+} // namespace korvane

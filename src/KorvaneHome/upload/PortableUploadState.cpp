@@ -1,0 +1,153 @@
+#include "KorvaneHome/upload/PortableUploadState.h"
+
+#include "KorvaneHome/upload/UploadStateError.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace korvane {
+
+namespace {
+
+std::string identityOf(const StoredUploadTask& task) {
+    std::string identity = task.accountId();
+    identity.push_back('\0');
+    identity += task.canonicalPath();
+    identity.push_back('\0');
+    identity += task.batchId();
+    return identity;
+}
+
+} // namespace
+
+PortableUploadState PortableUploadState::decode(const OrderedJSON& json, const std::string& path) {
+    const OrderedJSON::Object* object = json.objectValue();
+    if (!object) {
+        throw UploadStateError("Upload state must contain a JSON object", path);
+    }
+    const OrderedJSON* version = object->value("version");
+    const OrderedJSON* tasks = object->value("tasks");
+    const OrderedJSON* paused = object->value("paused");
+    const OrderedJSON* knownHosts = object->value("knownHosts");
+    if (!version || version->numberValue() != 1.0 || !tasks || !tasks->arrayValue() || !paused ||
+        !paused->boolValue() || !knownHosts || !knownHosts->objectValue()) {
+        throw UploadStateError("Unsupported or invalid upload state at " + path, path);
+    }
+
+    PortableUploadState state;
+    state.tasks.reserve(tasks->arrayValue()->size());
+    for (const auto& value : *tasks->arrayValue()) {
+        auto task = StoredUploadTask::fromJSON(value);
+        if (!task) {
+            throw UploadStateError("Upload state contains an invalid task", path);
+        }
+        state.tasks.push_back(std::move(*task));
+    }
+    state.paused = *paused->boolValue();
+    for (const auto& entry : knownHosts->objectValue()->entries) {
+        if (const std::string* fingerprint = entry.value.stringValue()) {
+            state.knownHosts.push_back({entry.key, *fingerprint});
+        }
+    }
+    state.currentBatchId = object->string("currentBatchId");
+    if (const OrderedJSON* migrated = object->value("migratedFrom"); migrated && migrated->arrayValue()) {
+        state.migratedFrom.emplace();
+        for (const auto& source : *migrated->arrayValue()) {
+            if (const std::string* text = source.stringValue()) {
+                state.migratedFrom->push_back(*text);
+            }
+        }
+    }
+    if (const OrderedJSON* metadata = object->value("metadata"); metadata && metadata->objectValue()) {
+        state.metadata = *metadata->objectValue();
+    }
+    return state;
+}
+
+OrderedJSON PortableUploadState::json() const {
+    OrderedJSON::Array taskValues;
+    taskValues.reserve(tasks.size());
+    for (const auto& task : tasks) {
+        taskValues.emplace_back(task.raw);
+    }
+    OrderedJSON::Object hosts;
+    for (const auto& known : knownHosts) {
+        hosts.setValue(known.host, OrderedJSON(known.fingerprint));
+    }
+    OrderedJSON::Object object;
+    object.setValue("version", 1);
+    object.setValue("tasks", OrderedJSON(std::move(taskValues)));
+    object.setValue("paused", paused);
+    object.setValue("knownHosts", OrderedJSON(std::move(hosts)));
+    if (currentBatchId) {
+        object.setValue("currentBatchId", OrderedJSON(*currentBatchId));
+    }
+    if (migratedFrom) {
+        OrderedJSON::Array sources(migratedFrom->begin(), migratedFrom->end());
+        object.setValue("migratedFrom", OrderedJSON(std::move(sources)));
+    }
+    if (metadata) {
+        object.setValue("metadata", OrderedJSON(*metadata));
+    }
+    return object;
+}
+
+std::optional<std::string> PortableUploadState::knownHost(std::string_view host) const {
+    for (const auto& known : knownHosts) {
+        if (known.host == host) {
+            return known.fingerprint;
+        }
+    }
+    return std::nullopt;
+}
+
+void PortableUploadState::setKnownHost(std::string_view host, std::string_view fingerprint) {
+    for (auto& known : knownHosts) {
+        if (known.host == host) {
+            known.fingerprint = fingerprint;
+            return;
+        }
+    }
+    knownHosts.push_back({std::string(host), std::string(fingerprint)});
+}
+
+void PortableUploadState::merge(const std::string& source, const std::vector<StoredUploadTask>& incoming,
+                                const std::optional<std::string>& incomingBatchId, bool incomingPaused,
+                                const std::vector<KnownHost>& incomingHosts) {
+    if (migratedFrom &&
+        std::find(migratedFrom->begin(), migratedFrom->end(), source) != migratedFrom->end()) {
+        return;
+    }
+    const bool hadTasks = !tasks.empty();
+    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string> identities;
+    for (const auto& task : tasks) {
+        ids.insert(task.id());
+        identities.insert(identityOf(task));
+    }
+    for (const auto& task : incoming) {
+        if (!ids.contains(task.id()) && !identities.contains(identityOf(task))) {
+            tasks.push_back(task);
+        }
+    }
+
+    PortableUploadState hosts;
+    hosts.knownHosts = incomingHosts;
+    for (const auto& existing : knownHosts) {
+        hosts.setKnownHost(existing.host, existing.fingerprint);
+    }
+    knownHosts = std::move(hosts.knownHosts);
+
+    if (!hadTasks) {
+        paused = incomingPaused;
+    }
+    if (!currentBatchId) {
+        currentBatchId = incomingBatchId;
+    }
+    if (!migratedFrom) {
+        migratedFrom.emplace();
+    }
+    migratedFrom->push_back(source);
+}
+
+} // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/upload/StoredUploadTask.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// A pinned host key of an upload host, as "SHA256:…" fingerprint text.
+struct KnownHost {
+    std::string host;
+    std::string fingerprint;
+
+    bool operator==(const KnownHost&) const = default;
+};
+
+// The photo queue as upload-state.json holds it, the file this program and the command-line tool
+// both read and write whole.
+struct PortableUploadState {
+    std::vector<StoredUploadTask> tasks;
+    bool paused = false;
+    std::vector<KnownHost> knownHosts;
+    std::optional<std::string> currentBatchId;
+    // The queues of other programs already merged in, by source.
+    std::optional<std::vector<std::string>> migratedFrom;
+    // Never built here; kept whole as read.
+    std::optional<OrderedJSON::Object> metadata;
+
+    // Decodes a parsed file; `path` only names the file in errors. Throws UploadStateError.
+    static PortableUploadState decode(const OrderedJSON& json, const std::string& path);
+    // The whole file as it is written.
+    OrderedJSON json() const;
+
+    std::optional<std::string> knownHost(std::string_view host) const;
+    void setKnownHost(std::string_view host, std::string_view fingerprint);
+
+    // Merges another program's queue once per source: tasks already here (by id, or by account,
+    // canonical path and batch) and fingerprints already pinned here win.
+    void merge(const std::string& source, const std::vector<StoredUploadTask>& incoming,
+               const std::optional<std::string>& incomingBatchId, bool incomingPaused,
+               const std::vector<KnownHost>& incomingHosts);
+
+    bool operator==(const PortableUploadState& other) const { return json() == other.json(); }
+};
+
+} // namespace korvane

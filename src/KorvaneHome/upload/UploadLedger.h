@@ -1,0 +1,156 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Continuation.h"
+#include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/upload/UploadLedgerError.h"
+#include "KorvaneHome/upload/UploadLedgerLine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+// What a caller asks the ledger to record; without `at` the entry takes the time of its batch.
+struct UploadLedgerRecord {
+    std::string scope;
+    std::string path;
+    double size = 0;
+    double mtimeMs = 0;
+    std::string name;
+    std::optional<std::string> capturedAt;
+    std::optional<std::int64_t> imageId;
+    UploadAcknowledgement ack = UploadAcknowledgement::transfer;
+    UploadLedgerSource source = UploadLedgerSource::upload;
+    std::optional<std::string> at;
+
+    bool operator==(const UploadLedgerRecord&) const = default;
+};
+
+// A file on disk as the caller measured it.
+struct UploadLedgerFile {
+    std::string canonicalPath;
+    double size = 0;
+    double mtimeMs = 0;
+
+    bool operator==(const UploadLedgerFile&) const = default;
+};
+
+struct UploadLedgerChange {
+    struct Forget {
+        std::string scope;
+        std::string path;
+        bool operator==(const Forget&) const = default;
+    };
+
+    std::variant<UploadLedgerRecord, Forget> value;
+
+    static UploadLedgerChange record(UploadLedgerRecord record) { return {std::move(record)}; }
+    static UploadLedgerChange forget(std::string scope, std::string path) {
+        return {Forget{std::move(scope), std::move(path)}};
+    }
+    bool operator==(const UploadLedgerChange&) const = default;
+};
+
+// What this computer already delivered, per account: upload-ledger.jsonl and an index of it. The
+// command-line tool appends to the same file at the same time, so the file is the one source of
+// truth: the index is only ever built from what the file says, read incrementally while its
+// generation and inode stay the same.
+//
+// An actor. The operations that touch the file run one at a time, first come first served,
+// because they wait for the file's lock directory in the middle; the lookups go on meanwhile and
+// see the index as it stands.
+class UploadLedger : public Actor, public std::enable_shared_from_this<UploadLedger> {
+public:
+    struct Dependencies {
+        // Runs the ledger's strand; the shared thread pool unless given.
+        Executor* executor = nullptr;
+        // The waits for the lock and its heartbeat.
+        ProperLockfile::Timing timing;
+        // The time written into the lines of a batch.
+        std::function<std::chrono::system_clock::time_point()> now;
+    };
+
+    UploadLedger(std::string path, const KorvaneLogger& logger);
+    UploadLedger(std::string path, const KorvaneLogger& logger, Dependencies dependencies);
+
+    const std::string& path() const noexcept { return path_; }
+
+    // The origin of the API host and the account id, "https://api.example.com#42": the account as
+    // both programs name it in the file. Throws UploadLedgerInvalidInput.
+    static std::string scope(std::string_view apiHost, std::string_view accountId);
+
+    // The number of live entries.
+    Async<std::size_t> size();
+    // Reads what the file gained since the last read (all of it the first time, or after it was
+    // replaced). Throws UploadLedgerError.
+    Async<void> load();
+    // The entry of exactly this file: same path, size and modification time.
+    Async<std::optional<UploadLedgerEntry>> findByFile(std::string scope, UploadLedgerFile file);
+    // An entry of a photo with this name and capture time from any path, one the service
+    // confirmed before one only transferred.
+    Async<std::optional<UploadLedgerEntry>> findByIdentity(std::string scope, std::string name,
+                                                           std::string capturedAt);
+
+    // Each writes its batch as one append under the file lock, or nothing at all when any change
+    // is invalid (UploadLedgerInvalidInput), then reads the file back. Throws UploadLedgerError.
+    Async<void> record(std::vector<UploadLedgerRecord> records);
+    Async<void> forget(std::string scope, std::vector<std::string> paths);
+    Async<void> apply(std::vector<UploadLedgerChange> changes);
+    // Rewrites the file without the entries of the scope; with none, empty.
+    Async<void> clear(std::optional<std::string> scope);
+    // Rewrites the file with only the live entries and the foreign lines.
+    Async<void> compact();
+
+private:
+    struct Indexed {
+        std::int64_t sequence = 0;
+        UploadLedgerEntry entry;
+    };
+    struct Read;
+
+    Async<void> serial(std::function<Async<void>()> body);
+    Async<void> withFileLock(std::function<Async<void>()> body);
+    Async<void> refresh();
+    Async<void> applyChanges(std::vector<UploadLedgerChange> changes);
+    Async<void> rewrite(std::vector<UploadLedgerEntry> entries, std::vector<std::string> foreign);
+    Async<void> compactBody();
+    Async<void> clearBody(const std::optional<std::string>& scope);
+
+    void reset();
+    void parseLines(const std::vector<std::optional<UploadLedgerLine>>& lines);
+    void index(const UploadLedgerEntry& entry);
+    void unindex(const std::string& key);
+    std::vector<UploadLedgerEntry> liveEntries(const std::optional<std::string>& withoutScope) const;
+    std::string encode(const UploadLedgerChange& change, const std::string& at) const;
+
+    const std::string path_;
+    const std::shared_ptr<KorvaneLogger> logger_;
+    const ProperLockfile::Timing timing_;
+    const std::function<std::chrono::system_clock::time_point()> now_;
+
+    std::unordered_map<std::string, Indexed> entries_;
+    std::int64_t sequence_ = 0;
+    std::unordered_map<std::string, std::vector<std::string>> identities_;
+    std::vector<std::string> foreign_;
+    std::optional<std::string> generation_;
+    std::optional<std::uint64_t> inode_;
+    std::int64_t offset_ = 0;
+    std::int64_t lines_ = 0;
+    std::int64_t invalid_ = 0;
+    bool warnedInvalid_ = false;
+    bool busy_ = false;
+    std::deque<Continuation<void>> waiters_;
+};
+
+} // namespace korvane

@@ -1,0 +1,143 @@
+#include "KorvaneHome/upload/UploadStateStore.h"
+
+#include "Concurrency/WorkerPool.h"
+#include "Crypto/Crypto.h"
+#include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/upload/UploadStateError.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+// The longest lease name part: 72 bytes of scope in base64.
+constexpr std::size_t leaseNameLength = 96;
+
+PortableUploadState readUnlocked(const std::string& path) {
+    std::optional<POSIX::Bytes> bytes;
+    OrderedJSON json;
+    try {
+        bytes = POSIX::readFileIfExists(path);
+        if (!bytes) {
+            return {};
+        }
+        json = OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));
+    } catch (const std::exception&) {
+        throw UploadStateError("Unable to read upload state at " + path, path);
+    }
+    return PortableUploadState::decode(json, path);
+}
+
+// The state as it will read back: a change that leaves an invalid task fails here, before the
+// file is touched.
+PortableUploadState checked(const PortableUploadState& state, const std::string& path) {
+    return PortableUploadState::decode(state.json(), path);
+}
+
+void writeUnlocked(const PortableUploadState& state, const std::string& path) {
+    try {
+        AtomicFile::write(OrderedJSON::fileData(state.json()), path);
+    } catch (const std::exception&) {
+        throw UploadStateError("Unable to write upload state at " + path, path);
+    }
+}
+
+void makeFolder(const std::string& path) {
+    POSIX::createDirectories(POSIX::deletingLastPathComponent(path), 0700);
+}
+
+Async<PortableUploadState> readTask(UploadStateStore store) {
+    co_return co_await WorkerPool::shared().run([path = store.path()] { return readUnlocked(path); });
+}
+
+Async<PortableUploadState> updateTask(UploadStateStore store,
+                                      std::function<void(PortableUploadState&)> body) {
+    auto read = [path = store.path()] { return readUnlocked(path); };
+    PortableUploadState state = co_await WorkerPool::shared().run(std::move(read));
+    // The body is the caller's: it runs where the caller runs, not on a worker.
+    body(state);
+    auto write = [path = store.path(), &state] {
+        PortableUploadState written = checked(state, path);
+        writeUnlocked(written, path);
+        return written;
+    };
+    co_return co_await WorkerPool::shared().run(std::move(write));
+}
+
+Async<PortableUploadState> importTask(UploadStateStore store, std::string source,
+                                      std::vector<StoredUploadTask> tasks,
+                                      std::optional<std::string> currentBatchId, bool paused,
+                                      std::vector<KnownHost> knownHosts) {
+    auto work = [&] {
+        PortableUploadState state = readUnlocked(store.path());
+        state.merge(source, tasks, currentBatchId, paused, knownHosts);
+        // Written back even when nothing changed, as the other program does.
+        PortableUploadState written = checked(state, store.path());
+        writeUnlocked(written, store.path());
+        return written;
+    };
+    co_return co_await WorkerPool::shared().run(std::move(work));
+}
+
+Async<std::shared_ptr<ProperLockfile::Lock>> leaseTask(UploadStateStore store, std::string scope,
+                                                       ProperLockfile::Timing timing) {
+    auto folder = [path = store.path()] { makeFolder(path); };
+    co_await WorkerPool::shared().run(std::move(folder));
+    const std::string leasePath = store.leasePath(scope);
+    std::shared_ptr<ProperLockfile::Lock> lease;
+    try {
+        lease = co_await ProperLockfile::lock(leasePath, ProperLockfile::Options::lease(), timing);
+    } catch (const ProperLockfile::LockedError&) {
+        throw UploadStateError("Another upload process holds the " + scope + " lease", store.path());
+    }
+    co_return lease;
+}
+
+} // namespace
+
+Async<PortableUploadState>
+UploadStateStore::underLock(std::function<Async<PortableUploadState>()> work) const {
+    return ProperLockfile::withLock(path_, ProperLockfile::Options::default_(), std::move(work), timing_);
+}
+
+Async<PortableUploadState> UploadStateStore::read() const {
+    return underLock([store = *this] { return readTask(store); });
+}
+
+Async<PortableUploadState> UploadStateStore::update(std::function<void(PortableUploadState&)> body) const {
+    return underLock([store = *this, body = std::move(body)] { return updateTask(store, body); });
+}
+
+Async<PortableUploadState> UploadStateStore::importLegacy(std::string source,
+                                                          std::vector<StoredUploadTask> tasks,
+                                                          std::optional<std::string> currentBatchId,
+                                                          bool paused,
+                                                          std::vector<KnownHost> knownHosts) const {
+    return underLock([store = *this, source = std::move(source), tasks = std::move(tasks),
+                      currentBatchId = std::move(currentBatchId), paused,
+                      knownHosts = std::move(knownHosts)] {
+        return importTask(store, source, tasks, currentBatchId, paused, knownHosts);
+    });
+}
+
+std::string UploadStateStore::uploadScope(std::string_view accountId, std::string_view endpoint) {
+    return "upload:" + std::string(accountId) + ":" + std::string(endpoint);
+}
+
+std::string UploadStateStore::leasePath(std::string_view scope) const {
+    std::string name = Crypto::base64Encoded(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(scope.data()), scope.size()));
+    std::replace(name.begin(), name.end(), '+', '-');
+    std::replace(name.begin(), name.end(), '/', '_');
+    name.erase(std::remove(name.begin(), name.end(), '='), name.end());
+    name.resize(std::min(name.size(), leaseNameLength));
+    return path_ + "." + name + ".lease";
+}
+
+Async<std::shared_ptr<ProperLockfile::Lock>> UploadStateStore::acquireLease(std::string scope) const {
+    return leaseTask(*this, std::move(scope), timing_);
+}
+
+} // namespace korvane

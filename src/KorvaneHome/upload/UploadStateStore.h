@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/upload/PortableUploadState.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// upload-state.json, the photo queue shared with the command-line tool, and the upload leases
+// beside it. Every operation reads the file afresh under its lock directory, so what the other
+// program wrote between two calls is seen by the next one; the store itself holds nothing.
+class UploadStateStore {
+public:
+    explicit UploadStateStore(std::string path, ProperLockfile::Timing timing = {})
+        : path_(std::move(path))
+        , timing_(timing) {}
+
+    const std::string& path() const noexcept { return path_; }
+
+    // Throws UploadStateError, the lock's LockedError, or POSIXFailure when the folder cannot be
+    // made.
+    Async<PortableUploadState> read() const;
+    // Reads, lets the body change the state (on the caller's executor; it may throw), checks the
+    // result reads back, writes it and returns what was written. On any failure the file is left
+    // as it was.
+    Async<PortableUploadState> update(std::function<void(PortableUploadState&)> body) const;
+    // Merges another program's queue into the file, once per source.
+    Async<PortableUploadState> importLegacy(std::string source, std::vector<StoredUploadTask> tasks,
+                                            std::optional<std::string> currentBatchId, bool paused,
+                                            std::vector<KnownHost> knownHosts) const;
+
+    // What one lease is for: "upload:" + account id + ":" + upload endpoint.
+    static std::string uploadScope(std::string_view accountId, std::string_view endpoint);
+    // Beside the state file: its name, ".", the scope in unpadded base64url (at most 96
+    // characters) and ".lease". Both programs derive it alike.
+    std::string leasePath(std::string_view scope) const;
+    // Takes the lease in one attempt; a fresh lease of another process fails at once with
+    // UploadStateError "Another upload process holds the <scope> lease". The holder keeps it
+    // fresh until it releases it.
+    Async<std::shared_ptr<ProperLockfile::Lock>> acquireLease(std::string scope) const;
+
+private:
+    Async<PortableUploadState> underLock(std::function<Async<PortableUploadState>()> work) const;
+
+    std::string path_;
+    ProperLockfile::Timing timing_;
+};
+
+} // namespace korvane

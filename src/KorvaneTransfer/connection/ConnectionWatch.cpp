@@ -1,0 +1,173 @@
+#include "KorvaneTransfer/connection/ConnectionWatch.h"
+
+#include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+bool isChangeOfInterest(UploadItemStatus status) {
+    return status == UploadItemStatus::success || status == UploadItemStatus::failed ||
+           status == UploadItemStatus::interrupted;
+}
+
+} // namespace
+
+std::shared_ptr<ConnectionWatch> ConnectionWatch::make(Hooks hooks, Clock::Duration pollInterval,
+                                                       IntervalTimer timer) {
+    return std::shared_ptr<ConnectionWatch>(
+        new ConnectionWatch(std::move(hooks), pollInterval, std::move(timer)));
+}
+
+ConnectionWatch::ConnectionWatch(Hooks hooks, Clock::Duration pollInterval, IntervalTimer timer)
+    : hooks_(std::move(hooks))
+    , pollInterval_(pollInterval)
+    , timer_(std::move(timer)) {}
+
+ConnectionWatch::~ConnectionWatch() {
+    // Its ticks would find no watch; there is no reason to keep the timer going.
+    if (cancelPoll_) {
+        cancelPoll_();
+    }
+}
+
+void ConnectionWatch::observe(const std::vector<UploadItem>& items, bool paused) {
+    std::vector<std::string> handBack;
+    std::optional<std::string> lostWith;
+    bool afterAutoResume = false;
+    {
+        std::lock_guard guard(lock_);
+        std::unordered_map<std::string, UploadItemStatus> table;
+        std::vector<const UploadItem*> transitions;
+        for (const auto& item : items) {
+            table[item.id] = item.status;
+            const auto before = observed_.find(item.id);
+            if (before != observed_.end() && before->second != item.status &&
+                isChangeOfInterest(item.status)) {
+                transitions.push_back(&item);
+            }
+        }
+        observed_ = std::move(table);
+        if (transitions.empty()) {
+            return;
+        }
+        std::stable_sort(transitions.begin(), transitions.end(),
+                         [](const UploadItem* a, const UploadItem* b) {
+                             return a->finishedAt.value_or("") < b->finishedAt.value_or("");
+                         });
+        std::optional<std::string> newestNetworkMessage;
+        for (const UploadItem* item : transitions) {
+            if (item->status == UploadItemStatus::success) {
+                failures_ = 0;
+                autoResumed_ = false;
+            } else if (item->error && !item->error->empty() &&
+                       UploadPresenter::classify(*item->error) == UploadPresenter::ErrorCause::network) {
+                ++failures_;
+                failedIds_.push_back(item->id);
+                newestNetworkMessage = *item->error;
+            }
+        }
+        if (paused) {
+            handBack = std::exchange(failedIds_, {});
+        } else if (failures_ >= lossThreshold && newestNetworkMessage) {
+            lostWith = std::move(newestNetworkMessage);
+            afterAutoResume = autoResumed_;
+        }
+    }
+
+    if (!handBack.empty()) {
+        hooks_.onFailedWhileStopped(handBack);
+        return;
+    }
+    if (!lostWith) {
+        return;
+    }
+    // Right after the network came back by itself, a platform that reports a network means the
+    // service, not the network, is out of reach: nothing to poll for.
+    const bool poll = !afterAutoResume || !hooks_.isOnline();
+    {
+        std::lock_guard guard(lock_);
+        failures_ = 0;
+    }
+    hooks_.onLost(*lostWith, poll);
+    if (poll) {
+        startPolling();
+    }
+}
+
+void ConnectionWatch::prepareForStart(bool keepAutoResumed) {
+    stopPolling();
+    std::lock_guard guard(lock_);
+    failures_ = 0;
+    failedIds_.clear();
+    if (!keepAutoResumed) {
+        autoResumed_ = false;
+    }
+}
+
+void ConnectionWatch::reset() {
+    stopPolling();
+    std::lock_guard guard(lock_);
+    failures_ = 0;
+    failedIds_.clear();
+    autoResumed_ = false;
+    observed_.clear();
+}
+
+void ConnectionWatch::startPolling() {
+    stopPolling();
+    auto cancel = timer_(pollInterval_, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->poll();
+        }
+    });
+    std::function<void()> replaced;
+    {
+        std::lock_guard guard(lock_);
+        replaced = std::exchange(cancelPoll_, std::move(cancel));
+    }
+    if (replaced) {
+        replaced();
+    }
+}
+
+void ConnectionWatch::stopPolling() {
+    std::function<void()> cancel;
+    {
+        std::lock_guard guard(lock_);
+        cancel = std::exchange(cancelPoll_, nullptr);
+    }
+    if (cancel) {
+        cancel();
+    }
+}
+
+void ConnectionWatch::poll() {
+    {
+        std::lock_guard guard(lock_);
+        if (!cancelPoll_) {
+            return;
+        }
+    }
+    if (!hooks_.isOnline()) {
+        return;
+    }
+    std::function<void()> cancel;
+    {
+        std::lock_guard guard(lock_);
+        cancel = std::exchange(cancelPoll_, nullptr);
+        // Polling was stopped while the platform was asked: whoever stopped it has moved on.
+        if (!cancel) {
+            return;
+        }
+        autoResumed_ = true;
+    }
+    cancel();
+    hooks_.onBack();
+}
+
+} // namespace korvane

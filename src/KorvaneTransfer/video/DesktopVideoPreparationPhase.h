@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace korvane {
+
+// How far the preparation of one video has come, in this order.
+enum class DesktopVideoPreparationPhase { probing, thumbnail, audio };
+
+std::string_view rawValue(DesktopVideoPreparationPhase phase);
+// None for any other text.
+std::optional<DesktopVideoPreparationPhase> desktopVideoPreparationPhase(std::string_view text);
+
+} // namespace korvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Video, audio and image files made for a test with the ffmpeg and exiv2 programs, and what
+// ffprobe reads back from them. Every maker writes into the folder it is given, names the file,
+// and throws std::runtime_error when the program fails.
+namespace korvane::testing {
+
+struct ClipOptions {
+    double seconds = 1;
+    int width = 64;
+    int height = 32;
+    int framesPerSecond = 10;
+    // A 440 Hz tone (or, for long clips, silence) at 8 kHz, mono.
+    bool sound = true;
+    bool silentSound = false;
+    std::optional<std::string> language{};
+    // Written into the container's display matrix, in ffmpeg's "rotate" sense.
+    std::optional<int> rotateDegrees{};
+    // "mp4" (H.264 and AAC) or "mov" (H.264 and PCM, quicker to make for long clips).
+    std::string container = "mp4";
+    std::optional<std::string> creationTime{};
+};
+
+// A clip of ffmpeg's test pattern (or a flat colour for clips of a minute or more).
+std::string makeClip(const std::string& folder, const std::string& name, const ClipOptions& options);
+// A silent clip whose frames are red for the first half second and blue after, at ten frames a
+// second with a key frame every third frame.
+std::string makeRedThenBlueClip(const std::string& folder, const std::string& name);
+// Sound only: an M4A file of a tone.
+std::string makeAudioOnly(const std::string& folder, const std::string& name, double seconds);
+// A clip whose video stream names a codec nobody decodes: it is measured, but gives no frame.
+std::string makeUndecodableClip(const std::string& folder, const std::string& name);
+// A JPEG of a picture whose left half is red and right half blue.
+std::string makeHalvesJPEG(const std::string& folder, const std::string& name, int width, int height);
+// A PNG of white at the given opacity (0 to 1).
+std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
+// Sets the EXIF orientation tag of a JPEG.
+void setOrientation(const std::string& jpegPath, int orientation);
+
+// The container's duration by ffprobe; not a number when it cannot tell.
+double probeDuration(const std::string& path);
+// ffprobe's value of one entry of the first stream of a kind ("a" or "v"), such as "codec_name".
+std::string probeStream(const std::string& path, const std::string& kind, const std::string& entry);
+// The format names ffprobe gives the file ("mov,mp4,m4a,3gp,3g2,mj2").
+std::string probeFormat(const std::string& path);
+// The first frame as ffmpeg itself shows it (turned by the display matrix), as RGB bytes.
+std::vector<unsigned char> ffmpegFrameRGB(const std::string& path, int width, int height);
+
+} // namespace korvane::testing

@@ -1,0 +1,124 @@
+#include "Imaging/ImageFile.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+
+namespace {
+
+// Blue, green, red and alpha of a premultiplied pixel.
+std::array<int, 4> bgra(const Bitmap& bitmap, int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * bitmap.width + x) * 4;
+    return {bitmap.pixels[at], bitmap.pixels[at + 1], bitmap.pixels[at + 2], bitmap.pixels[at + 3]};
+}
+bool isRed(std::array<int, 4> p) {
+    return p[2] > 200 && p[0] < 60 && p[3] == 255;
+}
+bool isBlue(std::array<int, 4> p) {
+    return p[0] > 200 && p[2] < 60 && p[3] == 255;
+}
+
+} // namespace
+
+TEST(ImageFile, ThumbnailsShrinkToTheBoxUprightAndNeverGrow) {
+    fixtures::TemporaryDirectory folder;
+    std::string path = fixtures::makeHalvesJPEG(folder.path(), "halves.jpg", 160, 96);
+    std::string plain = fixtures::readText(path);
+
+    auto small = ImageFile::orientedThumbnail(plain, 64);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->layout, Bitmap::Layout::bgraPremultiplied);
+    EXPECT_EQ(small->width, 64);
+    EXPECT_NEAR(small->height, 38, 1);
+    EXPECT_TRUE(small->isWellFormed());
+    EXPECT_TRUE(isRed(bgra(*small, 4, small->height / 2)));
+    EXPECT_TRUE(isBlue(bgra(*small, 60, small->height / 2)));
+
+    auto whole = ImageFile::orientedThumbnail(plain, 1000);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 160);
+    EXPECT_EQ(whole->height, 96);
+
+    // Orientation 6: the camera was turned a quarter clockwise, so the left half shows on top.
+    fixtures::setOrientation(path, 6);
+    auto turned = ImageFile::orientedThumbnail(fixtures::readText(path), 64);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->height, 64);
+    EXPECT_EQ(turned->width, small->height);
+    EXPECT_TRUE(isRed(bgra(*turned, turned->width / 2, 4)));
+    EXPECT_TRUE(isBlue(bgra(*turned, turned->width / 2, 60)));
+}
+
+TEST(ImageFile, ThumbnailColoursArePremultiplied) {
+    fixtures::TemporaryDirectory folder;
+    auto clear = ImageFile::orientedThumbnail(
+        fixtures::readText(fixtures::makeWhitePNG(folder.path(), "clear.png", 0)), 64);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->width, 8);
+    for (std::uint8_t byte : clear->pixels)
+        EXPECT_EQ(byte, 0);
+    auto half = ImageFile::orientedThumbnail(
+        fixtures::readText(fixtures::makeWhitePNG(folder.path(), "half.png", 0.5)), 64);
+    ASSERT_TRUE(half);
+    auto p = bgra(*half, 3, 3);
+    EXPECT_NEAR(p[3], 128, 1);
+    EXPECT_EQ(p[0], p[3]);
+    EXPECT_EQ(p[2], p[3]);
+}
+
+TEST(ImageFile, RefusesWhatIsNoImage) {
+    EXPECT_FALSE(ImageFile::orientedThumbnail("not an image", 64));
+    EXPECT_FALSE(ImageFile::orientedThumbnail("", 64));
+    fixtures::TemporaryDirectory folder;
+    std::string jpeg = fixtures::readText(fixtures::makeHalvesJPEG(folder.path(), "halves.jpg", 16, 16));
+    EXPECT_FALSE(ImageFile::orientedThumbnail(jpeg, 0));
+    EXPECT_FALSE(ImageFile::jpegData(Bitmap{2, 2, Bitmap::Layout::rgb, std::vector<std::uint8_t>(5)}));
+    EXPECT_FALSE(ImageFile::jpegData(Bitmap{}));
+}
+
+TEST(ImageFile, WritesJPEGsThatReadBack) {
+    Bitmap picture{32, 16, Bitmap::Layout::rgb, {}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            bool left = x < 16;
+            picture.pixels.insert(picture.pixels.end(),
+                                  {std::uint8_t(left ? 255 : 0), 0, std::uint8_t(left ? 0 : 255)});
+        }
+    auto jpeg = ImageFile::jpegData(picture);
+    ASSERT_TRUE(jpeg);
+    ASSERT_GT(jpeg->size(), 2u);
+    EXPECT_EQ(std::uint8_t((*jpeg)[0]), 0xFF);
+    EXPECT_EQ(std::uint8_t((*jpeg)[1]), 0xD8);
+    auto back = ImageFile::orientedThumbnail(*jpeg, 64);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 32);
+    EXPECT_EQ(back->height, 16);
+    EXPECT_TRUE(isRed(bgra(*back, 4, 8)));
+    EXPECT_TRUE(isBlue(bgra(*back, 28, 8)));
+}
+
+TEST(ImageFile, DrawsABitmapIntoAnySize) {
+    Bitmap straight{2, 1, Bitmap::Layout::rgba, {255, 0, 0, 255, 255, 255, 255, 0}};
+    auto same = ImageFile::drawn(straight, 2, 1);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->pixels, (std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 0, 0}));
+    auto bigger = ImageFile::drawn(straight, 8, 3);
+    ASSERT_TRUE(bigger);
+    EXPECT_EQ(bigger->width, 8);
+    EXPECT_EQ(bigger->height, 3);
+    EXPECT_TRUE(isRed(bgra(*bigger, 0, 1)));
+    EXPECT_EQ(bgra(*bigger, 7, 1), (std::array<int, 4>{0, 0, 0, 0}));
+    for (std::size_t i = 0; i < bigger->pixels.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            EXPECT_LE(bigger->pixels[i + c], bigger->pixels[i + 3]);
+    auto smaller =
+        ImageFile::drawn(Bitmap{4, 4, Bitmap::Layout::rgb, std::vector<std::uint8_t>(48, 200)}, 1, 1);
+    ASSERT_TRUE(smaller);
+    EXPECT_EQ(bgra(*smaller, 0, 0), (std::array<int, 4>{200, 200, 200, 255}));
+    EXPECT_FALSE(ImageFile::drawn(straight, 0, 1));
+}
