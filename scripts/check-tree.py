@@ -122,6 +122,11 @@ def check_wrappers(files):
                     finding(path, number, f"{library} is reached only through its wrapper ({', '.join(sorted(allowed))}): <{name}>")
 
 
+def cmake_lists():
+    out = subprocess.check_output(["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard"], text=True)
+    return sorted(f for f in out.split("\n") if f.endswith("/CMakeLists.txt") and os.path.isfile(os.path.join(ROOT, f)))
+
+
 CALL = re.compile(r"korvane_library\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
 
 
@@ -160,12 +165,16 @@ def declared_libraries():
 
 def check_dependencies(files):
     modules = declared_libraries()
+    lists = cmake_lists()
     names = set(modules)
     for name, (folder, deps, cmake) in modules.items():
         for dep, (scope, line) in deps.items():
             if scope is None:
                 finding(cmake, line, f"{name}: say PUBLIC or PRIVATE before {dep}")
-        nested = [f"{other}/" for _, (other, _, _) in modules.items() if other != folder and other.startswith(folder + "/")]
+        # A folder below with a CMakeLists.txt of its own (a library, or a test program such as
+        # testing/cli) is built on its own, as korvane_library leaves it out too.
+        nested = sorted({f.rsplit("/", 1)[0] + "/" for f in lists if f.startswith(folder + "/")
+                         and f.rsplit("/", 1)[0] != folder})
         own = [f for f in files if f.startswith(folder + "/") and not any(f.startswith(n) for n in nested)]
         used = {}  # dep -> (in a header?, first place)
         generated = name == "KorvaneGraphQL"

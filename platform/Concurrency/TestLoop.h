@@ -47,6 +47,25 @@ public:
     auto run(F fn, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         return run(spawn(*this, std::move(fn)), timeout);
     }
+    // Awaits the work in a task of its own on this loop and returns its value.
+    template <class T> T run(Async<T> work, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return run(awaiting(std::move(work)), timeout);
+    }
+    // The error the task or the work ended with, or none when it succeeded.
+    template <class T>
+    std::exception_ptr failure(const Task<T>& task,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        try {
+            run(task, timeout);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::exception_ptr failure(Async<T> work, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return failure(awaiting(std::move(work)), timeout);
+    }
 
     // A callable that drains the loop: give it to ManualClock so that each woken sleeper runs
     // (and may start new sleeps) before the next deadline is considered.
@@ -56,6 +75,10 @@ public:
 
 private:
     bool runOne(std::unique_lock<std::mutex>& lock);
+    template <class T> Task<T> awaiting(Async<T> work) {
+        return spawn(*this,
+                     [work = std::move(work)]() mutable -> Async<T> { co_return co_await std::move(work); });
+    }
 
     std::thread::id owner_;
     std::mutex mutex_;

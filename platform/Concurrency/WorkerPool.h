@@ -26,6 +26,11 @@ public:
         co_return co_await awaiter;
     }
 
+    // The pool's threads as an executor, for a task whose every step between waits may block
+    // (a file watcher that stats and reads between sleeps): it runs there instead of hopping
+    // onto the pool for each step.
+    Executor& executor() noexcept { return pool_; }
+
     static WorkerPool& shared();
 
 private:

@@ -265,6 +265,32 @@ std::string uppercased(std::string_view text) {
     return out;
 }
 
+std::string capitalized(std::string_view text) {
+    const icu::UnicodeString whole =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    icu::UnicodeString out;
+    std::int32_t index = 0;
+    while (index < whole.length()) {
+        std::int32_t end = index;
+        const bool space = u_isUWhiteSpace(whole.char32At(index));
+        while (end < whole.length() && static_cast<bool>(u_isUWhiteSpace(whole.char32At(end))) == space) {
+            end = whole.moveIndex32(end, 1);
+        }
+        icu::UnicodeString run(whole, index, end - index);
+        if (!space) {
+            // The word as one piece: its very first character is title-cased even when it is no
+            // letter, and everything after it is lower-cased.
+            run.toTitle(nullptr, icu::Locale::getRoot(),
+                        U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_BREAK_ADJUSTMENT);
+        }
+        out.append(run);
+        index = end;
+    }
+    std::string result;
+    out.toUTF8String(result);
+    return result;
+}
+
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     if (text.size() <= count) {
         return text; // no more bytes than characters wanted: nothing to cut

@@ -58,6 +58,11 @@ std::string lowercased(std::string_view text);
 // Full Unicode upper-casing, likewise ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 
+// Each word with its first character in title case and the rest lower-cased; a word is any run
+// of characters between white space (spaces, tabs, line ends), which stays as it is. So "PRO
+// plan" and "pro PLAN" both give "Pro Plan", and "free-tier" gives "Free-tier".
+std::string capitalized(std::string_view text);
+
 // The text's first `count` user-perceived characters (extended grapheme clusters), never
 // cutting inside one: a base with its combining marks, an emoji sequence joined by U+200D, a
 // flag's pair of regional indicators stay whole. The whole text when it has no more than

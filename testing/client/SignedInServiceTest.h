@@ -39,20 +39,9 @@ struct SignedInServiceTest : ::testing::Test {
         KorvaneClient::configure(c);
     }
 
-    template <class T> T run(Async<T> work) {
-        return loop.run([&]() -> Async<T> { co_return co_await std::move(work); });
-    }
+    template <class T> T run(Async<T> work) { return loop.run(std::move(work)); }
     // The error the work ended with, or none when it succeeded.
-    template <class T> std::exception_ptr failure(Async<T> work) {
-        return loop.run([&]() -> Async<std::exception_ptr> {
-            try {
-                co_await std::move(work);
-            } catch (...) {
-                co_return std::current_exception();
-            }
-            co_return nullptr;
-        });
-    }
+    template <class T> std::exception_ptr failure(Async<T> work) { return loop.failure(std::move(work)); }
 };
 
 } // namespace korvane::testing

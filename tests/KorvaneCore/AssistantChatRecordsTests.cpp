@@ -1,7 +1,7 @@
 #include "KorvaneCore/assistant/AssistantChatDetail.h"
 #include "KorvaneCore/assistant/AssistantChatSummary.h"
-#include "KorvaneCore/assistant/AssistantChatTime.h"
 #include "KorvaneCore/assistant/PhotoCardDetails.h"
+#include "KorvaneCore/json/SecondsSince1970.h"
 
 #include <chrono>
 #include <cmath>
@@ -26,11 +26,14 @@ TEST(AssistantChatRecords, TimesAreSecondsSince1970WithFractionsKept) {
 
 TEST(AssistantChatRecords, NumbersTheClockCannotHoldArePinnedInOrder) {
     const double huge = 1e300;
-    EXPECT_EQ(assistantChatTime(std::numeric_limits<double>::quiet_NaN()), system_clock::time_point{});
-    EXPECT_EQ(assistantChatTime(std::numeric_limits<double>::infinity()), assistantChatTime(huge));
-    EXPECT_EQ(assistantChatTime(-std::numeric_limits<double>::infinity()), assistantChatTime(-huge));
-    EXPECT_GT(assistantChatTime(huge), assistantChatTime(4102444800.0)); // beyond 2100 still sorts later
-    EXPECT_LT(assistantChatTime(-huge), assistantChatTime(-4102444800.0));
+    EXPECT_EQ(dateFromSecondsSince1970(std::numeric_limits<double>::quiet_NaN()), system_clock::time_point{});
+    EXPECT_EQ(dateFromSecondsSince1970(std::numeric_limits<double>::infinity()),
+              dateFromSecondsSince1970(huge));
+    EXPECT_EQ(dateFromSecondsSince1970(-std::numeric_limits<double>::infinity()),
+              dateFromSecondsSince1970(-huge));
+    EXPECT_GT(dateFromSecondsSince1970(huge),
+              dateFromSecondsSince1970(4102444800.0)); // beyond 2100 still sorts later
+    EXPECT_LT(dateFromSecondsSince1970(-huge), dateFromSecondsSince1970(-4102444800.0));
 }
 
 TEST(AssistantChatRecords, EqualityCoversEveryFieldWhileTheIdNamesTheChat) {

@@ -237,6 +237,7 @@ TEST(POSIX, StatusAndModificationTime) {
     EXPECT_EQ(status.size, 3);
     EXPECT_DOUBLE_EQ(status.modified, 1700000000.123456789);
     EXPECT_DOUBLE_EQ(status.modifiedMilliseconds, 1700000000123.456789);
+    EXPECT_EQ(status.modifiedNanoseconds, 1700000000123456789LL);
     EXPECT_EQ(POSIX::fileStatus(dir / "link", true), status);
 
     const auto link = POSIX::fileStatus(dir / "link", false);
@@ -249,6 +250,7 @@ TEST(POSIX, StatusAndModificationTime) {
     POSIX::setModificationTime(dir / "f",
                                std::chrono::system_clock::time_point(std::chrono::milliseconds(-1500)));
     EXPECT_DOUBLE_EQ(POSIX::fileStatus(dir / "f", true).modified, -1.5);
+    EXPECT_EQ(POSIX::fileStatus(dir / "f", true).modifiedNanoseconds, -1'500'000'000LL);
 
     EXPECT_EQ(failureOf([&] { POSIX::setModificationTime(dir / "missing", date); }).operation(), "utimes");
     EXPECT_EQ(failureOf([&] { POSIX::fileStatus(dir / "missing", false); }).operation(), "stat");

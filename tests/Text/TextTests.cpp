@@ -169,4 +169,26 @@ TEST(Text, CharacterClassesAndLowerCasing) {
     EXPECT_EQ(Text::uppercased("i"), "I");                 // no Turkish rule
 }
 
+TEST(Text, CapitalizingEachWord) {
+    struct Case {
+        std::string text, capitalized;
+    };
+    const Case cases[] = {
+        {"free", "Free"},
+        {"PRO", "Pro"},
+        {"pro PLAN", "Pro Plan"},
+        {"free-tier", "Free-tier"},           // only white space ends a word
+        {"  two\twords\n", "  Two\tWords\n"}, // the spaces stay as they are
+        {"\u00e9T\u00c9", "\u00c9t\u00e9"},
+        {"\u01c6emal", "\u01c5emal"}, // the title-case form, not the upper-case one
+        {"stra\u00dfe", "Stra\u00dfe"},
+        {"\u00dfa", "Ssa"}, // one character becomes two
+        {"1ST", "1st"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::capitalized(c.text), c.capitalized) << c.text;
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #include "KorvaneCore/assistant/AssistantChatDetail.h"
 
-#include "KorvaneCore/assistant/AssistantChatTime.h"
+#include "KorvaneCore/json/SecondsSince1970.h"
 
 #include <utility>
 
@@ -17,6 +17,6 @@ AssistantChatDetail::AssistantChatDetail(std::string id, std::string title, std:
 AssistantChatDetail::AssistantChatDetail(std::string id, std::string title, std::string model,
                                          std::string messagesJSON, double updatedAtSecondsSince1970)
     : AssistantChatDetail(std::move(id), std::move(title), std::move(model), std::move(messagesJSON),
-                          assistantChatTime(updatedAtSecondsSince1970)) {}
+                          dateFromSecondsSince1970(updatedAtSecondsSince1970)) {}
 
 } // namespace korvane

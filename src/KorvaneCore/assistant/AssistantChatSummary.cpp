@@ -1,6 +1,6 @@
 #include "KorvaneCore/assistant/AssistantChatSummary.h"
 
-#include "KorvaneCore/assistant/AssistantChatTime.h"
+#include "KorvaneCore/json/SecondsSince1970.h"
 
 #include <utility>
 
@@ -13,6 +13,7 @@ AssistantChatSummary::AssistantChatSummary(std::string id, std::string title, Da
 
 AssistantChatSummary::AssistantChatSummary(std::string id, std::string title,
                                            double updatedAtSecondsSince1970)
-    : AssistantChatSummary(std::move(id), std::move(title), assistantChatTime(updatedAtSecondsSince1970)) {}
+    : AssistantChatSummary(std::move(id), std::move(title),
+                           dateFromSecondsSince1970(updatedAtSecondsSince1970)) {}
 
 } // namespace korvane

@@ -30,6 +30,8 @@ FileStatus makeStatus(const struct stat& st) {
     status.modified = seconds(st.st_mtim);
     status.modifiedMilliseconds =
         static_cast<double>(st.st_mtim.tv_sec) * 1000.0 + static_cast<double>(st.st_mtim.tv_nsec) / 1e6;
+    status.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                 static_cast<std::int64_t>(st.st_mtim.tv_nsec);
     status.inode = static_cast<std::uint64_t>(st.st_ino);
     status.isDirectory = S_ISDIR(st.st_mode);
     status.isRegularFile = S_ISREG(st.st_mode);

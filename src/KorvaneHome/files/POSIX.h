@@ -24,6 +24,9 @@ struct FileStatus {
     std::int64_t size = 0;
     double modified = 0;             // seconds since 1970 with the nanoseconds as fraction
     double modifiedMilliseconds = 0; // the same instant in milliseconds
+    // The same instant exactly: nanoseconds since 1970. Two writes within one microsecond
+    // differ here where the doubles above may not.
+    std::int64_t modifiedNanoseconds = 0;
     std::uint64_t inode = 0;
     bool isDirectory = false;
     bool isRegularFile = false;

@@ -1,4 +1,4 @@
-#include "KorvaneCore/assistant/AssistantChatTime.h"
+#include "KorvaneCore/json/SecondsSince1970.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-std::chrono::system_clock::time_point assistantChatTime(double secondsSince1970) {
+std::chrono::system_clock::time_point dateFromSecondsSince1970(double secondsSince1970) {
     using Clock = std::chrono::system_clock;
     if (std::isnan(secondsSince1970))
         return Clock::time_point{};
