@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneTransfer/model/UploadQueueState.h"
+#include "KorvaneTransfer/model/UploadReviewProgress.h"
+#include "KorvaneTransfer/model/UploadStorage.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What a half hands its preflight handler after asking the service about a batch.
+struct VideoPreflightResult {
+    std::optional<UploadStorage> storage;
+    bool duplicateCheckUnavailable = false;
+
+    bool operator==(const VideoPreflightResult&) const = default;
+};
+
+// How many of the asked items a removal dropped and how many it had to leave in place.
+struct UploadRemoveCounts {
+    int removed = 0;
+    int skipped = 0;
+
+    bool operator==(const UploadRemoveCounts&) const = default;
+};
+
+// Callbacks a half calls from its own executor, possibly while the hub runs elsewhere: each must
+// be safe to call from any thread.
+using UploadQueueListener = std::function<void(const UploadQueueState&)>;
+using UploadReviewProgressHandler = std::function<void(const std::optional<UploadReviewProgress>&)>;
+using UploadPreflightHandler = std::function<void(const VideoPreflightResult&)>;
+
+// The photo half of the transfer hub, as the hub sees it. Every operation runs on the half's own
+// executor and returns to the caller's; failures are thrown. An empty handler passed to
+// `onReviewProgress` or `onPreflight` removes the one set before.
+class TransferPhotoHalf {
+public:
+    virtual ~TransferPhotoHalf() = default;
+
+    // The listener is called at once with the current state and after every change; the answer
+    // is the subscription's id for `unsubscribe`.
+    virtual Async<std::string> subscribe(UploadQueueListener listener) = 0;
+    virtual Async<void> unsubscribe(std::string id) = 0;
+    virtual Async<void> onReviewProgress(UploadReviewProgressHandler handler) = 0;
+    virtual Async<void> onPreflight(UploadPreflightHandler handler) = 0;
+    virtual Async<UploadQueueState> state() = 0;
+    virtual Async<std::optional<std::string>> localPath(std::string id) = 0;
+    virtual Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) = 0;
+    virtual Async<UploadQueueState> prepare(std::vector<std::string> paths) = 0;
+    virtual Async<UploadQueueState> start() = 0;
+    virtual Async<UploadQueueState> pause() = 0;
+    virtual Async<UploadQueueState> resume() = 0;
+    virtual Async<UploadQueueState> cancel(std::string id) = 0;
+    virtual Async<UploadQueueState> retry(std::string id) = 0;
+    virtual Async<UploadQueueState> retryFailed() = 0;
+    virtual Async<UploadQueueState> remove(std::string id) = 0;
+    // `beforeChunk`, when set, is awaited before each chunk of ids is dropped. Never fails.
+    virtual Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids,
+                                                 std::function<Async<void>()> beforeChunk) = 0;
+    // True while the half's own review blocks a start.
+    virtual Async<bool> refusesStart() = 0;
+    virtual Async<UploadQueueState> recheckBatch() = 0;
+    // Answers the number of parallel uploads now in force.
+    virtual Async<int> setConcurrency(int wanted) = 0;
+    // Whether a concurrency change reaches uploads already running.
+    virtual bool canSetConcurrencyLive() const = 0;
+    virtual Async<void> handleAuthChange() = 0;
+    virtual Async<UploadQueueState> resumeRestored() = 0;
+    virtual Async<void> signOut() = 0;
+    virtual Async<UploadQueueState> clearFailed() = 0;
+    virtual Async<UploadQueueState> clearFinished() = 0;
+};
+
+// The video half of the transfer hub, as the hub sees it; the same rules as the photo half's.
+class TransferVideoHalf {
+public:
+    virtual ~TransferVideoHalf() = default;
+
+    virtual Async<std::string> subscribe(UploadQueueListener listener) = 0;
+    virtual Async<void> unsubscribe(std::string id) = 0;
+    virtual Async<void> onReviewProgress(UploadReviewProgressHandler handler) = 0;
+    virtual Async<void> onPreflight(UploadPreflightHandler handler) = 0;
+    virtual Async<UploadQueueState> state() = 0;
+    virtual Async<std::optional<std::string>> localPath(std::string id) = 0;
+    virtual Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) = 0;
+    // `reservedBytes`, when set, answers bytes to count as already taken from the storage left.
+    virtual Async<void> prepare(std::vector<std::string> paths,
+                                std::function<Async<std::int64_t>()> reservedBytes) = 0;
+    virtual Async<void> start() = 0;
+    virtual Async<void> pause() = 0;
+    virtual Async<void> resume() = 0;
+    virtual Async<void> cancel(std::string id) = 0;
+    // With `hold`, a queue that has work and is not paused pauses instead of starting the item.
+    virtual Async<void> retry(std::string id, bool hold) = 0;
+    virtual Async<void> retryFailed() = 0;
+    virtual Async<void> remove(std::string id) = 0;
+    virtual Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids) = 0;
+    // Aborts the upload in flight, leaving it with `message`; answers whether one was in flight.
+    virtual Async<bool> abortActive(std::string message) = 0;
+    virtual Async<void> checkStorage() = 0;
+    // Loads the stored queue at launch, marking uploads the last quit cut off as interrupted.
+    virtual Async<UploadQueueState> restore() = 0;
+    // How many uploads `restore` marked interrupted.
+    virtual Async<int> restoredInterrupted() = 0;
+    virtual Async<void> handleAccountChange() = 0;
+    virtual Async<void> signOut() = 0;
+    virtual Async<void> clearFailed() = 0;
+    virtual Async<void> clearFinished() = 0;
+};
+
+} // namespace korvane
