@@ -1,5 +1,7 @@
 #include "KorvaneMacApp/Uploads/FetchFailureError.h"
 
+#include "Networking/URLError.h"
+
 namespace korvane {
 
 namespace {
@@ -26,8 +28,7 @@ std::optional<std::optional<std::string>> transportCode(URLError::Code code) {
     }
 }
 
-} // namespace
-
+// The URL error inside a failure when it is one of the transport failures.
 std::optional<URLError> transportURLError(const std::exception_ptr& error) {
     if (!error) {
         return std::nullopt;
@@ -45,6 +46,8 @@ std::optional<URLError> transportURLError(const std::exception_ptr& error) {
     }
     return std::nullopt;
 }
+
+} // namespace
 
 std::optional<NodeStyleError> fetchFailureError(const std::exception_ptr& error) {
     const std::optional<URLError> urlError = transportURLError(error);
