@@ -39,6 +39,29 @@ TEST(Locale, GroupsIntegersTheLocalesWay) {
     EXPECT_EQ(english, Text::Locale::named("en_US"));
 }
 
+TEST(Locale, WritesDecimalsWithTheLocalesMarksAndHalvesUp) {
+    const auto english = Text::Locale::named("en_US");
+    const auto german = Text::Locale::named("de_DE");
+    const struct {
+        double value;
+        int digits;
+        std::string english, german;
+    } cases[] = {
+        {1536.25, 1, "1,536.3", "1.536,3"},
+        {1.25, 1, "1.3", "1,3"}, // a true tie in decimal goes up, not to the even neighbour
+        {1.05, 1, "1.1", "1,1"},
+        {2.0, 1, "2", "2"}, // a zero fraction is dropped
+        {9.96, 1, "10", "10"},
+        {0.5, 0, "1", "1"},
+        {-1.25, 1, "-1.3", "-1,3"},
+        {std::numeric_limits<double>::quiet_NaN(), 1, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(english.decimal(c.value, c.digits), c.english) << c.value;
+        EXPECT_EQ(german.decimal(c.value, c.digits), c.german) << c.value;
+    }
+}
+
 TEST(TimeZone, KnowsZonesByIdentifierOnly) {
     EXPECT_TRUE(Text::TimeZone::named("Europe/Berlin"));
     EXPECT_TRUE(Text::TimeZone::named("UTC"));

@@ -28,6 +28,7 @@ struct FileStatus {
     // differ here where the doubles above may not.
     std::int64_t modifiedNanoseconds = 0;
     std::uint64_t inode = 0;
+    std::uint32_t owner = 0; // the owning user's id
     bool isDirectory = false;
     bool isRegularFile = false;
     bool isSymbolicLink = false;

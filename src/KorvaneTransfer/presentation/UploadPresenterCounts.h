@@ -19,6 +19,8 @@ std::string countNoun(std::int64_t count, std::string_view noun, const Text::Loc
 // "3 photos", "1 photo and 1 video", "3 videos" (no photo part when there are only videos), and
 // "0 photos" for nothing at all.
 std::string mediaCount(std::int64_t photos, std::int64_t videos, const Text::Locale& locale);
+// The same with the counts as plain decimals, for the compact surfaces: "1234 photos".
+std::string mediaCount(std::int64_t photos, std::int64_t videos);
 
 // The name in curly double quotes, shortened in the middle to the limit first: “IMG_…0042.CR3”.
 std::string quotedName(std::string_view name, std::int64_t limit);
