@@ -147,7 +147,7 @@ DesktopVideoTransfer DesktopVideoTransfer::make(DesktopVideoTools tools, Desktop
     return transfer;
 }
 
-Async<std::int64_t> runDesktopVideoTransfer(const DesktopVideoTransfer& transfer, std::string path,
+Async<std::int64_t> runDesktopVideoTransfer(DesktopVideoTransfer transfer, std::string path,
                                             VideoTransferHooks hooks) {
     const std::string displayName = pathBaseName(path);
     co_await assertSession(hooks);

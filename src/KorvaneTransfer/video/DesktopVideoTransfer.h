@@ -32,7 +32,7 @@ struct DesktopVideoTransfer {
 // through positioned reads on one descriptor, and reports progress and, once the last byte is
 // sent, the finalizing stage. Answers the service's video identifier. The file is closed and the
 // preparation's temporary files removed on every way out after a successful preparation.
-Async<std::int64_t> runDesktopVideoTransfer(const DesktopVideoTransfer& transfer, std::string path,
+Async<std::int64_t> runDesktopVideoTransfer(DesktopVideoTransfer transfer, std::string path,
                                             VideoTransferHooks hooks);
 
 } // namespace korvane
