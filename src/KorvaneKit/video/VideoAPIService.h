@@ -3,11 +3,17 @@
 #include "Concurrency/Async.h"
 #include "KorvaneKit/rest/AuthorizedSend.h"
 #include "KorvaneKit/video/VideoMetadata.h"
+#include "KorvaneKit/video/VideoUploadMessages.h"
+#include "KorvaneKit/video/VideoUploadOptions.h"
+#include "KorvaneKit/video/VideoUploadStage.h"
 #include "Networking/HTTPClient.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -37,14 +43,18 @@ struct VideoAPIStorageAnswer {
     bool operator==(const VideoAPIStorageAnswer&) const = default;
 };
 
-// The video client of the service: measuring a video and its poster frame, and the raw requests
-// the desktop upload client sends through.
+// The video client of the service: the whole upload of one video file (measured, announced, sent
+// in presigned parts with a poster and its sound, completed), the typed requests it is made of,
+// measuring a video and its poster frame, and the raw requests the desktop upload client sends
+// through. It keeps no state between calls; every upload keeps its own.
 class VideoAPIService {
 public:
     // Sends one request on the client of the raw operations; the upload session by default.
     using Loader = std::function<Async<HTTPData>(HTTPRequest)>;
 
     struct Options {
+        // The typed requests and the upload's own PUTs; the shared HTTP client by default.
+        Loader session{};
         Loader uploadSession{};
     };
 
@@ -85,7 +95,53 @@ public:
     Async<VideoAPIStorageAnswer> putRaw(std::string url, std::string body,
                                         std::optional<std::string> contentType = std::nullopt) const;
 
+    // Sends the file and answers the completed video. Stages are reported before their work:
+    // probing, extractingAudio (only with sound), uploading, finalizing; progress from 0 to 1, from
+    // any thread, going back when a part's attempt fails. A type outside the table fails before
+    // anything is sent; a poster or sound that cannot be sent is left out.
+    Async<VideoUploadResult> uploadVideo(std::string path, VideoUploadOptions options,
+                                         std::function<void(VideoUploadStage)> onStage,
+                                         std::function<void(double)> onProgress) const;
+
+    // The seven JSON exchanges: an authorized POST with one refresh on 401 (a refresh refused as
+    // an AuthError is VideoAPIError unauthorized), the envelope's data as the answer, its "msg" as
+    // a serverError, "Request failed with status " when a refusal has no envelope.
+    Async<VideoUploadPlan> requestUploadPlan(VideoUploadInitRequest request) const;
+    Async<VideoPartURLsResponse> requestPartURLs(std::int64_t videoId,
+                                                 std::vector<std::int64_t> partNumbers) const;
+    Async<VideoUploadResult> completeUpload(std::int64_t videoId,
+                                            std::vector<VideoCompletedPart> parts) const;
+    Async<VideoThumbnailTarget> presignThumbnail(std::int64_t videoId,
+                                                 VideoThumbnailPresignRequest request) const;
+    Async<VideoUploadResult> confirmThumbnail(std::int64_t videoId,
+                                              VideoThumbnailConfirmRequest request) const;
+    Async<VideoAudioPresignResponse> presignAudio(std::int64_t videoId,
+                                                  VideoAudioManifestRequest request) const;
+    Async<VideoAudioConfirmResponse> confirmAudio(std::int64_t videoId,
+                                                  VideoAudioManifestRequest request) const;
+
+    // A part's PUT with no header of its own; `sent` hears the bytes sent so far, on the network
+    // thread. Answers the ETag exactly as received; serverError "Upload failed with status " for a
+    // refusal, missingETag without the header.
+    Async<std::string> putPart(std::string url, std::string bytes,
+                               std::function<void(std::int64_t)> sent) const;
+    // A PUT with its content type; anything but 2xx is invalidResponse.
+    Async<void> putData(std::string url, std::string bytes, std::string contentType) const;
+    // Presigns, stores and confirms a poster JPEG.
+    Async<VideoUploadResult> uploadThumbnail(std::int64_t videoId, std::string jpeg,
+                                             std::optional<std::string> blurhash) const;
+    // Exports the video's sound in chunks into a temporary folder of its own, presigns, stores and
+    // confirms them; the folder is removed on every way out.
+    Async<void> uploadAudio(std::int64_t videoId, std::string videoPath) const;
+
 private:
+    struct PartProgress;
+
+    template <class Answer, class Body> Async<Answer> exchange(std::string path, Body body) const;
+    Async<VideoCompletedPart> uploadPart(std::string path, std::int64_t videoId, std::int64_t size,
+                                         const VideoUploadPlan& plan, std::int64_t partNumber, int attempts,
+                                         std::shared_ptr<PartProgress> progress) const;
+
     Options options_;
 };
 
