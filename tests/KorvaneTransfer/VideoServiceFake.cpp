@@ -12,6 +12,8 @@ std::string envelope(const OrderedJSON& data) {
     return OrderedJSON::text(OrderedJSON::Object{{"code", 0}, {"msg", "ok"}, {"data", data}}, 0);
 }
 
+const std::string heldGate = "held parts in flight";
+
 ScriptedResponse answer(const OrderedJSON& data) {
     return ScriptedResponse::json(200, envelope(data));
 }
@@ -70,11 +72,21 @@ void VideoServiceFake::install() {
             partsPut_.push_back(n);
             ScriptedResponse response;
             if (held_.contains(n)) {
+                heldArrived_.insert(n);
+                if (heldArrived_ == held_) {
+                    lock.unlock();
+                    server_.openGate(heldGate);
+                }
                 response.behaviour = ScriptedResponse::Behaviour::neverAnswer;
                 return response;
             }
-            if (auto always = partAlwaysFails_.find(n); always != partAlwaysFails_.end())
-                return ScriptedResponse::text(always->second, "refused");
+            if (auto always = partAlwaysFails_.find(n); always != partAlwaysFails_.end()) {
+                ScriptedResponse refused = ScriptedResponse::text(always->second, "refused");
+                // With parts held, a refusal waits until they are all in flight.
+                if (!held_.empty())
+                    refused.gate = heldGate;
+                return refused;
+            }
             if (auto failures = partFailures_.find(n);
                 failures != partFailures_.end() && !failures->second.empty()) {
                 int status = failures->second.front();

@@ -41,7 +41,8 @@ public:
     void alwaysFailPart(std::int64_t part, int status);
     // The part's stored PUTs answer this ETag header value (empty: present but empty).
     void etagForPart(std::int64_t part, std::string etag);
-    // Every PUT of the part is read and left unanswered, its connection held open.
+    // Every PUT of the part is read and left unanswered, its connection held open. While parts are
+    // held, the refusals of `alwaysFailPart` are answered only once every held part has arrived.
     void holdPart(std::int64_t part);
 
     std::string storageURL(std::string_view path) const;
@@ -73,6 +74,7 @@ private:
     std::map<std::int64_t, int> partAlwaysFails_;
     std::map<std::int64_t, std::string> etags_;
     std::set<std::int64_t> held_;
+    std::set<std::int64_t> heldArrived_;
     std::vector<std::int64_t> partsPut_;
     std::optional<Stored> thumbnail_;
     std::map<int, Stored> audio_;
