@@ -16,19 +16,6 @@ using Stage = UploadItemStage;
 
 namespace {
 
-DesktopVideoInit measured(std::int64_t size) {
-    DesktopVideoInit init;
-    init.containerFormat = "mp4";
-    init.durationSeconds = 2.5;
-    init.filename = "clip.mp4";
-    init.height = 32;
-    init.mimeType = "video/mp4";
-    init.sizeBytes = size;
-    init.videoCodec = "avc1";
-    init.width = 64;
-    return init;
-}
-
 // A transfer whose preparation and upload do what each test asks, and a record of the hooks.
 struct DesktopVideoTransferTest : ::testing::Test {
     TestLoop loop;
@@ -36,7 +23,7 @@ struct DesktopVideoTransferTest : ::testing::Test {
     std::string path = folder / "clip.mp4";
     std::string contents = "0123456789abcdefghijklmnopqrstuvwxy"; // 35 bytes
 
-    DesktopVideoInit init = measured(35);
+    DesktopVideoInit init = fixtures::measuredInit(35);
     int prepares = 0;
     int cleanups = 0;
     int uploads = 0;
@@ -138,7 +125,7 @@ TEST_F(DesktopVideoTransferTest, RefusesAnIncompleteMeasurementAndStillCleansUp)
         {[](DesktopVideoInit& i) { i.videoCodec = "\t"; }, "the video codec"},
     };
     for (const Case& c : cases) {
-        init = measured(35);
+        init = fixtures::measuredInit(35);
         c.change(init);
         cleanups = 0;
         EXPECT_EQ(failure(path), "Korvane could not read " + c.item +

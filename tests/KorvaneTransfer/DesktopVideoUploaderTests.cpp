@@ -21,19 +21,6 @@ std::string pattern(std::int64_t size) {
     return bytes;
 }
 
-DesktopVideoInit announced(std::int64_t size) {
-    DesktopVideoInit init;
-    init.containerFormat = "mp4";
-    init.durationSeconds = 2.5;
-    init.filename = "clip.mp4";
-    init.height = 32;
-    init.mimeType = "video/mp4";
-    init.sizeBytes = size;
-    init.videoCodec = "avc1";
-    init.width = 64;
-    return init;
-}
-
 struct Read {
     std::int64_t part, start, end;
     bool operator==(const Read&) const = default;
@@ -69,8 +56,8 @@ struct DesktopVideoUploaderTest : fixtures::SignedInServiceTest {
     }
 
     Async<std::int64_t> upload(std::int64_t size, DesktopVideoUploadOptions with) {
-        return uploader.upload(announced(size), reader(pattern(std::min<std::int64_t>(size, 1 << 20))),
-                               std::move(with));
+        return uploader.upload(fixtures::measuredInit(size),
+                               reader(pattern(std::min<std::int64_t>(size, 1 << 20))), std::move(with));
     }
     Async<std::int64_t> upload(std::int64_t size) { return upload(size, options()); }
 };
@@ -248,7 +235,7 @@ TEST_F(DesktopVideoUploaderTest, ASecondRefusalAfterTheRefreshFailsWithItsOwnMes
 }
 
 TEST_F(DesktopVideoUploaderTest, BodiesLeaveOutOptionalFieldsWithoutValue) {
-    DesktopVideoInit init = announced(25);
+    DesktopVideoInit init = fixtures::measuredInit(25);
     init.audioCodec = "";
     init.audioLanguage = "eng";
     init.bitrateBps = 0;

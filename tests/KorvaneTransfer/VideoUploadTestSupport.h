@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneTransfer/video/DesktopVideoAPI.h"
+#include "KorvaneTransfer/video/DesktopVideoInit.h"
 #include "testing/HTTPTestServer.h"
 
 #include <exception>
@@ -28,6 +29,20 @@ inline DesktopVideoAPI rawVideoAPI() {
         co_return DesktopVideoStorageResponse{answer.status, std::move(answer.etag)};
     };
     return api;
+}
+
+// A fully measured 64 × 32 MP4 of that many bytes.
+inline DesktopVideoInit measuredInit(std::int64_t size) {
+    DesktopVideoInit init;
+    init.containerFormat = "mp4";
+    init.durationSeconds = 2.5;
+    init.filename = "clip.mp4";
+    init.height = 32;
+    init.mimeType = "video/mp4";
+    init.sizeBytes = size;
+    init.videoCodec = "avc1";
+    init.width = 64;
+    return init;
 }
 
 // The text of a failure, or a note that there was none.
