@@ -13,6 +13,7 @@
 #include "testing/client/SignedInServiceTest.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -133,6 +134,36 @@ TEST_F(VideoTransferEndToEndTest, ALargeClipWithSoundArrivesWholeWithItsPosterAn
     fixtures::expectNothingOfTheUserReachedStorage(server);
     // The sound's temporary folder went with the upload.
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+TEST_F(VideoTransferEndToEndTest, ASparseFileOfOneHundredGibibytesIsAnnouncedAndOneByteMoreIsNot) {
+    const std::int64_t limit = 107374182400;
+    // A plan that cannot fit stops the upload right after the announcement.
+    fixtures::VideoServiceFake service(server, {.partSizeBytes = limit, .partCount = 2});
+    DesktopVideoTransfer transfer = DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI());
+    transfer.prepare = [](std::string path,
+                          std::function<void(DesktopVideoPreparationPhase)>) -> Async<DesktopPreparedVideo> {
+        DesktopPreparedVideo prepared;
+        prepared.initInput =
+            fixtures::measuredInit(static_cast<std::int64_t>(std::filesystem::file_size(path)));
+        prepared.cleanup = []() -> Async<void> { co_return; };
+        co_return prepared;
+    };
+    const std::string sparse = folder / "sparse.mp4";
+    for (std::int64_t size : {limit + 1, limit}) {
+        {
+            std::ofstream(sparse, std::ios::binary | std::ios::trunc);
+        }
+        std::filesystem::resize_file(sparse, static_cast<std::uintmax_t>(size));
+        std::exception_ptr failed = loop.failure(runDesktopVideoTransfer(transfer, sparse, hooks()));
+        if (size > limit) {
+            EXPECT_EQ(fixtures::messageOf(failed), "Video exceeds the 107374182400 byte limit");
+            EXPECT_EQ(server.requestCount(), 0u);
+        } else {
+            EXPECT_EQ(fixtures::messageOf(failed), "Server planned 2 parts but the file needs 1");
+            EXPECT_NE(service.initBody().find(R"("sizeBytes":107374182400)"), std::string::npos);
+        }
+    }
 }
 
 } // namespace
