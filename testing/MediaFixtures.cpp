@@ -48,13 +48,16 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
         options.seconds >= 60
             ? "color=c=blue:s=" + size + ":r=" + std::to_string(options.framesPerSecond) + ":d=" + seconds
             : "testsrc=s=" + size + ":r=" + std::to_string(options.framesPerSecond) + ":d=" + seconds;
-    std::vector<std::string> arguments{"-f", "lavfi", "-i", picture};
+    const std::string noise = options.noisyMegabitsPerSecond ? ",noise=alls=100:allf=t" : "";
+    std::vector<std::string> arguments{"-f", "lavfi", "-i", picture + noise};
     if (options.sound) {
         std::string sound = options.silentSound ? "anullsrc=r=8000:cl=mono:d=" + seconds
                                                 : "sine=frequency=440:sample_rate=8000:duration=" + seconds;
         arguments.insert(arguments.end(), {"-f", "lavfi", "-i", sound});
     }
     arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    if (options.noisyMegabitsPerSecond)
+        arguments.insert(arguments.end(), {"-b:v", std::to_string(*options.noisyMegabitsPerSecond) + "M"});
     if (options.sound) {
         if (options.container == "mov")
             arguments.insert(arguments.end(), {"-c:a", "pcm_s16le"});

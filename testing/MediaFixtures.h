@@ -23,6 +23,9 @@ struct ClipOptions {
     // "mp4" (H.264 and AAC) or "mov" (H.264 and PCM, quicker to make for long clips).
     std::string container = "mp4";
     std::optional<std::string> creationTime{};
+    // Noise over the picture at this bit rate (megabits a second), for clips of a given size: at
+    // 25, eight seconds are about 25 MB.
+    std::optional<int> noisyMegabitsPerSecond{};
 };
 
 // A clip of ffmpeg's test pattern (or a flat colour for clips of a minute or more).

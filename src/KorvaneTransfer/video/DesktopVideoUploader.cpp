@@ -1,0 +1,380 @@
+#include "KorvaneTransfer/video/DesktopVideoUploader.h"
+
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TaskGroup.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+const std::string videosPath = "/api/v1/upload/videos";
+
+std::string videoPath(std::int64_t videoId, std::string_view suffix) {
+    return videosPath + "/" + std::to_string(videoId) + std::string(suffix);
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+std::string withStatus(std::string text, int status) {
+    return text + std::to_string(status);
+}
+
+// Numbers in messages as JSON writes them, except that the values JSON has no text for are
+// named, so that a part size of 0 reads "Infinity" rather than "null".
+std::string numberText(double value) {
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    return OrderedJSON::formatNumber(value);
+}
+
+std::optional<std::int64_t> wholeNumber(const OrderedJSON* value) {
+    if (!value)
+        return std::nullopt;
+    std::optional<double> number = value->numberValue();
+    // 2^63 is the first double beyond the signed 64-bit range; -2^63 is the last one inside.
+    if (!number || !std::isfinite(*number) || std::floor(*number) != *number ||
+        *number < -9223372036854775808.0 || *number >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+}
+
+std::optional<std::string> nonEmptyText(const OrderedJSON::Object& object, std::string_view key) {
+    std::optional<std::string> text = object.string(key);
+    if (text && text->empty())
+        return std::nullopt;
+    return text;
+}
+
+// The "data" of an answer; its "msg", else a text of our own, when there is none.
+const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer) {
+    const OrderedJSON::Object* object = answer ? answer->objectValue() : nullptr;
+    if (object) {
+        const OrderedJSON* data = object->value("data");
+        if (data && !data->isNull())
+            return *data;
+        if (std::optional<std::string> message = nonEmptyText(*object, "msg"))
+            throw UploadFailure(*message);
+    }
+    throw UploadFailure("Korvane returned no data");
+}
+
+struct Plan {
+    std::int64_t videoId = 0;
+    std::int64_t partSizeBytes = 0;
+    std::int64_t partCount = 0;
+};
+
+Plan readPlan(const OrderedJSON& data, std::int64_t size) {
+    const OrderedJSON::Object* object = data.objectValue();
+    auto number = [object](std::string_view key) -> std::optional<double> {
+        const OrderedJSON* value = object ? object->value(key) : nullptr;
+        return value ? value->numberValue() : std::nullopt;
+    };
+    std::optional<double> videoId = number("videoId");
+    std::optional<double> partSize = number("partSizeBytes");
+    std::optional<double> partCount = number("partCount");
+    if (!videoId || !partSize || !partCount)
+        throw UploadFailure("Korvane returned an unexpected upload plan");
+    // The count is checked before the plan's numbers themselves, so a part size of 0 shows as a
+    // count that cannot be met (Infinity, NaN for an empty file).
+    double needed = std::ceil(static_cast<double>(size) / *partSize);
+    if (!std::isnan(needed) && needed < 1)
+        needed = 1;
+    if (*partCount != needed)
+        throw UploadFailure("Server planned " + numberText(*partCount) + " parts but the file needs " +
+                            numberText(needed));
+    std::optional<std::int64_t> id = wholeNumber(object->value("videoId"));
+    std::optional<std::int64_t> bytes = wholeNumber(object->value("partSizeBytes"));
+    std::optional<std::int64_t> count = wholeNumber(object->value("partCount"));
+    if (!id || !bytes || !count || *bytes < 1)
+        throw UploadFailure("Korvane returned an unexpected upload plan");
+    return {*id, *bytes, *count};
+}
+
+// What the part workers of one upload share, only under its lock.
+struct Parts {
+    std::mutex mutex;
+    std::int64_t next = 1;
+    std::int64_t uploaded = 0;
+    std::vector<DesktopVideoUploader::CompletedPart> completed;
+    // Set once a part has given up: the upload fails whatever the others do, so no further part is
+    // started.
+    bool stopped = false;
+};
+
+// Best effort: the poster and the sound never stop an upload, unless it is being cancelled.
+template <class F> Async<void> bestEffort(F step) {
+    try {
+        co_await step();
+    } catch (...) {
+        if (isCancelled())
+            throw;
+    }
+}
+
+} // namespace
+
+OrderedJSON DesktopVideoUploader::initBody(const DesktopVideoInit& input) {
+    OrderedJSON::Object body{
+        {"containerFormat", input.containerFormat},
+        {"durationSeconds", input.durationSeconds},
+        {"filename", input.filename},
+        {"hasAudio", input.hasAudio},
+        {"height", input.height},
+        {"mimeType", input.mimeType},
+        {"sizeBytes", input.sizeBytes},
+        {"videoCodec", input.videoCodec},
+        {"width", input.width},
+    };
+    if (input.audioCodec && !input.audioCodec->empty())
+        body.setValue("audioCodec", *input.audioCodec);
+    if (input.audioLanguage && !input.audioLanguage->empty())
+        body.setValue("audioLanguage", *input.audioLanguage);
+    if (input.bitrateBps && *input.bitrateBps != 0)
+        body.setValue("bitrateBps", *input.bitrateBps);
+    if (input.frameRate && *input.frameRate != 0 && !std::isnan(*input.frameRate))
+        body.setValue("frameRate", *input.frameRate);
+    if (input.recordedAt && !input.recordedAt->empty())
+        body.setValue("recordedAt", *input.recordedAt);
+    return body;
+}
+
+OrderedJSON DesktopVideoUploader::manifestBody(const DesktopVideoAudio& audio) {
+    OrderedJSON::Array chunks;
+    for (const DesktopVideoAudio::Chunk& chunk : audio.chunks)
+        chunks.push_back(OrderedJSON::Object{
+            {"endSeconds", chunk.endSeconds},
+            {"index", chunk.index},
+            {"sizeBytes", static_cast<std::int64_t>(chunk.body.size())},
+            {"startSeconds", chunk.startSeconds},
+        });
+    return OrderedJSON::Object{{"chunks", std::move(chunks)}, {"mimeType", audio.mimeType}};
+}
+
+Async<std::optional<OrderedJSON>>
+DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
+                               const DesktopVideoUploadOptions& options) const {
+    std::optional<VideoAccount> account;
+    if (options.pinnedAccount)
+        account = co_await options.pinnedAccount();
+    DesktopVideoAPIResponse answer =
+        co_await api.post(std::move(path), OrderedJSON::text(body, 0), std::move(account));
+    if (answer.body.empty()) {
+        if (isSuccess(answer.status))
+            co_return std::nullopt;
+        throw UploadFailure(withStatus("HTTP request failed with status ", answer.status));
+    }
+    // Parsed before the status is looked at: an error page that is no JSON says so.
+    std::optional<OrderedJSON> value;
+    try {
+        value = OrderedJSON::parse(answer.body);
+    } catch (const OrderedJSON::ParseError&) {
+    }
+    if (!value)
+        throw UploadFailure("Expected a JSON response from " + (answer.url.empty() ? "request" : answer.url));
+    if (isSuccess(answer.status))
+        co_return value;
+    if (const OrderedJSON::Object* object = value->objectValue())
+        if (std::optional<std::string> message = nonEmptyText(*object, "msg"))
+            throw UploadFailure(*message);
+    throw UploadFailure(withStatus("HTTP request failed with status ", answer.status));
+}
+
+Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, DesktopVideoPartReader readPart,
+                                                 DesktopVideoUploadOptions options) const {
+    const std::int64_t size = input.sizeBytes;
+    if (size > sizeLimit)
+        throw UploadFailure("Video exceeds the " + std::to_string(sizeLimit) + " byte limit");
+
+    const Plan plan = readPlan(dataOf(co_await sendJSON(videosPath, initBody(input), options)), size);
+
+    if (options.thumbnail) {
+        co_await bestEffort([&]() -> Async<void> {
+            const DesktopVideoThumbnail& thumbnail = *options.thumbnail;
+            OrderedJSON presign =
+                OrderedJSON::Object{{"mimeType", thumbnail.mimeType},
+                                    {"sizeBytes", static_cast<std::int64_t>(thumbnail.body.size())}};
+            std::optional<OrderedJSON> answer =
+                co_await sendJSON(videoPath(plan.videoId, "/thumbnail"), std::move(presign), options);
+            const OrderedJSON& data = dataOf(answer);
+            const OrderedJSON::Object* target = data.objectValue();
+            std::string url = target ? target->stringOrEmpty("uploadUrl") : std::string();
+            std::optional<std::string> contentType =
+                target ? nonEmptyText(*target, "contentType") : std::nullopt;
+            const OrderedJSON* key = target ? target->value("s3Key") : nullptr;
+            OrderedJSON s3Key = key ? *key : OrderedJSON(nullptr);
+            DesktopVideoStorageResponse stored =
+                co_await api.put(std::move(url), thumbnail.body, std::move(contentType));
+            if (!isSuccess(stored.status))
+                throw UploadFailure(withStatus("Thumbnail upload failed with status ", stored.status));
+            OrderedJSON::Object confirm;
+            if (thumbnail.blurhash && !thumbnail.blurhash->empty())
+                confirm.setValue("blurhash", *thumbnail.blurhash);
+            confirm.setValue("s3Key", std::move(s3Key));
+            dataOf(co_await sendJSON(videoPath(plan.videoId, "/thumbnail/confirm"), std::move(confirm),
+                                     options));
+        });
+    }
+
+    if (options.audio && !options.audio->chunks.empty()) {
+        co_await bestEffort([&]() -> Async<void> {
+            const DesktopVideoAudio& audio = *options.audio;
+            OrderedJSON manifest = manifestBody(audio);
+            std::optional<OrderedJSON> answer =
+                co_await sendJSON(videoPath(plan.videoId, "/audio"), manifest, options);
+            const OrderedJSON& data = dataOf(answer);
+            std::map<std::int64_t, const OrderedJSON::Object*> targets;
+            const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("chunks") : nullptr;
+            if (const OrderedJSON::Array* array = listed ? listed->arrayValue() : nullptr)
+                for (const OrderedJSON& element : *array)
+                    if (const OrderedJSON::Object* target = element.objectValue())
+                        if (std::optional<std::int64_t> index = wholeNumber(target->value("index")))
+                            targets[*index] = target;
+            for (const DesktopVideoAudio::Chunk& chunk : audio.chunks) {
+                auto found = targets.find(chunk.index);
+                if (found == targets.end())
+                    throw UploadFailure("No presigned URL returned for audio chunk " +
+                                        std::to_string(chunk.index));
+                DesktopVideoStorageResponse stored =
+                    co_await api.put(found->second->stringOrEmpty("uploadUrl"), chunk.body,
+                                     nonEmptyText(*found->second, "contentType"));
+                if (!isSuccess(stored.status))
+                    throw UploadFailure("Audio chunk " + std::to_string(chunk.index) +
+                                        " failed with status " + std::to_string(stored.status));
+            }
+            co_await sendJSON(videoPath(plan.videoId, "/audio/confirm"), std::move(manifest), options);
+        });
+    }
+
+    const int attempts = std::max(1, maxAttempts);
+    const std::int64_t workers = std::min<std::int64_t>(std::max(1, concurrency), plan.partCount);
+    auto parts = std::make_shared<Parts>();
+
+    // One attempt at part n: a fresh presigned URL, the PUT, its ETag.
+    auto attemptPart = [this, &plan, &options](std::int64_t n,
+                                               const std::string& bytes) -> Async<std::string> {
+        const std::string number = std::to_string(n);
+        std::optional<OrderedJSON> answer = co_await sendJSON(
+            videoPath(plan.videoId, "/parts"),
+            OrderedJSON::Object{{"partNumbers", OrderedJSON::Array{OrderedJSON(n)}}}, options);
+        const OrderedJSON& data = dataOf(answer);
+        const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("parts") : nullptr;
+        const OrderedJSON::Array* urls = listed ? listed->arrayValue() : nullptr;
+        if (!urls || urls->empty())
+            throw UploadFailure("No presigned URL returned for part " + number);
+        const OrderedJSON::Object* first = urls->front().objectValue();
+        DesktopVideoStorageResponse stored =
+            co_await api.put(first ? first->stringOrEmpty("url") : std::string(), bytes, std::nullopt);
+        if (!isSuccess(stored.status))
+            throw UploadFailure("Part " + number + " failed with status " + std::to_string(stored.status));
+        if (!stored.etag || stored.etag->empty())
+            throw UploadFailure(
+                "Part " + number +
+                " returned no ETag. If this is a browser, the bucket's CORS config must expose "
+                "the ETag header.");
+        co_return std::move(*stored.etag);
+    };
+
+    auto sendPart = [&attemptPart, attempts](std::int64_t n, const std::string& bytes) -> Async<std::string> {
+        for (int attempt = 1;; ++attempt) {
+            std::exception_ptr failure;
+            try {
+                co_return co_await attemptPart(n, bytes);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Retried at once, without a pause, with a fresh URL and the same bytes.
+            if (isCancelled() || attempt >= attempts)
+                std::rethrow_exception(failure);
+        }
+    };
+
+    auto worker = [&, parts]() -> Async<void> {
+        try {
+            for (;;) {
+                std::int64_t n = 0;
+                {
+                    std::lock_guard lock(parts->mutex);
+                    if (parts->stopped || parts->next > plan.partCount)
+                        co_return;
+                    n = parts->next++;
+                }
+                if (isCancelled())
+                    co_return;
+                const std::int64_t start = (n - 1) * plan.partSizeBytes;
+                const std::int64_t end = std::min(size, start + plan.partSizeBytes);
+                // Read once and kept across the attempts; let go once the part is stored.
+                std::string bytes = co_await readPart(n, start, end);
+                std::string etag = co_await sendPart(n, bytes);
+                bytes = {};
+                std::lock_guard lock(parts->mutex);
+                parts->completed.push_back({n, std::move(etag)});
+                parts->uploaded += end - start;
+                if (options.onProgress)
+                    options.onProgress({parts->uploaded, size,
+                                        size == 0 ? 100.0
+                                                  : static_cast<double>(parts->uploaded) /
+                                                        static_cast<double>(size) * 100.0});
+            }
+        } catch (...) {
+            std::lock_guard lock(parts->mutex);
+            parts->stopped = true;
+            throw;
+        }
+    };
+
+    std::exception_ptr failure;
+    {
+        // The first failure cancels the other workers, abandoning their PUTs: the upload cannot
+        // succeed any more, and nothing resumes it.
+        TaskGroup<void> group;
+        for (std::int64_t i = 0; i < workers; ++i)
+            group.spawn(worker);
+        try {
+            co_await group.waitAll();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    checkCancellation();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    std::vector<CompletedPart> completed;
+    {
+        std::lock_guard lock(parts->mutex);
+        completed = parts->completed;
+    }
+    std::stable_sort(completed.begin(), completed.end(), [](const CompletedPart& a, const CompletedPart& b) {
+        return a.partNumber < b.partNumber;
+    });
+    if (static_cast<std::int64_t>(completed.size()) != plan.partCount)
+        throw UploadFailure("Uploaded " + std::to_string(completed.size()) + " of " +
+                            std::to_string(plan.partCount) + " parts");
+    OrderedJSON::Array list;
+    for (const CompletedPart& part : completed)
+        list.push_back(OrderedJSON::Object{{"etag", part.etag}, {"partNumber", part.partNumber}});
+    std::optional<OrderedJSON> answer = co_await sendJSON(
+        videoPath(plan.videoId, "/complete"), OrderedJSON::Object{{"parts", std::move(list)}}, options);
+    const OrderedJSON& data = dataOf(answer);
+    if (const OrderedJSON::Object* video = data.objectValue())
+        if (std::optional<std::int64_t> id = wholeNumber(video->value("id")))
+            co_return *id;
+    co_return plan.videoId;
+}
+
+} // namespace korvane

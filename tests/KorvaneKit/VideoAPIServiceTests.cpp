@@ -1,0 +1,225 @@
+#include "Concurrency/TestLoop.h"
+#include "Imaging/ImageFile.h"
+#include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneKit/video/VideoAPIError.h"
+#include "KorvaneKit/video/VideoAPIService.h"
+#include "KorvaneKit/video/VideoUploadOptions.h"
+#include "KorvaneKit/video/VideoUploadStage.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/client/SignedInServiceTest.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+
+namespace {
+
+struct VideoProbeTest : ::testing::Test {
+    TestLoop loop;
+    fixtures::TemporaryDirectory folder;
+
+    VideoMetadata probe(const std::string& path) {
+        return loop.run(
+            [&]() -> Async<VideoMetadata> { co_return co_await VideoAPIService::probeVideoFile(path); },
+            std::chrono::seconds(30));
+    }
+    std::string poster(const std::string& path, double seconds) {
+        return loop.run(
+            [&]() -> Async<std::string> {
+                co_return co_await VideoAPIService::makePosterFrame(path, seconds);
+            },
+            std::chrono::seconds(30));
+    }
+};
+
+TEST_F(VideoProbeTest, MeasuresWhatAViewerShows) {
+    struct Case {
+        fixtures::ClipOptions clip;
+        int width, height;
+        std::optional<std::string> language;
+    };
+    const Case cases[] = {
+        {{.language = std::string("eng")}, 64, 32, std::string("eng")},
+        {{.language = std::string("und")}, 64, 32, std::nullopt},
+        {{.rotateDegrees = 90}, 32, 64, std::nullopt},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        VideoMetadata metadata =
+            probe(fixtures::makeClip(folder.path(), "clip" + std::to_string(i++) + ".mp4", c.clip));
+        EXPECT_EQ(metadata.width, c.width);
+        EXPECT_EQ(metadata.height, c.height);
+        EXPECT_EQ(metadata.audioLanguage, c.language);
+        EXPECT_EQ(metadata.videoCodec, "avc1");
+        EXPECT_EQ(metadata.audioCodec, "mp4a");
+        EXPECT_EQ(metadata.containerFormat, "mp4");
+        EXPECT_TRUE(metadata.hasAudio);
+        EXPECT_NEAR(metadata.durationSeconds, 1.0, 0.1);
+        EXPECT_EQ(metadata.frameRate, 10.0);
+        ASSERT_TRUE(metadata.bitrateBps);
+        EXPECT_GE(*metadata.bitrateBps, 1);
+    }
+}
+
+TEST_F(VideoProbeTest, KeepsOnlyARecordingTimeThatCanBeTrue) {
+    VideoMetadata silent = probe(fixtures::makeClip(
+        folder.path(), "silent.MOV", {.sound = false, .creationTime = std::string("2024-05-06T07:08:09Z")}));
+    EXPECT_FALSE(silent.hasAudio);
+    EXPECT_FALSE(silent.audioCodec);
+    EXPECT_EQ(silent.containerFormat, "mov");
+    ASSERT_TRUE(silent.recordedAt);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(silent.recordedAt->time_since_epoch()).count(),
+              1714979289);
+    VideoMetadata old = probe(
+        fixtures::makeClip(folder.path(), "old.mp4", {.creationTime = std::string("1985-01-01T00:00:00Z")}));
+    EXPECT_FALSE(old.recordedAt);
+}
+
+TEST_F(VideoProbeTest, RefusesAFileWithoutPictures) {
+    const std::string sound = fixtures::makeAudioOnly(folder.path(), "sound.m4a", 1);
+    try {
+        probe(sound);
+        ADD_FAILURE() << "measured a file without video";
+    } catch (const VideoAPIError& error) {
+        EXPECT_EQ(error, VideoAPIError::unsupportedType("video"));
+        EXPECT_EQ(error.message(), "video videos are not supported");
+    }
+}
+
+TEST_F(VideoProbeTest, APosterBeyondTheEndIsTheFirstFrame) {
+    const std::string clip = fixtures::makeClip(folder.path(), "short.mp4", {.seconds = 0.5, .sound = false});
+    const std::string late = poster(clip, 1.0);
+    EXPECT_EQ(late, poster(clip, 0));
+    std::optional<Bitmap> image = ImageFile::orientedThumbnail(late, 1000);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 32);
+    EXPECT_NE(poster(clip, 0.3), late);
+}
+
+TEST(VideoMimeType, FollowsTheExtensionInAnyCase) {
+    EXPECT_EQ(VideoAPIService::videoMimeType("/v/clip.MOV"), "video/quicktime");
+    EXPECT_EQ(VideoAPIService::videoMimeType("/v/a.b.mpg"), "video/mpeg");
+    EXPECT_EQ(VideoAPIService::videoMimeType("/v/clip.3gp"), "video/3gpp");
+    struct Case {
+        const char* path;
+        const char* text;
+    };
+    for (const Case c : {Case{"/v/clip.flv", ".flv videos are not supported"},
+                         Case{"/v/clip", "Unknown videos are not supported"},
+                         Case{"/v/.mov", "Unknown videos are not supported"}}) {
+        try {
+            VideoAPIService::videoMimeType(c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const VideoAPIError& error) {
+            EXPECT_EQ(error.message(), c.text);
+        }
+    }
+}
+
+TEST(VideoUploadValues, OptionsClampAndStagesReadTheirTexts) {
+    EXPECT_EQ(VideoUploadOptions(), VideoUploadOptions(3, 3, 1.0));
+    VideoUploadOptions clamped(0, -2, -1);
+    EXPECT_EQ(clamped.partConcurrency(), 1);
+    EXPECT_EQ(clamped.maxPartAttempts(), 1);
+    EXPECT_EQ(clamped.posterFrameSeconds(), 0);
+    EXPECT_EQ(VideoUploadOptions(2, 2, std::numeric_limits<double>::quiet_NaN()).posterFrameSeconds(), 0);
+    EXPECT_EQ(videoUploadStage("extracting-audio"), VideoUploadStage::extractingAudio);
+    EXPECT_EQ(videoUploadStage("extracting_audio"), std::nullopt);
+    for (VideoUploadStage stage : {VideoUploadStage::probing, VideoUploadStage::extractingAudio,
+                                   VideoUploadStage::uploading, VideoUploadStage::finalizing})
+        EXPECT_EQ(videoUploadStage(rawValue(stage)), stage);
+}
+
+struct VideoRawRequestTest : fixtures::SignedInServiceTest {
+    VideoAPIRawResponse post(std::string body = R"({"a":1})") {
+        return run(VideoAPIService::shared().postRaw("/api/v1/upload/videos", std::move(body)));
+    }
+};
+
+TEST_F(VideoRawRequestTest, PostsJSONWithTheIdentityAndTheTokenAndJudgesNothing) {
+    server.route("/api/v1/upload/videos",
+                 fixtures::ScriptedResponse::json(409, R"({"code":1,"msg":"busy"})"));
+    EXPECT_EQ(post(),
+              (VideoAPIRawResponse{409, R"({"code":1,"msg":"busy"})", server.url("/api/v1/upload/videos")}));
+    fixtures::RecordedRequest sent = server.requests().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.body, R"({"a":1})");
+    EXPECT_EQ(sent.header("Accept"), "application/json");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer old-token");
+    EXPECT_EQ(sent.header("X-Korvane-Client-Source"), "desktop");
+    EXPECT_TRUE(sent.hasHeader("X-Trace-ID"));
+}
+
+TEST_F(VideoRawRequestTest, RefreshesOnceOnARefusalAndHandsBackWhatFollows) {
+    struct Case {
+        bool refreshRefused;
+        int status;
+        std::string body;
+        int requests;
+    };
+    const Case cases[] = {
+        // A refused refresh answers the first refusal itself.
+        {true, 401, R"({"msg":"first"})", 1},
+        // A refresh that works answers the second answer, even a second refusal.
+        {false, 401, R"({"msg":"second"})", 2},
+    };
+    for (const Case& c : cases) {
+        fixtures::HTTPTestServer own;
+        configure(own.baseURL(), "http://127.0.0.1:1");
+        own.enqueue("/api/v1/upload/videos", fixtures::ScriptedResponse::json(401, R"({"msg":"first"})"));
+        own.enqueue("/api/v1/upload/videos", fixtures::ScriptedResponse::json(401, R"({"msg":"second"})"));
+        if (c.refreshRefused)
+            recovery->onRefresh = []() -> std::string { throw AuthError::serverError("signed out"); };
+        else
+            recovery->onRefresh = [] { return std::string("new-token"); };
+        VideoAPIRawResponse answer = post();
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+        std::vector<fixtures::RecordedRequest> sent = own.requests();
+        ASSERT_EQ(sent.size(), static_cast<std::size_t>(c.requests));
+        if (c.requests == 2)
+            EXPECT_EQ(sent[1].header("Authorization"), "Bearer new-token");
+    }
+    // Any other refresh failure is the caller's.
+    recovery->refuse("the network is down");
+    server.enqueue("/api/v1/upload/videos", fixtures::ScriptedResponse::json(401, "{}"));
+    EXPECT_NE(failure(VideoAPIService::shared().postRaw("/api/v1/upload/videos", "{}")), nullptr);
+}
+
+TEST_F(VideoRawRequestTest, PutsBytesToStorageWithNothingButTheirType) {
+    fixtures::ScriptedResponse stored;
+    stored.headers = {{"ETag", "\"abc\""}};
+    server.route("/bucket/part", stored);
+    server.route("/bucket/missing", fixtures::ScriptedResponse::text(404, "no such bucket"));
+    VideoAPIService& service = VideoAPIService::shared();
+    EXPECT_EQ(run(service.putRaw(server.url("/bucket/part?X-Sig=1"), "bytes")),
+              (VideoAPIStorageAnswer{200, "\"abc\""}));
+    EXPECT_EQ(run(service.putRaw(server.url("/bucket/missing"), "bytes", std::string("image/jpeg"))),
+              (VideoAPIStorageAnswer{404, std::nullopt}));
+    std::vector<fixtures::RecordedRequest> sent = server.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "PUT");
+    EXPECT_EQ(sent[0].target, "/bucket/part?X-Sig=1");
+    EXPECT_EQ(sent[0].body, "bytes");
+    EXPECT_FALSE(sent[0].hasHeader("Content-Type"));
+    EXPECT_EQ(sent[1].header("Content-Type"), "image/jpeg");
+    for (const fixtures::RecordedRequest& request : sent) {
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+        EXPECT_FALSE(request.hasHeader("X-Korvane-Client-Source"));
+        EXPECT_FALSE(request.hasHeader("X-Trace-ID"));
+    }
+    try {
+        run(service.putRaw("not a url", "bytes"));
+        ADD_FAILURE() << "sent to no URL";
+    } catch (const VideoAPIError& error) {
+        EXPECT_EQ(error, VideoAPIError::invalidResponse());
+    }
+}
+
+} // namespace

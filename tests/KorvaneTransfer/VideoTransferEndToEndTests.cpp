@@ -1,0 +1,169 @@
+#include "KorvaneCore/upload/RecordedTime.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneKit/media/BlurHashEncoder.h"
+#include "KorvaneKit/video/VideoAPIService.h"
+#include "KorvaneKit/video/VideoAudioExtractor.h"
+#include "KorvaneTransfer/video/DesktopVideoTransfer.h"
+#include "VideoServiceFake.h"
+#include "VideoUploadTestSupport.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/client/SignedInServiceTest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+using Stage = UploadItemStage;
+
+namespace {
+
+// The application's video tools over the video upload service, as the transfer adapter makes them.
+DesktopVideoTools serviceTools() {
+    DesktopVideoTools tools;
+    tools.probe = [](std::string path) -> Async<DesktopVideoProbe> {
+        VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
+        std::optional<std::string> recordedAt;
+        if (m.recordedAt)
+            recordedAt = RecordedTime::format(*m.recordedAt);
+        co_return DesktopVideoProbe{m.durationSeconds, m.width,     m.height,     m.containerFormat,
+                                    m.videoCodec,      m.hasAudio,  m.audioCodec, m.audioLanguage,
+                                    m.bitrateBps,      m.frameRate, recordedAt};
+    };
+    tools.posterFrame = [](std::string path) {
+        return VideoAPIService::makePosterFrame(std::move(path), 1.0);
+    };
+    tools.posterBlurhash = [](std::string path) -> Async<std::optional<std::string>> {
+        std::optional<std::string> jpeg;
+        try {
+            jpeg = co_await VideoAPIService::makePosterFrame(path, 1.0);
+        } catch (...) {
+        }
+        if (!jpeg)
+            co_return std::nullopt;
+        co_return BlurHashEncoder::encodeData(*jpeg, 64);
+    };
+    tools.extractAudio = [](std::string video,
+                            std::string folder) -> Async<std::vector<DesktopVideoAudioFile>> {
+        std::vector<DesktopVideoAudioFile> files;
+        for (const VideoAudioSegment& s : co_await VideoAudioExtractor::extract(video, folder))
+            files.push_back({s.index, s.path, s.startSeconds, s.endSeconds});
+        co_return files;
+    };
+    tools.audioMimeType = std::string(VideoAudioExtractor::mimeType);
+    return tools;
+}
+
+struct VideoTransferEndToEndTest : fixtures::SignedInServiceTest {
+    fixtures::TemporaryDirectory folder;
+    fixtures::TemporaryDirectory temporary;
+    fixtures::EnvironmentVariables environment{{"TMPDIR", temporary.path()}};
+    std::mutex mutex;
+    std::vector<Stage> stages;
+    std::vector<double> fractions;
+
+    VideoTransferHooks hooks() {
+        VideoTransferHooks h;
+        h.onStage = [this](Stage stage) {
+            std::lock_guard lock(mutex);
+            if (stages.empty() || stages.back() != stage)
+                stages.push_back(stage);
+        };
+        h.onProgress = [this](double fraction) {
+            std::lock_guard lock(mutex);
+            fractions.push_back(fraction);
+        };
+        h.assertSession = []() -> Async<void> { co_return; };
+        h.pinnedAccount = []() -> Async<std::optional<VideoAccount>> { co_return VideoAccount{"7", 1}; };
+        return h;
+    }
+};
+
+TEST_F(VideoTransferEndToEndTest, ALargeClipWithSoundArrivesWholeWithItsPosterAndSound) {
+    const std::string clip =
+        fixtures::makeClip(folder.path(), "holiday.mp4",
+                           {.seconds = 8, .width = 640, .height = 360, .noisyMegabitsPerSecond = 25});
+    const std::string bytes = fixtures::readText(clip);
+    ASSERT_GT(bytes.size(), 20'000'000u);
+    const std::int64_t partSize = 4 * 1024 * 1024;
+    fixtures::VideoServiceFake service(server, {.partSizeBytes = partSize});
+
+    DesktopVideoTransfer transfer = DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI());
+    const std::int64_t id =
+        loop.run(runDesktopVideoTransfer(transfer, clip, hooks()), std::chrono::seconds(120));
+
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(stages, (std::vector<Stage>{Stage::probing, Stage::extractingAudio, Stage::uploading,
+                                          Stage::finalizing}));
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_TRUE(service.reassembled() == bytes) << "the stored parts differ from the file";
+
+    const auto partCount = static_cast<std::int64_t>((bytes.size() + partSize - 1) / partSize);
+    OrderedJSON::Array expected;
+    for (std::int64_t n = 1; n <= partCount; ++n)
+        expected.push_back(
+            OrderedJSON::Object{{"etag", "\"etag-" + std::to_string(n) + "\""}, {"partNumber", n}});
+    EXPECT_EQ(service.completionBody(), OrderedJSON::text(OrderedJSON::Object{{"parts", expected}}, 0));
+
+    OrderedJSON init = OrderedJSON::parse(service.initBody());
+    EXPECT_EQ(*init.member("filename")->stringValue(), "holiday.mp4");
+    EXPECT_EQ(*init.member("sizeBytes")->numberValue(), static_cast<double>(bytes.size()));
+    EXPECT_EQ(*init.member("videoCodec")->stringValue(), "avc1");
+    EXPECT_EQ(*init.member("audioCodec")->stringValue(), "mp4a");
+    EXPECT_EQ(*init.member("hasAudio")->boolValue(), true);
+
+    ASSERT_TRUE(service.thumbnail());
+    EXPECT_EQ(service.thumbnail()->contentType, "image/jpeg");
+    EXPECT_TRUE(service.thumbnail()->body.starts_with("\xFF\xD8"));
+    OrderedJSON confirm =
+        OrderedJSON::parse(server.requests("/api/v1/upload/videos/7/thumbnail/confirm").at(0).body);
+    EXPECT_TRUE(confirm.member("blurhash") && confirm.member("blurhash")->stringValue());
+    std::map<int, fixtures::VideoServiceFake::Stored> sound = service.audioChunks();
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(sound[0].contentType, "audio/mp4");
+    EXPECT_FALSE(sound[0].body.empty());
+    EXPECT_EQ(server.requests("/api/v1/upload/videos/7/audio/confirm").size(), 1u);
+
+    fixtures::expectNothingOfTheUserReachedStorage(server);
+    // The sound's temporary folder went with the upload.
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+TEST_F(VideoTransferEndToEndTest, ASparseFileOfOneHundredGibibytesIsAnnouncedAndOneByteMoreIsNot) {
+    const std::int64_t limit = 107374182400;
+    // A plan that cannot fit stops the upload right after the announcement.
+    fixtures::VideoServiceFake service(server, {.partSizeBytes = limit, .partCount = 2});
+    DesktopVideoTransfer transfer = DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI());
+    transfer.prepare = [](std::string path,
+                          std::function<void(DesktopVideoPreparationPhase)>) -> Async<DesktopPreparedVideo> {
+        DesktopPreparedVideo prepared;
+        prepared.initInput =
+            fixtures::measuredInit(static_cast<std::int64_t>(std::filesystem::file_size(path)));
+        prepared.cleanup = []() -> Async<void> { co_return; };
+        co_return prepared;
+    };
+    const std::string sparse = folder / "sparse.mp4";
+    for (std::int64_t size : {limit + 1, limit}) {
+        {
+            std::ofstream(sparse, std::ios::binary | std::ios::trunc);
+        }
+        std::filesystem::resize_file(sparse, static_cast<std::uintmax_t>(size));
+        std::exception_ptr failed = loop.failure(runDesktopVideoTransfer(transfer, sparse, hooks()));
+        if (size > limit) {
+            EXPECT_EQ(fixtures::messageOf(failed), "Video exceeds the 107374182400 byte limit");
+            EXPECT_EQ(server.requestCount(), 0u);
+        } else {
+            EXPECT_EQ(fixtures::messageOf(failed), "Server planned 2 parts but the file needs 1");
+            EXPECT_NE(service.initBody().find(R"("sizeBytes":107374182400)"), std::string::npos);
+        }
+    }
+}
+
+} // namespace
