@@ -87,7 +87,8 @@ TEST_F(VideoQueueStoreTest, DocumentsThatBreakAnyRuleLoadAsAnEmptyUnpausedQueue)
 
 TEST_F(VideoQueueStoreTest, QueuedAndUploadingTasksComeBackInterruptedButTheFileWaitsForASave) {
     const std::string text = document(
-        taskJSON(R"(,"status":"uploading","progress":40,"transferredBytes":4,"error":"old","stage":"uploading")") +
+        taskJSON(
+            R"(,"status":"uploading","progress":40,"transferredBytes":4,"error":"old","stage":"uploading")") +
         "," + taskJSON(R"(,"status":"queued")", "video-2") + "," +
         taskJSON(R"(,"status":"failed","progress":30,"error":"Network down")", "video-3"));
     // (Keys repeated over the plain task keep their first place and take the later value.)
@@ -187,7 +188,9 @@ TEST_F(VideoQueueStoreTest, ValuesReadByTheirTypesWithDefaultsForTheRest) {
              EXPECT_EQ(t.video, (UploadVideoMeta{2.5, 1920, 1080, "avc1", 29.97, true}));
          }},
         {R"(,"video":{"durationSeconds":2.5,"width":10,"height":20,"codec":1,"hasAudio":"no","frameRate":"30"})",
-         [](auto& t) { EXPECT_EQ(t.video, (UploadVideoMeta{2.5, 10, 20, "", std::nullopt, false})); }},
+         [](auto& t) {
+             EXPECT_EQ(t.video, (UploadVideoMeta{2.5, 10, 20, "", std::nullopt, false}));
+         }},
         {R"(,"video":{"durationSeconds":"2","width":10,"height":20})",
          [](auto& t) { EXPECT_EQ(t.video, std::nullopt); }},
         {R"(,"video":{"durationSeconds":2,"width":1e19,"height":20})",
@@ -217,10 +220,12 @@ TEST_F(VideoQueueStoreTest, SavesTouchOnlyWhatChangedAndKeepUnknownKeysInPlace) 
     save(contents);
     clock.advance(250ms);
     flush();
-    EXPECT_EQ(readText(path),
-              document(R"({"id":"video-1","future":{"x":[1,2]},"batchId":"b1","kind":"video","name":"a.mp4",)"
-                       R"("size":12.5,"status":"failed","progress":0,"transferredBytes":0,)"
-                       R"("addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1","path":"/v/a.mp4","note":"keep"})"));
+    EXPECT_EQ(
+        readText(path),
+        document(
+            R"({"id":"video-1","future":{"x":[1,2]},"batchId":"b1","kind":"video","name":"a.mp4",)"
+            R"("size":12.5,"status":"failed","progress":0,"transferredBytes":0,)"
+            R"("addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1","path":"/v/a.mp4","note":"keep"})"));
 
     contents = load();
     contents.tasks[0].size = 14;
@@ -238,20 +243,22 @@ TEST_F(VideoQueueStoreTest, SavesTouchOnlyWhatChangedAndKeepUnknownKeysInPlace) 
     contents.tasks.push_back(added);
     save(contents);
     flush();
-    const std::string video = R"({"durationSeconds":1.5,"width":640,"height":480,"codec":"hvc1","hasAudio":false})";
+    const std::string video =
+        R"({"durationSeconds":1.5,"width":640,"height":480,"codec":"hvc1","hasAudio":false})";
     EXPECT_EQ(
         readText(path),
-        document(R"({"id":"video-1","future":{"x":[1,2]},"batchId":"b1","kind":"video","name":"a.mp4",)"
-                 R"("size":14,"status":"failed","progress":0,"transferredBytes":0,)"
-                 R"("addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1","path":"/v/a.mp4","note":"keep",)"
-                 R"("video":)" +
-                 video + R"(,"error":"Network down"},)" +
-                 R"({"id":"video-2","batchId":"b1","kind":"video","name":"b.mp4","size":14,"status":"failed",)"
-                 R"("progress":0,"transferredBytes":0,"addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1",)"
-                 R"("path":"/v/a.mp4","realPath":"/v/a.mp4","video":)" +
-                 video +
-                 R"(,"videoId":9,"skipReason":"duplicate","error":"Network down",)"
-                 R"("finishedAt":"2026-01-02T00:00:00.000Z","missing":false})"));
+        document(
+            R"({"id":"video-1","future":{"x":[1,2]},"batchId":"b1","kind":"video","name":"a.mp4",)"
+            R"("size":14,"status":"failed","progress":0,"transferredBytes":0,)"
+            R"("addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1","path":"/v/a.mp4","note":"keep",)"
+            R"("video":)" +
+            video + R"(,"error":"Network down"},)" +
+            R"({"id":"video-2","batchId":"b1","kind":"video","name":"b.mp4","size":14,"status":"failed",)"
+            R"("progress":0,"transferredBytes":0,"addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1",)"
+            R"("path":"/v/a.mp4","realPath":"/v/a.mp4","video":)" +
+            video +
+            R"(,"videoId":9,"skipReason":"duplicate","error":"Network down",)"
+            R"("finishedAt":"2026-01-02T00:00:00.000Z","missing":false})"));
 
     // A key that goes away is removed; a dropped task leaves the file.
     contents = load();
@@ -259,12 +266,13 @@ TEST_F(VideoQueueStoreTest, SavesTouchOnlyWhatChangedAndKeepUnknownKeysInPlace) 
     contents.tasks.pop_back();
     save(contents);
     flush();
-    EXPECT_EQ(readText(path),
-              document(R"({"id":"video-1","future":{"x":[1,2]},"batchId":"b1","kind":"video","name":"a.mp4",)"
-                       R"("size":14,"status":"failed","progress":0,"transferredBytes":0,)"
-                       R"("addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1","path":"/v/a.mp4","note":"keep",)"
-                       R"("video":)" +
-                       video + "}"));
+    EXPECT_EQ(
+        readText(path),
+        document(R"({"id":"video-1","future":{"x":[1,2]},"batchId":"b1","kind":"video","name":"a.mp4",)"
+                 R"("size":14,"status":"failed","progress":0,"transferredBytes":0,)"
+                 R"("addedAt":"2026-01-01T00:00:00.000Z","accountId":"u1","path":"/v/a.mp4","note":"keep",)"
+                 R"("video":)" +
+                 video + "}"));
 }
 
 TEST_F(VideoQueueStoreTest, ABurstOfSavesIsOneWriteOfTheLastStateAndAFlushWritesAtOnce) {

@@ -83,14 +83,16 @@ Async<void> VideoQueue::unsubscribe(std::string id) {
 Async<void> VideoQueue::onReviewProgress(UploadReviewProgressHandler handler) {
     return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
         // The old handler is let go of outside the lock.
-        self->reviewListener_.withLock([&](UploadReviewProgressHandler& current) { std::swap(current, handler); });
+        self->reviewListener_.withLock(
+            [&](UploadReviewProgressHandler& current) { std::swap(current, handler); });
         co_return;
     });
 }
 
 Async<void> VideoQueue::onPreflight(UploadPreflightHandler handler) {
     return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
-        self->preflightListener_.withLock([&](UploadPreflightHandler& current) { std::swap(current, handler); });
+        self->preflightListener_.withLock(
+            [&](UploadPreflightHandler& current) { std::swap(current, handler); });
         co_return;
     });
 }
@@ -114,7 +116,8 @@ Async<std::map<std::string, std::string>> VideoQueue::localPaths(std::vector<std
                 co_return paths;
             }
             for (const StoredVideoTask& task : self->tasks_) {
-                if (task.accountId == *self->accountId_ && std::find(ids.begin(), ids.end(), task.id) != ids.end()) {
+                if (task.accountId == *self->accountId_ &&
+                    std::find(ids.begin(), ids.end(), task.id) != ids.end()) {
                     paths.emplace(task.id, task.path);
                 }
             }
@@ -122,7 +125,8 @@ Async<std::map<std::string, std::string>> VideoQueue::localPaths(std::vector<std
         });
 }
 
-Async<void> VideoQueue::prepare(std::vector<std::string> paths, std::function<Async<std::int64_t>()> reservedBytes) {
+Async<void> VideoQueue::prepare(std::vector<std::string> paths,
+                                std::function<Async<std::int64_t>()> reservedBytes) {
     return isolated([self = shared_from_this(), paths = std::move(paths),
                      reservedBytes = std::move(reservedBytes)]() -> Async<void> {
         co_await self->enqueue(paths, reservedBytes);
@@ -193,7 +197,8 @@ Async<void> VideoQueue::checkStorage() {
 }
 
 Async<UploadQueueState> VideoQueue::restore() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreNow(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreNow(); });
 }
 
 Async<int> VideoQueue::restoredInterrupted() {
@@ -226,8 +231,8 @@ Async<void> VideoQueue::clearFailed() {
 Async<void> VideoQueue::clearFinished() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->removeWhere([](const StoredVideoTask& task) {
-            return isOneOf(task.status,
-                           {UploadItemStatus::success, UploadItemStatus::cancelled, UploadItemStatus::skipped});
+            return isOneOf(task.status, {UploadItemStatus::success, UploadItemStatus::cancelled,
+                                         UploadItemStatus::skipped});
         });
         co_return;
     });
@@ -247,17 +252,21 @@ Async<void> VideoQueue::shutdown() {
         self->listeners_.clear();
         UploadReviewProgressHandler review;
         UploadPreflightHandler preflight;
-        self->reviewListener_.withLock([&](UploadReviewProgressHandler& current) { std::swap(current, review); });
-        self->preflightListener_.withLock([&](UploadPreflightHandler& current) { std::swap(current, preflight); });
+        self->reviewListener_.withLock(
+            [&](UploadReviewProgressHandler& current) { std::swap(current, review); });
+        self->preflightListener_.withLock(
+            [&](UploadPreflightHandler& current) { std::swap(current, preflight); });
     });
 }
 
 Async<std::optional<VideoAccount>> VideoQueue::pinnedAccount() {
-    return isolated([self = shared_from_this()]() -> Async<std::optional<VideoAccount>> { co_return self->pin_; });
+    return isolated(
+        [self = shared_from_this()]() -> Async<std::optional<VideoAccount>> { co_return self->pin_; });
 }
 
 Async<std::vector<StoredVideoTask>> VideoQueue::tasks() {
-    return isolated([self = shared_from_this()]() -> Async<std::vector<StoredVideoTask>> { co_return self->tasks_; });
+    return isolated(
+        [self = shared_from_this()]() -> Async<std::vector<StoredVideoTask>> { co_return self->tasks_; });
 }
 
 // MARK: lifecycle
@@ -325,9 +334,8 @@ void VideoQueue::settlePhase() {
     }
     pin_.reset();
     const auto any = [&](UploadItemStatus status) {
-        return std::any_of(batch.begin(), batch.end(), [status](const StoredVideoTask* task) {
-            return task->status == status;
-        });
+        return std::any_of(batch.begin(), batch.end(),
+                           [status](const StoredVideoTask* task) { return task->status == status; });
     };
     phase_ = any(UploadItemStatus::interrupted) ? UploadPhase::paused
              : any(UploadItemStatus::ready)     ? UploadPhase::review
@@ -355,11 +363,10 @@ void VideoQueue::restoreBatch() {
     currentBatchId_ = last ? std::optional<std::string>(last->batchId) : std::nullopt;
     const auto batch = std::as_const(*this).batchTasks();
     const auto any = [&](UploadItemStatus status) {
-        return std::any_of(batch.begin(), batch.end(), [status](const StoredVideoTask* task) {
-            return task->status == status;
-        });
+        return std::any_of(batch.begin(), batch.end(),
+                           [status](const StoredVideoTask* task) { return task->status == status; });
     };
-    phase_ = batch.empty()                     ? UploadPhase::idle
+    phase_ = batch.empty()                        ? UploadPhase::idle
              : any(UploadItemStatus::interrupted) ? UploadPhase::paused
              : any(UploadItemStatus::ready)       ? UploadPhase::review
                                                   : UploadPhase::completed;
@@ -394,8 +401,9 @@ bool VideoQueue::batchIsEmpty() const {
 
 bool VideoQueue::hasOpenTasks() const {
     const auto batch = batchTasks();
-    return std::any_of(batch.begin(), batch.end(),
-                       [](const StoredVideoTask* task) { return unfinishedStatuses().contains(task->status); });
+    return std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
+        return unfinishedStatuses().contains(task->status);
+    });
 }
 
 bool VideoQueue::hasWork() const {
@@ -404,8 +412,8 @@ bool VideoQueue::hasWork() const {
     }
     const auto batch = batchTasks();
     return std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
-        return isOneOf(task->status,
-                       {UploadItemStatus::queued, UploadItemStatus::uploading, UploadItemStatus::interrupted});
+        return isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading,
+                                      UploadItemStatus::interrupted});
     });
 }
 
@@ -503,13 +511,13 @@ double VideoQueue::bytesPerSecond() const {
 }
 
 void VideoQueue::schedulePersist() {
-    persisting_ = spawn(base_, [store = store_, paused = paused_, tasks = tasks_,
-                                previous = persisting_]() -> Async<void> {
-        if (previous) {
-            co_await previous;
-        }
-        co_await store->save(paused, tasks);
-    });
+    persisting_ = spawn(
+        base_, [store = store_, paused = paused_, tasks = tasks_, previous = persisting_]() -> Async<void> {
+            if (previous) {
+                co_await previous;
+            }
+            co_await store->save(paused, tasks);
+        });
 }
 
 void VideoQueue::publishSnapshot() {

@@ -38,7 +38,9 @@ struct VideoQueueOptions {
 // a pause-now, a sign-out or a quit is never started again by itself: it waits, interrupted, for
 // the user to resume or retry it. The hub drives it through `TransferVideoHalf`; the application
 // calls `shutdown` at quit.
-class VideoQueue final : public TransferVideoHalf, public Actor, public std::enable_shared_from_this<VideoQueue> {
+class VideoQueue final : public TransferVideoHalf,
+                         public Actor,
+                         public std::enable_shared_from_this<VideoQueue> {
 public:
     using WallClock = VideoQueueOptions::WallClock;
     using Options = VideoQueueOptions;
@@ -58,7 +60,8 @@ public:
     Async<UploadQueueState> state() override;
     Async<std::optional<std::string>> localPath(std::string id) override;
     Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) override;
-    Async<void> prepare(std::vector<std::string> paths, std::function<Async<std::int64_t>()> reservedBytes) override;
+    Async<void> prepare(std::vector<std::string> paths,
+                        std::function<Async<std::int64_t>()> reservedBytes) override;
     Async<void> start() override;
     Async<void> pause() override;
     Async<void> resume() override;

@@ -76,7 +76,8 @@ void VideoQueue::skip(StoredVideoTask& task, UploadSkipReason reason, std::strin
     task.finishedAt = nowText();
 }
 
-Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<Async<std::int64_t>()> additionalBytes) {
+Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
+                                std::function<Async<std::int64_t>()> additionalBytes) {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (!account) {
         throw UploadFailure("Sign in to upload videos.");
@@ -133,7 +134,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
             if (earlier == uploadedByPath.end()) {
                 uploadedByPath.emplace(task.realPath, false);
             } else if (earlier->second) {
-                skip(task, UploadSkipReason::duplicate, "This video was already uploaded from this computer.");
+                skip(task, UploadSkipReason::duplicate,
+                     "This video was already uploaded from this computer.");
             } else {
                 skip(task, UploadSkipReason::queued, "This video is already in the upload queue.");
             }
@@ -178,7 +180,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
         while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
             applyProbeResult(outcome->id, outcome->result, outcome->error);
             publishSnapshot();
-            reportReview(UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal, std::nullopt});
+            reportReview(
+                UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal, std::nullopt});
             if (started < toProbe.size()) {
                 startNext();
             }
@@ -196,8 +199,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
         return ready;
     };
     std::vector<StoredVideoTask*> remaining = stillReady();
-    reportReview(
-        UploadReviewProgress{UploadReviewStage::preflight, 0, static_cast<int>(remaining.size()), std::nullopt});
+    reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0, static_cast<int>(remaining.size()),
+                                      std::nullopt});
     {
         const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
         std::set<std::string> keys;
@@ -228,10 +231,11 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
         };
         auto answers = std::make_shared<Answers>();
         VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
-                                                                               std::size_t total) {
+                                                                              std::size_t total) {
             if (auto self = weak.lock()) {
-                self->reportReview(UploadReviewProgress{UploadReviewStage::preflight, static_cast<int>(completed),
-                                                        static_cast<int>(total), std::nullopt});
+                self->reportReview(UploadReviewProgress{UploadReviewStage::preflight,
+                                                        static_cast<int>(completed), static_cast<int>(total),
+                                                        std::nullopt});
             }
         };
         TaskGroup<void> group;
@@ -240,7 +244,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
             try {
                 if (dependencies_.findExistingReportingUnavailable) {
                     answers->matches = co_await dependencies_.findExistingReportingUnavailable(
-                        identities, progress, [answers] { answers->unavailable.withLock([](bool& flag) { flag = true; }); });
+                        identities, progress,
+                        [answers] { answers->unavailable.withLock([](bool& flag) { flag = true; }); });
                 } else {
                     answers->matches = co_await dependencies_.findExisting(identities, progress);
                 }
@@ -253,8 +258,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
                 if (dependencies_.storage) {
                     answers->storage = co_await dependencies_.storage();
                     if (answers->storage) {
-                        answers->remainingBytes =
-                            std::max<std::int64_t>(answers->storage->quotaBytes - answers->storage->usedBytes, 0);
+                        answers->remainingBytes = std::max<std::int64_t>(
+                            answers->storage->quotaBytes - answers->storage->usedBytes, 0);
                     }
                 } else if (dependencies_.remainingStorage) {
                     answers->remainingBytes = co_await dependencies_.remainingStorage();
@@ -267,19 +272,22 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
 
         for (StoredVideoTask* task : stillReady()) {
             if (const auto match = answers->matches.find(task->id); match != answers->matches.end()) {
-                skip(*task, UploadSkipReason::duplicate, "This video already exists in Korvane (same filename and size).");
+                skip(*task, UploadSkipReason::duplicate,
+                     "This video already exists in Korvane (same filename and size).");
                 task->videoId = match->second;
             }
         }
         const UploadPreflightHandler preflight =
             preflightListener_.withLock([](const UploadPreflightHandler& current) { return current; });
         if (preflight) {
-            preflight(VideoPreflightResult{answers->storage, answers->unavailable.withLock([](bool& flag) { return flag; })});
+            preflight(VideoPreflightResult{answers->storage,
+                                           answers->unavailable.withLock([](bool& flag) { return flag; })});
         } else if (answers->remainingBytes) {
             std::int64_t needed = 0;
             for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
                 if (task->status == UploadItemStatus::ready || task->status == UploadItemStatus::queued ||
-                    task->status == UploadItemStatus::failed || task->status == UploadItemStatus::interrupted) {
+                    task->status == UploadItemStatus::failed ||
+                    task->status == UploadItemStatus::interrupted) {
                     needed += task->size;
                 }
             }
@@ -293,7 +301,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths, std::function<As
         }
     }
 
-    if (phase_ != UploadPhase::connecting && phase_ != UploadPhase::running && phase_ != UploadPhase::pausing) {
+    if (phase_ != UploadPhase::connecting && phase_ != UploadPhase::running &&
+        phase_ != UploadPhase::pausing) {
         phase_ = UploadPhase::review;
     }
     reviewing_ = false;
@@ -332,8 +341,8 @@ void VideoQueue::applyProbeResult(const std::string& id, const std::optional<Vid
     if (frameRate && (*frameRate == 0 || std::isnan(*frameRate))) {
         frameRate.reset();
     }
-    found->video = UploadVideoMeta{result->durationSeconds, result->width, result->height, result->videoCodec,
-                                   frameRate,               result->hasAudio};
+    found->video = UploadVideoMeta{result->durationSeconds, result->width, result->height,
+                                   result->videoCodec,      frameRate,     result->hasAudio};
     if (found->size > sizeLimit) {
         skip(*found, UploadSkipReason::tooLarge,
              "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.");

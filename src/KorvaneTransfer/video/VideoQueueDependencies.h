@@ -74,7 +74,8 @@ struct VideoQueueDependencies {
                            RemainingStorage remainingStorage);
     // Fills `findExisting` and `remainingStorage` (quota less used, at least 0) from the two given.
     VideoQueueDependencies(Account account, Probe probe, Transfer transfer,
-                           FindExistingReportingUnavailable findExistingReportingUnavailable, Storage storage);
+                           FindExistingReportingUnavailable findExistingReportingUnavailable,
+                           Storage storage);
 };
 
 } // namespace korvane

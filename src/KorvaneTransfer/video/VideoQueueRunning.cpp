@@ -11,7 +11,8 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view signInText = "Sign in to upload videos.";
-constexpr std::string_view sessionChangedText = "Video upload stopped because the session or environment changed.";
+constexpr std::string_view sessionChangedText =
+    "Video upload stopped because the session or environment changed.";
 
 bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses) {
     return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
@@ -38,7 +39,8 @@ Async<void> VideoQueue::startNow() {
         if (task->status == UploadItemStatus::ready) {
             task->status = UploadItemStatus::queued;
         }
-        hasQueued = hasQueued || isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading});
+        hasQueued =
+            hasQueued || isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading});
     }
     if (!hasQueued) {
         paused_ = false;
@@ -182,7 +184,8 @@ void VideoQueue::removeWhere(const std::function<bool(const StoredVideoTask&)>& 
         return;
     }
     const std::size_t before = tasks_.size();
-    std::erase_if(tasks_, [&](const StoredVideoTask& task) { return task.accountId == *accountId_ && shouldGo(task); });
+    std::erase_if(
+        tasks_, [&](const StoredVideoTask& task) { return task.accountId == *accountId_ && shouldGo(task); });
     if (tasks_.size() != before) {
         changed();
     }
@@ -280,9 +283,10 @@ Async<void> VideoQueue::runOne(std::string id) {
                 [self]() -> Async<std::optional<VideoAccount>> { co_return self->pin_; });
         },
     };
-    Task<std::int64_t> work = spawn(base_, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
-        co_return co_await transfer(path, hooks);
-    });
+    Task<std::int64_t> work =
+        spawn(base_, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
+            co_return co_await transfer(path, hooks);
+        });
     active_ = ActiveUpload{id, work, finalizing};
     std::optional<std::int64_t> videoId;
     std::exception_ptr error;
@@ -325,11 +329,12 @@ Async<void> VideoQueue::runOne(std::string id) {
         if (!ended) {
             errorText = uploadErrorMessage(error, "Upload failed");
         }
-        logger_->warn("video upload failed",
-                      LogFields{{"event", "upload.video.failed"},
-                                {"err", errorText},
-                                {"upload", OrderedJSON(OrderedJSON::Object{
-                                               {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
+        logger_->warn(
+            "video upload failed",
+            LogFields{{"event", "upload.video.failed"},
+                      {"err", errorText},
+                      {"upload", OrderedJSON(OrderedJSON::Object{
+                                     {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
     }
     active_.reset();
     abortReason_.reset();
@@ -357,7 +362,8 @@ void VideoQueue::applyHookEvent(const std::string& id, const HookEvent& event) {
 
 Async<void> VideoQueue::assertSession() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
-    if (disposed_ || !pin_ || !account || account->generation != pin_->generation || account->id != pin_->id) {
+    if (disposed_ || !pin_ || !account || account->generation != pin_->generation ||
+        account->id != pin_->id) {
         throw UploadFailure(std::string(sessionChangedText));
     }
 }

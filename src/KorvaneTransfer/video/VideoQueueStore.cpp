@@ -17,9 +17,9 @@ constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry 
 
 // The keys the store owns, in the order a new task object gets them.
 constexpr std::array<std::string_view, 18> knownKeys{
-    "id",       "batchId",   "kind",     "name",    "size",    "status",     "progress",
-    "transferredBytes", "addedAt", "accountId", "path", "realPath", "video", "videoId",
-    "skipReason", "error", "finishedAt", "missing"};
+    "id",       "batchId",          "kind",       "name",      "size",       "status",
+    "progress", "transferredBytes", "addedAt",    "accountId", "path",       "realPath",
+    "video",    "videoId",          "skipReason", "error",     "finishedAt", "missing"};
 
 std::optional<std::int64_t> wholeNumber(const OrderedJSON* value) {
     if (!value) {
@@ -108,8 +108,9 @@ const OrderedJSON::Array* acceptedTasks(const OrderedJSON& document) {
             return nullptr;
         }
         const OrderedJSON* kind = task->value("kind");
-        if (!kind || !kind->stringValue() || *kind->stringValue() != "video" || !isString(task->value("id")) ||
-            !isString(task->value("path")) || !isString(task->value("accountId"))) {
+        if (!kind || !kind->stringValue() || *kind->stringValue() != "video" ||
+            !isString(task->value("id")) || !isString(task->value("path")) ||
+            !isString(task->value("accountId"))) {
             return nullptr;
         }
     }
@@ -130,8 +131,8 @@ bool isExpired(const StoredVideoTask& task, std::chrono::system_clock::time_poin
 
 } // namespace
 
-std::shared_ptr<VideoQueueStore> VideoQueueStore::make(std::string path, Clock::Duration debounce, Clock& clock,
-                                                       Executor& base) {
+std::shared_ptr<VideoQueueStore> VideoQueueStore::make(std::string path, Clock::Duration debounce,
+                                                       Clock& clock, Executor& base) {
     return std::shared_ptr<VideoQueueStore>(new VideoQueueStore(std::move(path), debounce, clock, base));
 }
 
@@ -145,7 +146,8 @@ VideoQueueStore::VideoQueueStore(std::string path, Clock::Duration debounce, Clo
     : Actor(base)
     , path_(std::move(path)) {
     // A failed write is not reported: the next save writes the whole queue again.
-    writer_ = JSONFileWriter::make(path_, debounce, [](std::exception_ptr) {}, clock, executor());
+    writer_ = JSONFileWriter::make(
+        path_, debounce, [](std::exception_ptr) {}, clock, executor());
 }
 
 OrderedJSON::Object VideoQueueStore::encodeFields(const StoredVideoTask& task) {
@@ -211,8 +213,8 @@ StoredVideoTask VideoQueueStore::decodeTask(const OrderedJSON::Object& object) {
 
 Async<VideoQueueContents> VideoQueueStore::load(std::chrono::system_clock::time_point now) {
     return isolated([self = shared_from_this(), now]() -> Async<VideoQueueContents> {
-        std::optional<OrderedJSON> document = co_await WorkerPool::shared().run(
-            [path = self->path_]() -> std::optional<OrderedJSON> {
+        std::optional<OrderedJSON> document =
+            co_await WorkerPool::shared().run([path = self->path_]() -> std::optional<OrderedJSON> {
                 try {
                     return OrderedJSON::parse(POSIX::readFile(path));
                 } catch (const std::exception&) {
