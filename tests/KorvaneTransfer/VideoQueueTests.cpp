@@ -52,6 +52,9 @@ protected:
     std::shared_ptr<VideoQueueStore> store = makeStore();
     std::shared_ptr<VideoQueue> queue = make();
 
+    // An upload a test leaves running ends the way it does at quit.
+    void TearDown() override { loop.run(queue->shutdown()); }
+
     std::shared_ptr<VideoQueueStore> makeStore() {
         return VideoQueueStore::make(dir / "queue.json", 250ms, clock, loop);
     }

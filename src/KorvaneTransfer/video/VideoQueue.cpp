@@ -14,10 +14,6 @@ constexpr std::string_view signedOutText = "Paused because this account signed o
 constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry to upload it again.";
 constexpr double rateWindowMilliseconds = 5'000;
 
-bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses) {
-    return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-}
-
 UploadItem item(const StoredVideoTask& task) {
     UploadItem row;
     row.id = task.id;
@@ -373,6 +369,10 @@ void VideoQueue::restoreBatch() {
 }
 
 // MARK: state
+
+bool VideoQueue::isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses) {
+    return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+}
 
 std::vector<StoredVideoTask*> VideoQueue::batchTasks() {
     std::vector<StoredVideoTask*> batch;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +111,7 @@ private:
     void cancelItem(const std::string& id);
     Async<void> retryItem(const std::string& id, bool keepPaused);
     Async<void> retryAllFailed();
+    Async<void> startUnlessPaused();
     UploadRemoveCounts removeItems(const std::vector<std::string>& ids);
     void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
     void ensurePump();
@@ -129,6 +131,7 @@ private:
     void restoreBatch();
 
     // State and publishing.
+    static bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses);
     UploadQueueState snapshot() const;
     bool hasOpenTasks() const;
     bool hasWork() const;

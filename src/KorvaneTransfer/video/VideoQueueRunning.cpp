@@ -14,10 +14,6 @@ constexpr std::string_view signInText = "Sign in to upload videos.";
 constexpr std::string_view sessionChangedText =
     "Video upload stopped because the session or environment changed.";
 
-bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses) {
-    return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-}
-
 } // namespace
 
 void VideoQueue::requeue(StoredVideoTask& task) {
@@ -124,6 +120,11 @@ Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
         phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
         changed();
     }
+    co_await startUnlessPaused();
+}
+
+Async<void> VideoQueue::startUnlessPaused() {
+    // Requeued tasks of a paused queue wait for resume.
     if (paused_) {
         if (!batchIsEmpty() && !active_) {
             phase_ = UploadPhase::paused;
@@ -145,14 +146,7 @@ Async<void> VideoQueue::retryAllFailed() {
     if (!any) {
         co_return;
     }
-    if (paused_) {
-        if (!batchIsEmpty() && !active_) {
-            phase_ = UploadPhase::paused;
-        }
-        changed();
-        co_return;
-    }
-    co_await startNow();
+    co_await startUnlessPaused();
 }
 
 UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) {
