@@ -7,6 +7,7 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -609,6 +610,59 @@ TEST_F(VideoQueueTest, ListenersHearTheStateAtOnceAndAfterEveryChange) {
     const std::size_t before = heard.size();
     start();
     EXPECT_EQ(heard.size(), before);
+}
+
+} // namespace
+
+namespace {
+
+// The queue as the application runs it: its strand, the transfer and the saves on the shared
+// thread pool, the transfer reporting from there while the test thread only waits.
+TEST(VideoQueueOnThreads, AnUploadReportsFromItsOwnThreadsAndEndsInSuccess) {
+    TemporaryDirectory dir;
+    TestLoop loop;
+    ManualClock clock;
+    const std::string path = dir / "a.mp4";
+    writeText(path, "0123456789");
+    auto store = VideoQueueStore::make(dir / "queue.json", 0ms, clock);
+    VideoQueueDependencies dependencies(
+        []() -> Async<std::optional<VideoAccount>> {
+            co_return VideoAccount{"u1", 1};
+        },
+        [](std::string) -> Async<VideoProbeResult> {
+            co_return VideoProbeResult{1, 2, 2, "avc1", 30, false};
+        },
+        [](std::string, VideoTransferHooks hooks) -> Async<std::int64_t> {
+            co_await hooks.assertSession();
+            for (double fraction : {0.25, 0.5, 1.0}) {
+                hooks.onProgress(fraction);
+            }
+            hooks.onStage(UploadItemStage::finalizing);
+            const std::optional<VideoAccount> pinned = co_await hooks.pinnedAccount();
+            co_return pinned ? 31 : 0;
+        },
+        [](std::vector<VideoUploadIdentity>,
+           VideoQueueDependencies::Progress) -> Async<std::map<std::string, std::int64_t>> {
+            co_return std::map<std::string, std::int64_t>{};
+        },
+        []() -> Async<std::optional<std::int64_t>> { co_return std::nullopt; });
+    KorvaneLogger logger{LogLevel::trace, {}, {}, std::make_shared<MemoryLogDestination>()};
+    auto queue = VideoQueue::make(store, std::move(dependencies), logger);
+    std::atomic<bool> done = false;
+    loop.run(queue->subscribe([&](const UploadQueueState& state) {
+        if (!state.items.empty() && state.items[0].status == UploadItemStatus::success) {
+            done = true;
+        }
+    }));
+    loop.run(queue->prepare({path}, {}));
+    loop.run(queue->start());
+    ASSERT_TRUE(loop.runUntil([&] { return done.load(); }));
+    const std::vector<StoredVideoTask> tasks = loop.run(queue->tasks());
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].videoId, 31);
+    EXPECT_EQ(tasks[0].progress, 100);
+    loop.run(queue->shutdown());
+    EXPECT_NE(readText(dir / "queue.json").find(R"("videoId":31)"), std::string::npos);
 }
 
 } // namespace
