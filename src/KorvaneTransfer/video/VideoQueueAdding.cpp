@@ -49,12 +49,6 @@ std::string nameSizeKey(const StoredVideoTask& task) {
     return task.name + std::string(1, '\0') + std::to_string(task.size);
 }
 
-void rethrowIfCancelled(const std::exception_ptr& error) {
-    if (isCancellation(error)) {
-        std::rethrow_exception(error);
-    }
-}
-
 } // namespace
 
 void VideoQueue::reportReview(std::optional<UploadReviewProgress> progress) {
@@ -168,7 +162,9 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     outcome.result = co_await probe(path);
                 } catch (...) {
                     outcome.error = std::current_exception();
-                    rethrowIfCancelled(outcome.error);
+                    if (isCancellation(outcome.error)) {
+                        throw; // the whole add was cancelled, not this probe
+                    }
                 }
                 co_return outcome;
             });
@@ -239,33 +235,26 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             }
         };
         TaskGroup<void> group;
+        // Neither question fails towards the queue: an unanswered one is answered with nothing.
         group.spawn([this, answers, identities = std::move(identities), progress]() -> Async<void> {
-            // The check never fails towards the queue; one that does anyway finds nothing.
-            try {
-                if (dependencies_.findExistingReportingUnavailable) {
-                    answers->matches = co_await dependencies_.findExistingReportingUnavailable(
-                        identities, progress,
-                        [answers] { answers->unavailable.withLock([](bool& flag) { flag = true; }); });
-                } else {
-                    answers->matches = co_await dependencies_.findExisting(identities, progress);
-                }
-            } catch (...) {
-                rethrowIfCancelled(std::current_exception());
+            if (dependencies_.findExistingReportingUnavailable) {
+                answers->matches =
+                    co_await dependencies_.findExistingReportingUnavailable(identities, progress, [answers] {
+                        answers->unavailable.withLock([](bool& flag) { flag = true; });
+                    });
+            } else {
+                answers->matches = co_await dependencies_.findExisting(identities, progress);
             }
         });
         group.spawn([this, answers]() -> Async<void> {
-            try {
-                if (dependencies_.storage) {
-                    answers->storage = co_await dependencies_.storage();
-                    if (answers->storage) {
-                        answers->remainingBytes = std::max<std::int64_t>(
-                            answers->storage->quotaBytes - answers->storage->usedBytes, 0);
-                    }
-                } else if (dependencies_.remainingStorage) {
-                    answers->remainingBytes = co_await dependencies_.remainingStorage();
+            if (dependencies_.storage) {
+                answers->storage = co_await dependencies_.storage();
+                if (answers->storage) {
+                    answers->remainingBytes =
+                        std::max<std::int64_t>(answers->storage->quotaBytes - answers->storage->usedBytes, 0);
                 }
-            } catch (...) {
-                rethrowIfCancelled(std::current_exception());
+            } else if (dependencies_.remainingStorage) {
+                answers->remainingBytes = co_await dependencies_.remainingStorage();
             }
         });
         co_await group.waitAll();
