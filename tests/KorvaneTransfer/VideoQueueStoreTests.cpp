@@ -2,6 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneTransfer/model/UploadDecodingError.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
@@ -323,6 +324,63 @@ TEST(VideoQueueStorePaths, TheApplicationsStoreLivesInTheEnvironmentsFile) {
     ManualClock clock{loop.settler()};
     EXPECT_EQ(VideoQueueStore::make(DesktopDataPaths("/d"), "my env", clock, loop)->path(),
               "/d/video-upload-queue.my_env.json");
+}
+
+TEST(StoredVideoTaskCoding, EveryFieldUnderItsOwnNameInFieldOrder) {
+    StoredVideoTask full{"video-1",
+                         "b1",
+                         UploadMediaKind::video,
+                         "a.mp4",
+                         10,
+                         UploadItemStatus::skipped,
+                         0,
+                         0,
+                         "This video already exists in Korvane (same filename and size).",
+                         77,
+                         UploadItemStage::finalizing,
+                         UploadSkipReason::tooLarge,
+                         UploadVideoMeta{1.5, 640, 480, "avc1", 25, true},
+                         "2026-01-01T00:00:00.000Z",
+                         "2026-01-02T00:00:00.000Z",
+                         "u1",
+                         "/v/a.mp4",
+                         "/real/a.mp4",
+                         "https://t",
+                         true};
+    const std::string fullText = OrderedJSON::text(full.json(), 0);
+    EXPECT_EQ(
+        fullText,
+        R"({"id":"video-1","batchId":"b1","kind":"video","name":"a.mp4","size":10,"status":"skipped",)"
+        R"("progress":0,"transferredBytes":0,"error":"This video already exists in Korvane (same filename )"
+        R"(and size).","videoId":77,"stage":"finalizing","skipReason":"too-large","video":)"
+        R"({"durationSeconds":1.5,"width":640,"height":480,"codec":"avc1","frameRate":25,"hasAudio":true},)"
+        R"("addedAt":"2026-01-01T00:00:00.000Z","finishedAt":"2026-01-02T00:00:00.000Z","accountId":"u1",)"
+        R"("path":"/v/a.mp4","realPath":"/real/a.mp4","thumbnailUrl":"https://t","missing":true})");
+    EXPECT_EQ(StoredVideoTask::fromJSON(OrderedJSON::parse(fullText)), full);
+
+    StoredVideoTask plain;
+    plain.id = "video-2";
+    plain.path = plain.realPath = "/v/b.mp4";
+    const std::string plainText = OrderedJSON::text(plain.json(), 0);
+    EXPECT_EQ(plainText, R"({"id":"video-2","batchId":"","kind":"video","name":"","size":0,"status":"ready",)"
+                         R"("progress":0,"transferredBytes":0,"addedAt":"","accountId":"","path":"/v/b.mp4",)"
+                         R"("realPath":"/v/b.mp4"})");
+    OrderedJSON withNulls = OrderedJSON::parse(plainText);
+    withNulls.objectValue()->setValue("error", OrderedJSON(nullptr));
+    withNulls.objectValue()->setValue("video", OrderedJSON(nullptr));
+    EXPECT_EQ(StoredVideoTask::fromJSON(withNulls), plain);
+
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, OrderedJSON>>{{"realPath", OrderedJSON(nullptr)},
+                                                          {"size", OrderedJSON(1.5)},
+                                                          {"status", OrderedJSON("done")},
+                                                          {"kind", OrderedJSON("film")},
+                                                          {"missing", OrderedJSON("yes")},
+                                                          {"stage", OrderedJSON("ending")}}) {
+        OrderedJSON broken = OrderedJSON::parse(plainText);
+        broken.objectValue()->setValue(key, value);
+        EXPECT_THROW(StoredVideoTask::fromJSON(broken), UploadDecodingError) << key;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/UploadItemStatus.h"
 #include "KorvaneTransfer/model/UploadItemStage.h"
 #include "KorvaneTransfer/model/UploadMediaKind.h"
@@ -37,6 +38,13 @@ struct StoredVideoTask {
     std::optional<bool> missing;
 
     bool operator==(const StoredVideoTask&) const = default;
+
+    // Every field under its own name in field order, the optional ones only when present. The
+    // queue's file does not use this form; it has a row form of its own (VideoQueueStore).
+    OrderedJSON::Object json() const;
+    // Every field that is not optional is required with its type; an absent or null optional one
+    // reads as absent. Throws UploadDecodingError.
+    static StoredVideoTask fromJSON(const OrderedJSON& value);
 };
 
 } // namespace korvane
