@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Async.h"
+#include "Concurrency/Task.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneTransfer/dependencies/Locked.h"
+#include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/progress/TransferRateTracker.h"
+#include "KorvaneTransfer/video/StoredVideoTask.h"
+#include "KorvaneTransfer/video/VideoQueueDependencies.h"
+#include "KorvaneTransfer/video/VideoQueueStore.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+struct VideoQueueOptions {
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Runs the queue's strand, the transfers and the saves; a TestLoop in tests.
+    Executor* base = nullptr; // the shared thread pool when not set
+    // Stamps tasks and rate samples.
+    WallClock now = [] { return std::chrono::system_clock::now(); };
+};
+
+// The video half of the uploads: every video task of every account on this computer, checked
+// when added and uploaded one at a time through the application's `transfer`. A video cut off by
+// a pause-now, a sign-out or a quit is never started again by itself: it waits, interrupted, for
+// the user to resume or retry it. The hub drives it through `TransferVideoHalf`; the application
+// calls `shutdown` at quit.
+class VideoQueue final : public TransferVideoHalf,
+                         public Actor,
+                         public std::enable_shared_from_this<VideoQueue> {
+public:
+    using WallClock = VideoQueueOptions::WallClock;
+    using Options = VideoQueueOptions;
+
+    static std::shared_ptr<VideoQueue> make(std::shared_ptr<VideoQueueStore> store,
+                                            VideoQueueDependencies dependencies, const KorvaneLogger& logger,
+                                            Options options = {});
+
+    enum class AbortReason { cancel, interrupt };
+    using HookEvent = std::variant<UploadItemStage, double>; // a stage, or the fraction sent
+
+    // TransferVideoHalf
+    Async<std::string> subscribe(UploadQueueListener listener) override;
+    Async<void> unsubscribe(std::string id) override;
+    Async<void> onReviewProgress(UploadReviewProgressHandler handler) override;
+    Async<void> onPreflight(UploadPreflightHandler handler) override;
+    Async<UploadQueueState> state() override;
+    Async<std::optional<std::string>> localPath(std::string id) override;
+    Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) override;
+    Async<void> prepare(std::vector<std::string> paths,
+                        std::function<Async<std::int64_t>()> reservedBytes) override;
+    Async<void> start() override;
+    Async<void> pause() override;
+    Async<void> resume() override;
+    Async<void> cancel(std::string id) override;
+    Async<void> retry(std::string id, bool hold) override;
+    Async<void> retryFailed() override;
+    Async<void> remove(std::string id) override;
+    Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids) override;
+    Async<bool> abortActive(std::string message) override;
+    Async<void> checkStorage() override;
+    Async<UploadQueueState> restore() override;
+    Async<int> restoredInterrupted() override;
+    Async<void> handleAccountChange() override;
+    Async<void> signOut() override;
+    Async<void> clearFailed() override;
+    Async<void> clearFinished() override;
+
+    // At quit: interrupts everything, waits for the run to end and puts the queue on disk.
+    Async<void> shutdown();
+    Async<std::optional<VideoAccount>> pinnedAccount();
+    // Every task of every account, in order.
+    Async<std::vector<StoredVideoTask>> tasks();
+
+private:
+    struct ActiveUpload {
+        std::string id;
+        Task<std::int64_t> work;
+        std::shared_ptr<Locked<bool>> finalizing;
+    };
+
+    VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDependencies dependencies,
+               const KorvaneLogger& logger, Executor& base, WallClock now);
+
+    // Adding and checking.
+    Async<void> enqueue(std::vector<std::string> paths, std::function<Async<std::int64_t>()> additionalBytes);
+    void applyProbeResult(const std::string& id, const std::optional<VideoProbeResult>& result,
+                          const std::exception_ptr& error);
+    Async<void> refreshStorage();
+    void reportReview(std::optional<UploadReviewProgress> progress);
+    void skip(StoredVideoTask& task, UploadSkipReason reason, std::string text);
+
+    // Running and commands.
+    Async<void> startNow();
+    void pauseNow();
+    bool pauseNow(const std::string& message);
+    void cancelItem(const std::string& id);
+    Async<void> retryItem(const std::string& id, bool keepPaused);
+    Async<void> retryAllFailed();
+    Async<void> startUnlessPaused();
+    UploadRemoveCounts removeItems(const std::vector<std::string>& ids);
+    void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
+    void ensurePump();
+    Async<void> runLoop();
+    std::optional<std::string> nextQueuedId() const;
+    void pumpFinished();
+    Async<void> runOne(std::string id);
+    void applyHookEvent(const std::string& id, const HookEvent& event);
+    Async<void> assertSession();
+    void requeue(StoredVideoTask& task);
+
+    // Lifecycle.
+    Async<UploadQueueState> restoreNow();
+    Async<void> followAccount();
+    void interruptAll(const std::string& message);
+    void settlePhase();
+    void restoreBatch();
+
+    // State and publishing.
+    static bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses);
+    UploadQueueState snapshot() const;
+    bool hasOpenTasks() const;
+    bool hasWork() const;
+    bool batchIsEmpty() const;
+    std::vector<StoredVideoTask*> batchTasks();
+    std::vector<const StoredVideoTask*> batchTasks() const;
+    StoredVideoTask* task(const std::string& id);
+    StoredVideoTask* accountTask(const std::string& id);
+    std::int64_t batchTransferredBytes() const;
+    void recordRateSample();
+    double bytesPerSecond() const;
+    void schedulePersist();
+    void publishSnapshot();
+    void changed(); // schedulePersist, then publishSnapshot
+    std::string nowText() const;
+    Async<std::optional<VideoAccount>> signedInAccount();
+
+    const std::shared_ptr<VideoQueueStore> store_;
+    const VideoQueueDependencies dependencies_;
+    const std::shared_ptr<KorvaneLogger> logger_;
+    Executor& base_;
+    const WallClock now_;
+
+    // On the strand only.
+    std::vector<StoredVideoTask> tasks_;
+    std::optional<std::string> accountId_;
+    std::optional<std::string> currentBatchId_;
+    UploadPhase phase_ = UploadPhase::idle;
+    bool paused_ = false;
+    bool reviewing_ = false;
+    std::optional<std::string> message_;
+    std::optional<VideoAccount> pin_;
+    std::optional<ActiveUpload> active_;
+    std::optional<AbortReason> abortReason_;
+    Task<void> pumping_;
+    Task<void> persisting_;
+    std::string interruptMessage_ = "Upload interrupted.";
+    TransferRateTracker rate_;
+    bool disposed_ = false;
+    int interruptedAtRestore_ = 0;
+    std::map<std::string, UploadQueueListener> listeners_;
+
+    // Set and read off the strand too.
+    Locked<UploadReviewProgressHandler> reviewListener_;
+    Locked<UploadPreflightHandler> preflightListener_;
+};
+
+} // namespace korvane

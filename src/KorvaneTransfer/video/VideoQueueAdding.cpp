@@ -1,0 +1,356 @@
+#include "Concurrency/TaskGroup.h"
+#include "Concurrency/WorkerPool.h"
+#include "Crypto/Crypto.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/support/UploadFormat.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+#include "KorvaneTransfer/video/VideoQueue.h"
+
+#include <cmath>
+#include <set>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::int64_t sizeLimit = 107'374'182'400; // 100 GiB; exactly this passes
+constexpr std::size_t probesAtOnce = 4;
+constexpr std::string_view detailsText =
+    "Korvane could not read this video's details. It may be truncated, still being written, or not a video.";
+
+struct ProbeOutcome {
+    std::string id;
+    std::optional<VideoProbeResult> result;
+    std::exception_ptr error;
+};
+
+// What the file system says of one added path, read on a worker.
+struct ResolvedPath {
+    std::optional<std::string> realPath;
+    std::optional<std::int64_t> size; // set only for a regular file that could be examined
+};
+
+ResolvedPath resolve(const std::string& path) {
+    ResolvedPath resolved;
+    try {
+        resolved.realPath = POSIX::realPath(path);
+        const POSIX::FileStatus status = POSIX::fileStatus(*resolved.realPath, true);
+        if (status.isRegularFile) {
+            resolved.size = status.size;
+        }
+    } catch (const std::exception&) {
+    }
+    return resolved;
+}
+
+std::string nameSizeKey(const StoredVideoTask& task) {
+    return task.name + std::string(1, '\0') + std::to_string(task.size);
+}
+
+} // namespace
+
+void VideoQueue::reportReview(std::optional<UploadReviewProgress> progress) {
+    if (progress) {
+        progress->media = UploadMediaKind::video;
+    }
+    // Copied under the lock and called outside it, so that the handler may be replaced meanwhile.
+    const UploadReviewProgressHandler handler =
+        reviewListener_.withLock([](const UploadReviewProgressHandler& current) { return current; });
+    if (handler) {
+        handler(progress);
+    }
+}
+
+void VideoQueue::skip(StoredVideoTask& task, UploadSkipReason reason, std::string text) {
+    task.status = UploadItemStatus::skipped;
+    task.skipReason = reason;
+    task.error = std::move(text);
+    task.finishedAt = nowText();
+}
+
+Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
+                                std::function<Async<std::int64_t>()> additionalBytes) {
+    const std::optional<VideoAccount> account = co_await signedInAccount();
+    if (!account) {
+        throw UploadFailure("Sign in to upload videos.");
+    }
+    accountId_ = account->id;
+    if (paths.empty()) {
+        co_return;
+    }
+    if (!hasOpenTasks()) {
+        currentBatchId_ = Crypto::randomUUID();
+        phase_ = UploadPhase::idle;
+        paused_ = false;
+        message_.reset();
+        rate_.samples.clear();
+    }
+    const std::string batchId = *currentBatchId_;
+    reviewing_ = true;
+    message_.reset();
+    publishSnapshot();
+    reportReview(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+
+    // The file's identity within the queue is its resolved path: whether the task already there
+    // succeeded decides the wording of the skip.
+    std::map<std::string, bool> uploadedByPath;
+    for (const StoredVideoTask& task : tasks_) {
+        if (task.accountId == account->id && !excludedStatuses().contains(task.status)) {
+            uploadedByPath[task.realPath] = task.status == UploadItemStatus::success;
+        }
+    }
+
+    std::vector<StoredVideoTask> added;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const std::string& path = paths[n];
+        StoredVideoTask task;
+        task.id = "video-" + Crypto::randomUUID();
+        task.batchId = batchId;
+        task.name = pathBaseName(path);
+        if (task.name.empty()) {
+            task.name = path;
+        }
+        task.addedAt = nowText();
+        task.accountId = account->id;
+        task.path = path;
+        task.realPath = path;
+        const ResolvedPath resolved = co_await WorkerPool::shared().run([path] { return resolve(path); });
+        if (resolved.realPath) {
+            task.realPath = *resolved.realPath;
+        }
+        if (!resolved.size) {
+            skip(task, UploadSkipReason::unreadable, "The selected video no longer exists.");
+        } else {
+            task.size = *resolved.size;
+            const auto earlier = uploadedByPath.find(task.realPath);
+            if (earlier == uploadedByPath.end()) {
+                uploadedByPath.emplace(task.realPath, false);
+            } else if (earlier->second) {
+                skip(task, UploadSkipReason::duplicate,
+                     "This video was already uploaded from this computer.");
+            } else {
+                skip(task, UploadSkipReason::queued, "This video is already in the upload queue.");
+            }
+        }
+        added.push_back(std::move(task));
+        reportReview(UploadReviewProgress{UploadReviewStage::scanning, static_cast<int>(n + 1), std::nullopt,
+                                          std::nullopt});
+    }
+    std::vector<std::string> addedIds;
+    std::vector<std::pair<std::string, std::string>> toProbe;
+    for (const StoredVideoTask& task : added) {
+        addedIds.push_back(task.id);
+        if (task.status == UploadItemStatus::ready) {
+            toProbe.emplace_back(task.id, task.path);
+        }
+    }
+    tasks_.insert(tasks_.end(), added.begin(), added.end());
+    publishSnapshot();
+
+    const int probeTotal = static_cast<int>(toProbe.size());
+    reportReview(UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
+    {
+        TaskGroup<ProbeOutcome> group;
+        std::size_t started = 0;
+        const auto startNext = [&] {
+            auto [id, path] = toProbe[started++];
+            group.spawn([probe = dependencies_.probe, id, path]() -> Async<ProbeOutcome> {
+                ProbeOutcome outcome{id, std::nullopt, nullptr};
+                try {
+                    outcome.result = co_await probe(path);
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                    if (isCancellation(outcome.error)) {
+                        throw; // the whole add was cancelled, not this probe
+                    }
+                }
+                co_return outcome;
+            });
+        };
+        while (started < toProbe.size() && started < probesAtOnce) {
+            startNext();
+        }
+        int answered = 0;
+        while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
+            applyProbeResult(outcome->id, outcome->result, outcome->error);
+            publishSnapshot();
+            reportReview(
+                UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal, std::nullopt});
+            if (started < toProbe.size()) {
+                startNext();
+            }
+        }
+    }
+
+    const auto stillReady = [&] {
+        std::vector<StoredVideoTask*> ready;
+        for (const std::string& id : addedIds) {
+            StoredVideoTask* found = task(id);
+            if (found && found->status == UploadItemStatus::ready) {
+                ready.push_back(found);
+            }
+        }
+        return ready;
+    };
+    std::vector<StoredVideoTask*> remaining = stillReady();
+    reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0, static_cast<int>(remaining.size()),
+                                      std::nullopt});
+    {
+        const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
+        std::set<std::string> keys;
+        for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+            if (!addedSet.contains(task->id) && !excludedStatuses().contains(task->status)) {
+                keys.insert(nameSizeKey(*task));
+            }
+        }
+        for (StoredVideoTask* task : remaining) {
+            if (!keys.insert(nameSizeKey(*task)).second) {
+                skip(*task, UploadSkipReason::queued,
+                     "This video is already in the upload queue (same filename and size).");
+            }
+        }
+    }
+
+    remaining = stillReady();
+    if (!remaining.empty()) {
+        std::vector<VideoUploadIdentity> identities;
+        for (const StoredVideoTask* task : remaining) {
+            identities.push_back({task->id, task->name, task->size});
+        }
+        struct Answers {
+            std::map<std::string, std::int64_t> matches;
+            std::optional<UploadStorage> storage;
+            std::optional<std::int64_t> remainingBytes;
+            Locked<bool> unavailable{false};
+        };
+        auto answers = std::make_shared<Answers>();
+        VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
+                                                                              std::size_t total) {
+            if (auto self = weak.lock()) {
+                self->reportReview(UploadReviewProgress{UploadReviewStage::preflight,
+                                                        static_cast<int>(completed), static_cast<int>(total),
+                                                        std::nullopt});
+            }
+        };
+        TaskGroup<void> group;
+        // Neither question fails towards the queue: an unanswered one is answered with nothing.
+        group.spawn([this, answers, identities = std::move(identities), progress]() -> Async<void> {
+            if (dependencies_.findExistingReportingUnavailable) {
+                answers->matches =
+                    co_await dependencies_.findExistingReportingUnavailable(identities, progress, [answers] {
+                        answers->unavailable.withLock([](bool& flag) { flag = true; });
+                    });
+            } else {
+                answers->matches = co_await dependencies_.findExisting(identities, progress);
+            }
+        });
+        group.spawn([this, answers]() -> Async<void> {
+            if (dependencies_.storage) {
+                answers->storage = co_await dependencies_.storage();
+                if (answers->storage) {
+                    answers->remainingBytes =
+                        std::max<std::int64_t>(answers->storage->quotaBytes - answers->storage->usedBytes, 0);
+                }
+            } else if (dependencies_.remainingStorage) {
+                answers->remainingBytes = co_await dependencies_.remainingStorage();
+            }
+        });
+        co_await group.waitAll();
+
+        for (StoredVideoTask* task : stillReady()) {
+            if (const auto match = answers->matches.find(task->id); match != answers->matches.end()) {
+                skip(*task, UploadSkipReason::duplicate,
+                     "This video already exists in Korvane (same filename and size).");
+                task->videoId = match->second;
+            }
+        }
+        const UploadPreflightHandler preflight =
+            preflightListener_.withLock([](const UploadPreflightHandler& current) { return current; });
+        if (preflight) {
+            preflight(VideoPreflightResult{answers->storage,
+                                           answers->unavailable.withLock([](bool& flag) { return flag; })});
+        } else if (answers->remainingBytes) {
+            std::int64_t needed = 0;
+            for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+                if (task->status == UploadItemStatus::ready || task->status == UploadItemStatus::queued ||
+                    task->status == UploadItemStatus::failed ||
+                    task->status == UploadItemStatus::interrupted) {
+                    needed += task->size;
+                }
+            }
+            if (additionalBytes) {
+                needed += co_await additionalBytes();
+            }
+            if (*answers->remainingBytes < needed) {
+                message_ = "This batch needs " + formatUploadBytes(needed) + ", but only " +
+                           formatUploadBytes(*answers->remainingBytes) + " of storage remain.";
+            }
+        }
+    }
+
+    if (phase_ != UploadPhase::connecting && phase_ != UploadPhase::running &&
+        phase_ != UploadPhase::pausing) {
+        phase_ = UploadPhase::review;
+    }
+    reviewing_ = false;
+    reportReview(std::nullopt);
+    changed();
+}
+
+void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoProbeResult>& result,
+                                  const std::exception_ptr& error) {
+    StoredVideoTask* found = task(id);
+    if (!found) {
+        return;
+    }
+    if (error || !result) {
+        bool unsupported = false;
+        try {
+            if (error) {
+                std::rethrow_exception(error);
+            }
+        } catch (const VideoProbeError& probeError) {
+            unsupported = probeError.kind == VideoProbeError::Kind::unsupportedFormat;
+        } catch (...) {
+        }
+        if (unsupported) {
+            skip(*found, UploadSkipReason::unsupported, "Unsupported file format");
+        } else {
+            skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
+        }
+        return;
+    }
+    if (!(result->durationSeconds > 0) || result->width < 1 || result->height < 1) {
+        skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
+        return;
+    }
+    std::optional<double> frameRate = result->frameRate;
+    if (frameRate && (*frameRate == 0 || std::isnan(*frameRate))) {
+        frameRate.reset();
+    }
+    found->video = UploadVideoMeta{result->durationSeconds, result->width, result->height,
+                                   result->videoCodec,      frameRate,     result->hasAudio};
+    if (found->size > sizeLimit) {
+        skip(*found, UploadSkipReason::tooLarge,
+             "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.");
+    }
+}
+
+Async<void> VideoQueue::refreshStorage() {
+    if (!dependencies_.storage) {
+        co_return;
+    }
+    const std::optional<UploadStorage> storage = co_await dependencies_.storage();
+    if (!storage) {
+        co_return;
+    }
+    const UploadPreflightHandler preflight =
+        preflightListener_.withLock([](const UploadPreflightHandler& current) { return current; });
+    if (preflight) {
+        preflight(VideoPreflightResult{storage, false});
+    }
+}
+
+} // namespace korvane

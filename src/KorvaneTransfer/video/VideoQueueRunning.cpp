@@ -1,0 +1,365 @@
+#include "Concurrency/Channel.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/video/VideoQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::string_view signInText = "Sign in to upload videos.";
+constexpr std::string_view sessionChangedText =
+    "Video upload stopped because the session or environment changed.";
+
+} // namespace
+
+void VideoQueue::requeue(StoredVideoTask& task) {
+    task.status = UploadItemStatus::queued;
+    task.progress = 0;
+    task.transferredBytes = 0;
+    task.error.reset();
+    task.finishedAt.reset();
+}
+
+Async<void> VideoQueue::startNow() {
+    const std::optional<VideoAccount> account = co_await signedInAccount();
+    if (!account) {
+        throw UploadFailure(std::string(signInText));
+    }
+    accountId_ = account->id;
+    bool hasQueued = false;
+    for (StoredVideoTask* task : batchTasks()) {
+        if (task->status == UploadItemStatus::ready) {
+            task->status = UploadItemStatus::queued;
+        }
+        hasQueued =
+            hasQueued || isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading});
+    }
+    if (!hasQueued) {
+        paused_ = false;
+        settlePhase();
+        changed();
+        co_return;
+    }
+    paused_ = false;
+    message_.reset();
+    const std::optional<VideoAccount> pinned = co_await signedInAccount();
+    if (!pinned) {
+        changed();
+        throw UploadFailure(std::string(signInText));
+    }
+    pin_ = pinned;
+    phase_ = UploadPhase::running;
+    changed();
+    ensurePump();
+}
+
+void VideoQueue::pauseNow() {
+    if (!hasWork()) {
+        return;
+    }
+    paused_ = true;
+    phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
+    changed();
+}
+
+bool VideoQueue::pauseNow(const std::string& message) {
+    if (!active_) {
+        return false;
+    }
+    if (!paused_ && hasWork()) {
+        paused_ = true;
+        phase_ = UploadPhase::pausing;
+        changed();
+    }
+    // Once every byte is sent the upload is left to finish: cutting it off then would lose it.
+    if (active_->finalizing->withLock([](bool& finalizing) { return finalizing; })) {
+        return false;
+    }
+    interruptMessage_ = message;
+    abortReason_ = AbortReason::interrupt;
+    active_->work.cancel();
+    return true;
+}
+
+void VideoQueue::cancelItem(const std::string& id) {
+    StoredVideoTask* found = accountTask(id);
+    if (!found) {
+        return;
+    }
+    if (active_ && active_->id == found->id) {
+        abortReason_ = AbortReason::cancel;
+        active_->work.cancel();
+        return;
+    }
+    if (isOneOf(found->status, {UploadItemStatus::ready, UploadItemStatus::queued, UploadItemStatus::failed,
+                                UploadItemStatus::interrupted})) {
+        found->status = UploadItemStatus::cancelled;
+        found->finishedAt = nowText();
+        changed();
+    }
+}
+
+Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
+    StoredVideoTask* found = accountTask(id);
+    if (!found || !isOneOf(found->status, {UploadItemStatus::failed, UploadItemStatus::cancelled,
+                                           UploadItemStatus::interrupted})) {
+        co_return;
+    }
+    requeue(*found);
+    if (currentBatchId_) {
+        found->batchId = *currentBatchId_;
+    } else {
+        currentBatchId_ = found->batchId;
+    }
+    if (keepPaused && !paused_ && hasWork()) {
+        paused_ = true;
+        phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
+        changed();
+    }
+    co_await startUnlessPaused();
+}
+
+Async<void> VideoQueue::startUnlessPaused() {
+    // Requeued tasks of a paused queue wait for resume.
+    if (paused_) {
+        if (!batchIsEmpty() && !active_) {
+            phase_ = UploadPhase::paused;
+        }
+        changed();
+        co_return;
+    }
+    co_await startNow();
+}
+
+Async<void> VideoQueue::retryAllFailed() {
+    bool any = false;
+    for (StoredVideoTask* task : batchTasks()) {
+        if (isOneOf(task->status, {UploadItemStatus::failed, UploadItemStatus::interrupted})) {
+            requeue(*task);
+            any = true;
+        }
+    }
+    if (!any) {
+        co_return;
+    }
+    co_await startUnlessPaused();
+}
+
+UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) {
+    UploadRemoveCounts counts;
+    if (!accountId_) {
+        return counts;
+    }
+    std::vector<StoredVideoTask> kept;
+    kept.reserve(tasks_.size());
+    for (StoredVideoTask& task : tasks_) {
+        if (task.accountId != *accountId_ || std::find(ids.begin(), ids.end(), task.id) == ids.end()) {
+            kept.push_back(std::move(task));
+        } else if (task.status == UploadItemStatus::uploading || (active_ && active_->id == task.id)) {
+            ++counts.skipped;
+            kept.push_back(std::move(task));
+        } else {
+            ++counts.removed;
+        }
+    }
+    tasks_ = std::move(kept);
+    if (counts.removed > 0) {
+        changed();
+    }
+    return counts;
+}
+
+void VideoQueue::removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo) {
+    if (!accountId_) {
+        return;
+    }
+    const std::size_t before = tasks_.size();
+    std::erase_if(
+        tasks_, [&](const StoredVideoTask& task) { return task.accountId == *accountId_ && shouldGo(task); });
+    if (tasks_.size() != before) {
+        changed();
+    }
+}
+
+void VideoQueue::ensurePump() {
+    if (pumping_) {
+        return;
+    }
+    pumping_ = detached([self = shared_from_this()]() -> Async<void> { co_await self->runLoop(); });
+}
+
+Async<void> VideoQueue::runLoop() {
+    for (;;) {
+        if (paused_ || disposed_) {
+            break;
+        }
+        const std::optional<std::string> id = nextQueuedId();
+        if (!id) {
+            break;
+        }
+        co_await runOne(*id);
+    }
+    pumpFinished();
+}
+
+std::optional<std::string> VideoQueue::nextQueuedId() const {
+    for (const StoredVideoTask* task : batchTasks()) {
+        if (task->status == UploadItemStatus::queued) {
+            return task->id;
+        }
+    }
+    return std::nullopt;
+}
+
+void VideoQueue::pumpFinished() {
+    pumping_ = {};
+    if (paused_) {
+        if (!batchIsEmpty()) {
+            phase_ = UploadPhase::paused;
+        }
+    } else {
+        settlePhase();
+    }
+    changed();
+}
+
+Async<void> VideoQueue::runOne(std::string id) {
+    StoredVideoTask* found = task(id);
+    if (!found) {
+        co_return;
+    }
+    found->status = UploadItemStatus::uploading;
+    found->stage = UploadItemStage::probing;
+    found->progress = 0;
+    found->transferredBytes = 0;
+    found->error.reset();
+    const std::string path = found->path;
+    publishSnapshot();
+    abortReason_.reset();
+
+    // The transfer reports from its own threads; one reader on the strand applies the events in
+    // the order they were put.
+    Channel<HookEvent> events;
+    Task<void> reader = detached([self = shared_from_this(), events, id]() -> Async<void> {
+        while (std::optional<HookEvent> event = co_await events.next()) {
+            self->applyHookEvent(id, *event);
+        }
+    });
+    auto finalizing = std::make_shared<Locked<bool>>(false);
+    const std::weak_ptr<VideoQueue> weak = weak_from_this();
+    VideoTransferHooks hooks{
+        .onStage =
+            [events, finalizing](UploadItemStage stage) {
+                // Set before the event is put, so that a pause-now in between already sees it.
+                if (stage == UploadItemStage::finalizing) {
+                    finalizing->withLock([](bool& flag) { flag = true; });
+                }
+                events.send(stage);
+            },
+        .onProgress = [events](double fraction) { events.send(fraction); },
+        .assertSession = [weak]() -> Async<void> {
+            auto self = weak.lock();
+            if (!self) {
+                throw UploadFailure(std::string(sessionChangedText));
+            }
+            co_await self->isolated([self]() -> Async<void> { co_await self->assertSession(); });
+        },
+        .pinnedAccount = [weak]() -> Async<std::optional<VideoAccount>> {
+            auto self = weak.lock();
+            if (!self) {
+                co_return std::nullopt;
+            }
+            co_return co_await self->isolated(
+                [self]() -> Async<std::optional<VideoAccount>> { co_return self->pin_; });
+        },
+    };
+    Task<std::int64_t> work =
+        spawn(base_, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
+            co_return co_await transfer(path, hooks);
+        });
+    active_ = ActiveUpload{id, work, finalizing};
+    std::optional<std::int64_t> videoId;
+    std::exception_ptr error;
+    try {
+        videoId = co_await work;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    events.finish();
+    co_await reader;
+    assertIsolated();
+
+    StoredVideoTask* ended = task(id);
+    std::string errorText;
+    if (ended) {
+        if (videoId) {
+            // Also after a cancellation that came too late to stop it: the video is on the service.
+            ended->status = UploadItemStatus::success;
+            ended->progress = 100;
+            ended->transferredBytes = ended->size;
+            ended->videoId = videoId;
+        } else {
+            ended->progress = 0;
+            ended->transferredBytes = 0;
+            if (abortReason_ == AbortReason::cancel) {
+                ended->status = UploadItemStatus::cancelled;
+            } else if (abortReason_ == AbortReason::interrupt || disposed_) {
+                ended->status = UploadItemStatus::interrupted;
+                ended->error = interruptMessage_;
+            } else {
+                errorText = uploadErrorMessage(error, "Upload failed");
+                ended->status = UploadItemStatus::failed;
+                ended->error = errorText;
+            }
+        }
+        ended->stage.reset();
+        ended->finishedAt = nowText();
+    }
+    if (error && !abortReason_ && !disposed_) {
+        if (!ended) {
+            errorText = uploadErrorMessage(error, "Upload failed");
+        }
+        logger_->warn(
+            "video upload failed",
+            LogFields{{"event", "upload.video.failed"},
+                      {"err", errorText},
+                      {"upload", OrderedJSON(OrderedJSON::Object{
+                                     {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
+    }
+    active_.reset();
+    abortReason_.reset();
+    recordRateSample();
+    changed();
+}
+
+void VideoQueue::applyHookEvent(const std::string& id, const HookEvent& event) {
+    if (!active_ || active_->id != id) {
+        return;
+    }
+    StoredVideoTask* found = task(id);
+    if (!found) {
+        return;
+    }
+    if (const double* fraction = std::get_if<double>(&event)) {
+        found->transferredBytes = std::llround(*fraction * static_cast<double>(found->size));
+        found->progress = static_cast<int>(std::min<long long>(99, std::llround(*fraction * 100)));
+        recordRateSample();
+    } else {
+        found->stage = std::get<UploadItemStage>(event);
+    }
+    publishSnapshot();
+}
+
+Async<void> VideoQueue::assertSession() {
+    const std::optional<VideoAccount> account = co_await signedInAccount();
+    if (disposed_ || !pin_ || !account || account->generation != pin_->generation ||
+        account->id != pin_->id) {
+        throw UploadFailure(std::string(sessionChangedText));
+    }
+}
+
+} // namespace korvane
