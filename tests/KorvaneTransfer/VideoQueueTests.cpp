@@ -354,6 +354,22 @@ TEST_F(VideoQueueTest, AStorageShortfallIsTheQueuesMessageOnlyWithoutAPreflightL
     }
 }
 
+TEST_F(VideoQueueTest, AReviewThatFailsPartWayEndsTheReviewAndPassesTheFailureOn) {
+    std::vector<std::optional<UploadReviewProgress>> reports;
+    loop.run(queue->onReviewProgress(
+        [&](const std::optional<UploadReviewProgress>& progress) { reports.push_back(progress); }));
+    storage = UploadStorage{0, 10 * GiB};
+    // Only the step without a preflight listener asks for the reserved bytes.
+    const std::string text = failureText(queue->prepare({file("a.mp4")}, []() -> Async<std::int64_t> {
+        throw UploadFailure("reserved bytes unavailable");
+        co_return 0;
+    }));
+    EXPECT_EQ(text, "reserved bytes unavailable");
+    EXPECT_FALSE(state().reviewing);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::nullopt);
+}
+
 TEST_F(VideoQueueTest, AddingToABatchWithWorkLeftKeepsItAndAFinishedOneStartsAnother) {
     prepare({file("a.mp4")});
     const std::string first = *state().currentBatchId;

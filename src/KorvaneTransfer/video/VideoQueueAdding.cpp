@@ -1,3 +1,4 @@
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -93,207 +94,220 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     publishSnapshot();
     reportReview(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
 
-    // The file's identity within the queue is its resolved path: whether the task already there
-    // succeeded decides the wording of the skip.
-    std::map<std::string, bool> uploadedByPath;
-    for (const StoredVideoTask& task : tasks_) {
-        if (task.accountId == account->id && !excludedStatuses().contains(task.status)) {
-            uploadedByPath[task.realPath] = task.status == UploadItemStatus::success;
-        }
-    }
-
-    std::vector<StoredVideoTask> added;
-    for (std::size_t n = 0; n < paths.size(); ++n) {
-        const std::string& path = paths[n];
-        StoredVideoTask task;
-        task.id = "video-" + Crypto::randomUUID();
-        task.batchId = batchId;
-        task.name = pathBaseName(path);
-        if (task.name.empty()) {
-            task.name = path;
-        }
-        task.addedAt = nowText();
-        task.accountId = account->id;
-        task.path = path;
-        task.realPath = path;
-        const ResolvedPath resolved = co_await WorkerPool::shared().run([path] { return resolve(path); });
-        if (resolved.realPath) {
-            task.realPath = *resolved.realPath;
-        }
-        if (!resolved.size) {
-            skip(task, UploadSkipReason::unreadable, "The selected video no longer exists.");
-        } else {
-            task.size = *resolved.size;
-            const auto earlier = uploadedByPath.find(task.realPath);
-            if (earlier == uploadedByPath.end()) {
-                uploadedByPath.emplace(task.realPath, false);
-            } else if (earlier->second) {
-                skip(task, UploadSkipReason::duplicate,
-                     "This video was already uploaded from this computer.");
-            } else {
-                skip(task, UploadSkipReason::queued, "This video is already in the upload queue.");
+    // However the review ends, it ends: a failure or a cancellation part-way must not leave the
+    // queue looking as though it were still checking files.
+    co_await withCleanup(
+        [&]() -> Async<void> {
+            // The file's identity within the queue is its resolved path: whether the task already there
+            // succeeded decides the wording of the skip.
+            std::map<std::string, bool> uploadedByPath;
+            for (const StoredVideoTask& task : tasks_) {
+                if (task.accountId == account->id && !excludedStatuses().contains(task.status)) {
+                    uploadedByPath[task.realPath] = task.status == UploadItemStatus::success;
+                }
             }
-        }
-        added.push_back(std::move(task));
-        reportReview(UploadReviewProgress{UploadReviewStage::scanning, static_cast<int>(n + 1), std::nullopt,
-                                          std::nullopt});
-    }
-    std::vector<std::string> addedIds;
-    std::vector<std::pair<std::string, std::string>> toProbe;
-    for (const StoredVideoTask& task : added) {
-        addedIds.push_back(task.id);
-        if (task.status == UploadItemStatus::ready) {
-            toProbe.emplace_back(task.id, task.path);
-        }
-    }
-    tasks_.insert(tasks_.end(), added.begin(), added.end());
-    publishSnapshot();
 
-    const int probeTotal = static_cast<int>(toProbe.size());
-    reportReview(UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
-    {
-        TaskGroup<ProbeOutcome> group;
-        std::size_t started = 0;
-        const auto startNext = [&] {
-            auto [id, path] = toProbe[started++];
-            group.spawn([probe = dependencies_.probe, id, path]() -> Async<ProbeOutcome> {
-                ProbeOutcome outcome{id, std::nullopt, nullptr};
-                try {
-                    outcome.result = co_await probe(path);
-                } catch (...) {
-                    outcome.error = std::current_exception();
-                    if (isCancellation(outcome.error)) {
-                        throw; // the whole add was cancelled, not this probe
+            std::vector<StoredVideoTask> added;
+            for (std::size_t n = 0; n < paths.size(); ++n) {
+                const std::string& path = paths[n];
+                StoredVideoTask task;
+                task.id = "video-" + Crypto::randomUUID();
+                task.batchId = batchId;
+                task.name = pathBaseName(path);
+                if (task.name.empty()) {
+                    task.name = path;
+                }
+                task.addedAt = nowText();
+                task.accountId = account->id;
+                task.path = path;
+                task.realPath = path;
+                const ResolvedPath resolved =
+                    co_await WorkerPool::shared().run([path] { return resolve(path); });
+                if (resolved.realPath) {
+                    task.realPath = *resolved.realPath;
+                }
+                if (!resolved.size) {
+                    skip(task, UploadSkipReason::unreadable, "The selected video no longer exists.");
+                } else {
+                    task.size = *resolved.size;
+                    const auto earlier = uploadedByPath.find(task.realPath);
+                    if (earlier == uploadedByPath.end()) {
+                        uploadedByPath.emplace(task.realPath, false);
+                    } else if (earlier->second) {
+                        skip(task, UploadSkipReason::duplicate,
+                             "This video was already uploaded from this computer.");
+                    } else {
+                        skip(task, UploadSkipReason::queued, "This video is already in the upload queue.");
                     }
                 }
-                co_return outcome;
-            });
-        };
-        while (started < toProbe.size() && started < probesAtOnce) {
-            startNext();
-        }
-        int answered = 0;
-        while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
-            applyProbeResult(outcome->id, outcome->result, outcome->error);
+                added.push_back(std::move(task));
+                reportReview(UploadReviewProgress{UploadReviewStage::scanning, static_cast<int>(n + 1),
+                                                  std::nullopt, std::nullopt});
+            }
+            std::vector<std::string> addedIds;
+            std::vector<std::pair<std::string, std::string>> toProbe;
+            for (const StoredVideoTask& task : added) {
+                addedIds.push_back(task.id);
+                if (task.status == UploadItemStatus::ready) {
+                    toProbe.emplace_back(task.id, task.path);
+                }
+            }
+            tasks_.insert(tasks_.end(), added.begin(), added.end());
             publishSnapshot();
-            reportReview(
-                UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal, std::nullopt});
-            if (started < toProbe.size()) {
-                startNext();
-            }
-        }
-    }
 
-    const auto stillReady = [&] {
-        std::vector<StoredVideoTask*> ready;
-        for (const std::string& id : addedIds) {
-            StoredVideoTask* found = task(id);
-            if (found && found->status == UploadItemStatus::ready) {
-                ready.push_back(found);
-            }
-        }
-        return ready;
-    };
-    std::vector<StoredVideoTask*> remaining = stillReady();
-    reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0, static_cast<int>(remaining.size()),
-                                      std::nullopt});
-    {
-        const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
-        std::set<std::string> keys;
-        for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
-            if (!addedSet.contains(task->id) && !excludedStatuses().contains(task->status)) {
-                keys.insert(nameSizeKey(*task));
-            }
-        }
-        for (StoredVideoTask* task : remaining) {
-            if (!keys.insert(nameSizeKey(*task)).second) {
-                skip(*task, UploadSkipReason::queued,
-                     "This video is already in the upload queue (same filename and size).");
-            }
-        }
-    }
-
-    remaining = stillReady();
-    if (!remaining.empty()) {
-        std::vector<VideoUploadIdentity> identities;
-        for (const StoredVideoTask* task : remaining) {
-            identities.push_back({task->id, task->name, task->size});
-        }
-        struct Answers {
-            std::map<std::string, std::int64_t> matches;
-            std::optional<UploadStorage> storage;
-            std::optional<std::int64_t> remainingBytes;
-            Locked<bool> unavailable{false};
-        };
-        auto answers = std::make_shared<Answers>();
-        VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
-                                                                              std::size_t total) {
-            if (auto self = weak.lock()) {
-                self->reportReview(UploadReviewProgress{UploadReviewStage::preflight,
-                                                        static_cast<int>(completed), static_cast<int>(total),
-                                                        std::nullopt});
-            }
-        };
-        TaskGroup<void> group;
-        // Neither question fails towards the queue: an unanswered one is answered with nothing.
-        group.spawn([this, answers, identities = std::move(identities), progress]() -> Async<void> {
-            if (dependencies_.findExistingReportingUnavailable) {
-                answers->matches =
-                    co_await dependencies_.findExistingReportingUnavailable(identities, progress, [answers] {
-                        answers->unavailable.withLock([](bool& flag) { flag = true; });
+            const int probeTotal = static_cast<int>(toProbe.size());
+            reportReview(UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
+            {
+                TaskGroup<ProbeOutcome> group;
+                std::size_t started = 0;
+                const auto startNext = [&] {
+                    auto [id, path] = toProbe[started++];
+                    group.spawn([probe = dependencies_.probe, id, path]() -> Async<ProbeOutcome> {
+                        ProbeOutcome outcome{id, std::nullopt, nullptr};
+                        try {
+                            outcome.result = co_await probe(path);
+                        } catch (...) {
+                            outcome.error = std::current_exception();
+                            if (isCancellation(outcome.error)) {
+                                throw; // the whole add was cancelled, not this probe
+                            }
+                        }
+                        co_return outcome;
                     });
-            } else {
-                answers->matches = co_await dependencies_.findExisting(identities, progress);
-            }
-        });
-        group.spawn([this, answers]() -> Async<void> {
-            if (dependencies_.storage) {
-                answers->storage = co_await dependencies_.storage();
-                if (answers->storage) {
-                    answers->remainingBytes =
-                        std::max<std::int64_t>(answers->storage->quotaBytes - answers->storage->usedBytes, 0);
+                };
+                while (started < toProbe.size() && started < probesAtOnce) {
+                    startNext();
                 }
-            } else if (dependencies_.remainingStorage) {
-                answers->remainingBytes = co_await dependencies_.remainingStorage();
-            }
-        });
-        co_await group.waitAll();
-
-        for (StoredVideoTask* task : stillReady()) {
-            if (const auto match = answers->matches.find(task->id); match != answers->matches.end()) {
-                skip(*task, UploadSkipReason::duplicate,
-                     "This video already exists in Korvane (same filename and size).");
-                task->videoId = match->second;
-            }
-        }
-        const UploadPreflightHandler preflight =
-            preflightListener_.withLock([](const UploadPreflightHandler& current) { return current; });
-        if (preflight) {
-            preflight(VideoPreflightResult{answers->storage,
-                                           answers->unavailable.withLock([](bool& flag) { return flag; })});
-        } else if (answers->remainingBytes) {
-            std::int64_t needed = 0;
-            for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
-                if (task->status == UploadItemStatus::ready || task->status == UploadItemStatus::queued ||
-                    task->status == UploadItemStatus::failed ||
-                    task->status == UploadItemStatus::interrupted) {
-                    needed += task->size;
+                int answered = 0;
+                while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
+                    applyProbeResult(outcome->id, outcome->result, outcome->error);
+                    publishSnapshot();
+                    reportReview(UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal,
+                                                      std::nullopt});
+                    if (started < toProbe.size()) {
+                        startNext();
+                    }
                 }
             }
-            if (additionalBytes) {
-                needed += co_await additionalBytes();
-            }
-            if (*answers->remainingBytes < needed) {
-                message_ = "This batch needs " + formatUploadBytes(needed) + ", but only " +
-                           formatUploadBytes(*answers->remainingBytes) + " of storage remain.";
-            }
-        }
-    }
 
-    if (phase_ != UploadPhase::connecting && phase_ != UploadPhase::running &&
-        phase_ != UploadPhase::pausing) {
-        phase_ = UploadPhase::review;
-    }
+            const auto stillReady = [&] {
+                std::vector<StoredVideoTask*> ready;
+                for (const std::string& id : addedIds) {
+                    StoredVideoTask* found = task(id);
+                    if (found && found->status == UploadItemStatus::ready) {
+                        ready.push_back(found);
+                    }
+                }
+                return ready;
+            };
+            std::vector<StoredVideoTask*> remaining = stillReady();
+            reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0,
+                                              static_cast<int>(remaining.size()), std::nullopt});
+            {
+                const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
+                std::set<std::string> keys;
+                for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+                    if (!addedSet.contains(task->id) && !excludedStatuses().contains(task->status)) {
+                        keys.insert(nameSizeKey(*task));
+                    }
+                }
+                for (StoredVideoTask* task : remaining) {
+                    if (!keys.insert(nameSizeKey(*task)).second) {
+                        skip(*task, UploadSkipReason::queued,
+                             "This video is already in the upload queue (same filename and size).");
+                    }
+                }
+            }
+
+            remaining = stillReady();
+            if (!remaining.empty()) {
+                std::vector<VideoUploadIdentity> identities;
+                for (const StoredVideoTask* task : remaining) {
+                    identities.push_back({task->id, task->name, task->size});
+                }
+                struct Answers {
+                    std::map<std::string, std::int64_t> matches;
+                    std::optional<UploadStorage> storage;
+                    std::optional<std::int64_t> remainingBytes;
+                    Locked<bool> unavailable{false};
+                };
+                auto answers = std::make_shared<Answers>();
+                VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
+                                                                                      std::size_t total) {
+                    if (auto self = weak.lock()) {
+                        self->reportReview(UploadReviewProgress{UploadReviewStage::preflight,
+                                                                static_cast<int>(completed),
+                                                                static_cast<int>(total), std::nullopt});
+                    }
+                };
+                TaskGroup<void> group;
+                // Neither question fails towards the queue: an unanswered one is answered with nothing.
+                group.spawn([this, answers, identities = std::move(identities), progress]() -> Async<void> {
+                    if (dependencies_.findExistingReportingUnavailable) {
+                        answers->matches = co_await dependencies_.findExistingReportingUnavailable(
+                            identities, progress,
+                            [answers] { answers->unavailable.withLock([](bool& flag) { flag = true; }); });
+                    } else {
+                        answers->matches = co_await dependencies_.findExisting(identities, progress);
+                    }
+                });
+                group.spawn([this, answers]() -> Async<void> {
+                    if (dependencies_.storage) {
+                        answers->storage = co_await dependencies_.storage();
+                        if (answers->storage) {
+                            answers->remainingBytes = std::max<std::int64_t>(
+                                answers->storage->quotaBytes - answers->storage->usedBytes, 0);
+                        }
+                    } else if (dependencies_.remainingStorage) {
+                        answers->remainingBytes = co_await dependencies_.remainingStorage();
+                    }
+                });
+                co_await group.waitAll();
+
+                for (StoredVideoTask* task : stillReady()) {
+                    if (const auto match = answers->matches.find(task->id); match != answers->matches.end()) {
+                        skip(*task, UploadSkipReason::duplicate,
+                             "This video already exists in Korvane (same filename and size).");
+                        task->videoId = match->second;
+                    }
+                }
+                const UploadPreflightHandler preflight = preflightListener_.withLock(
+                    [](const UploadPreflightHandler& current) { return current; });
+                if (preflight) {
+                    preflight(VideoPreflightResult{
+                        answers->storage, answers->unavailable.withLock([](bool& flag) { return flag; })});
+                } else if (answers->remainingBytes) {
+                    std::int64_t needed = 0;
+                    for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+                        if (task->status == UploadItemStatus::ready ||
+                            task->status == UploadItemStatus::queued ||
+                            task->status == UploadItemStatus::failed ||
+                            task->status == UploadItemStatus::interrupted) {
+                            needed += task->size;
+                        }
+                    }
+                    if (additionalBytes) {
+                        needed += co_await additionalBytes();
+                    }
+                    if (*answers->remainingBytes < needed) {
+                        message_ = "This batch needs " + formatUploadBytes(needed) + ", but only " +
+                                   formatUploadBytes(*answers->remainingBytes) + " of storage remain.";
+                    }
+                }
+            }
+
+            if (phase_ != UploadPhase::connecting && phase_ != UploadPhase::running &&
+                phase_ != UploadPhase::pausing) {
+                phase_ = UploadPhase::review;
+            }
+        },
+        [this](const std::exception_ptr& failure) {
+            if (failure) {
+                reviewing_ = false;
+                reportReview(std::nullopt);
+                changed();
+            }
+        });
     reviewing_ = false;
     reportReview(std::nullopt);
     changed();
