@@ -139,6 +139,8 @@ URLCache::~URLCache() = default;
 
 std::optional<HTTPData> URLCache::response(const std::string& url) {
     std::lock_guard lock(mutex_);
+    if (retired_)
+        return std::nullopt;
     if (auto found = memory_.find(url); found != memory_.end()) {
         memoryOrder_.splice(memoryOrder_.end(), memoryOrder_, found->second);
         auto name = fileName(url);
@@ -167,6 +169,8 @@ void URLCache::store(const std::string& url, const HTTPData& answer) {
         return;
     std::string contents = encoded(url, answer);
     std::lock_guard lock(mutex_);
+    if (retired_)
+        return;
     loadIndex();
     auto name = fileName(url);
     if (contents.size() <= diskCapacity_) {
@@ -212,6 +216,24 @@ void URLCache::removeAll() {
     disk_.clear();
     diskBytes_ = 0;
     indexed_ = true;
+}
+
+std::optional<std::filesystem::path> URLCache::retire() {
+    std::lock_guard lock(mutex_);
+    retired_ = true;
+    memory_.clear();
+    memoryOrder_.clear();
+    memoryBytes_ = 0;
+    disk_.clear();
+    diskBytes_ = 0;
+    indexed_ = true;
+    std::filesystem::path aside = directory_;
+    aside += ".purged-" + Crypto::randomUUID();
+    std::error_code error;
+    std::filesystem::rename(directory_, aside, error);
+    if (error)
+        return std::nullopt;
+    return aside;
 }
 
 std::size_t URLCache::memoryUsage() const {

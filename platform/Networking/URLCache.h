@@ -33,6 +33,11 @@ public:
     void remove(const std::string& url);
     // Forgets every answer, in memory and in the folder.
     void removeAll();
+    // Forgets every answer at once and keeps nothing from now on, also what a transfer still
+    // running hands in later: the folder is only renamed aside here (one quick call), and that
+    // name is returned for the caller to remove off the main thread. A new cache over the same
+    // folder starts empty at once. None when there was no folder.
+    std::optional<std::filesystem::path> retire();
 
     const std::filesystem::path& directory() const noexcept { return directory_; }
     std::size_t memoryUsage() const;
@@ -65,6 +70,7 @@ private:
     std::map<std::string, std::list<MemoryEntry>::iterator> memory_;
     std::size_t memoryBytes_ = 0;
     bool indexed_ = false;
+    bool retired_ = false;
     std::map<std::string, DiskEntry> disk_; // by file name
     std::uint64_t diskBytes_ = 0;
     std::uint64_t useCounter_ = 0;
