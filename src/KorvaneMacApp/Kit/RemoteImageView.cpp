@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
-#include <numbers>
+#include <algorithm>
 
 namespace korvane {
 
@@ -182,10 +182,14 @@ void RemoteImageView::loadIfNeeded() {
     viewport.inWindow = isInWindow(this) && isVisible();
     viewport.width = width();
     viewport.height = height();
-    // The window's scale; without one the main screen's; without either 2.
-    if (QWindow* window = this->window() ? this->window()->windowHandle() : nullptr)
+    // The window's scale; without one the main screen's; without either 2. Some platforms tell
+    // a window of its new screen before they rescale it: the larger of the two is never too few
+    // pixels.
+    if (QWindow* window = this->window() ? this->window()->windowHandle() : nullptr) {
         viewport.scale = window->devicePixelRatio();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        if (QScreen* screen = window->screen())
+            viewport.scale = std::max(viewport.scale, screen->devicePixelRatio());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen())
         viewport.scale = screen->devicePixelRatio();
     loading_->loadIfNeeded(viewport);
 }
