@@ -28,7 +28,8 @@ Async<HTTPData> URLSession::data(std::string url) {
     request.headers = configuration_.additionalHeaders;
     request.idleTimeout = configuration_.timeout;
     HTTPData answer = co_await client_.data(std::move(request));
-    if (auto cache = configuration_.cache; cache && answer.head.isSuccess()) {
+    // A caller that gave up meanwhile (its owner signed out, say) leaves nothing behind.
+    if (auto cache = configuration_.cache; cache && answer.head.isSuccess() && !isCancelled()) {
         co_await WorkerPool::shared().run([cache, url, &answer] { cache->store(url, answer); });
     }
     co_return answer;
