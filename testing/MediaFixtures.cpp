@@ -3,7 +3,9 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -135,6 +137,170 @@ std::string makeWhitePNG(const std::string& folder, const std::string& name, dou
     const std::string path = folder + "/" + name;
     run(ffmpeg({"-f", "lavfi", "-i", "color=c=white@" + number(opacity) + ":s=8x8,format=rgba", "-frames:v",
                 "1", path}));
+    return path;
+}
+
+namespace {
+
+// A little-endian TIFF directory under construction: entries sorted by tag, values that do not
+// fit in four bytes placed after the directory.
+struct TIFFDirectory {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t type; // 1 byte, 2 ASCII, 3 short, 4 long, 10 signed rational
+        std::uint32_t count;
+        std::string value; // the value's bytes
+    };
+    std::vector<Entry> entries;
+
+    static std::string le(std::uint64_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return out;
+    }
+    void shorts(std::uint16_t tag, std::vector<std::uint16_t> values) {
+        std::string v;
+        for (auto x : values)
+            v += le(x, 2);
+        entries.push_back({tag, 3, static_cast<std::uint32_t>(values.size()), v});
+    }
+    void longs(std::uint16_t tag, std::vector<std::uint32_t> values) {
+        std::string v;
+        for (auto x : values)
+            v += le(x, 4);
+        entries.push_back({tag, 4, static_cast<std::uint32_t>(values.size()), v});
+    }
+    void bytes(std::uint16_t tag, std::vector<std::uint8_t> values) {
+        entries.push_back(
+            {tag, 1, static_cast<std::uint32_t>(values.size()), std::string(values.begin(), values.end())});
+    }
+    void ascii(std::uint16_t tag, const std::string& text) {
+        entries.push_back({tag, 2, static_cast<std::uint32_t>(text.size() + 1), text + std::string(1, '\0')});
+    }
+    void signedRationals(std::uint16_t tag, std::vector<std::pair<std::int32_t, std::int32_t>> values) {
+        std::string v;
+        for (auto [n, d] : values)
+            v += le(static_cast<std::uint32_t>(n), 4) + le(static_cast<std::uint32_t>(d), 4);
+        entries.push_back({tag, 10, static_cast<std::uint32_t>(values.size()), v});
+    }
+    std::size_t size() const {
+        std::size_t total = 2 + entries.size() * 12 + 4;
+        for (const auto& e : entries)
+            total += e.value.size() > 4 ? e.value.size() + (e.value.size() % 2) : 0;
+        return total;
+    }
+    // The directory's bytes when it starts at `offset`, followed by the next directory's offset.
+    std::string write(std::uint32_t offset, std::uint32_t next) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        std::string head = le(entries.size(), 2);
+        std::string tail;
+        std::uint32_t overflow = offset + static_cast<std::uint32_t>(2 + entries.size() * 12 + 4);
+        for (const auto& e : entries) {
+            head += le(e.tag, 2) + le(e.type, 2) + le(e.count, 4);
+            if (e.value.size() <= 4) {
+                head += e.value + std::string(4 - e.value.size(), '\0');
+            } else {
+                head += le(overflow + tail.size(), 4);
+                tail += e.value;
+                if (tail.size() % 2)
+                    tail.push_back('\0');
+            }
+        }
+        return head + le(next, 4) + tail;
+    }
+};
+
+} // namespace
+
+std::string makeDNG(const std::string& folder, const std::string& name, const std::string& previewJPEGPath,
+                    int orientation) {
+    const std::string jpeg = readText(previewJPEGPath);
+    const CommandResult size =
+        runCommand({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=width,height", "-of", "csv=p=0:s=x", previewJPEGPath});
+    const auto x = size.output.find('x');
+    if (size.exitCode != 0 || x == std::string::npos)
+        throw std::runtime_error("cannot measure " + previewJPEGPath);
+    const auto previewWidth = static_cast<std::uint32_t>(std::stoul(size.output.substr(0, x)));
+    const auto previewHeight = static_cast<std::uint32_t>(std::stoul(size.output.substr(x + 1)));
+
+    constexpr std::uint32_t side = 64; // LibRaw takes nothing smaller than 22 pixels as a sensor picture
+    std::string sensor;
+    for (std::uint32_t i = 0; i < side * side; ++i)
+        sensor += TIFFDirectory::le(0x4000 + (i % 7) * 0x400, 2);
+
+    // IFD0 is the preview (as DNG files from cameras carry it); its sub-directory holds the
+    // sensor data.
+    TIFFDirectory preview;
+    preview.longs(254, {1});
+    preview.longs(256, {previewWidth});
+    preview.longs(257, {previewHeight});
+    preview.shorts(258, {8, 8, 8});
+    preview.shorts(259, {7});
+    preview.shorts(262, {6});
+    preview.ascii(271, "Korvane");
+    preview.ascii(272, "Fixture");
+    preview.shorts(274, {static_cast<std::uint16_t>(orientation)});
+    preview.shorts(277, {3});
+    preview.longs(278, {previewHeight});
+    preview.longs(273, {0}); // placed below
+    preview.longs(279, {static_cast<std::uint32_t>(jpeg.size())});
+    preview.longs(330, {0}); // placed below
+    preview.bytes(50706, {1, 4, 0, 0});
+    preview.bytes(50707, {1, 1, 0, 0});
+    preview.ascii(50708, "Korvane Fixture");
+    preview.signedRationals(50721, {{10000, 10000},
+                                    {0, 10000},
+                                    {0, 10000},
+                                    {0, 10000},
+                                    {10000, 10000},
+                                    {0, 10000},
+                                    {0, 10000},
+                                    {0, 10000},
+                                    {10000, 10000}});
+    preview.shorts(50778, {21});
+
+    TIFFDirectory raw;
+    raw.longs(254, {0});
+    raw.longs(256, {side});
+    raw.longs(257, {side});
+    raw.shorts(258, {16});
+    raw.shorts(259, {1});
+    raw.shorts(262, {32803});
+    raw.longs(273, {0}); // placed below
+    raw.shorts(277, {1});
+    raw.longs(278, {side});
+    raw.longs(279, {static_cast<std::uint32_t>(sensor.size())});
+    raw.shorts(33421, {2, 2});
+    raw.bytes(33422, {0, 1, 1, 2});
+    raw.longs(50717, {65535});
+    // LibRaw reads the orientation of the sensor picture's own directory.
+    raw.shorts(274, {static_cast<std::uint16_t>(orientation)});
+
+    const std::uint32_t previewAt = 8;
+    const auto rawAt = static_cast<std::uint32_t>(previewAt + preview.size());
+    const auto jpegAt = static_cast<std::uint32_t>(rawAt + raw.size());
+    const auto sensorAt = static_cast<std::uint32_t>(jpegAt + jpeg.size() + jpeg.size() % 2);
+    auto place = [](TIFFDirectory& directory, std::uint16_t tag, std::uint32_t value) {
+        for (auto& e : directory.entries)
+            if (e.tag == tag)
+                e.value = TIFFDirectory::le(value, 4);
+    };
+    place(preview, 273, jpegAt);
+    place(preview, 330, rawAt);
+    place(raw, 273, sensorAt);
+
+    std::string file = std::string("II*\0", 4) + TIFFDirectory::le(previewAt, 4);
+    file += preview.write(previewAt, 0);
+    file += raw.write(rawAt, 0);
+    file += jpeg;
+    if (jpeg.size() % 2)
+        file.push_back('\0');
+    file += sensor;
+    const std::string path = folder + "/" + name;
+    writeText(path, file);
     return path;
 }
 

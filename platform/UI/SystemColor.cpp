@@ -22,6 +22,11 @@ const DynamicColor& SystemColor::secondaryLabel() {
     return c;
 }
 
+const DynamicColor& SystemColor::tertiaryFill() {
+    static const DynamicColor c(rgba(118, 118, 128, 0.12), rgba(118, 118, 128, 0.24));
+    return c;
+}
+
 const DynamicColor& SystemColor::tertiaryLabel() {
     static const DynamicColor c(rgba(0, 0, 0, 0.26), rgba(255, 255, 255, 0.25));
     return c;

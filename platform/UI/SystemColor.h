@@ -13,6 +13,8 @@ struct SystemColor {
     static const DynamicColor& tertiaryLabel();
     static const DynamicColor& quaternaryLabel();
     static const DynamicColor& separator();
+    // The faint fill of an empty area waiting for content.
+    static const DynamicColor& tertiaryFill();
     static const DynamicColor& controlBackground();
     static const DynamicColor& controlAccent();
     static const DynamicColor& orange();

@@ -123,7 +123,7 @@ struct CurlEngine::Impl {
     std::map<CURL*, std::shared_ptr<Transfer>> transfers;
     std::thread thread;
 
-    Impl();
+    explicit Impl(Limits limits);
     ~Impl();
 
     void socketAction(curl_socket_t fd, int mask);
@@ -338,9 +338,11 @@ struct Transfer {
     }
 };
 
-CurlEngine::Impl::Impl() {
+CurlEngine::Impl::Impl(Limits limits) {
     static CurlGlobal global;
     multi = curl_multi_init();
+    if (limits.maxHostConnections > 0)
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limits.maxHostConnections);
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
@@ -580,7 +582,10 @@ void CurlEngine::Impl::begin(std::shared_ptr<Transfer> transfer) {
 }
 
 CurlEngine::CurlEngine()
-    : impl_(std::make_shared<Impl>()) {}
+    : CurlEngine(Limits{}) {}
+
+CurlEngine::CurlEngine(Limits limits)
+    : impl_(std::make_shared<Impl>(limits)) {}
 
 CurlEngine::~CurlEngine() {
     impl_->work.reset();

@@ -16,7 +16,13 @@ namespace korvane {
 // any thread; they post to the loop.
 class CurlEngine {
 public:
+    // Limits of the engine's connection pool; zero leaves curl's own.
+    struct Limits {
+        long maxHostConnections = 0;
+    };
+
     CurlEngine();
+    explicit CurlEngine(Limits limits);
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;
     CurlEngine& operator=(const CurlEngine&) = delete;
