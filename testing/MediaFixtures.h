@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Video, audio and image files made for a test with the ffmpeg and exiv2 programs, and what
@@ -40,6 +41,8 @@ std::string makeHalvesJPEG(const std::string& folder, const std::string& name, i
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
 // Sets the EXIF orientation tag of a JPEG.
 void setOrientation(const std::string& jpegPath, int orientation);
+// Sets EXIF tags of a JPEG to texts, such as {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}.
+void setExifTexts(const std::string& jpegPath, const std::vector<std::pair<std::string, std::string>>& tags);
 
 // The container's duration by ffprobe; not a number when it cannot tell.
 double probeDuration(const std::string& path);
