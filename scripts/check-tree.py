@@ -3,7 +3,7 @@
 
 - Field libraries are reached only through their one wrapper: ICU only in platform/Text,
   OpenSSL only in platform/Crypto and platform/Networking, FFmpeg only in platform/Media, libvips
-  and LibRaw only in platform/Imaging, Qt Widgets and QtDBus only in platform/UI, platform/Desktop and
+  and LibRaw and exiv2 only in platform/Imaging, Qt Widgets and QtDBus only in platform/UI, platform/Desktop and
   KorvaneMacApp (tests and test support follow the module they test).
 - Every module names in its CMakeLists.txt each project module and library it includes, as
   PUBLIC when one of its headers includes it and PRIVATE otherwise, and nothing it does not use.
@@ -84,6 +84,7 @@ WRAPPERS = [
     ("FFmpeg", lambda kind, name: kind == "<" and name.startswith(FFMPEG_HEADERS), {"Media"}),
     ("libvips", lambda kind, name: kind == "<" and name.startswith("vips/"), {"Imaging"}),
     ("LibRaw", lambda kind, name: kind == "<" and name.startswith("libraw/"), {"Imaging"}),
+    ("exiv2", lambda kind, name: kind == "<" and name.startswith("exiv2/"), {"Imaging"}),
     ("OpenSSL", lambda kind, name: kind == "<" and name.startswith("openssl/"), {"Crypto", "Networking", "testing"}),
     ("Qt Widgets", lambda kind, name: kind == "<" and qt_module(name) in ("QtWidgets", "QtSvgWidgets", "QtMultimediaWidgets"),
      {"UI", "Desktop", "KorvaneMacApp", "testingQt"}),
@@ -99,6 +100,7 @@ EXTERNAL = [
     (lambda n: n.startswith(FFMPEG_HEADERS), "PkgConfig::FFMPEG"),
     (lambda n: n.startswith("vips/"), "PkgConfig::VIPS"),
     (lambda n: n.startswith("libraw/"), "LibRaw::LibRaw"),
+    (lambda n: n.startswith("exiv2/"), "PkgConfig::EXIV2"),
     (lambda n: n == "yaml.h", "PkgConfig::YAML"),
     (lambda n: n == "sqlite3.h", "PkgConfig::SQLITE3"),
     (lambda n: n.startswith("libssh2"), "PkgConfig::LIBSSH2"),

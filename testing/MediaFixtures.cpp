@@ -308,6 +308,16 @@ void setOrientation(const std::string& jpegPath, int orientation) {
     run({"exiv2", "-M", "set Exif.Image.Orientation Short " + std::to_string(orientation), jpegPath});
 }
 
+void setExifTexts(const std::string& jpegPath, const std::vector<std::pair<std::string, std::string>>& tags) {
+    std::vector<std::string> command{"exiv2"};
+    for (const auto& [key, value] : tags) {
+        command.push_back("-M");
+        command.push_back("set " + key + " Ascii " + value);
+    }
+    command.push_back(jpegPath);
+    run(command);
+}
+
 double probeDuration(const std::string& path) {
     CommandResult result = runCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
                                        "default=noprint_wrappers=1:nokey=1", path});

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Video, audio and image files made for a test with the ffmpeg and exiv2 programs, and what
@@ -48,6 +49,8 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
                     int orientation);
 // Sets the EXIF orientation tag of a JPEG.
 void setOrientation(const std::string& jpegPath, int orientation);
+// Sets EXIF tags of a JPEG to texts, such as {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}.
+void setExifTexts(const std::string& jpegPath, const std::vector<std::pair<std::string, std::string>>& tags);
 
 // The container's duration by ffprobe; not a number when it cannot tell.
 double probeDuration(const std::string& path);

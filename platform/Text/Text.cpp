@@ -249,6 +249,40 @@ bool isLetterMarkOrNumber(char32_t scalar) noexcept {
     return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+bool isNumeric(char32_t scalar) noexcept {
+    return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+namespace {
+
+bool isSpaceOrTab(char32_t scalar) noexcept {
+    return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+}
+
+} // namespace
+
+std::string_view trimmingSpacesAndTabs(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto decoded = decodeUTF8(text, begin);
+        if (!decoded.valid || !isSpaceOrTab(decoded.scalar))
+            break;
+        begin += decoded.length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // Step back to the start of the last scalar: past its continuation bytes.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        auto decoded = decodeUTF8(text, start);
+        if (start + decoded.length != end || !decoded.valid || !isSpaceOrTab(decoded.scalar))
+            break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
 std::string lowercased(std::string_view text) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))

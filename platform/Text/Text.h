@@ -52,6 +52,14 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // True for letters, marks and numbers of any script (Unicode general categories L, M and N).
 bool isLetterMarkOrNumber(char32_t scalar) noexcept;
 
+// True for a scalar that Unicode gives a numeric type: digits of any script, but also fractions,
+// Roman numerals and other number characters.
+bool isNumeric(char32_t scalar) noexcept;
+
+// The text without its leading and trailing horizontal white space: tabs and the Unicode space
+// separators (general category Zs). Line ends are not trimmed.
+std::string_view trimmingSpacesAndTabs(std::string_view text);
+
 // Full Unicode lower-casing (one character may become several) without any language's
 // special rules.
 std::string lowercased(std::string_view text);

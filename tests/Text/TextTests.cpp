@@ -169,6 +169,30 @@ TEST(Text, CharacterClassesAndLowerCasing) {
     EXPECT_EQ(Text::uppercased("i"), "I");                 // no Turkish rule
 }
 
+TEST(Text, NumericCharactersAndHorizontalTrimming) {
+    for (char32_t c : {U'0', U'9', U'\u0663', U'\u00bd', U'\u216b', U'\uff15'}) {
+        EXPECT_TRUE(Text::isNumeric(c)) << std::hex << static_cast<unsigned>(c);
+    }
+    for (char32_t c : {U'a', U'+', U'.', U' ', U'\u0301'}) {
+        EXPECT_FALSE(Text::isNumeric(c)) << std::hex << static_cast<unsigned>(c);
+    }
+    struct Case {
+        std::string text, trimmed;
+    };
+    const Case cases[] = {
+        {"  +02:00\t", "+02:00"},
+        {"\u00a0\u3000x y\u2009", "x y"}, // no-break, ideographic and thin spaces are separators
+        {"+02:00\n", "+02:00\n"},         // a line end stays
+        {"\r\n x", "\r\n x"},
+        {"   ", ""},
+        {"", ""},
+        {"\xff ", "\xff"}, // a broken byte ends the trim without being dropped
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::trimmingSpacesAndTabs(c.text), c.trimmed) << c.text;
+    }
+}
+
 TEST(Text, CapitalizingEachWord) {
     struct Case {
         std::string text, capitalized;

@@ -1,0 +1,53 @@
+#include "Imaging/ImageMetadata.h"
+
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+
+namespace korvane {
+
+namespace {
+
+// The library's XMP toolkit must be set up once before two threads read at the same time, and
+// its own warnings about odd files would only clutter the program's error output.
+void prepareLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const char* key) {
+    auto found = exif.findKey(Exiv2::ExifKey(key));
+    if (found == exif.end() || found->typeId() != Exiv2::asciiString)
+        return std::nullopt;
+    std::string text = found->toString();
+    // The stored text ends with its terminator, which is no part of the value.
+    if (auto nul = text.find('\0'); nul != std::string::npos)
+        text.resize(nul);
+    return text;
+}
+
+} // namespace
+
+std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& path) {
+    prepareLibrary();
+    try {
+        auto image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
+            return std::nullopt;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        return ExifCaptureTexts{
+            asciiText(exif, "Exif.Photo.DateTimeOriginal"),
+            asciiText(exif, "Exif.Photo.SubSecTimeOriginal"),
+            asciiText(exif, "Exif.Photo.OffsetTimeOriginal"),
+            asciiText(exif, "Exif.Photo.OffsetTime"),
+        };
+    } catch (const std::exception&) {
+        // Not an image the library knows, or one whose metadata is broken: unreadable.
+        return std::nullopt;
+    }
+}
+
+} // namespace korvane

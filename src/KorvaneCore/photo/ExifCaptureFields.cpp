@@ -1,0 +1,200 @@
+#include "KorvaneCore/photo/ExifCaptureFields.h"
+
+#include "Text/Text.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+// User-perceived characters: a digit with a combining mark is one character, and no digit.
+std::vector<std::string_view> characters(std::string_view text, std::size_t atMost) {
+    std::vector<std::string_view> out;
+    while (!text.empty() && out.size() < atMost) {
+        auto first = Text::graphemePrefix(text, 1);
+        out.push_back(first);
+        text.remove_prefix(first.size());
+    }
+    return out;
+}
+
+// Decimal integer parsing as the platform's own: an optional sign, then ASCII digits only.
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::int64_t> parseCharacters(const std::vector<std::string_view>& chars, std::size_t from,
+                                            std::size_t count) {
+    std::string joined;
+    for (std::size_t i = from; i < from + count; ++i)
+        joined += chars[i];
+    return parseInteger(joined);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, by 400-year eras with years that start
+// in March, and back.
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * ((m + 9) % 12) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    std::int64_t year, month, day;
+};
+
+Civil civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+struct LocalDateTime {
+    std::int64_t year, month, day, hour, minute, second;
+};
+
+std::optional<LocalDateTime> parseExifDateTime(std::string_view text) {
+    auto chars = characters(text, 19);
+    if (chars.size() < 19)
+        return std::nullopt;
+    // Anything after the seconds (some cameras append a fraction) is not read.
+    constexpr std::array<std::pair<std::size_t, std::string_view>, 5> separators{
+        {{4, ":"}, {7, ":"}, {10, " "}, {13, ":"}, {16, ":"}}};
+    for (auto [at, separator] : separators) {
+        if (chars[at] != separator)
+            return std::nullopt;
+    }
+    auto year = parseCharacters(chars, 0, 4);
+    auto month = parseCharacters(chars, 5, 2);
+    auto day = parseCharacters(chars, 8, 2);
+    auto hour = parseCharacters(chars, 11, 2);
+    auto minute = parseCharacters(chars, 14, 2);
+    auto second = parseCharacters(chars, 17, 2);
+    if (!year || !month || !day || !hour || !minute || !second)
+        return std::nullopt;
+    if (*year < 1 || *month < 1 || *month > 12 || *day < 1 || *hour < 0 || *hour > 23 || *minute < 0 ||
+        *minute > 59 || *second < 0 || *second > 59)
+        return std::nullopt;
+    // A day the month does not have (2023:02:29) does not survive the round trip.
+    auto civil = civilFromDays(daysFromCivil(*year, *month, *day));
+    if (civil.year != *year || civil.month != *month || civil.day != *day)
+        return std::nullopt;
+    return LocalDateTime{*year, *month, *day, *hour, *minute, *second};
+}
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+} // namespace
+
+bool ExifCaptureFields::isEmpty() const {
+    return !dateTimeOriginal || dateTimeOriginal->empty();
+}
+
+std::optional<std::string> ExifCaptureFields::captureDate(bool withSubseconds) const {
+    if (!dateTimeOriginal)
+        return std::nullopt;
+    auto trimmed = Text::trimmingSpacesAndTabs(*dateTimeOriginal);
+    if (trimmed.empty())
+        return std::nullopt;
+    auto local = parseExifDateTime(trimmed);
+    if (!local)
+        return std::nullopt;
+    auto offset = CaptureIdentity::offsetMinutes(offsetTimeOriginal);
+    if (!offset)
+        offset = CaptureIdentity::offsetMinutes(offsetTime);
+    const std::int64_t nanoseconds =
+        withSubseconds ? CaptureIdentity::subsecondNanoseconds(subsecTimeOriginal) : 0;
+    const std::int64_t seconds = daysFromCivil(local->year, local->month, local->day) * 86400 +
+                                 local->hour * 3600 + local->minute * 60 + local->second -
+                                 std::int64_t{offset.value_or(0)} * 60;
+    return CaptureIdentity::isoText(seconds, nanoseconds);
+}
+
+namespace CaptureIdentity {
+
+std::optional<int> offsetMinutes(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    auto chars = characters(Text::trimmingSpacesAndTabs(*text), 7);
+    if (chars.size() != 6 || chars[3] != ":" || (chars[0] != "+" && chars[0] != "-"))
+        return std::nullopt;
+    auto hours = parseCharacters(chars, 1, 2);
+    auto minutes = parseCharacters(chars, 4, 2);
+    if (!hours || !minutes || *hours > 14 || *minutes > 59)
+        return std::nullopt;
+    const auto value = static_cast<int>(*hours * 60 + *minutes);
+    return chars[0] == "-" ? -value : value;
+}
+
+std::int64_t subsecondNanoseconds(const std::optional<std::string>& text) {
+    if (!text)
+        return 0;
+    std::string_view rest = Text::trimmingSpacesAndTabs(*text);
+    std::string digits;
+    std::size_t kept = 0;
+    while (!rest.empty() && kept < 9) {
+        auto first = Text::graphemePrefix(rest, 1);
+        auto scalar = Text::decodeUTF8(first, 0);
+        if (!scalar.valid || !Text::isNumeric(scalar.scalar))
+            break;
+        digits += first;
+        ++kept;
+        rest.remove_prefix(first.size());
+    }
+    if (kept == 0)
+        return 0;
+    digits.append(9 - kept, '0');
+    // A numeric character that is no ASCII digit (a fraction, another script's digit) makes the
+    // whole text unusable rather than half read.
+    return parseInteger(digits).value_or(0);
+}
+
+std::string isoText(std::int64_t seconds, std::int64_t nanoseconds) {
+    std::int64_t microseconds = (nanoseconds + 500) / 1000;
+    if (nanoseconds + 500 >= 1'000'000'000) {
+        seconds += microseconds / 1'000'000;
+        microseconds %= 1'000'000;
+    }
+    const std::int64_t day = floorDivide(seconds, 86400);
+    const std::int64_t ofDay = seconds - day * 86400;
+    const auto civil = civilFromDays(day);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%06lldZ",
+                  static_cast<long long>(civil.year), static_cast<long long>(civil.month),
+                  static_cast<long long>(civil.day), static_cast<long long>(ofDay / 3600),
+                  static_cast<long long>((ofDay % 3600) / 60), static_cast<long long>(ofDay % 60),
+                  static_cast<long long>(microseconds));
+    return buffer;
+}
+
+} // namespace CaptureIdentity
+
+} // namespace korvane

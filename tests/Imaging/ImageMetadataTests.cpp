@@ -1,0 +1,51 @@
+#include "Imaging/ImageMetadata.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+
+TEST(ImageMetadata, CaptureTextsOfTaggedPartlyTaggedAndUntaggedPhotos) {
+    fixtures::TemporaryDirectory folder;
+    auto tagged = fixtures::makeHalvesJPEG(folder.path(), "tagged.jpg", 16, 8);
+    fixtures::setExifTexts(tagged, {{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"},
+                                    {"Exif.Photo.SubSecTimeOriginal", "5"},
+                                    {"Exif.Photo.OffsetTimeOriginal", "+02:00"},
+                                    {"Exif.Photo.OffsetTime", "+01:00"}});
+    auto dateOnly = fixtures::makeHalvesJPEG(folder.path(), "date-only.jpg", 16, 8);
+    fixtures::setExifTexts(dateOnly, {{"Exif.Photo.DateTimeOriginal", "2023:01:02 03:04:05"}});
+    // An orientation tag gives the file EXIF, just none of the capture texts.
+    auto oriented = fixtures::makeHalvesJPEG(folder.path(), "oriented.jpg", 16, 8);
+    fixtures::setOrientation(oriented, 6);
+    auto plain = fixtures::makeHalvesJPEG(folder.path(), "plain.jpg", 16, 8);
+
+    struct Case {
+        std::string path;
+        ExifCaptureTexts texts;
+    };
+    const Case cases[] = {
+        {tagged, {"2024:05:01 10:20:30", "5", "+02:00", "+01:00"}},
+        {dateOnly, {"2023:01:02 03:04:05", std::nullopt, std::nullopt, std::nullopt}},
+        {oriented, {}},
+        {plain, {}},
+    };
+    for (const auto& c : cases) {
+        auto texts = ImageMetadata::captureTexts(c.path);
+        ASSERT_TRUE(texts) << c.path;
+        EXPECT_EQ(*texts, c.texts) << c.path;
+    }
+}
+
+TEST(ImageMetadata, FilesThatAreNoImageAreUnreadable) {
+    fixtures::TemporaryDirectory folder;
+    auto text = folder.path() + "/notes.jpg";
+    fixtures::writeText(text, "not a photo at all\n");
+    auto cut = fixtures::makeHalvesJPEG(folder.path(), "cut.jpg", 16, 8);
+    fixtures::writeText(cut, fixtures::readText(cut).substr(0, 2));
+    for (const auto& path : {text, cut, folder.path() + "/missing.jpg", folder.path()}) {
+        EXPECT_FALSE(ImageMetadata::captureTexts(path)) << path;
+    }
+}

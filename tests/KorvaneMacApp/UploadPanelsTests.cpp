@@ -1,0 +1,309 @@
+#include "KorvaneMacApp/SignIn/UploadErrorText.h"
+#include "KorvaneMacApp/Uploads/UploadPanels.h"
+#include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "MainActorFixture.h"
+#include "UI/Appearance.h"
+#include "UI/FileChooser.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string mountLine(int id, const std::string& point) {
+    return std::to_string(id) + " 1 0:" + std::to_string(id) + " / " + point +
+           " rw shared:1 - vfat /dev/sdb1 rw\n";
+}
+
+struct UploadPanelsTest : MainActorFixture {
+    fixtures::TemporaryDirectory folder;
+    fixtures::EnvironmentVariables environment{{"HOME", folder / "home"}};
+    std::vector<std::vector<std::string>> added;
+    std::vector<std::pair<std::string, std::string>> reported; // error text, message
+    std::optional<std::string> card;
+    bool cardKnown = false;
+    VolumeTable volumes{folder / "mountinfo", {folder / "media/ana"}};
+    QWidget* window = nullptr;
+
+    UploadPanelsTest() {
+        fs::create_directories(folder / "home");
+        fixtures::writeText(volumes.mountInfoPath, mountLine(1, "/"));
+    }
+
+    UploadPanels panels() {
+        UploadPanels::Hooks hooks;
+        // A stand-in for the transfer model's add, which refuses more than 5,000 paths.
+        hooks.add = [this](std::vector<std::string> paths) -> Async<void> {
+            added.push_back(paths);
+            if (paths.size() > maxUploadSelection)
+                throw UploadErrorText(std::string(uploadSelectionTooLarge));
+            co_return;
+        };
+        hooks.reportBackgroundFailure = [this](std::exception_ptr error, std::string message) {
+            std::string text;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                text = e.what();
+            }
+            reported.emplace_back(text, std::move(message));
+        };
+        if (cardKnown)
+            hooks.currentCard = [this] { return card; };
+        hooks.scanCards = [this] { return MemoryCards::scan(volumes); };
+        hooks.mainWindow = [this] { return window; };
+        return UploadPanels(std::move(hooks));
+    }
+
+    std::string makeCard(const std::string& name) {
+        const std::string point = folder / ("media/ana/" + name);
+        fs::create_directories(point + "/DCIM/100CANON");
+        fixtures::writeText(point + "/README.TXT", "card notes");
+        return point;
+    }
+
+    static FileChooser* openChooser() {
+        FileChooser* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::allWidgets()) {
+                    if (auto* chooser = qobject_cast<FileChooser*>(w); chooser && chooser->isVisible())
+                        found = chooser;
+                }
+                return found != nullptr;
+            },
+            5000);
+        return found;
+    }
+
+    // Waits until the list shows `rows` entries of `path`: the file system model reads folders
+    // on a thread of its own.
+    static bool shows(FileChooser* chooser, const std::string& path, int rows) {
+        auto* model = chooser->model();
+        return QTest::qWaitFor(
+            [&] {
+                auto index = model->index(QString::fromStdString(path));
+                if (model->canFetchMore(index))
+                    model->fetchMore(index);
+                return model->rowCount(index) == rows;
+            },
+            10000);
+    }
+
+    // A chooser goes away once it is answered.
+    static bool closes(FileChooser* chooser) {
+        QPointer<FileChooser> watched = chooser;
+        return QTest::qWaitFor([&] { return watched.isNull(); }, 2000);
+    }
+
+    static void pick(FileChooser* chooser, const std::vector<std::string>& paths) {
+        for (const auto& path : paths) {
+            auto index = chooser->model()->index(QString::fromStdString(path));
+            chooser->view()->selectionModel()->select(index, QItemSelectionModel::Select |
+                                                                 QItemSelectionModel::Rows);
+        }
+    }
+
+    static void press(FileChooser* chooser, QDialogButtonBox::StandardButton which) {
+        chooser->findChild<QDialogButtonBox*>()->button(which)->click();
+    }
+};
+
+} // namespace
+
+TEST_F(UploadPanelsTest, TwoFoldersAndAFileAreAddedInTheOrderChosen) {
+    const std::string pictures = folder / "home/Pictures";
+    fs::create_directories(pictures + "/Trip A");
+    fs::create_directories(pictures + "/Trip B");
+    fixtures::writeText(pictures + "/IMG_0001.JPG", "");
+    fixtures::writeText(pictures + "/clip.mov", "");
+    fixtures::writeText(pictures + "/notes.txt", "");
+
+    auto files = panels();
+    auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->windowTitle(), "Choose photos and videos");
+    EXPECT_EQ(chooser->directory(), QString::fromStdString(folder / "home"));
+    chooser->setDirectory(QString::fromStdString(pictures));
+
+    // Upload extensions in any case and every folder; the note is hidden until all files show.
+    ASSERT_TRUE(shows(chooser, pictures, 4));
+    chooser->setFilterIndex(1);
+    ASSERT_TRUE(shows(chooser, pictures, 5));
+    chooser->setFilterIndex(0);
+    ASSERT_TRUE(shows(chooser, pictures, 4));
+
+    pick(chooser, {pictures + "/Trip B", pictures + "/IMG_0001.JPG", pictures + "/Trip A"});
+    press(chooser, QDialogButtonBox::Open);
+    EXPECT_TRUE(loop.run(task));
+    loop.runUntilIdle();
+    EXPECT_EQ(added, (std::vector<std::vector<std::string>>{
+                         {pictures + "/Trip B", pictures + "/IMG_0001.JPG", pictures + "/Trip A"}}));
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(UploadPanelsTest, CancelChoosesNothing) {
+    auto files = panels();
+    for (bool folders : {false, true}) {
+        auto task = spawn(loop, [&]() -> Async<bool> {
+            co_return folders ? co_await files.chooseFolders() : co_await files.chooseFiles();
+        });
+        loop.runUntilIdle();
+        auto* chooser = openChooser();
+        ASSERT_TRUE(chooser);
+        pick(chooser, {folder / "home"});
+        press(chooser, QDialogButtonBox::Cancel);
+        EXPECT_FALSE(loop.run(task)) << folders;
+        EXPECT_TRUE(closes(chooser));
+    }
+    loop.runUntilIdle();
+    EXPECT_TRUE(added.empty());
+}
+
+TEST_F(UploadPanelsTest, MoreThanFiveThousandAreChosenButTheirAddBecomesANotice) {
+    const std::string many = folder / "home/Many";
+    fs::create_directories(many);
+    for (int i = 0; i < 5001; ++i)
+        fixtures::writeText(many + "/IMG_" + std::to_string(10000 + i) + ".jpg", "");
+
+    auto files = panels();
+    auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooser->setDirectory(QString::fromStdString(many));
+    ASSERT_TRUE(shows(chooser, many, 5001));
+    chooser->view()->selectAll();
+    press(chooser, QDialogButtonBox::Open);
+    EXPECT_TRUE(loop.run(task));
+    loop.runUntilIdle();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].size(), 5001u);
+    EXPECT_EQ(reported, (std::vector<std::pair<std::string, std::string>>{
+                            {std::string(uploadSelectionTooLarge), "Couldn’t add these files"}}));
+}
+
+TEST_F(UploadPanelsTest, TheFolderPanelStartsInTheCardMostLikelyInUse) {
+    const std::string home = folder / "home";
+    const auto first = makeCard("EOS_DIGITAL");
+    const auto second = makeCard("NIKON D850");
+    const std::string elsewhere = folder / "home/Pictures";
+    fs::create_directories(elsewhere);
+
+    struct Case {
+        const char* what;
+        std::string table;
+        bool cardKnown;
+        std::optional<std::string> card;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"no card at all: the home folder", mountLine(1, "/"), false, std::nullopt, home},
+        {"two cards: the second of the scan",
+         mountLine(1, "/") + mountLine(2, first) + mountLine(3, folder / "media/ana/NIKON\\040D850"), false,
+         std::nullopt, second},
+        {"the current card unknown: a fresh scan", mountLine(2, second) + mountLine(3, first), true,
+         std::nullopt, first},
+        {"the current card", mountLine(2, first) + mountLine(3, second), true, elsewhere, elsewhere},
+    };
+    for (const auto& c : cases) {
+        fixtures::writeText(volumes.mountInfoPath, c.table);
+        cardKnown = c.cardKnown;
+        card = c.card;
+        auto folders = panels();
+        auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await folders.chooseFolders(); });
+        loop.runUntilIdle();
+        auto* chooser = openChooser();
+        ASSERT_TRUE(chooser) << c.what;
+        EXPECT_EQ(chooser->windowTitle(), "Choose folders to upload");
+        EXPECT_EQ(chooser->directory().toStdString(), c.start) << c.what;
+        if (c.start == second) {
+            // Folders only: the card's DCIM folder shows, its loose file does not.
+            EXPECT_TRUE(shows(chooser, second, 1));
+            pick(chooser, {second + "/DCIM"});
+            EXPECT_EQ(chooser->selectedPaths(), QStringList{QString::fromStdString(second + "/DCIM")});
+        }
+        press(chooser, QDialogButtonBox::Cancel);
+        EXPECT_FALSE(loop.run(task));
+        EXPECT_TRUE(closes(chooser));
+    }
+}
+
+TEST_F(UploadPanelsTest, ASheetOnTheMainWindowWhenItIsShownElseModalOnItsOwn) {
+    QWidget main;
+    main.resize(800, 600);
+    window = &main;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool onWindow;
+    };
+    const Case cases[] = {
+        {"hidden", [&] { main.hide(); }, false},
+        {"shown", [&] { main.show(); }, true},
+        {"minimised: brought back", [&] { main.showMinimized(); }, true},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        auto files = panels();
+        auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
+        loop.runUntilIdle();
+        auto* chooser = openChooser();
+        ASSERT_TRUE(chooser) << c.what;
+        EXPECT_EQ(chooser->parentWidget() == &main, c.onWindow) << c.what;
+        EXPECT_EQ(chooser->windowModality(), c.onWindow ? Qt::WindowModal : Qt::ApplicationModal) << c.what;
+        if (c.onWindow)
+            EXPECT_FALSE(main.isMinimized()) << c.what;
+        press(chooser, QDialogButtonBox::Cancel);
+        EXPECT_FALSE(loop.run(task));
+        EXPECT_TRUE(closes(chooser));
+    }
+    window = nullptr;
+}
+
+TEST_F(UploadPanelsTest, ScreenshotsInLightAndDark) {
+    const std::string pictures = folder / "home/Pictures";
+    for (auto name : {"2024 Lisbon", "2025 Iceland", "Family"})
+        fs::create_directories(pictures + "/" + name);
+    for (auto name : {"IMG_4012.HEIC", "IMG_4013.JPG", "DSC_0199.NEF", "clip.mov", "notes.txt"})
+        fixtures::writeText(pictures + "/" + name, std::string(2048, 'x'));
+
+    auto files = panels();
+    auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooser->setDirectory(QString::fromStdString(pictures));
+    ASSERT_TRUE(shows(chooser, pictures, 7));
+    pick(chooser, {pictures + "/2025 Iceland", pictures + "/IMG_4013.JPG"});
+
+    QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
+    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "chooser-light.png"},
+                                    std::pair{AppearanceName::darkAqua, "chooser-dark.png"}}) {
+        Appearance::set(chooser, appearance);
+        QCoreApplication::sendPostedEvents();
+        QImage image = chooser->grab().toImage();
+        ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name)))) << name;
+        const bool darkBackground = image.pixelColor(4, image.height() / 2).lightness() < 128;
+        EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+    }
+    Appearance::set(chooser, std::nullopt);
+    press(chooser, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(loop.run(task));
+}
