@@ -226,14 +226,9 @@ private:
     std::map<std::string, std::string> paths_;
 };
 
-// The photo half, scripted. `refusesStart` answers the scripted answers in turn, then the last.
-class FakePhotoHalf final : public TransferPhotoHalf, public FakeHalfScript {
+// The seven requirements both halves share, answered from the script.
+template <class Half> class FakeHalf : public Half, public FakeHalfScript {
 public:
-    std::deque<bool> refusals;
-    bool liveConcurrency = true;
-    // The state `prepare` answers; the current one when not set.
-    std::optional<UploadQueueState> prepareAnswer;
-
     Async<std::string> subscribe(UploadQueueListener listener) override {
         co_await arrive("subscribe");
         co_return subscribeListener(std::move(listener));
@@ -262,6 +257,16 @@ public:
         co_await arrive("localPaths", joined(ids));
         co_return pathsOf(ids);
     }
+};
+
+// The photo half, scripted. `refusesStart` answers the scripted answers in turn, then the last.
+class FakePhotoHalf final : public FakeHalf<TransferPhotoHalf> {
+public:
+    std::deque<bool> refusals;
+    bool liveConcurrency = true;
+    // The state `prepare` answers; the current one when not set.
+    std::optional<UploadQueueState> prepareAnswer;
+
     Async<UploadQueueState> prepare(std::vector<std::string> paths) override {
         co_await arrive("prepare", joined(paths));
         co_return prepareAnswer ? *prepareAnswer : current();
@@ -313,38 +318,10 @@ private:
 };
 
 // The video half, scripted.
-class FakeVideoHalf final : public TransferVideoHalf, public FakeHalfScript {
+class FakeVideoHalf final : public FakeHalf<TransferVideoHalf> {
 public:
     int interruptedAtRestore = 0;
 
-    Async<std::string> subscribe(UploadQueueListener listener) override {
-        co_await arrive("subscribe");
-        co_return subscribeListener(std::move(listener));
-    }
-    Async<void> unsubscribe(std::string id) override {
-        co_await arrive("unsubscribe", id);
-        unsubscribeListener(id);
-    }
-    Async<void> onReviewProgress(UploadReviewProgressHandler handler) override {
-        co_await arrive("onReviewProgress", handler ? "set" : "none");
-        setReviewHandler(std::move(handler));
-    }
-    Async<void> onPreflight(UploadPreflightHandler handler) override {
-        co_await arrive("onPreflight", handler ? "set" : "none");
-        setPreflightHandler(std::move(handler));
-    }
-    Async<UploadQueueState> state() override {
-        co_await arrive("state");
-        co_return current();
-    }
-    Async<std::optional<std::string>> localPath(std::string id) override {
-        co_await arrive("localPath", id);
-        co_return pathOf(id);
-    }
-    Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) override {
-        co_await arrive("localPaths", joined(ids));
-        co_return pathsOf(ids);
-    }
     Async<void> prepare(std::vector<std::string> paths,
                         std::function<Async<std::int64_t>()> reserved) override {
         co_await arrive("prepare", joined(paths) + (reserved ? " reserved" : ""));

@@ -255,12 +255,7 @@ Async<void> UploadHub::restore() {
 Async<void> UploadHub::resumeRestored() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        std::exception_ptr failure;
-        try {
-            co_await self->photos_->resumeRestored();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const auto failure = co_await failureOf(self->photos_->resumeRestored());
         if (failure) {
             co_await self->handleFailure(failure);
         }
@@ -351,12 +346,7 @@ Async<void> UploadHub::runAfterChain(std::function<Async<void>()> operation) {
     if (previous) {
         co_await previous;
     }
-    std::exception_ptr failure;
-    try {
-        co_await operation();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOf(operation());
     signal->open();
     if (failure) {
         std::rethrow_exception(failure);
@@ -445,12 +435,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
 }
 
 Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation) {
-    std::exception_ptr failure;
-    try {
-        co_await operation();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOf(operation());
     if (failure) {
         options_.reportError(failure, "Couldn’t start the upload");
     }
@@ -458,9 +443,7 @@ Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation
 
 // ---- the merged state ----
 
-UploadQueueState UploadHub::mergedState() {
-    const auto mirror = mirror_->read();
-    trackStates(mirror.photo, mirror.video);
+MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     MergedTransfers::Inputs inputs;
     if (session_) {
         inputs.runId = session_->id;
@@ -469,7 +452,13 @@ UploadQueueState UploadHub::mergedState() {
     inputs.missing = missing_;
     inputs.sentBefore = sentBefore_;
     inputs.hidden = hidden_;
-    auto merged = MergedTransfers::merge(mirror.photo, mirror.video, inputs);
+    return MergedTransfers::merge(mirror.photo, mirror.video, inputs);
+}
+
+UploadQueueState UploadHub::mergedState() {
+    const auto mirror = mirror_->read();
+    trackStates(mirror.photo, mirror.video);
+    auto merged = mergeHalves(mirror);
     auto m = std::move(merged.state);
     const bool intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
     m.reviewing = intakeBusy || m.reviewing;

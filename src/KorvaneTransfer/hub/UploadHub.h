@@ -24,6 +24,7 @@ namespace korvane {
 
 class ConnectionWatch;
 struct EarlierUpload;
+struct MergedTransfers;
 class UploadLabelsStore;
 
 // The one object through which the application drives uploads: it splits added files between
@@ -108,6 +109,16 @@ private:
     using MakeHalfOperation =
         std::function<std::optional<HalfOperation>(UploadMediaKind, const UploadQueueState&)>;
 
+    // Runs the work and answers how it failed, or null when it did not.
+    template <class T> static Async<std::exception_ptr> failureOf(Async<T> work) {
+        try {
+            co_await std::move(work);
+        } catch (...) {
+            co_return std::current_exception();
+        }
+        co_return nullptr;
+    }
+
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();
@@ -117,6 +128,7 @@ private:
     Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
 
     // Mirror and emission.
+    MergedTransfers mergeHalves(const HubMirror::Value& mirror) const;
     UploadQueueState mergedState();
     std::optional<UploadReviewProgress> currentReviewProgress();
     std::optional<UploadStorage> currentStorage();

@@ -120,7 +120,11 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
         }
     }
     if (!session_) {
-        co_return;
+        // An account change ended the session while the settings were saved: the add still
+        // needs one to belong to.
+        const auto chosen =
+            label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
+        beginSession(chosen.label, chosen.source);
     }
     session_->armed = true;
     enqueuing_ += 1;
@@ -392,12 +396,7 @@ Async<void> UploadHub::retry(std::string id) {
                 self->session_->armed = true;
             }
             if (video) {
-                std::exception_ptr failure;
-                try {
-                    co_await self->videos_->retry(id, false);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
+                const auto failure = co_await failureOf(self->videos_->retry(id, false));
                 if (failure) {
                     co_await self->handleFailure(failure);
                 }
@@ -971,16 +970,7 @@ std::optional<UploadItem> UploadHub::findItem(const std::string& id) {
 }
 
 std::vector<EarlierUpload> UploadHub::earlierUploadGroups() {
-    const auto mirror = mirror_->read();
-    MergedTransfers::Inputs inputs;
-    if (session_) {
-        inputs.runId = session_->id;
-        inputs.runBatchIds = session_->batches;
-    }
-    inputs.missing = missing_;
-    inputs.sentBefore = sentBefore_;
-    inputs.hidden = hidden_;
-    const auto merged = MergedTransfers::merge(mirror.photo, mirror.video, inputs);
+    const auto merged = mergeHalves(mirror_->read());
     return earlierUploads(merged.earlier, options_.timeZone, *options_.labels);
 }
 

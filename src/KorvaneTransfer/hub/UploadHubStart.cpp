@@ -77,12 +77,7 @@ Async<void> UploadHub::afterStart(bool resume, bool automatic) {
 }
 
 Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry, bool inChain) {
-    std::exception_ptr failure;
-    try {
-        co_await operation();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOf(operation());
     if (!failure) {
         co_return;
     }
@@ -142,12 +137,7 @@ Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
 }
 
 Async<void> UploadHub::startIfReady(HalfOperation operation) {
-    std::exception_ptr failure;
-    try {
-        co_await operation();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOf(operation());
     if (!failure) {
         co_return;
     }
@@ -505,12 +495,7 @@ void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
 }
 
 Async<void> UploadHub::putBack(std::vector<std::string> ids) {
-    std::exception_ptr failure;
-    try {
-        co_await putBackEntry(std::move(ids));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOf(putBackEntry(std::move(ids)));
     if (failure) {
         options_.reportError(failure, "Couldn’t put the files back in the queue");
     }
@@ -550,12 +535,7 @@ Async<void> UploadHub::autoResume() {
     if (pausedByUser_ || !stopped_ || stopped_->reason != UploadStopReason::network) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await startBatch(true, false, true);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto failure = co_await failureOf(startBatch(true, false, true));
     if (!failure) {
         co_return;
     }
