@@ -1,6 +1,8 @@
 #include "Concurrency/TurnSignal.h"
 #include "UploadHubFixture.h"
 
+#include <thread>
+
 using namespace korvane;
 using namespace korvane::testing;
 using namespace std::chrono_literals;
@@ -143,6 +145,53 @@ TEST_F(UploadHubTest, CheckAgainReviewsTheWaitingFilesAgain) {
     const auto calls = photos->calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "removeMany p-1"), calls.end());
     EXPECT_EQ(calls.back(), "prepare " + (dir / "card/p-1.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+// The halves call back from threads of their own while the hub runs on the shared pool.
+TEST(UploadHubThreads, CallbacksFromOtherThreadsReachTheMirrorSafely) {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    ManualClock clock;
+    auto photos = std::make_shared<FakePhotoHalf>();
+    auto videos = std::make_shared<FakeVideoHalf>();
+    TransferHubOptions options;
+    options.clock = &clock;
+    options.intervalTimer = [](Clock::Duration, std::function<void()>) {
+        return std::function<void()>([] {});
+    };
+    auto hub = UploadHub::make(photos, videos, options);
+    loop.run(hub->listen());
+    auto channel = loop.run(hub->events());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                auto& half =
+                    t == 0 ? static_cast<FakeHalfScript&>(*photos) : static_cast<FakeHalfScript&>(*videos);
+                const std::string batch = t == 0 ? "p1" : "v1";
+                const std::string id = (t == 0 ? "p-" : "video-") + std::to_string(i);
+                half.publish(halfState(batch, {hubItem(id, batch, UploadItemStatus::ready)}));
+                half.review(UploadReviewProgress{UploadReviewStage::metadata, i, 200, std::nullopt});
+                half.preflight(VideoPreflightResult{UploadStorage{i, 1000}, i % 2 == 0});
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        loop.run(hub->state());
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    // The mirror is written by the callbacks themselves, so it is complete once they returned.
+    EXPECT_EQ(loop.run(hub->reviewProgress()),
+              (UploadReviewProgress{UploadReviewStage::metadata, 398, 400, std::nullopt}));
+    EXPECT_EQ(loop.run(hub->state()).storage, (UploadStorage{199, 1000}));
+    loop.run(hub->dispose());
+    EXPECT_EQ(photos->listenerCount(), 0);
 }
 
 } // namespace
