@@ -77,6 +77,8 @@ protected:
         if (hub) {
             loop.run(hub->dispose());
         }
+        // A debounced write still sleeping on the manual clock would never end.
+        loop.run(labels->flush());
         loop.runUntilIdle();
     }
 
