@@ -1,3 +1,4 @@
+#include "Concurrency/TurnSignal.h"
 #include "UploadHubFixture.h"
 
 using namespace korvane;
@@ -269,6 +270,54 @@ TEST_F(UploadHubTest, AnAddThatBroughtNothingNewAnnouncesNoFinish) {
     clock.advance(1s);
     EXPECT_EQ(countEvents(TransferEvent::Kind::batchFinished), 0);
     EXPECT_EQ(countNotices(Notice::finished), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Settings whose saving waits until the test lets it go.
+class HeldPreferences final : public UploadPreferencesSource {
+public:
+    std::shared_ptr<TurnSignal> gate = std::make_shared<TurnSignal>();
+    InMemoryUploadPreferences inner{UploadPreferences(8, false, false)};
+    UploadPreferences get() const override { return inner.get(); }
+    Async<UploadPreferences> update(UploadPreferencesInput input) override {
+        co_await gate->wait();
+        co_return co_await inner.update(input);
+    }
+};
+
+TEST_F(UploadHubTest, ANewSessionAfterACompletedUploadOffersAutoStartAndSurvivesAnAccountChangeMeanwhile) {
+    auto held = std::make_shared<HeldPreferences>();
+    auto opts = options();
+    opts.preferences = held;
+    run(hub->dispose());
+    hub = UploadHub::make(photos, videos, opts, loop);
+    held->gate->open();
+    photos->onCall("prepare", [this] {
+        photos->publish(
+            halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::success)}, UploadPhase::completed));
+    });
+    run(hub->enqueue({file("first/p-1.jpg")}));
+    ASSERT_EQ(state().label, "first");
+
+    held->gate = std::make_shared<TurnSignal>();
+    photos->onCall("prepare", [this] {
+        photos->publish(halfState("p2", {hubItem("p-2", "p2", UploadItemStatus::ready)}));
+    });
+    auto add = spawn(loop, [&]() -> Async<void> { co_await hub->enqueue({file("second/p-2.jpg")}); });
+    loop.runUntilIdle();
+    // The signed-in user changes while the add waits for the settings to be saved.
+    account = TransferHubAccount{"u2", std::nullopt};
+    run(hub->handleAuthChange());
+    held->gate->open();
+    loop.run(add);
+    EXPECT_TRUE(held->get().autoStartOffered);
+    const auto s = state();
+    EXPECT_EQ(s.label, "second") << "the add still belongs to a session of its own";
+    ASSERT_EQ(s.items.size(), 1u);
+    EXPECT_EQ(s.items[0].id, "p-2");
 }
 
 } // namespace
