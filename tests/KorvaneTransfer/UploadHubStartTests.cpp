@@ -202,3 +202,34 @@ TEST_F(UploadHubConnectivityTest, TheNetworkReturningResumesTheHalves) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UploadHubTest, AStorageHoldIsCheckedAgainOnceTheFilesBeingSentAreDone) {
+    account = TransferHubAccount{"u1", UploadStorage{0, 35}};
+    photos->onCall("prepare", [this] {
+        photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready, 30),
+                                         hubItem("p-2", "p1", UploadItemStatus::queued, 30)}));
+    });
+    run(hub->enqueue({file("hold/p-1.jpg")}));
+    ASSERT_TRUE(state().blocked);
+    follow();
+    photos->onCall("recheckBatch", [this] {
+        photos->preflight(VideoPreflightResult{UploadStorage{0, 100}, false});
+    });
+
+    photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready, 30),
+                                     hubItem("p-2", "p1", UploadItemStatus::uploading, 30)}));
+    clock.advance(1s);
+    EXPECT_EQ(photos->callsOf("recheckBatch"), 0) << "nothing is checked while files are still being sent";
+    photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready, 30),
+                                     hubItem("p-2", "p1", UploadItemStatus::success, 30)}));
+    clock.advance(1s);
+    photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready, 31),
+                                     hubItem("p-2", "p1", UploadItemStatus::success, 30)}));
+    clock.advance(1s);
+    EXPECT_EQ(photos->callsOf("recheckBatch"), 1) << "one check, not one per state";
+    EXPECT_EQ(state().blocked, std::nullopt) << "the new figures lift the block";
+}
+
+} // namespace
