@@ -195,3 +195,37 @@ TEST(UploadHubThreads, CallbacksFromOtherThreadsReachTheMirrorSafely) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UploadHubTest, RetryFailedRetriesTheRunningBatchesOnlyWhenSomethingFailed) {
+    struct Case {
+        UploadItemStatus status;
+        int photoRetries;
+        int videoRetries;
+    };
+    for (const auto& c : std::vector<Case>{{UploadItemStatus::ready, 0, 0},
+                                           {UploadItemStatus::failed, 1, 1},
+                                           {UploadItemStatus::interrupted, 1, 1}}) {
+        run(hub->dispose());
+        photos = std::make_shared<FakePhotoHalf>();
+        videos = std::make_shared<FakeVideoHalf>();
+        hub = makeHub();
+        addBatch(true, c.status);
+        run(hub->retryFailed());
+        EXPECT_EQ(photos->callsOf("retryFailed"), c.photoRetries);
+        EXPECT_EQ(videos->callsOf("retryFailed"), c.videoRetries);
+        EXPECT_EQ(photos->callsOf("prepare"), 0) << "nothing of an earlier batch to add again";
+    }
+}
+
+TEST_F(UploadHubTest, RemovingAVideoBeingSentLeavesItInTheList) {
+    addBatch(true, UploadItemStatus::uploading);
+    run(hub->remove("video-1"));
+    EXPECT_EQ(videos->calls(), (std::vector<std::string>{"remove video-1"}));
+    const auto items = state().items;
+    EXPECT_TRUE(
+        std::any_of(items.begin(), items.end(), [](const UploadItem& item) { return item.id == "video-1"; }));
+}
+
+} // namespace
