@@ -146,6 +146,11 @@ void ConnectionWatch::stopPolling() {
     }
 }
 
+std::vector<std::string> ConnectionWatch::takeFailedIds() {
+    std::lock_guard guard(lock_);
+    return std::exchange(failedIds_, {});
+}
+
 void ConnectionWatch::poll() {
     {
         std::lock_guard guard(lock_);

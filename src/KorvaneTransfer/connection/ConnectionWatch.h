@@ -51,12 +51,15 @@ public:
     void prepareForStart(bool keepAutoResumed);
     // Stops polling and forgets everything, the observed statuses included.
     void reset();
+    // Stops polling and nothing else; the counts and the failed items stay.
+    void stopPolling();
+    // The items that failed for network reasons and were not handed back yet; the list empties.
+    std::vector<std::string> takeFailedIds();
 
 private:
     ConnectionWatch(Hooks hooks, Clock::Duration pollInterval, IntervalTimer timer);
 
     void startPolling();
-    void stopPolling();
     void poll();
 
     const Hooks hooks_;

@@ -1,0 +1,658 @@
+#include "KorvaneTransfer/hub/UploadHub.h"
+
+#include "Concurrency/ContinuousClock.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/connection/ConnectionWatch.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/merge/MergedTransfers.h"
+#include "KorvaneTransfer/presentation/UploadAttention.h"
+#include "KorvaneTransfer/presentation/UploadPresenter.h"
+#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace korvane {
+
+bool isRegularFile(const std::string& path) {
+    try {
+        return POSIX::fileStatus(path, true).isRegularFile;
+    } catch (...) {
+        return false;
+    }
+}
+
+CheckRefusal::CheckRefusal(std::exception_ptr cause)
+    : Error(uploadErrorMessage(cause, ""))
+    , cause_(std::move(cause)) {}
+
+namespace {
+
+Clock& chosenClock(const TransferHubOptions& options) {
+    return options.clock ? *options.clock : static_cast<Clock&>(ContinuousClock::shared());
+}
+
+} // namespace
+
+std::shared_ptr<UploadHub> UploadHub::make(std::shared_ptr<TransferPhotoHalf> photos,
+                                           std::shared_ptr<TransferVideoHalf> videos,
+                                           TransferHubOptions options, Executor& base) {
+    return std::shared_ptr<UploadHub>(
+        new UploadHub(std::move(photos), std::move(videos), std::move(options), base));
+}
+
+UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<TransferVideoHalf> videos,
+                     TransferHubOptions options, Executor& base)
+    : Actor(base)
+    , photos_(std::move(photos))
+    , videos_(std::move(videos))
+    , options_(std::move(options))
+    , clock_(chosenClock(options_)) {
+    if (!options_.preferences) {
+        options_.preferences =
+            std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
+    }
+    if (!options_.labels) {
+        options_.labels = std::make_shared<UploadLabelsStore>(
+            std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock_,
+            ThreadPool::shared());
+    }
+    if (!options_.now) {
+        options_.now = [] { return std::chrono::system_clock::now(); };
+    }
+    if (!options_.intervalTimer) {
+        options_.intervalTimer = [&clock = clock_, &executor = base](Clock::Duration interval,
+                                                                     std::function<void()> action) {
+            return systemIntervalTimer(interval, std::move(action), clock, executor);
+        };
+    }
+    ConnectionWatch::Hooks hooks;
+    hooks.isOnline = options_.isOnline;
+    hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
+        if (auto hub = link->get()) {
+            // The watch reports a loss only from `observe`, inside the hub's own emission.
+            hub->assertIsolated();
+            hub->handleConnectionLoss(detail, retrying);
+        }
+    };
+    hooks.onFailedWhileStopped = [link = link_](const std::vector<std::string>& ids) {
+        if (auto hub = link->get()) {
+            spawn(hub->executor(), [link, ids]() -> Async<void> {
+                if (auto hub = link->get()) {
+                    co_await hub->putBack(ids);
+                }
+            });
+        }
+    };
+    hooks.onBack = [link = link_] {
+        if (auto hub = link->get()) {
+            spawn(hub->executor(), [link]() -> Async<void> {
+                if (auto hub = link->get()) {
+                    co_await hub->autoResume();
+                }
+            });
+        }
+    };
+    connection_ =
+        ConnectionWatch::make(std::move(hooks), options_.onlinePollInterval, options_.intervalTimer);
+    if (auto account = options_.account()) {
+        accountId_ = account->id;
+    }
+}
+
+UploadHub::~UploadHub() {
+    emitTimer_.cancel();
+}
+
+// ---- lifecycle ----
+
+Async<void> UploadHub::activate() {
+    assertIsolated();
+    if (listening_) {
+        co_await listening_;
+        co_return;
+    }
+    if (disposed_) {
+        co_return;
+    }
+    link_->set(shared_from_this());
+    listening_ = spawn(executor(), [self = shared_from_this()]() -> Async<void> { co_await self->attach(); });
+    co_await listening_;
+}
+
+Async<void> UploadHub::attach() {
+    auto mirror = mirror_;
+    auto changes = changes_;
+    auto link = link_;
+    auto onState = [mirror, changes, link](bool photo) {
+        return [mirror, changes, link, photo](const UploadQueueState& state) {
+            mirror->change([&](HubMirror::Value& value) { (photo ? value.photo : value.video) = state; });
+            if (changes->raise()) {
+                return;
+            }
+            if (auto hub = link->get()) {
+                spawn(hub->executor(), [link]() -> Async<void> {
+                    if (auto hub = link->get()) {
+                        hub->markChanged();
+                    }
+                    co_return;
+                });
+            }
+        };
+    };
+    auto onReview = [mirror, link](bool photo) {
+        return [mirror, link, photo](const std::optional<UploadReviewProgress>& progress) {
+            mirror->change(
+                [&](HubMirror::Value& value) { (photo ? value.photoReview : value.videoReview) = progress; });
+            if (auto hub = link->get()) {
+                spawn(hub->executor(), [link]() -> Async<void> {
+                    if (auto hub = link->get()) {
+                        hub->yieldEvent();
+                    }
+                    co_return;
+                });
+            }
+        };
+    };
+    auto onPreflight = [mirror, link](const VideoPreflightResult& result) {
+        mirror->change([&](HubMirror::Value& value) {
+            if (result.storage) {
+                value.storage = result.storage;
+                value.storageAnswers += 1;
+            }
+            if (result.duplicateCheckUnavailable) {
+                value.duplicateCheckUnavailable = true;
+            }
+        });
+        if (auto hub = link->get()) {
+            spawn(hub->executor(), [link]() -> Async<void> {
+                if (auto hub = link->get()) {
+                    hub->scheduleEmit();
+                }
+                co_return;
+            });
+        }
+    };
+    auto photoId = co_await photos_->subscribe(onState(true));
+    auto videoId = co_await videos_->subscribe(onState(false));
+    subscriptions_ = std::pair{photoId, videoId};
+    co_await photos_->onReviewProgress(onReview(true));
+    co_await videos_->onReviewProgress(onReview(false));
+    co_await photos_->onPreflight(onPreflight);
+    co_await videos_->onPreflight(onPreflight);
+}
+
+Async<void> UploadHub::listen() {
+    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->activate(); });
+}
+
+Async<Channel<TransferEvent>> UploadHub::events() {
+    return isolated([self = shared_from_this()]() -> Async<Channel<TransferEvent>> {
+        co_await self->activate();
+        Channel<TransferEvent> channel;
+        if (self->continuation_) {
+            self->continuation_->finish();
+        }
+        self->continuation_ = channel;
+        channel.send(TransferEvent::changed(self->mergedState()));
+        co_return channel;
+    });
+}
+
+Async<Channel<TransferNotification>> UploadHub::notifications() {
+    return isolated([self = shared_from_this()]() -> Async<Channel<TransferNotification>> {
+        co_await self->activate();
+        Channel<TransferNotification> channel;
+        if (self->notificationContinuation_) {
+            self->notificationContinuation_->finish();
+        }
+        self->notificationContinuation_ = channel;
+        co_return channel;
+    });
+}
+
+Async<void> UploadHub::dispose() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        self->disposed_ = true;
+        if (self->listening_) {
+            co_await self->listening_;
+        }
+        if (auto subscriptions = std::exchange(self->subscriptions_, std::nullopt)) {
+            co_await self->photos_->unsubscribe(subscriptions->first);
+            co_await self->videos_->unsubscribe(subscriptions->second);
+            co_await self->photos_->onReviewProgress({});
+            co_await self->videos_->onReviewProgress({});
+            co_await self->photos_->onPreflight({});
+            co_await self->videos_->onPreflight({});
+        }
+        self->connection_->stopPolling();
+        self->emitTimer_.cancel();
+        self->emitTimer_ = {};
+        if (auto events = std::exchange(self->continuation_, std::nullopt)) {
+            events->finish();
+        }
+        if (auto notices = std::exchange(self->notificationContinuation_, std::nullopt)) {
+            notices->finish();
+        }
+    });
+}
+
+Async<void> UploadHub::stop() {
+    return dispose();
+}
+
+Async<void> UploadHub::restore() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->videos_->restore();
+        if (co_await self->videos_->restoredInterrupted() > 0) {
+            self->interruption_ = UploadInterruption::relaunch;
+        }
+    });
+}
+
+Async<void> UploadHub::resumeRestored() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        const auto failure = co_await failureOf(self->photos_->resumeRestored());
+        if (failure) {
+            co_await self->handleFailure(failure);
+        }
+    });
+}
+
+Async<void> UploadHub::handleAuthChange() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        const auto old = self->accountId_;
+        std::optional<std::string> now;
+        if (auto account = self->options_.account()) {
+            now = account->id;
+        }
+        co_await self->videos_->handleAccountChange();
+        co_await self->photos_->handleAuthChange();
+        if (old != now) {
+            self->accountId_ = now;
+            self->mirror_->change([](HubMirror::Value& value) { value.storage.reset(); });
+            self->cancelPendingStart();
+            if (old) {
+                if (now) {
+                    self->resetTracking();
+                    self->interruption_.reset();
+                } else {
+                    self->interruption_ = UploadInterruption::signOut;
+                }
+            }
+        }
+        self->pruneHistory();
+        self->scheduleEmit();
+    });
+}
+
+Async<void> UploadHub::signOut() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        self->cancelPendingStart();
+        self->interruption_ = UploadInterruption::signOut;
+        co_await self->videos_->signOut();
+        co_await self->photos_->signOut();
+        self->scheduleEmit();
+    });
+}
+
+Async<void> UploadHub::clearFailed() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->photos_->clearFailed();
+        co_await self->videos_->clearFailed();
+        self->dropBatchLabels();
+        self->scheduleEmit();
+    });
+}
+
+Async<void> UploadHub::clearFinished() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->photos_->clearFinished();
+        co_await self->videos_->clearFinished();
+        self->dropBatchLabels();
+        self->scheduleEmit();
+    });
+}
+
+Async<UploadQueueState> UploadHub::state() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->mergedState(); });
+}
+
+Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
+    return isolated([self = shared_from_this()]() -> Async<std::optional<UploadReviewProgress>> {
+        co_return self->currentReviewProgress();
+    });
+}
+
+// ---- the chain ----
+
+std::pair<Task<void>, std::shared_ptr<TurnSignal>> UploadHub::chainNext() {
+    auto previous = chain_;
+    auto signal = std::make_shared<TurnSignal>();
+    chain_ = spawn(executor(), [signal]() -> Async<void> { co_await signal->wait(); });
+    return {previous, signal};
+}
+
+Async<void> UploadHub::runAfterChain(std::function<Async<void>()> operation) {
+    auto [previous, signal] = chainNext();
+    if (previous) {
+        co_await previous;
+    }
+    const auto failure = co_await failureOf(operation());
+    signal->open();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
+    if (!session_ || disposed_) {
+        co_return;
+    }
+    const auto both = halves();
+    bool someActive = false;
+    std::vector<HubHalf> stalled;
+    for (const auto& half : both) {
+        const auto phase = half.state.displayPhase();
+        someActive = someActive || phase == UploadPhase::connecting || phase == UploadPhase::running;
+        if (isHalfStalled(half)) {
+            stalled.push_back(half);
+        }
+    }
+    if (!stalled.empty()) {
+        bool nothingNew = false;
+        std::optional<UploadPresenter::Summary> summary;
+        bool othersBusy = false;
+        for (const auto& half : both) {
+            const bool isStalled = std::any_of(stalled.begin(), stalled.end(),
+                                               [&](const HubHalf& s) { return s.queue == half.queue; });
+            if (!isStalled &&
+                (half.state.hasOpenItems() || half.state.counts.count(UploadItemStatus::interrupted) > 0)) {
+                othersBusy = true;
+            }
+        }
+        if (!othersBusy) {
+            summary = UploadPresenter::Summary(mergedState());
+            if (summary->uploaded == 0 && summary->attention == 0) {
+                if (session_) {
+                    session_->armed = false;
+                }
+                nothingNew = true;
+            }
+        }
+        co_await nudgeHalves(stalled);
+        if (nothingNew && summary->duplicates + summary->alreadyInUpload >= 1) {
+            notify(UploadPresenter::NotificationEvent::nothingNew);
+        }
+    }
+    if (!session_) {
+        co_return;
+    }
+    refreshMirror();
+    auto s = mergedState();
+    phaseChanged(s);
+    if (s.blocked) {
+        if (session_->announcedBlock == s.blocked->reason) {
+            co_return;
+        }
+        session_->announcedBlock = s.blocked->reason;
+        notify(UploadPresenter::NotificationEvent::blocked, s);
+        co_return;
+    }
+    session_->announcedBlock.reset();
+    if (someActive && !s.stopped) {
+        co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
+            co_await self->onBoth(
+                [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
+                    if (state.counts.count(UploadItemStatus::ready) == 0) {
+                        return std::nullopt;
+                    }
+                    if (kind == UploadMediaKind::photo) {
+                        return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
+                    }
+                    return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
+                });
+        });
+        co_return;
+    }
+    if (UploadPresenter::view(s) != UploadPresenter::View::ready) {
+        co_return;
+    }
+    if ((flags.start || options_.preferences->get().autoStart) && !needsAttention(s)) {
+        co_await autoStartIfEnabled(
+            [self = shared_from_this()]() -> Async<void> { co_await self->startBatch(false, true, false); });
+    } else {
+        notify(UploadPresenter::NotificationEvent::needsDecision, s);
+    }
+}
+
+Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation) {
+    const auto failure = co_await failureOf(operation());
+    if (failure) {
+        options_.reportError(failure, "Couldn’t start the upload");
+    }
+}
+
+// ---- the merged state ----
+
+MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
+    MergedTransfers::Inputs inputs;
+    if (session_) {
+        inputs.runId = session_->id;
+        inputs.runBatchIds = session_->batches;
+    }
+    inputs.missing = missing_;
+    inputs.sentBefore = sentBefore_;
+    inputs.hidden = hidden_;
+    return MergedTransfers::merge(mirror.photo, mirror.video, inputs);
+}
+
+UploadQueueState UploadHub::mergedState() {
+    const auto mirror = mirror_->read();
+    trackStates(mirror.photo, mirror.video);
+    auto merged = mergeHalves(mirror);
+    auto m = std::move(merged.state);
+    const bool intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
+    m.reviewing = intakeBusy || m.reviewing;
+    m.earlier.clear();
+    for (auto& earlier : earlierUploads(merged.earlier, options_.timeZone, *options_.labels)) {
+        m.earlier.push_back(std::move(earlier.group));
+    }
+    m.preferences = options_.preferences->get();
+    m.storage = currentStorage();
+    m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
+    if (session_ && (!m.items.empty() || intakeBusy)) {
+        m.stopped = stopped_ ? stopped_ : stopReason(mirror.photo);
+        m.currentBatchId = session_->id;
+        if (session_->label && !session_->label->empty()) {
+            m.label = session_->label;
+        }
+        if (session_->source) {
+            m.source = session_->source;
+        }
+        m.startedAt = session_->startedAt;
+        if (session_->ignoredSidecars != 0) {
+            m.ignoredSidecars = session_->ignoredSidecars;
+        }
+        m.interruption = interruption_;
+        m.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
+        m.blocked = pendingBlock(m.items);
+    }
+    return m;
+}
+
+std::optional<UploadReviewProgress> UploadHub::currentReviewProgress() {
+    if (intake_ && scan_) {
+        return UploadReviewProgress{UploadReviewStage::scanning, scan_->completed(), std::nullopt,
+                                    std::nullopt};
+    }
+    if (intake_) {
+        return intake_;
+    }
+    const auto mirror = mirror_->read();
+    return MergedTransfers::combinedReview(mirror.photoReview, mirror.videoReview);
+}
+
+std::optional<UploadStorage> UploadHub::currentStorage() {
+    if (auto storage = mirror_->read().storage) {
+        return storage;
+    }
+    if (auto account = options_.account(); account && account->storage && account->storage->quotaBytes > 0) {
+        return account->storage;
+    }
+    return std::nullopt;
+}
+
+bool UploadHub::offersAutoStart() {
+    if (!session_) {
+        return false;
+    }
+    UploadPresenter::PresentOptions present{
+        options_.now(), false, false, options_.locale, options_.timeZone, UploadPresenter::Setup::none};
+    const auto page = UploadPresenter::present(mergedState(), std::nullopt, present);
+    return page.quiet && page.quiet->id == UploadPresenter::ActionID::autoStart;
+}
+
+void UploadHub::refreshMirror() {
+    storageBlock_ = mergedState().projectedStorageBlock();
+}
+
+void UploadHub::phaseChanged(const UploadQueueState& s) {
+    if (!s.blocked || s.blocked->reason != UploadBlockReason::storage) {
+        holdOutdated_ = false;
+        return;
+    }
+    const int open = s.counts.count(UploadItemStatus::queued) + s.counts.count(UploadItemStatus::uploading);
+    if (open > 0) {
+        holdOutdated_ = true;
+    } else if (holdOutdated_ && !s.reviewing) {
+        holdOutdated_ = false;
+        scheduleStatusTask();
+    }
+}
+
+void UploadHub::scheduleStatusTask() {
+    if (holdRecheckQueued_ || disposed_) {
+        return;
+    }
+    holdRecheckQueued_ = true;
+    auto [previous, signal] = chainNext();
+    spawn(executor(), [self = shared_from_this(), previous, signal]() -> Async<void> {
+        if (previous) {
+            co_await previous;
+        }
+        try {
+            co_await self->recheck();
+        } catch (...) {
+        }
+        signal->open();
+    });
+}
+
+void UploadHub::markMissing(const std::string& id) {
+    missing_.insert(id);
+    scheduleEmit();
+}
+
+void UploadHub::notify(UploadPresenter::NotificationEvent event, std::optional<UploadQueueState> s) {
+    if (!notificationContinuation_) {
+        return;
+    }
+    notificationContinuation_->send(TransferNotification{event, s ? std::move(*s) : mergedState()});
+}
+
+void UploadHub::markChanged() {
+    changes_->lower();
+    scheduleEmit();
+}
+
+void UploadHub::yieldEvent() {
+    if (continuation_) {
+        continuation_->send(TransferEvent::reviewProgress(currentReviewProgress()));
+    }
+}
+
+void UploadHub::scheduleEmit() {
+    if (disposed_) {
+        return;
+    }
+    const auto now = clock_.now();
+    const auto wait = lastEmitAt_ ? options_.emitInterval - (now - *lastEmitAt_) : Clock::Duration::zero();
+    const bool pending = emitTimer_ && !emitTimer_.isFinished();
+    if (pending) {
+        return;
+    }
+    if (wait > Clock::Duration::zero()) {
+        emitTimer_ = spawn(executor(), [link = link_, wait, &clock = clock_]() -> Async<void> {
+            if (co_await clock.sleepReporting(wait) != SleepEnd::elapsed) {
+                co_return;
+            }
+            if (auto hub = link->get()) {
+                hub->emitTimerFired();
+            }
+        });
+        return;
+    }
+    emit();
+}
+
+void UploadHub::emitTimerFired() {
+    emitTimer_ = {};
+    if (!disposed_) {
+        emit();
+    }
+}
+
+void UploadHub::emit() {
+    emitTimer_.cancel();
+    emitTimer_ = {};
+    lastEmitAt_ = clock_.now();
+    auto s = mergedState();
+    const auto before = stopped_;
+    const bool paused = (stopped_ && stopped_->reason == UploadStopReason::network) || pausedByUser_;
+    connection_->observe(s.items, paused);
+    if (stopped_ != before) {
+        s = mergedState();
+    }
+    if (continuation_) {
+        continuation_->send(TransferEvent::changed(s));
+    }
+    emitFinal(s);
+    phaseChanged(s);
+}
+
+void UploadHub::emitFinal(const UploadQueueState& s) {
+    if (session_ && s.currentBatchId == session_->id) {
+        if (s.active) {
+            session_->armed = true;
+        }
+        if (s.phase == UploadPhase::completed && !s.reviewing && session_->armed && !stopped_) {
+            session_->armed = false;
+            if (continuation_) {
+                continuation_->send(TransferEvent::batchFinished(s));
+            }
+            const UploadPresenter::Summary summary(s);
+            if (summary.uploaded > 0 || summary.attention >= 1) {
+                notify(UploadPresenter::NotificationEvent::finished, s);
+            }
+        }
+    }
+    std::optional<UploadStopReason> reason;
+    if (s.stopped) {
+        reason = s.stopped->reason;
+    }
+    if (reason && announcedStop_ != reason) {
+        notify(UploadPresenter::NotificationEvent::stopped, s);
+    }
+    announcedStop_ = reason;
+}
+
+} // namespace korvane

@@ -1,0 +1,254 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Channel.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TurnSignal.h"
+#include "KorvaneTransfer/hub/HubBlocks.h"
+#include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/hub/TransferHubOptions.h"
+#include "KorvaneTransfer/model/UploadBlock.h"
+#include "KorvaneTransfer/model/UploadInterruption.h"
+#include "KorvaneTransfer/model/UploadStop.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+class ConnectionWatch;
+struct EarlierUpload;
+struct MergedTransfers;
+class UploadLabelsStore;
+
+// The one object through which the application drives uploads: it splits added files between
+// the photo and the video half, runs long operations (adds and their review, starts, rechecks,
+// discards, uploads again) one after another in call order, starts, pauses and stops the halves,
+// puts failed files back when the network went, resumes when it returns, and publishes one merged
+// state at most once per emission interval.
+//
+// The halves never call the hub: their listeners only touch the mirror or the change flag and
+// start a task that reaches the hub through its weak link. Made shared with `make`.
+class UploadHub final : public Actor, public std::enable_shared_from_this<UploadHub> {
+public:
+    static std::shared_ptr<UploadHub> make(std::shared_ptr<TransferPhotoHalf> photos,
+                                           std::shared_ptr<TransferVideoHalf> videos,
+                                           TransferHubOptions options = {},
+                                           Executor& base = ThreadPool::shared());
+    ~UploadHub();
+
+    const std::shared_ptr<TransferPhotoHalf>& photos() const { return photos_; }
+    const std::shared_ptr<TransferVideoHalf>& videos() const { return videos_; }
+
+    // Lifecycle and account.
+    Async<void> listen();
+    // A new stream that begins with the current state; an earlier stream finishes.
+    Async<Channel<TransferEvent>> events();
+    Async<Channel<TransferNotification>> notifications();
+    Async<void> dispose();
+    Async<void> stop();
+    Async<void> restore();
+    Async<void> handleAuthChange();
+    Async<void> resumeRestored();
+    Async<void> signOut();
+    Async<void> clearFailed();
+    Async<void> clearFinished();
+    Async<UploadQueueState> state();
+    Async<std::optional<UploadReviewProgress>> reviewProgress();
+
+    // Starting, pausing, stops.
+    Async<void> start();
+    Async<void> startUploads();
+    Async<void> pause();
+    Async<void> resume();
+    Async<void> pauseNow();
+    Async<void> checkAgain();
+
+    // Adding files.
+    Async<void> enqueue(std::vector<std::string> paths, EnqueueOptions options = {});
+    Async<std::optional<std::string>> localPath(std::string id);
+    Async<void> reveal(std::string id);
+
+    // Item commands.
+    Async<void> cancel(std::string id);
+    Async<void> retry(std::string id);
+    Async<void> retryFailed();
+    Async<void> remove(std::string id);
+    Async<void> discardReady(std::optional<UploadMediaKind> kind);
+    Async<void> requeue(std::vector<std::string> ids);
+
+    // History and settings.
+    Async<std::vector<UploadItem>> earlierItems(std::string groupId);
+    Async<UploadRemoveResult> removeHistoryGroup(std::string groupId);
+    Async<UploadRemoveResult> clearHistory();
+    Async<UploadPreferences> setPreferences(UploadPreferencesInput input);
+
+private:
+    UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<TransferVideoHalf> videos,
+              TransferHubOptions options, Executor& base);
+    template <class F> auto onHub(F body);
+
+    struct ItemLists {
+        UploadQueueState photo;
+        UploadQueueState video;
+        std::vector<UploadItem> session;
+        std::vector<UploadItem> others;
+    };
+    struct ReviewFlags {
+        bool rejoin = false;
+        bool keepLabel = false;
+        bool start = false;
+    };
+    using HalfOperation = std::function<Async<void>()>;
+    using MakeHalfOperation =
+        std::function<std::optional<HalfOperation>(UploadMediaKind, const UploadQueueState&)>;
+
+    // Runs the work and answers how it failed, or null when it did not.
+    template <class T> static Async<std::exception_ptr> failureOf(Async<T> work) {
+        try {
+            co_await std::move(work);
+        } catch (...) {
+            co_return std::current_exception();
+        }
+        co_return nullptr;
+    }
+
+    // Lifecycle and chain.
+    Async<void> activate();
+    Async<void> attach();
+    std::pair<Task<void>, std::shared_ptr<TurnSignal>> chainNext();
+    Async<void> runAfterChain(std::function<Async<void>()> operation);
+    Async<void> onHalfChanged(ReviewFlags flags);
+    Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
+
+    // Mirror and emission.
+    MergedTransfers mergeHalves(const HubMirror::Value& mirror) const;
+    UploadQueueState mergedState();
+    std::optional<UploadReviewProgress> currentReviewProgress();
+    std::optional<UploadStorage> currentStorage();
+    bool offersAutoStart();
+    Async<void> allItems(const std::set<std::string>& paths);
+    Async<void> halfStates(const std::set<std::string>& knownIds);
+    void refreshMirror();
+    void phaseChanged(const UploadQueueState& state);
+    void scheduleStatusTask();
+    void markMissing(const std::string& id);
+    void notify(UploadPresenter::NotificationEvent event, std::optional<UploadQueueState> state = {});
+    void markChanged();
+    void yieldEvent();
+    void scheduleEmit();
+    void emitTimerFired();
+    void emit();
+    void emitFinal(const UploadQueueState& state);
+
+    // Starting.
+    Async<void> startBatch(bool resume, bool inChain, bool automatic);
+    Async<void> afterStart(bool resume, bool automatic);
+    Async<void> guardedStart(HalfOperation operation, HalfOperation retry, bool inChain);
+    Async<void> recheckThenRetry(HalfOperation retry);
+    Async<void> startIfReady(HalfOperation operation);
+    Async<void> resumePhotoHalf();
+    Async<void> ensureStartable();
+    Async<void> startHalves(bool automatic);
+    Async<void> awaitStartGate();
+    void prepareStart(bool automatic);
+
+    // Pausing, stops, refusals.
+    Async<void> reReview(bool start);
+    Async<void> pauseHalves();
+    Async<void> onBoth(MakeHalfOperation makeOperation);
+    Async<void> handleFailure(std::exception_ptr error);
+    std::optional<UploadStop> stopReason(const UploadQueueState& photo) const;
+    void preflightBlockError();
+    void cancelPendingStart();
+    std::optional<UploadBlock> pendingBlock(const std::vector<UploadItem>& items) const;
+    Async<void> recheck();
+
+    // Connectivity.
+    void handleConnectionLoss(const std::string& detail, bool retrying);
+    Async<void> putBack(std::vector<std::string> ids);
+    Async<void> putBackEntry(std::vector<std::string> ids);
+    Async<void> autoResume();
+
+    // Adding files.
+    Async<void> review(std::vector<std::string> paths, std::optional<std::vector<std::string>> labelRoots,
+                       std::optional<DerivedUploadLabel> label, ReviewFlags flags,
+                       std::optional<DerivedUploadLabel> derived);
+    DerivedUploadLabel inputLabel(const std::vector<std::string>& paths) const;
+    Async<std::optional<std::string>> itemLocalPath(const std::string& id);
+    Async<bool> hasLocalFile(const std::string& id);
+    Async<std::map<std::string, std::string>> itemLocalPaths(const std::vector<UploadItem>& items);
+    std::string missingFileMessage(std::string name) const;
+
+    // Item commands.
+    Async<void> reviewLabelled(std::vector<std::string> ids);
+    Async<std::pair<int, int>> removeEntries(std::vector<UploadItem> entries,
+                                             std::function<Async<void>()> beforeChunk);
+    Async<int> forget(std::vector<EarlierUpload> earlier);
+    bool isHalfStalled(const HubHalf& half) const;
+    Async<void> nudgeHalves(std::vector<HubHalf> halves);
+    Async<void> nudgeStalledHalves();
+    void pruneHistory();
+
+    // Batches, labels, earlier uploads.
+    void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
+    bool sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const;
+    void adoptBatches(const std::vector<std::string>& batchIds);
+    void beginSession(const std::string& label, UploadSource source);
+    void recordLabel(const std::string& label, UploadSource source);
+    void saveLabels();
+    void markKnown();
+    void resetTracking();
+    void dropBatchLabels();
+    void clearConditions();
+    ItemLists items();
+    std::vector<HubHalf> halves();
+    std::vector<UploadItem> hiddenItems() const;
+    std::optional<UploadItem> findItem(const std::string& id);
+    std::vector<EarlierUpload> earlierUploadGroups();
+    std::string nowText() const;
+
+    const std::shared_ptr<TransferPhotoHalf> photos_;
+    const std::shared_ptr<TransferVideoHalf> videos_;
+    TransferHubOptions options_;
+    Clock& clock_;
+    const std::shared_ptr<HubMirror> mirror_ = std::make_shared<HubMirror>();
+    const std::shared_ptr<HubFlag> changes_ = std::make_shared<HubFlag>();
+    const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
+    std::shared_ptr<ConnectionWatch> connection_;
+    std::optional<HubSession> session_;
+    std::set<std::string> retired_;
+    int enqueuing_ = 0;
+    int waiting_ = 0;
+    Task<void> chain_;
+    std::optional<UploadReviewProgress> intake_;
+    std::shared_ptr<ScanProgress> scan_;
+    Task<void> emitTimer_;
+    std::optional<Clock::Instant> lastEmitAt_;
+    std::optional<HubCheckFailure> checkFailed_;
+    std::optional<UploadBlock> storageBlock_;
+    std::optional<UploadStop> stopped_;
+    std::optional<UploadStopReason> announcedStop_;
+    bool pausedByUser_ = false;
+    std::optional<UploadInterruption> interruption_;
+    std::set<std::string> missing_;
+    std::set<std::string> sentBefore_;
+    std::set<std::string> hidden_;
+    bool rechecking_ = false;
+    bool holdOutdated_ = false;
+    bool holdRecheckQueued_ = false;
+    std::optional<std::string> accountId_;
+    bool disposed_ = false;
+    Task<void> listening_;
+    std::optional<std::pair<std::string, std::string>> subscriptions_;
+    std::optional<Channel<TransferEvent>> continuation_;
+    std::optional<Channel<TransferNotification>> notificationContinuation_;
+};
+
+} // namespace korvane

@@ -1,0 +1,1023 @@
+// Adding files, item commands, batch sessions with their labels, and earlier uploads.
+#include "Concurrency/WorkerPool.h"
+#include "Crypto/Crypto.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneTransfer/connection/ConnectionWatch.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/hub/UploadHub.h"
+#include "KorvaneTransfer/inputs/UploadInputs.h"
+#include "KorvaneTransfer/merge/MergedTransfers.h"
+#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
+#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+
+#include <unistd.h>
+
+namespace korvane {
+
+namespace {
+
+bool isVideoId(const std::string& id) {
+    return id.rfind("video-", 0) == 0;
+}
+
+bool isEnded(UploadItemStatus status) {
+    return status == UploadItemStatus::failed || status == UploadItemStatus::cancelled ||
+           status == UploadItemStatus::interrupted;
+}
+
+bool hasWork(const UploadQueueState& state) {
+    return state.reviewing || state.hasOpenItems() || state.counts.count(UploadItemStatus::interrupted) > 0;
+}
+
+std::string currentDirectory() {
+    std::string buffer(4096, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return "/";
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+bool containsCaseless(std::string_view text, std::string_view phrase) {
+    auto lower = [](std::string_view value) {
+        std::string out(value);
+        for (auto& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    };
+    return lower(text).find(lower(phrase)) != std::string::npos;
+}
+
+} // namespace
+
+std::string UploadHub::nowText() const {
+    return ISO8601Timestamp::string(options_.now());
+}
+
+// ---- adding files ----
+
+Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions options) {
+    return isolated([self = shared_from_this(), paths = std::move(paths), options]() -> Async<void> {
+        if (paths.empty()) {
+            co_return;
+        }
+        co_await self->activate();
+        const auto derived = self->inputLabel(options.labelRoots ? *options.labelRoots : paths);
+        self->waiting_ += 1;
+        self->scheduleEmit();
+        auto started = std::make_shared<bool>(false);
+        std::exception_ptr failure;
+        try {
+            co_await self->runAfterChain([self, started, paths, options, derived]() -> Async<void> {
+                *started = true;
+                self->waiting_ -= 1;
+                co_await self->review(paths, options.labelRoots, options.label,
+                                      ReviewFlags{options.rejoin, options.keepLabel, options.start}, derived);
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*started) {
+            self->waiting_ -= 1;
+        }
+        self->scheduleEmit();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    });
+}
+
+Async<void> UploadHub::review(std::vector<std::string> paths,
+                              std::optional<std::vector<std::string>> labelRoots,
+                              std::optional<DerivedUploadLabel> label, ReviewFlags flags,
+                              std::optional<DerivedUploadLabel> derived) {
+    {
+        const auto mirror = mirror_->read();
+        trackStates(mirror.photo, mirror.video);
+        bool join = false;
+        if (session_) {
+            join = flags.rejoin || sessionBusy(mirror.photo, mirror.video);
+        }
+        if (!join) {
+            const bool offer = offersAutoStart();
+            DerivedUploadLabel chosen =
+                label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
+            beginSession(chosen.label, chosen.source);
+            if (offer) {
+                co_await options_.preferences->update(
+                    UploadPreferencesInput{std::nullopt, std::nullopt, true});
+            }
+        } else if (!flags.keepLabel) {
+            DerivedUploadLabel chosen = derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths);
+            recordLabel(chosen.label, chosen.source);
+        }
+    }
+    if (!session_) {
+        // An account change ended the session while the settings were saved: the add still
+        // needs one to belong to.
+        const auto chosen =
+            label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
+        beginSession(chosen.label, chosen.source);
+    }
+    session_->armed = true;
+    enqueuing_ += 1;
+    intake_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
+    auto scan = std::make_shared<ScanProgress>(continuation_);
+    scan_ = scan;
+    scheduleEmit();
+    yieldEvent();
+
+    auto inputs = co_await WorkerPool::shared().run([paths, scan] {
+        return collectUploadInputs(paths,
+                                   [scan](std::int64_t count) { scan->report(static_cast<int>(count)); });
+    });
+    scan->close();
+    intake_.reset();
+    scan_.reset();
+
+    std::vector<std::string> photoPaths;
+    if (!inputs.photoPaths.empty() || !inputs.videoPaths.empty()) {
+        photoPaths = inputs.photoPaths;
+        if (session_) {
+            session_->ignoredSidecars += static_cast<int>(inputs.sidecarPaths.size());
+        }
+    } else {
+        photoPaths = inputs.sidecarPaths;
+    }
+    std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
+    handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
+    co_await allItems(handed);
+
+    std::set<std::string> knownIds;
+    for (const auto& item : mirror_->read().photo.items) {
+        knownIds.insert(item.id);
+    }
+
+    auto self = shared_from_this();
+    Task<UploadQueueState> photoTask;
+    Task<void> videoTask;
+    if (!photoPaths.empty()) {
+        photoTask = spawn(executor(), [self, photoPaths]() -> Async<UploadQueueState> {
+            co_return co_await self->photos_->prepare(photoPaths);
+        });
+    }
+    if (!inputs.videoPaths.empty()) {
+        videoTask = spawn(executor(), [self, videos = inputs.videoPaths]() -> Async<void> {
+            co_await self->videos_->prepare(videos, {});
+        });
+    }
+    std::optional<UploadQueueState> photoState;
+    std::exception_ptr photoFailure;
+    std::exception_ptr videoFailure;
+    if (photoTask) {
+        try {
+            photoState = co_await photoTask;
+        } catch (...) {
+            photoFailure = std::current_exception();
+        }
+    }
+    if (videoTask) {
+        try {
+            co_await videoTask;
+        } catch (...) {
+            videoFailure = std::current_exception();
+        }
+    }
+    if (!photoPaths.empty()) {
+        if (photoFailure) {
+            checkFailed_ = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
+        } else {
+            checkFailed_.reset();
+            if (photoState && photoState->message &&
+                containsCaseless(*photoState->message, "duplicate checking was unavailable")) {
+                mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
+            }
+        }
+        co_await halfStates(knownIds);
+    }
+    mergedState();
+    enqueuing_ -= 1;
+    scheduleEmit();
+    yieldEvent();
+    co_await onHalfChanged(flags);
+    if (videoFailure) {
+        std::rethrow_exception(videoFailure);
+    }
+}
+
+DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) const {
+    bool singleIsFolder = false;
+    if (paths.size() == 1) {
+        try {
+            const auto status = POSIX::fileStatus(standardizePath(paths.front(), currentDirectory()), false);
+            singleIsFolder = status.isDirectory && !status.isSymbolicLink;
+        } catch (...) {
+            singleIsFolder = false;
+        }
+    }
+    return DerivedUploadLabel::derive(paths, options_.platform, singleIsFolder, "C:", options_.locale);
+}
+
+Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<std::optional<std::string>> {
+        co_return co_await self->itemLocalPath(id);
+    });
+}
+
+Async<std::optional<std::string>> UploadHub::itemLocalPath(const std::string& id) {
+    if (isVideoId(id)) {
+        co_return co_await videos_->localPath(id);
+    }
+    co_return co_await photos_->localPath(id);
+}
+
+Async<bool> UploadHub::hasLocalFile(const std::string& id) {
+    const auto path = co_await itemLocalPath(id);
+    co_return path && !path->empty() && options_.isFile(*path);
+}
+
+Async<std::map<std::string, std::string>> UploadHub::itemLocalPaths(const std::vector<UploadItem>& items) {
+    std::vector<std::string> photoIds;
+    std::vector<std::string> videoIds;
+    for (const auto& item : items) {
+        (isVideoId(item.id) ? videoIds : photoIds).push_back(item.id);
+    }
+    std::map<std::string, std::string> paths;
+    if (!photoIds.empty()) {
+        paths = co_await photos_->localPaths(photoIds);
+    }
+    if (!videoIds.empty()) {
+        auto more = co_await videos_->localPaths(videoIds);
+        paths.insert(more.begin(), more.end());
+    }
+    co_return paths;
+}
+
+std::string UploadHub::missingFileMessage(std::string name) const {
+    return "“" + UploadText::truncateMiddle(name, 40) + "” is no longer on the card or disk.";
+}
+
+Async<void> UploadHub::reveal(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        const auto path = co_await self->itemLocalPath(id);
+        if (path && !path->empty() && co_await self->hasLocalFile(id)) {
+            self->options_.showItemInFolder(*path);
+            co_return;
+        }
+        self->markMissing(id);
+        const auto item = self->findItem(id);
+        const auto name = item ? item->name : pathBaseName(path.value_or(""));
+        throw UploadFailure(self->missingFileMessage(name));
+    });
+}
+
+Async<void> UploadHub::allItems(const std::set<std::string>& paths) {
+    if (paths.empty()) {
+        co_return;
+    }
+    const auto lists = items();
+    std::vector<UploadItem> candidates;
+    for (const auto& item : lists.session) {
+        if (isEnded(item.status) || (item.kind == UploadMediaKind::photo && item.unconfirmed)) {
+            candidates.push_back(item);
+        }
+    }
+    for (const auto& item : lists.others) {
+        if (isEnded(item.status) || (item.kind == UploadMediaKind::photo &&
+                                     (item.unconfirmed || (item.status == UploadItemStatus::success &&
+                                                           item.ack == UploadAck::transfer)))) {
+            candidates.push_back(item);
+        }
+    }
+    for (const auto& item : hiddenItems()) {
+        if (item.status != UploadItemStatus::uploading) {
+            candidates.push_back(item);
+        }
+    }
+    if (candidates.empty()) {
+        co_return;
+    }
+    const auto local = co_await itemLocalPaths(candidates);
+    std::vector<UploadItem> replaced;
+    for (const auto& item : candidates) {
+        auto found = local.find(item.id);
+        if (found != local.end() && paths.count(found->second) > 0) {
+            replaced.push_back(item);
+        }
+    }
+    if (!replaced.empty()) {
+        co_await removeEntries(replaced, {});
+    }
+}
+
+Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
+    const auto lists = items();
+    std::vector<UploadItem> fresh;
+    for (const auto& item : lists.session) {
+        if (item.kind == UploadMediaKind::photo && knownIds.count(item.id) == 0 &&
+            item.status == UploadItemStatus::skipped && item.skipReason == UploadSkipReason::queued) {
+            fresh.push_back(item);
+        }
+    }
+    if (fresh.empty()) {
+        co_return;
+    }
+    std::vector<UploadItem> known;
+    auto consider = [&](const UploadItem& item) {
+        if (item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::success &&
+            item.ack != UploadAck::transfer && !item.unconfirmed) {
+            known.push_back(item);
+        }
+    };
+    for (const auto& item : lists.others) {
+        consider(item);
+    }
+    for (const auto& item : hiddenItems()) {
+        consider(item);
+    }
+    auto all = fresh;
+    all.insert(all.end(), known.begin(), known.end());
+    const auto local = co_await itemLocalPaths(all);
+    std::set<std::string> knownPaths;
+    for (const auto& item : known) {
+        if (auto found = local.find(item.id); found != local.end() && !found->second.empty()) {
+            knownPaths.insert(found->second);
+        }
+    }
+    for (const auto& item : fresh) {
+        if (auto found = local.find(item.id); found != local.end() && knownPaths.count(found->second) > 0) {
+            sentBefore_.insert(item.id);
+        }
+    }
+}
+
+// ---- item commands ----
+
+Async<void> UploadHub::cancel(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        if (isVideoId(id)) {
+            co_await self->videos_->cancel(id);
+        } else {
+            co_await self->photos_->cancel(id);
+        }
+        if (self->storageBlock_) {
+            self->scheduleStatusTask();
+        }
+    });
+}
+
+Async<void> UploadHub::retry(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        const auto lists = self->items();
+        const auto entry = std::find_if(lists.session.begin(), lists.session.end(),
+                                        [&](const UploadItem& item) { return item.id == id; });
+        const bool video = isVideoId(id);
+        if (entry != lists.session.end() && (video ? lists.video : lists.photo).currentBatchId ==
+                                                std::optional<std::string>(entry->batchId)) {
+            const auto name = entry->name;
+            if (!co_await self->hasLocalFile(id)) {
+                self->markMissing(id);
+                throw UploadFailure(self->missingFileMessage(name));
+            }
+            co_await self->awaitStartGate();
+            self->preflightBlockError();
+            self->missing_.erase(id);
+            if (self->session_) {
+                self->session_->armed = true;
+            }
+            if (video) {
+                const auto failure = co_await failureOf(self->videos_->retry(id, false));
+                if (failure) {
+                    co_await self->handleFailure(failure);
+                }
+            } else {
+                auto op = [self, id]() -> Async<void> {
+                    co_await self->startIfReady(
+                        [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
+                    co_await self->resumePhotoHalf();
+                };
+                co_await self->guardedStart(op, op, false);
+            }
+            co_return;
+        }
+        const auto found = self->findItem(id);
+        if (!found || co_await self->hasLocalFile(found->id)) {
+            co_await self->runAfterChain(
+                [self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
+            co_return;
+        }
+        self->markMissing(found->id);
+        throw UploadFailure(self->missingFileMessage(found->name));
+    });
+}
+
+Async<void> UploadHub::retryFailed() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->awaitStartGate();
+        const auto lists = self->items();
+        std::vector<UploadItem> failed;
+        for (const auto& item : lists.session) {
+            if (item.status == UploadItemStatus::failed || item.status == UploadItemStatus::interrupted) {
+                failed.push_back(item);
+            }
+        }
+        if (failed.empty()) {
+            co_return;
+        }
+        std::vector<std::string> older;
+        std::set<UploadMediaKind> current;
+        for (const auto& item : failed) {
+            const auto& half = isVideoId(item.id) ? lists.video : lists.photo;
+            if (!half.currentBatchId || *half.currentBatchId != item.batchId) {
+                older.push_back(item.id);
+            } else {
+                current.insert(isVideoId(item.id) ? UploadMediaKind::video : UploadMediaKind::photo);
+            }
+        }
+        self->preflightBlockError();
+        if (self->session_) {
+            self->session_->armed = true;
+        }
+        auto op = [self, current]() -> Async<void> {
+            co_await self->onBoth([self, current](UploadMediaKind kind,
+                                                  const UploadQueueState&) -> std::optional<HalfOperation> {
+                if (current.count(kind) == 0) {
+                    return std::nullopt;
+                }
+                if (kind == UploadMediaKind::photo) {
+                    return HalfOperation([self]() -> Async<void> { co_await self->photos_->retryFailed(); });
+                }
+                return HalfOperation([self]() -> Async<void> { co_await self->videos_->retryFailed(); });
+            });
+        };
+        co_await self->guardedStart(op, op, false);
+        if (!older.empty()) {
+            co_await self->runAfterChain(
+                [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });
+        }
+    });
+}
+
+Async<void> UploadHub::remove(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        if (isVideoId(id)) {
+            co_await self->videos_->remove(id);
+        } else {
+            co_await self->photos_->remove(id);
+        }
+        self->missing_.erase(id);
+        co_await self->nudgeStalledHalves();
+        self->refreshMirror();
+        self->dropBatchLabels();
+        self->scheduleEmit();
+    });
+}
+
+Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
+    return isolated([self = shared_from_this(), kind]() -> Async<void> {
+        co_await self->activate();
+        co_await self->runAfterChain([self, kind]() -> Async<void> {
+            const auto lists = self->items();
+            std::vector<UploadItem> ready;
+            for (const auto& item : lists.session) {
+                if (item.status == UploadItemStatus::ready && (!kind || item.kind == *kind)) {
+                    ready.push_back(item);
+                }
+            }
+            if (ready.empty()) {
+                co_return;
+            }
+            const bool onlyLeftovers =
+                std::all_of(lists.session.begin(), lists.session.end(), [&](const UploadItem& item) {
+                    const bool inReady = std::any_of(ready.begin(), ready.end(),
+                                                     [&](const UploadItem& r) { return r.id == item.id; });
+                    return inReady || item.status == UploadItemStatus::cancelled ||
+                           item.status == UploadItemStatus::skipped;
+                });
+            co_await self->removeEntries(onlyLeftovers ? lists.session : ready, {});
+            const auto after = self->items();
+            if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
+                    return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
+                })) {
+                self->checkFailed_.reset();
+            }
+            co_await self->nudgeStalledHalves();
+            self->refreshMirror();
+            self->dropBatchLabels();
+            self->scheduleEmit();
+        });
+    });
+}
+
+Async<void> UploadHub::requeue(std::vector<std::string> ids) {
+    return isolated([self = shared_from_this(), ids]() -> Async<void> {
+        co_await self->activate();
+        co_await self->runAfterChain([self, ids]() -> Async<void> { co_await self->reviewLabelled(ids); });
+    });
+}
+
+Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    const auto lists = items();
+    std::vector<UploadItem> kept;
+    for (const auto* list : {&lists.session, &lists.others}) {
+        for (const auto& item : *list) {
+            if (wanted.count(item.id) > 0 &&
+                (isEnded(item.status) || (item.kind == UploadMediaKind::photo && item.unconfirmed))) {
+                kept.push_back(item);
+            }
+        }
+    }
+    const bool start =
+        std::none_of(lists.session.begin(), lists.session.end(),
+                     [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
+        waiting_ + enqueuing_ == 0;
+    const auto local = co_await itemLocalPaths(kept);
+    std::vector<UploadItem> remaining;
+    std::vector<std::string> paths;
+    for (const auto& item : kept) {
+        auto found = local.find(item.id);
+        if (found != local.end() && !found->second.empty() && options_.isFile(found->second)) {
+            remaining.push_back(item);
+            paths.push_back(found->second);
+        } else {
+            missing_.insert(item.id);
+        }
+    }
+    scheduleEmit();
+    if (remaining.empty()) {
+        co_return;
+    }
+    std::optional<DerivedUploadLabel> label;
+    {
+        std::set<std::optional<std::string>> groups;
+        std::optional<UploadLabel> first;
+        for (std::size_t i = 0; i < remaining.size(); ++i) {
+            auto stored = options_.labels->label(remaining[i].batchId);
+            groups.insert(stored ? std::optional<std::string>(stored->groupId) : std::nullopt);
+            if (i == 0) {
+                first = stored;
+            }
+        }
+        if (groups.size() == 1 && first) {
+            label = DerivedUploadLabel{first->label, first->source};
+        }
+    }
+    co_await removeEntries(remaining, {});
+    for (const auto& item : remaining) {
+        missing_.erase(item.id);
+    }
+    co_await review(paths, std::nullopt, label, ReviewFlags{true, true, start}, std::nullopt);
+}
+
+Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entries,
+                                                    std::function<Async<void>()> beforeChunk) {
+    if (entries.empty()) {
+        co_return std::pair{0, 0};
+    }
+    std::vector<std::string> photoIds;
+    std::vector<std::string> videoIds;
+    for (const auto& entry : entries) {
+        hidden_.insert(entry.id);
+        (isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
+    }
+    scheduleEmit();
+    UploadRemoveCounts total;
+    if (!videoIds.empty()) {
+        const auto counts = co_await videos_->removeMany(videoIds);
+        total.removed += counts.removed;
+        total.skipped += counts.skipped;
+    }
+    if (!photoIds.empty()) {
+        const auto counts = co_await photos_->removeMany(photoIds, beforeChunk);
+        total.removed += counts.removed;
+        total.skipped += counts.skipped;
+    }
+    for (const auto& entry : entries) {
+        hidden_.erase(entry.id);
+    }
+    const auto mirror = mirror_->read();
+    std::set<std::string> present;
+    for (const auto* state : {&mirror.photo, &mirror.video}) {
+        for (const auto& item : state->items) {
+            present.insert(item.id);
+        }
+    }
+    trackStates(mirror.photo, mirror.video);
+    for (auto it = missing_.begin(); it != missing_.end();) {
+        it = present.count(*it) == 0 ? missing_.erase(it) : std::next(it);
+    }
+    scheduleEmit();
+    co_return std::pair{total.removed, total.skipped};
+}
+
+Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
+    std::vector<UploadItem> entries;
+    for (const auto& group : earlier) {
+        entries.insert(entries.end(), group.items.begin(), group.items.end());
+    }
+    if (entries.empty()) {
+        co_return 0;
+    }
+    auto link = link_;
+    const auto counts = co_await removeEntries(entries, [link]() -> Async<void> {
+        if (auto hub = link->get()) {
+            co_await onExecutor(hub->executor(), [hub]() -> Async<void> { co_await hub->awaitStartGate(); });
+        }
+    });
+    const auto lists = items();
+    std::set<std::string> live;
+    for (const auto& item : lists.others) {
+        live.insert(item.batchId);
+    }
+    std::vector<std::string> gone;
+    for (const auto& group : earlier) {
+        for (const auto& batchId : group.batchIds) {
+            if (live.count(batchId) == 0) {
+                gone.push_back(batchId);
+            }
+        }
+    }
+    if (!gone.empty()) {
+        options_.labels->remove(gone);
+    }
+    scheduleEmit();
+    co_return counts.second;
+}
+
+bool UploadHub::isHalfStalled(const HubHalf& half) const {
+    const auto phase = half.state.displayPhase();
+    return (phase == UploadPhase::review || phase == UploadPhase::running) && !half.state.paused &&
+           !half.state.reviewing && !half.state.hasOpenItems() &&
+           (half.queue == UploadMediaKind::video || !checkFailed_);
+}
+
+Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
+    auto self = shared_from_this();
+    std::vector<Task<void>> children;
+    for (const auto& half : halves) {
+        if (half.queue == UploadMediaKind::video) {
+            children.push_back(
+                spawn(executor(), [self]() -> Async<void> { co_await self->videos_->start(); }));
+        } else {
+            const bool interrupted = half.state.counts.count(UploadItemStatus::interrupted) > 0;
+            children.push_back(spawn(executor(), [self, interrupted]() -> Async<void> {
+                if (interrupted) {
+                    co_await self->photos_->start();
+                } else {
+                    co_await self->photos_->resume();
+                }
+            }));
+        }
+    }
+    for (auto& child : children) {
+        try {
+            co_await child;
+        } catch (...) {
+            // A nudge is a hint; the half's own state tells what came of it.
+        }
+    }
+}
+
+Async<void> UploadHub::nudgeStalledHalves() {
+    std::vector<HubHalf> stalled;
+    for (auto& half : halves()) {
+        if (isHalfStalled(half)) {
+            stalled.push_back(std::move(half));
+        }
+    }
+    if (!stalled.empty()) {
+        co_await nudgeHalves(std::move(stalled));
+    }
+}
+
+void UploadHub::pruneHistory() {
+    const auto account = options_.account();
+    if (!account) {
+        return;
+    }
+    const auto mirror = mirror_->read();
+    std::set<std::string> live;
+    for (const auto* state : {&mirror.photo, &mirror.video}) {
+        for (const auto& item : state->items) {
+            live.insert(item.batchId);
+        }
+    }
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(options_.now().time_since_epoch()).count());
+    options_.labels->prune(now, [&](const std::string& batchId, const UploadLabel& label) {
+        return live.count(batchId) > 0 || (label.accountId && *label.accountId != account->id);
+    });
+}
+
+// ---- batch sessions and labels ----
+
+void UploadHub::trackStates(const UploadQueueState& photo, const UploadQueueState& video) {
+    std::vector<const UploadQueueState*> live;
+    for (const auto* state : {&photo, &video}) {
+        if (state->currentBatchId && retired_.count(*state->currentBatchId) == 0) {
+            live.push_back(state);
+        }
+    }
+    if (live.empty()) {
+        return;
+    }
+    if (session_) {
+        bool changed = false;
+        for (const auto* state : live) {
+            const auto& batchId = *state->currentBatchId;
+            if (session_->batches.count(batchId) > 0) {
+                continue;
+            }
+            if (sessionBusy(photo, video)) {
+                session_->addBatch(batchId);
+                changed = true;
+            } else {
+                markKnown();
+                adoptBatches({batchId});
+            }
+        }
+        if (changed) {
+            saveLabels();
+        }
+        return;
+    }
+    std::vector<std::string> working;
+    for (const auto* state : live) {
+        if (hasWork(*state)) {
+            working.push_back(*state->currentBatchId);
+        } else {
+            retired_.insert(*state->currentBatchId);
+        }
+    }
+    if (!working.empty()) {
+        adoptBatches(working);
+    }
+}
+
+bool UploadHub::sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const {
+    if (!session_) {
+        return false;
+    }
+    if (enqueuing_ >= 1 || intake_) {
+        return true;
+    }
+    for (const auto* state : {&photo, &video}) {
+        if (state->currentBatchId && session_->batches.count(*state->currentBatchId) > 0 && hasWork(*state)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void UploadHub::adoptBatches(const std::vector<std::string>& batchIds) {
+    std::optional<UploadLabel> stored;
+    std::vector<std::string> groupIds;
+    for (const auto& batchId : batchIds) {
+        if (auto label = options_.labels->label(batchId)) {
+            stored = label;
+            groupIds = options_.labels->batchIds(label->groupId);
+            break;
+        }
+    }
+    std::vector<std::string> all = batchIds;
+    for (const auto& id : groupIds) {
+        if (std::find(all.begin(), all.end(), id) == all.end()) {
+            all.push_back(id);
+        }
+    }
+    for (const auto& id : all) {
+        retired_.erase(id);
+    }
+    HubSession session;
+    if (stored) {
+        session.id = stored->groupId;
+        session.label = stored->label;
+        session.source = stored->source;
+        session.startedAt = stored->startedAt;
+        session.sources = stored->sources ? *stored->sources : std::vector<std::string>{stored->label};
+    } else {
+        session.id = Crypto::randomUUID();
+        session.startedAt = nowText();
+    }
+    for (const auto& id : all) {
+        session.addBatch(id);
+    }
+    session_ = std::move(session);
+    connection_->reset();
+    saveLabels();
+}
+
+void UploadHub::beginSession(const std::string& label, UploadSource source) {
+    markKnown();
+    const auto mirror = mirror_->read();
+    for (const auto* state : {&mirror.photo, &mirror.video}) {
+        if (state->currentBatchId) {
+            retired_.insert(*state->currentBatchId);
+        }
+    }
+    HubSession session;
+    session.id = Crypto::randomUUID();
+    session.sources = {label};
+    session.label = label;
+    session.source = source;
+    session.startedAt = nowText();
+    session.armed = true;
+    session_ = std::move(session);
+    clearConditions();
+    interruption_.reset();
+}
+
+void UploadHub::recordLabel(const std::string& label, UploadSource source) {
+    if (!session_) {
+        return;
+    }
+    auto& sources = session_->sources;
+    if (sources.empty()) {
+        sources.push_back(label);
+        session_->label = label;
+        session_->source = source;
+    } else if (std::find(sources.begin(), sources.end(), label) == sources.end()) {
+        const auto before = static_cast<std::int64_t>(sources.size());
+        sources.push_back(label);
+        session_->label = UploadPresenter::labelWithMore(sources.front(), before, options_.locale);
+    }
+    saveLabels();
+}
+
+void UploadHub::saveLabels() {
+    if (!session_ || !session_->label || session_->label->empty() || !session_->source ||
+        session_->batchOrder.empty()) {
+        return;
+    }
+    std::optional<std::string> accountId;
+    if (auto account = options_.account()) {
+        accountId = account->id;
+    }
+    const UploadLabel label{session_->id,        *session_->label,  *session_->source,
+                            session_->startedAt, session_->sources, accountId};
+    options_.labels->record(label, session_->batchOrder);
+}
+
+void UploadHub::markKnown() {
+    if (session_) {
+        retired_.insert(session_->batchOrder.begin(), session_->batchOrder.end());
+    }
+}
+
+void UploadHub::resetTracking() {
+    markKnown();
+    session_.reset();
+    clearConditions();
+    interruption_.reset();
+}
+
+void UploadHub::dropBatchLabels() {
+    if (!session_ || enqueuing_ + waiting_ != 0) {
+        return;
+    }
+    const auto lists = items();
+    if (!session_ || !lists.session.empty()) {
+        return;
+    }
+    const auto batchOrder = session_->batchOrder;
+    resetTracking();
+    options_.labels->remove(batchOrder);
+}
+
+void UploadHub::clearConditions() {
+    checkFailed_.reset();
+    storageBlock_.reset();
+    mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
+    cancelPendingStart();
+    pausedByUser_ = false;
+    connection_->reset();
+}
+
+UploadHub::ItemLists UploadHub::items() {
+    const auto mirror = mirror_->read();
+    trackStates(mirror.photo, mirror.video);
+    ItemLists lists{mirror.photo, mirror.video, {}, {}};
+    for (const auto* state : {&mirror.photo, &mirror.video}) {
+        for (const auto& item : state->items) {
+            if (hidden_.count(item.id) > 0) {
+                continue;
+            }
+            if (session_ && session_->batches.count(item.batchId) > 0) {
+                lists.session.push_back(item);
+            } else {
+                lists.others.push_back(item);
+            }
+        }
+    }
+    return lists;
+}
+
+std::vector<HubHalf> UploadHub::halves() {
+    const auto mirror = mirror_->read();
+    trackStates(mirror.photo, mirror.video);
+    std::vector<HubHalf> result;
+    if (!session_) {
+        return result;
+    }
+    if (mirror.photo.currentBatchId && session_->batches.count(*mirror.photo.currentBatchId) > 0) {
+        result.push_back({UploadMediaKind::photo, mirror.photo});
+    }
+    if (mirror.video.currentBatchId && session_->batches.count(*mirror.video.currentBatchId) > 0) {
+        result.push_back({UploadMediaKind::video, mirror.video});
+    }
+    return result;
+}
+
+std::vector<UploadItem> UploadHub::hiddenItems() const {
+    std::vector<UploadItem> result;
+    if (hidden_.empty()) {
+        return result;
+    }
+    const auto mirror = mirror_->read();
+    for (const auto* state : {&mirror.photo, &mirror.video}) {
+        for (const auto& item : state->items) {
+            if (hidden_.count(item.id) > 0) {
+                result.push_back(item);
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<UploadItem> UploadHub::findItem(const std::string& id) {
+    const auto lists = items();
+    for (const auto* list : {&lists.session, &lists.others}) {
+        for (const auto& item : *list) {
+            if (item.id == id) {
+                return item;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<EarlierUpload> UploadHub::earlierUploadGroups() {
+    const auto merged = mergeHalves(mirror_->read());
+    return earlierUploads(merged.earlier, options_.timeZone, *options_.labels);
+}
+
+Async<std::vector<UploadItem>> UploadHub::earlierItems(std::string groupId) {
+    return isolated([self = shared_from_this(), groupId]() -> Async<std::vector<UploadItem>> {
+        for (auto& earlier : self->earlierUploadGroups()) {
+            if (earlier.group.id == groupId) {
+                for (auto& item : earlier.items) {
+                    item.batchId = groupId;
+                }
+                co_return earlier.items;
+            }
+        }
+        co_return std::vector<UploadItem>{};
+    });
+}
+
+Async<UploadRemoveResult> UploadHub::removeHistoryGroup(std::string groupId) {
+    return isolated([self = shared_from_this(), groupId]() -> Async<UploadRemoveResult> {
+        co_await self->activate();
+        for (auto& earlier : self->earlierUploadGroups()) {
+            if (earlier.group.id == groupId) {
+                co_return UploadRemoveResult{co_await self->forget({earlier})};
+            }
+        }
+        co_return UploadRemoveResult{0};
+    });
+}
+
+Async<UploadRemoveResult> UploadHub::clearHistory() {
+    return isolated([self = shared_from_this()]() -> Async<UploadRemoveResult> {
+        co_await self->activate();
+        co_return UploadRemoveResult{co_await self->forget(self->earlierUploadGroups())};
+    });
+}
+
+Async<UploadPreferences> UploadHub::setPreferences(UploadPreferencesInput input) {
+    return isolated([self = shared_from_this(), input]() -> Async<UploadPreferences> {
+        co_await self->activate();
+        const int before = self->options_.preferences->get().concurrency;
+        const auto now = co_await self->options_.preferences->update(input);
+        if (now.concurrency != before) {
+            co_await self->photos_->setConcurrency(now.concurrency);
+        }
+        self->scheduleEmit();
+        co_return now;
+    });
+}
+
+} // namespace korvane

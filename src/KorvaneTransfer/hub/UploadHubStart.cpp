@@ -1,0 +1,553 @@
+// Starting, pausing, stops of the whole queue and the network's loss and return.
+#include "KorvaneTransfer/connection/ConnectionWatch.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneTransfer/hub/UploadHub.h"
+
+namespace korvane {
+
+namespace {
+
+std::string refusalText(UploadBlockReason reason) {
+    switch (reason) {
+    case UploadBlockReason::storage:
+        return "There isn’t enough storage for this upload. Remove some files or free up space, then check "
+               "again.";
+    case UploadBlockReason::checkFailed:
+        return "Korvane couldn’t check your library yet. Check again before uploading.";
+    }
+    return {};
+}
+
+bool isCheckRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CheckRefusal&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool inSession(const std::optional<HubSession>& session, const UploadQueueState& state) {
+    return session && state.currentBatchId && session->batches.count(*state.currentBatchId) > 0;
+}
+
+int countOf(const UploadQueueState& state, UploadItemStatus status) {
+    return state.counts.count(status);
+}
+
+} // namespace
+
+// ---- starting ----
+
+Async<void> UploadHub::start() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->startBatch(false, false, false);
+    });
+}
+
+Async<void> UploadHub::startUploads() {
+    return start();
+}
+
+Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
+    if (!inChain) {
+        co_await awaitStartGate();
+    }
+    auto self = shared_from_this();
+    co_await guardedStart(
+        [self, resume, automatic]() -> Async<void> { co_await self->afterStart(resume, automatic); },
+        [self, resume, automatic]() -> Async<void> {
+            if (!resume && self->mergedState().active) {
+                co_return;
+            }
+            co_await self->afterStart(resume, automatic);
+        },
+        inChain);
+}
+
+Async<void> UploadHub::afterStart(bool resume, bool automatic) {
+    if (resume) {
+        co_await startHalves(automatic);
+    } else {
+        co_await ensureStartable();
+    }
+}
+
+Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry, bool inChain) {
+    const auto failure = co_await failureOf(operation());
+    if (!failure) {
+        co_return;
+    }
+    if (!isCheckRefusal(failure) || rechecking_) {
+        std::rethrow_exception(failure);
+    }
+    if (inChain) {
+        co_await recheckThenRetry(retry);
+    } else {
+        co_await runAfterChain(
+            [self = shared_from_this(), retry]() -> Async<void> { co_await self->recheckThenRetry(retry); });
+    }
+}
+
+Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
+    rechecking_ = true;
+    std::exception_ptr failure;
+    try {
+        co_await reReview(false);
+        if (co_await photos_->refusesStart() && !mergedState().blocked) {
+            co_await photos_->recheckBatch();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        rechecking_ = false;
+        std::rethrow_exception(failure);
+    }
+    if (!mergedState().blocked && !pausedByUser_) {
+        bool refuses = false;
+        try {
+            refuses = co_await photos_->refusesStart();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            rechecking_ = false;
+            std::rethrow_exception(failure);
+        }
+        if (refuses) {
+            rechecking_ = false;
+            throw UploadFailure(refusalText(UploadBlockReason::storage));
+        }
+        try {
+            co_await retry();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rechecking_ = false;
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return;
+    }
+    rechecking_ = false;
+}
+
+Async<void> UploadHub::startIfReady(HalfOperation operation) {
+    const auto failure = co_await failureOf(operation());
+    if (!failure) {
+        co_return;
+    }
+    if (co_await photos_->refusesStart()) {
+        throw CheckRefusal(failure);
+    }
+    std::rethrow_exception(failure);
+}
+
+Async<void> UploadHub::resumePhotoHalf() {
+    const auto photo = mirror_->read().photo;
+    if (photo.paused || pausedByUser_ ||
+        (photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0)) {
+        co_return;
+    }
+    co_await photos_->resume();
+}
+
+Async<void> UploadHub::ensureStartable() {
+    const auto s = mergedState();
+    if (s.blocked) {
+        throw UploadFailure(refusalText(s.blocked->reason));
+    }
+    prepareStart(false);
+    auto self = shared_from_this();
+    co_await onBoth(
+        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
+            if (!state.hasOpenItems()) {
+                return std::nullopt;
+            }
+            if (kind == UploadMediaKind::photo) {
+                return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
+            }
+            return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
+        });
+}
+
+Async<void> UploadHub::startHalves(bool automatic) {
+    preflightBlockError();
+    prepareStart(automatic);
+    auto self = shared_from_this();
+    co_await onBoth([self](UploadMediaKind kind,
+                           const UploadQueueState& state) -> std::optional<HalfOperation> {
+        const bool photo = kind == UploadMediaKind::photo;
+        const auto phase = state.displayPhase();
+        if (!state.paused && phase != UploadPhase::pausing && phase != UploadPhase::paused &&
+            countOf(state, UploadItemStatus::interrupted) == 0) {
+            if (countOf(state, UploadItemStatus::ready) == 0) {
+                return std::nullopt;
+            }
+            return HalfOperation([self, photo]() -> Async<void> {
+                if (photo) {
+                    co_await self->photos_->start();
+                } else {
+                    co_await self->videos_->start();
+                }
+            });
+        }
+        return HalfOperation([self, photo]() -> Async<void> {
+            UploadQueueState after;
+            if (photo) {
+                co_await self->photos_->resume();
+                after = co_await self->photos_->state();
+            } else {
+                co_await self->videos_->resume();
+                after = co_await self->videos_->state();
+            }
+            auto hub = self->link_->get();
+            if (!hub || !inSession(hub->session_, after) || countOf(after, UploadItemStatus::ready) == 0) {
+                co_return;
+            }
+            if (photo) {
+                co_await self->photos_->start();
+            } else {
+                co_await self->videos_->start();
+            }
+        });
+    });
+}
+
+Async<void> UploadHub::awaitStartGate() {
+    if (chain_) {
+        auto tail = chain_;
+        co_await tail;
+    }
+}
+
+void UploadHub::prepareStart(bool automatic) {
+    cancelPendingStart();
+    interruption_.reset();
+    pausedByUser_ = false;
+    connection_->prepareForStart(automatic);
+    if (session_) {
+        session_->armed = true;
+    }
+}
+
+// ---- pausing, stops, refusals ----
+
+Async<void> UploadHub::pause() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        self->cancelPendingStart();
+        co_await self->pauseHalves();
+    });
+}
+
+Async<void> UploadHub::resume() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->startBatch(true, false, false);
+    });
+}
+
+Async<void> UploadHub::pauseNow() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        if (self->stopped_ && self->stopped_->reason == UploadStopReason::network) {
+            self->cancelPendingStart();
+        }
+        co_await self->pauseHalves();
+        co_await self->videos_->abortActive("Upload interrupted");
+    });
+}
+
+Async<void> UploadHub::checkAgain() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->runAfterChain([self]() -> Async<void> { co_await self->reReview(false); });
+    });
+}
+
+Async<void> UploadHub::reReview(bool start) {
+    const auto lists = items();
+    const bool allReadyOrSkipped =
+        std::all_of(lists.session.begin(), lists.session.end(), [](const UploadItem& item) {
+            return item.status == UploadItemStatus::ready || item.status == UploadItemStatus::skipped;
+        });
+    std::vector<UploadItem> candidates;
+    for (const auto& item : lists.session) {
+        if (allReadyOrSkipped || item.status == UploadItemStatus::ready) {
+            candidates.push_back(item);
+        }
+    }
+    const auto local = co_await itemLocalPaths(candidates);
+    std::vector<std::string> paths;
+    for (const auto& item : candidates) {
+        auto found = local.find(item.id);
+        if (found != local.end() && !found->second.empty()) {
+            paths.push_back(found->second);
+        }
+    }
+    if (paths.empty() && checkFailed_) {
+        paths = checkFailed_->paths;
+    }
+    mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
+    if (paths.empty()) {
+        checkFailed_.reset();
+        scheduleEmit();
+        co_return;
+    }
+    co_await removeEntries(candidates, {});
+    std::vector<std::string> distinct;
+    std::set<std::string> seen;
+    for (auto& path : paths) {
+        if (seen.insert(path).second) {
+            distinct.push_back(path);
+        }
+    }
+    co_await review(distinct, std::nullopt, std::nullopt, ReviewFlags{true, true, start}, std::nullopt);
+}
+
+Async<void> UploadHub::pauseHalves() {
+    pausedByUser_ = true;
+    connection_->prepareForStart(false);
+    const auto mirror = mirror_->read();
+    if (session_) {
+        if (inSession(session_, mirror.photo) && mirror.photo.active) {
+            co_await photos_->pause();
+        }
+        if (inSession(session_, mirror.video) &&
+            (mirror.video.hasOpenItems() || countOf(mirror.video, UploadItemStatus::interrupted) > 0)) {
+            co_await videos_->pause();
+        }
+    }
+    scheduleEmit();
+}
+
+Async<void> UploadHub::onBoth(MakeHalfOperation makeOperation) {
+    std::optional<HalfOperation> photo;
+    std::optional<HalfOperation> video;
+    for (const auto& half : halves()) {
+        if (half.queue == UploadMediaKind::photo && !photo) {
+            photo = makeOperation(UploadMediaKind::photo, half.state);
+            if (!photo) {
+                photo = HalfOperation();
+            }
+        } else if (half.queue == UploadMediaKind::video && !video) {
+            video = makeOperation(UploadMediaKind::video, half.state);
+            if (!video) {
+                video = HalfOperation();
+            }
+        }
+    }
+    auto self = shared_from_this();
+    Task<void> photoChild;
+    Task<void> videoChild;
+    if (photo && *photo) {
+        photoChild =
+            spawn(executor(), [self, op = *photo]() -> Async<void> { co_await self->startIfReady(op); });
+    }
+    if (video && *video) {
+        videoChild = spawn(executor(), [op = *video]() -> Async<void> { co_await op(); });
+    }
+    std::vector<std::exception_ptr> failures;
+    for (auto* child : {&photoChild, &videoChild}) {
+        if (!*child) {
+            continue;
+        }
+        try {
+            co_await *child;
+        } catch (...) {
+            failures.push_back(std::current_exception());
+        }
+    }
+    scheduleEmit();
+    if (failures.empty()) {
+        co_return;
+    }
+    for (const auto& failure : failures) {
+        if (isCheckRefusal(failure)) {
+            std::rethrow_exception(failure);
+        }
+    }
+    co_await handleFailure(failures.front());
+}
+
+Async<void> UploadHub::handleFailure(std::exception_ptr error) {
+    if (isCheckRefusal(error)) {
+        std::rethrow_exception(error);
+    }
+    if (pausedByUser_) {
+        co_return;
+    }
+    const auto reason = classifyStopReason(error);
+    if (!reason) {
+        std::rethrow_exception(error);
+    }
+    stopped_ = UploadStop{*reason, firstChainMessage(error), false};
+    const auto video = mirror_->read().video;
+    if (inSession(session_, video) &&
+        (video.hasOpenItems() || countOf(video, UploadItemStatus::interrupted) > 0)) {
+        co_await videos_->pause();
+    }
+    scheduleEmit();
+}
+
+std::optional<UploadStop> UploadHub::stopReason(const UploadQueueState& photo) const {
+    if (pausedByUser_ || !inSession(session_, photo) || photo.phase != UploadPhase::paused || !photo.paused ||
+        !photo.message || photo.message->empty()) {
+        return std::nullopt;
+    }
+    const auto reason = classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
+    if (!reason) {
+        return std::nullopt;
+    }
+    return UploadStop{*reason, *photo.message, false};
+}
+
+void UploadHub::preflightBlockError() {
+    const auto s = mergedState();
+    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
+        throw UploadFailure(refusalText(s.blocked->reason));
+    }
+}
+
+void UploadHub::cancelPendingStart() {
+    stopped_.reset();
+    connection_->stopPolling();
+}
+
+std::optional<UploadBlock> UploadHub::pendingBlock(const std::vector<UploadItem>& items) const {
+    if (checkFailed_) {
+        UploadBlock block;
+        block.reason = UploadBlockReason::checkFailed;
+        block.detail = checkFailed_->detail;
+        return block;
+    }
+    if (storageBlock_ && std::any_of(items.begin(), items.end(), [](const UploadItem& item) {
+            return item.status == UploadItemStatus::ready;
+        })) {
+        return storageBlock_;
+    }
+    return std::nullopt;
+}
+
+Async<void> UploadHub::recheck() {
+    holdRecheckQueued_ = false;
+    if (disposed_) {
+        co_return;
+    }
+    const auto s = mergedState();
+    if (!s.blocked || s.blocked->reason != UploadBlockReason::storage) {
+        co_return;
+    }
+    holdOutdated_ = false;
+    const auto mirror = mirror_->read();
+    const int answers = mirror.storageAnswers;
+    if (inSession(session_, mirror.photo) && countOf(mirror.photo, UploadItemStatus::ready) > 0) {
+        bool failed = false;
+        try {
+            co_await photos_->recheckBatch();
+        } catch (...) {
+            failed = true;
+        }
+        if (failed) {
+            co_return;
+        }
+    } else {
+        co_await videos_->checkStorage();
+    }
+    if (mirror_->read().storageAnswers != answers) {
+        co_await onHalfChanged({});
+    }
+}
+
+// ---- the network ----
+
+void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
+    if (pausedByUser_) {
+        auto ids = connection_->takeFailedIds();
+        spawn(executor(), [self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
+        return;
+    }
+    if (stopped_) {
+        return;
+    }
+    stopped_ = UploadStop{UploadStopReason::network, detail, retrying};
+    const auto mirror = mirror_->read();
+    const bool photoActive = inSession(session_, mirror.photo) && mirror.photo.active;
+    const bool videoBusy =
+        inSession(session_, mirror.video) &&
+        (mirror.video.hasOpenItems() || countOf(mirror.video, UploadItemStatus::interrupted) > 0);
+    auto ids = connection_->takeFailedIds();
+    spawn(executor(), [self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
+        if (photoActive) {
+            co_await self->photos_->pause();
+        }
+        if (videoBusy) {
+            co_await self->videos_->pause();
+        }
+        co_await self->putBack(ids);
+    });
+    scheduleEmit();
+}
+
+Async<void> UploadHub::putBack(std::vector<std::string> ids) {
+    const auto failure = co_await failureOf(putBackEntry(std::move(ids)));
+    if (failure) {
+        options_.reportError(failure, "Couldn’t put the files back in the queue");
+    }
+}
+
+Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    const auto lists = items();
+    for (const auto& entry : lists.session) {
+        if (wanted.count(entry.id) == 0 ||
+            (entry.status != UploadItemStatus::failed && entry.status != UploadItemStatus::interrupted)) {
+            continue;
+        }
+        const bool video = entry.id.rfind("video-", 0) == 0;
+        const auto& half = video ? lists.video : lists.photo;
+        if (half.currentBatchId != entry.batchId) {
+            continue;
+        }
+        const bool hold = pausedByUser_ || (stopped_ && stopped_->reason == UploadStopReason::network);
+        try {
+            if (video) {
+                co_await videos_->retry(entry.id, hold);
+            } else {
+                if (hold && !mirror_->read().photo.paused) {
+                    co_await photos_->pause();
+                }
+                co_await photos_->retry(entry.id);
+            }
+        } catch (...) {
+            // One entry that cannot go back does not keep the others out.
+        }
+    }
+    scheduleEmit();
+}
+
+Async<void> UploadHub::autoResume() {
+    if (pausedByUser_ || !stopped_ || stopped_->reason != UploadStopReason::network) {
+        co_return;
+    }
+    const auto failure = co_await failureOf(startBatch(true, false, true));
+    if (!failure) {
+        co_return;
+    }
+    const auto s = mergedState();
+    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
+        // A queue that cannot start for want of room rests as paused rather than waiting for a
+        // network that is already back.
+        cancelPendingStart();
+        co_await pauseHalves();
+    } else {
+        options_.reportError(failure, "Couldn’t resume the upload");
+    }
+}
+
+} // namespace korvane

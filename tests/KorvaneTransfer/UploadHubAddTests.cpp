@@ -1,0 +1,323 @@
+#include "Concurrency/TurnSignal.h"
+#include "UploadHubFixture.h"
+
+using namespace korvane;
+using namespace korvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Notice = UploadPresenter::NotificationEvent;
+
+TEST_F(UploadHubTest, AnEmptyAddDoesNothing) {
+    follow();
+    run(hub->enqueue({}));
+    loop.runUntilIdle();
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(photos->callsOf("prepare") + videos->callsOf("prepare"), 0);
+}
+
+TEST_F(UploadHubTest, SidecarsGoToThePhotoHalfOnlyWhenNothingElseWasAdded) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string handed;
+        std::optional<int> ignoredSidecars;
+    };
+    const std::vector<Case> cases{
+        {{"alone/a.xmp"}, "alone/a.xmp", std::nullopt},
+        {{"pair/b.jpg", "pair/b.xmp"}, "pair/b.jpg", 1},
+        {{"trio/c.jpg", "trio/c.thm", "trio/d.mp4"}, "trio/c.jpg", 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::vector<std::string> paths;
+        for (const auto& name : c.files) {
+            paths.push_back(file(name));
+        }
+        const std::string batch = "p" + std::to_string(++n);
+        photos->onCall("prepare", [this, batch] {
+            photos->publish(halfState(batch, {hubItem("p-" + batch, batch, UploadItemStatus::ready)}));
+        });
+        photos->clearCalls();
+        run(hub->enqueue(paths));
+        EXPECT_EQ(photos->callsOf("prepare"), 1) << c.handed;
+        EXPECT_EQ(photos->calls().back(), "prepare " + (dir / c.handed));
+        EXPECT_EQ(state().ignoredSidecars, c.ignoredSidecars) << c.handed;
+        run(hub->clearFinished());
+        photos->publish(halfState(batch, {}, UploadPhase::completed));
+        loop.runUntilIdle();
+    }
+}
+
+TEST_F(UploadHubTest, APhotoReviewFailureIsAFailedCheckUntilAPhotoAddSucceeds) {
+    const auto a = file("a/a.jpg");
+    photos->onCall("prepare", [this] {
+        photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready)}));
+    });
+    photos->fail("prepare", std::make_exception_ptr(UploadFailure("The library check timed out")));
+    EXPECT_EQ(failureOf(hub->enqueue({a})), "");
+    auto s = state();
+    ASSERT_TRUE(s.blocked);
+    EXPECT_EQ(s.blocked->reason, UploadBlockReason::checkFailed);
+    EXPECT_EQ(s.blocked->detail, "The library check timed out");
+
+    const auto clip = file("b/clip.mp4");
+    run(hub->enqueue({clip}));
+    EXPECT_TRUE(state().blocked) << "a video add leaves the failed check";
+    const auto b = file("c/b.jpg");
+    run(hub->enqueue({b}));
+    EXPECT_EQ(state().blocked, std::nullopt);
+}
+
+TEST_F(UploadHubTest, DuplicateCheckingUnavailableInAnyCaseRaisesTheFlag) {
+    for (const auto* message :
+         {"Duplicate checking was unavailable for 2 photos.", "duplicate CHECKING was unavailable"}) {
+        auto fresh = makeHub();
+        const auto a = file(std::string("d/") + (message[0] == 'D' ? "a" : "b") + ".jpg");
+        photos->onCall("prepare", [this] {
+            photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready)}));
+        });
+        auto answer = halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready)});
+        answer.message = message;
+        photos->prepareAnswer = answer;
+        run(fresh->enqueue({a}));
+        EXPECT_TRUE(run(fresh->state()).duplicateCheckUnavailable) << message;
+        run(fresh->dispose());
+    }
+}
+
+TEST_F(UploadHubTest, RevealShowsAFileThatIsThereAndMarksAGoneOneMissing) {
+    addBatch(false);
+    run(hub->reveal("p-1"));
+    EXPECT_EQ(revealed, (std::vector<std::string>{dir / "card/p-1.jpg"}));
+
+    auto s = photos->current();
+    s.items[0].name = "A very long file name from the memory card 0123456789.jpg";
+    photos->publish(s);
+    loop.runUntilIdle();
+    std::filesystem::remove(dir / "card/p-1.jpg");
+    EXPECT_EQ(failureOf(hub->reveal("p-1")),
+              "“A very long file nam…card 0123456789.jpg” is no longer on the card or disk.");
+    const auto items = state().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].missing);
+}
+
+TEST_F(UploadHubTest, AddsFromSeveralFoldersJoinOneSessionUnderOneLabel) {
+    std::vector<std::string> labelsSeen;
+    int n = 0;
+    for (const auto* folder : {"Alps", "Alps", "Beach", "City"}) {
+        const auto path = file(std::string(folder) + "/img" + std::to_string(++n) + ".jpg");
+        const std::string batch = n == 1 ? "p1" : "p1";
+        photos->onCall("prepare", [this, n] {
+            auto s = photos->current();
+            auto items = s.items;
+            items.push_back(hubItem("p-" + std::to_string(n), "p1", UploadItemStatus::ready));
+            photos->publish(halfState("p1", items));
+        });
+        run(hub->enqueue({dir / folder}));
+        labelsSeen.push_back(state().label.value_or(""));
+    }
+    EXPECT_EQ(labelsSeen, (std::vector<std::string>{"Alps", "Alps", "Alps + 1 more", "Alps + 2 more"}));
+    const auto stored = labels->label("p1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->label, "Alps + 2 more");
+    EXPECT_EQ(stored->sources, (std::vector<std::string>{"Alps", "Beach", "City"}));
+    EXPECT_EQ(stored->accountId, "u1");
+    EXPECT_EQ(stored->groupId, state().currentBatchId);
+}
+
+TEST_F(UploadHubTest, AfterARelaunchARunningBatchIsAdoptedUnderItsStoredGroup) {
+    const UploadLabel trip{
+        "g1", "Trip", UploadSource::card, "2026-03-01T08:00:00.000Z", std::vector<std::string>{"Trip"}, "u1"};
+    labels->record(trip, {"p8", "p9"});
+    run(hub->listen());
+    photos->publish(
+        halfState("p9", {hubItem("p-1", "p9", UploadItemStatus::uploading)}, UploadPhase::running, true));
+    auto s = state();
+    EXPECT_EQ(s.currentBatchId, "g1");
+    EXPECT_EQ(s.label, "Trip");
+    EXPECT_EQ(s.source, UploadSource::card);
+    EXPECT_EQ(s.startedAt, "2026-03-01T08:00:00.000Z");
+    ASSERT_EQ(s.items.size(), 1u);
+
+    // The group's other batch belongs to the adopted session as well.
+    photos->publish(halfState("p8", {hubItem("p-1", "p9", UploadItemStatus::success),
+                                     hubItem("p-2", "p8", UploadItemStatus::ready)}));
+    EXPECT_EQ(state().items.size(), 2u);
+}
+
+TEST_F(UploadHubTest, AFinishedHalfBatchWithoutASessionIsRetired) {
+    photos->publish(
+        halfState("p5", {hubItem("p-1", "p5", UploadItemStatus::success)}, UploadPhase::completed));
+    EXPECT_EQ(state().currentBatchId, std::nullopt);
+    auto later = photos->current();
+    later.items.push_back(hubItem("p-2", "p5", UploadItemStatus::ready));
+    photos->publish(halfState("p5", later.items));
+    EXPECT_EQ(state().currentBatchId, std::nullopt) << "a retired batch never opens a session again";
+}
+
+TEST_F(UploadHubTest, PruningKeepsLabelsInUseOrOfOtherAccounts) {
+    const std::string old = "2026-02-28T12:00:00.000Z"; // 31 days before the test's now
+    const std::string fresh = "2026-03-30T12:00:00.000Z";
+    auto label = [](std::string group, std::string startedAt, std::optional<std::string> accountId) {
+        return UploadLabel{std::move(group),     "L",          UploadSource::files,
+                           std::move(startedAt), std::nullopt, std::move(accountId)};
+    };
+    labels->record(label("live", old, "u1"), {"b-live"});
+    labels->record(label("other", old, "someone"), {"b-other"});
+    labels->record(label("old", old, "u1"), {"b-old"});
+    labels->record(label("none", old, std::nullopt), {"b-none"});
+    labels->record(label("bad", "not a date", "u1"), {"b-bad"});
+    labels->record(label("fresh", fresh, "u1"), {"b-fresh"});
+    photos->publish(
+        halfState("b-live", {hubItem("p-1", "b-live", UploadItemStatus::success)}, UploadPhase::completed));
+    run(hub->handleAuthChange());
+    for (const auto& [batch, kept] : std::vector<std::pair<std::string, bool>>{{"b-live", true},
+                                                                               {"b-other", true},
+                                                                               {"b-old", false},
+                                                                               {"b-none", false},
+                                                                               {"b-bad", false},
+                                                                               {"b-fresh", true}}) {
+        EXPECT_EQ(labels->label(batch).has_value(), kept) << batch;
+    }
+}
+
+TEST_F(UploadHubTest, OnlyAConcurrencyChangeReachesThePhotoHalf) {
+    struct Case {
+        UploadPreferencesInput input;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {{std::nullopt, true, std::nullopt}, {}},
+        {{4, std::nullopt, std::nullopt}, {"setConcurrency 4"}},
+        {{4, false, true}, {}},
+    };
+    run(hub->listen());
+    for (const auto& c : cases) {
+        photos->clearCalls();
+        const auto result = run(hub->setPreferences(c.input));
+        EXPECT_EQ(photos->calls(), c.calls);
+        EXPECT_EQ(result, preferences->get());
+    }
+    EXPECT_EQ(preferences->get(), UploadPreferences(4, false, true));
+    EXPECT_EQ(videos->callsOf("setConcurrency"), 0);
+}
+
+TEST_F(UploadHubTest, InMemoryPreferencesChangeOnlyTheFieldsGiven) {
+    InMemoryUploadPreferences store(UploadPreferences(8, true, false));
+    EXPECT_EQ(run(store.update({})), UploadPreferences(8, true, false));
+    EXPECT_EQ(run(store.update({std::nullopt, std::nullopt, true})), UploadPreferences(8, true, true));
+    EXPECT_EQ(run(store.update({3, false, std::nullopt})), UploadPreferences(3, false, true));
+}
+
+TEST_F(UploadHubTest, IsRegularFileFollowsLinksAndAnswersFalseOnAnyFailure) {
+    const auto target = file("f/regular.txt");
+    std::filesystem::create_symlink(target, dir / "f/link");
+    EXPECT_TRUE(isRegularFile(target));
+    EXPECT_TRUE(isRegularFile(dir / "f/link"));
+    EXPECT_FALSE(isRegularFile(dir / "f"));
+    EXPECT_FALSE(isRegularFile(dir / "f/none"));
+    EXPECT_FALSE(isRegularFile(dir / "f/regular.txt/below"));
+}
+
+// ---- notices ----
+
+TEST_F(UploadHubTest, AnArmedSessionFinishesOnce) {
+    addBatch(false);
+    follow();
+    photos->publish(
+        halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::uploading)}, UploadPhase::running, true));
+    clock.advance(1s);
+    photos->publish(
+        halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::success)}, UploadPhase::completed));
+    clock.advance(1s);
+    auto again = halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::success)}, UploadPhase::completed);
+    again.message = "done";
+    photos->publish(again);
+    clock.advance(1s);
+    EXPECT_EQ(countEvents(TransferEvent::Kind::batchFinished), 1);
+    EXPECT_EQ(countNotices(Notice::finished), 1);
+}
+
+TEST_F(UploadHubTest, AStopIsAnnouncedOncePerReasonAndAgainAfterAStateWithoutOne) {
+    addBatch(false);
+    follow();
+    photos->fail("resumeRestored", hostKeyFailure());
+    run(hub->resumeRestored());
+    clock.advance(1s);
+    photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready, 11)}));
+    clock.advance(1s);
+    EXPECT_EQ(countNotices(Notice::stopped), 1);
+    run(hub->start());
+    clock.advance(1s);
+    photos->fail("resumeRestored", hostKeyFailure());
+    run(hub->resumeRestored());
+    clock.advance(1s);
+    EXPECT_EQ(countNotices(Notice::stopped), 2);
+}
+
+TEST_F(UploadHubTest, AnAddThatBroughtNothingNewAnnouncesNoFinish) {
+    follow();
+    auto duplicate = hubItem("p-1", "p1", UploadItemStatus::skipped);
+    duplicate.skipReason = UploadSkipReason::duplicate;
+    photos->onCall("prepare", [&] { photos->publish(halfState("p1", {duplicate}, UploadPhase::review)); });
+    run(hub->enqueue({file("dup/a.jpg")}));
+    clock.advance(1s);
+    EXPECT_EQ(countNotices(Notice::nothingNew), 1);
+    EXPECT_GE(photos->callsOf("resume"), 1) << "the stalled half is nudged";
+    photos->publish(halfState("p1", {duplicate}, UploadPhase::completed));
+    clock.advance(1s);
+    EXPECT_EQ(countEvents(TransferEvent::Kind::batchFinished), 0);
+    EXPECT_EQ(countNotices(Notice::finished), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Settings whose saving waits until the test lets it go.
+class HeldPreferences final : public UploadPreferencesSource {
+public:
+    std::shared_ptr<TurnSignal> gate = std::make_shared<TurnSignal>();
+    InMemoryUploadPreferences inner{UploadPreferences(8, false, false)};
+    UploadPreferences get() const override { return inner.get(); }
+    Async<UploadPreferences> update(UploadPreferencesInput input) override {
+        co_await gate->wait();
+        co_return co_await inner.update(input);
+    }
+};
+
+TEST_F(UploadHubTest, ANewSessionAfterACompletedUploadOffersAutoStartAndSurvivesAnAccountChangeMeanwhile) {
+    auto held = std::make_shared<HeldPreferences>();
+    auto opts = options();
+    opts.preferences = held;
+    run(hub->dispose());
+    hub = UploadHub::make(photos, videos, opts, loop);
+    held->gate->open();
+    photos->onCall("prepare", [this] {
+        photos->publish(
+            halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::success)}, UploadPhase::completed));
+    });
+    run(hub->enqueue({file("first/p-1.jpg")}));
+    ASSERT_EQ(state().label, "first");
+
+    held->gate = std::make_shared<TurnSignal>();
+    photos->onCall("prepare", [this] {
+        photos->publish(halfState("p2", {hubItem("p-2", "p2", UploadItemStatus::ready)}));
+    });
+    auto add = spawn(loop, [&]() -> Async<void> { co_await hub->enqueue({file("second/p-2.jpg")}); });
+    loop.runUntilIdle();
+    // The signed-in user changes while the add waits for the settings to be saved.
+    account = TransferHubAccount{"u2", std::nullopt};
+    run(hub->handleAuthChange());
+    held->gate->open();
+    loop.run(add);
+    EXPECT_TRUE(held->get().autoStartOffered);
+    const auto s = state();
+    EXPECT_EQ(s.label, "second") << "the add still belongs to a session of its own";
+    ASSERT_EQ(s.items.size(), 1u);
+    EXPECT_EQ(s.items[0].id, "p-2");
+}
+
+} // namespace
