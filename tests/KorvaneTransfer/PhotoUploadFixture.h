@@ -127,7 +127,13 @@ public:
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     std::shared_ptr<KorvaneLogger> logger =
         std::make_shared<KorvaneLogger>(LogLevel::trace, OrderedJSON::Object{}, std::vector<std::string>{}, log);
-    std::shared_ptr<UploadLedger> ledger = std::make_shared<UploadLedger>(ledgerPath, *logger);
+    // Every write of the ledger stamps its batch once: the count of stamps is the count of writes.
+    std::shared_ptr<std::atomic<int>> ledgerWrites = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<UploadLedger> ledger = std::make_shared<UploadLedger>(
+        ledgerPath, *logger, UploadLedger::Dependencies{nullptr, {}, [writes = ledgerWrites] {
+                                                            writes->fetch_add(1);
+                                                            return std::chrono::system_clock::now();
+                                                        }});
     std::shared_ptr<CaptureTimes> captureTimes = std::make_shared<CaptureTimes>();
     std::shared_ptr<UnconfirmedPhotosStore> unconfirmed =
         std::make_shared<UnconfirmedPhotosStore>(std::nullopt, 250ms, nullptr, clock, loop);
@@ -222,6 +228,12 @@ public:
                 out.push_back(*parsed.objectValue());
         }
         return out;
+    }
+
+    // Runs the loop until the batch has completed (or the limit passed).
+    UploadQueueState waitForCompletion(std::chrono::milliseconds limit = 60s) {
+        loop.runUntil([&] { return !published.empty() && published.back().phase == UploadPhase::completed; }, limit);
+        return run(manager->state());
     }
 
     const UploadItem* item(const UploadQueueState& state, const std::string& name) const {
