@@ -13,8 +13,8 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
@@ -125,8 +125,8 @@ public:
     TestLoop loop;
     ManualClock clock{loop.settler()};
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
-    std::shared_ptr<KorvaneLogger> logger =
-        std::make_shared<KorvaneLogger>(LogLevel::trace, OrderedJSON::Object{}, std::vector<std::string>{}, log);
+    std::shared_ptr<KorvaneLogger> logger = std::make_shared<KorvaneLogger>(
+        LogLevel::trace, OrderedJSON::Object{}, std::vector<std::string>{}, log);
     // Every write of the ledger stamps its batch once: the count of stamps is the count of writes.
     std::shared_ptr<std::atomic<int>> ledgerWrites = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<UploadLedger> ledger = std::make_shared<UploadLedger>(
@@ -143,8 +143,10 @@ public:
 
     std::optional<UploadAccount> account = UploadAccount{"42", "ada"};
     UploadCredential credential;
-    std::function<Async<UploadPreflightResult>(UploadAccount, std::vector<UploadPreflightCandidate>)> preflight;
-    std::function<Async<std::map<std::string, std::int64_t>>(UploadAccount, std::vector<UploadConfirmCandidate>)>
+    std::function<Async<UploadPreflightResult>(UploadAccount, std::vector<UploadPreflightCandidate>)>
+        preflight;
+    std::function<Async<std::map<std::string, std::int64_t>>(UploadAccount,
+                                                             std::vector<UploadConfirmCandidate>)>
         confirm;
     std::vector<Clock::Duration> sleeps;
     std::atomic<int> connectCalls{0};
@@ -157,12 +159,14 @@ public:
     UploadStateStore store() const { return UploadStateStore(statePath); }
 
     PhotoUploadDependencies dependencies() {
-        auto preflightStep =
-            preflight ? std::function<Async<UploadPreflightResult>(UploadAccount, std::vector<UploadPreflightCandidate>,
-                                                                   PhotoUploadDependencies::Progress)>(
-                            [this](UploadAccount a, std::vector<UploadPreflightCandidate> c,
-                                   PhotoUploadDependencies::Progress) { return preflight(std::move(a), std::move(c)); })
-                      : nullptr;
+        auto preflightStep = preflight ? std::function<Async<UploadPreflightResult>(
+                                             UploadAccount, std::vector<UploadPreflightCandidate>,
+                                             PhotoUploadDependencies::Progress)>(
+                                             [this](UploadAccount a, std::vector<UploadPreflightCandidate> c,
+                                                    PhotoUploadDependencies::Progress) {
+                                                 return preflight(std::move(a), std::move(c));
+                                             })
+                                       : nullptr;
         auto confirmStep = confirm ? std::function<Async<std::map<std::string, std::int64_t>>(
                                          UploadAccount, std::vector<UploadConfirmCandidate>)>(
                                          [this](UploadAccount a, std::vector<UploadConfirmCandidate> c) {
@@ -175,12 +179,14 @@ public:
         return PhotoUploadDependencies(
             [this]() -> Async<std::optional<UploadAccount>> { co_return account; },
             [this]() -> Async<UploadCredential> { co_return credential; }, preflightStep, captureTimes,
-            [this, factory = sftpTransportFactory()](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
+            [this, factory = sftpTransportFactory()](
+                SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
                 {
                     std::lock_guard lock(transports->mutex);
                     transports->made.push_back(options);
                 }
-                return std::make_shared<WatchedTransport>(factory(std::move(options)), transports, remotePrefix);
+                return std::make_shared<WatchedTransport>(factory(std::move(options)), transports,
+                                                          remotePrefix);
             },
             [this](Clock::Duration duration) -> Async<void> {
                 sleeps.push_back(duration);
@@ -189,13 +195,14 @@ public:
             confirmStep, binding, unconfirmed);
     }
 
-    std::shared_ptr<PhotoUploadManager> makeManager(int concurrency = 1, UploadStateStore* withStore = nullptr) {
+    std::shared_ptr<PhotoUploadManager> makeManager(int concurrency = 1,
+                                                    UploadStateStore* withStore = nullptr) {
         PhotoUploadManager::Environment environment;
         environment.clock = &clock;
         environment.executor = &loop;
-        manager = PhotoUploadManager::make(withStore ? *withStore : store(), dependencies(),
-                                           PhotoUploadManager::Options::make(concurrency, 4, std::nullopt, 16), logger,
-                                           environment);
+        manager = PhotoUploadManager::make(
+            withStore ? *withStore : store(), dependencies(),
+            PhotoUploadManager::Options::make(concurrency, 4, std::nullopt, 16), logger, environment);
         loop.run(manager->subscribe([this](const UploadQueueState& state) { published.push_back(state); }));
         return manager;
     }
@@ -232,7 +239,8 @@ public:
 
     // Runs the loop until the batch has completed (or the limit passed).
     UploadQueueState waitForCompletion(std::chrono::milliseconds limit = 60s) {
-        loop.runUntil([&] { return !published.empty() && published.back().phase == UploadPhase::completed; }, limit);
+        loop.runUntil([&] { return !published.empty() && published.back().phase == UploadPhase::completed; },
+                      limit);
         return run(manager->state());
     }
 

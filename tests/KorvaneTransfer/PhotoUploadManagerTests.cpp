@@ -1,3 +1,4 @@
+#include "../KorvaneHome/HelperProcess.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "PhotoUploadFixture.h"
@@ -5,8 +6,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include "../KorvaneHome/HelperProcess.h"
 
 using namespace korvane;
 using namespace korvane::phototest;
@@ -19,8 +18,8 @@ namespace {
 std::string storedTask(const std::string& id, const std::string& batch, const std::string& account,
                        const std::string& status, const std::string& extra = "") {
     return R"({"id":")" + id + R"(","batchId":")" + batch + R"(","accountId":")" + account +
-           R"(","path":"/p/)" + id + R"(.jpg","canonicalPath":"/p/)" + id + R"(.jpg","mtimeMs":1,"name":")" + id +
-           R"(.jpg","size":10,"status":")" + status +
+           R"(","path":"/p/)" + id + R"(.jpg","canonicalPath":"/p/)" + id + R"(.jpg","mtimeMs":1,"name":")" +
+           id + R"(.jpg","size":10,"status":")" + status +
            R"(","progress":40,"transferredBytes":4,"addedAt":"2026-12-01T00:00:00.000Z")" + extra + "}";
 }
 
@@ -50,11 +49,12 @@ TEST_F(PhotoUploadManagerTest, RestoringInterruptsOrRequeuesTheBatchAsThePauseSa
     for (const Case c : {Case{true, UploadItemStatus::interrupted, UploadPhase::paused},
                          Case{false, UploadItemStatus::queued, UploadPhase::connecting}}) {
         SCOPED_TRACE(c.paused);
-        writeText(statePath, stateText({storedTask("q", "b1", "42", "queued"), storedTask("u", "b1", "42", "uploading"),
-                                        storedTask("i", "b1", "42", "interrupted"),
-                                        storedTask("s", "b1", "42", "success"),
-                                        storedTask("old", "b0", "42", "uploading")},
-                                       c.paused, "b1"));
+        writeText(
+            statePath,
+            stateText({storedTask("q", "b1", "42", "queued"), storedTask("u", "b1", "42", "uploading"),
+                       storedTask("i", "b1", "42", "interrupted"), storedTask("s", "b1", "42", "success"),
+                       storedTask("old", "b0", "42", "uploading")},
+                      c.paused, "b1"));
         makeManager();
         const auto state = run(manager->restore());
         EXPECT_EQ(state.phase, c.phase);
@@ -90,9 +90,10 @@ TEST_F(PhotoUploadManagerTest, AnUnpausedRestoredBatchIsResumedAfterStartUp) {
 }
 
 TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsAndUnknownKeys) {
-    writeText(statePath, stateText({storedTask("a", "b1", "42", "success", R"(,"toolNote":{"z":[1,2.5,"x"]})"),
-                                    storedTask("b", "b1", "42", "failed")},
-                                   false, "b1"));
+    writeText(statePath,
+              stateText({storedTask("a", "b1", "42", "success", R"(,"toolNote":{"z":[1,2.5,"x"]})"),
+                         storedTask("b", "b1", "42", "failed")},
+                        false, "b1"));
     makeManager();
     run(manager->restore());
     // The command-line tool adds two tasks after the restore, each under the state file's lock.
@@ -133,11 +134,12 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
     photo("notes.txt", 10, 4);
     // This computer uploaded known.jpg before: same path, size and modification time.
     const auto status = POSIX::fileStatus(known, true);
-    run(ledger->record({UploadLedgerRecord{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known),
-                                           double(status.size), status.modifiedMilliseconds, "known.jpg",
-                                           std::nullopt, 777, UploadAcknowledgement::server,
-                                           UploadLedgerSource::upload, std::nullopt}}));
-    preflight = [](UploadAccount account, std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
+    run(ledger->record(
+        {UploadLedgerRecord{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
+                            status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
+                            UploadAcknowledgement::server, UploadLedgerSource::upload, std::nullopt}}));
+    preflight = [](UploadAccount account,
+                   std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
         UploadPreflightResult result;
         result.accountId = account.id;
         result.storageQuotaBytes = 10'000'000;
@@ -145,7 +147,8 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
         co_return result;
     };
     makeManager();
-    const auto state = run(manager->prepare({twice, twice, known, fresh, photos / "notes.txt", photos / ".hidden/x.jpg"}));
+    const auto state =
+        run(manager->prepare({twice, twice, known, fresh, photos / "notes.txt", photos / ".hidden/x.jpg"}));
 
     std::vector<std::pair<std::string, std::optional<std::string>>> rows;
     for (const auto& item : state.items)
@@ -199,11 +202,13 @@ TEST_F(PhotoUploadManagerTest, APreflightOfAnotherAccountBlocksTheBatchAndFailsT
 TEST_F(PhotoUploadManagerTest, PhotosWithTheSameNameAndCaptureTimeAreOneInTheQueue) {
     captureTimes->byName = {{"IMG_0001.JPG", "2026-05-01T10:00:00Z"}};
     makeManager();
-    const auto state = run(manager->prepare({photo("DCIM/100/IMG_0001.JPG", 10, 1), photo("DCIM/101/IMG_0001.JPG", 11, 2),
-                                             photo("DCIM/101/IMG_0002.JPG", 12, 3)}));
+    const auto state =
+        run(manager->prepare({photo("DCIM/100/IMG_0001.JPG", 10, 1), photo("DCIM/101/IMG_0001.JPG", 11, 2),
+                              photo("DCIM/101/IMG_0002.JPG", 12, 3)}));
     ASSERT_EQ(state.items.size(), 3u);
     EXPECT_EQ(state.items[0].status, UploadItemStatus::ready);
-    EXPECT_EQ(state.items[1].error, "This photo is already in the upload queue (same filename and capture time).");
+    EXPECT_EQ(state.items[1].error,
+              "This photo is already in the upload queue (same filename and capture time).");
     EXPECT_EQ(state.items[2].status, UploadItemStatus::ready); // no capture time: nothing to compare
 }
 
@@ -255,8 +260,9 @@ TEST_F(PhotoUploadManagerTest, SteadyChangesAreStillSavedAboutEveryTwoSeconds) {
 }
 
 TEST_F(PhotoUploadManagerTest, TwoSavesWaitingForTheToolsLockLeaveTheLaterQueue) {
-    writeText(statePath, stateText({storedTask("a", "b1", "42", "failed"), storedTask("b", "b1", "42", "failed")},
-                                   false, "b1"));
+    writeText(statePath,
+              stateText({storedTask("a", "b1", "42", "failed"), storedTask("b", "b1", "42", "failed")}, false,
+                        "b1"));
     ProperLockfile::Timing timing;
     timing.clock = &clock; // the lock's retry waits run on the test's clock
     UploadStateStore lockedStore(statePath, timing);

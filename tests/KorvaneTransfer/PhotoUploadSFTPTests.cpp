@@ -28,8 +28,8 @@ protected:
         if (auto reason = RcloneServer::unavailableReason())
             GTEST_SKIP() << *reason;
         server.emplace();
-        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), server->username(), server->password(),
-                      std::nullopt};
+        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), server->username(),
+                      server->password(), std::nullopt};
     }
     // rclone moves a file into place once it is closed.
     std::string landed(const std::string& name, std::size_t size) {
@@ -75,10 +75,14 @@ TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
     for (const auto& item : state.items)
         EXPECT_EQ(item.ack, UploadAcknowledgement::transfer) << item.name;
     // The lease is given back when the batch completes.
-    loop.runUntil([&] { return !POSIX::fileStatusIfExists(store().leasePath(
-                                  UploadStateStore::uploadScope("42", credential.endpoint))); },
-                  5s);
-    EXPECT_FALSE(POSIX::fileStatusIfExists(store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint))));
+    loop.runUntil(
+        [&] {
+            return !POSIX::fileStatusIfExists(
+                store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint)));
+        },
+        5s);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(
+        store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint))));
 }
 
 TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
@@ -117,7 +121,8 @@ TEST_F(PhotoUploadRcloneTest, TwoFilesWithOneNameAreNeverWrittenAtOnce) {
     const auto state = waitForCompletion();
     EXPECT_EQ(state.counts.count(UploadItemStatus::success), 4);
     EXPECT_FALSE(transports->overlappingPath);
-    korvane::testing::waitUntil([&] { return std::filesystem::exists(server->directory() + "/IMG_0001.JPG"); }, 10s);
+    korvane::testing::waitUntil(
+        [&] { return std::filesystem::exists(server->directory() + "/IMG_0001.JPG"); }, 10s);
     const std::string landedBytes = readText(server->directory() + "/IMG_0001.JPG");
     EXPECT_TRUE(landedBytes == readText(first) || landedBytes == readText(second)) << landedBytes.size();
 }
@@ -164,8 +169,9 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         photo(name, 20'000, unsigned(name[0]));
     std::vector<std::string> asked;
-    confirm = [&](UploadAccount, std::vector<UploadConfirmCandidate> candidates)
-        -> Async<std::map<std::string, std::int64_t>> {
+    confirm =
+        [&](UploadAccount,
+            std::vector<UploadConfirmCandidate> candidates) -> Async<std::map<std::string, std::int64_t>> {
         std::map<std::string, std::int64_t> answer;
         for (const auto& candidate : candidates) {
             asked.push_back(candidate.name);
@@ -189,8 +195,8 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
     const auto scope = UploadLedger::scope(apiHost, "42");
     auto entryOf = [&](const std::string& name) {
         const auto status = POSIX::fileStatus(photos / name, true);
-        return run(ledger->findByFile(scope, {POSIX::realPath(photos / name), double(status.size),
-                                               status.modifiedMilliseconds}));
+        return run(ledger->findByFile(
+            scope, {POSIX::realPath(photos / name), double(status.size), status.modifiedMilliseconds}));
     };
     run(ledger->load());
     EXPECT_EQ(entryOf("c.jpg"), std::nullopt);
@@ -245,8 +251,8 @@ TEST_F(PhotoUploadSSHTest, TheFirstKeyIsTrustedAndExpectedFromThenOn) {
 
 TEST_F(PhotoUploadSSHTest, AChangedKeyStopsTheStartBeforeAnyPasswordIsSent) {
     const std::string stale = "SHA256:" + std::string(43, 'A');
-    writeText(statePath, R"({"version":1,"tasks":[],"paused":false,"knownHosts":{")" + hostKey() + R"(":")" + stale +
-                             R"("}})");
+    writeText(statePath, R"({"version":1,"tasks":[],"paused":false,"knownHosts":{")" + hostKey() + R"(":")" +
+                             stale + R"("}})");
     makeManager();
     run(manager->restore());
     run(manager->prepare({photo("a.jpg", 1000, 1)}));

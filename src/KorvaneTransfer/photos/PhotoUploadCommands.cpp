@@ -1,8 +1,7 @@
 // The user's commands on single photos and groups of photos.
-#include "KorvaneTransfer/photos/PhotoUploadManager.h"
-
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
 
@@ -20,19 +19,24 @@ auto yieldTo(Executor& executor) {
 } // namespace
 
 Async<UploadQueueState> PhotoUploadManager::cancel(std::string id) {
-    return isolated([self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->resetItem(id); });
+    return isolated(
+        [self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->resetItem(id); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::retry(std::string id) {
-    return isolated([self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return co_await self->uploadAgain(id); });
+    return isolated([self = shared_from_this(), id]() -> Async<UploadQueueState> {
+        co_return co_await self->uploadAgain(id);
+    });
 }
 
 Async<UploadQueueState> PhotoUploadManager::retryFailed() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->retryBody(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->retryBody(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::remove(std::string id) {
-    return isolated([self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->removeItem(id); });
+    return isolated(
+        [self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->removeItem(id); });
 }
 
 Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids,
@@ -52,15 +56,18 @@ Async<bool> PhotoUploadManager::refusesStart() {
 }
 
 Async<UploadQueueState> PhotoUploadManager::recheckBatch() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->recheck(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->recheck(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::clearFailed() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearList(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearList(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::clearFinished() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearFinishedBody(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearFinishedBody(); });
 }
 
 UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
@@ -200,7 +207,8 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
                 co_await beforeChunk();
         }
         const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
-                                          removable.begin() + std::ptrdiff_t(std::min(removable.size(), begin + 25)));
+                                          removable.begin() +
+                                              std::ptrdiff_t(std::min(removable.size(), begin + 25)));
         std::erase_if(tasks_, [&](const StoredUploadTask& task) {
             return chunk.contains(task.id()) && !running_.contains(task.id());
         });

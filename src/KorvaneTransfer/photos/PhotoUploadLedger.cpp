@@ -1,8 +1,7 @@
 // The upload ledger of this computer and the service's confirmation of uploaded photos.
-#include "KorvaneTransfer/photos/PhotoUploadManager.h"
-
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
 
@@ -41,15 +40,17 @@ std::optional<std::string> PhotoUploadManager::ledgerBinding(const std::string& 
         return std::nullopt;
     std::exception_ptr failure;
     try {
-        const std::string host = dependencies_.ledger->apiHost ? dependencies_.ledger->apiHost() : std::string();
+        const std::string host =
+            dependencies_.ledger->apiHost ? dependencies_.ledger->apiHost() : std::string();
         return UploadLedger::scope(host, accountId);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!ledgerScopeWarned_) {
         ledgerScopeWarned_ = true;
-        logger_->warn("the upload ledger has no valid API host; acknowledgements are not recorded",
-                      {{"event", "upload.ledger.unscoped"}, {"err", uploadErrorMessage(failure, "unscoped")}});
+        logger_->warn(
+            "the upload ledger has no valid API host; acknowledgements are not recorded",
+            {{"event", "upload.ledger.unscoped"}, {"err", uploadErrorMessage(failure, "unscoped")}});
     }
     return std::nullopt;
 }
@@ -67,8 +68,9 @@ Async<std::optional<std::string>> PhotoUploadManager::openLedger(const std::stri
         failure = std::current_exception();
     }
     if (failure) {
-        logger_->warn("the upload ledger could not be read; checking every file",
-                      {{"event", "upload.ledger.unavailable"}, {"err", uploadErrorMessage(failure, "unavailable")}});
+        logger_->warn(
+            "the upload ledger could not be read; checking every file",
+            {{"event", "upload.ledger.unavailable"}, {"err", uploadErrorMessage(failure, "unavailable")}});
         co_return std::nullopt;
     }
     co_return scope;
@@ -197,7 +199,8 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
     const bool unread = unreadMetadata_.erase(id) > 0;
     if (!(unread && !hasText(found->capturedAt()))) {
         if (auto scope = ledgerBinding(found->accountId())) {
-            auto record = recordOf(*found, *scope, UploadAcknowledgement::transfer, UploadLedgerSource::upload);
+            auto record =
+                recordOf(*found, *scope, UploadAcknowledgement::transfer, UploadLedgerSource::upload);
             flushLedger({UploadLedgerChange::record(std::move(record))});
             found = task(id);
         }
@@ -216,19 +219,20 @@ std::optional<Task<void>> PhotoUploadManager::confirmNow() {
     if (!taken.empty() && dependencies_.confirm) {
         ++confirmsInFlight_;
         auto previous = confirming_;
-        confirming_ = detached([self = shared_from_this(), previous, taken = std::move(taken)]() -> Async<void> {
-            if (previous) {
+        confirming_ =
+            detached([self = shared_from_this(), previous, taken = std::move(taken)]() -> Async<void> {
+                if (previous) {
+                    try {
+                        co_await *previous;
+                    } catch (...) {
+                    }
+                }
                 try {
-                    co_await *previous;
+                    co_await self->confirmUploaded(taken);
                 } catch (...) {
                 }
-            }
-            try {
-                co_await self->confirmUploaded(taken);
-            } catch (...) {
-            }
-            --self->confirmsInFlight_;
-        });
+                --self->confirmsInFlight_;
+            });
     }
     return confirming_;
 }

@@ -23,11 +23,9 @@ PhotoUploadManager::Options PhotoUploadManager::Options::make(int concurrency, i
                    std::max(scanConcurrency, 1)};
 }
 
-std::shared_ptr<PhotoUploadManager> PhotoUploadManager::make(UploadStateStore store,
-                                                             PhotoUploadDependencies dependencies,
-                                                             Options options,
-                                                             std::shared_ptr<KorvaneLogger> logger,
-                                                             Environment environment) {
+std::shared_ptr<PhotoUploadManager>
+PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies dependencies, Options options,
+                         std::shared_ptr<KorvaneLogger> logger, Environment environment) {
     return std::shared_ptr<PhotoUploadManager>(new PhotoUploadManager(
         std::move(store), std::move(dependencies), options, std::move(logger), std::move(environment)));
 }
@@ -52,7 +50,8 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
                                        : [] { return std::chrono::system_clock::now(); })
     , slots_(std::clamp(options.concurrency, 1, 16))
     , persistChain_(executor()) {
-    reviewReporter_ = ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
+    reviewReporter_ =
+        ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
         return std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
     };
@@ -165,12 +164,13 @@ void PhotoUploadManager::publishSnapshot() {
 // MARK: - Listeners and simple reads
 
 Async<std::string> PhotoUploadManager::subscribe(UploadQueueListener listener) {
-    return isolated([self = shared_from_this(), listener = std::move(listener)]() mutable -> Async<std::string> {
-        const std::string id = Crypto::randomUUID();
-        auto& stored = self->listeners_[id] = std::move(listener);
-        stored(self->snapshot());
-        co_return id;
-    });
+    return isolated(
+        [self = shared_from_this(), listener = std::move(listener)]() mutable -> Async<std::string> {
+            const std::string id = Crypto::randomUUID();
+            auto& stored = self->listeners_[id] = std::move(listener);
+            stored(self->snapshot());
+            co_return id;
+        });
 }
 
 Async<void> PhotoUploadManager::unsubscribe(std::string id) {
@@ -229,7 +229,8 @@ Async<int> PhotoUploadManager::storedSetting() {
 // MARK: - Concurrency
 
 Async<int> PhotoUploadManager::setConcurrency(int wanted) {
-    return isolated([self = shared_from_this(), wanted]() -> Async<int> { co_return self->changeConcurrency(wanted); });
+    return isolated(
+        [self = shared_from_this(), wanted]() -> Async<int> { co_return self->changeConcurrency(wanted); });
 }
 
 int PhotoUploadManager::changeConcurrency(int wanted) {
@@ -307,7 +308,8 @@ void PhotoUploadManager::logSFTP(const SFTPLogRecord& record) const {
 // MARK: - Restoring and following the account
 
 Async<UploadQueueState> PhotoUploadManager::restore() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreBody(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreBody(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::restoreBody() {
@@ -350,6 +352,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
         task.setFinishedAt(std::nullopt);
         ++restarted;
     }
+    restarted -= co_await reconcileWithLedger(account.id);
     if (anyReady)
         phase_ = UploadPhase::review;
     else if (restarted > 0)
@@ -362,6 +365,53 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     publishSnapshot();
     schedulePersist();
     co_return snapshot();
+}
+
+// A quit or a crash can fall between a file's last byte and the saves that follow it: the ledger
+// may already know a file the state file still shows as being sent, or the state file a delivery
+// whose ledger write never happened. The ledger is the record of what reached the host, so a
+// restarted file it knows is not sent again, and a delivery it lost is recorded again.
+Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
+    const auto scope = co_await openLedger(accountId);
+    if (!scope)
+        co_return 0;
+    int delivered = 0;
+    std::vector<UploadLedgerChange> lost;
+    std::vector<std::string> ids;
+    for (const auto& task : tasks_)
+        if (isBatchTask(task))
+            ids.push_back(task.id());
+    for (const auto& id : ids) {
+        auto* found = task(id);
+        if (!found)
+            continue;
+        const auto status = found->status();
+        const bool restarted = status == queued || status == interrupted;
+        const bool sent = status == success && found->ack();
+        if (!restarted && !sent)
+            continue;
+        const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
+        const auto entry = co_await dependencies_.ledger->store->findByFile(*scope, file);
+        found = task(id);
+        if (!found || found->status() != status)
+            continue;
+        if (sent && !entry) {
+            lost.push_back(UploadLedgerChange::record(
+                recordOf(*found, *scope, *found->ack(), UploadLedgerSource::upload)));
+        } else if (restarted && entry) {
+            found->setStatus(success);
+            found->setProgress(100);
+            found->setTransferredBytes(found->size());
+            found->setError(std::nullopt);
+            found->setFinishedAt(now());
+            found->setAck(entry->ack);
+            if (entry->imageId)
+                found->setImageId(entry->imageId);
+            ++delivered;
+        }
+    }
+    flushLedger(std::move(lost));
+    co_return delivered;
 }
 
 Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
@@ -411,7 +461,9 @@ Async<void> PhotoUploadManager::followAccount() {
 }
 
 Async<UploadQueueState> PhotoUploadManager::resumeRestored() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->resumeRestoredBody(); });
+    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> {
+        co_return co_await self->resumeRestoredBody();
+    });
 }
 
 Async<UploadQueueState> PhotoUploadManager::resumeRestoredBody() {

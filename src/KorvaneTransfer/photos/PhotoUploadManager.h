@@ -55,11 +55,13 @@ public:
         Executor* executor = nullptr; // the strand's base; the shared thread pool unless given
     };
 
-    static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store, PhotoUploadDependencies dependencies,
-                                                    Options options, std::shared_ptr<KorvaneLogger> logger,
+    static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store,
+                                                    PhotoUploadDependencies dependencies, Options options,
+                                                    std::shared_ptr<KorvaneLogger> logger,
                                                     Environment environment);
-    static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store, PhotoUploadDependencies dependencies,
-                                                    Options options, std::shared_ptr<KorvaneLogger> logger);
+    static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store,
+                                                    PhotoUploadDependencies dependencies, Options options,
+                                                    std::shared_ptr<KorvaneLogger> logger);
     ~PhotoUploadManager() override;
 
     // TransferPhotoHalf.
@@ -110,6 +112,7 @@ private:
     UploadQueueState snapshot() const;
     void publishSnapshot();
     Async<UploadQueueState> restoreBody();
+    Async<int> reconcileWithLedger(std::string accountId);
     Async<UploadQueueState> restoreAndResume();
     Async<void> followAccount();
     Async<UploadQueueState> resumeRestoredBody();
@@ -136,7 +139,8 @@ private:
     // Ledger and confirmation.
     std::optional<std::string> ledgerBinding(const std::string& accountId);
     Async<std::optional<std::string>> openLedger(const std::string& accountId);
-    Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids, std::string scope);
+    Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids,
+                                                              std::string scope);
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     void flushLedger(std::vector<UploadLedgerChange> changes);
     std::optional<Task<void>> writeLedgerNow();
@@ -182,7 +186,8 @@ private:
     Async<UploadQueueState> uploadAgain(std::string id);
     Async<UploadQueueState> retryBody();
     UploadQueueState removeItem(const std::string& id);
-    Async<UploadRemoveCounts> cancelItems(std::vector<std::string> ids, std::function<Async<void>()> beforeChunk);
+    Async<UploadRemoveCounts> cancelItems(std::vector<std::string> ids,
+                                          std::function<Async<void>()> beforeChunk);
     Async<UploadQueueState> recheck();
     UploadQueueState clearList();
     UploadQueueState clearFinishedBody();

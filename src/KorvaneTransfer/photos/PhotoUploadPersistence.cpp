@@ -1,9 +1,8 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
-#include "KorvaneTransfer/photos/PhotoUploadManager.h"
-
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
 #include <ctime>
@@ -57,8 +56,8 @@ void PhotoUploadManager::finishBatch() {
         }
     }
     if (attention > 0) {
-        message_ = "Upload finished with " + std::to_string(attention) + " file" + (attention == 1 ? "" : "s") +
-                   " needing attention.";
+        message_ = "Upload finished with " + std::to_string(attention) + " file" +
+                   (attention == 1 ? "" : "s") + " needing attention.";
     } else if (unconfirmed > 0) {
         message_ = "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
                    (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
@@ -66,15 +65,14 @@ void PhotoUploadManager::finishBatch() {
     } else {
         message_.reset();
     }
-    logger_->info("finished an upload batch",
-                  {{"event", "upload.batch.done"},
-                   {"upload", LogFields{{"batchId", currentBatchId_},
-                                        {"itemCount", batch.size()},
-                                        {"succeeded", succeeded},
-                                        {"confirmed", confirmed},
-                                        {"unconfirmed", unconfirmed},
-                                        {"failed", attention},
-                                        {"skipped", skippedCount}}}});
+    logger_->info("finished an upload batch", {{"event", "upload.batch.done"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"itemCount", batch.size()},
+                                                                    {"succeeded", succeeded},
+                                                                    {"confirmed", confirmed},
+                                                                    {"unconfirmed", unconfirmed},
+                                                                    {"failed", attention},
+                                                                    {"skipped", skippedCount}}}});
     detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
     publishSnapshot();
     schedulePersist();
@@ -156,8 +154,8 @@ void PhotoUploadManager::schedulePersist() {
         persistDeadline_ = at + std::chrono::seconds(2);
     if (persistTask_)
         persistTask_->cancel();
-    const Clock::Duration delay =
-        std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(), std::chrono::milliseconds(150));
+    const Clock::Duration delay = std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(),
+                                                              std::chrono::milliseconds(150));
     persistTask_ = detached([weak = weak_from_this(), delay]() -> Async<void> {
         auto self = weak.lock();
         if (!self)
@@ -201,9 +199,9 @@ Task<void> PhotoUploadManager::persist() {
             failure = std::current_exception();
         }
         if (failure)
-            self->logger_->warn("could not save the upload queue",
-                                {{"event", "upload.persist_failed"},
-                                 {"err", uploadErrorMessage(failure, "persist failed")}});
+            self->logger_->warn(
+                "could not save the upload queue",
+                {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
     });
 }
 

@@ -1,6 +1,4 @@
 // Adding photos to the queue and reviewing the batch before anything is sent.
-#include "KorvaneTransfer/photos/PhotoUploadManager.h"
-
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -8,6 +6,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
@@ -201,14 +200,13 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     schedulePersist();
     reviewReporter_->report(std::nullopt);
     auto state = snapshot();
-    logger_->info("prepared an upload batch",
-                  {{"event", "upload.batch.prepared"},
-                   {"upload", LogFields{{"batchId", currentBatchId_},
-                                        {"inputCount", paths.size()},
-                                        {"itemCount", state.items.size()},
-                                        {"totalBytes", state.totalBytes},
-                                        {"alreadyUploaded", alreadyUploaded},
-                                        {"blocked", reviewBlocked_}}}});
+    logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"inputCount", paths.size()},
+                                                                    {"itemCount", state.items.size()},
+                                                                    {"totalBytes", state.totalBytes},
+                                                                    {"alreadyUploaded", alreadyUploaded},
+                                                                    {"blocked", reviewBlocked_}}}});
     co_return state;
 }
 
@@ -228,7 +226,8 @@ Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vect
             auto reporter = reviewReporter_;
             extraction = co_await dependencies_.identities->extract(
                 inputs, options_.identityConcurrency, [reporter](int completed, int all) {
-                    reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
+                    reporter->report(
+                        UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
                 });
         } catch (...) {
             failure = std::current_exception();
@@ -239,7 +238,8 @@ Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vect
             unreadMetadata_.insert(id);
         co_return "Photo duplicate checking was unavailable; files will upload normally.";
     }
-    const std::set<std::string> failedKeys(extraction.failedClientKeys.begin(), extraction.failedClientKeys.end());
+    const std::set<std::string> failedKeys(extraction.failedClientKeys.begin(),
+                                           extraction.failedClientKeys.end());
     for (const auto& id : ids) {
         if (auto* found = task(id)) {
             auto captured = extraction.capturedAt.find(id);
@@ -291,19 +291,24 @@ Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(U
         if (auto* found = task(id))
             candidates.push_back({id, found->name(), found->capturedAt()});
     auto reporter = reviewReporter_;
-    const auto answer = co_await dependencies_.preflight(account, candidates, [reporter](int completed, int all) {
-        reporter->report(UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
-    });
+    const auto answer =
+        co_await dependencies_.preflight(account, candidates, [reporter](int completed, int all) {
+            reporter->report(
+                UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
+        });
     reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
     if (preflightListener_)
-        preflightListener_(VideoPreflightResult{UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes},
-                                                answer.duplicateCheckUnavailable});
+        preflightListener_(
+            VideoPreflightResult{UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes},
+                                 answer.duplicateCheckUnavailable});
     if (answer.accountId != account.id)
         throw UploadFailure("The upload preflight did not return the signed-in account");
 
     PreflightOutcome outcome;
-    const std::set<std::string> existingIds(answer.existingCandidateIds.begin(), answer.existingCandidateIds.end());
-    const std::set<std::string> existingNames(answer.existingFilenames.begin(), answer.existingFilenames.end());
+    const std::set<std::string> existingIds(answer.existingCandidateIds.begin(),
+                                            answer.existingCandidateIds.end());
+    const std::set<std::string> existingNames(answer.existingFilenames.begin(),
+                                              answer.existingFilenames.end());
     for (const auto& candidate : candidates) {
         auto* found = task(candidate.id);
         if (!found)
@@ -312,7 +317,8 @@ Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(U
             found->setStatus(skipped);
             found->setError("This photo already exists in Korvane (same filename and capture time).");
             found->setFinishedAt(now());
-            if (auto image = answer.existingImageIds.find(candidate.id); image != answer.existingImageIds.end())
+            if (auto image = answer.existingImageIds.find(candidate.id);
+                image != answer.existingImageIds.end())
                 found->setImageId(image->second);
             found->setAck(UploadAcknowledgement::server);
             outcome.held.push_back(*found);
@@ -326,7 +332,8 @@ Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(U
     for (const auto& task : accountTasks())
         if (spaceNeedingStatuses().contains(task.status()))
             needed += std::int64_t(task.size());
-    const std::int64_t available = std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
+    const std::int64_t available =
+        std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
     if (available < needed)
         outcome.note = "This batch needs " + formatGroupedNumber(needed) + " bytes, but only " +
                        formatGroupedNumber(available) + " bytes remain.";

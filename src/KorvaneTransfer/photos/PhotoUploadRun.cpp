@@ -1,6 +1,4 @@
 // Running a batch: the one SFTP connection, the transfer slots, retries and progress.
-#include "KorvaneTransfer/photos/PhotoUploadManager.h"
-
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/upload/UploadStateError.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
@@ -8,6 +6,7 @@
 #include "KorvaneTransfer/errors/UploadConnectionError.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
 
@@ -55,15 +54,18 @@ std::string remotePathOf(const StoredUploadTask& task) {
 // MARK: - Start, pause, resume
 
 Async<UploadQueueState> PhotoUploadManager::start() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->startBody(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->startBody(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::pause() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->pauseBody(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->pauseBody(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::resume() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->resumeBody(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->resumeBody(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::startBody() {
@@ -87,9 +89,10 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     message_.reset();
     publishSnapshot();
     schedulePersist();
-    logger_->info("starting an upload batch",
-                  {{"event", "upload.batch.start"},
-                   {"upload", LogFields{{"batchId", currentBatchId_}, {"itemCount", sending}, {"concurrency", slots_}}}});
+    logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"itemCount", sending},
+                                                                    {"concurrency", slots_}}}});
     std::exception_ptr failure;
     try {
         co_await ensureConnected();
@@ -195,7 +198,8 @@ Async<void> PhotoUploadManager::ensureConnected() {
         co_await running;
         co_return;
     }
-    auto opening = detached([self = shared_from_this()]() -> Async<void> { co_await self->openConnection(); });
+    auto opening =
+        detached([self = shared_from_this()]() -> Async<void> { co_await self->openConnection(); });
     connecting_ = opening;
     std::exception_ptr failure;
     try {
@@ -236,8 +240,8 @@ Async<void> PhotoUploadManager::openConnection() {
         resizeChannels();
 }
 
-Async<std::shared_ptr<UploadTransport>> PhotoUploadManager::connectTransport(UploadCredential credential,
-                                                                             int channels, std::uint64_t epoch) {
+Async<std::shared_ptr<UploadTransport>>
+PhotoUploadManager::connectTransport(UploadCredential credential, int channels, std::uint64_t epoch) {
     const auto parsed = RuntimeConfiguration::sftpHostAndPort(credential.endpoint);
     if (!parsed)
         throw UploadFailure("Invalid SFTP endpoint " + credential.endpoint);
@@ -481,7 +485,8 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
     }
 }
 
-void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size) {
+void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::int64_t sent,
+                                      std::int64_t size) {
     auto current = attempts_.find(id);
     if (current == attempts_.end() || current->second != attempt)
         return;
