@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -207,6 +208,15 @@ public:
         return manager;
     }
 
+    // Shuts the manager down while its peers still run, and lets its last work end.
+    void closeManager() {
+        if (!manager)
+            return;
+        loop.run(manager->close(""), 30s);
+        loop.runUntil([] { return false; }, 20ms);
+        manager.reset();
+    }
+
     template <class T> T run(Async<T> work, std::chrono::milliseconds limit = 60s) {
         return loop.run(std::move(work), limit);
     }
@@ -235,6 +245,21 @@ public:
                 out.push_back(*parsed.objectValue());
         }
         return out;
+    }
+
+    // Holds every upload back until the test opens the gate; counts the uploads that arrived.
+    struct UploadGate {
+        std::atomic<bool> open{false};
+        std::atomic<int> arrived{0};
+    };
+    std::shared_ptr<UploadGate> holdUploads() {
+        auto gate = std::make_shared<UploadGate>();
+        transports->beforeUpload = [gate](const std::string&) -> Async<void> {
+            gate->arrived += 1;
+            while (!gate->open)
+                co_await ContinuousClock::shared().sleep(2ms);
+        };
+        return gate;
     }
 
     // Runs the loop until the batch has completed (or the limit passed).

@@ -1,5 +1,6 @@
 #include "../KorvaneHome/HelperProcess.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "PhotoUploadFixture.h"
 
@@ -36,7 +37,10 @@ std::uint64_t inodeOf(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_ino) : 0;
 }
 
-class PhotoUploadManagerTest : public ::testing::Test, public PhotoUploadFixture {};
+class PhotoUploadManagerTest : public ::testing::Test, public PhotoUploadFixture {
+protected:
+    void TearDown() override { closeManager(); }
+};
 
 // MARK: - Restoring the queue
 
@@ -123,6 +127,31 @@ TEST_F(PhotoUploadManagerTest, RestoringWithoutAnAccountFailsAndChangesNothing) 
         EXPECT_EQ(failure.message(), "Sign in before managing uploads");
     }
     EXPECT_TRUE(run(manager->state()).items.empty());
+}
+
+TEST_F(PhotoUploadManagerTest, RestoringDropsFinishedTasksOlderThanThirtyDays) {
+    const auto now = std::chrono::system_clock::now();
+    auto daysAgo = [&](int days) { return ISO8601Timestamp::string(now - std::chrono::hours(24 * days)); };
+    auto finished = [&](int days) { return R"(,"finishedAt":")" + daysAgo(days) + R"(")"; };
+    std::string addedLongAgo = storedTask("skippedOld", "b0", "42", "skipped");
+    addedLongAgo.replace(addedLongAgo.find("2026-12-01T00:00:00.000Z"), 24, daysAgo(40));
+    writeText(
+        statePath,
+        stateText({storedTask("success31", "b0", "42", "success", finished(31)),
+                   storedTask("success29", "b0", "42", "success", finished(29)),
+                   storedTask("failed90", "b0", "42", "failed", finished(90)),
+                   storedTask("otherAccount31", "b0", "7", "cancelled", finished(31)),
+                   storedTask("unreadable", "b0", "42", "success", R"(,"finishedAt":"soon")"), addedLongAgo},
+                  false, "b0"));
+    makeManager();
+    run(manager->restore());
+    run(manager->pause());
+    settleSaves();
+    std::vector<std::string> kept;
+    const auto saved = stateFile();
+    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue())
+        kept.push_back(task.objectValue()->stringOrEmpty("id"));
+    EXPECT_EQ(kept, (std::vector<std::string>{"success29", "failed90", "unreadable"}));
 }
 
 // MARK: - Reviewing added photos

@@ -1,3 +1,4 @@
+#include "../KorvaneHome/HelperProcess.h"
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
@@ -7,12 +8,15 @@
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace korvane;
 using namespace korvane::phototest;
 using korvane::testing::FaultProxy;
+using korvane::testing::HelperProcess;
 using korvane::testing::ProxyFault;
 using korvane::testing::RcloneServer;
 using korvane::testing::readText;
@@ -24,6 +28,7 @@ namespace {
 // rclone serves "/" from its folder, so "/" + name lands where the service's host would put it.
 class PhotoUploadRcloneTest : public ::testing::Test, public PhotoUploadFixture {
 protected:
+    void TearDown() override { closeManager(); }
     void SetUp() override {
         if (auto reason = RcloneServer::unavailableReason())
             GTEST_SKIP() << *reason;
@@ -88,22 +93,16 @@ TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
 TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
     for (int i = 0; i < 6; ++i)
         photo("p" + std::to_string(i) + ".jpg", 50'000, unsigned(i + 1));
-    std::atomic<bool> open{false};
-    std::atomic<int> arrived{0};
-    transports->beforeUpload = [&](const std::string&) -> Async<void> {
-        arrived += 1;
-        while (!open)
-            co_await ContinuousClock::shared().sleep(2ms);
-    };
+    auto gate = holdUploads();
     makeManager(2);
     run(manager->prepare({photos.path()}));
     run(manager->start());
-    ASSERT_TRUE(loop.runUntil([&] { return arrived == 2; }, 20s));
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 2; }, 20s));
     loop.runUntil([] { return false; }, 30ms);
-    EXPECT_EQ(arrived, 2);
+    EXPECT_EQ(gate->arrived, 2);
     EXPECT_EQ(run(manager->setConcurrency(4)), 4);
-    EXPECT_TRUE(loop.runUntil([&] { return arrived == 4; }, 20s));
-    open = true;
+    EXPECT_TRUE(loop.runUntil([&] { return gate->arrived == 4; }, 20s));
+    gate->open = true;
     const auto state = waitForCompletion();
     EXPECT_EQ(state.counts.count(UploadItemStatus::success), 6);
     EXPECT_EQ(transports->made.size(), 1u);
@@ -204,9 +203,45 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
     EXPECT_EQ(entryOf("a.jpg")->ack, UploadAcknowledgement::server);
 }
 
+TEST_F(PhotoUploadRcloneTest, ALeaseTakenOverAfterAStallPausesBeforeTheNextFile) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        photo(name, 10'000, unsigned(name[0]));
+    auto gate = holdUploads();
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 1; }, 20s));
+
+    // This process stalls past the stale limit; the command-line tool takes the lease over.
+    const std::string scope = UploadStateStore::uploadScope("42", credential.endpoint);
+    const std::string lease = ProperLockfile::lockDirectoryPath(store().leasePath(scope));
+    timespec stale[2];
+    ::clock_gettime(CLOCK_REALTIME, &stale[0]);
+    stale[0].tv_sec -= 60;
+    stale[1] = stale[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, lease.c_str(), stale, 0), 0);
+    HelperProcess tool({"hold-lease", statePath, scope}, HelperProcess::Talk::pipes);
+    ASSERT_EQ(tool.readLine(), "held");
+
+    gate->open = true; // the file already being sent finishes; nothing further starts
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return !published.empty() && published.back().phase == UploadPhase::paused; }, 20s));
+    const auto state = run(manager->state());
+    EXPECT_TRUE(state.paused);
+    EXPECT_EQ(state.message, "Another upload process holds the " + scope + " lease");
+    EXPECT_EQ(item(state, "a.jpg")->status, UploadItemStatus::success);
+    EXPECT_EQ(item(state, "b.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(item(state, "c.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(gate->arrived, 1);
+    EXPECT_TRUE(POSIX::fileStatusIfExists(lease)) << "the other holder's lease was removed";
+    tool.closeInput();
+    EXPECT_EQ(tool.wait(), 0);
+}
+
 // A real OpenSSH server: host keys and refused passwords as a real server gives them.
 class PhotoUploadSSHTest : public ::testing::Test, public PhotoUploadFixture {
 protected:
+    void TearDown() override { closeManager(); }
     void SetUp() override {
         if (auto reason = SSHServer::unavailableReason())
             GTEST_SKIP() << *reason;
@@ -217,7 +252,8 @@ protected:
     }
     std::string hostKey() const { return "127.0.0.1:" + std::to_string(server->port()); }
     std::string leasePath() const {
-        return store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint));
+        return ProperLockfile::lockDirectoryPath(
+            store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint)));
     }
 
     std::optional<SSHServer> server;

@@ -143,11 +143,11 @@ void PhotoUploadManager::flushLedger(std::vector<UploadLedgerChange> changes) {
         pendingLedger_.push_back(std::move(change));
     if (ledgerTimer_)
         return;
-    ledgerTimer_ = detached([weak = weak_from_this()]() -> Async<void> {
+    ledgerTimer_ = detached([weak = weak_from_this(), &clock = clock_]() -> Async<void> {
+        if (co_await clock.sleepReporting(std::chrono::seconds(1)) == SleepEnd::cancelled)
+            co_return;
         auto self = weak.lock();
         if (!self)
-            co_return;
-        if (co_await self->clock_.sleepReporting(std::chrono::seconds(1)) == SleepEnd::cancelled)
             co_return;
         self->ledgerTimer_.reset();
         self->writeLedgerNow();

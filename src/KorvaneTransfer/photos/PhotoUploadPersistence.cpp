@@ -1,11 +1,11 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
+#include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace korvane {
 
@@ -156,11 +156,12 @@ void PhotoUploadManager::schedulePersist() {
         persistTask_->cancel();
     const Clock::Duration delay = std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(),
                                                               std::chrono::milliseconds(150));
-    persistTask_ = detached([weak = weak_from_this(), delay]() -> Async<void> {
+    // The sleeping task holds the manager weakly, so that a save nobody wakes keeps nothing alive.
+    persistTask_ = detached([weak = weak_from_this(), delay, &clock = clock_]() -> Async<void> {
+        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled)
+            co_return;
         auto self = weak.lock();
         if (!self)
-            co_return;
-        if (co_await self->clock_.sleepReporting(delay) == SleepEnd::cancelled)
             co_return;
         self->persistTask_.reset();
         self->persistDeadline_.reset();
@@ -205,42 +206,6 @@ Task<void> PhotoUploadManager::persist() {
     });
 }
 
-namespace {
-
-// Milliseconds since 1970 of an ISO 8601 UTC time with or without fractional seconds.
-std::optional<double> parseISOMilliseconds(const std::string& text) {
-    std::tm parts{};
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second,
-                    &consumed) != 6)
-        return std::nullopt;
-    double fraction = 0;
-    std::size_t at = std::size_t(consumed);
-    if (at < text.size() && text[at] == '.') {
-        double scale = 0.1;
-        ++at;
-        if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at])))
-            return std::nullopt;
-        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-            fraction += (text[at] - '0') * scale;
-            scale /= 10;
-            ++at;
-        }
-    }
-    if (text.substr(at) != "Z" && text.substr(at) != "+00:00")
-        return std::nullopt;
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    const auto seconds = ::timegm(&parts);
-    return double(seconds) * 1000 + fraction * 1000;
-}
-
-} // namespace
-
 void PhotoUploadManager::pruneHistory() {
     const double cutoff =
         std::chrono::duration<double, std::milli>(wallClock_().time_since_epoch()).count() - 2'592'000'000.0;
@@ -249,8 +214,8 @@ void PhotoUploadManager::pruneHistory() {
         if (status != success && status != cancelled && status != skipped)
             return false;
         const auto finished = task.finishedAt();
-        const auto at = parseISOMilliseconds(finished ? *finished : task.addedAt());
-        return at && *at < cutoff;
+        const auto at = parseISO8601Date(finished ? *finished : task.addedAt());
+        return at && std::chrono::duration<double, std::milli>(at->time_since_epoch()).count() < cutoff;
     });
 }
 

@@ -513,11 +513,11 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
     rate_.record(batchBytes);
     if (progressEmitTask_)
         return;
-    progressEmitTask_ = detached([weak = weak_from_this()]() -> Async<void> {
+    progressEmitTask_ = detached([weak = weak_from_this(), &clock = clock_]() -> Async<void> {
+        if (co_await clock.sleepReporting(std::chrono::milliseconds(100)) == SleepEnd::cancelled)
+            co_return;
         auto self = weak.lock();
         if (!self)
-            co_return;
-        if (co_await self->clock_.sleepReporting(std::chrono::milliseconds(100)) == SleepEnd::cancelled)
             co_return;
         self->progressEmitTask_.reset();
         self->publishSnapshot();
