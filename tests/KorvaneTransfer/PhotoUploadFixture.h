@@ -54,8 +54,9 @@ struct TransportRecord {
     std::multiset<std::string> writing;
     bool overlappingPath = false;
     std::vector<std::string> uploaded;
-    // Set by a test to hold uploads back until it lets them go.
+    // Set by a test to hold uploads or connections back until it lets them go.
     std::function<Async<void>(const std::string& remote)> beforeUpload;
+    std::function<Async<void>()> afterConnect;
 };
 
 // The real connection, watched; `remotePrefix` places "/" + name under a folder of the host (sshd
@@ -68,7 +69,12 @@ public:
         , record_(std::move(record))
         , prefix_(std::move(remotePrefix)) {}
 
-    Async<std::optional<std::string>> connect() override { return inner_->connect(); }
+    Async<std::optional<std::string>> connect() override {
+        auto observed = co_await inner_->connect();
+        if (record_->afterConnect)
+            co_await record_->afterConnect();
+        co_return observed;
+    }
     Async<void> upload(std::string file, std::string remotePath, Progress progress) override {
         if (record_->beforeUpload)
             co_await record_->beforeUpload(remotePath);

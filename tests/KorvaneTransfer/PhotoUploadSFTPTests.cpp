@@ -325,4 +325,31 @@ TEST_F(PhotoUploadSSHTest, ARefusedPasswordIsSentOncePerStart) {
     EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
 }
 
+TEST_F(PhotoUploadSSHTest, APauseWhileConnectingSignsInNoFurther) {
+    std::atomic<bool> open{false};
+    std::atomic<int> connected{0};
+    transports->afterConnect = [&]() -> Async<void> {
+        connected += 1;
+        while (!open)
+            co_await ContinuousClock::shared().sleep(2ms);
+    };
+    makeManager();
+    run(manager->prepare({photo("a.jpg", 1000, 1)}));
+    auto starting = spawn(loop, [&]() -> Async<UploadQueueState> { co_return co_await manager->start(); });
+    ASSERT_TRUE(loop.runUntil([&] { return connected == 1; }, 20s));
+    run(manager->pause());
+    open = true;
+    try {
+        loop.run(starting, 30s);
+        FAIL() << "started although paused";
+    } catch (const std::exception& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Upload connection was interrupted");
+    }
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_TRUE(sleeps.empty());
+    korvane::testing::waitUntil([] { return false; }, 200ms); // let sshd write what it would
+    EXPECT_EQ(server->countInLog("Accepted password"), 1u) << server->log();
+    EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+}
+
 } // namespace
