@@ -1,0 +1,262 @@
+// The user's commands on single photos and groups of photos.
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+namespace {
+
+// Lets other work on the strand run between two chunks of a long removal.
+auto yieldTo(Executor& executor) {
+    return switchTo(executor);
+}
+
+} // namespace
+
+Async<UploadQueueState> PhotoUploadManager::cancel(std::string id) {
+    return isolated(
+        [self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->resetItem(id); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::retry(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<UploadQueueState> {
+        co_return co_await self->uploadAgain(id);
+    });
+}
+
+Async<UploadQueueState> PhotoUploadManager::retryFailed() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->retryBody(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::remove(std::string id) {
+    return isolated(
+        [self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->removeItem(id); });
+}
+
+Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids,
+                                                         std::function<Async<void>()> beforeChunk) {
+    return isolated([self = shared_from_this(), ids = std::move(ids),
+                     beforeChunk = std::move(beforeChunk)]() -> Async<UploadRemoveCounts> {
+        co_return co_await self->cancelItems(ids, beforeChunk);
+    });
+}
+
+Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids) {
+    return removeMany(std::move(ids), {});
+}
+
+Async<bool> PhotoUploadManager::refusesStart() {
+    return isolated([self = shared_from_this()]() -> Async<bool> { co_return self->reviewBlocked_; });
+}
+
+Async<UploadQueueState> PhotoUploadManager::recheckBatch() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->recheck(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::clearFailed() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearList(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::clearFinished() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearFinishedBody(); });
+}
+
+UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
+    StoredUploadTask* found = nullptr;
+    if (currentAccountId_)
+        for (auto& task : tasks_)
+            if (task.id() == id && task.accountId() == *currentAccountId_) {
+                found = &task;
+                break;
+            }
+    if (!found)
+        throw UploadFailure("Upload item not found");
+    if (auto running = running_.find(id); running != running_.end())
+        running->second.cancel();
+    found->setStatus(cancelled);
+    found->setProgress(0);
+    found->setTransferredBytes(0);
+    found->setError("Cancelled");
+    found->setFinishedAt(now());
+    publishSnapshot();
+    schedulePersist();
+    return snapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
+    auto find = [&]() -> StoredUploadTask* {
+        if (currentAccountId_)
+            for (auto& task : tasks_)
+                if (task.id() == id && task.accountId() == *currentAccountId_)
+                    return &task;
+        return nullptr;
+    };
+    auto* found = find();
+    if (!found)
+        throw UploadFailure("Upload item not found");
+    const auto status = found->status();
+    if (status == uploading || status == success || status == skipped)
+        co_return snapshot();
+    if (!currentBatchId_ || found->batchId() != *currentBatchId_) {
+        const auto batch = accountTasks();
+        if (std::any_of(batch.begin(), batch.end(), [](const StoredUploadTask& task) {
+                return task.status() == ready || task.status() == queued || task.status() == uploading;
+            }))
+            throw UploadFailure("Finish the current batch before retrying an older upload");
+        currentBatchId_ = found->batchId();
+    }
+    validateLocalFile(id);
+    found = find();
+    found->setStatus(queued);
+    found->setProgress(0);
+    found->setTransferredBytes(0);
+    found->setError(std::nullopt);
+    found->setFinishedAt(std::nullopt);
+    publishSnapshot();
+    schedulePersist();
+    if (!paused_)
+        co_return co_await resumeBody();
+    co_return snapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::retryBody() {
+    std::vector<std::string> ids;
+    for (const auto& task : tasks_)
+        if (isBatchTask(task) && (task.status() == failed || task.status() == interrupted))
+            ids.push_back(task.id());
+    bool anyQueued = false;
+    for (const auto& id : ids) {
+        std::exception_ptr failure;
+        try {
+            validateLocalFile(id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        auto* found = task(id);
+        if (!found)
+            continue;
+        if (failure) {
+            found->setError(uploadErrorMessage(failure, "The local file is unavailable"));
+            continue;
+        }
+        found->setStatus(queued);
+        found->setProgress(0);
+        found->setTransferredBytes(0);
+        found->setError(std::nullopt);
+        found->setFinishedAt(std::nullopt);
+        anyQueued = true;
+    }
+    publishSnapshot();
+    schedulePersist();
+    if (anyQueued && !paused_)
+        co_return co_await resumeBody();
+    co_return snapshot();
+}
+
+UploadQueueState PhotoUploadManager::removeItem(const std::string& id) {
+    if (running_.contains(id))
+        throw UploadFailure("Cancel the upload first");
+    std::erase_if(tasks_, [&](const StoredUploadTask& task) { return task.id() == id; });
+    return tidyUp();
+}
+
+UploadQueueState PhotoUploadManager::tidyUp() {
+    if (accountTasks().empty()) {
+        currentBatchId_.reset();
+        phase_ = UploadPhase::idle;
+    }
+    if (currentAccountId_)
+        pruneUnconfirmed(*currentAccountId_);
+    publishSnapshot();
+    schedulePersist();
+    return snapshot();
+}
+
+Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::string> ids,
+                                                          std::function<Async<void>()> beforeChunk) {
+    if (beforeChunk)
+        co_await beforeChunk();
+    const std::set<std::string> named(ids.begin(), ids.end());
+    int active = 0;
+    std::vector<std::string> removable;
+    if (currentAccountId_) {
+        for (const auto& task : tasks_) {
+            if (task.accountId() != *currentAccountId_ || !named.contains(task.id()))
+                continue;
+            if (task.status() == uploading || running_.contains(task.id()))
+                ++active;
+            else
+                removable.push_back(task.id());
+        }
+    }
+    if (removable.empty())
+        co_return UploadRemoveCounts{0, active};
+    for (std::size_t begin = 0; begin < removable.size(); begin += 25) {
+        if (begin > 0) {
+            co_await yieldTo(executor());
+            if (beforeChunk)
+                co_await beforeChunk();
+        }
+        const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
+                                          removable.begin() +
+                                              std::ptrdiff_t(std::min(removable.size(), begin + 25)));
+        std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+            return chunk.contains(task.id()) && !running_.contains(task.id());
+        });
+    }
+    const auto index = taskIndexById();
+    int removed = 0;
+    for (const auto& id : removable)
+        if (!index.contains(id))
+            ++removed;
+    if (currentAccountId_)
+        pruneUnconfirmed(*currentAccountId_);
+    if (removed > 0) {
+        if (accountTasks().empty()) {
+            currentBatchId_.reset();
+            phase_ = UploadPhase::idle;
+        }
+        publishSnapshot();
+        schedulePersist();
+    }
+    co_return UploadRemoveCounts{removed, active + int(removable.size()) - removed};
+}
+
+Async<UploadQueueState> PhotoUploadManager::recheck() {
+    const auto state = snapshot();
+    const auto& counts = state.counts;
+    if (counts.count(ready) + counts.count(queued) + counts.count(uploading) + counts.count(interrupted) > 0)
+        co_return co_await enqueue({});
+    co_return state;
+}
+
+UploadQueueState PhotoUploadManager::clearList() {
+    if (currentAccountId_)
+        std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+            return task.accountId() == *currentAccountId_ &&
+                   (task.status() == failed || task.status() == interrupted);
+        });
+    message_.reset();
+    return tidyUp();
+}
+
+UploadQueueState PhotoUploadManager::clearFinishedBody() {
+    if (currentAccountId_)
+        std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+            const auto status = task.status();
+            return task.accountId() == *currentAccountId_ &&
+                   (status == success || status == cancelled || status == skipped);
+        });
+    return tidyUp();
+}
+
+} // namespace korvane

@@ -1,0 +1,549 @@
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
+
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/ThreadPool.h"
+#include "Crypto/Crypto.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
+#include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+PhotoUploadManager::Options PhotoUploadManager::Options::make(int concurrency, int writeWindow,
+                                                              std::optional<int> identityConcurrency,
+                                                              int scanConcurrency) {
+    return Options{std::max(concurrency, 1), std::max(writeWindow, 1), identityConcurrency,
+                   std::max(scanConcurrency, 1)};
+}
+
+std::shared_ptr<PhotoUploadManager>
+PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies dependencies, Options options,
+                         std::shared_ptr<KorvaneLogger> logger, Environment environment) {
+    return std::shared_ptr<PhotoUploadManager>(new PhotoUploadManager(
+        std::move(store), std::move(dependencies), options, std::move(logger), std::move(environment)));
+}
+
+std::shared_ptr<PhotoUploadManager> PhotoUploadManager::make(UploadStateStore store,
+                                                             PhotoUploadDependencies dependencies,
+                                                             Options options,
+                                                             std::shared_ptr<KorvaneLogger> logger) {
+    return make(std::move(store), std::move(dependencies), options, std::move(logger), Environment());
+}
+
+PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDependencies dependencies,
+                                       Options options, std::shared_ptr<KorvaneLogger> logger,
+                                       Environment environment)
+    : Actor(environment.executor ? *environment.executor : ThreadPool::shared())
+    , store_(std::move(store))
+    , dependencies_(std::move(dependencies))
+    , options_(options)
+    , logger_((logger ? logger : KorvaneLogger::silent())->child("upload"))
+    , clock_(environment.clock ? *environment.clock : ContinuousClock::shared())
+    , wallClock_(environment.wallClock ? environment.wallClock
+                                       : [] { return std::chrono::system_clock::now(); })
+    , slots_(std::clamp(options.concurrency, 1, 16))
+    , persistChain_(executor()) {
+    reviewReporter_ =
+        ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
+    rate_.now = [&clock = clock_] {
+        return std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
+    };
+}
+
+PhotoUploadManager::~PhotoUploadManager() = default;
+
+std::string PhotoUploadManager::now() const {
+    return ISO8601Timestamp::string(wallClock_());
+}
+
+// MARK: - The snapshot
+
+namespace {
+
+std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
+    if (task.status() != skipped)
+        return std::nullopt;
+    const auto error = task.error();
+    if (!error)
+        return std::nullopt;
+    std::string text = *error;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    auto has = [&](std::string_view part) { return text.find(part) != std::string::npos; };
+    if (has("already exists in korvane") || has("already uploaded from this computer"))
+        return UploadSkipReason::duplicate;
+    if (has("already in the upload queue"))
+        return UploadSkipReason::queued;
+    if (has("unsupported file format") || has("symbolic links") || has("not a regular file"))
+        return UploadSkipReason::unsupported;
+    return UploadSkipReason::unreadable;
+}
+
+} // namespace
+
+UploadQueueState PhotoUploadManager::snapshot() const {
+    UploadQueueState state;
+    std::set<std::string> unconfirmed;
+    if (dependencies_.unconfirmed && currentAccountId_)
+        unconfirmed = dependencies_.unconfirmed->ids(currentAccountId_);
+    UploadCounts counts;
+    for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped})
+        counts.setCount(status, 0);
+    bool hasBatchTask = false;
+    for (const auto& task : tasks_) {
+        if (!currentAccountId_ || task.accountId() != *currentAccountId_)
+            continue;
+        const auto status = task.status();
+        UploadItem item;
+        item.id = task.id();
+        item.batchId = task.batchId();
+        item.kind = UploadMediaKind::photo;
+        item.name = task.name();
+        item.size = std::int64_t(task.size());
+        item.status = status;
+        item.progress = int(task.progress());
+        item.transferredBytes = std::int64_t(task.transferredBytes());
+        item.error = task.error();
+        item.imageId = task.imageId();
+        item.ack = task.ack();
+        item.skipReason = skipReasonOf(task);
+        item.unconfirmed = status == success && !item.ack && unconfirmed.contains(item.id);
+        item.addedAt = task.addedAt();
+        item.finishedAt = task.finishedAt();
+        state.items.push_back(std::move(item));
+
+        if (!isBatchTask(task))
+            continue;
+        hasBatchTask = true;
+        counts.setCount(status, counts.count(status) + 1);
+        if (excludedStatuses().contains(status))
+            continue;
+        const auto size = std::int64_t(task.size());
+        state.totalBytes += size;
+        state.photo.files += 1;
+        if (status == success) {
+            state.completedBytes += size;
+            state.transferredBytes += size;
+        } else if (status == uploading) {
+            state.transferredBytes += std::int64_t(task.transferredBytes());
+        }
+    }
+    state.counts = counts;
+    state.photo.bytes = state.totalBytes;
+    state.bytesPerSecond = rate_.bytesPerSecond();
+    state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
+    if (hasBatchTask) {
+        state.currentBatchId = currentBatchId_;
+        state.phase = phase_;
+        state.active = phase_ == UploadPhase::connecting || phase_ == UploadPhase::running ||
+                       phase_ == UploadPhase::pausing;
+    }
+    state.paused = paused_;
+    state.reviewing = reviewing_;
+    state.message = message_;
+    return state;
+}
+
+void PhotoUploadManager::publishSnapshot() {
+    if (listeners_.empty())
+        return;
+    const auto state = snapshot();
+    // A listener may unsubscribe while it is told; tell the ones registered now.
+    auto listeners = listeners_;
+    for (auto& [id, listener] : listeners)
+        listener(state);
+}
+
+// MARK: - Listeners and simple reads
+
+Async<std::string> PhotoUploadManager::subscribe(UploadQueueListener listener) {
+    return isolated(
+        [self = shared_from_this(), listener = std::move(listener)]() mutable -> Async<std::string> {
+            const std::string id = Crypto::randomUUID();
+            auto& stored = self->listeners_[id] = std::move(listener);
+            stored(self->snapshot());
+            co_return id;
+        });
+}
+
+Async<void> PhotoUploadManager::unsubscribe(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        self->listeners_.erase(id);
+        co_return;
+    });
+}
+
+Async<void> PhotoUploadManager::onReviewProgress(UploadReviewProgressHandler handler) {
+    return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
+        self->reviewReporter_->setListener(std::move(handler));
+        co_return;
+    });
+}
+
+Async<void> PhotoUploadManager::onPreflight(UploadPreflightHandler handler) {
+    return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
+        self->preflightListener_ = std::move(handler);
+        co_return;
+    });
+}
+
+Async<UploadQueueState> PhotoUploadManager::state() {
+    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->snapshot(); });
+}
+
+Async<std::optional<std::string>> PhotoUploadManager::localPath(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<std::optional<std::string>> {
+        if (!self->currentAccountId_)
+            co_return std::nullopt;
+        for (const auto& task : self->tasks_)
+            if (task.id() == id && task.accountId() == *self->currentAccountId_)
+                co_return task.path();
+        co_return std::nullopt;
+    });
+}
+
+Async<std::map<std::string, std::string>> PhotoUploadManager::localPaths(std::vector<std::string> ids) {
+    return isolated([self = shared_from_this(), ids]() -> Async<std::map<std::string, std::string>> {
+        std::map<std::string, std::string> paths;
+        if (!self->currentAccountId_)
+            co_return paths;
+        const std::set<std::string> wanted(ids.begin(), ids.end());
+        for (const auto& task : self->tasks_)
+            if (task.accountId() == *self->currentAccountId_ && wanted.contains(task.id()))
+                paths.emplace(task.id(), task.path());
+        co_return paths;
+    });
+}
+
+Async<int> PhotoUploadManager::storedSetting() {
+    return isolated([self = shared_from_this()]() -> Async<int> { co_return self->slots_; });
+}
+
+// MARK: - Concurrency
+
+Async<int> PhotoUploadManager::setConcurrency(int wanted) {
+    return isolated(
+        [self = shared_from_this(), wanted]() -> Async<int> { co_return self->changeConcurrency(wanted); });
+}
+
+int PhotoUploadManager::changeConcurrency(int wanted) {
+    const int value = std::clamp(wanted, 1, 16);
+    if (value == slots_)
+        return value;
+    const int previous = slots_;
+    slots_ = value;
+    logger_->info("changed upload concurrency",
+                  {{"event", "upload.concurrency.changed"},
+                   {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
+    resizeChannels();
+    if (phase_ == UploadPhase::running && !paused_ && transport_)
+        fillSlots();
+    return value;
+}
+
+void PhotoUploadManager::resizeChannels() {
+    if (!transport_)
+        return;
+    auto previous = resizing_;
+    auto captured = transport_;
+    resizing_ = detached([self = shared_from_this(), previous, captured]() -> Async<void> {
+        if (previous) {
+            try {
+                co_await *previous;
+            } catch (...) {
+            }
+        }
+        if (self->transport_ != captured)
+            co_return;
+        const int count = self->slots_;
+        if (self->appliedChannels_ == count)
+            co_return;
+        std::exception_ptr failure;
+        try {
+            co_await captured->setChannelCount(count);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            self->logger_->warn("could not open every upload channel",
+                                {{"event", "upload.concurrency.channels_failed"},
+                                 {"upload", LogFields{{"concurrency", count}}},
+                                 {"err", uploadErrorMessage(failure, "channel failed")}});
+            co_return;
+        }
+        if (self->transport_ == captured)
+            self->appliedChannels_ = count;
+    });
+}
+
+void PhotoUploadManager::logSFTP(const SFTPLogRecord& record) const {
+    LogLevel level = LogLevel::info;
+    switch (record.level) {
+    case SFTPLogRecord::Level::debug:
+        level = LogLevel::debug;
+        break;
+    case SFTPLogRecord::Level::info:
+        level = LogLevel::info;
+        break;
+    case SFTPLogRecord::Level::warning:
+        level = LogLevel::warn;
+        break;
+    case SFTPLogRecord::Level::error:
+        level = LogLevel::error;
+        break;
+    }
+    LogFields fields; // std::map keeps the keys sorted
+    for (const auto& [key, value] : record.fields)
+        fields.object.setValue(key, OrderedJSON(value));
+    logger_->log(level, record.message, {{"event", record.event}, {"sftp", fields}});
+}
+
+// MARK: - Restoring and following the account
+
+Async<UploadQueueState> PhotoUploadManager::restore() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreBody(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::restoreBody() {
+    const auto account = co_await requireAccountToManage();
+    auto stored = co_await store_.read();
+    for (auto& task : stored.tasks) {
+        if (task.status() == success) {
+            task.setTransferredBytes(task.size());
+            task.setProgress(100);
+        } else {
+            task.setTransferredBytes(0);
+            task.setProgress(0);
+        }
+    }
+    tasks_ = std::move(stored.tasks);
+    knownIDs_.clear();
+    for (const auto& task : tasks_)
+        knownIDs_.insert(task.id());
+    currentBatchId_ = stored.currentBatchId;
+    paused_ = stored.paused;
+    knownHosts_ = stored.knownHosts;
+    migratedFrom_ = stored.migratedFrom;
+    currentAccountId_ = account.id;
+    pruneHistory();
+
+    int restarted = 0;
+    bool anyReady = false;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        const auto status = task.status();
+        if (status == ready)
+            anyReady = true;
+        if (status != queued && status != uploading && status != interrupted)
+            continue;
+        task.setStatus(paused_ ? interrupted : queued);
+        task.setProgress(0);
+        task.setTransferredBytes(0);
+        task.setError("Upload was interrupted and will restart this file.");
+        task.setFinishedAt(std::nullopt);
+        ++restarted;
+    }
+    restarted -= co_await reconcileWithLedger(account.id);
+    if (anyReady)
+        phase_ = UploadPhase::review;
+    else if (restarted > 0)
+        phase_ = paused_ ? UploadPhase::paused : UploadPhase::connecting;
+    else
+        phase_ = currentBatchId_ ? UploadPhase::completed : UploadPhase::idle;
+
+    restoredFor_ = account.id;
+    pruneUnconfirmed(account.id);
+    publishSnapshot();
+    schedulePersist();
+    co_return snapshot();
+}
+
+// A quit or a crash can fall between a file's last byte and the saves that follow it: the ledger
+// may already know a file the state file still shows as being sent, or the state file a delivery
+// whose ledger write never happened. The ledger is the record of what reached the host, so a
+// restarted file it knows is not sent again, and a delivery it lost is recorded again.
+Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
+    const auto scope = co_await openLedger(accountId);
+    if (!scope)
+        co_return 0;
+    int delivered = 0;
+    std::vector<UploadLedgerChange> lost;
+    std::vector<std::string> ids;
+    for (const auto& task : tasks_)
+        if (isBatchTask(task))
+            ids.push_back(task.id());
+    for (const auto& id : ids) {
+        auto* found = task(id);
+        if (!found)
+            continue;
+        const auto status = found->status();
+        const bool restarted = status == queued || status == interrupted;
+        const bool sent = status == success && found->ack();
+        if (!restarted && !sent)
+            continue;
+        const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
+        const auto entry = co_await dependencies_.ledger->store->findByFile(*scope, file);
+        found = task(id);
+        if (!found || found->status() != status)
+            continue;
+        if (sent && !entry) {
+            lost.push_back(UploadLedgerChange::record(
+                recordOf(*found, *scope, *found->ack(), UploadLedgerSource::upload)));
+        } else if (restarted && entry) {
+            found->setStatus(success);
+            found->setProgress(100);
+            found->setTransferredBytes(found->size());
+            found->setError(std::nullopt);
+            found->setFinishedAt(now());
+            found->setAck(entry->ack);
+            if (entry->imageId)
+                found->setImageId(entry->imageId);
+            ++delivered;
+        }
+    }
+    flushLedger(std::move(lost));
+    co_return delivered;
+}
+
+Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
+    std::exception_ptr failure;
+    try {
+        co_return co_await restoreBody();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const auto account = co_await dependencies_.account();
+    if (account && !account->id.empty())
+        std::rethrow_exception(failure);
+    currentAccountId_.reset();
+    co_return snapshot();
+}
+
+Async<void> PhotoUploadManager::handleAuthChange() {
+    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->followAccount(); });
+}
+
+Async<void> PhotoUploadManager::followAccount() {
+    auto account = co_await dependencies_.account();
+    std::optional<std::string> signedIn;
+    if (account && !account->id.empty())
+        signedIn = account->id;
+    if (restoredFor_ && signedIn != restoredFor_) {
+        currentAccountId_ = restoredFor_;
+        co_await interruptBatch("Paused because this account signed out.");
+        co_await stopTransfers();
+        restoredFor_.reset();
+        currentAccountId_ = signedIn;
+        if (!signedIn) {
+            publishSnapshot();
+            co_return;
+        }
+    } else {
+        currentAccountId_ = signedIn;
+        if (!signedIn || restoredFor_) {
+            publishSnapshot();
+            co_return;
+        }
+    }
+    const auto restored = co_await restoreAndResume();
+    if (!restored.paused && restored.phase == UploadPhase::connecting)
+        co_await resumeBody();
+    publishSnapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::resumeRestored() {
+    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> {
+        co_return co_await self->resumeRestoredBody();
+    });
+}
+
+Async<UploadQueueState> PhotoUploadManager::resumeRestoredBody() {
+    const auto first = snapshot();
+    if (!first.paused && (first.phase == UploadPhase::connecting || first.phase == UploadPhase::paused))
+        co_return co_await resumeBody();
+    co_return first;
+}
+
+Async<void> PhotoUploadManager::signOut() {
+    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->signOutPause(); });
+}
+
+Async<void> PhotoUploadManager::signOutPause() {
+    co_await interruptBatch("Paused because this account signed out.");
+    co_await stopTransfers();
+}
+
+Async<void> PhotoUploadManager::close(std::string) {
+    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->closeBody(); });
+}
+
+Async<void> PhotoUploadManager::closeBody() {
+    co_await stopTransfers();
+    closed_ = true;
+    paused_ = true;
+    for (auto& [id, running] : running_)
+        running.cancel();
+    co_await releaseResources();
+    if (progressEmitTask_)
+        progressEmitTask_->cancel();
+    progressEmitTask_.reset();
+    listeners_.clear();
+    reviewReporter_->setListener({});
+    preflightListener_ = {};
+}
+
+// MARK: - The account gate and lookups
+
+Async<UploadAccount> PhotoUploadManager::requireAccountToManage() {
+    auto account = co_await dependencies_.account();
+    if (!account || account->id.empty())
+        throw UploadFailure("Sign in before managing uploads");
+    co_return *account;
+}
+
+bool PhotoUploadManager::isBatchTask(const StoredUploadTask& task) const {
+    return currentBatchId_ && currentAccountId_ && task.batchId() == *currentBatchId_ &&
+           task.accountId() == *currentAccountId_;
+}
+
+bool PhotoUploadManager::hasOpenTasks(const std::string& accountId) const {
+    if (!currentBatchId_)
+        return false;
+    return std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
+        return task.batchId() == *currentBatchId_ && task.accountId() == accountId &&
+               unfinishedStatuses().contains(task.status());
+    });
+}
+
+std::vector<StoredUploadTask> PhotoUploadManager::accountTasks() const {
+    std::vector<StoredUploadTask> out;
+    for (const auto& task : tasks_)
+        if (isBatchTask(task))
+            out.push_back(task);
+    return out;
+}
+
+StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
+    for (auto& task : tasks_)
+        if (task.id() == id)
+            return &task;
+    return nullptr;
+}
+
+std::map<std::string, std::size_t> PhotoUploadManager::taskIndexById() const {
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < tasks_.size(); ++i)
+        index.emplace(tasks_[i].id(), i);
+    return index;
+}
+
+} // namespace korvane

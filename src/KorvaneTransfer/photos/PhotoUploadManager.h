@@ -1,0 +1,252 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Clock.h"
+#include "Concurrency/SerialChain.h"
+#include "Concurrency/Task.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/upload/UploadLedger.h"
+#include "KorvaneHome/upload/UploadPhase.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
+#include "KorvaneSFTP/SFTPLogRecord.h"
+#include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
+#include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/progress/TransferRateTracker.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class ReviewProgressReporter;
+
+// The photo half of the upload engine. It owns the photo queue of every account on this computer,
+// kept in upload-state.json next to the command-line tool's tasks; reviews added files against the
+// queue, the ledger and the service; sends the current batch over one SFTP connection under the
+// account's upload lease; records each transfer in the ledger and has the service confirm it.
+// An actor: every operation hops onto its strand, and state is re-checked after every wait.
+class PhotoUploadManager final : public Actor,
+                                 public TransferPhotoHalf,
+                                 public std::enable_shared_from_this<PhotoUploadManager> {
+public:
+    struct Options {
+        int concurrency = 1;
+        int writeWindow = 4;
+        std::optional<int> identityConcurrency;
+        int scanConcurrency = 16;
+
+        // Raises concurrency, writeWindow and scanConcurrency to at least 1.
+        static Options make(int concurrency, int writeWindow, std::optional<int> identityConcurrency,
+                            int scanConcurrency);
+    };
+
+    // Where the manager takes its time from: `clock` drives its timers (saves, progress, ledger
+    // writes), `wallClock` the timestamps on tasks and the age of the history.
+    struct Environment {
+        Clock* clock = nullptr; // the continuous clock unless given
+        std::function<std::chrono::system_clock::time_point()> wallClock;
+        Executor* executor = nullptr; // the strand's base; the shared thread pool unless given
+    };
+
+    static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store,
+                                                    PhotoUploadDependencies dependencies, Options options,
+                                                    std::shared_ptr<KorvaneLogger> logger,
+                                                    Environment environment);
+    static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store,
+                                                    PhotoUploadDependencies dependencies, Options options,
+                                                    std::shared_ptr<KorvaneLogger> logger);
+    ~PhotoUploadManager() override;
+
+    // TransferPhotoHalf.
+    Async<std::string> subscribe(UploadQueueListener listener) override;
+    Async<void> unsubscribe(std::string id) override;
+    Async<void> onReviewProgress(UploadReviewProgressHandler handler) override;
+    Async<void> onPreflight(UploadPreflightHandler handler) override;
+    Async<UploadQueueState> state() override;
+    Async<std::optional<std::string>> localPath(std::string id) override;
+    Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) override;
+    Async<UploadQueueState> prepare(std::vector<std::string> paths) override;
+    Async<UploadQueueState> start() override;
+    Async<UploadQueueState> pause() override;
+    Async<UploadQueueState> resume() override;
+    Async<UploadQueueState> cancel(std::string id) override;
+    Async<UploadQueueState> retry(std::string id) override;
+    Async<UploadQueueState> retryFailed() override;
+    Async<UploadQueueState> remove(std::string id) override;
+    Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids,
+                                         std::function<Async<void>()> beforeChunk) override;
+    Async<bool> refusesStart() override;
+    Async<UploadQueueState> recheckBatch() override;
+    Async<int> setConcurrency(int wanted) override;
+    bool canSetConcurrencyLive() const override { return true; }
+    Async<void> handleAuthChange() override;
+    Async<UploadQueueState> resumeRestored() override;
+    Async<void> signOut() override;
+    Async<UploadQueueState> clearFailed() override;
+    Async<UploadQueueState> clearFinished() override;
+
+    // Loads the queue of the signed-in account from the state file.
+    Async<UploadQueueState> restore();
+    // At quit: makes the queue durable and stops everything. The text is not used.
+    Async<void> close(std::string message);
+    // The removal of a group without a step before each chunk.
+    Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids);
+    // The live concurrency.
+    Async<int> storedSetting();
+
+private:
+    struct TransferOutcome;
+    struct LedgerScope;
+
+    PhotoUploadManager(UploadStateStore store, PhotoUploadDependencies dependencies, Options options,
+                       std::shared_ptr<KorvaneLogger> logger, Environment environment);
+
+    // Lifecycle.
+    UploadQueueState snapshot() const;
+    void publishSnapshot();
+    Async<UploadQueueState> restoreBody();
+    Async<int> reconcileWithLedger(std::string accountId);
+    Async<UploadQueueState> restoreAndResume();
+    Async<void> followAccount();
+    Async<UploadQueueState> resumeRestoredBody();
+    Async<void> signOutPause();
+    Async<void> closeBody();
+    int changeConcurrency(int wanted);
+    void resizeChannels();
+    void logSFTP(const SFTPLogRecord& record) const;
+    std::string now() const;
+
+    // Review.
+    Async<UploadQueueState> enqueue(std::vector<std::string> paths);
+    Async<std::vector<StoredUploadTask>> tasksForPath(const std::string& path, const std::string& batchId,
+                                                      const std::string& accountId,
+                                                      std::function<void()> tick);
+    Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
+    void skipQueuedDuplicates();
+    struct PreflightOutcome {
+        std::optional<std::string> note;
+        std::vector<StoredUploadTask> held;
+    };
+    Async<PreflightOutcome> applyPreflight(UploadAccount account, std::vector<std::string> ids);
+
+    // Ledger and confirmation.
+    std::optional<std::string> ledgerBinding(const std::string& accountId);
+    Async<std::optional<std::string>> openLedger(const std::string& accountId);
+    Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids,
+                                                              std::string scope);
+    Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
+    void flushLedger(std::vector<UploadLedgerChange> changes);
+    std::optional<Task<void>> writeLedgerNow();
+    void recordTransferAck(const std::string& id);
+    std::optional<Task<void>> confirmNow();
+    Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
+    void pruneUnconfirmed(const std::string& accountId);
+    static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
+                                       UploadAcknowledgement ack, UploadLedgerSource source);
+
+    // Running a batch.
+    Async<UploadQueueState> startBody();
+    UploadQueueState pauseBody();
+    Async<UploadQueueState> resumeBody();
+    Async<void> interruptBatch(std::string message);
+    Async<void> stopTransfers();
+    std::optional<std::string> knownHostFingerprint(const std::string& hostKey) const;
+    Async<void> ensureConnected();
+    Async<void> openConnection();
+    Async<std::shared_ptr<UploadTransport>> connectTransport(UploadCredential credential, int channels,
+                                                             std::uint64_t epoch);
+    void fillSlots();
+    void transferEnded(const std::string& id);
+    Async<void> transfer(std::string id);
+    void progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size);
+    void leaseLost();
+
+    // Finishing and the account gate.
+    void finishBatch();
+    Async<void> settle();
+    Async<void> requireAccountToStart(std::string endpoint);
+    Async<void> releaseResources();
+    Async<UploadAccount> requireAccountToManage();
+    bool hasOpenTasks(const std::string& accountId) const;
+    std::vector<StoredUploadTask> accountTasks() const;
+    StoredUploadTask* task(const std::string& id);
+    std::map<std::string, std::size_t> taskIndexById() const;
+    bool isBatchTask(const StoredUploadTask& task) const;
+    void validateLocalFile(const std::string& id);
+
+    // Item commands.
+    UploadQueueState resetItem(const std::string& id);
+    Async<UploadQueueState> uploadAgain(std::string id);
+    Async<UploadQueueState> retryBody();
+    UploadQueueState removeItem(const std::string& id);
+    Async<UploadRemoveCounts> cancelItems(std::vector<std::string> ids,
+                                          std::function<Async<void>()> beforeChunk);
+    Async<UploadQueueState> recheck();
+    UploadQueueState clearList();
+    UploadQueueState clearFinishedBody();
+    UploadQueueState tidyUp();
+
+    // Persistence.
+    void schedulePersist();
+    Task<void> persist();
+    void pruneHistory();
+
+    const UploadStateStore store_;
+    const PhotoUploadDependencies dependencies_;
+    const Options options_;
+    const std::shared_ptr<KorvaneLogger> logger_;
+    Clock& clock_;
+    const std::function<std::chrono::system_clock::time_point()> wallClock_;
+
+    std::vector<StoredUploadTask> tasks_;
+    std::set<std::string> knownIDs_;
+    std::map<std::string, Task<void>> running_;
+    std::map<std::string, int> attempts_;
+    std::map<std::string, UploadQueueListener> listeners_;
+    std::shared_ptr<ReviewProgressReporter> reviewReporter_;
+    TransferRateTracker rate_;
+    std::optional<Task<void>> progressEmitTask_;
+    int slots_ = 1;
+    std::optional<Task<void>> persistTask_;
+    std::optional<Clock::Instant> persistDeadline_;
+    SerialChain persistChain_;
+    std::shared_ptr<UploadTransport> transport_;
+    std::optional<int> appliedChannels_;
+    std::optional<Task<void>> resizing_;
+    std::optional<Task<void>> connecting_;
+    std::shared_ptr<ProperLockfile::Lock> lease_;
+    std::optional<std::string> leaseScope_;
+    std::uint64_t resourceEpoch_ = 0;
+    std::optional<std::string> currentAccountId_;
+    std::optional<std::string> currentBatchId_;
+    UploadPhase phase_ = UploadPhase::idle;
+    bool paused_ = false;
+    bool reviewing_ = false;
+    bool reviewBlocked_ = false;
+    std::optional<std::string> message_;
+    std::vector<KnownHost> knownHosts_;
+    std::optional<std::vector<std::string>> migratedFrom_;
+    std::vector<UploadLedgerChange> pendingLedger_;
+    std::optional<Task<void>> ledgerTimer_;
+    std::optional<Task<void>> ledgerWrite_;
+    int ledgerWritesInFlight_ = 0;
+    bool ledgerScopeWarned_ = false;
+    std::vector<StoredUploadTask> awaitingConfirm_;
+    std::optional<Task<void>> confirming_;
+    int confirmsInFlight_ = 0;
+    bool settling_ = false;
+    std::set<std::string> unconfirmedIds_;
+    std::set<std::string> unreadMetadata_;
+    UploadPreflightHandler preflightListener_;
+    std::optional<std::string> restoredFor_;
+    bool closed_ = false;
+};
+
+} // namespace korvane

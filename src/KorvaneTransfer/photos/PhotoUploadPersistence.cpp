@@ -1,0 +1,222 @@
+// Finishing a batch, the upload lease and the queue's life in upload-state.json.
+#include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+// MARK: - Finishing a batch
+
+void PhotoUploadManager::finishBatch() {
+    const auto batch = accountTasks();
+    if (batch.empty()) {
+        phase_ = UploadPhase::idle;
+        return;
+    }
+    for (const auto& task : batch) {
+        const auto status = task.status();
+        if (status == ready || status == queued || status == uploading)
+            return;
+    }
+    if (phase_ == UploadPhase::completed || settling_)
+        return;
+    if (!awaitingConfirm_.empty() || confirmsInFlight_ > 0 || !pendingLedger_.empty() ||
+        ledgerWritesInFlight_ > 0) {
+        settling_ = true;
+        detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
+        return;
+    }
+    phase_ = UploadPhase::completed;
+    paused_ = false;
+    int attention = 0, succeeded = 0, unconfirmed = 0, confirmed = 0, skippedCount = 0;
+    for (const auto& task : batch) {
+        switch (task.status()) {
+        case failed:
+        case interrupted:
+            ++attention;
+            break;
+        case success:
+            ++succeeded;
+            if (unconfirmedIds_.contains(task.id()))
+                ++unconfirmed;
+            if (task.ack() == UploadAcknowledgement::server)
+                ++confirmed;
+            break;
+        case skipped:
+            ++skippedCount;
+            break;
+        default:
+            break;
+        }
+    }
+    if (attention > 0) {
+        message_ = "Upload finished with " + std::to_string(attention) + " file" +
+                   (attention == 1 ? "" : "s") + " needing attention.";
+    } else if (unconfirmed > 0) {
+        message_ = "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
+                   (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
+                   " will be checked again next time.";
+    } else {
+        message_.reset();
+    }
+    logger_->info("finished an upload batch", {{"event", "upload.batch.done"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"itemCount", batch.size()},
+                                                                    {"succeeded", succeeded},
+                                                                    {"confirmed", confirmed},
+                                                                    {"unconfirmed", unconfirmed},
+                                                                    {"failed", attention},
+                                                                    {"skipped", skippedCount}}}});
+    detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
+    publishSnapshot();
+    schedulePersist();
+}
+
+Async<void> PhotoUploadManager::settle() {
+    if (auto confirmation = confirmNow()) {
+        try {
+            co_await *confirmation;
+        } catch (...) {
+        }
+    }
+    if (auto write = writeLedgerNow()) {
+        try {
+            co_await *write;
+        } catch (...) {
+        }
+    }
+    settling_ = false;
+    if (!paused_)
+        finishBatch();
+}
+
+// MARK: - The upload lease and the connection's resources
+
+Async<void> PhotoUploadManager::requireAccountToStart(std::string endpoint) {
+    if (!currentAccountId_)
+        throw UploadFailure("Sign in before starting an upload");
+    const std::string scope = UploadStateStore::uploadScope(*currentAccountId_, endpoint);
+    if (lease_ && leaseScope_ == scope)
+        co_return;
+    if (lease_) {
+        lease_->release();
+        lease_.reset();
+        leaseScope_.reset();
+    }
+    auto held = co_await store_.acquireLease(scope);
+    // Another start may have taken a lease while this one waited; keep one.
+    if (lease_)
+        lease_->release();
+    lease_ = std::move(held);
+    leaseScope_ = scope;
+}
+
+Async<void> PhotoUploadManager::releaseResources() {
+    ++resourceEpoch_;
+    auto transport = std::move(transport_);
+    transport_.reset();
+    appliedChannels_.reset();
+    if (transport)
+        co_await transport->close();
+    if (lease_) {
+        lease_->release();
+        lease_.reset();
+    }
+    leaseScope_.reset();
+}
+
+void PhotoUploadManager::validateLocalFile(const std::string& id) {
+    auto* found = task(id);
+    if (!found)
+        throw UploadFailure("Upload item not found");
+    const auto status = POSIX::fileStatus(found->path(), true);
+    if (!status.isRegularFile)
+        throw UploadFailure("The local path is no longer a file");
+    const auto canonical = POSIX::realPath(found->path());
+    found->raw.setValue("canonicalPath", OrderedJSON(canonical));
+    found->setMtimeMs(status.modifiedMilliseconds);
+    found->setSize(double(status.size));
+}
+
+// MARK: - Saving the queue
+
+void PhotoUploadManager::schedulePersist() {
+    if (closed_)
+        return;
+    const auto at = clock_.now();
+    if (!persistDeadline_)
+        persistDeadline_ = at + std::chrono::seconds(2);
+    if (persistTask_)
+        persistTask_->cancel();
+    const Clock::Duration delay = std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(),
+                                                              std::chrono::milliseconds(150));
+    // The sleeping task holds the manager weakly, so that a save nobody wakes keeps nothing alive.
+    persistTask_ = detached([weak = weak_from_this(), delay, &clock = clock_]() -> Async<void> {
+        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled)
+            co_return;
+        auto self = weak.lock();
+        if (!self)
+            co_return;
+        self->persistTask_.reset();
+        self->persistDeadline_.reset();
+        self->persist();
+    });
+}
+
+Task<void> PhotoUploadManager::persist() {
+    if (closed_)
+        return {};
+    auto tasks = tasks_;
+    const bool paused = paused_;
+    auto knownHosts = knownHosts_;
+    auto batchId = currentBatchId_;
+    auto mine = knownIDs_;
+    for (const auto& task : tasks)
+        mine.insert(task.id());
+    // Saves run one after another in the order they were asked for, so the file never goes back
+    // to an older queue when two wait for the state file's lock at once.
+    return persistChain_.enqueue([self = shared_from_this(), tasks = std::move(tasks), paused,
+                                  knownHosts = std::move(knownHosts), batchId = std::move(batchId),
+                                  mine = std::move(mine)]() -> Async<void> {
+        std::exception_ptr failure;
+        try {
+            co_await self->store_.update([&](PortableUploadState& state) {
+                std::vector<StoredUploadTask> merged = tasks;
+                for (auto& stored : state.tasks)
+                    if (!mine.contains(stored.id()))
+                        merged.push_back(std::move(stored));
+                state.tasks = std::move(merged);
+                state.paused = paused;
+                state.knownHosts = knownHosts;
+                state.currentBatchId = batchId;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            self->logger_->warn(
+                "could not save the upload queue",
+                {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
+    });
+}
+
+void PhotoUploadManager::pruneHistory() {
+    const double cutoff =
+        std::chrono::duration<double, std::milli>(wallClock_().time_since_epoch()).count() - 2'592'000'000.0;
+    std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+        const auto status = task.status();
+        if (status != success && status != cancelled && status != skipped)
+            return false;
+        const auto finished = task.finishedAt();
+        const auto at = parseISO8601Date(finished ? *finished : task.addedAt());
+        return at && std::chrono::duration<double, std::milli>(at->time_since_epoch()).count() < cutoff;
+    });
+}
+
+} // namespace korvane

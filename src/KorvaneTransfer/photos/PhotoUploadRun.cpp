@@ -1,0 +1,527 @@
+// Running a batch: the one SFTP connection, the transfer slots, retries and progress.
+#include "KorvaneHome/config/RuntimeConfiguration.h"
+#include "KorvaneHome/upload/UploadStateError.h"
+#include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneSFTP/SSHFingerprint.h"
+#include "KorvaneTransfer/errors/UploadConnectionError.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+namespace {
+
+constexpr const char* interruptedConnection = "Upload connection was interrupted";
+
+bool isInterruption(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UploadFailure& failure) {
+        return failure.message() == interruptedConnection;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isRefusedLogin(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UploadConnectionError& failure) {
+        return failure.isRejectedCredentials();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Worth another attempt: a dropped or failed connection. A refused password is not (every
+// retry sends it again and brings the account closer to a lock-out), nor an opening the user
+// stopped.
+bool isRetryable(const std::exception_ptr& error) {
+    return isConnectionError(error) && !isInterruption(error) && !isRefusedLogin(error);
+}
+
+std::string remotePathOf(const StoredUploadTask& task) {
+    return "/" + task.name();
+}
+
+} // namespace
+
+// MARK: - Start, pause, resume
+
+Async<UploadQueueState> PhotoUploadManager::start() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->startBody(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::pause() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->pauseBody(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::resume() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->resumeBody(); });
+}
+
+Async<UploadQueueState> PhotoUploadManager::startBody() {
+    if (reviewBlocked_)
+        throw UploadFailure(message_.value_or("Resolve the preflight issue first"));
+    int sending = 0;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        if (task.status() == ready)
+            task.setStatus(queued);
+        if (task.status() == queued || task.status() == uploading)
+            ++sending;
+    }
+    if (sending == 0) {
+        finishBatch();
+        co_return snapshot();
+    }
+    paused_ = false;
+    phase_ = UploadPhase::connecting;
+    message_.reset();
+    publishSnapshot();
+    schedulePersist();
+    logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"itemCount", sending},
+                                                                    {"concurrency", slots_}}}});
+    std::exception_ptr failure;
+    try {
+        co_await ensureConnected();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        phase_ = UploadPhase::running;
+        publishSnapshot();
+        schedulePersist();
+        fillSlots();
+        co_return snapshot();
+    }
+    paused_ = true;
+    phase_ = UploadPhase::paused;
+    message_ = uploadErrorMessage(failure, "Unable to connect to the SFTP server");
+    publishSnapshot();
+    schedulePersist();
+    logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
+                                                        {"upload", LogFields{{"batchId", currentBatchId_}}},
+                                                        {"err", *message_}});
+    std::rethrow_exception(failure);
+}
+
+UploadQueueState PhotoUploadManager::pauseBody() {
+    paused_ = true;
+    phase_ = running_.empty() ? UploadPhase::paused : UploadPhase::pausing;
+    publishSnapshot();
+    schedulePersist();
+    return snapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::resumeBody() {
+    bool anyQueued = false;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        if (task.status() == interrupted) {
+            task.setStatus(queued);
+            task.setProgress(0);
+            task.setTransferredBytes(0);
+            task.setFinishedAt(std::nullopt);
+        }
+        anyQueued = anyQueued || task.status() == queued;
+    }
+    if (anyQueued)
+        co_return co_await startBody();
+    paused_ = false;
+    finishBatch();
+    co_return snapshot();
+}
+
+Async<void> PhotoUploadManager::interruptBatch(std::string message) {
+    paused_ = true;
+    bool any = false;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        any = true;
+        const auto status = task.status();
+        if (status != ready && status != queued && status != uploading)
+            continue;
+        if (auto running = running_.find(task.id()); running != running_.end())
+            running->second.cancel();
+        task.setStatus(interrupted);
+        task.setProgress(0);
+        task.setTransferredBytes(0);
+        task.setError(message);
+    }
+    phase_ = any ? UploadPhase::paused : UploadPhase::idle;
+    co_await releaseResources();
+    if (auto write = writeLedgerNow())
+        co_await *write;
+    publishSnapshot();
+    schedulePersist();
+}
+
+Async<void> PhotoUploadManager::stopTransfers() {
+    if (persistTask_)
+        persistTask_->cancel();
+    persistTask_.reset();
+    persistDeadline_.reset();
+    if (auto write = writeLedgerNow())
+        co_await *write;
+    if (auto save = persist())
+        co_await save;
+}
+
+// MARK: - The connection
+
+std::optional<std::string> PhotoUploadManager::knownHostFingerprint(const std::string& hostKey) const {
+    for (const auto& known : knownHosts_)
+        if (known.host == hostKey)
+            return known.fingerprint;
+    return std::nullopt;
+}
+
+Async<void> PhotoUploadManager::ensureConnected() {
+    if (transport_)
+        co_return;
+    if (connecting_) {
+        auto running = *connecting_;
+        co_await running;
+        co_return;
+    }
+    auto opening =
+        detached([self = shared_from_this()]() -> Async<void> { co_await self->openConnection(); });
+    connecting_ = opening;
+    std::exception_ptr failure;
+    try {
+        co_await opening;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (connecting_ && *connecting_ == opening)
+        connecting_.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+Async<void> PhotoUploadManager::openConnection() {
+    const auto epoch = resourceEpoch_;
+    auto credential = co_await dependencies_.credential();
+    if (resourceEpoch_ != epoch || paused_)
+        throw UploadFailure(interruptedConnection);
+    co_await requireAccountToStart(credential.endpoint);
+    std::exception_ptr failure;
+    std::shared_ptr<UploadTransport> connected;
+    const int channels = std::max(slots_, 1);
+    try {
+        connected = co_await connectTransport(credential, channels, epoch);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (lease_)
+            lease_->release();
+        lease_.reset();
+        leaseScope_.reset();
+        std::rethrow_exception(failure);
+    }
+    transport_ = connected;
+    appliedChannels_ = channels;
+    if (slots_ != channels)
+        resizeChannels();
+}
+
+Async<std::shared_ptr<UploadTransport>>
+PhotoUploadManager::connectTransport(UploadCredential credential, int channels, std::uint64_t epoch) {
+    const auto parsed = RuntimeConfiguration::sftpHostAndPort(credential.endpoint);
+    if (!parsed)
+        throw UploadFailure("Invalid SFTP endpoint " + credential.endpoint);
+    const SFTPEndpoint endpoint{parsed->first, parsed->second};
+    const std::string hostKey = endpoint.description();
+    for (int attempt = 0;; ++attempt) {
+        // Chosen afresh for every attempt: a key trusted by an attempt that ran meanwhile is
+        // checked during the handshake, before the password goes out.
+        std::optional<std::string> expected;
+        if (credential.hostFingerprint)
+            expected = SSHFingerprint::normalize(*credential.hostFingerprint);
+        else
+            expected = knownHostFingerprint(hostKey);
+        SFTPConnectionOptions options(endpoint, credential.username, credential.password,
+                                      HostKeyPolicy::verify(expected), std::max(channels, 1),
+                                      std::max(options_.writeWindow, 1), std::chrono::seconds(20),
+                                      [weak = weak_from_this()](const SFTPLogRecord& record) {
+                                          if (auto self = weak.lock())
+                                              self->logSFTP(record);
+                                      });
+        auto transport = dependencies_.transport(std::move(options));
+        std::exception_ptr failure;
+        try {
+            const auto observed = co_await transport->connect();
+            if (!expected && observed) {
+                const auto known = knownHostFingerprint(hostKey);
+                if (known && *known != *observed)
+                    throw UploadFailure("SFTP host key changed for " + hostKey + ": expected " + *known +
+                                        ", received " + *observed);
+                if (!known) {
+                    knownHosts_.push_back({hostKey, *observed});
+                    publishSnapshot();
+                    schedulePersist();
+                }
+                logger_->info("trusted an sftp host key on first use",
+                              {{"event", "sftp.hostkey.trusted"},
+                               {"sftp", LogFields{{"host", endpoint.host},
+                                                  {"port", endpoint.port},
+                                                  {"fingerprint", *observed}}}});
+            }
+            if (resourceEpoch_ != epoch || paused_)
+                throw UploadFailure(interruptedConnection);
+            co_return transport;
+        } catch (const SFTPTransportError& error) {
+            if (error.kind() == SFTPTransportError::Kind::authenticationFailed)
+                failure = std::make_exception_ptr(UploadConnectionError(
+                    "Unable to connect to " + hostKey, UploadConnectionError::rejectedCredentials));
+            else
+                failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await transport->close();
+        if (!isRetryable(failure) || attempt == 2)
+            std::rethrow_exception(failure);
+        co_await dependencies_.sleep(attempt == 0 ? Clock::Duration(std::chrono::milliseconds(250))
+                                                  : Clock::Duration(std::chrono::seconds(1)));
+        if (resourceEpoch_ != epoch || paused_)
+            throw UploadFailure(interruptedConnection);
+    }
+}
+
+// MARK: - The scheduler and one transfer
+
+void PhotoUploadManager::fillSlots() {
+    if (closed_)
+        return;
+    if (paused_) {
+        if (running_.empty()) {
+            phase_ = UploadPhase::paused;
+            publishSnapshot();
+            schedulePersist();
+        }
+        return;
+    }
+    // Two files of one batch with the same name go to the same remote path; sending them at once
+    // would interleave their writes in one remote file, so the second waits for the first.
+    std::set<std::string> busyPaths;
+    for (const auto& task : tasks_)
+        if (running_.contains(task.id()))
+            busyPaths.insert(remotePathOf(task));
+    while (int(running_.size()) < slots_) {
+        StoredUploadTask* next = nullptr;
+        for (auto& task : tasks_) {
+            if (isBatchTask(task) && task.status() == queued && !running_.contains(task.id()) &&
+                !busyPaths.contains(remotePathOf(task))) {
+                next = &task;
+                break;
+            }
+        }
+        if (!next)
+            return;
+        next->setStatus(uploading);
+        next->setProgress(0);
+        next->setTransferredBytes(0);
+        next->setError(std::nullopt);
+        const std::string id = next->id();
+        busyPaths.insert(remotePathOf(*next));
+        publishSnapshot();
+        schedulePersist();
+        running_[id] = detached([self = shared_from_this(), id]() -> Async<void> {
+            co_await self->transfer(id);
+            self->transferEnded(id);
+        });
+    }
+}
+
+void PhotoUploadManager::transferEnded(const std::string& id) {
+    running_.erase(id);
+    if (paused_ && running_.empty()) {
+        phase_ = UploadPhase::paused;
+        publishSnapshot();
+        schedulePersist();
+        return;
+    }
+    if (paused_)
+        return;
+    const auto batch = accountTasks();
+    const bool more = std::any_of(batch.begin(), batch.end(), [](const StoredUploadTask& task) {
+        return task.status() == queued || task.status() == uploading;
+    });
+    if (more)
+        fillSlots();
+    else
+        finishBatch();
+}
+
+void PhotoUploadManager::leaseLost() {
+    const std::string scope = leaseScope_.value_or("");
+    const UploadStateError busy("Another upload process holds the " + scope + " lease", store_.path());
+    logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
+                                                        {"upload", LogFields{{"batchId", currentBatchId_}}},
+                                                        {"err", busy.message()}});
+    paused_ = true;
+    message_ = busy.message();
+    // Stop writing at once: the other process now sends for this account.
+    for (auto& [id, running] : running_)
+        if (!running.isCurrent())
+            running.cancel();
+    phase_ = UploadPhase::pausing;
+    // Forget the lease without touching its directory, which now belongs to the other holder.
+    lease_.reset();
+    leaseScope_.reset();
+    detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
+    publishSnapshot();
+    schedulePersist();
+}
+
+Async<void> PhotoUploadManager::transfer(std::string id) {
+    int reconnects = 0;
+    for (;;) {
+        std::exception_ptr failure;
+        bool fromUpload = false;
+        std::shared_ptr<UploadTransport> used;
+        try {
+            co_await ensureConnected();
+            // A lease taken over after a stall is another process's now: send nothing more.
+            if (lease_ && !lease_->isHeld()) {
+                if (auto* found = task(id)) {
+                    found->setStatus(queued);
+                    found->setProgress(0);
+                    found->setTransferredBytes(0);
+                }
+                leaseLost();
+                co_return;
+            }
+            used = transport_;
+            auto* found = task(id);
+            if (!used || !found)
+                throw UploadFailure("SFTP transport is unavailable");
+            const int attempt = ++attempts_[id];
+            const auto size = std::int64_t(found->size());
+            const std::string local = found->path();
+            const std::string remote = remotePathOf(*found);
+            fromUpload = true;
+            auto weak = weak_from_this();
+            co_await used->upload(local, remote, [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->detached([weak, id, attempt, sent, size]() -> Async<void> {
+                    if (auto self = weak.lock())
+                        self->progressTick(id, attempt, sent, size);
+                    co_return;
+                });
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            if (auto* found = task(id)) {
+                found->setStatus(success);
+                found->setProgress(100);
+                found->setTransferredBytes(found->size());
+                found->setFinishedAt(now());
+                found->setError(std::nullopt);
+            }
+            attempts_.erase(id);
+            recordTransferAck(id);
+            publishSnapshot();
+            schedulePersist();
+            co_return;
+        }
+        auto* found = task(id);
+        const bool stopped = isCancelled() || (found && found->status() == cancelled);
+        if (!stopped && isRetryable(failure) && reconnects < 2) {
+            if (found)
+                found->setError("Connection dropped; reconnecting\u2026");
+            if (fromUpload && used && transport_ == used) {
+                transport_.reset();
+                appliedChannels_.reset();
+                co_await used->close();
+            }
+            publishSnapshot();
+            co_await dependencies_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
+                                                         : Clock::Duration(std::chrono::seconds(1)));
+            ++reconnects;
+            continue;
+        }
+        found = task(id);
+        if (found) {
+            if (stopped) {
+                if (found->status() == cancelled) {
+                    found->setError("Cancelled");
+                } else {
+                    found->setStatus(interrupted);
+                    found->setError("Upload interrupted");
+                }
+            } else {
+                found->setStatus(failed);
+                found->setError(uploadErrorMessage(failure, "Upload failed"));
+            }
+            found->setProgress(0);
+            found->setTransferredBytes(0);
+            found->setFinishedAt(now());
+        }
+        attempts_.erase(id);
+        publishSnapshot();
+        schedulePersist();
+        co_return;
+    }
+}
+
+void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::int64_t sent,
+                                      std::int64_t size) {
+    auto current = attempts_.find(id);
+    if (current == attempts_.end() || current->second != attempt)
+        return;
+    auto* found = task(id);
+    if (found && found->status() == uploading) {
+        std::int64_t done = sent;
+        if (done < 0)
+            done = size > 0 ? 0 : size;
+        if (done >= size)
+            done = size;
+        found->setTransferredBytes(double(done));
+        const int percent = size > 0 ? int(std::min<std::int64_t>(done * 100 / size, 99)) : 99;
+        found->setProgress(percent);
+    }
+    std::int64_t batchBytes = 0;
+    for (const auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        if (task.status() == success)
+            batchBytes += std::int64_t(task.size());
+        else if (task.status() == uploading)
+            batchBytes += std::int64_t(task.transferredBytes());
+    }
+    rate_.record(batchBytes);
+    if (progressEmitTask_)
+        return;
+    progressEmitTask_ = detached([weak = weak_from_this(), &clock = clock_]() -> Async<void> {
+        if (co_await clock.sleepReporting(std::chrono::milliseconds(100)) == SleepEnd::cancelled)
+            co_return;
+        auto self = weak.lock();
+        if (!self)
+            co_return;
+        self->progressEmitTask_.reset();
+        self->publishSnapshot();
+    });
+}
+
+} // namespace korvane

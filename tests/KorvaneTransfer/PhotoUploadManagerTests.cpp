@@ -1,0 +1,371 @@
+#include "../KorvaneHome/HelperProcess.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "PhotoUploadFixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace korvane;
+using namespace korvane::phototest;
+using korvane::testing::HelperProcess;
+using korvane::testing::readText;
+using korvane::testing::writeText;
+
+namespace {
+
+std::string storedTask(const std::string& id, const std::string& batch, const std::string& account,
+                       const std::string& status, const std::string& extra = "") {
+    return R"({"id":")" + id + R"(","batchId":")" + batch + R"(","accountId":")" + account +
+           R"(","path":"/p/)" + id + R"(.jpg","canonicalPath":"/p/)" + id + R"(.jpg","mtimeMs":1,"name":")" +
+           id + R"(.jpg","size":10,"status":")" + status +
+           R"(","progress":40,"transferredBytes":4,"addedAt":"2026-12-01T00:00:00.000Z")" + extra + "}";
+}
+
+std::string stateText(const std::vector<std::string>& tasks, bool paused, const std::string& batch) {
+    std::string joined;
+    for (const auto& task : tasks)
+        joined += (joined.empty() ? "" : ",") + task;
+    return R"({"version":1,"tasks":[)" + joined + R"(],"paused":)" + (paused ? "true" : "false") +
+           R"(,"knownHosts":{},"currentBatchId":")" + batch + R"("})";
+}
+
+std::uint64_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? std::uint64_t(status.st_ino) : 0;
+}
+
+class PhotoUploadManagerTest : public ::testing::Test, public PhotoUploadFixture {
+protected:
+    void TearDown() override { closeManager(); }
+};
+
+// MARK: - Restoring the queue
+
+TEST_F(PhotoUploadManagerTest, RestoringInterruptsOrRequeuesTheBatchAsThePauseSays) {
+    struct Case {
+        bool paused;
+        UploadItemStatus restarted;
+        UploadPhase phase;
+    };
+    for (const Case c : {Case{true, UploadItemStatus::interrupted, UploadPhase::paused},
+                         Case{false, UploadItemStatus::queued, UploadPhase::connecting}}) {
+        SCOPED_TRACE(c.paused);
+        writeText(
+            statePath,
+            stateText({storedTask("q", "b1", "42", "queued"), storedTask("u", "b1", "42", "uploading"),
+                       storedTask("i", "b1", "42", "interrupted"), storedTask("s", "b1", "42", "success"),
+                       storedTask("old", "b0", "42", "uploading")},
+                      c.paused, "b1"));
+        makeManager();
+        const auto state = run(manager->restore());
+        EXPECT_EQ(state.phase, c.phase);
+        for (const char* name : {"q.jpg", "u.jpg", "i.jpg"}) {
+            const auto* restarted = item(state, name);
+            ASSERT_NE(restarted, nullptr);
+            EXPECT_EQ(restarted->status, c.restarted);
+            EXPECT_EQ(restarted->progress, 0);
+            EXPECT_EQ(restarted->transferredBytes, 0);
+            EXPECT_EQ(restarted->error, "Upload was interrupted and will restart this file.");
+        }
+        EXPECT_EQ(item(state, "s.jpg")->progress, 100);
+        EXPECT_EQ(item(state, "s.jpg")->transferredBytes, 10);
+        // An older batch keeps its status; only its progress is reset.
+        EXPECT_EQ(item(state, "old.jpg")->status, UploadItemStatus::uploading);
+        EXPECT_EQ(item(state, "old.jpg")->progress, 0);
+        run(manager->close(""));
+    }
+}
+
+TEST_F(PhotoUploadManagerTest, AnUnpausedRestoredBatchIsResumedAfterStartUp) {
+    writeText(statePath, stateText({storedTask("q", "b1", "42", "queued")}, false, "b1"));
+    credential = {"sftp://127.0.0.1:1", "u", "p", std::nullopt}; // nothing listens: the start fails
+    makeManager();
+    run(manager->restore());
+    EXPECT_THROW(run(manager->resumeRestored()), std::exception);
+    const auto state = run(manager->state());
+    EXPECT_TRUE(state.paused);
+    EXPECT_EQ(state.phase, UploadPhase::paused);
+    EXPECT_EQ(item(state, "q.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(logRecords("upload.batch.start").size(), 1u);
+    EXPECT_EQ(logRecords("upload.batch.start_failed").size(), 1u);
+}
+
+TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsAndUnknownKeys) {
+    writeText(statePath,
+              stateText({storedTask("a", "b1", "42", "success", R"(,"toolNote":{"z":[1,2.5,"x"]})"),
+                         storedTask("b", "b1", "42", "failed")},
+                        false, "b1"));
+    makeManager();
+    run(manager->restore());
+    // The command-line tool adds two tasks after the restore, each under the state file's lock.
+    HelperProcess tool({"state-add-tasks", statePath, "cli", "2"});
+    ASSERT_EQ(tool.wait(), 0);
+    run(manager->remove("b"));
+    settleSaves();
+
+    const auto saved = stateFile();
+    std::vector<std::string> ids;
+    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue())
+        ids.push_back(task.objectValue()->stringOrEmpty("id"));
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "cli-0", "cli-1"}));
+    const auto& first = *saved.objectValue()->value("tasks")->arrayValue()->front().objectValue();
+    EXPECT_EQ(OrderedJSON::text(*first.value("toolNote"), 0), R"({"z":[1,2.5,"x"]})");
+    EXPECT_EQ(first.keys().back(), "toolNote"); // in its place, after the keys this program knows
+}
+
+TEST_F(PhotoUploadManagerTest, RestoringWithoutAnAccountFailsAndChangesNothing) {
+    writeText(statePath, stateText({storedTask("q", "b1", "42", "queued")}, false, "b1"));
+    account.reset();
+    makeManager();
+    try {
+        run(manager->restore());
+        FAIL() << "restored without an account";
+    } catch (const UploadFailure& failure) {
+        EXPECT_EQ(failure.message(), "Sign in before managing uploads");
+    }
+    EXPECT_TRUE(run(manager->state()).items.empty());
+}
+
+TEST_F(PhotoUploadManagerTest, RestoringDropsFinishedTasksOlderThanThirtyDays) {
+    const auto now = std::chrono::system_clock::now();
+    auto daysAgo = [&](int days) { return ISO8601Timestamp::string(now - std::chrono::hours(24 * days)); };
+    auto finished = [&](int days) { return R"(,"finishedAt":")" + daysAgo(days) + R"(")"; };
+    std::string addedLongAgo = storedTask("skippedOld", "b0", "42", "skipped");
+    addedLongAgo.replace(addedLongAgo.find("2026-12-01T00:00:00.000Z"), 24, daysAgo(40));
+    writeText(
+        statePath,
+        stateText({storedTask("success31", "b0", "42", "success", finished(31)),
+                   storedTask("success29", "b0", "42", "success", finished(29)),
+                   storedTask("failed90", "b0", "42", "failed", finished(90)),
+                   storedTask("otherAccount31", "b0", "7", "cancelled", finished(31)),
+                   storedTask("unreadable", "b0", "42", "success", R"(,"finishedAt":"soon")"), addedLongAgo},
+                  false, "b0"));
+    makeManager();
+    run(manager->restore());
+    run(manager->pause());
+    settleSaves();
+    std::vector<std::string> kept;
+    const auto saved = stateFile();
+    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue())
+        kept.push_back(task.objectValue()->stringOrEmpty("id"));
+    EXPECT_EQ(kept, (std::vector<std::string>{"success29", "failed90", "unreadable"}));
+}
+
+// MARK: - Reviewing added photos
+
+TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnStorage) {
+    const std::string twice = photo("twice.jpg", 500'000, 1);
+    const std::string known = photo("known.jpg", 1'000'000, 2);
+    const std::string fresh = photo("fresh.jpg", 2'000'000, 3);
+    photo("notes.txt", 10, 4);
+    // This computer uploaded known.jpg before: same path, size and modification time.
+    const auto status = POSIX::fileStatus(known, true);
+    run(ledger->record(
+        {UploadLedgerRecord{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
+                            status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
+                            UploadAcknowledgement::server, UploadLedgerSource::upload, std::nullopt}}));
+    preflight = [](UploadAccount account,
+                   std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
+        UploadPreflightResult result;
+        result.accountId = account.id;
+        result.storageQuotaBytes = 10'000'000;
+        result.storageUsedBytes = 9'000'000;
+        co_return result;
+    };
+    makeManager();
+    const auto state =
+        run(manager->prepare({twice, twice, known, fresh, photos / "notes.txt", photos / ".hidden/x.jpg"}));
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> rows;
+    for (const auto& item : state.items)
+        rows.emplace_back(item.name, item.error);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                        {"twice.jpg", std::nullopt},
+                        {"twice.jpg", "This file is already in the upload queue."},
+                        {"known.jpg", "This photo was already uploaded from this computer."},
+                        {"fresh.jpg", std::nullopt},
+                        {"notes.txt", "Unsupported file format"},
+                    }));
+    EXPECT_EQ(item(state, "known.jpg")->imageId, 777);
+    EXPECT_EQ(item(state, "known.jpg")->skipReason, UploadSkipReason::duplicate);
+    EXPECT_EQ(state.items[1].skipReason, UploadSkipReason::queued);
+    EXPECT_EQ(state.phase, UploadPhase::review);
+    EXPECT_FALSE(state.reviewing);
+    // 500,000 + 2,000,000 bytes are ready; the skipped files need no room.
+    EXPECT_EQ(state.message, "This batch needs 2,500,000 bytes, but only 1,000,000 bytes remain.");
+    EXPECT_TRUE(run(manager->refusesStart()));
+    try {
+        run(manager->start());
+        FAIL() << "a blocked batch started";
+    } catch (const UploadFailure& failure) {
+        EXPECT_EQ(failure.message(), "This batch needs 2,500,000 bytes, but only 1,000,000 bytes remain.");
+    }
+    const auto prepared = logRecords("upload.batch.prepared");
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(OrderedJSON::text(*prepared[0].value("upload")->member("alreadyUploaded"), 0), "1");
+}
+
+TEST_F(PhotoUploadManagerTest, APreflightOfAnotherAccountBlocksTheBatchAndFailsTheAdd) {
+    preflight = [](UploadAccount, std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
+        UploadPreflightResult result;
+        result.accountId = "7";
+        co_return result;
+    };
+    makeManager();
+    try {
+        run(manager->prepare({photo("a.jpg", 10, 1)}));
+        FAIL() << "accepted another account's answer";
+    } catch (const UploadFailure& failure) {
+        EXPECT_EQ(failure.message(), "The upload preflight did not return the signed-in account");
+    }
+    const auto state = run(manager->state());
+    EXPECT_EQ(state.message, "The upload preflight did not return the signed-in account");
+    EXPECT_FALSE(state.reviewing);
+    EXPECT_TRUE(run(manager->refusesStart()));
+    EXPECT_EQ(state.items.size(), 1u);
+}
+
+TEST_F(PhotoUploadManagerTest, PhotosWithTheSameNameAndCaptureTimeAreOneInTheQueue) {
+    captureTimes->byName = {{"IMG_0001.JPG", "2026-05-01T10:00:00Z"}};
+    makeManager();
+    const auto state =
+        run(manager->prepare({photo("DCIM/100/IMG_0001.JPG", 10, 1), photo("DCIM/101/IMG_0001.JPG", 11, 2),
+                              photo("DCIM/101/IMG_0002.JPG", 12, 3)}));
+    ASSERT_EQ(state.items.size(), 3u);
+    EXPECT_EQ(state.items[0].status, UploadItemStatus::ready);
+    EXPECT_EQ(state.items[1].error,
+              "This photo is already in the upload queue (same filename and capture time).");
+    EXPECT_EQ(state.items[2].status, UploadItemStatus::ready); // no capture time: nothing to compare
+}
+
+// MARK: - Saving on the clock
+
+TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast) {
+    makeManager();
+    run(manager->pause());
+    settleSaves();
+    std::uint64_t inode = inodeOf(statePath);
+    ASSERT_NE(inode, 0u);
+    int saves = 0;
+    auto saved = [&] {
+        loop.runUntil([&] { return inodeOf(statePath) != inode; }, 100ms);
+        if (inodeOf(statePath) == inode)
+            return false;
+        inode = inodeOf(statePath);
+        ++saves;
+        return true;
+    };
+    for (int i = 0; i < 10; ++i) {
+        run(manager->pause());
+        clock.advance(50ms);
+        EXPECT_FALSE(saved()) << "saved during the burst, change " << i;
+    }
+    clock.advance(99ms); // 149 ms after the last change
+    EXPECT_FALSE(saved());
+    clock.advance(1ms);
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(PhotoUploadManagerTest, SteadyChangesAreStillSavedAboutEveryTwoSeconds) {
+    makeManager();
+    run(manager->pause());
+    settleSaves();
+    std::uint64_t inode = inodeOf(statePath);
+    std::vector<int> savedAtTenths;
+    for (int tenth = 1; tenth <= 50; ++tenth) {
+        run(manager->pause());
+        clock.advance(100ms);
+        loop.runUntil([&] { return inodeOf(statePath) != inode; }, 60ms);
+        if (inodeOf(statePath) != inode) {
+            inode = inodeOf(statePath);
+            savedAtTenths.push_back(tenth);
+        }
+    }
+    EXPECT_EQ(savedAtTenths, (std::vector<int>{20, 40})) << "saves at tenths of a second";
+}
+
+TEST_F(PhotoUploadManagerTest, TwoSavesWaitingForTheToolsLockLeaveTheLaterQueue) {
+    writeText(statePath,
+              stateText({storedTask("a", "b1", "42", "failed"), storedTask("b", "b1", "42", "failed")}, false,
+                        "b1"));
+    ProperLockfile::Timing timing;
+    timing.clock = &clock; // the lock's retry waits run on the test's clock
+    UploadStateStore lockedStore(statePath, timing);
+    makeManager(1, &lockedStore);
+    run(manager->restore());
+    settleSaves();
+
+    HelperProcess tool({"hold-lock", statePath}, HelperProcess::Talk::pipes);
+    ASSERT_EQ(tool.readLine(), "held");
+    run(manager->pause()); // the first save: both tasks, paused
+    clock.advance(150ms);
+    run(manager->remove("a")); // the second: only b
+    clock.advance(150ms);
+    tool.closeInput();
+    ASSERT_EQ(tool.wait(), 0);
+    for (int i = 0; i < 40; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([] { return false; }, 10ms);
+    }
+    const auto saved = stateFile();
+    const auto& tasks = *saved.objectValue()->value("tasks")->arrayValue();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].objectValue()->stringOrEmpty("id"), "b");
+    EXPECT_EQ(saved.objectValue()->value("paused")->boolValue(), true);
+    EXPECT_TRUE(logRecords("upload.persist_failed").empty());
+}
+
+TEST_F(PhotoUploadManagerTest, AClosedManagerWritesNothing) {
+    makeManager();
+    run(manager->pause());
+    run(manager->close(""));
+    const auto before = inodeOf(statePath);
+    run(manager->pause());
+    settleSaves();
+    EXPECT_EQ(inodeOf(statePath), before);
+}
+
+// MARK: - Commands
+
+TEST_F(PhotoUploadManagerTest, ConcurrencyIsClampedAndLoggedOnlyWhenItChanges) {
+    makeManager(3);
+    struct Case {
+        int asked;
+        int inForce;
+    };
+    for (const Case c : {Case{0, 1}, Case{-4, 1}, Case{17, 16}, Case{16, 16}, Case{5, 5}}) {
+        EXPECT_EQ(run(manager->setConcurrency(c.asked)), c.inForce) << c.asked;
+    }
+    EXPECT_EQ(logRecords("upload.concurrency.changed").size(), 3u); // 3→1, 1→16, 16→5
+}
+
+TEST_F(PhotoUploadManagerTest, RemovingAGroupSkipsWhatIsBeingSentAndEndsAnEmptiedBatch) {
+    std::vector<std::string> stored, ids;
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "t" + std::to_string(i);
+        // Two of an older batch are still marked as being sent; a restore leaves them so.
+        stored.push_back(storedTask(id, i < 2 ? "b0" : "b1", "42", i < 2 ? "uploading" : "failed"));
+        ids.push_back(id);
+    }
+    stored.push_back(storedTask("other", "b1", "7", "failed"));
+    writeText(statePath, stateText(stored, true, "b1"));
+    makeManager();
+    run(manager->restore());
+    int chunks = 0;
+    auto counts = run(manager->removeMany(ids, [&]() -> Async<void> {
+        ++chunks;
+        co_return;
+    }));
+    EXPECT_EQ(counts, (UploadRemoveCounts{58, 2}));
+    EXPECT_EQ(chunks, 3); // before each of 25, 25, 8
+    const auto state = run(manager->state());
+    EXPECT_EQ(state.items.size(), 2u);
+    EXPECT_EQ(state.phase, UploadPhase::idle);
+    EXPECT_EQ(state.currentBatchId, std::nullopt);
+}
+
+} // namespace

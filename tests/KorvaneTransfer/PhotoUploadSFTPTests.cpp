@@ -1,0 +1,355 @@
+#include "../KorvaneHome/HelperProcess.h"
+#include "Concurrency/ContinuousClock.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneSFTP/SFTPTransportError.h"
+#include "PhotoUploadFixture.h"
+#include "testing/ChildProcess.h"
+#include "testing/FaultProxy.h"
+#include "testing/RcloneServer.h"
+#include "testing/SSHServer.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace korvane;
+using namespace korvane::phototest;
+using korvane::testing::FaultProxy;
+using korvane::testing::HelperProcess;
+using korvane::testing::ProxyFault;
+using korvane::testing::RcloneServer;
+using korvane::testing::readText;
+using korvane::testing::SSHServer;
+using korvane::testing::writeText;
+
+namespace {
+
+// rclone serves "/" from its folder, so "/" + name lands where the service's host would put it.
+class PhotoUploadRcloneTest : public ::testing::Test, public PhotoUploadFixture {
+protected:
+    void TearDown() override { closeManager(); }
+    void SetUp() override {
+        if (auto reason = RcloneServer::unavailableReason())
+            GTEST_SKIP() << *reason;
+        server.emplace();
+        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), server->username(),
+                      server->password(), std::nullopt};
+    }
+    // rclone moves a file into place once it is closed.
+    std::string landed(const std::string& name, std::size_t size) {
+        const std::string path = server->directory() + "/" + name;
+        korvane::testing::waitUntil([&] { return readText(path).size() == size; }, 10s);
+        return readText(path);
+    }
+    std::vector<std::string> remoteFiles() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(server->directory()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool sawError(const std::string& name, const std::string& text) const {
+        for (const auto& state : published)
+            if (const auto* row = item(state, name); row && row->error == text)
+                return true;
+        return false;
+    }
+
+    std::optional<RcloneServer> server;
+};
+
+TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i)
+        paths.push_back(photo("p" + std::to_string(i) + ".jpg", 300'000 + 1000 * i, unsigned(i + 1)));
+    makeManager(3);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    const auto state = waitForCompletion();
+    EXPECT_EQ(state.counts.count(UploadItemStatus::success), 10);
+    EXPECT_EQ(state.message, std::nullopt);
+    EXPECT_EQ(transports->mostInFlight, 3);
+    EXPECT_EQ(transports->made.size(), 1u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(landed("p" + std::to_string(i) + ".jpg", 300'000 + 1000 * i),
+                  photoBytes(300'000 + 1000 * i, unsigned(i + 1)));
+    // Ten finishes within one second of the manager's clock: one write of the ledger with all ten.
+    EXPECT_EQ(ledgerWrites->load(), 1);
+    EXPECT_EQ(run(ledger->size()), 10u);
+    for (const auto& item : state.items)
+        EXPECT_EQ(item.ack, UploadAcknowledgement::transfer) << item.name;
+    // The lease is given back when the batch completes.
+    loop.runUntil(
+        [&] {
+            return !POSIX::fileStatusIfExists(
+                store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint)));
+        },
+        5s);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(
+        store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint))));
+}
+
+TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
+    for (int i = 0; i < 6; ++i)
+        photo("p" + std::to_string(i) + ".jpg", 50'000, unsigned(i + 1));
+    auto gate = holdUploads();
+    makeManager(2);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 2; }, 20s));
+    loop.runUntil([] { return false; }, 30ms);
+    EXPECT_EQ(gate->arrived, 2);
+    EXPECT_EQ(run(manager->setConcurrency(4)), 4);
+    EXPECT_TRUE(loop.runUntil([&] { return gate->arrived == 4; }, 20s));
+    gate->open = true;
+    const auto state = waitForCompletion();
+    EXPECT_EQ(state.counts.count(UploadItemStatus::success), 6);
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_TRUE(logRecords("upload.concurrency.channels_failed").empty());
+}
+
+TEST_F(PhotoUploadRcloneTest, TwoFilesWithOneNameAreNeverWrittenAtOnce) {
+    const std::string first = photo("DCIM/100CANON/IMG_0001.JPG", 2'000'000, 1);
+    const std::string second = photo("DCIM/101CANON/IMG_0001.JPG", 2'100'000, 2);
+    photo("DCIM/100CANON/IMG_0002.JPG", 100'000, 3);
+    photo("DCIM/101CANON/IMG_0003.JPG", 100'000, 4);
+    makeManager(4);
+    run(manager->prepare({photos / "DCIM"}));
+    run(manager->start());
+    const auto state = waitForCompletion();
+    EXPECT_EQ(state.counts.count(UploadItemStatus::success), 4);
+    EXPECT_FALSE(transports->overlappingPath);
+    korvane::testing::waitUntil(
+        [&] { return std::filesystem::exists(server->directory() + "/IMG_0001.JPG"); }, 10s);
+    const std::string landedBytes = readText(server->directory() + "/IMG_0001.JPG");
+    EXPECT_TRUE(landedBytes == readText(first) || landedBytes == readText(second)) << landedBytes.size();
+}
+
+TEST_F(PhotoUploadRcloneTest, AFileDroppedTwiceReconnectsAndSucceeds) {
+    constexpr std::uint64_t cut = 600'000;
+    FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::dropAfter(cut), ProxyFault::dropAfter(cut)});
+    credential.endpoint = "sftp://127.0.0.1:" + std::to_string(proxy.port());
+    photo("big.jpg", 3'000'000, 9);
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    const auto state = waitForCompletion();
+    EXPECT_EQ(item(state, "big.jpg")->status, UploadItemStatus::success);
+    EXPECT_TRUE(sawError("big.jpg", "Connection dropped; reconnecting\u2026"));
+    EXPECT_EQ(sleeps, (std::vector<Clock::Duration>{250ms, 1s}));
+    EXPECT_EQ(landed("big.jpg", 3'000'000), photoBytes(3'000'000, 9));
+    EXPECT_EQ(proxy.connections(), 3);
+}
+
+TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
+    constexpr std::uint64_t cut = 600'000;
+    FaultProxy proxy("127.0.0.1", server->port(),
+                     {ProxyFault::dropAfter(cut), ProxyFault::dropAfter(cut), ProxyFault::dropAfter(cut)});
+    credential.endpoint = "sftp://127.0.0.1:" + std::to_string(proxy.port());
+    photo("a-big.jpg", 3'000'000, 9);
+    photo("b-small.jpg", 1000, 10);
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    const auto state = waitForCompletion();
+    const auto* failedRow = item(state, "a-big.jpg");
+    EXPECT_EQ(failedRow->status, UploadItemStatus::failed);
+    EXPECT_NE(failedRow->error, std::nullopt);
+    EXPECT_NE(failedRow->error, "Connection dropped; reconnecting\u2026");
+    EXPECT_EQ(item(state, "b-small.jpg")->status, UploadItemStatus::success);
+    EXPECT_EQ(state.message, "Upload finished with 1 file needing attention.");
+}
+
+TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgement) {
+    captureTimes->byName = {{"a.jpg", "2026-01-01T00:00:00Z"},
+                            {"b.jpg", "2026-01-01T00:00:01Z"},
+                            {"c.jpg", "2026-01-01T00:00:02Z"}};
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        photo(name, 20'000, unsigned(name[0]));
+    std::vector<std::string> asked;
+    confirm =
+        [&](UploadAccount,
+            std::vector<UploadConfirmCandidate> candidates) -> Async<std::map<std::string, std::int64_t>> {
+        std::map<std::string, std::int64_t> answer;
+        for (const auto& candidate : candidates) {
+            asked.push_back(candidate.name);
+            if (candidate.name != "c.jpg")
+                answer[candidate.id] = candidate.name == "a.jpg" ? 101 : 102;
+        }
+        co_return answer;
+    };
+    makeManager(3);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    const auto state = waitForCompletion();
+    EXPECT_EQ(asked.size(), 3u); // one confirmation for the whole batch
+    EXPECT_EQ(item(state, "a.jpg")->ack, UploadAcknowledgement::server);
+    EXPECT_EQ(item(state, "a.jpg")->imageId, 101);
+    EXPECT_EQ(item(state, "b.jpg")->imageId, 102);
+    EXPECT_EQ(item(state, "c.jpg")->ack, std::nullopt);
+    EXPECT_TRUE(item(state, "c.jpg")->unconfirmed);
+    EXPECT_EQ(state.message, "Korvane did not confirm 1 uploaded photo; it will be checked again next time.");
+    // The ledger forgot c.jpg, so adding it again sends it again.
+    const auto scope = UploadLedger::scope(apiHost, "42");
+    auto entryOf = [&](const std::string& name) {
+        const auto status = POSIX::fileStatus(photos / name, true);
+        return run(ledger->findByFile(
+            scope, {POSIX::realPath(photos / name), double(status.size), status.modifiedMilliseconds}));
+    };
+    run(ledger->load());
+    EXPECT_EQ(entryOf("c.jpg"), std::nullopt);
+    ASSERT_NE(entryOf("a.jpg"), std::nullopt);
+    EXPECT_EQ(entryOf("a.jpg")->ack, UploadAcknowledgement::server);
+}
+
+TEST_F(PhotoUploadRcloneTest, ALeaseTakenOverAfterAStallPausesBeforeTheNextFile) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        photo(name, 10'000, unsigned(name[0]));
+    auto gate = holdUploads();
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 1; }, 20s));
+
+    // This process stalls past the stale limit; the command-line tool takes the lease over.
+    const std::string scope = UploadStateStore::uploadScope("42", credential.endpoint);
+    const std::string lease = ProperLockfile::lockDirectoryPath(store().leasePath(scope));
+    timespec stale[2];
+    ::clock_gettime(CLOCK_REALTIME, &stale[0]);
+    stale[0].tv_sec -= 60;
+    stale[1] = stale[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, lease.c_str(), stale, 0), 0);
+    HelperProcess tool({"hold-lease", statePath, scope}, HelperProcess::Talk::pipes);
+    ASSERT_EQ(tool.readLine(), "held");
+
+    gate->open = true; // the file already being sent finishes; nothing further starts
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return !published.empty() && published.back().phase == UploadPhase::paused; }, 20s));
+    const auto state = run(manager->state());
+    EXPECT_TRUE(state.paused);
+    EXPECT_EQ(state.message, "Another upload process holds the " + scope + " lease");
+    EXPECT_EQ(item(state, "a.jpg")->status, UploadItemStatus::success);
+    EXPECT_EQ(item(state, "b.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(item(state, "c.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(gate->arrived, 1);
+    EXPECT_TRUE(POSIX::fileStatusIfExists(lease)) << "the other holder's lease was removed";
+    tool.closeInput();
+    EXPECT_EQ(tool.wait(), 0);
+}
+
+// A real OpenSSH server: host keys and refused passwords as a real server gives them.
+class PhotoUploadSSHTest : public ::testing::Test, public PhotoUploadFixture {
+protected:
+    void TearDown() override { closeManager(); }
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason())
+            GTEST_SKIP() << *reason;
+        server.emplace();
+        remotePrefix = server->uploadDirectory();
+        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), std::string(SSHServer::username),
+                      server->password(), std::nullopt};
+    }
+    std::string hostKey() const { return "127.0.0.1:" + std::to_string(server->port()); }
+    std::string leasePath() const {
+        return ProperLockfile::lockDirectoryPath(
+            store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint)));
+    }
+
+    std::optional<SSHServer> server;
+};
+
+TEST_F(PhotoUploadSSHTest, TheFirstKeyIsTrustedAndExpectedFromThenOn) {
+    makeManager();
+    run(manager->prepare({photo("a.jpg", 1000, 1)}));
+    run(manager->start());
+    ASSERT_EQ(waitForCompletion().counts.count(UploadItemStatus::success), 1);
+    ASSERT_EQ(transports->made.size(), 1u);
+    EXPECT_EQ(transports->made[0].hostKeyPolicy, HostKeyPolicy::verify(std::nullopt));
+    const auto trusted = logRecords("sftp.hostkey.trusted");
+    ASSERT_EQ(trusted.size(), 1u);
+    const std::string fingerprint = trusted[0].value("sftp")->member("fingerprint")->stringValue()
+                                        ? *trusted[0].value("sftp")->member("fingerprint")->stringValue()
+                                        : "";
+    EXPECT_TRUE(fingerprint.starts_with("SHA256:"));
+    settleSaves();
+    EXPECT_EQ(OrderedJSON::text(*stateFile().objectValue()->value("knownHosts"), 0),
+              R"({")" + hostKey() + R"(":")" + fingerprint + R"("})");
+
+    run(manager->prepare({photo("b.jpg", 1000, 2)}));
+    run(manager->start());
+    ASSERT_EQ(waitForCompletion().counts.count(UploadItemStatus::success), 1);
+    ASSERT_EQ(transports->made.size(), 2u);
+    EXPECT_EQ(transports->made[1].hostKeyPolicy, HostKeyPolicy::verify(fingerprint));
+    EXPECT_EQ(logRecords("sftp.hostkey.trusted").size(), 1u);
+    EXPECT_EQ(readText(server->uploadDirectory() + "/b.jpg"), photoBytes(1000, 2));
+}
+
+TEST_F(PhotoUploadSSHTest, AChangedKeyStopsTheStartBeforeAnyPasswordIsSent) {
+    const std::string stale = "SHA256:" + std::string(43, 'A');
+    writeText(statePath, R"({"version":1,"tasks":[],"paused":false,"knownHosts":{")" + hostKey() + R"(":")" +
+                             stale + R"("}})");
+    makeManager();
+    run(manager->restore());
+    run(manager->prepare({photo("a.jpg", 1000, 1)}));
+    EXPECT_THROW(run(manager->start()), SFTPTransportError);
+    const auto state = run(manager->state());
+    EXPECT_TRUE(state.paused);
+    EXPECT_EQ(state.phase, UploadPhase::paused);
+    ASSERT_NE(state.message, std::nullopt);
+    EXPECT_TRUE(state.message->starts_with("SFTP host key mismatch for " + hostKey() + ": expected " + stale))
+        << *state.message;
+    EXPECT_EQ(item(state, "a.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(transports->made.size(), 1u); // not retried
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+    EXPECT_EQ(server->countInLog("password"), 0u) << server->log();
+}
+
+TEST_F(PhotoUploadSSHTest, ARefusedPasswordIsSentOncePerStart) {
+    credential.password = "not-the-password";
+    makeManager();
+    run(manager->prepare({photo("a.jpg", 1000, 1)}));
+    try {
+        run(manager->start());
+        FAIL() << "started with a wrong password";
+    } catch (const std::exception& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Unable to connect to " + hostKey());
+    }
+    ASSERT_TRUE(server->waitForLog("Failed password"));
+    korvane::testing::waitUntil([] { return false; }, 200ms); // let sshd write what it would
+    EXPECT_EQ(server->countInLog("Failed password"), 1u) << server->log();
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(run(manager->state()).message, "Unable to connect to " + hostKey());
+    EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+}
+
+TEST_F(PhotoUploadSSHTest, APauseWhileConnectingSignsInNoFurther) {
+    std::atomic<bool> open{false};
+    std::atomic<int> connected{0};
+    transports->afterConnect = [&]() -> Async<void> {
+        connected += 1;
+        while (!open)
+            co_await ContinuousClock::shared().sleep(2ms);
+    };
+    makeManager();
+    run(manager->prepare({photo("a.jpg", 1000, 1)}));
+    auto starting = spawn(loop, [&]() -> Async<UploadQueueState> { co_return co_await manager->start(); });
+    ASSERT_TRUE(loop.runUntil([&] { return connected == 1; }, 20s));
+    run(manager->pause());
+    open = true;
+    try {
+        loop.run(starting, 30s);
+        FAIL() << "started although paused";
+    } catch (const std::exception& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Upload connection was interrupted");
+    }
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_TRUE(sleeps.empty());
+    korvane::testing::waitUntil([] { return false; }, 200ms); // let sshd write what it would
+    EXPECT_EQ(server->countInLog("Accepted password"), 1u) << server->log();
+    EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+}
+
+} // namespace
