@@ -1,9 +1,12 @@
+#include "Concurrency/ManualClock.h"
 #include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneKit/media/BlurHashEncoder.h"
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneKit/video/VideoAudioExtractor.h"
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
+#include "KorvaneTransfer/video/VideoQueue.h"
 #include "VideoServiceFake.h"
 #include "VideoUploadTestSupport.h"
 #include "testing/EnvironmentVariables.h"
@@ -164,6 +167,66 @@ TEST_F(VideoTransferEndToEndTest, ASparseFileOfOneHundredGibibytesIsAnnouncedAnd
             EXPECT_NE(service.initBody().find(R"("sizeBytes":107374182400)"), std::string::npos);
         }
     }
+}
+
+// The queue as the application runs it: the clip is checked, queued and sent through the real
+// transfer run to the loopback service, and its task ends in success with the service's id.
+TEST_F(VideoTransferEndToEndTest, TheQueueSendsAClipThroughTheRealRunAndRecordsTheServicesId) {
+    const std::string clip = fixtures::makeClip(folder.path(), "walk.mp4", {.seconds = 2});
+    const std::string bytes = fixtures::readText(clip);
+    fixtures::VideoServiceFake service(server, {.partSizeBytes = 64 * 1024});
+    ManualClock clock{loop.settler()};
+    auto log = std::make_shared<MemoryLogDestination>();
+    KorvaneLogger logger{LogLevel::trace, {}, {}, log};
+    auto transfer = std::make_shared<DesktopVideoTransfer>(
+        DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI()));
+    VideoQueueDependencies dependencies(
+        []() -> Async<std::optional<VideoAccount>> {
+            co_return VideoAccount{"7", 1};
+        },
+        [](std::string path) -> Async<VideoProbeResult> {
+            VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
+            co_return VideoProbeResult{m.durationSeconds, m.width,     m.height,
+                                       m.videoCodec,      m.frameRate, m.hasAudio};
+        },
+        [transfer](std::string path, VideoTransferHooks hooks) -> Async<std::int64_t> {
+            co_return co_await runDesktopVideoTransfer(*transfer, path, std::move(hooks));
+        },
+        [](std::vector<VideoUploadIdentity>, VideoQueueDependencies::Progress,
+           std::function<void()>) -> Async<std::map<std::string, std::int64_t>> {
+            co_return std::map<std::string, std::int64_t>{};
+        },
+        []() -> Async<std::optional<UploadStorage>> { co_return std::nullopt; });
+    auto store = VideoQueueStore::make(folder / "queue.json", std::chrono::milliseconds(250), clock, loop);
+    auto queue = VideoQueue::make(store, std::move(dependencies), logger, {.base = &loop});
+    std::vector<UploadItemStage> seen;
+    loop.run(queue->subscribe([&](const UploadQueueState& state) {
+        for (const UploadItem& item : state.items) {
+            if (item.stage && (seen.empty() || seen.back() != *item.stage)) {
+                seen.push_back(*item.stage);
+            }
+        }
+    }));
+
+    loop.run(queue->prepare({clip}, {}));
+    loop.run(queue->start());
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const std::vector<StoredVideoTask> tasks = loop.run(queue->tasks());
+            return tasks.size() == 1 && tasks[0].status != UploadItemStatus::queued &&
+                   tasks[0].status != UploadItemStatus::uploading;
+        },
+        std::chrono::seconds(60)));
+
+    const StoredVideoTask task = loop.run(queue->tasks()).at(0);
+    EXPECT_EQ(task.status, UploadItemStatus::success) << task.error.value_or("");
+    EXPECT_EQ(task.videoId, 7);
+    EXPECT_EQ(task.progress, 100);
+    EXPECT_EQ(seen, (std::vector<UploadItemStage>{UploadItemStage::probing, UploadItemStage::extractingAudio,
+                                                  UploadItemStage::uploading, UploadItemStage::finalizing}));
+    EXPECT_TRUE(service.reassembled() == bytes) << "the stored parts differ from the file";
+    fixtures::expectNothingOfTheUserReachedStorage(server);
+    loop.run(queue->shutdown());
 }
 
 } // namespace
