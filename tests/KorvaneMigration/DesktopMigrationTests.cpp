@@ -2,6 +2,7 @@
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "MigrationFixture.h"
 #include "testing/ChildProcess.h"
+#include "testing/SessionBus.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,66 @@ TEST_F(DesktopMigrationTest, ALockHeldByASecondProcessMakesTheSessionStepWait) {
     EXPECT_EQ(report.outcome(Step::session), Outcome::done("session imported into credentials.json"));
     EXPECT_EQ(CredentialsStore(inputs.home.credentialsPath(), "default").load(),
               (StoredCredentials{"access", "refresh"}));
+}
+
+// The former application's files as the openssl program makes them: the key derived from the
+// password with the scheme's constants, the value sealed under its fixed initialisation vector.
+std::string opensslSealed(const std::string& directory, const std::string& password,
+                          const std::string& plain) {
+    const auto derived = korvane::testing::runCommand(
+        {"openssl", "kdf", "-keylen", "16", "-kdfopt", "digest:SHA1", "-kdfopt", "pass:" + password,
+         "-kdfopt", "salt:saltysalt", "-kdfopt", "iter:1003", "PBKDF2"});
+    EXPECT_EQ(derived.exitCode, 0) << derived.output;
+    std::string keyHex;
+    for (char c : derived.output) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            keyHex.push_back(c);
+        }
+    }
+    writeText(directory + "/plain", plain);
+    const auto sealed = korvane::testing::runCommand({"openssl", "enc", "-aes-128-cbc", "-K", keyHex, "-iv",
+                                                      "20202020202020202020202020202020", "-in",
+                                                      directory + "/plain", "-out", directory + "/sealed"});
+    EXPECT_EQ(sealed.exitCode, 0) << sealed.output;
+    return "v10" + readText(directory + "/sealed");
+}
+
+TEST_F(DesktopMigrationTest, TheFormerSessionAndCamerasOpenWithTheKeyFromTheSecretServiceAndWaitWithoutIt) {
+    std::string why;
+    const auto secrets = korvane::testing::SecretService::start(why);
+    if (!secrets) {
+        GTEST_SKIP() << "no Secret Service for the test: " << why;
+    }
+    ASSERT_TRUE(secrets->store("Korvane Safe Storage", "Korvane Key", "former password"));
+    inputs.safeStorage = DesktopMigration::Inputs::defaultSafeStorage();
+    const std::string session =
+        envelope(opensslSealed(root.path(), "former password",
+                               R"({"accessToken":"access","refreshToken":"refresh","expiresAt":1})"));
+    const std::string cameras = envelope(opensslSealed(root.path(), "former password", cameraList(2)));
+    writeText(dataFile("session.json"), session);
+    writeText(dataFile("camera-connections.json"), cameras);
+
+    DesktopMigration::Report report = run();
+    EXPECT_EQ(report.outcome(Step::session), Outcome::done("session imported into credentials.json"));
+    EXPECT_EQ(report.outcome(Step::cameras), Outcome::done("2 saved cameras imported into cameras.json"));
+    EXPECT_EQ(CredentialsStore(inputs.home.credentialsPath(), "default").load(),
+              (StoredCredentials{"access", "refresh"}));
+    EXPECT_EQ(CameraConnectionsStore(inputs.home.camerasPath()).load().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(dataFile("session.json")));
+    EXPECT_FALSE(std::filesystem::exists(dataFile("camera-connections.json")));
+
+    // Without the item both files stay for a later start.
+    ASSERT_TRUE(secrets->remove("Korvane Safe Storage", "Korvane Key"));
+    std::filesystem::remove(inputs.home.credentialsPath());
+    std::filesystem::remove(inputs.home.camerasPath());
+    writeText(dataFile("session.json"), session);
+    writeText(dataFile("camera-connections.json"), cameras);
+    report = run();
+    EXPECT_EQ(report.outcome(Step::session), Outcome::failed("no safeStorage key in the Secret Service"));
+    EXPECT_EQ(report.outcome(Step::cameras), Outcome::failed("no safeStorage key in the Secret Service"));
+    EXPECT_EQ(readText(dataFile("session.json")), session);
+    EXPECT_EQ(readText(dataFile("camera-connections.json")), cameras);
+    EXPECT_FALSE(std::filesystem::exists(inputs.home.credentialsPath()));
 }
 
 } // namespace
