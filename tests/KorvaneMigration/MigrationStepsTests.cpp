@@ -1,4 +1,6 @@
 #include "KorvaneHome/credentials/CredentialsStore.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "MigrationFixture.h"
 
@@ -141,6 +143,33 @@ TEST_F(MigrationStepsTest, NativeQueuesPreferencesAndChromiumLeftovers) {
     writeText(root / "config/Korvane/app.korvane.mac.json", R"({"appearance":"dark","logLevel":"loud"})");
     EXPECT_EQ(run().outcome(Step::nativePreferences), Outcome::done("appearance"));
     EXPECT_EQ(readText(dataFile("appearance.json")), "\"dark\"");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesktopMigrationLog, DoneAtInfoFailedAtWarnNoneNotAtAll) {
+    auto memory = std::make_shared<MemoryLogDestination>();
+    const KorvaneLogger logger(LogLevel::trace, {}, {}, memory,
+                               [] { return std::chrono::system_clock::time_point(); });
+    DesktopMigration::Report report;
+    report.outcomes[Step::cameras] = Outcome::failed("no safeStorage key in the Secret Service");
+    report.outcomes[Step::session] = Outcome::done("session imported into credentials.json");
+    report.outcomes[Step::uploadQueue] = Outcome::none();
+    DesktopMigration::log(report, logger);
+    const auto lines = memory->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const auto first = *OrderedJSON::parse(lines[0]).objectValue();
+    const auto second = *OrderedJSON::parse(lines[1]).objectValue();
+    EXPECT_EQ(first.string("msg"), "migrated from the Electron app");
+    EXPECT_EQ(first.string("event"), "migration.step");
+    EXPECT_EQ(first.string("step"), "session");
+    EXPECT_EQ(first.string("detail"), "session imported into credentials.json");
+    EXPECT_EQ(second.string("msg"), "could not migrate from the Electron app");
+    EXPECT_EQ(second.string("event"), "migration.failed");
+    EXPECT_EQ(second.string("step"), "cameras");
+    EXPECT_EQ(second.string("err"), "no safeStorage key in the Secret Service");
 }
 
 } // namespace

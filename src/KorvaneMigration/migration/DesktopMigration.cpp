@@ -293,26 +293,9 @@ Async<DesktopMigration::Outcome> DesktopMigration::migrateSession() const {
         co_return Outcome::done("session.json removed: credentials.json has its own pair");
     }
 
-    std::optional<ChromiumSafeStorage> storage;
-    try {
-        storage = co_await inputs.safeStorage();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_return Outcome::failed(description(failure));
-    }
-    if (!storage) {
-        co_return Outcome::failed(std::string(noKey));
-    }
     OrderedJSON session;
-    try {
-        session = OrderedJSON::parse(storage->decrypt(*sealed));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_return Outcome::failed(description(failure));
+    if (auto refused = co_await openProtected(*sealed, session)) {
+        co_return std::move(*refused);
     }
     const OrderedJSON::Object* object = session.objectValue();
     const auto token = object ? object->string("accessToken") : std::nullopt;
@@ -334,6 +317,32 @@ Async<DesktopMigration::Outcome> DesktopMigration::migrateSession() const {
         // Credentials.json now holds a pair, so the next run removes it.
     }
     co_return Outcome::done("session imported into credentials.json");
+}
+
+Async<std::optional<DesktopMigration::Outcome>> DesktopMigration::openProtected(const std::string& sealed,
+                                                                                OrderedJSON& json) const {
+    std::exception_ptr failure;
+    std::optional<ChromiumSafeStorage> storage;
+    try {
+        storage = co_await inputs.safeStorage();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_return Outcome::failed(description(failure));
+    }
+    if (!storage) {
+        co_return Outcome::failed(std::string(noKey));
+    }
+    try {
+        json = OrderedJSON::parse(storage->decrypt(sealed));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_return Outcome::failed(description(failure));
+    }
+    co_return std::nullopt;
 }
 
 Async<DesktopMigration::Outcome> DesktopMigration::migrateUploadQueue() const {
@@ -431,27 +440,9 @@ Async<DesktopMigration::Outcome> DesktopMigration::migrateCameras() const {
     if (!sealed) {
         co_return Outcome::none();
     }
-    std::exception_ptr failure;
-    std::optional<ChromiumSafeStorage> storage;
-    try {
-        storage = co_await inputs.safeStorage();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_return Outcome::failed(description(failure));
-    }
-    if (!storage) {
-        co_return Outcome::failed(std::string(noKey));
-    }
     OrderedJSON list;
-    try {
-        list = OrderedJSON::parse(storage->decrypt(*sealed));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_return Outcome::failed(description(failure));
+    if (auto refused = co_await openProtected(*sealed, list)) {
+        co_return std::move(*refused);
     }
     const OrderedJSON::Array* elements = list.arrayValue();
     if (!elements) {
@@ -469,6 +460,7 @@ Async<DesktopMigration::Outcome> DesktopMigration::migrateCameras() const {
     const std::size_t n = std::min(connections.size(), CameraConnectionsStore::maximumConnections);
     // The store puts each saved connection first, so saving the last one first leaves them in
     // the former order.
+    std::exception_ptr failure;
     for (std::size_t i = n; i-- > 0;) {
         try {
             store.save(connections[i]);

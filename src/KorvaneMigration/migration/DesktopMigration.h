@@ -4,6 +4,7 @@
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/files/ProperLockfile.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneMigration/safestorage/ChromiumSafeStorage.h"
 
 #include <array>
@@ -98,6 +99,8 @@ public:
     static void log(const Report& report, const KorvaneLogger& logger);
 
 private:
+    // Asks for the key and opens the value as JSON; the failed outcome when either cannot be done.
+    Async<std::optional<Outcome>> openProtected(const std::string& sealed, OrderedJSON& json) const;
     Async<Outcome> migrateSession() const;
     Async<Outcome> migrateUploadQueue() const;
     Async<Outcome> migrateCameras() const;
