@@ -1,5 +1,7 @@
 #include "testing/SessionBus.h"
 
+#include "testing/FileContents.h"
+
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
@@ -22,8 +24,17 @@ std::unique_ptr<SessionBus> SessionBus::start(std::string& why) {
     std::unique_ptr<SessionBus> bus(new SessionBus);
     const std::string socket = bus->folder_ / "bus";
     bus->address_ = "unix:path=" + socket;
+    // A configuration of its own, without the system's service folders: the standard session
+    // configuration would start installed services (a second keyring, a notification server)
+    // on the first call to their names.
+    const std::string configuration = bus->folder_ / "session.conf";
+    writeText(configuration,
+              "<busconfig><type>session</type><listen>" + bus->address_ +
+                  "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                  "<allow own=\"*\"/></policy></busconfig>\n");
     bus->daemon_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + bus->address_},
+        std::vector<std::string>{"dbus-daemon", "--config-file=" + configuration, "--nofork"},
         bus->folder_ / "dbus-daemon.log");
     if (!waitUntil([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5))) {
         why = "dbus-daemon did not come up";
@@ -58,15 +69,14 @@ std::unique_ptr<SecretService> SecretService::start(std::string& why) {
                                  "printf unlock | exec gnome-keyring-daemon --foreground --unlock "
                                  "--components=secrets"},
         folder / "gnome-keyring.log");
-    const bool up = waitUntil(
-        [&] {
-            return runCommand({"secret-tool", "search", "korvane.test", "probe"}, {}, std::chrono::seconds(5))
-                           .exitCode != -1 &&
-                   std::filesystem::exists(folder / "keyring/keyrings");
-        },
-        std::chrono::seconds(5));
-    if (!up || !service->store("korvane.test", "probe", "probe")) {
-        why = "gnome-keyring-daemon did not come up";
+    // Ready once the unlock has written the login collection, where items without a collection
+    // go: a store sent before that would wait on an unlock prompt nobody answers.
+    const std::string login = folder / "keyring/keyrings/login.keyring";
+    SecretService* starting = service.get();
+    if (!waitUntil([&] { return std::filesystem::exists(login); }, std::chrono::seconds(10)) ||
+        !waitUntil([&] { return starting->store("korvane.test", "probe", "probe"); },
+                   std::chrono::seconds(5))) {
+        why = "gnome-keyring-daemon did not come up: " + readText(folder / "gnome-keyring.log");
         return nullptr;
     }
     return service;

@@ -3,6 +3,7 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneMigration/safestorage/ChromiumSafeStorage.h"
 #include "KorvaneMigration/safestorage/SafeStorageError.h"
+#include "MigrationFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/SessionBus.h"
@@ -60,26 +61,11 @@ TEST(ChromiumSafeStorage, DecryptsWhatItEncryptsAndRefusesOtherValues) {
 // The scheme's key and value as the openssl program makes them from the published constants.
 TEST(ChromiumSafeStorage, OpensAValueMadeByTheOpensslProgram) {
     korvane::testing::TemporaryDirectory dir;
-    const auto derived = korvane::testing::runCommand({"openssl", "kdf", "-keylen", "16", "-kdfopt",
-                                                       "digest:SHA1", "-kdfopt", "pass:peanuts", "-kdfopt",
-                                                       "salt:saltysalt", "-kdfopt", "iter:1003", "PBKDF2"});
-    ASSERT_EQ(derived.exitCode, 0) << derived.output;
-    std::string keyHex;
-    for (char c : derived.output) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) {
-            keyHex.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        }
-    }
     const ChromiumSafeStorage storage("peanuts");
-    ASSERT_EQ(Crypto::hexString(storage.key), keyHex);
-
-    korvane::testing::writeText(dir / "plain", "hello from the former app");
-    const auto sealed = korvane::testing::runCommand({"openssl", "enc", "-aes-128-cbc", "-K", keyHex, "-iv",
-                                                      "20202020202020202020202020202020", "-in",
-                                                      dir / "plain", "-out", dir / "sealed"});
-    ASSERT_EQ(sealed.exitCode, 0) << sealed.output;
-    EXPECT_EQ(storage.decrypt("v10" + korvane::testing::readText(dir / "sealed")),
-              "hello from the former app");
+    EXPECT_EQ(Crypto::hexString(storage.key), korvane::testing::opensslKeyHex("peanuts"));
+    EXPECT_EQ(
+        storage.decrypt(korvane::testing::opensslSealed(dir.path(), "peanuts", "hello from the former app")),
+        "hello from the former app");
 }
 
 class SafeStorageKeyTest : public ::testing::Test {

@@ -109,28 +109,6 @@ TEST_F(DesktopMigrationTest, ALockHeldByASecondProcessMakesTheSessionStepWait) {
               (StoredCredentials{"access", "refresh"}));
 }
 
-// The former application's files as the openssl program makes them: the key derived from the
-// password with the scheme's constants, the value sealed under its fixed initialisation vector.
-std::string opensslSealed(const std::string& directory, const std::string& password,
-                          const std::string& plain) {
-    const auto derived = korvane::testing::runCommand(
-        {"openssl", "kdf", "-keylen", "16", "-kdfopt", "digest:SHA1", "-kdfopt", "pass:" + password,
-         "-kdfopt", "salt:saltysalt", "-kdfopt", "iter:1003", "PBKDF2"});
-    EXPECT_EQ(derived.exitCode, 0) << derived.output;
-    std::string keyHex;
-    for (char c : derived.output) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) {
-            keyHex.push_back(c);
-        }
-    }
-    writeText(directory + "/plain", plain);
-    const auto sealed = korvane::testing::runCommand({"openssl", "enc", "-aes-128-cbc", "-K", keyHex, "-iv",
-                                                      "20202020202020202020202020202020", "-in",
-                                                      directory + "/plain", "-out", directory + "/sealed"});
-    EXPECT_EQ(sealed.exitCode, 0) << sealed.output;
-    return "v10" + readText(directory + "/sealed");
-}
-
 TEST_F(DesktopMigrationTest, TheFormerSessionAndCamerasOpenWithTheKeyFromTheSecretServiceAndWaitWithoutIt) {
     std::string why;
     const auto secrets = korvane::testing::SecretService::start(why);
@@ -139,10 +117,11 @@ TEST_F(DesktopMigrationTest, TheFormerSessionAndCamerasOpenWithTheKeyFromTheSecr
     }
     ASSERT_TRUE(secrets->store("Korvane Safe Storage", "Korvane Key", "former password"));
     inputs.safeStorage = DesktopMigration::Inputs::defaultSafeStorage();
-    const std::string session =
-        envelope(opensslSealed(root.path(), "former password",
-                               R"({"accessToken":"access","refreshToken":"refresh","expiresAt":1})"));
-    const std::string cameras = envelope(opensslSealed(root.path(), "former password", cameraList(2)));
+    const std::string session = envelope(korvane::testing::opensslSealed(
+        root.path(), "former password",
+        R"({"accessToken":"access","refreshToken":"refresh","expiresAt":1})"));
+    const std::string cameras =
+        envelope(korvane::testing::opensslSealed(root.path(), "former password", cameraList(2)));
     writeText(dataFile("session.json"), session);
     writeText(dataFile("camera-connections.json"), cameras);
 

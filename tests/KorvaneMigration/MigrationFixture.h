@@ -6,14 +6,43 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneMigration/migration/DesktopMigration.h"
+#include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace korvane::testing {
+
+// The former application's key as the openssl program derives it from the password with the
+// scheme's constants, in lower-case hexadecimal.
+inline std::string opensslKeyHex(const std::string& password) {
+    const auto derived =
+        runCommand({"openssl", "kdf", "-keylen", "16", "-kdfopt", "digest:SHA1", "-kdfopt",
+                    "pass:" + password, "-kdfopt", "salt:saltysalt", "-kdfopt", "iter:1003", "PBKDF2"});
+    EXPECT_EQ(derived.exitCode, 0) << derived.output;
+    std::string keyHex;
+    for (char c : derived.output) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            keyHex.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+    }
+    return keyHex;
+}
+
+// A v10 value as the openssl program seals it under that key and the scheme's fixed vector.
+inline std::string opensslSealed(const std::string& directory, const std::string& password,
+                                 const std::string& plain) {
+    writeText(directory + "/plain", plain);
+    const auto sealed = runCommand({"openssl", "enc", "-aes-128-cbc", "-K", opensslKeyHex(password), "-iv",
+                                    "20202020202020202020202020202020", "-in", directory + "/plain", "-out",
+                                    directory + "/sealed"});
+    EXPECT_EQ(sealed.exitCode, 0) << sealed.output;
+    return "v10" + readText(directory + "/sealed");
+}
 
 // A temporary home and XDG folders, and the migration's inputs pointing into them.
 class MigrationTest : public ::testing::Test {
