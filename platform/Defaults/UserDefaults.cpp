@@ -71,19 +71,29 @@ std::filesystem::path UserDefaults::defaultFolder() {
     return configurationFolder() / "Korvane";
 }
 
-std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
+std::optional<std::string> UserDefaults::contentsForLookUp() const {
     std::lock_guard lock(mutex_);
-    std::optional<std::string> contents;
     try {
-        contents = contentsOf(file_);
+        return contentsOf(file_);
     } catch (const FileFailure&) {
         return std::nullopt; // unreadable: nothing stored, as far as a look-up can tell
     }
-    const boost::json::object suite = objectIn(contents);
+}
+
+std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
+    const boost::json::object suite = objectIn(contentsForLookUp());
     const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
     if (!value || !value->is_bool())
         return std::nullopt;
     return value->as_bool();
+}
+
+std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
+    const boost::json::object suite = objectIn(contentsForLookUp());
+    const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return std::string(value->as_string());
 }
 
 void UserDefaults::set(std::string_view key, bool value) {

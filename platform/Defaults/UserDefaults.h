@@ -31,11 +31,16 @@ public:
     // The Boolean stored under the key; none when there is nothing under it or a value of another
     // type (the text "yes" is no Boolean).
     std::optional<bool> boolValue(std::string_view key) const;
+    // The text stored under the key; none when there is nothing under it or a value of another type.
+    std::optional<std::string> stringValue(std::string_view key) const;
     // Stores the Boolean under the key. Throws FileFailure when the file cannot be written, or when
     // it is there but cannot be read (its other keys would be lost).
     void set(std::string_view key, bool value);
 
 private:
+    // The file's bytes; none when it is missing or cannot be read.
+    std::optional<std::string> contentsForLookUp() const;
+
     std::filesystem::path file_;
     mutable std::mutex mutex_;
 };

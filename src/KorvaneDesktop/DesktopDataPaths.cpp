@@ -15,14 +15,25 @@ std::string joined(std::string folder, std::string_view name) {
     return folder;
 }
 
+// A relative base folder in the environment is invalid and is ignored, as the base directory
+// rules say.
+std::string baseFolder(const char* variable, std::string_view fallback) {
+    const char* configured = std::getenv(variable);
+    return configured && configured[0] == '/' ? std::string(configured) : joined(homeDirectory(), fallback);
+}
+
 } // namespace
 
+std::string DesktopDataPaths::userDataFolder() {
+    return baseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string DesktopDataPaths::userCacheFolder() {
+    return baseFolder("XDG_CACHE_HOME", ".cache");
+}
+
 std::string DesktopDataPaths::defaultDirectory() {
-    // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string base =
-        dataHome && dataHome[0] == '/' ? std::string(dataHome) : joined(homeDirectory(), ".local/share");
-    return joined(base, folderName);
+    return joined(userDataFolder(), folderName);
 }
 
 std::string DesktopDataPaths::entry(std::string_view name) const {

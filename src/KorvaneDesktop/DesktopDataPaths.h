@@ -15,8 +15,12 @@ struct DesktopDataPaths {
     explicit DesktopDataPaths(std::string directory = defaultDirectory())
         : directory(std::move(directory)) {}
 
-    // "Korvane" in the user's data folder: $XDG_DATA_HOME, else ~/.local/share.
+    // "Korvane" in the user's data folder.
     static std::string defaultDirectory();
+    // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+    static std::string userDataFolder();
+    // The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
+    static std::string userCacheFolder();
 
     std::string appearanceFile() const { return entry("appearance.json"); }
     std::string loggingFile() const { return entry("logging.json"); }

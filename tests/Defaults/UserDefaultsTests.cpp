@@ -55,6 +55,20 @@ TEST_F(UserDefaultsTest, OnlyABooleanReadsAsABoolean) {
     }
 }
 
+TEST_F(UserDefaultsTest, OnlyATextReadsAsAText) {
+    write(R"({"appearance":"dark","empty":"","on":true,"one":1,"list":["dark"],"nothing":null})");
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"appearance", "dark"},    {"empty", ""},          {"on", std::nullopt},
+        {"one", std::nullopt},     {"list", std::nullopt}, {"nothing", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (const auto& [key, text] : cases) {
+        EXPECT_EQ(defaults.stringValue(key), text) << key;
+    }
+    write("not json");
+    EXPECT_EQ(defaults.stringValue("appearance"), std::nullopt);
+}
+
 TEST_F(UserDefaultsTest, AWriteKeepsEveryOtherKeyAndReplacesTheFileWhole) {
     write(R"({"view.sort":"date","view.zoom":{"level":3},"flag":false})");
     defaults.set("flag", true);

@@ -1,6 +1,6 @@
 #include "Desktop/FileManager.h"
-#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
+#include "testing/SessionBus.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,6 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::ChildProcess;
 using korvane::testing::readText;
 using korvane::testing::TemporaryDirectory;
 using korvane::testing::writeText;
@@ -63,18 +62,16 @@ bool waitFor(const std::function<bool()>& done) {
 class FileManagerTest : public ::testing::Test {
 protected:
     static inline TemporaryDirectory* dir = nullptr;
-    static inline ChildProcess* daemon = nullptr;
+    static inline korvane::testing::SessionBus* bus = nullptr;
     static inline QCoreApplication* app = nullptr;
     static inline std::string address;
 
     static void SetUpTestSuite() {
         dir = new TemporaryDirectory;
-        const std::string socket = *dir / "bus";
-        address = "unix:path=" + socket;
-        daemon = new ChildProcess({"dbus-daemon", "--session", "--nofork", "--address=" + address},
-                                  *dir / "daemon.log");
-        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket); }));
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        std::string why;
+        bus = korvane::testing::SessionBus::start(why).release();
+        ASSERT_NE(bus, nullptr) << why;
+        address = bus->address();
         static int argc = 1;
         static char name[] = "FileManagerTests";
         static char* argv[] = {name, nullptr};
@@ -82,7 +79,7 @@ protected:
     }
     static void TearDownTestSuite() {
         delete app;
-        delete daemon;
+        delete bus;
         delete dir;
     }
 };

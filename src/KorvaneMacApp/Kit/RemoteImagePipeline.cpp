@@ -5,7 +5,7 @@
 #include "Concurrency/WorkerPool.h"
 #include "Defaults/FileReplacement.h"
 #include "Imaging/ImageFile.h"
-#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "Networking/URLCache.h"
@@ -228,12 +228,7 @@ std::string RemoteImagePipeline::key(std::string_view url, int maxPixel) {
 }
 
 std::filesystem::path RemoteImagePipeline::defaultCacheDirectory() {
-    // A relative XDG_CACHE_HOME is invalid and is ignored, as the base directory rules say.
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    std::filesystem::path base = cacheHome && cacheHome[0] == '/'
-                                     ? std::filesystem::path(cacheHome)
-                                     : std::filesystem::path(homeDirectory()) / ".cache";
-    return base / "Korvane" / "RemoteImages";
+    return std::filesystem::path(DesktopDataPaths::userCacheFolder()) / "Korvane" / "RemoteImages";
 }
 
 std::filesystem::path RemoteImagePipeline::ownerFile(const std::filesystem::path& cacheDirectory) {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "testing/ChildProcess.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <memory>
+#include <string>
+
+namespace korvane::testing {
+
+// A private session bus: a dbus-daemon of its own on a socket in a temporary folder, named in
+// DBUS_SESSION_BUS_ADDRESS while it lives (the former value comes back afterwards). A Qt process
+// makes its session connection once, so a suite starts one bus before its first use.
+class SessionBus {
+public:
+    // Nothing when dbus-daemon is not installed or does not come up; `why` says which.
+    static std::unique_ptr<SessionBus> start(std::string& why);
+    ~SessionBus();
+
+    const std::string& address() const { return address_; }
+    const TemporaryDirectory& folder() const { return folder_; }
+
+private:
+    SessionBus() = default;
+
+    TemporaryDirectory folder_;
+    std::string address_;
+    std::unique_ptr<ChildProcess> daemon_;
+    EnvironmentVariables environment_;
+};
+
+// The Secret Service of GNOME Keyring on a private session bus, with its login collection
+// created and unlocked, keeping its files in a temporary folder of its own.
+class SecretService {
+public:
+    // Nothing when dbus-daemon, gnome-keyring-daemon or secret-tool is missing or does not come
+    // up; `why` says which.
+    static std::unique_ptr<SecretService> start(std::string& why);
+    ~SecretService();
+
+    // Stores a generic password item with the attributes "service" and "account" (secret-tool);
+    // false when the service refused.
+    bool store(const std::string& service, const std::string& account, const std::string& secret);
+    bool remove(const std::string& service, const std::string& account);
+    // Stops and continues the daemon (SIGSTOP, SIGCONT): a query sent meanwhile waits unanswered.
+    void freeze();
+    void thaw();
+
+private:
+    SecretService() = default;
+
+    std::unique_ptr<SessionBus> bus_;
+    std::unique_ptr<ChildProcess> keyring_;
+};
+
+} // namespace korvane::testing

@@ -1,0 +1,131 @@
+#include "KorvaneMacApp/Uploads/PostUploadNotification.h"
+#include "KorvaneTransfer/presentation/UploadText.h"
+#include "testing/SessionBus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace korvane;
+using UploadPresenter::NotificationEvent;
+
+namespace {
+
+// A notification server that records each Notify call and answers it with a new id.
+class FakeNotificationServer final : public QDBusVirtualObject {
+public:
+    struct Call {
+        QString appName;
+        uint replacesId = 1;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QString category;
+    };
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "Notify")
+            return false;
+        const QList<QVariant> arguments = message.arguments();
+        Call call;
+        call.appName = arguments.value(0).toString();
+        call.replacesId = arguments.value(1).toUInt();
+        call.summary = arguments.value(3).toString();
+        call.body = arguments.value(4).toString();
+        call.actions = arguments.value(5).toStringList();
+        const QVariantMap hints = qdbus_cast<QVariantMap>(arguments.value(6));
+        call.category = hints.value("category").toString();
+        std::lock_guard guard(lock);
+        calls.push_back(call);
+        connection.send(message.createReply(QVariant::fromValue(uint(calls.size()))));
+        return true;
+    }
+
+    std::size_t count() {
+        std::lock_guard guard(lock);
+        return calls.size();
+    }
+
+    std::mutex lock;
+    std::vector<Call> calls;
+};
+
+class PostUploadNotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        bus = korvane::testing::SessionBus::start(why);
+        if (!bus) {
+            GTEST_SKIP() << "no session bus for the test: " << why;
+        }
+    }
+
+    std::unique_ptr<korvane::testing::SessionBus> bus;
+};
+
+std::string words(NotificationEvent event, const UploadQueueState& state, bool title) {
+    const auto notification = UploadPresenter::notification(event, state, UploadText::locale());
+    return notification ? (title ? notification->title : notification->body) : "";
+}
+
+TEST_F(PostUploadNotificationTest, EachEventWithWordsIsANotifyCallOfItsOwnAndOneWithoutWordsIsNone) {
+    // Without a server on the bus a post is silent.
+    UploadQueueState ready;
+    postUploadNotification(NotificationEvent::needsDecision, ready);
+
+    FakeNotificationServer server;
+    QThread thread;
+    thread.start();
+    server.moveToThread(&thread);
+    {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "fake-notifications");
+        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(connection.registerVirtualObject("/org/freedesktop/Notifications", &server));
+        ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+
+        UploadQueueState labelled;
+        labelled.label = "Card EOS_DIGITAL";
+        postUploadNotification(NotificationEvent::needsDecision, labelled);
+        postUploadNotification(NotificationEvent::blocked, labelled);
+        ASSERT_TRUE(
+            korvane::testing::waitUntil([&] { return server.count() >= 2; }, std::chrono::seconds(5)));
+
+        // Stopped without a stop has no words; the next post shows nothing came before it.
+        postUploadNotification(NotificationEvent::stopped, labelled);
+        postUploadNotification(NotificationEvent::needsDecision, ready);
+        ASSERT_TRUE(
+            korvane::testing::waitUntil([&] { return server.count() >= 3; }, std::chrono::seconds(5)));
+
+        std::lock_guard guard(server.lock);
+        ASSERT_EQ(server.calls.size(), 3u);
+        const std::pair<NotificationEvent, UploadQueueState> expected[] = {
+            {NotificationEvent::needsDecision, labelled},
+            {NotificationEvent::blocked, labelled},
+            {NotificationEvent::needsDecision, ready},
+        };
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& call = server.calls[i];
+            EXPECT_EQ(call.appName, "Korvane");
+            EXPECT_EQ(call.replacesId, 0u) << "a new entry each time";
+            EXPECT_EQ(call.summary.toStdString(), words(expected[i].first, expected[i].second, true));
+            EXPECT_EQ(call.body.toStdString(), words(expected[i].first, expected[i].second, false));
+            EXPECT_EQ(call.actions.value(0), "default");
+            EXPECT_EQ(call.category, "upload.batch");
+        }
+        EXPECT_NE(server.calls[0].summary, server.calls[1].summary);
+        connection.unregisterService("org.freedesktop.Notifications");
+        connection.unregisterObject("/org/freedesktop/Notifications");
+    }
+    QDBusConnection::disconnectFromBus("fake-notifications");
+    thread.quit();
+    thread.wait();
+}
+
+} // namespace
