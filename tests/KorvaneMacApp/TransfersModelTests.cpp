@@ -1,5 +1,7 @@
+#include "FileChooserDriving.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/ErrorCenter.h"
 #include "KorvaneMacApp/SignIn/MacUser.h"
 #include "KorvaneMacApp/Uploads/FailureRelay.h"
@@ -11,6 +13,7 @@
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "MainActorFixture.h"
 #include "Observation/ObservationTracking.h"
+#include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/transfer/FakeTransferHalves.h"
@@ -320,6 +323,119 @@ TEST_F(TransfersModelTest, TheAccountBoxCarriesTheUserWithStorage) {
     EXPECT_EQ(account->value(), (TransferHubAccount{"u7", UploadStorage{12, 0}}));
     model->setAccount(std::nullopt);
     EXPECT_EQ(account->value(), std::nullopt);
+}
+
+// The model's open panels, offscreen: what is chosen reaches the real hub, a refused add becomes
+// one warn record and one uploads notice, and the folder panel starts in the latest card.
+struct TransfersModelChooserTest : TransfersModelTest {
+    fixtures::EnvironmentVariables environment{{"HOME", folder / "home"}};
+    ErrorCenter errors;
+
+    TransfersModelChooserTest() {
+        std::filesystem::create_directories(folder / "home");
+        model->onError = [this](std::exception_ptr error, const std::string& text) {
+            errors.report(error, describeError(error, text), ErrorCenter::Scope::uploads);
+        };
+    }
+    Task<bool> choose(bool folders) {
+        return spawn(loop, [this, folders]() -> Async<bool> {
+            co_return folders ? co_await model->chooseFolders() : co_await model->chooseFiles();
+        });
+    }
+};
+
+TEST_F(TransfersModelChooserTest, FiveThousandAndOneChosenFilesBecomeOneRecordAndOneNotice) {
+    using namespace FileChooserDriving;
+    const std::string many = folder / "home/Many";
+    std::filesystem::create_directories(many);
+    for (int i = 0; i < 5001; ++i)
+        fixtures::writeText(many + "/IMG_" + std::to_string(10000 + i) + ".jpg", "");
+
+    auto task = choose(false);
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooser->setDirectory(QString::fromStdString(many));
+    ASSERT_TRUE(shows(chooser, many, 5001));
+    chooser->view()->selectAll();
+    press(chooser, QDialogButtonBox::Open);
+    EXPECT_TRUE(loop.run(task));
+    loop.runUntilIdle();
+
+    EXPECT_EQ(photos->callsOf("prepare"), 0) << "the hub saw none of them";
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(*logged[0].member("level")->stringValue(), "warn");
+    EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
+    EXPECT_EQ(*logged[0].member("event")->stringValue(), "upload.background_failed");
+    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
+    ASSERT_EQ(errors.notices().size(), 1u);
+    EXPECT_EQ(errors.notices()[0].scope, ErrorCenter::Scope::uploads);
+    EXPECT_EQ(errors.notices()[0].message, uploadSelectionTooLarge);
+}
+
+TEST_F(TransfersModelChooserTest, AChosenFileReachesTheHubAndCancelChoosesNothing) {
+    using namespace FileChooserDriving;
+    const std::string pictures = folder / "home/Pictures";
+    std::filesystem::create_directories(pictures + "/Trip A");
+    std::filesystem::create_directories(pictures + "/Trip B");
+    fixtures::writeText(pictures + "/IMG_0001.JPG", "x");
+
+    auto cancelled = choose(true);
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    press(chooser, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(loop.run(cancelled));
+    EXPECT_TRUE(closes(chooser));
+
+    auto task = choose(false);
+    loop.runUntilIdle();
+    chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooser->setDirectory(QString::fromStdString(pictures));
+    ASSERT_TRUE(shows(chooser, pictures, 3));
+    pick(chooser, {pictures + "/Trip B", pictures + "/IMG_0001.JPG", pictures + "/Trip A"});
+    press(chooser, QDialogButtonBox::Open);
+    EXPECT_TRUE(loop.run(task));
+    // The hub walks the two (empty) folders off the main actor before its photo half sees the file.
+    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
+    const auto calls = photos->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "prepare " + pictures + "/IMG_0001.JPG"), calls.end());
+    EXPECT_TRUE(log->lines().empty());
+    EXPECT_TRUE(errors.notices().empty());
+}
+
+TEST_F(TransfersModelChooserTest, TheFolderPanelStartsInTheCardPluggedInLast) {
+    using namespace FileChooserDriving;
+    std::vector<std::string> points;
+    for (auto name : {"EOS_DIGITAL", "NIKON D850"}) {
+        points.push_back(folder / (std::string("media/ana/") + name));
+        std::filesystem::create_directories(points.back() + "/DCIM/100CANON");
+    }
+    const std::string table = folder / "mountinfo";
+    fixtures::writeText(table, "1 1 0:1 / / rw shared:1 - ext4 /dev/sda1 rw\n"
+                               "2 1 0:2 / " +
+                                   points[0] +
+                                   " rw shared:1 - vfat /dev/sdb1 rw\n"
+                                   "3 1 0:3 / " +
+                                   (folder / "media/ana/NIKON\\040D850") +
+                                   " rw shared:1 - vfat /dev/sdc1 rw\n");
+    VolumeTable volumes{table, {folder / "media/ana"}};
+    auto cards = std::make_shared<MemoryCards>([volumes] { return MemoryCards::scan(volumes); }, table);
+    cards->start();
+    model->currentCard = TransfersModel::lastCard(cards);
+
+    auto task = choose(true);
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->windowTitle(), "Choose folders to upload");
+    EXPECT_EQ(chooser->directory().toStdString(), points[1]);
+    press(chooser, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(loop.run(task));
+    EXPECT_TRUE(closes(chooser));
+    cards->stop();
 }
 
 } // namespace

@@ -301,6 +301,15 @@ void TransfersModel::fillHubOptions(TransferHubOptions& options, std::shared_ptr
     };
 }
 
+std::function<std::optional<std::string>()> TransfersModel::lastCard(std::weak_ptr<const MemoryCards> cards) {
+    return [cards = std::move(cards)]() -> std::optional<std::string> {
+        auto alive = cards.lock();
+        if (!alive || alive->cards().empty())
+            return std::nullopt;
+        return alive->cards().back().url;
+    };
+}
+
 std::function<void(std::exception_ptr, std::string)>
 TransfersModel::failureHandler(const std::weak_ptr<TransfersModel>& model) {
     return [model](std::exception_ptr error, std::string text) {

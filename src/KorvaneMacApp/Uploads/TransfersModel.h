@@ -119,6 +119,9 @@ public:
     // shows a file in its folder. `isOnline` is the computer's connectivity.
     static void fillHubOptions(TransferHubOptions& options, std::shared_ptr<HubAccountBox> account,
                                std::shared_ptr<FailureRelay> relay, std::function<bool()> isOnline);
+    // What the memory cards give `currentCard`: the folder of the last card listed (the one plugged
+    // in most recently), while the cards exist.
+    static std::function<std::optional<std::string>()> lastCard(std::weak_ptr<const MemoryCards> cards);
     // A relay handler that reaches the model while it exists.
     static std::function<void(std::exception_ptr, std::string)>
     failureHandler(const std::weak_ptr<TransfersModel>& model);
