@@ -62,4 +62,14 @@ inline void press(korvane::FileChooser* chooser, QDialogButtonBox::StandardButto
     chooser->findChild<QDialogButtonBox*>()->button(which)->click();
 }
 
+// Opens the folder, waits for its `rows` entries, selects them all and confirms.
+inline bool chooseEverythingIn(korvane::FileChooser* chooser, const std::string& folder, int rows) {
+    chooser->setDirectory(QString::fromStdString(folder));
+    if (!shows(chooser, folder, rows))
+        return false;
+    chooser->view()->selectAll();
+    press(chooser, QDialogButtonBox::Open);
+    return true;
+}
+
 } // namespace FileChooserDriving

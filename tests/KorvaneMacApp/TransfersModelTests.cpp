@@ -355,10 +355,7 @@ TEST_F(TransfersModelChooserTest, FiveThousandAndOneChosenFilesBecomeOneRecordAn
     loop.runUntilIdle();
     auto* chooser = openChooser();
     ASSERT_TRUE(chooser);
-    chooser->setDirectory(QString::fromStdString(many));
-    ASSERT_TRUE(shows(chooser, many, 5001));
-    chooser->view()->selectAll();
-    press(chooser, QDialogButtonBox::Open);
+    ASSERT_TRUE(chooseEverythingIn(chooser, many, 5001));
     EXPECT_TRUE(loop.run(task));
     loop.runUntilIdle();
 

@@ -143,10 +143,7 @@ TEST_F(UploadPanelsTest, MoreThanFiveThousandAreChosenButTheirAddBecomesANotice)
     loop.runUntilIdle();
     auto* chooser = openChooser();
     ASSERT_TRUE(chooser);
-    chooser->setDirectory(QString::fromStdString(many));
-    ASSERT_TRUE(shows(chooser, many, 5001));
-    chooser->view()->selectAll();
-    press(chooser, QDialogButtonBox::Open);
+    ASSERT_TRUE(chooseEverythingIn(chooser, many, 5001));
     EXPECT_TRUE(loop.run(task));
     loop.runUntilIdle();
     ASSERT_EQ(added.size(), 1u);

@@ -132,7 +132,8 @@ private:
     void applyReview(std::optional<UploadReviewProgress> review);
 
     Engine engine_;
-    // Made apart from the hub calls: the panels bring Qt, whose keywords clash with the hub.
+    // Made in a file of their own: the panels bring Qt Widgets, which the rest of the model does
+    // without.
     static std::shared_ptr<UploadPanels> makePanels(const std::weak_ptr<TransfersModel>& model,
                                                     const Engine& engine);
 
