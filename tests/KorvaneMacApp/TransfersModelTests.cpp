@@ -5,6 +5,7 @@
 #include "KorvaneMacApp/Runtime/ErrorCenter.h"
 #include "KorvaneMacApp/SignIn/MacUser.h"
 #include "KorvaneMacApp/Uploads/FailureRelay.h"
+#include "KorvaneMacApp/Uploads/IncomingFiles.h"
 #include "KorvaneMacApp/Uploads/TransfersModel.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
@@ -312,6 +313,28 @@ TEST_F(TransfersModelTest, BackgroundFailuresAreLoggedAndForwardedOnceEach) {
     relay->relay(std::make_exception_ptr(UploadFailure("late")), "Late");
     loop.runUntilIdle();
     EXPECT_EQ(forwarded.size(), 3u);
+}
+
+TEST_F(TransfersModelTest, FilesFromOtherProgramsReachTheHubAndARefusalBecomesABackgroundFailure) {
+    const std::string photo = folder / "IMG_0002.jpg";
+    fixtures::writeText(photo, "x");
+    IncomingFiles incoming(
+        {[] { return true; }, TransfersModel::incomingUpload(model), [](QList<QUrl>) {}, [](std::string) {}});
+    incoming.receive({QUrl::fromLocalFile(QString::fromStdString(photo)),
+                      QUrl(QStringLiteral("https://korvane.test/a.jpg"))},
+                     IncomingFiles::Destination::upload);
+    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
+    const auto calls = photos->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "prepare " + photo), calls.end());
+
+    // An add that fails in the background is logged once.
+    model->addInBackground(std::vector<std::string>(maxUploadSelection + 1, photo));
+    loop.runUntilIdle();
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
+    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
+    EXPECT_EQ(photos->callsOf("prepare"), 1);
 }
 
 TEST_F(TransfersModelTest, TheAccountBoxCarriesTheUserWithStorage) {

@@ -1,5 +1,6 @@
 #include "KorvaneMacApp/Uploads/TransfersModel.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
@@ -277,6 +278,22 @@ Async<void> TransfersModel::setAutoStart(bool on) {
 Async<void> TransfersModel::markAutoStartOffered() {
     co_await engine_.hub->setPreferences({.autoStartOffered = true});
     co_await publishHubState();
+}
+
+void TransfersModel::addInBackground(std::vector<std::string> paths) {
+    spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
+        auto model = weak.lock();
+        if (!model)
+            co_return;
+        std::exception_ptr failure;
+        try {
+            co_await model->add(paths);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && !isCancellation(failure))
+            model->reportBackgroundFailure(failure, "Couldn’t add these files");
+    });
 }
 
 Async<std::optional<std::string>> TransfersModel::localPath(std::string id) {

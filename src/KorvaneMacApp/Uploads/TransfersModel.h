@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+class QUrl;
 class QWidget;
+template <typename T> class QList;
 
 namespace korvane {
 
@@ -114,6 +116,12 @@ public:
     Async<void> setAutoStart(bool on) override;
     Async<void> markAutoStartOffered() override;
     Async<std::optional<std::string>> localPath(std::string id);
+    // Adds in a task of its own, for callers that cannot wait: a refusal becomes a background
+    // failure ("Couldn’t add these files").
+    void addInBackground(std::vector<std::string> paths);
+    // The upload hook of the files arriving from other programs: their local files, added in the
+    // background while the model exists.
+    static std::function<void(QList<QUrl>)> incomingUpload(std::weak_ptr<TransfersModel> model);
 
     // What the model gives the hub: the account it reads, where its failures go, and how it
     // shows a file in its folder. `isOnline` is the computer's connectivity.

@@ -1,6 +1,9 @@
 #include "KorvaneMacApp/Uploads/TransfersModel.h"
 #include "KorvaneMacApp/Uploads/UploadPanels.h"
 
+#include <QList>
+#include <QUrl>
+
 namespace korvane {
 
 std::shared_ptr<UploadPanels> TransfersModel::makePanels(const std::weak_ptr<TransfersModel>& model,
@@ -35,6 +38,19 @@ Async<bool> TransfersModel::chooseFiles() {
 Async<bool> TransfersModel::chooseFolders() {
     auto panels = panels_;
     co_return co_await panels->chooseFolders();
+}
+
+std::function<void(QList<QUrl>)> TransfersModel::incomingUpload(std::weak_ptr<TransfersModel> model) {
+    return [model = std::move(model)](QList<QUrl> urls) {
+        auto alive = model.lock();
+        if (!alive)
+            return;
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(urls.size()));
+        for (const QUrl& url : urls)
+            paths.push_back(url.toLocalFile().toStdString());
+        alive->addInBackground(std::move(paths));
+    };
 }
 
 } // namespace korvane
