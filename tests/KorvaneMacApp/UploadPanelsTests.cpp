@@ -1,3 +1,4 @@
+#include "FileChooserDriving.h"
 #include "KorvaneMacApp/SignIn/UploadErrorText.h"
 #include "KorvaneMacApp/Uploads/UploadPanels.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
@@ -21,6 +22,7 @@
 using namespace korvane;
 namespace fixtures = korvane::testing;
 namespace fs = std::filesystem;
+using namespace FileChooserDriving;
 
 namespace {
 
@@ -74,52 +76,6 @@ struct UploadPanelsTest : MainActorFixture {
         fs::create_directories(point + "/DCIM/100CANON");
         fixtures::writeText(point + "/README.TXT", "card notes");
         return point;
-    }
-
-    static FileChooser* openChooser() {
-        FileChooser* found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (QWidget* w : QApplication::allWidgets()) {
-                    if (auto* chooser = qobject_cast<FileChooser*>(w); chooser && chooser->isVisible())
-                        found = chooser;
-                }
-                return found != nullptr;
-            },
-            5000);
-        return found;
-    }
-
-    // Waits until the list shows `rows` entries of `path`: the file system model reads folders
-    // on a thread of its own.
-    static bool shows(FileChooser* chooser, const std::string& path, int rows) {
-        auto* model = chooser->model();
-        return QTest::qWaitFor(
-            [&] {
-                auto index = model->index(QString::fromStdString(path));
-                if (model->canFetchMore(index))
-                    model->fetchMore(index);
-                return model->rowCount(index) == rows;
-            },
-            10000);
-    }
-
-    // A chooser goes away once it is answered.
-    static bool closes(FileChooser* chooser) {
-        QPointer<FileChooser> watched = chooser;
-        return QTest::qWaitFor([&] { return watched.isNull(); }, 2000);
-    }
-
-    static void pick(FileChooser* chooser, const std::vector<std::string>& paths) {
-        for (const auto& path : paths) {
-            auto index = chooser->model()->index(QString::fromStdString(path));
-            chooser->view()->selectionModel()->select(index, QItemSelectionModel::Select |
-                                                                 QItemSelectionModel::Rows);
-        }
-    }
-
-    static void press(FileChooser* chooser, QDialogButtonBox::StandardButton which) {
-        chooser->findChild<QDialogButtonBox*>()->button(which)->click();
     }
 };
 
@@ -187,10 +143,7 @@ TEST_F(UploadPanelsTest, MoreThanFiveThousandAreChosenButTheirAddBecomesANotice)
     loop.runUntilIdle();
     auto* chooser = openChooser();
     ASSERT_TRUE(chooser);
-    chooser->setDirectory(QString::fromStdString(many));
-    ASSERT_TRUE(shows(chooser, many, 5001));
-    chooser->view()->selectAll();
-    press(chooser, QDialogButtonBox::Open);
+    ASSERT_TRUE(chooseEverythingIn(chooser, many, 5001));
     EXPECT_TRUE(loop.run(task));
     loop.runUntilIdle();
     ASSERT_EQ(added.size(), 1u);

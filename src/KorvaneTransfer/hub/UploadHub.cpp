@@ -601,17 +601,17 @@ void UploadHub::scheduleEmit() {
         });
         return;
     }
-    emit();
+    emitState();
 }
 
 void UploadHub::emitTimerFired() {
     emitTimer_ = {};
     if (!disposed_) {
-        emit();
+        emitState();
     }
 }
 
-void UploadHub::emit() {
+void UploadHub::emitState() {
     emitTimer_.cancel();
     emitTimer_ = {};
     lastEmitAt_ = clock_.now();

@@ -144,7 +144,7 @@ private:
     void yieldEvent();
     void scheduleEmit();
     void emitTimerFired();
-    void emit();
+    void emitState();
     void emitFinal(const UploadQueueState& state);
 
     // Starting.
