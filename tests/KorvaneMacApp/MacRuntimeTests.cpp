@@ -245,6 +245,22 @@ TEST_F(MacRuntimeTest, ReturningToTheApplicationRefreshesAnUnconfirmedAccountOnc
     runtime.reset();
 }
 
+// The GraphQL service's and the token recovery's session-ended handlers must not keep the
+// sign-in service (and with it the whole run) alive once the run is dropped.
+TEST_F(MacRuntimeTest, ADisposedRunIsFreedOnceDropped) {
+    accept("token-7", 7);
+    storePair("token-7");
+    runtime = make();
+    std::weak_ptr<MacAuthService> auth = runtime->auth();
+    std::weak_ptr<NetworkService> network = runtime->network();
+    loop.run(runtime->dispose());
+    runtime.reset();
+    made.clear();
+    loop.runUntilIdle();
+    EXPECT_TRUE(auth.expired());
+    EXPECT_TRUE(network.expired());
+}
+
 TEST_F(MacRuntimeTest, TheLogFolderComesFromTheVariablesEvenWhenTheConfigurationCannotBeRead) {
     writeConfig("current: [unclosed\n");
     EXPECT_EQ(resolvedLogDirectory(), home() + "/logs");

@@ -1,5 +1,6 @@
 #include "KorvaneMacApp/Runtime/SidebarChatsModel.h"
 
+#include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Locale.h"
 #include "Text/Text.h"
 #include "Text/TimeZone.h"
@@ -9,32 +10,6 @@
 namespace korvane {
 
 namespace {
-
-bool isSearchSpace(char32_t scalar) {
-    // White space and line breaks: ASCII controls 9 to 13, the next line, the line and paragraph
-    // separators and the space separators.
-    return (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029 ||
-           scalar == 0x20 || scalar == 0xA0 || scalar == 0x1680 || (scalar >= 0x2000 && scalar <= 0x200A) ||
-           scalar == 0x202F || scalar == 0x205F || scalar == 0x3000;
-}
-
-std::string_view trimmed(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const Text::DecodedScalar decoded = Text::decodeUTF8(text, begin);
-        if (!decoded.valid || !isSearchSpace(decoded.scalar))
-            break;
-        begin += decoded.length;
-    }
-    std::size_t end = begin;
-    for (std::size_t at = begin; at < text.size();) {
-        const Text::DecodedScalar decoded = Text::decodeUTF8(text, at);
-        at += decoded.length;
-        if (!decoded.valid || !isSearchSpace(decoded.scalar))
-            end = at;
-    }
-    return text.substr(begin, end - begin);
-}
 
 // Whole calendar days from the day of `from` to the day of `to`; 0 when the calendar cannot say.
 long calendarDays(SidebarChatsModel::Date from, SidebarChatsModel::Date to, const Text::TimeZone& calendar) {
@@ -58,7 +33,7 @@ long calendarDays(SidebarChatsModel::Date from, SidebarChatsModel::Date to, cons
 
 std::vector<SidebarChatsModel::Group> SidebarChatsModel::groups(std::string_view search, Date now,
                                                                 const Text::TimeZone& calendar) const {
-    const std::string_view needle = trimmed(search);
+    const std::string_view needle = trimWhiteSpaceAndNewlines(search);
     // The month headings follow the user's settings as they are now.
     const Text::Locale locale = Text::Locale::current();
     const Text::TimeZone zone = Text::TimeZone::current();
