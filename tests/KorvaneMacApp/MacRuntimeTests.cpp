@@ -256,9 +256,8 @@ TEST_F(MacRuntimeTest, ADisposedRunIsFreedOnceDropped) {
     loop.run(runtime->dispose());
     runtime.reset();
     made.clear();
-    loop.runUntilIdle();
-    EXPECT_TRUE(auth.expired());
-    EXPECT_TRUE(network.expired());
+    // The HTTP and watcher threads may still let go of their last references.
+    EXPECT_TRUE(loop.runUntil([&] { return auth.expired() && network.expired(); }, std::chrono::seconds(2)));
 }
 
 TEST_F(MacRuntimeTest, TheLogFolderComesFromTheVariablesEvenWhenTheConfigurationCannotBeRead) {
