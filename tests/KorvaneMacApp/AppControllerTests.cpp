@@ -127,7 +127,8 @@ TEST_F(AppControllerTest, TheOldRunIsDisposedWhileTheStateStillSaysReady) {
 
 TEST_F(AppControllerTest, MigrationOutcomesAreLoggedInStepOrder) {
     report = {{"cameras", {MigrationStepOutcome::Kind::failed, "cameras.json is damaged"}},
-              {"session", {MigrationStepOutcome::Kind::done, "imported the session"}}};
+              {"session", {MigrationStepOutcome::Kind::done, "imported the session"}},
+              {"somethingElse", {MigrationStepOutcome::Kind::done, "not a step of the start"}}};
     start();
     std::vector<std::string> lines;
     for (const auto& r : records()) {
@@ -142,6 +143,26 @@ TEST_F(AppControllerTest, MigrationOutcomesAreLoggedInStepOrder) {
             "info migration.step session migrated from the Electron app imported the session",
             "warn migration.failed cameras could not migrate from the Electron app cameras.json is damaged",
         }));
+}
+
+TEST_F(AppControllerTest, AMigrationWithNothingToDoLogsNothingAndOneThatThrowsDoesNotStopTheStart) {
+    start();
+    for (const auto& r : records())
+        EXPECT_FALSE(field(r, "event").starts_with("migration.")) << field(r, "event");
+
+    auto throwing = AppController::make({
+        .runMigration = [](std::string) -> Async<MigrationReport> {
+            throw std::runtime_error("the former data folder is unreadable");
+            co_return MigrationReport{};
+        },
+        .runtime = dependencies(),
+    });
+    loop.run(throwing->start());
+    EXPECT_EQ(throwing->startup().kind, Kind::ready);
+    auto failed = record("migration.failed");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(field(*failed, "err"), "the former data folder is unreadable");
+    loop.run(throwing->shutdown());
 }
 
 TEST_F(AppControllerTest, ANewAccountWithoutPhotosLandsOnTheUploadsUnlessTheUserMovedMeanwhile) {
