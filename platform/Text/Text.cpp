@@ -357,4 +357,35 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     return text.substr(0, static_cast<std::size_t>(boundary));
 }
 
+namespace {
+
+// Canonical decomposition, combining marks dropped, then full case folding: what is left of a
+// text once case and diacritics no longer count.
+icu::UnicodeString foldedForSearch(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = normalizer(false).normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size()))),
+        status);
+    icu::UnicodeString bare;
+    for (std::int32_t index = 0; index < decomposed.length();) {
+        const UChar32 scalar = decomposed.char32At(index);
+        if (u_charType(scalar) != U_NON_SPACING_MARK) {
+            bare.append(scalar);
+        }
+        index += U16_LENGTH(scalar);
+    }
+    bare.foldCase(U_FOLD_CASE_DEFAULT);
+    return bare;
+}
+
+} // namespace
+
+bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view search) {
+    const icu::UnicodeString needle = foldedForSearch(search);
+    if (needle.isEmpty()) {
+        return true;
+    }
+    return foldedForSearch(text).indexOf(needle) >= 0;
+}
+
 } // namespace korvane::Text

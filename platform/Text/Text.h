@@ -66,6 +66,11 @@ std::string lowercased(std::string_view text);
 // Full Unicode upper-casing, likewise ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 
+// True when `text` holds `search` as a substring once both are compared without regard to letter
+// case and diacritics and without any language's rules: "CAFE" is found in "Mon Café". An empty
+// search is found in every text.
+bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view search);
+
 // Each word with its first character in title case and the rest lower-cased; a word is any run
 // of characters between white space (spaces, tabs, line ends), which stays as it is. So "PRO
 // plan" and "pro PLAN" both give "Pro Plan", and "free-tier" gives "Free-tier".

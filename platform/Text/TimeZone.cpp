@@ -1,7 +1,11 @@
 #include "Text/TimeZone.h"
 
+#include "Text/Locale.h"
+
 #include <cmath>
+#include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -110,6 +114,32 @@ std::optional<TimeZone::Instant> TimeZone::startOfDay(Instant instant) const {
     }
     return Instant(std::chrono::duration_cast<Instant::duration>(
         std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(start)))));
+}
+
+std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale& locale) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where(locale.identifier().c_str());
+    std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status) || !patterns) {
+        return std::nullopt;
+    }
+    const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(u"MMMMy"), status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    format.setTimeZone(*state_->zone);
+    const auto milliseconds =
+        std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(milliseconds), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
 } // namespace korvane::Text

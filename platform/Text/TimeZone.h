@@ -8,6 +8,8 @@
 
 namespace korvane::Text {
 
+class Locale;
+
 // The fields of an instant on the Gregorian calendar in one time zone.
 struct GregorianFields {
     int year = 0;
@@ -41,6 +43,11 @@ public:
     // the first moment after it on a day whose midnight a clock change skips. None only when the
     // calendar could not be made.
     std::optional<Instant> startOfDay(Instant instant) const;
+
+    // The instant's month, in its wide form, and year as the locale writes them together on
+    // the Gregorian calendar in this zone: "March 2026" in en_US, "März 2026" in de_DE. None only
+    // when the formatter could not be made.
+    std::optional<std::string> monthAndYear(Instant instant, const Locale& locale) const;
 
     bool operator==(const TimeZone& other) const noexcept { return identifier_ == other.identifier_; }
 

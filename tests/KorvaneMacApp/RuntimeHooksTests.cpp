@@ -72,6 +72,28 @@ TEST_F(RuntimeHooksTest, ADisposerThatNeverEndsIsReportedOnceAfterTenSecondsAndL
     EXPECT_EQ(log.back(), "stuck done");
 }
 
+TEST_F(RuntimeHooksTest, AFinalStepThatNeverEndsIsReportedAfterTheLimitAndTheTakeDownFinishes) {
+    auto done = spawn(loop, [&]() -> Async<void> {
+        co_await hooks->dispose([&]() -> Async<void> {
+            log.push_back("final");
+            hooks->addDisposer(disposer("added by final"));
+            co_await clock.sleep(24h); // a service stop hung on a dead peer
+            log.push_back("final done");
+        });
+    });
+    loop.runUntilIdle();
+    clock.advance(9s);
+    EXPECT_FALSE(done.isFinished());
+    clock.advance(1s);
+    loop.run(done);
+    EXPECT_EQ(slowReports, 1);
+    EXPECT_TRUE(hooks->finished());
+    EXPECT_EQ(log, (std::vector<std::string>{"final", "added by final@10", "added by final done"}));
+    clock.advance(24h);
+    loop.runUntilIdle();
+    EXPECT_EQ(log.back(), "final done") << "left running, not cancelled";
+}
+
 TEST_F(RuntimeHooksTest, ASecondDisposeWaitsForTheFirstAndItsFinalStepNeverRuns) {
     hooks->addDisposer(disposer("A", 2s));
     auto first = spawn(loop, [&]() -> Async<void> { co_await hooks->dispose(finalStep("first final")); });

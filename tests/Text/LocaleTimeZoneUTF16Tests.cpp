@@ -105,6 +105,16 @@ TEST(TimeZone, DaysStartAtLocalMidnightAcrossClockChanges) {
     EXPECT_EQ(berlin.startOfDay(springDay + nanoseconds(999'999)), springDay);
 }
 
+TEST(TimeZone, WritesMonthAndYearAsTheLocaleDoesOnTheZonesDay) {
+    // 23:30 UTC on the last day of March is already April in Berlin.
+    const auto instant = sys_days(year(2026) / 3 / 31) + 23h + 30min;
+    const auto utc = Text::TimeZone::utc();
+    const auto berlin = *Text::TimeZone::named("Europe/Berlin");
+    EXPECT_EQ(utc.monthAndYear(instant, Text::Locale::named("en_US")), "March 2026");
+    EXPECT_EQ(berlin.monthAndYear(instant, Text::Locale::named("en_US")), "April 2026");
+    EXPECT_EQ(utc.monthAndYear(instant, Text::Locale::named("de_DE")), "März 2026");
+}
+
 TEST(UTF16, CountsAndCutsByCodeUnits) {
     const std::string emoji = "\U0001F600"; // two units
     const std::string text = "ab" + emoji + "c\u00e9";

@@ -216,3 +216,22 @@ TEST(Text, CapitalizingEachWord) {
 }
 
 } // namespace
+
+TEST(Text, SearchIgnoresCaseAndDiacriticsWithoutALanguage) {
+    struct Case {
+        const char* text;
+        const char* search;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Mon Café", "CAFE", true},     {"Mon Cafe\u0301", "café", true}, // decomposed accent in the text
+        {"cafe", "CAFÉ", true},         {"Straße", "STRASSE", true},      // full case folding
+        {"İstanbul", "istanbul", true}, {"Ångström", "angstrom", true},
+        {"Tea", "cafe", false},         {"", "a", false},
+        {"anything", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::containsIgnoringCaseAndDiacritics(c.text, c.search), c.found)
+            << c.text << " / " << c.search;
+    }
+}

@@ -7,7 +7,14 @@
 
 namespace korvane {
 
-std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, const std::string& appVersion) {
+namespace {
+
+struct AppLogging {
+    std::optional<ResolvedEnvironment> resolved;
+    ResolvedLoggingOptions options;
+};
+
+AppLogging appLogging(std::optional<LogLevel> level) {
     std::optional<ResolvedEnvironment> resolved;
     try {
         resolved = ConfigStore(KorvaneHomePaths().configPath()).resolvedEnvironment(std::nullopt);
@@ -20,6 +27,17 @@ std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, cons
     ResolvedLoggingOptions options(overrides,
                                    ResolvedLoggingOptions::Environment(variables.begin(), variables.end()),
                                    resolved ? resolved->logging : std::optional<LoggingSettings>());
+    return {std::move(resolved), std::move(options)};
+}
+
+} // namespace
+
+std::string resolvedLogDirectory() {
+    return appLogging(std::nullopt).options.directory;
+}
+
+std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, const std::string& appVersion) {
+    auto [resolved, options] = appLogging(level);
     return std::make_shared<KorvaneLogger>("desktop", appVersion,
                                            resolved ? std::optional(resolved->name) : std::nullopt, options);
 }

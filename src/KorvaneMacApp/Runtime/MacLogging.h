@@ -15,4 +15,8 @@ namespace korvane {
 // environment name; building the logger never fails. Reads files on the calling thread.
 std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, const std::string& appVersion);
 
+// The folder of the log files as the application's logger resolves it on this computer, by the
+// same rules without a preferred level; a config.yml that cannot be read still gives a folder.
+std::string resolvedLogDirectory();
+
 } // namespace korvane

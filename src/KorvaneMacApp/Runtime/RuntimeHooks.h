@@ -78,7 +78,9 @@ public:
     }
 
     // Runs the take-down once and returns when it has completed. Later calls only wait for the
-    // same take-down; their final step never runs.
+    // same take-down; their final step never runs. The final step is waited for within the same
+    // limit as a disposer: a service stop hung on a dead peer must not keep the application from
+    // quitting.
     Async<void> dispose(std::function<Async<void>()> finalStep) {
         MainActor::assertIsolated("RuntimeHooks");
         if (!disposal_) {
@@ -88,7 +90,7 @@ public:
                       [self = this->shared_from_this(), finalStep = std::move(finalStep)]() -> Async<void> {
                           co_await self->runDisposers();
                           self->components_.clear();
-                          co_await finalStep();
+                          co_await self->runDisposer(std::move(finalStep));
                           co_await self->runDisposers();
                           self->finished_ = true;
                       });
