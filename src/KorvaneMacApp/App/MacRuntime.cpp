@@ -1,4 +1,5 @@
 #include "KorvaneMacApp/App/MacRuntime.h"
+#include "KorvaneMacApp/App/TransfersAssembly.h"
 
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
@@ -184,7 +185,9 @@ Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogge
 
     ConfigStore configStore(configPath);
     std::shared_ptr<RuntimeTransfers> transfers =
-        dependencies.makeTransfers({configuration, configStore, network, auth, logger});
+        (dependencies.makeTransfers ? dependencies.makeTransfers
+                                    : makeRuntimeTransfers({.clock = dependencies.clock}))(
+            {configuration, configStore, network, auth, logger});
 
     Clock& clock = dependencies.clock ? *dependencies.clock : ContinuousClock::shared();
     std::shared_ptr<MacRuntime> runtime(new MacRuntime(Parts{
