@@ -57,15 +57,8 @@ struct TransfersAssemblyTest : RuntimeFixture {
         }
         loop.runUntilIdle();
     }
-    // GraphQL requests other than the stored pair's validation.
-    std::vector<std::string> uploadRequests() const {
-        std::vector<std::string> out;
-        for (const auto& request : server.requests(graphQLPath))
-            if (request.body.find("DesktopCurrentUser") == std::string::npos &&
-                request.body.find("DesktopFirstRun") == std::string::npos)
-                out.push_back(request.body.substr(0, 80));
-        return out;
-    }
+    // The GraphQL requests for the account's SFTP credential, which an upload asks first.
+    std::size_t credentialRequests() const { return graphQLRequests("DesktopSftpCredentials"); }
 };
 
 TEST_F(TransfersAssemblyTest, PhotoConcurrencyComesFromTheStoredPreferences) {
@@ -89,7 +82,8 @@ TEST_F(TransfersAssemblyTest, PhotoConcurrencyComesFromTheStoredPreferences) {
 TEST_F(TransfersAssemblyTest, EachEnvironmentKeepsItsOwnUploadFiles) {
     const std::string names[] = {"default", "staging"};
     for (const std::string& name : names) {
-        writeConfig("current: " + name + "\nenvironments:\n  staging:\n    apiHost: " + server.baseURL() + "\n");
+        writeConfig("current: " + name + "\nenvironments:\n  staging:\n    apiHost: " + server.baseURL() +
+                    "\n");
         start();
         auto& stack = stacks.back();
         stack.labels->record(UploadLabel{.groupId = "g-" + name,
@@ -112,7 +106,8 @@ TEST_F(TransfersAssemblyTest, EachEnvironmentKeepsItsOwnUploadFiles) {
                   std::string::npos);
         EXPECT_TRUE(std::filesystem::exists(data.videoUploadQueueFile(name)));
     }
-    EXPECT_EQ(korvane::testing::readText(data.uploadLabelsFile("staging")).find("Trip default"), std::string::npos);
+    EXPECT_EQ(korvane::testing::readText(data.uploadLabelsFile("staging")).find("Trip default"),
+              std::string::npos);
     EXPECT_EQ(korvane::testing::readText(data.uploadUnconfirmedFile("staging")).find("photo-default"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/.korvane/upload-labels.json"));
@@ -133,18 +128,24 @@ TEST_F(TransfersAssemblyTest, RestoredPhotosResumeOnlyForTheirOwnUser) {
         loop.run(store.update([&](PortableUploadState& state) {
             state = {};
             state.currentBatchId = "batch-1";
-            state.tasks.push_back(StoredUploadTask("task-1", "batch-1", "7", photo, photo, 1000, "photo.jpg", 4,
-                                                   UploadItemStatus::uploading, std::nullopt,
+            state.tasks.push_back(StoredUploadTask("task-1", "batch-1", "7", photo, photo, 1000, "photo.jpg",
+                                                   4, UploadItemStatus::uploading, std::nullopt,
                                                    "2026-01-01T00:00:00.000Z", std::nullopt));
         }));
         accept("token", c.signedIn);
         storePair("token");
 
-        const std::size_t before = uploadRequests().size();
+        const std::size_t before = credentialRequests();
         start();
         settle();
         // Resuming asks the service for the account's SFTP credential before anything is sent.
-        EXPECT_EQ(uploadRequests().size() > before, c.resumes) << ::testing::PrintToString(uploadRequests());
+        EXPECT_EQ(credentialRequests() > before, c.resumes);
+        if (!c.resumes) {
+            const auto stored = loop.run(store.read());
+            ASSERT_EQ(stored.tasks.size(), 1u);
+            EXPECT_EQ(stored.tasks[0].status(), UploadItemStatus::uploading)
+                << "another user's task is left alone";
+        }
         loop.run(runtimes.back()->dispose());
     }
 }

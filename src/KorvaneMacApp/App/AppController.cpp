@@ -1,5 +1,4 @@
 #include "KorvaneMacApp/App/AppController.h"
-#include "KorvaneMacApp/App/FormerAppMigration.h"
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
@@ -8,6 +7,7 @@
 #include "KorvaneHome/config/ConfigStore.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneMacApp/App/FormerAppMigration.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/MacLogging.h"

@@ -1,5 +1,4 @@
 #include "KorvaneMacApp/App/MacRuntime.h"
-#include "KorvaneMacApp/App/TransfersAssembly.h"
 
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
@@ -11,6 +10,7 @@
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/DeviceLoginAPIService.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneMacApp/App/TransfersAssembly.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/SidebarChatsModel.h"

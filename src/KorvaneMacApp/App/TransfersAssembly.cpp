@@ -46,7 +46,9 @@ constexpr Clock::Duration storeDebounce = std::chrono::milliseconds(250);
 // The stores' write-failure callback; it keeps the logger it writes to.
 JSONFileWriter::ErrorHandler storeFailureLog(std::shared_ptr<KorvaneLogger> logger, std::string file) {
     auto log = uploadStoreFailureLog(*logger, std::move(file));
-    return [logger = std::move(logger), log = std::move(log)](std::exception_ptr error) { log(std::move(error)); };
+    return [logger = std::move(logger), log = std::move(log)](std::exception_ptr error) {
+        log(std::move(error));
+    };
 }
 
 // The provisioner with the former application's credential file opened by its key in the secret
@@ -142,13 +144,13 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
     auto preferences = std::make_shared<UploadPreferencesFileSource>(
         preferencesFile, logger, UploadPreferences(UploadPreferencesFile::load(data.uploadsFile())));
 
-    auto labels = std::make_shared<UploadLabelsStore>(data.uploadLabelsFile(environmentName), storeDebounce,
-                                                      storeFailureLog(logger, "upload-labels"), clock, executor);
+    auto labels =
+        std::make_shared<UploadLabelsStore>(data.uploadLabelsFile(environmentName), storeDebounce,
+                                            storeFailureLog(logger, "upload-labels"), clock, executor);
     labels->load();
-    auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(data.uploadUnconfirmedFile(environmentName),
-                                                                storeDebounce,
-                                                                storeFailureLog(logger, "upload-unconfirmed"),
-                                                                clock, executor);
+    auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(
+        data.uploadUnconfirmedFile(environmentName), storeDebounce,
+        storeFailureLog(logger, "upload-unconfirmed"), clock, executor);
     unconfirmed->load();
 
     SFTPCredentialProvisioner provisioner{
@@ -188,7 +190,8 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
     auto photos = PhotoUploadManager::make(
         UploadStateStore(home.uploadStatePath()), std::move(photoDependencies),
         PhotoUploadManager::Options::make(concurrency, 4, identityConcurrency, 16), logger,
-        PhotoUploadManager::Environment{.clock = &clock, .wallClock = environment.now, .executor = &executor});
+        PhotoUploadManager::Environment{
+            .clock = &clock, .wallClock = environment.now, .executor = &executor});
 
     const DesktopVideoTransfer videoTransfer =
         DesktopVideoTransfer::make(VideoTransferAdapter::tools(), VideoTransferAdapter::api(inputs.auth));
@@ -197,8 +200,8 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
         [videoTransfer](std::string path, VideoTransferHooks hooks) {
             return runDesktopVideoTransfer(videoTransfer, std::move(path), std::move(hooks));
         },
-        [network, logger](std::vector<VideoUploadIdentity> identities, VideoQueueDependencies::Progress progress,
-                          std::function<void()> unavailable) {
+        [network, logger](std::vector<VideoUploadIdentity> identities,
+                          VideoQueueDependencies::Progress progress, std::function<void()> unavailable) {
             return DesktopVideoPreflight::existingUploads(
                 std::move(identities),
                 [network](std::vector<VideoUploadIdentity> chunk) {
