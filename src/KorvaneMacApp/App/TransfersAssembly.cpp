@@ -182,7 +182,8 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
         },
         UploadLedgerBinding{ledger, [apiHost = configuration.apiHost] { return apiHost; }}, unconfirmed);
 
-    // A stored 0 (or anything below) still uploads, one file at a time.
+    // uploads.json only ever yields 1 to 16, but a source holding less must not stall the photo
+    // half: it then uploads one file at a time.
     const int concurrency = std::max(preferences->get().concurrency, 1);
     std::optional<int> identityConcurrency;
     if (configuration.metadata.concurrency)
@@ -229,6 +230,7 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
     TransfersModel::fillHubOptions(hubOptions, hubAccount, relay, [online] { return online->isOnline(); });
     hubOptions.preferences = preferences;
     hubOptions.labels = labels;
+    hubOptions.platform = UploadPlatform::linux;
     hubOptions.clock = &clock;
     if (environment.now)
         hubOptions.now = environment.now;
