@@ -7,6 +7,7 @@
 #include "KorvaneHome/config/ConfigStore.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneMacApp/App/FormerAppMigration.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/MacLogging.h"
@@ -35,7 +36,7 @@ bool isConfigError(const std::exception_ptr& error) {
 AppController::AppController(Dependencies dependencies)
     : preferences_(DesktopDataPaths(DesktopDataPaths::defaultDirectory()))
     , logger_(makeAppLogger(preferences_.logLevel(), appVersion()))
-    , runMigration_(std::move(dependencies.runMigration))
+    , runMigration_(dependencies.runMigration ? std::move(dependencies.runMigration) : runDesktopMigration())
     , runtimeDependencies_(std::move(dependencies.runtime)) {}
 
 std::shared_ptr<AppController> AppController::make(Dependencies dependencies) {

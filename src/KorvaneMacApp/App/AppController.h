@@ -58,6 +58,7 @@ public:
     using RunMigration = std::function<Async<MigrationReport>(std::string environment)>;
 
     struct Dependencies {
+        // The former applications' state taken over from this computer's folders when absent.
         RunMigration runMigration;
         MacRuntime::Dependencies runtime;
     };

@@ -10,6 +10,7 @@
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/DeviceLoginAPIService.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneMacApp/App/TransfersAssembly.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Runtime/SidebarChatsModel.h"
@@ -184,7 +185,9 @@ Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogge
 
     ConfigStore configStore(configPath);
     std::shared_ptr<RuntimeTransfers> transfers =
-        dependencies.makeTransfers({configuration, configStore, network, auth, logger});
+        (dependencies.makeTransfers ? dependencies.makeTransfers
+                                    : makeRuntimeTransfers({.clock = dependencies.clock}))(
+            {configuration, configStore, network, auth, logger});
 
     Clock& clock = dependencies.clock ? *dependencies.clock : ContinuousClock::shared();
     std::shared_ptr<MacRuntime> runtime(new MacRuntime(Parts{

@@ -49,7 +49,8 @@ public:
     using ObserveActivation = std::function<std::function<void()>(std::function<void()>)>;
 
     struct Dependencies {
-        // Assembles the run's upload stack; never waits for any service.
+        // Assembles the run's upload stack; never waits for any service. The real stack on
+        // `clock` when absent.
         MakeTransfers makeTransfers;
         // What the sign-in rechecks, its request limits and the disposer limit run on; the
         // continuous clock when absent.
