@@ -168,6 +168,14 @@ Async<void> AppController::shutdown() {
         running.cancel();
         co_await running;
     }
+    for (Task<void>& setup : std::exchange(setupTasks_, {})) {
+        setup.cancel();
+        try {
+            co_await setup;
+        } catch (...) {
+            // A called-off set-up has nothing left to tell.
+        }
+    }
     // Also a run that the called-off start still completed.
     if (std::shared_ptr<MacRuntime> runtime = readyRuntime())
         co_await runtime->dispose();
@@ -231,13 +239,15 @@ void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
     std::shared_ptr<AccountSetup> setup = runtime->accountSetup();
     runtime->memoryCards();
     std::string id = user->id;
+    std::erase_if(setupTasks_, [](const Task<void>& task) { return task.isFinished(); });
     if (selection() != SidebarItem::tobrin) {
-        spawn(MainActor::executor(), [setup, id]() -> Async<void> { co_await setup->refresh(id); });
+        setupTasks_.push_back(
+            spawn(MainActor::executor(), [setup, id]() -> Async<void> { co_await setup->refresh(id); }));
         return;
     }
     std::weak_ptr<AppController> weakSelf = weak_from_this();
     std::weak_ptr<MacRuntime> weakRuntime = runtime;
-    spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id]() -> Async<void> {
+    setupTasks_.push_back(spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id]() -> Async<void> {
         co_await setup->refresh(id);
         // Whatever happened meanwhile wins over the landing: the user's own navigation, a route
         // or a hand-off, another account, a restart.
@@ -253,7 +263,7 @@ void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
         const std::optional<AccountSetup::Status>& status = setup->status();
         if (status && status->accountID == id && status->photoCount == 0)
             self->setSelection(SidebarItem::upload);
-    });
+    }));
 }
 
 } // namespace korvane

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -123,6 +124,9 @@ private:
     Preferences preferences_;
     std::shared_ptr<KorvaneLogger> logger_;
     Task<void> startTask_;
+    // Account set-ups still under way; shutdown calls them off and waits for them, so none
+    // finishes on an executor or services that are already gone.
+    std::vector<Task<void>> setupTasks_;
     std::function<void()> showMainWindow_;
     Observable<std::optional<TobrinHandoff>> tobrinHandoff_;
     Observable<std::optional<ScreenRoute>> pendingRoute_;
