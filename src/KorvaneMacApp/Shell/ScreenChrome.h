@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QWidgetAction>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// One item a screen puts in the main window's toolbar: its identifier and the control shown
+// (a button, a picker, a label). The screen owns it and answers with the same object for as long
+// as the item does not change; the toolbar shows the control while the screen is current.
+class ToolbarItem : public QWidgetAction {
+public:
+    ToolbarItem(QString identifier, QWidget* control, QObject* owner)
+        : QWidgetAction(owner)
+        , identifier_(std::move(identifier)) {
+        setDefaultWidget(control);
+    }
+
+    const QString& identifier() const { return identifier_; }
+
+private:
+    QString identifier_;
+};
+
+// What a screen offers the main window: its toolbar items after the fixed ones, and the window's
+// title and subtitle while it is shown. Screens are widgets that also implement this. Main actor
+// only.
+class ScreenChrome {
+public:
+    virtual ~ScreenChrome() = default;
+
+    virtual std::vector<ToolbarItem*> toolbarItems() { return {}; }
+    // None: the sidebar item's own title.
+    virtual std::optional<QString> chromeTitle() const { return std::nullopt; }
+    virtual std::optional<QString> chromeSubtitle() const { return std::nullopt; }
+
+    // Installed by the window while the screen is on show; a screen calls `chromeChanged` when
+    // its items, title or subtitle changed.
+    void setChromeChangedHandler(std::function<void()> handler) {
+        chromeChangedHandler_ = std::move(handler);
+    }
+    void chromeChanged() const {
+        if (chromeChangedHandler_)
+            chromeChangedHandler_();
+    }
+
+private:
+    std::function<void()> chromeChangedHandler_;
+};
+
+} // namespace korvane

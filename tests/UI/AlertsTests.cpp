@@ -1,0 +1,89 @@
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "UI/Alerts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+struct AlertsTest : ::testing::Test {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    QWidget window;
+
+    AlertsTest() {
+        window.resize(400, 300);
+        window.show();
+    }
+
+    QMessageBox* openAlert() {
+        QMessageBox* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                loop.runUntilIdle();
+                found = window.findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
+                return found && found->isVisible();
+            },
+            2000);
+        return found;
+    }
+
+    QAbstractButton* button(QMessageBox* box, const QString& title) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == title)
+                return b;
+        return nullptr;
+    }
+};
+
+TEST_F(AlertsTest, AnswersTheChosenButtonAsASheetOfTheWindow) {
+    AlertOptions options;
+    options.message = QStringLiteral("Quit while uploading?");
+    options.buttons = {QStringLiteral("Keep Uploading"), QStringLiteral("Quit")};
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runAlert(options, &window); });
+    QMessageBox* box = openAlert();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QStringLiteral("Quit while uploading?"));
+    QTest::mouseClick(button(box, QStringLiteral("Quit")), Qt::LeftButton);
+    EXPECT_EQ(loop.run(answer), 1);
+}
+
+TEST_F(AlertsTest, ReturnAndEscape) {
+    struct Case {
+        bool destructive;
+        int key;
+        int expected; // -2: still open
+    };
+    for (const Case& c : {Case{false, Qt::Key_Return, 0}, Case{false, Qt::Key_Escape, 1},
+                          Case{true, Qt::Key_Return, -2}, Case{true, Qt::Key_Escape, 1}}) {
+        AlertOptions options;
+        options.message = QStringLiteral("Clear history?");
+        options.buttons = {QStringLiteral("Clear"), QStringLiteral("Cancel")};
+        options.firstIsDestructive = c.destructive;
+        options.cancelIndex = 1;
+        auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runAlert(options, &window); });
+        QPointer<QMessageBox> box = openAlert();
+        ASSERT_FALSE(box.isNull());
+        QTest::keyClick(box, Qt::Key(c.key));
+        loop.runUntilIdle();
+        if (c.expected == -2) {
+            EXPECT_FALSE(answer.isFinished()) << "Return chose the destructive button";
+            QTest::keyClick(box, Qt::Key_Escape);
+            EXPECT_EQ(loop.run(answer), 1);
+        } else {
+            EXPECT_EQ(loop.run(answer), c.expected) << c.destructive << " " << c.key;
+        }
+        (void)QTest::qWaitFor([&] { return box.isNull(); }, 1000);
+    }
+}
+
+} // namespace
