@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QVBoxLayout>
+#include <unistd.h>
 
 using namespace korvane;
 using namespace korvane::signintest;
@@ -492,4 +494,122 @@ TEST_F(SignInScreenTest, RendersEachStepInLightAndDark) {
     key(Qt::Key_Escape);
     startBrowser(inAWhile(std::chrono::seconds(75)));
     save("waiting");
+}
+
+// The screen in a window of a real X server (Xvfb, its socket only), driven by the server's own
+// keyboard input (xdotool): the browser is handed to the xdg-open first on PATH, and a password
+// and a code typed into the window sign in against the loopback service.
+TEST_F(SignInScreenTest, TypedIntoARealWindowTheBrowserOpensAndAPasswordAndCodeSignIn) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (korvane::testing::runCommand({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    const std::string bin = folder.path() + "/bin";
+    const std::string record = folder.path() + "/opened.txt";
+    QDir().mkpath(QString::fromStdString(bin));
+    {
+        QFile script(QString::fromStdString(bin + "/xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n")
+                         .arg(QString::fromStdString(record))
+                         .toUtf8());
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // A display of our own: a number nobody holds, and its lock then names our server.
+    std::string display;
+    std::unique_ptr<korvane::testing::ChildProcess> xvfb;
+    for (int n = 120 + ::getpid() % 400, tries = 0; tries < 20 && !xvfb; ++n, ++tries) {
+        const QString lock = QString("/tmp/.X%1-lock").arg(n);
+        if (QFile::exists(lock) || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+            continue;
+        }
+        auto server = std::make_unique<korvane::testing::ChildProcess>(
+            std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0",
+                                     "1280x900x24"},
+            folder.path() + "/xvfb.log");
+        const bool ours = korvane::testing::waitUntil(
+            [&] {
+                return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+                       korvane::testing::readText(lock.toStdString()).find(std::to_string(server->pid())) !=
+                           std::string::npos;
+            },
+            std::chrono::seconds(5));
+        if (ours) {
+            display = ":" + std::to_string(n);
+            xvfb = std::move(server);
+        }
+    }
+    ASSERT_TRUE(xvfb) << korvane::testing::readText(folder.path() + "/xvfb.log");
+    korvane::testing::EnvironmentVariables environment{
+        {"DISPLAY", display},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"PATH", bin + ":" + qEnvironmentVariable("PATH").toStdString()}};
+
+    accept("new-token", 9, "Bo");
+    server.route(loginPath, ScriptedResponse::json(200, challengeAnswer));
+    server.route(codePath, ScriptedResponse::json(200, envelope(tokens("new-token", "new-refresh",
+                                                                       ",\"user\":" + userRecord(9, "")))));
+    server.route(deviceStartPath,
+                 ScriptedResponse::json(200, envelope(R"({"sessionId":"s-1","pollToken":"pt",)"
+                                                      R"("expiresAt":"2099-01-01T00:00:00Z",)"
+                                                      R"("pollIntervalSeconds":5})")));
+    server.route(std::string(deviceStartPath) + "/s-1/token",
+                 ScriptedResponse::json(200, envelope(R"({"status":"pending"})")));
+
+    const std::string log = folder.path() + "/helper.log";
+    korvane::testing::ChildProcess helper({KORVANE_SIGNIN_SCREEN_HELPER, server.baseURL(), webBase()}, log);
+    auto said = [&](const std::string& line) {
+        return korvane::testing::waitUntil(
+            [&] {
+                QFile file(QString::fromStdString(log));
+                return file.open(QIODevice::ReadOnly) &&
+                       file.readAll().contains(QByteArray::fromStdString(line));
+            },
+            std::chrono::seconds(15));
+    };
+    auto xdotool = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xdotool");
+        const auto result = korvane::testing::runCommand(arguments, {}, std::chrono::seconds(20));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result.output;
+    };
+    ASSERT_TRUE(said("status unauthenticated")) << korvane::testing::readText(log);
+    std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "Korvane sign-in test"});
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowfocus", "--sync", window});
+
+    // Return presses "Continue in Browser": the approval page goes to xdg-open.
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(korvane::testing::waitUntil([&] { return QFile::exists(QString::fromStdString(record)); },
+                                            std::chrono::seconds(15)))
+        << korvane::testing::readText(log);
+    ASSERT_TRUE(said("status devicePending"));
+    EXPECT_EQ(korvane::testing::readText(record), webBase() + "/auth/device/s-1\n");
+
+    // Escape cancels; Tab and Space open the form; the password and the code sign in.
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            const std::string text = korvane::testing::readText(log);
+            return text.rfind("status unauthenticated") > text.find("status devicePending");
+        },
+        std::chrono::seconds(15)));
+    xdotool({"key", "Tab", "space"});
+    xdotool({"type", "--delay", "5", "ana@example.com"});
+    xdotool({"key", "Tab"});
+    xdotool({"type", "--delay", "5", "secret"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(said("status twoFactor")) << korvane::testing::readText(log);
+    xdotool({"type", "--delay", "5", "123456"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(said("status authenticated")) << korvane::testing::readText(log);
+    ASSERT_TRUE(
+        korvane::testing::waitUntil([&] { return helper.exited().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(helper.exited(), 0);
+    EXPECT_EQ(stored(), (StoredCredentials{"new-token", "new-refresh"}));
+    const auto login = JSONValue::fromJSONString(server.requests(loginPath).back().body);
+    EXPECT_EQ(*(*login)["email"]->stringValue(), "ana@example.com");
+    EXPECT_EQ(*(*login)["password"]->stringValue(), "secret");
 }
