@@ -115,6 +115,20 @@ struct SignInScreenTest : SignInServiceTest {
         key(Qt::Key_Return);
         settleUntil([&] { return auth->status() == Status::devicePending && step() == SignInStep::waiting; });
     }
+    // The screen as it is now, in light and in dark, as PNG files under the build folder.
+    void saveLightAndDark(const std::string& name) {
+        QDir().mkpath(KORVANE_TEST_RENDER_DIR);
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::setApplication(appearance);
+            settle();
+            const QString path = QString::fromStdString(std::string(KORVANE_TEST_RENDER_DIR) + "/sign-in-" +
+                                                        name + "-" + suffix + ".png");
+            EXPECT_TRUE(screen->grab().save(path)) << path.toStdString();
+        }
+        Appearance::setApplication(std::nullopt);
+        settle();
+    }
     std::string inAWhile(std::chrono::seconds seconds) const {
         return ISO8601Timestamp::string(wallBase + clock.now().time_since_epoch() + seconds);
     }
@@ -465,35 +479,39 @@ TEST_F(SignInScreenTest, RendersEachStepInLightAndDark) {
     build();
     startUp();
     open();
-    QDir().mkpath(KORVANE_TEST_RENDER_DIR);
-    auto save = [&](const std::string& name) {
-        for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
-            Appearance::setApplication(appearance);
-            settle();
-            const QString path = QString::fromStdString(std::string(KORVANE_TEST_RENDER_DIR) + "/sign-in-" +
-                                                        name + "-" + suffix + ".png");
-            EXPECT_TRUE(screen->grab().save(path)) << path.toStdString();
-        }
-        Appearance::setApplication(std::nullopt);
-        settle();
-    };
-    save("choices");
+    saveLightAndDark("choices");
     openEmailForm();
     v().email->setText("ana@example");
     key(Qt::Key_Return);
-    save("email");
+    saveLightAndDark("email");
     server.route(loginPath, ScriptedResponse::json(200, challengeAnswer));
     v().email->setText("ana@example.com");
     typeInto(v().password, "secret");
     key(Qt::Key_Return);
     settleUntil([&] { return step() == SignInStep::code; });
     typeInto(v().code, "123 456");
-    save("code");
+    saveLightAndDark("code");
     key(Qt::Key_Escape);
     key(Qt::Key_Escape);
     startBrowser(inAWhile(std::chrono::seconds(75)));
-    save("waiting");
+    saveLightAndDark("waiting");
+}
+
+TEST_F(SignInScreenTest, RendersTheNoticesInLightAndDark) {
+    Brand::registerFonts(korvane::testing::brandFontsFolder());
+    toolSignsIn("old-token", "old-refresh");
+    server.route(refreshPath, ScriptedResponse::text(200, portal));
+    build();
+    startUp();
+    open();
+    ASSERT_TRUE(v().notice->isVisible());
+    saveLightAndDark("choices-retry");
+    startBrowser(inAWhile(std::chrono::seconds(600)));
+    server.route(std::string(deviceStartPath) + "/s-1/token",
+                 ScriptedResponse::json(500, R"({"code":500,"msg":"Internal error"})"));
+    clock.advance(std::chrono::seconds(5));
+    settleUntil([&] { return v().waitingNotice->isVisible(); });
+    saveLightAndDark("waiting-trouble");
 }
 
 // The screen in a window of a real X server (Xvfb, its socket only), driven by the server's own
