@@ -74,7 +74,22 @@ struct SignInScreenTest : SignInServiceTest {
         settle();
     }
     const SignInViewController::Views& v() const { return screen->views(); }
-    SignInStep step() const { return *screen->shownStep(); }
+    int visibleSteps() const {
+        int n = 0;
+        for (QWidget* s : {v().choices, v().emailStep, v().codeStep, v().waitingStep}) {
+            n += s->isVisible();
+        }
+        return n;
+    }
+    // The step on screen; only its stack is visible, and "Back" only on the form and the code.
+    SignInStep step() const {
+        const SignInStep shown = *screen->shownStep();
+        QWidget* stacks[] = {v().choices, v().emailStep, v().codeStep, v().waitingStep};
+        EXPECT_EQ(visibleSteps(), 1);
+        EXPECT_TRUE(stacks[static_cast<int>(shown)]->isVisible());
+        EXPECT_EQ(v().backButton->isVisible(), shown == SignInStep::email || shown == SignInStep::code);
+        return shown;
+    }
     void key(int k) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : screen;
         QTest::keyClick(target, static_cast<Qt::Key>(k));
@@ -97,13 +112,6 @@ struct SignInScreenTest : SignInServiceTest {
         }
         const auto json = JSONValue::fromJSONString(requests.back().body);
         return *(*json)[field]->stringValue();
-    }
-    int visibleSteps() const {
-        int n = 0;
-        for (QWidget* s : {v().choices, v().emailStep, v().codeStep, v().waitingStep}) {
-            n += s->isVisible();
-        }
-        return n;
     }
     void startBrowser(const std::string& expiresAt) {
         server.route(
