@@ -567,9 +567,18 @@ TEST_F(SignInScreenTest, TypedIntoARealWindowTheBrowserOpensAndAPasswordAndCodeS
         }
     }
     ASSERT_TRUE(xvfb) << korvane::testing::readText(folder.path() + "/xvfb.log");
+    const std::string suppressions = folder.path() + "/lsan.supp";
+    {
+        QFile file(QString::fromStdString(suppressions));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libdbus-1.so\n");
+    }
     korvane::testing::EnvironmentVariables environment{
         {"DISPLAY", display},
         {"QT_QPA_PLATFORM", "xcb"},
+        // The desktop's D-Bus library keeps a buffer to the end of the process; in a sanitizer
+        // build that is not the helper's leak.
+        {"LSAN_OPTIONS", "suppressions=" + suppressions},
         {"PATH", bin + ":" + qEnvironmentVariable("PATH").toStdString()}};
 
     accept("new-token", 9, "Bo");
@@ -633,7 +642,7 @@ TEST_F(SignInScreenTest, TypedIntoARealWindowTheBrowserOpensAndAPasswordAndCodeS
     ASSERT_TRUE(said("status authenticated")) << korvane::testing::readText(log);
     ASSERT_TRUE(
         korvane::testing::waitUntil([&] { return helper.exited().has_value(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(helper.exited(), 0);
+    EXPECT_EQ(helper.exited(), 0) << korvane::testing::readText(log);
     EXPECT_EQ(stored(), (StoredCredentials{"new-token", "new-refresh"}));
     const auto login = JSONValue::fromJSONString(server.requests(loginPath).back().body);
     EXPECT_EQ(*(*login)["email"]->stringValue(), "ana@example.com");
