@@ -192,7 +192,10 @@ TEST_F(SignInScreenTest, SendsTheTrimmedAddressAndThePasswordAsTyped) {
     startUp();
     open();
     openEmailForm();
-    server.route(loginPath, ScriptedResponse::json(401, R"({"code":401,"msg":"Wrong email or password."})"));
+    // Held until the screen has been seen busy.
+    server.route(
+        loginPath,
+        gated(ScriptedResponse::json(401, R"({"code":401,"msg":"Wrong email or password."})"), "login"));
     // 256 characters, spaces included, pass and are sent untouched.
     const std::string password = " " + std::string(254, 'p') + " ";
     v().email->setText("  ana@example.com \t");
@@ -200,6 +203,7 @@ TEST_F(SignInScreenTest, SendsTheTrimmedAddressAndThePasswordAsTyped) {
     key(Qt::Key_Return);
     EXPECT_EQ(v().signInButton->text(), "Signing In…");
     EXPECT_FALSE(v().browserButton->isEnabled());
+    server.openGate("login");
     settleUntil([&] { return !screen->state().signingIn; });
     EXPECT_EQ(loginBody("email"), "ana@example.com");
     EXPECT_EQ(loginBody("password"), password);
