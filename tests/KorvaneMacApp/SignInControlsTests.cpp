@@ -2,6 +2,7 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/SettingsSeparator.h"
 #include "KorvaneMacApp/SignInScreen/SignInControls.h"
+#include "KorvaneMacApp/SignInScreen/SignInStepLayout.h"
 #include "UI/Announcements.h"
 #include "UI/ResourceImage.h"
 #include "UI/SymbolImage.h"
@@ -257,4 +258,35 @@ TEST_F(SignInControlsTest, TheSeparatorIsAHairlineThatFollowsTheAppearance) {
     EXPECT_NEAR(separator.color().alphaF(), 0.7, 0.01);
     Appearance::setApplication(AppearanceName::darkAqua);
     EXPECT_EQ(separator.color().rgb(), rgb(0x262626).rgb());
+}
+
+TEST_F(SignInControlsTest, AStepClosesUpAroundAHiddenViewAndTheSpaceAfterIt) {
+    auto* step = new QWidget(&window);
+    auto* layout = new SignInStepLayout(step);
+    QWidget* views[3];
+    const int widths[] = {72, 360, 200};
+    for (int i = 0; i < 3; ++i) {
+        views[i] = new QWidget;
+        views[i]->setFixedSize(widths[i], 40);
+        layout->addView(views[i], 10 * (i + 1));
+    }
+    step->setFixedWidth(360);
+    showActive();
+    auto place = [&] {
+        layout->setGeometry(QRect(0, 0, 360, layout->heightForWidth(360)));
+        return layout->heightForWidth(360);
+    };
+    // 40 + 10 + 40 + 20 + 40: the last view's space is never added.
+    EXPECT_EQ(place(), 150);
+    EXPECT_EQ(views[0]->geometry(), QRect(144, 0, 72, 40)) << "centred across the step";
+    EXPECT_EQ(views[1]->geometry(), QRect(0, 50, 360, 40));
+    EXPECT_EQ(views[2]->geometry(), QRect(80, 110, 200, 40));
+    views[1]->hide();
+    EXPECT_EQ(place(), 90);
+    EXPECT_EQ(views[2]->geometry().top(), 50) << "the hidden view's space goes with it";
+    layout->setSpaceAfter(views[0], 24);
+    EXPECT_EQ(place(), 104);
+    EXPECT_EQ(layout->spaceAfter(views[0]), 24);
+    views[2]->hide();
+    EXPECT_EQ(place(), 40);
 }
