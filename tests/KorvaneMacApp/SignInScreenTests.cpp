@@ -314,7 +314,10 @@ TEST_F(SignInScreenTest, ReturnAndEscapeActPerStep) {
     EXPECT_TRUE(v().passwordShown->isVisible());
     EXPECT_EQ(v().passwordShown->text(), "secret");
     EXPECT_EQ(v().reveal->accessibleName(), "Hide Password");
-    v().passwordShown->setFocus();
+    EXPECT_EQ(v().reveal->toolTip(), "Hide Password");
+    EXPECT_EQ(QApplication::focusWidget(), v().passwordShown) << "the edit goes on in the field now shown";
+    EXPECT_EQ(v().passwordShown->cursorPosition(), 6);
+    EXPECT_EQ(v().password->text(), "") << "the concealed field keeps no copy";
     key(Qt::Key_Escape);
     EXPECT_EQ(step(), SignInStep::choices);
     EXPECT_FALSE(v().passwordShown->isVisible());
