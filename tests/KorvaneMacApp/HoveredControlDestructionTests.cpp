@@ -3,6 +3,7 @@
 #include "KorvaneMacApp/Kit/LinkButton.h"
 #include "KorvaneMacApp/Kit/PillButton.h"
 #include "KorvaneMacApp/Kit/SegmentedPicker.h"
+#include "KorvaneMacApp/SignInScreen/SignInControls.h"
 
 #include <QTest>
 #include <functional>
@@ -54,6 +55,12 @@ std::vector<KitControl> kitControls() {
              return picker;
          },
          [](QWidget* w) { return static_cast<SegmentedPicker*>(w)->hovered().has_value(); }},
+        // The sign-in screen goes away under the pointer the moment its "Verify" signs in.
+        {"SignInButton",
+         [](QWidget* parent) {
+             return new SignInButton("Verify", SignInButton::Tone::ink, std::nullopt, false, parent);
+         },
+         [](QWidget* w) { return static_cast<SignInButton*>(w)->isHovering(); }},
     };
 }
 

@@ -35,6 +35,10 @@ std::string deviceName() {
     return std::string(name.data(), ::strnlen(name.data(), name.size()));
 }
 
+std::string serviceWebDomain() {
+    return std::string(webDomain);
+}
+
 bool isTrustedWebURL(std::string_view url, std::string_view webOrigin) {
     auto parts = URLComponents::parse(url);
     if (!parts || parts->scheme != "https" || parts->host.empty()) {

@@ -9,6 +9,8 @@ namespace korvane {
 std::string appVersion();
 // The build number the build was given ("0" when none).
 std::string appBuildNumber();
+// The service's public web domain, a setting of the build (such as "korvane.com").
+std::string serviceWebDomain();
 // This computer's network host name as the system reports it to the process; "Linux" when that
 // is empty. A new upload credential is named after it.
 std::string deviceName();
