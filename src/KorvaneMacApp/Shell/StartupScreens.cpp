@@ -1,0 +1,220 @@
+#include "KorvaneMacApp/Shell/StartupScreens.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Runtime/DescribeError.h"
+#include "KorvaneMacApp/Shell/OpenURL.h"
+#include "KorvaneMacApp/Shell/ShellSymbols.h"
+#include "KorvaneMacApp/SignIn/UploadErrorText.h"
+#include "UI/Animation.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+void paintWindowBackground(QWidget* widget) {
+    QPainter painter(widget);
+    painter.fillRect(widget->rect(), Brand::background().resolve(widget));
+}
+
+Label* makeLabel(const std::string& text, const Font& font, const DynamicColor& color, QWidget* parent) {
+    auto* label = new Label(text, parent);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setAlignment(Label::Alignment::center);
+    label->setMaximumNumberOfLines(0);
+    return label;
+}
+
+// A column of rows centred in `host`, at most `maxWidth` wide.
+QVBoxLayout* centredColumn(QWidget* host, int maxWidth, int spacing) {
+    auto* column = new QWidget(host);
+    if (maxWidth > 0)
+        column->setMaximumWidth(maxWidth);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    auto* outer = new QVBoxLayout(host);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    return stack;
+}
+
+} // namespace
+
+// The spinning ring of the boot screen; still under reduce motion.
+class BootView::Spinner final : public QWidget {
+public:
+    explicit Spinner(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(32, 32);
+        setAccessibleName(QString());
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        if (!AccessibilitySettings::reduceMotion())
+            timer_.start();
+    }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = SystemColor::secondaryLabel().resolve(this);
+        for (int i = 0; i < 12; ++i) {
+            QColor c = colour;
+            c.setAlphaF(0.25 + 0.75 * double((i * 30 + 360 - angle_) % 360) / 360.0);
+            painter.save();
+            painter.translate(width() / 2.0, height() / 2.0);
+            painter.rotate(i * 30);
+            painter.setPen(QPen(c, 2.5, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, -8), QPointF(0, -13));
+            painter.restore();
+        }
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+BootView::BootView(std::string text, QWidget* parent)
+    : QWidget(parent)
+    , text_(std::move(text)) {
+    setObjectName(QStringLiteral("KorvaneBoot"));
+    auto* stack = centredColumn(this, 0, 12);
+    stack->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
+    auto* label =
+        makeLabel(text_, Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel(), this);
+    stack->addWidget(label);
+    setAccessibleName(QString::fromStdString(text_));
+    setAccessibleDescription(QStringLiteral("progress indicator"));
+}
+
+void BootView::paintEvent(QPaintEvent*) {
+    paintWindowBackground(this);
+}
+
+RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string message, bool canOpenConfig,
+                           QWidget* parent)
+    : QWidget(parent)
+    , app_(std::move(app)) {
+    setObjectName(QStringLiteral("KorvaneRecovery"));
+    auto* stack = centredColumn(this, 480, 10);
+
+    class Icon final : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            auto image = SymbolImage::named("exclamationmark.triangle.fill", 34);
+            if (!image)
+                return;
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QSizeF size = image->size();
+            image->paint(painter,
+                         QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                                size.height()),
+                         SystemColor::orange().resolve(this));
+        }
+    };
+    auto* glyph = new Icon(this);
+    glyph->setFixedSize(40, 40);
+    stack->addWidget(glyph, 0, Qt::AlignHCenter);
+
+    stack->addWidget(makeLabel("Startup needs attention",
+                               Brand::textStyleFont(TextStyle::subheadline, FontWeight::medium()),
+                               SystemColor::secondaryLabel(), this));
+    stack->addWidget(makeLabel("Korvane couldn’t finish opening",
+                               Brand::textStyleFont(TextStyle::title2, FontWeight::semibold()),
+                               SystemColor::label(), this));
+    auto* messageLabel =
+        makeLabel(message, Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel(), this);
+    messageLabel->setPreferredMaxLayoutWidth(448);
+    messageLabel->setObjectName(QStringLiteral("message"));
+    stack->addWidget(messageLabel);
+    stack->addSpacing(6); // 16 after the message
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* tryAgain = new QPushButton(QStringLiteral("Try Again"), this);
+    tryAgain->setIcon(shellSymbolIcon("arrow.clockwise", SystemColor::label().resolve(this), 13));
+    tryAgain->setDefault(true);
+    tryAgain_ = tryAgain;
+    connect(tryAgain, &QPushButton::clicked, this, [this] { retryStartup(); });
+    buttons->addWidget(tryAgain);
+    if (canOpenConfig) {
+        openConfig_ = new QPushButton(QStringLiteral("Open Config"), this);
+        openConfig_->setIcon(shellSymbolIcon("doc.badge.gearshape", SystemColor::label().resolve(this), 13));
+        connect(openConfig_, &QPushButton::clicked, this, [this] { openConfig(); });
+        buttons->addWidget(openConfig_);
+    }
+    buttons->addStretch();
+    stack->addLayout(buttons);
+    stack->addWidget(makeLabel("The window will stay open while you fix the problem.",
+                               Brand::textStyleFont(TextStyle::footnote), SystemColor::tertiaryLabel(),
+                               this));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void RecoveryView::retryStartup() {
+    MainActor::assertIsolated("retryStartup");
+    if (!tryAgain_ || !tryAgain_->isEnabled())
+        return;
+    tryAgain_->setEnabled(false);
+    QPointer<QPushButton> button = tryAgain_;
+    spawn(MainActor::executor(), [app = app_, button]() -> Async<void> {
+        if (app->startup().kind != AppController::Startup::Kind::ready)
+            co_await app->start();
+        if (button)
+            button->setEnabled(true);
+    });
+}
+
+void RecoveryView::openConfig() {
+    MainActor::assertIsolated("openConfig");
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(KorvaneHomePaths{}.configPath()));
+    if (openWithDesktop(file))
+        return;
+    auto error = std::make_exception_ptr(UploadErrorText("Unable to open the configuration file"));
+    app_->errors().report(error, describeError(error, "The action did not complete"),
+                          ErrorCenterScope::config);
+}
+
+void RecoveryView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        retryStartup();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RecoveryView::paintEvent(QPaintEvent*) {
+    paintWindowBackground(this);
+}
+
+} // namespace korvane
