@@ -351,6 +351,41 @@ TEST_F(ShellTest, TheOpenChatsRowIsSelectedAndTheAssistantsRowStartsANewChat) {
     EXPECT_EQ(app->selection(), SidebarItem::profile);
 }
 
+TEST_F(ShellTest, AChangedTitleUpdatesInPlaceAndOnlyChatsGetAMenuWhoseItemsFollowTheHooks) {
+    signIn();
+    makeWindow();
+    auto chats = app->readyRuntime()->sidebarChats();
+    const auto now = std::chrono::system_clock::now();
+    chats->setEntries({{"c1", "Iceland", now}, {"c2", "Norway", now}});
+    chats->setOpenChatID("c2");
+    settle();
+    SidebarOutline* outline = sidebar()->outline();
+    QPointer<QWidget> cell = outline->cellAt(outline->rowOf(SidebarNode::chat("c1")));
+    const int selected = outline->selectedRow();
+    chats->setEntries({{"c1", "Iceland in June", now}, {"c2", "Norway", now}});
+    settle();
+    ASSERT_TRUE(cell) << "the same rows keep their cells";
+    EXPECT_EQ(dynamic_cast<SidebarChatCell*>(cell.data())->title(), "Iceland in June");
+    EXPECT_EQ(outline->selectedRow(), selected);
+
+    for (const auto& node : {SidebarNode::ofItem(SidebarItem::library), SidebarNode::section("Chats"),
+                             SidebarNode::chatGroup("Today"), SidebarNode::chat("gone")}) {
+        std::unique_ptr<QMenu> menu(sidebar()->makeContextMenu(node));
+        EXPECT_TRUE(menu->isEmpty());
+    }
+    std::unique_ptr<QMenu> menu(sidebar()->makeContextMenu(SidebarNode::chat("c1")));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Rename…");
+    EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "no hook yet";
+    std::vector<std::string> renamed;
+    chats->rename = [&](const SidebarChatsModel::Entry& entry) { renamed.push_back(entry.id); };
+    menu.reset(sidebar()->makeContextMenu(SidebarNode::chat("c1")));
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(renamed, std::vector<std::string>{"c1"});
+}
+
 TEST_F(ShellTest, ShowMoreLoadsAndIsNeverSelectedAndHeadersCannotBeSelected) {
     signIn();
     makeWindow();

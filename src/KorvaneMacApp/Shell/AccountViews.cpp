@@ -11,6 +11,7 @@
 #include "KorvaneMacApp/Uploads/UploadsSource.h"
 #include "KorvaneTransfer/presentation/UploadNotifications.h"
 #include "UI/Alerts.h"
+#include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 
@@ -38,27 +39,13 @@ Label* makeLabel(const std::string& text, const Font& font, const DynamicColor& 
     return label;
 }
 
-class Chevron final : public QWidget {
-public:
-    explicit Chevron(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(12, 14);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        auto image = shellSymbol("chevron.up.chevron.down", 10);
-        if (!image)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size = image->size();
-        image->paint(
-            painter,
-            QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()),
-            SystemColor::tertiaryLabel().resolve(this));
-    }
-};
+ImageView* makeChevron(QWidget* parent) {
+    auto* chevron = new ImageView(parent);
+    chevron->setImage(shellSymbol("chevron.up.chevron.down", 10));
+    chevron->setTint(SystemColor::tertiaryLabel());
+    chevron->setFixedSize(12, 14);
+    return chevron;
+}
 
 class PlanBadge final : public QWidget {
 public:
@@ -130,7 +117,7 @@ AccountRowView::AccountRowView(QWidget* parent)
     row->setSpacing(9);
     row->addWidget(avatar_, 0, Qt::AlignVCenter);
     row->addLayout(text, 1);
-    row->addWidget(new Chevron(this), 0, Qt::AlignVCenter);
+    row->addWidget(makeChevron(this), 0, Qt::AlignVCenter);
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QStringLiteral("Account"));
     setAttribute(Qt::WA_Hover);

@@ -4,14 +4,19 @@
 #include "Concurrency/Task.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Shell/RootViewController.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/WindowChromeController.h"
 #include "UI/Alerts.h"
+#include "UI/Appearance.h"
+#include "UI/SystemColor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +27,30 @@ namespace korvane {
 namespace {
 
 constexpr const char* controllerProperty = "korvaneMainWindowController";
+
+// The stock widgets of the window (the toolbar, the search field, the menus) in the window's
+// own appearance, which the desktop's palette does not follow.
+QPalette windowPalette(const QWidget* window) {
+    const bool dark = Brand::isDark(Appearance::effective(window));
+    QPalette palette = QApplication::palette();
+    const QColor text = SystemColor::label().resolve(window);
+    const QColor secondary = SystemColor::secondaryLabel().resolve(window);
+    const QColor sidebar = dark ? QColor(0x1c, 0x1c, 0x1e) : QColor(0xf0, 0xf0, 0xf0);
+    const QColor field = dark ? QColor(0x2a, 0x2a, 0x2c) : QColor(0xff, 0xff, 0xff);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, sidebar);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, field);
+        palette.setColor(group, QPalette::AlternateBase, sidebar);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, field);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::PlaceholderText, secondary);
+        palette.setColor(group, QPalette::Highlight, Brand::accent().resolve(window));
+        palette.setColor(group, QPalette::HighlightedText, Brand::onAccent().resolve(window));
+    }
+    return palette;
+}
 
 } // namespace
 
@@ -39,6 +68,11 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (Appearance::affects(event))
+            setPalette(windowPalette(this));
+        return QMainWindow::event(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         MainActor::assertIsolated("windowShouldClose");
         if (owner_)
@@ -76,6 +110,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     window->setMinimumSize(980, 680);
     window->resize(1320, 860);
     window->setUnifiedTitleAndToolBarOnMac(true);
+    window->setPalette(windowPalette(window));
     restoreFrame();
 
     root_ = std::make_unique<RootViewController>(app_);

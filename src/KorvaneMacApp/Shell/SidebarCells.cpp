@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
+#include "KorvaneMacApp/Shell/SpinnerView.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/Resources.h"
@@ -13,7 +14,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -87,46 +87,6 @@ void ProgressRingView::paintEvent(QPaintEvent*) {
     painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
 }
 
-class SidebarBadgeView::Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(14, 14);
-        timer_.setInterval(60);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-    void start() {
-        if (!AccessibilitySettings::reduceMotion())
-            timer_.start();
-    }
-    void stop() { timer_.stop(); }
-    bool running() const { return timer_.isActive(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = SystemColor::secondaryLabel().resolve(this);
-        for (int i = 0; i < 8; ++i) {
-            QColor c = colour;
-            c.setAlphaF(0.3 + 0.7 * double((i * 45 + 360 - angle_) % 360) / 360.0);
-            painter.save();
-            painter.translate(width() / 2.0, height() / 2.0);
-            painter.rotate(i * 45);
-            painter.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -3), QPointF(0, -6));
-            painter.restore();
-        }
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
-
 class SidebarBadgeView::Dot final : public QWidget {
 public:
     explicit Dot(QWidget* parent)
@@ -151,7 +111,7 @@ protected:
 SidebarBadgeView::SidebarBadgeView(QWidget* parent)
     : QWidget(parent)
     , percent_(new Label({}, this))
-    , spinner_(new Spinner(this))
+    , spinner_(new SpinnerView(14, 3, 6, 1.6, 8, this))
     , ring_(new ProgressRingView(this))
     , dot_(new Dot(this))
     , count_(new Label({}, this)) {
@@ -223,10 +183,10 @@ void SidebarBadgeView::apply(const UploadPresenter::SidebarBadge& badge) {
         badge.value);
 }
 
-void SidebarBadgeView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+bool SidebarBadgeView::event(QEvent* event) {
     if (Appearance::affects(event))
         update();
+    return QWidget::event(event);
 }
 
 const std::optional<Image>& tobrinGlyph() {
@@ -295,10 +255,10 @@ void SidebarCell::paintEvent(QPaintEvent*) {
                  iconColor());
 }
 
-void SidebarCell::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+bool SidebarCell::event(QEvent* event) {
     if (Appearance::affects(event))
         update();
+    return QWidget::event(event);
 }
 
 SidebarChatCell::SidebarChatCell(QWidget* parent)

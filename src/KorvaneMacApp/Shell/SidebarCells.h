@@ -12,6 +12,7 @@
 namespace korvane {
 
 class Label;
+class SpinnerView;
 
 // A ring filled clockwise from the top by `progress` (0 to 1), the accent's colour, grey when
 // muted; a new value sweeps from the last in 0.32 s (jumps under reduce motion).
@@ -51,13 +52,12 @@ public:
     bool spinning() const;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    class Spinner;
     class Dot;
     Label* percent_;
-    Spinner* spinner_;
+    SpinnerView* spinner_;
     ProgressRingView* ring_;
     Dot* dot_;
     Label* count_;
@@ -77,7 +77,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     SidebarItem item_;

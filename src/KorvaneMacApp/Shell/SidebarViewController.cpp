@@ -46,6 +46,8 @@ SidebarViewController::SidebarViewController(std::shared_ptr<AppController> app,
     , account_(new AccountRowView(this)) {
     MainActor::assertIsolated("SidebarViewController");
     setObjectName(QStringLiteral("KorvaneSidebar"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     now = [] { return std::chrono::system_clock::now(); };
 
     search_->setPlaceholderText(QStringLiteral("Search"));

@@ -8,8 +8,10 @@
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Shell/OpenURL.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
+#include "KorvaneMacApp/Shell/SpinnerView.h"
 #include "KorvaneMacApp/SignIn/UploadErrorText.h"
 #include "UI/Animation.h"
+#include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
@@ -18,7 +20,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -57,53 +58,14 @@ QVBoxLayout* centredColumn(QWidget* host, int maxWidth, int spacing) {
 
 } // namespace
 
-// The spinning ring of the boot screen; still under reduce motion.
-class BootView::Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(32, 32);
-        setAccessibleName(QString());
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override {
-        if (!AccessibilitySettings::reduceMotion())
-            timer_.start();
-    }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = SystemColor::secondaryLabel().resolve(this);
-        for (int i = 0; i < 12; ++i) {
-            QColor c = colour;
-            c.setAlphaF(0.25 + 0.75 * double((i * 30 + 360 - angle_) % 360) / 360.0);
-            painter.save();
-            painter.translate(width() / 2.0, height() / 2.0);
-            painter.rotate(i * 30);
-            painter.setPen(QPen(c, 2.5, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -8), QPointF(0, -13));
-            painter.restore();
-        }
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
-
 BootView::BootView(std::string text, QWidget* parent)
     : QWidget(parent)
     , text_(std::move(text)) {
     setObjectName(QStringLiteral("KorvaneBoot"));
     auto* stack = centredColumn(this, 0, 12);
-    stack->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
+    auto* spinner = new SpinnerView(32, 8, 13, 2.5, 12, this);
+    spinner->start();
+    stack->addWidget(spinner, 0, Qt::AlignHCenter);
     auto* label =
         makeLabel(text_, Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel(), this);
     stack->addWidget(label);
@@ -122,25 +84,9 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     setObjectName(QStringLiteral("KorvaneRecovery"));
     auto* stack = centredColumn(this, 480, 10);
 
-    class Icon final : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            auto image = SymbolImage::named("exclamationmark.triangle.fill", 34);
-            if (!image)
-                return;
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const QSizeF size = image->size();
-            image->paint(painter,
-                         QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
-                                size.height()),
-                         SystemColor::orange().resolve(this));
-        }
-    };
-    auto* glyph = new Icon(this);
+    auto* glyph = new ImageView(this);
+    glyph->setImage(SymbolImage::named("exclamationmark.triangle.fill", 34).value_or(Image()));
+    glyph->setTint(SystemColor::orange());
     glyph->setFixedSize(40, 40);
     stack->addWidget(glyph, 0, Qt::AlignHCenter);
 

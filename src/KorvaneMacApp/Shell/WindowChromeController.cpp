@@ -35,7 +35,7 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolbar_->toggleViewAction()->setEnabled(false);
 
-    toggle_ = toolbar_->addAction(symbolIcon("sidebar.left", toolbar_), QStringLiteral("Toggle Sidebar"));
+    toggle_ = toolbar_->addAction(QStringLiteral("Toggle Sidebar"));
     toggle_->setObjectName(QString::fromLatin1(sidebarToggleIdentifier));
     toggle_->setToolTip(QStringLiteral("Toggle Sidebar"));
     connect(toggle_, &QAction::triggered, this, [this] {
@@ -43,7 +43,7 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
             toggleSidebar();
     });
 
-    newChat_ = toolbar_->addAction(symbolIcon("square.and.pencil", toolbar_), QStringLiteral("New Chat"));
+    newChat_ = toolbar_->addAction(QStringLiteral("New Chat"));
     newChat_->setObjectName(QString::fromLatin1(newChatItemIdentifier));
     newChat_->setToolTip(QStringLiteral("New Chat (Ctrl+N)"));
     connect(newChat_, &QAction::triggered, this, [this] {
@@ -63,6 +63,15 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     subtitle_->setTextFormat(Qt::PlainText);
     toolbar_->addWidget(subtitle_);
     fixedCount_ = int(toolbar_->actions().size());
+    tintIcons();
+    appearance_ = Appearance::observe([this] { tintIcons(); });
+}
+
+void WindowChromeController::tintIcons() {
+    if (!toolbar_)
+        return;
+    toggle_->setIcon(symbolIcon("sidebar.left", toolbar_));
+    newChat_->setIcon(symbolIcon("square.and.pencil", toolbar_));
 }
 
 WindowChromeController::~WindowChromeController() {

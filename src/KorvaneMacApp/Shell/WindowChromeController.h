@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneMacApp/Shell/ScreenChrome.h"
+#include "UI/Appearance.h"
 
 #include <QObject>
 #include <QPointer>
@@ -49,6 +50,8 @@ public:
     QString subtitle() const;
 
 private:
+    void tintIcons();
+
     QPointer<QToolBar> toolbar_;
     QAction* toggle_;
     QAction* newChat_;
@@ -58,6 +61,7 @@ private:
     std::function<void()> newChatAction_;
     QPointer<QWidget> screen_;
     std::vector<QPointer<ToolbarItem>> screenItems_;
+    Appearance::Observation appearance_;
 };
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "KorvaneMacApp/Kit/ChromeLabels.h"
 #include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "UI/Appearance.h"
+#include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
@@ -27,32 +28,9 @@ QString text(std::string_view view) {
 
 } // namespace
 
-// The arrow or the warning sign, tinted with the overlay's colour.
-class DropOverlayView::Glyph final : public QWidget {
-public:
-    explicit Glyph(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(36, 36);
-    }
-    std::optional<Image> image;
-    QColor tint;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!image)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size = image->size();
-        const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
-                            size.height());
-        image->paint(painter, target, tint);
-    }
-};
-
 DropOverlayView::DropOverlayView(QWidget* parent)
     : QWidget(parent)
-    , arrow_(new Glyph(this))
+    , arrow_(new ImageView(this))
     , title_(new Label({}, this))
     , subtitle_(new Label({}, this))
     , fade_(new QGraphicsOpacityEffect(this))
@@ -61,7 +39,8 @@ DropOverlayView::DropOverlayView(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     fade_->setOpacity(1);
     setGraphicsEffect(fade_);
-    arrow_->image = uploadArrowImage(QSizeF(36, 36), 2.4);
+    arrow_->setFixedSize(36, 36);
+    arrow_->setImage(uploadArrowImage(QSizeF(36, 36), 2.4));
 
     title_->setFont(Brand::textStyleFont(TextStyle::title2, FontWeight::semibold()));
     title_->setTextColor(SystemColor::label());
@@ -100,11 +79,10 @@ void DropOverlayView::show(const QString& title, const QString& subtitle, bool w
     subtitle_->setText(subtitle.toStdString());
     warning_ = warning;
     if (warning)
-        arrow_->image = SymbolImage::named("exclamationmark.triangle", 30);
+        arrow_->setImage(SymbolImage::named("exclamationmark.triangle", 30));
     else
-        arrow_->image = uploadArrowImage(QSizeF(36, 36), 2.4);
-    arrow_->tint = tint();
-    arrow_->update();
+        arrow_->setImage(uploadArrowImage(QSizeF(36, 36), 2.4));
+    arrow_->setTint(warning ? SystemColor::orange() : SystemColor::controlAccent());
     setAccessibleName(title + QStringLiteral(". ") + subtitle);
     update();
     if (isVisible())
@@ -157,13 +135,11 @@ void DropOverlayView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), 22, 22);
 }
 
-void DropOverlayView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (Appearance::affects(event)) {
-        arrow_->tint = tint();
-        arrow_->update();
+bool DropOverlayView::event(QEvent* event) {
+    // The arrow resolves its own tint; the frame is drawn here.
+    if (Appearance::affects(event))
         update();
-    }
+    return QWidget::event(event);
 }
 
 WindowDropView::WindowDropView(QWidget* parent)

@@ -14,6 +14,7 @@ class QMimeData;
 
 namespace korvane {
 
+class ImageView;
 class Label;
 
 // What covers the window while files are dragged over it: a frosted backdrop, a dashed frame, the
@@ -38,11 +39,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    class Glyph;
-    Glyph* arrow_;
+    ImageView* arrow_;
     Label* title_;
     Label* subtitle_;
     bool warning_ = false;
