@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -546,8 +547,10 @@ struct ScreenWithItems final : QWidget, ScreenChrome, CommandResponder {
     std::vector<ToolbarItem*> items;
     std::vector<std::string> performed;
     std::optional<QString> title;
+    std::optional<QString> subtitle;
     std::vector<ToolbarItem*> toolbarItems() override { return items; }
     std::optional<QString> chromeTitle() const override { return title; }
+    std::optional<QString> chromeSubtitle() const override { return subtitle; }
     bool respondsTo(const QString& name) const override { return name == "refresh:" || name == "copy:"; }
     void perform(const Command& command) override { performed.push_back(command.name.toStdString()); }
 };
@@ -612,6 +615,44 @@ TEST_F(ShellTest, NewChatFromTheToolbarOpensANewChatFromAnyScreen) {
     EXPECT_EQ(app->selection(), SidebarItem::tobrin);
 }
 
+TEST_F(ShellTest, TheShownScreenGivesTheToolbarItsItemsAndTheWindowItsTitleAndSubtitle) {
+    makeWindow();
+    std::map<SidebarItem, ScreenWithItems*> made;
+    root().screenMaker = [&](SidebarItem item) -> QWidget* {
+        auto* screen = new ScreenWithItems;
+        made[item] = screen;
+        return screen;
+    };
+    signIn();
+    ASSERT_TRUE(made.count(SidebarItem::tobrin));
+    ScreenWithItems* tobrin = made[SidebarItem::tobrin];
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+    auto* item = new ToolbarItem("tobrin.share", new QWidget, tobrin);
+    tobrin->items = {item};
+    tobrin->title = QStringLiteral("Trip ideas");
+    tobrin->subtitle = QStringLiteral("3 photos");
+    tobrin->chromeChanged();
+    EXPECT_EQ(window->window()->windowTitle(), "Trip ideas");
+    EXPECT_EQ(window->chrome().subtitle(), "3 photos");
+    EXPECT_TRUE(window->chrome().toolbar()->actions().contains(item));
+
+    app->setSelection(SidebarItem::videos);
+    settle();
+    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+    EXPECT_FALSE(window->chrome().toolbar()->actions().contains(item));
+    tobrin->chromeChanged(); // hidden: it no longer reaches the toolbar
+    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+
+    // The spacer follows the sidebar: nothing while it is folded away.
+    const int open = window->chrome().sidebarSpacer()->width();
+    window->chrome().sidebarToggleItem()->trigger();
+    EXPECT_EQ(window->chrome().sidebarSpacer()->width(), 0);
+    window->chrome().sidebarToggleItem()->trigger();
+    settle();
+    EXPECT_EQ(window->chrome().sidebarSpacer()->width(), open);
+    EXPECT_GT(open, 0);
+}
+
 TEST_F(ShellTest, ScreenCommandsReachTheShownScreenWhereverTheFocusIs) {
     signIn();
     auto* screen = new ScreenWithItems;
@@ -631,6 +672,9 @@ TEST_F(ShellTest, ScreenCommandsReachTheShownScreenWhereverTheFocusIs) {
 
 TEST_F(ShellTest, ClosingHidesAndTheFrameIsKeptForTheNextWindow) {
     makeWindow();
+    const QPoint off = window->window()->geometry().center() -
+                       QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << "centred when nothing is kept";
     EXPECT_EQ(window->window()->minimumSize(), QSize(980, 680));
     EXPECT_EQ(window->window()->size(), QSize(1320, 860));
     window->window()->setGeometry(40, 50, 1100, 700);

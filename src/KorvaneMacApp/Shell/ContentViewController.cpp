@@ -6,6 +6,7 @@
 #include "KorvaneMacApp/Shell/ScreenFactory.h"
 #include "KorvaneMacApp/Shell/WindowChromeController.h"
 
+#include <QPointer>
 #include <QStackedLayout>
 
 namespace korvane {
@@ -71,6 +72,19 @@ void ContentViewController::bindChrome() {
     QWidget* screen = currentScreen();
     if (!controller || !screen)
         return;
+    // Only the screen on show may change the toolbar and the title.
+    for (const auto& [item, made] : screens_)
+        if (auto* chrome = dynamic_cast<ScreenChrome*>(made.data()))
+            chrome->setChromeChangedHandler(nullptr);
+    if (auto* chrome = dynamic_cast<ScreenChrome*>(screen)) {
+        QPointer<QWidget> shown(screen);
+        QPointer<ContentViewController> self(this);
+        chrome->setChromeChangedHandler([self, shown] {
+            auto* controller = self ? MainWindowController::of(self) : nullptr;
+            if (controller && shown && controller->chrome().screen() == shown)
+                controller->chrome().refreshScreenItems();
+        });
+    }
     controller->chrome().setScreen(screen);
     controller->chrome().refreshScreenItems();
 }

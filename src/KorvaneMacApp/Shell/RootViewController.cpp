@@ -94,7 +94,7 @@ void RootViewController::syncPhase() {
         next = makeSignIn(app_, runtime);
         break;
     case RootPhase::Kind::main: {
-        auto* content = new ContentViewController(app_, runtime);
+        auto* content = new ContentViewController(app_, runtime, screenMaker);
         auto* split = new MainSplitViewController(app_, runtime, content);
         split->onSidebarWidth = [this](int width) {
             if (onSidebarWidth)

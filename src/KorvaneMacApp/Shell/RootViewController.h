@@ -48,6 +48,8 @@ public:
     // The sign-in phase's child; the sign-in screen's maker by default.
     std::function<QWidget*(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&)>
         makeSignIn;
+    // The main phase's screens; the makers of ScreenFactory.h when empty.
+    std::function<QWidget*(SidebarItem)> screenMaker;
 
 private:
     void transition(QWidget* next);
