@@ -22,6 +22,7 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
+#include "testing/transfer/TransferStates.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -271,6 +272,28 @@ TEST_F(ShellTest, InTheMainPhaseFiveThousandFilesDropAndOneMoreShowsTooManyItems
     EXPECT_EQ(uploads->calls, std::vector<std::string>{"add 5000"});
 }
 
+TEST_F(ShellTest, TheOverlayFadesInOnceAndHidesAtOnce) {
+    signIn();
+    makeWindow();
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    auto* overlay = root().view()->overlay();
+    std::unique_ptr<QMimeData> two(files(2)), tooMany(files(5001));
+    EXPECT_TRUE(dragEnter(two.get()));
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 0);
+    AnimationClock::advance(0.2);
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 1);
+    // A second drag while it shows changes the texts without fading in again.
+    EXPECT_TRUE(dragEnter(tooMany.get()));
+    EXPECT_TRUE(overlay->animations().empty());
+    EXPECT_EQ(overlay->titleText(), "Too many items");
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(root().view(), &leave);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 1);
+    AnimationClock::setManual(false);
+}
+
 TEST_F(ShellTest, AFailedAddBecomesAnUploadNoticeWithItsOwnText) {
     signIn();
     makeWindow();
@@ -447,6 +470,8 @@ TEST_F(ShellTest, SignOutFromTheAccountMenuAlwaysAsks) {
             titles << action->text();
         if (action->text() == "Sign Out…")
             signOut = action;
+        if (action->text() == "Settings…")
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     }
     EXPECT_EQ(titles, (QStringList{"Profile", "Settings…", "Manage Storage", "Korvane Help", "Sign Out…"}));
     menu->hide();
@@ -470,6 +495,35 @@ TEST_F(ShellTest, SignOutFromTheAccountMenuAlwaysAsks) {
     answer(box, "Sign Out");
     loop.runUntil([&] { return root().phase()->kind == Kind::signIn; });
     settle();
+    EXPECT_EQ(root().phase()->kind, Kind::signIn);
+}
+
+TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWhereItNeedNotAsk) {
+    using korvane::testing::hubItem;
+    uploads->current = korvane::testing::halfState(
+        "b1",
+        {hubItem("p1", "b1", UploadItemStatus::uploading), hubItem("p2", "b1", UploadItemStatus::queued)},
+        UploadPhase::running, true);
+    signIn();
+    makeWindow();
+    EXPECT_NE(sidebar()->uploadBadge(), UploadPresenter::SidebarBadge{});
+    SidebarCell* cell = sidebar()->itemCell(SidebarItem::upload);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->badge()->isHidden()) << "the badge computed before the row was made shows on it";
+
+    confirmSignOut(app, window->window(), false);
+    settle();
+    QMessageBox* box = alert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(),
+              "Uploads pause. Files that were mid-upload start over when you resume.");
+    answer(box, "Cancel");
+    EXPECT_EQ(root().phase()->kind, Kind::main);
+
+    confirmSignOut(app, nullptr, false);
+    loop.runUntil([&] { return root().phase()->kind == Kind::signIn; });
+    settle();
+    EXPECT_FALSE(alert()) << "without a window nothing asks";
     EXPECT_EQ(root().phase()->kind, Kind::signIn);
 }
 
@@ -704,7 +758,9 @@ TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
 
     AccessibilitySettings::setReduceMotion(false);
     AnimationClock::setManual(true);
-    ProgressRingView ring;
+    QWidget window;
+    auto& ring = *new ProgressRingView(&window);
+    window.show();
     ring.setProgress(0.5);
     EXPECT_NEAR(ring.shownFraction(), 0.0, 1e-6);
     AnimationClock::advance(0.16);
@@ -740,6 +796,12 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     for (auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab})
         QTest::keyClick(&row, key);
     EXPECT_EQ(clicks, 3);
+    row.resize(200, 46);
+    korvane::testing::sendMouse(&row, QEvent::MouseButtonPress, {10, 10});
+    EXPECT_TRUE(row.pressed());
+    korvane::testing::sendMouse(&row, QEvent::MouseButtonRelease, {10, 90}, Qt::NoButton);
+    EXPECT_FALSE(row.pressed());
+    EXPECT_EQ(clicks, 3) << "released outside: no click";
 
     MacUser user;
     user.name = "ann";

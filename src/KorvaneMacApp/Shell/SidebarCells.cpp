@@ -53,7 +53,7 @@ void ProgressRingView::setProgress(double progress) {
     const double from = shownFraction();
     progress_ = progress;
     const double to = std::clamp(progress, 0.0, 1.0);
-    if (!AccessibilitySettings::reduceMotion() && from != to)
+    if (motionAllowed(this) && from != to)
         animations_.add("strokeEnd", Animation{"strokeEnd", {from}, {to}, 0.32, TimingCurve::easeOut()});
     else
         animations_.remove("strokeEnd");

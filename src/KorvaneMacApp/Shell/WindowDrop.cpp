@@ -89,7 +89,7 @@ void DropOverlayView::show(const QString& title, const QString& subtitle, bool w
         return;
     QWidget::show();
     raise();
-    if (!AccessibilitySettings::reduceMotion()) {
+    if (motionAllowed(this)) {
         animations_.add("opacity", Animation{"opacity", {0}, {1}, 0.15});
         fade_->setOpacity(0);
     } else {
