@@ -556,6 +556,7 @@ TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreens
     loop.run(runtime->signOut());
     settle();
     EXPECT_FALSE(library) << "the screens go with the main phase";
+    EXPECT_FALSE(chats->focusSearch) << "the run's chat list no longer reaches the sidebar that went";
     signInWithPassword();
     ASSERT_EQ(root().phase()->kind, Kind::main);
     EXPECT_EQ(app->readyRuntime(), runtime);

@@ -159,6 +159,13 @@ void RecoveryView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void RecoveryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Return answers "Try Again" from the moment the screen shows.
+    if (tryAgain_)
+        tryAgain_->setFocus(Qt::OtherFocusReason);
+}
+
 void RecoveryView::paintEvent(QPaintEvent*) {
     paintWindowBackground(this);
 }
