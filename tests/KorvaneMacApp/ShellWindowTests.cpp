@@ -174,6 +174,28 @@ TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSi
     EXPECT_FALSE(window->chrome().toolbar()->isVisible());
 }
 
+TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {
+    makeWindow();
+    loop.run(app->start());
+    settle();
+    ASSERT_EQ(root().phase()->kind, Kind::signIn);
+    QPointer<QWidget> screen = root().child();
+    auto answer = ScriptedResponse::json(401, R"({"code":401,"msg":"Wrong password"})");
+    answer.gate = "login";
+    server.route("/api/v1/auth/login", answer);
+    auto auth = app->readyRuntime()->auth();
+    auto attempt = spawn(loop, [auth]() -> Async<void> { co_await auth->signIn("ann@example.com", "pw"); });
+    ASSERT_TRUE(loop.runUntil([&] { return auth->status() == MacAuthService::Status::authenticating; }));
+    settle();
+    EXPECT_EQ(root().child(), screen.data());
+    server.openGate("login");
+    ASSERT_TRUE(loop.runUntil([&] { return attempt.isFinished(); }));
+    settle();
+    EXPECT_NE(auth->status(), MacAuthService::Status::authenticated);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(root().child(), screen.data());
+}
+
 TEST_F(ShellTest, AFailedConfigurationOffersOpenConfigAndReturnTriesAgainDisabledMeanwhile) {
     writeConfig("current: nowhere\n");
     makeWindow();
