@@ -455,6 +455,20 @@ TEST_F(ShellTest, ShowMoreLoadsAndIsNeverSelectedAndHeadersCannotBeSelected) {
     }
 }
 
+TEST_F(ShellTest, TheArrowKeysMoveAlongTheScreensPassingOverHeaders) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::spots);
+    settle();
+    SidebarOutline* outline = sidebar()->outline();
+    QTest::keyClick(outline, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::upload) << "over the computer's header";
+    QTest::keyClick(outline, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::spots);
+}
+
 TEST_F(ShellTest, EscapeClearsTheSearchThenFocusesTheOutline) {
     signIn();
     makeWindow();
