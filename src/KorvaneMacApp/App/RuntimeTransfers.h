@@ -5,10 +5,13 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace korvane {
+
+class UploadsSource;
 
 // What one run needs of its upload stack's model: starting and stopping it, the account it
 // uploads for, the stored queue taken back at start-up, the hub's step before a sign-out, and the
@@ -42,6 +45,10 @@ public:
 
     virtual void setOnError(ErrorHook hook) = 0;
     virtual void setCurrentCard(CurrentCard hook) = 0;
+
+    // The model as the window, its sidebar and the screens observe and command it; none for a
+    // stack that has no such model (tests that only follow the run's calls).
+    virtual std::shared_ptr<UploadsSource> uploads() const { return nullptr; }
 };
 
 } // namespace korvane
