@@ -3,6 +3,7 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
+#include "KorvaneMacApp/SignInScreen/SignInViewController.h"
 #include "UI/SystemColor.h"
 
 #include <QPainter>
@@ -99,8 +100,9 @@ QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
     return placeholder(item);
 }
 
-QWidget* makeSignInScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return new PlaceholderScreen("Sign In", "person.crop.circle");
+QWidget* makeSignInScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime) {
+    return new SignInViewController(app, runtime);
 }
 
 } // namespace korvane
