@@ -83,7 +83,7 @@ public:
     void pointerEntered();
     void pointerExited();
 
-    const NotchGeometry& geometry() const { return geometry_; }
+    const NotchGeometry& notchGeometry() const { return geometry_; }
     const std::optional<NotchUploadModel::Summary>& summary() const { return summary_; }
     bool viewportExpanded() const { return viewportExpanded_; }
     bool shownExpanded() const { return shownExpanded_; }
