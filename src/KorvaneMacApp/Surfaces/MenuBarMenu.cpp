@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/MenuAction.h"
+#include "KorvaneMacApp/Surfaces/SurfaceTimer.h"
 #include "KorvaneMacApp/Uploads/UploadsSource.h"
 #include "KorvaneTransfer/presentation/UploadCommands.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
@@ -174,14 +175,8 @@ void MenuBarMenu::menuWillOpen() {
     if (openLimit_)
         openLimit_->cancel();
     // Some trays never report the menu closing; after the limit it counts as closed.
-    openLimit_ = spawn(MainActor::executor(),
-                       [weak = weak_from_this(), limit = menuOpenLimit_, clock = &clock_]() -> Async<void> {
-                           auto end = co_await clock->sleepReporting(limit);
-                           auto self = weak.lock();
-                           if (!self || end == SleepEnd::cancelled || isCancelled())
-                               co_return;
-                           self->closing();
-                       });
+    openLimit_ =
+        surfaceTimer(clock_, menuOpenLimit_, weak_from_this(), [](MenuBarMenu& self) { self.closing(); });
 }
 
 void MenuBarMenu::menuDidClose() {
@@ -194,15 +189,10 @@ void MenuBarMenu::closing() {
     openLimit_.reset();
     if (catchUp_)
         catchUp_->cancel();
-    catchUp_ = spawn(MainActor::executor(),
-                     [weak = weak_from_this(), wait = menuInterval_, clock = &clock_]() -> Async<void> {
-                         auto end = co_await clock->sleepReporting(wait);
-                         auto self = weak.lock();
-                         if (!self || end == SleepEnd::cancelled || isCancelled())
-                             co_return;
-                         self->menuOpen_ = false;
-                         self->rebuild();
-                     });
+    catchUp_ = surfaceTimer(clock_, menuInterval_, weak_from_this(), [](MenuBarMenu& self) {
+        self.menuOpen_ = false;
+        self.rebuild();
+    });
 }
 
 void MenuBarMenu::perform(CommandID id) {

@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/Surfaces/NotchFeed.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneMacApp/Surfaces/SurfaceTimer.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 
 namespace korvane {
@@ -37,16 +38,10 @@ void NotchFeed::updateReview(std::optional<UploadReviewProgress> review) {
     if (reviewTimer_)
         return;
     recompute();
-    reviewTimer_ =
-        spawn(MainActor::executor(),
-              [weak = weak_from_this(), interval = reviewInterval_, clock = &clock_]() -> Async<void> {
-                  auto end = co_await clock->sleepReporting(interval);
-                  auto self = weak.lock();
-                  if (!self || end == SleepEnd::cancelled || isCancelled())
-                      co_return;
-                  self->reviewTimer_.reset();
-                  self->recompute();
-              });
+    reviewTimer_ = surfaceTimer(clock_, reviewInterval_, weak_from_this(), [](NotchFeed& self) {
+        self.reviewTimer_.reset();
+        self.recompute();
+    });
 }
 
 void NotchFeed::republish() {
@@ -111,17 +106,11 @@ void NotchFeed::hide() {
 }
 
 void NotchFeed::startCompletionTimer() {
-    completionTimer_ =
-        spawn(MainActor::executor(),
-              [weak = weak_from_this(), wait = completionVisible_, clock = &clock_]() -> Async<void> {
-                  auto end = co_await clock->sleepReporting(wait);
-                  auto self = weak.lock();
-                  if (!self || end == SleepEnd::cancelled || isCancelled())
-                      co_return;
-                  self->completionTimer_.reset();
-                  self->trackedBatchID_.reset();
-                  self->hide();
-              });
+    completionTimer_ = surfaceTimer(clock_, completionVisible_, weak_from_this(), [](NotchFeed& self) {
+        self.completionTimer_.reset();
+        self.trackedBatchID_.reset();
+        self.hide();
+    });
 }
 
 void NotchFeed::schedulePush() {

@@ -1,6 +1,6 @@
 #include "KorvaneMacApp/Surfaces/NotchHover.h"
 
-#include "Concurrency/MainActor.h"
+#include "KorvaneMacApp/Surfaces/SurfaceTimer.h"
 
 namespace korvane {
 
@@ -28,13 +28,9 @@ void NotchHover::pointerEvent(bool entered) {
     if (hoverTask_)
         hoverTask_->cancel();
     hoverTask_ =
-        spawn(MainActor::executor(), [weak = weak_from_this(), entered, clock = &clock_]() -> Async<void> {
-            auto end = co_await clock->sleepReporting(entered ? enterDelay : exitDelay);
-            auto self = weak.lock();
-            if (!self || end == SleepEnd::cancelled || isCancelled())
-                co_return;
-            self->hovering_ = entered;
-            self->apply();
+        surfaceTimer(clock_, entered ? enterDelay : exitDelay, weak_from_this(), [entered](NotchHover& self) {
+            self.hovering_ = entered;
+            self.apply();
         });
 }
 
@@ -52,12 +48,10 @@ void NotchHover::apply() {
     callbacks_.show(false, true);
     if (!callbacks_.viewportExpanded())
         return;
-    collapseTask_ = spawn(MainActor::executor(), [weak = weak_from_this(), clock = &clock_]() -> Async<void> {
-        auto end = co_await clock->sleepReporting(collapseDelay);
-        auto self = weak.lock();
-        if (!self || end == SleepEnd::cancelled || isCancelled() || self->hovering_)
-            co_return;
-        self->callbacks_.setExpanded(false);
+    collapseTask_ = surfaceTimer(clock_, collapseDelay, weak_from_this(), [](NotchHover& self) {
+        // Only when the pointer has not come back meanwhile.
+        if (!self.hovering_)
+            self.callbacks_.setExpanded(false);
     });
 }
 

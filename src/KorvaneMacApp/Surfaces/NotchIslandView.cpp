@@ -22,22 +22,6 @@ namespace {
 
 constexpr TimingCurve islandCurve{0.32, 0.72, 0, 1};
 
-QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-void setColor(QLabel& label, const QColor& color) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, color);
-    label.setPalette(palette);
-}
-
 void setOpacity(QWidget& widget, double opacity) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
     if (!effect) {
@@ -168,9 +152,10 @@ NotchIslandView::NotchIslandView(const NotchGeometry& geometry, Actions actions,
     spinner_ = new NotchSpinnerView(content_);
     spinner_->hide();
     const QFont row = Font::system(12, FontWeight::semibold()).qfont();
-    headline_ = makeLabel(content_, row, NotchPalette::primaryText());
-    figure_ = makeLabel(content_, Font::system(12, FontWeight::semibold()).withTabularDigits().qfont(),
-                        NotchPalette::secondaryText());
+    headline_ = NotchPalette::makeLabel(content_, row, NotchPalette::primaryText());
+    figure_ = NotchPalette::makeLabel(content_,
+                                      Font::system(12, FontWeight::semibold()).withTabularDigits().qfont(),
+                                      NotchPalette::secondaryText());
     figure_->setAlignment(Qt::AlignCenter);
     track_ = new NotchBarView(content_);
     track_->setAccessibleName(QString());
@@ -178,25 +163,26 @@ NotchIslandView::NotchIslandView(const NotchGeometry& geometry, Actions actions,
     details_ = new FlippedView(content_);
     details_->setMouseTracking(true);
     const QFont small = Font::system(11, FontWeight::regular()).qfont();
-    eyebrow_ =
-        makeLabel(details_, Font::system(11, FontWeight::semibold()).qfont(), NotchPalette::secondaryText());
-    detailText_ = makeLabel(details_, small, NotchPalette::primaryText());
+    eyebrow_ = NotchPalette::makeLabel(details_, Font::system(11, FontWeight::semibold()).qfont(),
+                                       NotchPalette::secondaryText());
+    detailText_ = NotchPalette::makeLabel(details_, small, NotchPalette::primaryText());
     detailText_->setWordWrap(true);
     detailText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bodyBar_ = new NotchBarView(details_);
     bodyBar_->setCornerRadius(1.5);
-    speed_ = makeLabel(details_, Font::system(11, FontWeight::regular()).withTabularDigits().qfont(),
-                       NotchPalette::secondaryText());
+    speed_ =
+        NotchPalette::makeLabel(details_, Font::system(11, FontWeight::regular()).withTabularDigits().qfont(),
+                                NotchPalette::secondaryText());
     QFont header = Font::system(9, FontWeight::semibold()).qfont();
     header.setLetterSpacing(QFont::AbsoluteSpacing, 0.72);
-    nowHeader_ = makeLabel(details_, header, NotchPalette::tertiaryText());
+    nowHeader_ = NotchPalette::makeLabel(details_, header, NotchPalette::tertiaryText());
     nowHeader_->setText(
         QString::fromUtf8(NotchUploadModel::Words::uploadingNow.data(),
                           static_cast<qsizetype>(NotchUploadModel::Words::uploadingNow.size()))
             .toUpper());
-    idle_ = makeLabel(details_, small, NotchPalette::primaryText());
-    hint_ =
-        makeLabel(details_, Font::system(10, FontWeight::regular()).qfont(), NotchPalette::secondaryText());
+    idle_ = NotchPalette::makeLabel(details_, small, NotchPalette::primaryText());
+    hint_ = NotchPalette::makeLabel(details_, Font::system(10, FontWeight::regular()).qfont(),
+                                    NotchPalette::secondaryText());
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setText(QString::fromUtf8(NotchUploadModel::Words::openHint.data(),
                                      static_cast<qsizetype>(NotchUploadModel::Words::openHint.size())));
@@ -263,9 +249,10 @@ void NotchIslandView::render() {
     }
     headline_->setText(QString::fromStdString(s.headline));
     figure_->setText(QString::fromStdString(s.figure));
-    setColor(*figure_, s.tone == UploadPresenter::Tone::accent    ? NotchPalette::accent()
-                       : s.tone == UploadPresenter::Tone::warning ? NotchPalette::primaryText()
-                                                                  : NotchPalette::secondaryText());
+    NotchPalette::setTextColor(*figure_, s.tone == UploadPresenter::Tone::accent ? NotchPalette::accent()
+                                         : s.tone == UploadPresenter::Tone::warning
+                                             ? NotchPalette::primaryText()
+                                             : NotchPalette::secondaryText());
     island_->setToolTip(QString::fromStdString(s.line));
     track_->setBar(s.bar);
     bodyBar_->setBar(s.bar);

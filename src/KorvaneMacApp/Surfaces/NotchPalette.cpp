@@ -3,6 +3,8 @@
 #include "KorvaneMacApp/Kit/ChromeLabels.h"
 #include "UI/SymbolImage.h"
 
+#include <QLabel>
+
 namespace korvane::NotchPalette {
 
 QColor primaryText() {
@@ -69,6 +71,20 @@ std::optional<Image> glyphImage(UploadPresenter::Glyph glyph) {
     if (auto symbol = glyphSymbol(glyph))
         return SymbolImage::named(*symbol, 12, FontWeight::semibold());
     return uploadArrowImage(QSizeF(14, 14), 2.2);
+}
+
+QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(*label, color);
+    return label;
+}
+
+void setTextColor(QLabel& label, const QColor& color) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
 }
 
 } // namespace korvane::NotchPalette

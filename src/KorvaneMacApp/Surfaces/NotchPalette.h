@@ -4,8 +4,12 @@
 #include "UI/Image.h"
 
 #include <QColor>
+#include <QFont>
 #include <optional>
 #include <string_view>
+
+class QLabel;
+class QWidget;
 
 // The upload island is always dark, whatever the desktop's appearance: its own fixed colours
 // and the images of its status glyphs.
@@ -27,5 +31,9 @@ std::optional<std::string_view> glyphSymbol(UploadPresenter::Glyph glyph);
 // template so that the view's tint colours it); none for a symbol there is no drawing of, and
 // for the spinner.
 std::optional<Image> glyphImage(UploadPresenter::Glyph glyph);
+
+// A plain-text label of the island in a colour of this palette.
+QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color);
+void setTextColor(QLabel& label, const QColor& color);
 
 } // namespace korvane::NotchPalette

@@ -14,25 +14,14 @@
 
 namespace korvane {
 
-namespace {
-
-QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
+namespace {} // namespace
 
 NotchStatView::NotchStatView(const std::string& caption, QWidget* parent)
     : QWidget(parent)
-    , value_(makeLabel(this, Font::system(18, FontWeight::bold()).withTabularDigits().qfont(),
-                       NotchPalette::primaryText()))
-    , caption_(
-          makeLabel(this, Font::system(11, FontWeight::regular()).qfont(), NotchPalette::secondaryText())) {
+    , value_(NotchPalette::makeLabel(this, Font::system(18, FontWeight::bold()).withTabularDigits().qfont(),
+                                     NotchPalette::primaryText()))
+    , caption_(NotchPalette::makeLabel(this, Font::system(11, FontWeight::regular()).qfont(),
+                                       NotchPalette::secondaryText())) {
     value_->setText("0");
     caption_->setText(QString::fromStdString(caption));
     caption_->setTextFormat(Qt::PlainText);
