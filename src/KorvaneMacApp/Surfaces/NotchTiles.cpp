@@ -14,8 +14,6 @@
 
 namespace korvane {
 
-namespace {} // namespace
-
 NotchStatView::NotchStatView(const std::string& caption, QWidget* parent)
     : QWidget(parent)
     , value_(NotchPalette::makeLabel(this, Font::system(18, FontWeight::bold()).withTabularDigits().qfont(),
