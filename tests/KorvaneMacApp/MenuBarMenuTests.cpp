@@ -229,6 +229,15 @@ TEST_F(MenuBarMenuTest, TheTrayKeepsItsIconAndMenuWhileHiddenAndADoubleClickOpen
 
     tray->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_EQ(hooks, std::vector<std::string>{"openUploads"});
+    EXPECT_FALSE(tray->menu().menu().isVisible());
+
+    // A click pops the menu; while it is open its items stay as they are.
+    tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(tray->menu().menu().isVisible());
+    EXPECT_TRUE(tray->menu().menuOpen());
+    tray->menu().menu().hide();
+    clock.advance(250ms);
+    EXPECT_FALSE(tray->menu().menuOpen());
 
     source.observed.set(uploading(40));
     loop.runUntilIdle();

@@ -1,13 +1,16 @@
+#include "Concurrency/TurnSignal.h"
 #include "KorvaneMacApp/Surfaces/NotchBarView.h"
 #include "KorvaneMacApp/Surfaces/NotchIslandView.h"
 #include "KorvaneMacApp/Surfaces/NotchPalette.h"
 #include "MainActorFixture.h"
 #include "UI/Accessibility.h"
+#include "UI/ImageView.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 using namespace korvane;
@@ -339,6 +342,49 @@ TEST(NotchTiles, StatValuesAreGroupedAndOnlyAHighlightedOneHasTheDot) {
     EXPECT_TRUE(stat.dotShown());
     EXPECT_EQ(stat.dotRect().left(), stat.valueLabel().geometry().right() + 1 + 6);
     EXPECT_EQ(stat.captionLabel().text(), "Need attention");
+}
+
+} // namespace
+
+namespace {
+
+struct NotchThumbnailTest : MainActorFixture {
+    std::shared_ptr<TurnSignal> gate = std::make_shared<TurnSignal>();
+    std::optional<Image> answer;
+    NotchThumbnailView::Loader loader = [this](NotchUploadModel::Item) -> Async<std::optional<Image>> {
+        auto wait = gate;
+        co_await wait->wait();
+        co_return answer;
+    };
+};
+
+TEST_F(NotchThumbnailTest, APlaceholderUntilTheThumbnailArrivesAndNothingForATileAlreadyGone) {
+    const NotchUploadModel::Item video{"v", UploadMediaKind::video, "clip.mp4", "5%", 5};
+    NotchThumbnailView tile(video, loader);
+    tile.resize(38, 38);
+    tile.show();
+    EXPECT_FALSE(tile.loaded());
+    EXPECT_EQ(tile.imageView().geometry(), QRect(11, 11, 16, 16)) << "a 16-point placeholder";
+    EXPECT_EQ(tile.toolTip().toStdString(), "clip.mp4 — 5%");
+    answer =
+        Image::drawn(QSizeF(64, 64), false, [](QPainter& p, const QRectF& r) { p.fillRect(r, Qt::red); });
+    gate->open();
+    loop.runUntilIdle();
+    EXPECT_TRUE(tile.loaded());
+    EXPECT_EQ(tile.imageView().geometry(), QRect(0, 0, 38, 38));
+
+    // A loader that answers none keeps the placeholder; a tile gone before the answer is left be.
+    gate = std::make_shared<TurnSignal>();
+    answer.reset();
+    NotchThumbnailView empty(item("p", "1%"), loader);
+    auto gone = std::make_unique<NotchThumbnailView>(item("q", "1%"), loader);
+    answer =
+        Image::drawn(QSizeF(64, 64), false, [](QPainter& p, const QRectF& r) { p.fillRect(r, Qt::red); });
+    gone.reset();
+    answer.reset();
+    gate->open();
+    loop.runUntilIdle();
+    EXPECT_FALSE(empty.loaded());
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
+#include "KorvaneMacApp/Kit/UploadThumbnails.h"
 #include "KorvaneMacApp/Surfaces/NotchPanel.h"
 #include "KorvaneMacApp/Uploads/UploadsSource.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 
 namespace korvane {
@@ -26,6 +28,25 @@ NotchController::NotchController(Hooks hooks, Clock& clock)
 
 NotchController::~NotchController() {
     stop();
+}
+
+NotchThumbnailView::Loader NotchController::thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails) {
+    if (!thumbnails)
+        return {};
+    return [thumbnails](NotchUploadModel::Item item) -> Async<std::optional<Image>> {
+        UploadThumbnails::Image bitmap = co_await thumbnails->thumbnail(item.id);
+        if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0)
+            co_return std::nullopt;
+        const QImage::Format format = bitmap->layout == Bitmap::Layout::bgraPremultiplied
+                                          ? QImage::Format_ARGB32_Premultiplied
+                                      : bitmap->layout == Bitmap::Layout::rgba ? QImage::Format_RGBA8888
+                                                                               : QImage::Format_RGB888;
+        // A copy: the tile keeps its image, not the cache's bitmap.
+        const QImage image =
+            QImage(bitmap->pixels.data(), bitmap->width, bitmap->height, bitmap->bytesPerRow(), format)
+                .copy();
+        co_return Image::fromQImage(image, false);
+    };
 }
 
 void NotchController::start() {

@@ -16,6 +16,7 @@
 namespace korvane {
 
 class NotchPanel;
+class UploadThumbnails;
 
 // Shows the upload island while uploads run: follows the uploads into its feed, places and sizes
 // the panel from the displays, grows it while the pointer rests on the island, follows display
@@ -38,6 +39,10 @@ public:
     static std::shared_ptr<NotchController> make(Hooks hooks);
     NotchController(Hooks hooks, Clock& clock);
     ~NotchController();
+
+    // The tiles' loader over the runtime's upload thumbnails (what `Hooks::thumbnails` gives
+    // while start-up is ready): an item's thumbnail, none when it has none.
+    static NotchThumbnailView::Loader thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails);
 
     void start();
     // Ends the observations and the feed, hides and drops the panel. The controller is then
