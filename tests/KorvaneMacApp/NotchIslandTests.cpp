@@ -6,6 +6,7 @@
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -262,6 +263,13 @@ TEST_F(NotchIslandTest, AClickInTheMarginIsNoClickOnTheIsland) {
                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &inside);
     EXPECT_EQ(actions, std::vector<std::string>{"open"});
+
+    // Pressing the island through assistive technology does the same.
+    QAccessibleInterface* island = QAccessible::queryAccessibleInterface(&view->island());
+    ASSERT_TRUE(island && island->actionInterface());
+    EXPECT_EQ(island->role(), QAccessible::Button);
+    island->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(actions, (std::vector<std::string>{"open", "open"}));
 }
 
 TEST(NotchBar, FillAndTailAsDrawn) {

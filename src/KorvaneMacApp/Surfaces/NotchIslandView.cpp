@@ -54,8 +54,19 @@ IslandShapeView::IslandShapeView(bool roundsTop, QWidget* parent)
     : QWidget(parent)
     , roundsTop_(roundsTop)
     , animations_(this) {
-    setAccessibleName(QStringLiteral("Korvane"));
     animations_.onFrame = [this] { updateMask(); };
+    // Before anything asks for the accessible interface, which is made once per widget.
+    AccessibilityTraits traits;
+    traits.role = QAccessible::Button;
+    // Succeeds only when someone listens.
+    traits.press = [this] {
+        if (!onPress)
+            return false;
+        onPress();
+        return true;
+    };
+    Accessibility::setTraits(this, std::move(traits));
+    setAccessibleName(QStringLiteral("Korvane"));
 }
 
 double IslandShapeView::cornerRadius() const {
@@ -158,7 +169,7 @@ NotchIslandView::NotchIslandView(const NotchGeometry& geometry, Actions actions,
                                       NotchPalette::secondaryText());
     figure_->setAlignment(Qt::AlignCenter);
     track_ = new NotchBarView(content_);
-    track_->setAccessibleName(QString());
+    Accessibility::setElement(track_, false);
 
     details_ = new FlippedView(content_);
     details_->setMouseTracking(true);
