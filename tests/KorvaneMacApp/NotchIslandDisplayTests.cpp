@@ -37,6 +37,9 @@ struct VirtualDisplay {
 };
 
 TEST(NotchIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) {
+#ifndef KORVANE_NOTCH_HELPER
+    GTEST_SKIP() << "the island's display helper is not part of this build";
+#else
     std::string why;
     auto display = VirtualDisplay::start(why);
     if (!display)
@@ -56,6 +59,7 @@ TEST(NotchIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) {
         if (found != std::string::npos)
             at = found;
     }
+#endif
 }
 
 } // namespace
