@@ -47,6 +47,8 @@ TEST(NotchIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) {
     korvane::testing::EnvironmentVariables environment;
     environment.set("DISPLAY", ":" + std::to_string(display->number));
     environment.set("QT_QPA_PLATFORM", "xcb");
+    // The helper needs no session bus; it must not reach one that is not the test's own.
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     const auto result = korvane::testing::runCommand({KORVANE_NOTCH_HELPER}, {}, 60s);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const char* expected[] = {"shown 608 30 224 32\n", "never focused\n", "expanded 252\n",
