@@ -5,6 +5,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/SessionBus.h"
+#include "testing/TemporaryDirectory.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <QDBusConnection>
@@ -69,7 +70,12 @@ std::vector<Update> parse(const std::string& text) {
 }
 
 struct DockTileTest : MainActorFixture {
-    std::unique_ptr<korvane::testing::SessionBus> bus;
+    // One bus for the suite: the process's session connection is made once, on first use.
+    static inline std::unique_ptr<korvane::testing::SessionBus> bus;
+    static inline std::string busFailure;
+    static void SetUpTestSuite() { bus = korvane::testing::SessionBus::start(busFailure); }
+    static void TearDownTestSuite() { bus.reset(); }
+    korvane::testing::TemporaryDirectory logs;
     std::unique_ptr<korvane::testing::ChildProcess> monitor;
     std::string monitorLog;
     ObservedUploadsSource source;
@@ -78,11 +84,9 @@ struct DockTileTest : MainActorFixture {
     std::shared_ptr<DockTileController> dock;
 
     void SetUp() override {
-        std::string why;
-        bus = korvane::testing::SessionBus::start(why);
         if (!bus)
-            GTEST_SKIP() << "no session bus for the test: " << why;
-        monitorLog = bus->folder().path() + "/monitor.log";
+            GTEST_SKIP() << "no session bus for the test: " << busFailure;
+        monitorLog = logs / "monitor.log";
         monitor = std::make_unique<korvane::testing::ChildProcess>(
             std::vector<std::string>{"dbus-monitor", "--address", bus->address(),
                                      "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
