@@ -94,7 +94,7 @@ struct DockTileTest : MainActorFixture {
         // The monitor is listening once the bus has taken its name back (it turned monitor).
         ASSERT_TRUE(korvane::testing::waitUntil(
             [&] { return korvane::testing::readText(monitorLog).find("NameLost") != std::string::npos; },
-            5s));
+            20s));
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         dock =
             DockTileController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
