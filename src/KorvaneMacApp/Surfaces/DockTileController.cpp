@@ -25,10 +25,7 @@ void DockTileController::start() {
         if (!self)
             return;
         // Read here, so that a change of any of them runs the loop again.
-        if (UploadsSource* source = self->hooks_.source()) {
-            (void)source->state();
-            (void)source->review();
-        }
+        readUploads(self->hooks_.source);
         (void)self->hooks_.showsProgress();
         self->coalescer_.schedule([weak] {
             if (auto self = weak.lock())

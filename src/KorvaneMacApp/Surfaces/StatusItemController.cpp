@@ -54,10 +54,7 @@ void StatusItemController::install() {
         auto self = weak.lock();
         if (!self)
             return;
-        if (UploadsSource* source = self->hooks_.source()) {
-            (void)source->state();
-            (void)source->review();
-        }
+        readUploads(self->hooks_.source);
         self->menu_->refresh();
     });
 }

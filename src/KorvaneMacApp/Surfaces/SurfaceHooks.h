@@ -11,4 +11,8 @@ class UploadsSource;
 // observation loops, so it must read the start-up state observably.
 using UploadsLookup = std::function<UploadsSource*()>;
 
+// Reads the start-up state and, while ready, the uploads' state and review, so that an
+// observation loop calling it runs again when any of them changes.
+void readUploads(const UploadsLookup& source);
+
 } // namespace korvane
