@@ -103,11 +103,12 @@ TEST_F(NotchControllerTest, ADisplayChangeRebuildsTheIslandForTheNewPlacementWit
     EXPECT_FALSE(shown());
     screens = {display(0, 1440)};
     clock.advance(200ms);
-    source.observed.set(running(20));
-    loop.runUntilIdle();
-    EXPECT_FALSE(shown()) << "the cached lack of displays stays until the displays change";
-    notch->screensChanged();
-    EXPECT_TRUE(shown());
+    auto labelled = running(20);
+    labelled.label = "Card EOS_DIGITAL";
+    source.observed.set(labelled);
+    clock.advance(100ms); // at most one push window
+    EXPECT_TRUE(shown()) << "the next presentation finds the displays again";
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
 }
 
 TEST_F(NotchControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
