@@ -13,7 +13,7 @@
 // An uploads source that records each operation as one line ("retry p1", "uploadAgain 5000"),
 // fails the operations the test scripts, answers earlier uploads from a table, and can hold the
 // earlier-items answer until the test opens a gate. Commands publish nothing by themselves.
-struct ScriptedUploadsSource final : korvane::UploadsSource {
+struct ScriptedUploadsSource : korvane::UploadsSource {
     korvane::UploadQueueState current = korvane::UploadQueueState::empty();
     std::optional<korvane::UploadReviewProgress> progress;
     std::vector<std::string> calls;

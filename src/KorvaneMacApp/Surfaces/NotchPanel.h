@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+namespace korvane {
+
+// The window that carries the upload island above every other window: frameless, translucent,
+// on top, never focused and never activating the application (a click on it leaves the focus
+// where it was), placed by the application itself past the window manager on X11. Where the
+// windowing system lets no client place its windows (a pure Wayland session) the island cannot
+// sit at the top of the screen, so the controller keeps it hidden there.
+class NotchPanel : public QWidget {
+public:
+    NotchPanel();
+
+    // Whether this session lets the application place the panel itself.
+    static bool placementSupported();
+};
+
+} // namespace korvane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneTransfer/presentation/NotchUploadModel.h"
+#include "UI/Image.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+
+namespace korvane {
+
+class ImageView;
+
+// One counter of the island's details: the caption above, the number (grouped the way the upload
+// texts are, 12,345) and, when highlighted, a small warning dot beside it.
+class NotchStatView : public QWidget {
+public:
+    explicit NotchStatView(const std::string& caption, QWidget* parent = nullptr);
+
+    void setValue(int value, bool highlighted);
+
+    QLabel& valueLabel() const { return *value_; }
+    QLabel& captionLabel() const { return *caption_; }
+    bool dotShown() const { return dotShown_; }
+    QRectF dotRect() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relayout();
+
+    QLabel* value_;
+    QLabel* caption_;
+    bool dotShown_ = false;
+};
+
+// A 38-point tile for one file being sent: a film or photo symbol until the file's thumbnail
+// arrives through the loader, then the thumbnail filling the rounded tile. An answer that comes
+// after the tile is gone is dropped.
+class NotchThumbnailView : public QWidget {
+public:
+    using Loader = std::function<Async<std::optional<Image>>(NotchUploadModel::Item)>;
+
+    NotchThumbnailView(const NotchUploadModel::Item& item, const Loader& loader, QWidget* parent = nullptr);
+    ~NotchThumbnailView() override;
+
+    const std::string& itemID() const { return itemID_; }
+    const std::string& status() const { return status_; }
+    void setStatus(std::string status) { status_ = std::move(status); }
+    // The tooltip and the accessible name, both the item's line.
+    void setLabel(const std::string& label);
+    bool loaded() const { return loaded_; }
+    ImageView& imageView() const { return *image_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relayout();
+
+    std::string itemID_;
+    std::string status_;
+    ImageView* image_;
+    bool loaded_ = false;
+    std::shared_ptr<NotchThumbnailView*> alive_;
+};
+
+} // namespace korvane
