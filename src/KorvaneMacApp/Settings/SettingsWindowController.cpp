@@ -179,7 +179,8 @@ public:
             auto* button = new QToolButton;
             button->setCheckable(true);
             button->setAutoRaise(true);
-            button->setText(QString::fromUtf8(tabLabels[i]));
+            // "&" marks a mnemonic in button texts; the label shows it as written.
+            button->setText(QString::fromUtf8(tabLabels[i]).replace(u'&', QStringLiteral("&&")));
             button->setObjectName(QString::fromUtf8(tabLabels[i]));
             button->setAccessibleName(QString::fromUtf8(tabLabels[i]));
             button->setAccessibleDescription(QString::fromUtf8(tabLabels[i]));
@@ -261,10 +262,13 @@ private:
                 }
             }
             buttons_[i]->setIcon(icon);
-            QPalette palette = buttons_[i]->palette();
-            palette.setColor(QPalette::ButtonText, ink);
-            buttons_[i]->setPalette(palette);
         }
+        // The selected tab sits on a soft capsule of the hairline colour, the others on nothing.
+        const QColor selected = SettingsColors::hairline().resolve(this);
+        setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 7px; padding: 3px 8px; color: %1; }"
+                           "QToolButton:checked { background: %2; }")
+                .arg(ink.name(), selected.name()));
     }
 
     QButtonGroup* group_;

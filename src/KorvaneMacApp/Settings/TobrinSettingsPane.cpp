@@ -5,9 +5,12 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/PageDocumentView.h"
 #include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "UI/Appearance.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QUrl>
@@ -29,11 +32,41 @@ void openWebPage(const std::optional<std::string>& webHost, std::string_view pat
         QDesktopServices::openUrl(url);
 }
 
-SettingsButton* linkButton(const std::string& title, double size, std::function<void()> run) {
-    auto* link = new SettingsButton(title, false, std::move(run));
-    link->setTone(PillButton::Tone::plain);
-    link->setFont(Brand::font(size, FontWeight::regular()).qfont());
-    return link;
+// A borderless text link in the accent text colour.
+class TextLink final : public QAbstractButton {
+public:
+    TextLink(const std::string& title, double size, std::function<void()> run)
+        : font_(Brand::font(size, FontWeight::regular())) {
+        setText(QString::fromStdString(title));
+        setAccessibleName(text());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        connect(this, &QAbstractButton::clicked, this, [run = std::move(run)] { run(); });
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font_.qfont());
+        return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font_.qfont());
+        painter.setPen(Brand::accentInk().resolve(this));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    bool event(QEvent* event) override {
+        if (Appearance::affects(event))
+            update();
+        return QAbstractButton::event(event);
+    }
+
+private:
+    Font font_;
+};
+
+QAbstractButton* linkButton(const std::string& title, double size, std::function<void()> run) {
+    return new TextLink(title, size, std::move(run));
 }
 
 std::optional<std::string> webHostOf(const AppController& app) {
