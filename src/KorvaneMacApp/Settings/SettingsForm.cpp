@@ -10,6 +10,7 @@
 #include "UI/SystemColor.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -396,8 +397,10 @@ Label* SettingsPage::addNote(const std::string& text) {
 void SettingsPage::fitToContent() {
     stack_->activate();
     const int width = static_cast<int>(SettingsRules::columnWidth);
-    const double fitting =
-        stack_->hasHeightForWidth() ? stack_->heightForWidth(width) : stack_->sizeHint().height();
+    // Wrapping labels report their height for the column's width; the larger of that and the
+    // plain hint keeps every row at its full height.
+    const int hint = stack_->sizeHint().height();
+    const double fitting = stack_->hasHeightForWidth() ? std::max(stack_->heightForWidth(width), hint) : hint;
     const QSize size(static_cast<int>(SettingsRules::pageWidth),
                      static_cast<int>(SettingsRules::pageHeight(fitting)));
     if (size == preferredSize_)
