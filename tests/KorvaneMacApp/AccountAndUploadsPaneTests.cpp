@@ -1,3 +1,4 @@
+#include "AlertDriving.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Settings/AccountSettingsPane.h"
@@ -50,17 +51,7 @@ struct SettingsPaneTest : RuntimeFixture {
         loop.run(app->start());
         ASSERT_TRUE(app->readyRuntime()->auth()->user());
     }
-    QMessageBox* alert() {
-        QMessageBox* found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                loop.runUntilIdle();
-                found = window->findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
-                return found && found->isVisible();
-            },
-            2000);
-        return found && found->isVisible() ? found : nullptr;
-    }
+    QMessageBox* alert() { return korvane::testing::openAlert(loop, *window); }
 };
 
 } // namespace
@@ -112,9 +103,7 @@ TEST_F(SettingsPaneTest, SignOutAsksOnlyWhileUploadsRun) {
     EXPECT_EQ(box->text(), "Sign out of Korvane?");
     EXPECT_EQ(box->informativeText(),
               "Uploads pause. Files that were mid-upload start over when you resume.");
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == "Cancel")
-            QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(korvane::testing::alertButton(box, "Cancel"), Qt::LeftButton);
     loop.run(*pane->lastSignOut());
     EXPECT_TRUE(app->readyRuntime()->auth()->user());
 

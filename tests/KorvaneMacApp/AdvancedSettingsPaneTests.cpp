@@ -1,3 +1,4 @@
+#include "AlertDriving.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
@@ -69,22 +70,9 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
             return button->title() + (button->isEnabled() ? "" : " (disabled)");
         return "?";
     }
-    QMessageBox* openAlert() {
-        QMessageBox* found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                loop.runUntilIdle();
-                found = window->findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
-                return found && found->isVisible();
-            },
-            2000);
-        return found;
-    }
+    QMessageBox* openAlert() { return korvane::testing::openAlert(loop, *window); }
     static QAbstractButton* button(QMessageBox* box, const QString& title) {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == title)
-                return b;
-        return nullptr;
+        return korvane::testing::alertButton(box, title);
     }
 };
 

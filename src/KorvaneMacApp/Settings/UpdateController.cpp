@@ -7,6 +7,7 @@
 #include "Crypto/Ed25519.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
+#include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "Networking/HTTPClient.h"
 #include "UI/Alerts.h"
 
@@ -60,16 +61,6 @@ std::string extensionOf(const std::string& url) {
             return {};
     }
     return "." + extension;
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "The update could not be completed.";
-    }
 }
 
 UpdateController::Questions alertQuestions() {
@@ -284,7 +275,7 @@ Async<void> UpdateController::runSession(bool userInitiated) {
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
-        aborted(describe(std::current_exception()));
+        aborted(describeError(std::current_exception(), "The update could not be completed."));
         finishCycle();
         co_return;
     }
@@ -304,7 +295,7 @@ Async<void> UpdateController::runSession(bool userInitiated) {
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
-        aborted(describe(std::current_exception()));
+        aborted(describeError(std::current_exception(), "The update could not be completed."));
         co_return;
     }
     status_.set({Status::Kind::readyToInstall, update->displayVersion});
