@@ -266,3 +266,17 @@ TEST_F(TobrinSettingsPaneTest, AFailedCommentsSaveRestoresOnlyComments) {
     EXPECT_FALSE(pane->fromChats()->isEnabled());
     EXPECT_TRUE(pane->fromChats()->isOn());
 }
+
+TEST_F(TobrinSettingsPaneTest, SigningOutClearsAndDisablesTheSwitches) {
+    ai->enabled = true;
+    open();
+    ASSERT_TRUE(pane->ratings()->isOn());
+    loop.run(app->readyRuntime()->signOut());
+    loop.runUntilIdle();
+    for (SettingsSwitch* toggle : {pane->ratings(), pane->comments(), pane->memory(), pane->fromChats()}) {
+        EXPECT_FALSE(toggle->isOn()) << toggle->accessibleName().toStdString();
+        EXPECT_FALSE(toggle->isEnabled()) << toggle->accessibleName().toStdString();
+    }
+    EXPECT_FALSE(pane->aiSwitch()->isEnabled());
+    EXPECT_FALSE(pane->saveNotice()->isVisibleTo(window.get()));
+}

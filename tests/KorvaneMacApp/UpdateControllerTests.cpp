@@ -2,6 +2,7 @@
 #include "Defaults/UserDefaults.h"
 #include "Desktop/LoginItem.h"
 #include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/Kit/SegmentedPicker.h"
 #include "KorvaneMacApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneMacApp/Settings/GeneralSettingsPane.h"
 #include "KorvaneMacApp/Settings/UpdateController.h"
@@ -244,4 +245,66 @@ TEST(UpdateFeed, AddressOverrideAndVersions) {
     EXPECT_EQ(items[0].displayVersion, "5");
     EXPECT_FALSE(newestUpdate(items, "5"));
     EXPECT_TRUE(newestUpdate(items, "4"));
+}
+
+TEST_F(UpdateControllerTest, AnInstallerThatCannotStartFailsTheSession) {
+    serve(package);
+    auto failing = UpdateController::make(
+        {.clock = &clock,
+         .questions = {.download = [](const UpdateItem&) -> Async<bool> { co_return true; },
+                       .install = [](const UpdateItem&) -> Async<bool> { co_return true; }},
+         .install = [](const std::string&) { return false; },
+         .buildNumber = "100"});
+    failing->configure(InformationDictionary{{std::string(UpdateController::publicKeyKey), publicKey}});
+    failing->checkForUpdates();
+    loop.run(*failing->session());
+    EXPECT_EQ(GeneralSettingsPane::updateStatusText(failing->status()),
+              "The update check did not complete — The package installer could not be opened.");
+    EXPECT_TRUE(failing->canCheck());
+}
+
+namespace {
+
+struct ScriptedLoginItem final : LoginItem {
+    bool enabled = false;
+    bool refuses = false;
+    bool isEnabled() const override { return enabled; }
+    void setEnabled(bool value) override {
+        if (refuses)
+            throw std::runtime_error("");
+        enabled = value;
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
+    auto app = AppController::make({.runtime = dependencies()});
+    UserDefaults defaults("settings-general", fs::path(folder.path()) / "defaults");
+    auto login = std::make_shared<ScriptedLoginItem>();
+    ThisMacPreferences thisComputer(defaults, login);
+    GeneralSettingsPane pane(app, controller, thisComputer);
+    pane.ensureBuilt();
+    EXPECT_EQ(pane.theme()->selectedSegment(), 0);
+    EXPECT_TRUE(pane.menuBar()->isOn());
+    EXPECT_TRUE(pane.notch()->isOn());
+    EXPECT_FALSE(pane.dock()->isOn());
+    EXPECT_EQ(pane.updateStatus()->text(), "Stable release channel");
+
+    pane.menuBar()->click();
+    pane.dock()->click();
+    EXPECT_EQ(defaults.boolValue(ThisMacPreferences::showsMenuBarItemKey), false);
+    EXPECT_EQ(defaults.boolValue(ThisMacPreferences::showsDockProgressKey), true);
+    app->preferences().setAppearance(AppearancePreference::dark);
+    loop.runUntilIdle();
+    EXPECT_EQ(pane.theme()->selectedSegment(), 2);
+
+    // A refused login item puts the switch back and says so under the app scope.
+    login->refuses = true;
+    pane.openAtLogin()->click();
+    loop.runUntilIdle();
+    EXPECT_FALSE(pane.openAtLogin()->isOn());
+    ASSERT_EQ(app->errors().notices().size(), 1u);
+    EXPECT_EQ(app->errors().notices()[0].scope, ErrorCenter::Scope::app);
+    EXPECT_EQ(app->errors().notices()[0].message, "Couldn’t add Korvane to your login items");
 }

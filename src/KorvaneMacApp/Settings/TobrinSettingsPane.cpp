@@ -382,7 +382,8 @@ void TobrinSettingsPane::aiSwitched(bool on) {
 void TobrinSettingsPane::refreshView() {
     const bool isSignedIn = signedIn();
     const auto& values = settings_.values();
-    const bool loaded = values.has_value();
+    // Signed out, the settings of the former account are neither shown nor offered.
+    const bool loaded = isSignedIn && values.has_value();
     const bool aiOn = preferences_.isEnabled();
     const auto& saving = settings_.saving();
     auto notSaving = [&](TobrinSettings::Switch which) { return !saving.contains(which); };
@@ -405,7 +406,10 @@ void TobrinSettingsPane::refreshView() {
                            notSaving(TobrinSettings::Switch::learnFromChats));
 
     memoryNotice_->setVisible(preferences_.isLoaded() && !aiOn);
-    if (settings_.loadFailed()) {
+    if (!isSignedIn) {
+        saveNotice_->setText({});
+        saveNotice_->hide();
+    } else if (settings_.loadFailed()) {
         saveNotice_->setText("Couldn’t load these settings.");
         saveNotice_->show();
     } else {
