@@ -129,6 +129,8 @@ void AdvancedSettingsPane::build() {
     auto* borderedLayout = new QVBoxLayout(bordered);
     borderedLayout->setContentsMargins(1, 1, 1, 1);
     borderedLayout->addWidget(source_);
+    // The border hugs the viewer: a taller row must not open gaps above and below the text.
+    bordered->setFixedHeight(182);
     auto* viewer = new QWidget;
     auto* viewerLayout = new QVBoxLayout(viewer);
     viewerLayout->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -262,6 +263,7 @@ SettingsRow::SettingsRow(const std::string& title, const std::optional<std::stri
 SettingsRow::SettingsRow(QWidget* content)
     : control_(content) {
     setMinimumHeight(40);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     titleLabel_ = makeRowTitleLabel({});
     titleLabel_->hide();
     titleLabel_->setParent(this);
@@ -395,12 +397,17 @@ Label* SettingsPage::addNote(const std::string& text) {
 }
 
 void SettingsPage::fitToContent() {
+    column_->setMinimumHeight(0);
+    column_->setMaximumHeight(QWIDGETSIZE_MAX);
+    stack_->invalidate();
     stack_->activate();
     const int width = static_cast<int>(SettingsRules::columnWidth);
     // Wrapping labels report their height for the column's width; the larger of that and the
     // plain hint keeps every row at its full height.
     const int hint = stack_->sizeHint().height();
     const double fitting = stack_->hasHeightForWidth() ? std::max(stack_->heightForWidth(width), hint) : hint;
+    // The column takes exactly that height, so the scroll view scrolls it rather than squeezing it.
+    column_->setFixedHeight(static_cast<int>(std::ceil(fitting)));
     const QSize size(static_cast<int>(SettingsRules::pageWidth),
                      static_cast<int>(SettingsRules::pageHeight(fitting)));
     if (size == preferredSize_)
