@@ -143,6 +143,15 @@ TEST_F(AdvancedSettingsPaneTest, MissingAndEmptyFiles) {
     pane->reloadConfig();
     EXPECT_EQ(environmentControls().count("No environments"), 1u);
     EXPECT_FALSE(viewerText().empty());
+    // A file that does not read shows the failure, never the secret next to it.
+    for (const char* broken :
+         {"sftp:\n  password: hunter2 [unclosed\n  port: {\n", "sftp:\n  password: \"hunter2\n",
+          "sftp: {password: hunter2\n", "sftp:\n  password: hunter2\n  password: again\n"}) {
+        writeConfig(broken);
+        pane->reloadConfig();
+        EXPECT_EQ(viewerText().find("hunter2"), std::string::npos) << viewerText();
+        EXPECT_EQ(viewerText().find("again"), std::string::npos) << viewerText();
+    }
 }
 
 TEST_F(AdvancedSettingsPaneTest, TheInUseMarkerFollowsTheRuntimeAndUseSwitchesOnce) {
