@@ -191,7 +191,9 @@ TEST_F(SettingsWindowTest, Screenshots) {
                 advanced && advanced->lastProbe())
                 loop.run(*advanced->lastProbe());
             loop.runUntilIdle();
-            QApplication::processEvents();
+            // Each level of the layout settles in a turn of its own, as in the running application.
+            for (int turn = 0; turn < 8; ++turn)
+                QApplication::processEvents();
             const std::string file =
                 std::string(folder) + "/settings-" + std::to_string(i) + "-" + name + ".png";
             EXPECT_TRUE(settings.window()->grab().save(QString::fromStdString(file)));

@@ -121,6 +121,10 @@ void AdvancedSettingsPane::build() {
     source_->setLineWrapMode(QTextEdit::WidgetWidth);
     source_->setAccessibleName(QStringLiteral("Configuration file contents"));
     source_->setFixedHeight(180);
+    // A wrapping text view asks for the height of its text; this one is 180 points and scrolls.
+    QSizePolicy fixed = source_->sizePolicy();
+    fixed.setHeightForWidth(false);
+    source_->setSizePolicy(fixed);
     source_->viewport()->setAutoFillBackground(false);
     source_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     auto* bordered = new SurfaceView;
