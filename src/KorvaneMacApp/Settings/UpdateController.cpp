@@ -130,8 +130,9 @@ std::shared_ptr<UpdateController> UpdateController::make(Dependencies dependenci
 }
 
 const std::shared_ptr<UpdateController>& UpdateController::shared() {
-    static const std::shared_ptr<UpdateController> instance = make();
-    return instance;
+    // Never destroyed: its tasks must not be called off after the main executor has gone.
+    static const auto* instance = new std::shared_ptr<UpdateController>(make());
+    return *instance;
 }
 
 UpdateController::UpdateController(Dependencies dependencies)
