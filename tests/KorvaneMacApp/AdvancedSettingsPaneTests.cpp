@@ -34,6 +34,9 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
         server.route("/api/v1/app/version", ScriptedResponse::json(200, R"({"data":{"version":"1.4.0"}})"));
     }
     void TearDown() override {
+        // A probe still on its way would answer into a loop that is gone.
+        if (pane && pane->lastProbe())
+            (void)loop.failure(*pane->lastProbe());
         window.reset();
         if (app)
             loop.run(app->shutdown());

@@ -94,6 +94,8 @@ TEST_F(SettingsWindowTest, TabsTitleTheWindowAndSizeItToThePane) {
     QWidget* first = settings.window();
     settings.showWindow();
     EXPECT_EQ(settings.window(), first);
+    if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(4)); advanced->lastProbe())
+        loop.run(*advanced->lastProbe());
     settings.tabButton(0)->click();
     EXPECT_EQ(settings.window()->windowTitle(), "General");
     for (int i = 0; i < 5; ++i) {
