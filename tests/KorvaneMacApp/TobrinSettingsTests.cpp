@@ -195,8 +195,8 @@ TEST_F(TobrinSettingsPaneTest, FlippingAIOnAsksForConsentAndARefusalStaysOnTheSh
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->paragraphs().size(), 6u);
-    for (Label* paragraph : sheet->paragraphs())
-        EXPECT_FALSE(paragraph->property("selectable").toBool());
+    for (QWidget* paragraph : sheet->paragraphs())
+        EXPECT_FALSE(AIConsentSheet::isSelectable(paragraph));
 
     ai->refuses = true;
     sheet->enable()->click();
@@ -229,10 +229,11 @@ TEST_F(TobrinSettingsPaneTest, TheProviderParagraphsAppearOnlyWithAProvider) {
     AIConsentSheet* sheet = pane->consentSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->paragraphs().size(), 8u);
-    EXPECT_TRUE(sheet->paragraphs()[5]->text().starts_with("Custom AI provider:"));
-    EXPECT_EQ(sheet->paragraphs()[6]->text(), "https://llm.example.test/v1");
+    EXPECT_TRUE(AIConsentSheet::paragraphText(sheet->paragraphs()[5]).starts_with("Custom AI provider:"));
+    EXPECT_EQ(AIConsentSheet::paragraphText(sheet->paragraphs()[6]), "https://llm.example.test/v1");
+    EXPECT_TRUE(AIConsentSheet::paragraphText(sheet->paragraphs()[7]).starts_with("AI stays off"));
     for (std::size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(sheet->paragraphs()[i]->property("selectable").toBool(), i == 6) << i;
+        EXPECT_EQ(AIConsentSheet::isSelectable(sheet->paragraphs()[i]), i == 6) << i;
     sheet->decline()->click();
     loop.runUntilIdle();
     EXPECT_TRUE(ai->calls == std::vector<std::string>{"load"});

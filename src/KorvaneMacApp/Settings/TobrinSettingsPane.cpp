@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
@@ -137,15 +138,26 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     paragraphs->setContentsMargins(0, 0, 0, 0);
     paragraphs->setSpacing(10);
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        // Only the endpoint can be selected, so it can be copied.
+        if (provider_ && texts[i] == *provider_) {
+            auto* endpoint = new QLabel(QString::fromStdString(texts[i]));
+            endpoint->setFont(Brand::font(13, FontWeight::regular()).qfont());
+            endpoint->setWordWrap(true);
+            endpoint->setMaximumWidth(440);
+            endpoint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            QPalette palette = endpoint->palette();
+            palette.setColor(QPalette::WindowText, Brand::dynamicColor(0x0A0A0A, 0xF5F5F5).resolve(this));
+            endpoint->setPalette(palette);
+            paragraphs_.push_back(endpoint);
+            paragraphs->addWidget(endpoint);
+            continue;
+        }
         auto* label = new Label(texts[i]);
         label->setFont(Brand::font(13, FontWeight::regular()));
         label->setTextColor(Brand::dynamicColor(0x0A0A0A, 0xF5F5F5));
         label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
         label->setMaximumNumberOfLines(0);
         label->setPreferredMaxLayoutWidth(440);
-        // Only the endpoint can be selected, so it can be copied.
-        const bool endpoint = provider_ && texts[i] == *provider_;
-        label->setProperty("selectable", endpoint);
         paragraphs_.push_back(label);
         paragraphs->addWidget(label);
     }
@@ -230,6 +242,19 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
         weak->error_->setText(message.value_or(std::string()));
         weak->error_->setVisible(message.has_value());
     });
+}
+
+std::string AIConsentSheet::paragraphText(const QWidget* paragraph) {
+    if (auto* label = dynamic_cast<const Label*>(paragraph))
+        return label->text();
+    if (auto* text = dynamic_cast<const QLabel*>(paragraph))
+        return text->text().toStdString();
+    return {};
+}
+
+bool AIConsentSheet::isSelectable(const QWidget* paragraph) {
+    auto* text = dynamic_cast<const QLabel*>(paragraph);
+    return text && (text->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 void AIConsentSheet::dismiss() {

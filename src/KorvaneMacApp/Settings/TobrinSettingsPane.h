@@ -31,8 +31,10 @@ public:
     AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPreferences& preferences,
                    std::optional<std::string> provider, std::optional<std::string> webHost, QWidget* parent);
 
-    // The paragraph labels in order.
-    const std::vector<Label*>& paragraphs() const { return paragraphs_; }
+    // The paragraphs in order: labels, and the provider's endpoint as selectable text.
+    const std::vector<QWidget*>& paragraphs() const { return paragraphs_; }
+    static std::string paragraphText(const QWidget* paragraph);
+    static bool isSelectable(const QWidget* paragraph);
     Label* error() const { return error_; }
     SettingsButton* enable() const { return enable_; }
     SettingsButton* decline() const { return decline_; }
@@ -45,7 +47,7 @@ private:
     AIPreferences& preferences_;
     std::optional<std::string> provider_;
     std::optional<std::string> webHost_;
-    std::vector<Label*> paragraphs_;
+    std::vector<QWidget*> paragraphs_;
     Label* error_ = nullptr;
     SettingsButton* enable_ = nullptr;
     SettingsButton* decline_ = nullptr;
