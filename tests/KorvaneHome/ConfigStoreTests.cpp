@@ -292,6 +292,24 @@ TEST_F(ConfigStoreTest, ViewNeverShowsAnyPartOfAPasswordTheLineEditorOnlyHalfRep
     EXPECT_EQ(shown, "sftp:\n  username: u\n  password: \"[REDACTED]\"\n");
 }
 
+TEST_F(ConfigStoreTest, ViewShowsNoPasswordLeftOnAnotherLine) {
+    // A repeated key reads as its last value, and a commented-out line is no value at all: the
+    // line editor masks what the file means and would leave these in the text.
+    for (const char* text : {"sftp:\n  password: first-secret\n  password: second-secret\n",
+                             "sftp:\n  # password: first-secret\n  password: second-secret # new\n",
+                             "environments:\n  a:\n    sftp:\n      password: first-secret\n"
+                             "      password: second-secret\n"}) {
+        writeText(path, text);
+        const std::string shown = store.view().contents;
+        EXPECT_EQ(shown.find("first-secret"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("second-secret"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("password: \"[REDACTED]\""), std::string::npos) << shown;
+    }
+    // A password line that is already the mask, with its comment, keeps the text as written.
+    writeText(path, "# keep me\nsftp:\n  password: hunter2  # rotated\n");
+    EXPECT_EQ(store.view().contents, "# keep me\nsftp:\n  password: \"[REDACTED]\"  # rotated\n");
+}
+
 TEST_F(ConfigStoreTest, PrivacyCheckLooksOnlyAtGroupAndOtherBits) {
     EXPECT_NO_THROW(store.checkPrivatePermissions());
     writeText(path, "sftp:\n  password: pw\n");

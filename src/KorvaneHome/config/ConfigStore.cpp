@@ -6,9 +6,37 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "Text/Text.h"
 
+#include <regex>
+
 namespace korvane {
 
 namespace {
+
+// Whether some line of the text still gives a "password" key a value other than the mask: a
+// repeated key, a commented-out line or a form the line editor does not know leaves one behind
+// even when the text reads back as the redacted document.
+bool showsPassword(std::string_view text, std::string_view mask) {
+    static const std::regex key(R"re((?:^|[\s{,])["']?password["']?[ \t]*:(?:[ \t]+|$)(.*))re");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string line(text.substr(start, end - start));
+        std::smatch match;
+        if (std::regex_search(line, match, key)) {
+            std::string value = match[1].str();
+            if (const auto comment = value.find(" #"); comment != std::string::npos)
+                value.erase(comment);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+                value.pop_back();
+            if (value != mask)
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
 
 using Path = std::vector<std::string>;
 
@@ -145,7 +173,7 @@ ConfigStore::View ConfigStore::view() const {
     if (!failed) {
         std::string edited = editor.text();
         try {
-            if (YAMLValue::parse(edited) == copy) {
+            if (YAMLValue::parse(edited) == copy && !showsPassword(edited, scalar)) {
                 return View{std::move(edited), document.exists, path};
             }
         } catch (const YAMLValue::ParseError&) {
