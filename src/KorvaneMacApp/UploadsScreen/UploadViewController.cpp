@@ -3,6 +3,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/UploadThumbnails.h"
 #include "KorvaneMacApp/Runtime/Coalescer.h"
 #include "KorvaneMacApp/Runtime/Observing.h"
@@ -22,6 +23,7 @@
 #include "UI/Alerts.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace korvane {
@@ -330,6 +332,15 @@ void UploadViewController::resizeEvent(QResizeEvent* event) {
     updateNarrow();
     if (before == narrow_)
         layoutViews();
+}
+
+UploadDetailsSheet* UploadViewController::details() const {
+    return details_.data();
+}
+
+void UploadViewController::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::background().resolve(this));
 }
 
 std::vector<ToolbarItem*> UploadViewController::toolbarItems() {

@@ -71,7 +71,7 @@ public:
     UploadListView* list() const { return list_; }
     UploadNoticeView* notice() const { return notice_; }
     UploadEarlierStrip* earlierStrip() const { return strip_; }
-    UploadDetailsSheet* details() const { return details_; }
+    UploadDetailsSheet* details() const;
     bool narrow() const { return narrow_; }
     bool currentHidden() const { return currentHidden_; }
     int renders() const { return renders_; }
@@ -80,6 +80,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void connectSubviews();
