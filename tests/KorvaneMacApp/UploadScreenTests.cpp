@@ -2,6 +2,7 @@
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Kit/PillButton.h"
 #include "KorvaneMacApp/Kit/SegmentedPicker.h"
+#include "KorvaneMacApp/Kit/UploadThumbnails.h"
 #include "KorvaneMacApp/Uploads/UploadPage.h"
 #include "KorvaneMacApp/UploadsScreen/UploadCards.h"
 #include "KorvaneMacApp/UploadsScreen/UploadListHeader.h"
@@ -280,15 +281,22 @@ TEST_F(UploadScreenTest, MenuCommandsAreValidatedByThePageAndRetryTakesTheSelect
 TEST_F(UploadScreenTest, CtrlOWhileEditingTheSearchAddsNothing) {
     open();
     publish(running({sending("p1", 100)}));
-    screen->activateWindow();
-    screen->listHeader()->searchField()->setFocus();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier, "o");
-    QApplication::sendEvent(screen->listHeader()->searchField(), &press);
-    photos->clearCalls();
-    screen->perform(command("addFiles:"));
+    CommandKeyWatch::install();
+    QApplication::setActiveWindow(screen.get());
+    auto* field = screen->listHeader()->searchField();
+    field->setFocus();
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_O, Qt::ControlModifier, "o");
+    QApplication::sendEvent(field, &press);
+    ASSERT_TRUE(isCommandKeyForEditableText()) << "the key is the field's";
+    const auto windows = QApplication::topLevelWidgets().size();
+    for (const auto* name : {"addFiles:", "addFolder:", "startUpload:", "pauseOrResume:", "focusSearch:"})
+        screen->perform(command(name));
     settle();
-    EXPECT_EQ(model->state().items.size(), 1u);
-    EXPECT_TRUE(photos->calls().empty());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "no file chooser opened";
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(photos->callsOf("pause"), 0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_O, Qt::ControlModifier, "o");
+    QApplication::sendEvent(field, &release);
 }
 
 TEST_F(UploadScreenTest, DetailsAskedTwiceOpenOneSheetAndARenderWithoutDetailsClosesIt) {

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <map>
+#include <tuple>
 
 namespace korvane {
 
@@ -43,10 +45,22 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Rows repaint up to ten times a second while uploads tick: the Qt fonts and the rendered symbols
+// they draw are made once and kept.
+const QFont& qfontOf(const Font& font) {
+    static std::map<std::tuple<std::string, double, double, bool, int>, QFont> fonts;
+    const auto key = std::tuple(font.postScriptName(), font.pointSize(), font.weight().value,
+                                font.tabularDigits(), static_cast<int>(font.face()));
+    auto found = fonts.find(key);
+    if (found == fonts.end())
+        found = fonts.emplace(key, font.qfont()).first;
+    return found->second;
+}
+
 void drawText(QPainter& painter, const QRectF& rect, const std::string& text, const Font& font,
               const QColor& color, Qt::TextElideMode elide = Qt::ElideRight,
               int flags = Qt::AlignLeft | Qt::AlignVCenter) {
-    const QFont qfont = font.qfont();
+    const QFont& qfont = qfontOf(font);
     painter.setFont(qfont);
     painter.setPen(color);
     const QString elided = QFontMetrics(qfont).elidedText(qs(text), elide, static_cast<int>(rect.width()));
@@ -92,12 +106,24 @@ void drawSymbol(QPainter& painter, const char* name, const QPointF& centre, doub
                 FontWeight weight = FontWeight::semibold()) {
     if (!name)
         return;
-    if (auto image = SymbolImage::named(name, size, weight)) {
-        const auto s = image->size();
-        image->paint(painter,
-                     QRectF(centre.x() - s.width() / 2, centre.y() - s.height() / 2, s.width(), s.height()),
-                     tint);
+    static std::map<std::tuple<std::string, double, double, QRgb, double>, QImage> rendered;
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const auto key = std::tuple(std::string(name), size, weight.value, tint.rgba(), scale);
+    auto found = rendered.find(key);
+    if (found == rendered.end()) {
+        QImage image;
+        if (auto symbol = SymbolImage::named(name, size, weight)) {
+            image = symbol->render(scale, tint);
+            image.setDevicePixelRatio(scale);
+        }
+        found = rendered.emplace(key, std::move(image)).first;
     }
+    const QImage& image = found->second;
+    if (image.isNull())
+        return;
+    const QSizeF s = image.deviceIndependentSize();
+    painter.drawImage(QRectF(centre.x() - s.width() / 2, centre.y() - s.height() / 2, s.width(), s.height()),
+                      image);
 }
 
 void drawDisclosure(QPainter& painter, const QPointF& centre, bool expanded, const QColor& color) {
@@ -370,8 +396,8 @@ protected:
         if (!group_)
             return;
         QPainter painter(this);
-        const QFont titleFont = UploadStyle::smallMediumFont().qfont();
-        const double titleWidth = QFontMetrics(titleFont).horizontalAdvance(qs(group_->title));
+        const double titleWidth =
+            QFontMetrics(qfontOf(UploadStyle::smallMediumFont())).horizontalAdvance(qs(group_->title));
         drawText(painter, QRectF(30, 0, titleWidth + 1, height()), group_->title,
                  UploadStyle::smallMediumFont(), Brand::textPrimary().resolve(this));
         drawText(painter, QRectF(30 + titleWidth + 8, 0, 120, height()), "· " + group_->count,
@@ -412,7 +438,7 @@ protected:
         drawDisclosure(painter, QPointF(left + 7, height() / 2.0), toggle_.expanded,
                        SystemColor::secondaryLabel().resolve(this));
         const Font font = Brand::font(13, FontWeight::medium());
-        const double titleWidth = QFontMetrics(font.qfont()).horizontalAdvance(qs(toggle_.title)) + 1;
+        const double titleWidth = QFontMetrics(qfontOf(font)).horizontalAdvance(qs(toggle_.title)) + 1;
         drawText(painter, QRectF(left + 22, 0, titleWidth, height()), toggle_.title, font,
                  Brand::textPrimary().resolve(this));
         if (!toggle_.sub.empty())
@@ -480,7 +506,7 @@ protected:
         const double textWidth = std::max(0.0, statusX - 12 - againWidth - textX);
         const Font titleFont = Brand::font(13, FontWeight::medium());
         const double titleWidth =
-            std::min(textWidth, QFontMetrics(titleFont.qfont()).horizontalAdvance(qs(p.title)) + 1.0);
+            std::min(textWidth, QFontMetrics(qfontOf(titleFont)).horizontalAdvance(qs(p.title)) + 1.0);
         const double mid = height() / 2.0;
         drawText(painter, QRectF(textX, mid - 17, titleWidth, 17), p.title, titleFont,
                  Brand::textPrimary().resolve(this));
@@ -537,7 +563,7 @@ protected:
         QPainter painter(this);
         const QRectF rect = bottom_ ? QRectF(leading_, 0, width() - leading_ - 10, height() - 4)
                                     : QRectF(leading_, 0, width() - leading_ - 10, height());
-        painter.setFont(font_.qfont());
+        painter.setFont(qfontOf(font_));
         painter.setPen(SystemColor::secondaryLabel().resolve(this));
         painter.drawText(rect,
                          static_cast<int>(alignment_) | (bottom_ ? Qt::AlignBottom : Qt::AlignVCenter) |
@@ -802,15 +828,17 @@ void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string
             return UploadEntries::key(a) == UploadEntries::key(b);
         });
     if (sameKeys) {
+        // Only a changed height matters to rows out of view; the whole value is compared only for
+        // the rows that have a cell, which keeps a tick of thousands of rows cheap.
         std::vector<int> resized;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (old[i] == entries_[i])
-                continue;
-            const int row = static_cast<int>(i);
             if (UploadScreenRules::rowHeight(old[i]) != UploadScreenRules::rowHeight(entries_[i]))
-                resized.push_back(row);
-            if (auto* cell = dynamic_cast<UploadEntryCell*>(table_->viewAtRow(row, false)))
-                cell->configure(entries_[i]);
+                resized.push_back(static_cast<int>(i));
+        }
+        for (const auto& [row, cell] : table_->liveCells()) {
+            const auto index = static_cast<std::size_t>(row);
+            if (index < entries_.size() && !(old[index] == entries_[index]))
+                static_cast<UploadEntryCell*>(cell)->configure(entries_[index]);
         }
         if (!resized.empty())
             table_->noteHeightOfRowsChanged(resized);
