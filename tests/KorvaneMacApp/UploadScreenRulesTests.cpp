@@ -1,4 +1,6 @@
 #include "KorvaneMacApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneMacApp/UploadsScreen/UploadStyle.h"
+#include "UI/SymbolImage.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +260,40 @@ TEST(UploadScreenRules, TheSameNoticeKeepsItsTimerAndANewIdentifierStartsAgain) 
     EXPECT_TRUE(timer.show(UploadPage::Notice{2, "Copied"}));
     EXPECT_FALSE(timer.show(std::nullopt));
     EXPECT_TRUE(timer.show(UploadPage::Notice{2, "Copied"})) << "after hiding, the notice is new again";
+}
+
+TEST(UploadScreenRules, EverySymbolThePageDrawsIsInTheRegistryAndGlyphsAreThreePointsSmaller) {
+    for (const char* name : {"checkmark",
+                             "exclamationmark.circle",
+                             "pause",
+                             "internaldrive",
+                             "icloud.slash",
+                             "wifi.slash",
+                             "exclamationmark.shield",
+                             "key",
+                             "clock",
+                             "envelope",
+                             "arrow.trianglehead.2.clockwise",
+                             "circle",
+                             "pause.circle",
+                             "nosign",
+                             "doc.on.doc",
+                             "photo",
+                             "folder",
+                             "ellipsis",
+                             "info.circle",
+                             "scope",
+                             "line.3.horizontal.decrease",
+                             "chevron.down",
+                             "chevron.right",
+                             "plus",
+                             "xmark"})
+        EXPECT_TRUE(SymbolImage::exists(name)) << name;
+    const auto glyph = UploadStyle::glyphImage(UploadPresenter::Glyph::check, 20);
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->size(), SymbolImage::named("checkmark", 17, FontWeight::semibold())->size());
+    const auto arrow = UploadStyle::glyphImage(UploadPresenter::Glyph::arrowUp, 24);
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->size(), QSizeF(24, 24));
+    EXPECT_TRUE(arrow->isTemplate());
 }

@@ -10,6 +10,7 @@
 #include "KorvaneMacApp/UploadsScreen/UploadStatusPanel.h"
 #include "KorvaneMacApp/UploadsScreen/UploadTitleRow.h"
 #include "UI/Announcements.h"
+#include "UI/Label.h"
 #include "UploadScreenTesting.h"
 
 #include <QAction>
@@ -357,4 +358,27 @@ TEST_F(UploadScreenTest, ARemovalIsConfirmedFirstAndARefusalEndsIt) {
     QTest::keyClick(screen->list()->table(), Qt::Key_Delete);
     settle();
     EXPECT_EQ(photos->callsOf("remove p2"), 1);
+}
+
+TEST(UploadEarlierStrip, ShowsTheGroupThatStartedLastAndRedrawsOnlyOnAChange) {
+    UploadEarlierStrip strip;
+    auto older = group("g1");
+    auto newest = group("g2", 2);
+    newest.startedAt = "2026-03-02T09:30:00.000Z";
+    auto tie = group("g3");
+    tie.startedAt = newest.startedAt;
+    tie.label = "Second of the tie";
+    strip.show({older, newest, tie});
+    ASSERT_TRUE(strip.shown());
+    EXPECT_EQ(strip.shown()->title, "Trip") << "the first of two that started at the same moment";
+    EXPECT_EQ(strip.shown()->tone, UploadPresenter::StatusTone::warning);
+    const auto label = strip.row()->accessibleName().toStdString();
+    EXPECT_EQ(label.rfind("Trip, ", 0), 0u) << label;
+    EXPECT_NE(label.find("2 files need attention"), std::string::npos) << label;
+
+    // No time read from the group: the summary has no leading separator.
+    auto undated = group("g4");
+    undated.startedAt = "not a date";
+    strip.show({undated});
+    EXPECT_EQ(strip.rowSummary()->text().rfind("3 uploaded", 0), 0u) << strip.rowSummary()->text();
 }

@@ -234,8 +234,13 @@ UploadEarlierStrip::UploadEarlierStrip(QWidget* parent)
     outcome_ = makeLabel("", UploadStyle::smallMediumFont(), Brand::textSecondary(), row);
     content->addWidget(rowTitle_);
     content->addWidget(rowSummary_, 1);
+    outcomeIcon_ = new ImageView(row);
+    outcomeIcon_->setFixedSize(14, 14);
+    Accessibility::setElement(outcomeIcon_, false);
+    content->addWidget(outcomeIcon_);
+    content->addSpacing(4 - 8);
     content->addWidget(outcome_);
-    for (auto* label : {rowTitle_, rowSummary_, outcome_})
+    for (QWidget* label : std::initializer_list<QWidget*>{rowTitle_, rowSummary_, outcome_, outcomeIcon_})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     QObject::connect(row, &QPushButton::clicked, this, [this] { onOpen(); });
     row_ = row;

@@ -19,6 +19,7 @@ class QTextEdit;
 namespace korvane {
 
 class Clock;
+class ImageView;
 class Label;
 class PillButton;
 class TaskHandle;
@@ -96,7 +97,7 @@ private:
     Label* rowTitle_;
     Label* rowSummary_;
     Label* outcome_;
-    UploadPresenter::StatusTone tone_ = UploadPresenter::StatusTone::muted;
+    ImageView* outcomeIcon_;
 };
 
 // The details text of the page, word for word, to copy for support. Opened with `open()`.
