@@ -1,11 +1,11 @@
 #include "KorvaneMacApp/UploadsScreen/UploadStyle.h"
 
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChromeLabels.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace korvane {
 
@@ -87,20 +87,9 @@ std::optional<Image> UploadStyle::glyphImage(UploadPresenter::Glyph glyph, doubl
     const char* name = nullptr;
     switch (glyph) {
     case G::arrowUp:
-        // The upload arrow on a 24-unit grid, stroked 2.2 units wide, as the island draws it.
+        // The shared upload arrow, stroked 2.2 units wide on its 24-unit grid.
         return Image::drawn(QSizeF(size, size), true, [](QPainter& painter, const QRectF& rect) {
-            const double unit = rect.width() / 24;
-            QPainterPath path;
-            auto at = [&](double x, double y) { return rect.topLeft() + QPointF(x * unit, y * unit); };
-            path.moveTo(at(18, 9));
-            path.lineTo(at(12, 3));
-            path.lineTo(at(6, 9));
-            path.moveTo(at(12, 3));
-            path.lineTo(at(12, 17));
-            path.moveTo(at(5, 21));
-            path.lineTo(at(19, 21));
-            painter.setPen(QPen(Qt::black, 2.2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(path);
+            strokeUploadArrow(painter, rect, 2.2);
         });
     case G::check:
         name = "checkmark";
