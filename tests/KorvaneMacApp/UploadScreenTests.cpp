@@ -9,7 +9,9 @@
 #include "KorvaneMacApp/UploadsScreen/UploadListView.h"
 #include "KorvaneMacApp/UploadsScreen/UploadStatusPanel.h"
 #include "KorvaneMacApp/UploadsScreen/UploadTitleRow.h"
+#include "UI/Animation.h"
 #include "UI/Announcements.h"
+#include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UploadScreenTesting.h"
 
@@ -381,4 +383,24 @@ TEST(UploadEarlierStrip, ShowsTheGroupThatStartedLastAndRedrawsOnlyOnAChange) {
     undated.startedAt = "not a date";
     strip.show({undated});
     EXPECT_EQ(strip.rowSummary()->text().rfind("3 uploaded", 0), 0u) << strip.rowSummary()->text();
+}
+
+TEST(UploadStatusPanel, TheSpinnerGlyphSpinsUnlessMotionIsReduced) {
+    UploadStatusPanel panel;
+    panel.resize(900, 146);
+    panel.show();
+    UploadPresenter::Presentation checking;
+    checking.view = UploadPresenter::View::checking;
+    checking.glyph = UploadPresenter::Glyph::spinner;
+    for (bool reduce : {false, true}) {
+        AccessibilitySettings::setReduceMotion(reduce);
+        panel.apply(checking, false, {});
+        EXPECT_EQ(panel.spinner()->isVisibleTo(&panel), !reduce) << reduce;
+        EXPECT_EQ(panel.spinner()->spinning(), !reduce) << reduce;
+        EXPECT_EQ(panel.glyph()->isVisibleTo(&panel), reduce) << "a still image instead";
+    }
+    AccessibilitySettings::setReduceMotion(false);
+    checking.glyph = UploadPresenter::Glyph::check;
+    panel.apply(checking, false, {});
+    EXPECT_FALSE(panel.spinner()->spinning());
 }

@@ -81,6 +81,49 @@ void UploadBarView::paintEvent(QPaintEvent*) {
     }
 }
 
+// ---- UploadSpinnerView
+
+UploadSpinnerView::UploadSpinnerView(QWidget* parent)
+    : QWidget(parent)
+    , animations_(std::make_unique<KeyedAnimations>(this)) {
+    animations_->onFrame = [this] { update(); };
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+UploadSpinnerView::~UploadSpinnerView() = default;
+
+void UploadSpinnerView::start() {
+    if (animations_->contains("rotation"))
+        return;
+    Animation spin;
+    spin.keyPath = "rotation";
+    spin.from = {0};
+    spin.to = {360};
+    spin.duration = 1;
+    spin.repeatCount = Animation::repeatsForever;
+    animations_->add("rotation", spin);
+}
+
+void UploadSpinnerView::stop() {
+    animations_->remove("rotation");
+}
+
+bool UploadSpinnerView::spinning() const {
+    return animations_->contains("rotation");
+}
+
+void UploadSpinnerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(animations_->presentation("rotation", 0));
+    if (auto image = UploadStyle::glyphImage(UploadPresenter::Glyph::spinner, 18))
+        image->paint(painter,
+                     QRectF(-image->size().width() / 2, -image->size().height() / 2, image->size().width(),
+                            image->size().height()),
+                     UploadStyle::accent().resolve(this));
+}
+
 // ---- UploadStatusPanel
 
 namespace {
@@ -140,6 +183,9 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     tile_->setFixedSize(40, 40);
     glyph_ = new ImageView(tile_);
     glyph_->setGeometry(11, 11, 18, 18);
+    spinner_ = new UploadSpinnerView(tile_);
+    spinner_->setGeometry(11, 11, 18, 18);
+    spinner_->hide();
     top->addWidget(tile_);
 
     textColumn_ = new QWidget(this);
@@ -255,9 +301,16 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
     const auto previous = presentation_;
     presentation_ = presentation;
 
-    const bool spinner = presentation.glyph == UploadPresenter::Glyph::spinner;
+    // The spinner glyph spins unless motion is reduced; then it is the still arrows.
+    const bool spins =
+        presentation.glyph == UploadPresenter::Glyph::spinner && !AccessibilitySettings::reduceMotion();
+    spinner_->setVisible(spins);
+    glyph_->setVisible(!spins);
+    if (spins)
+        spinner_->start();
+    else
+        spinner_->stop();
     glyph_->setImage(UploadStyle::glyphImage(presentation.glyph, 18));
-    (void)spinner; // the spinner glyph is the still arrows; the panel never spins on its own
     using T = UploadPresenter::Tone;
     glyph_->setTint(presentation.tone == T::accent    ? UploadStyle::accent()
                     : presentation.tone == T::warning ? UploadStyle::warning()

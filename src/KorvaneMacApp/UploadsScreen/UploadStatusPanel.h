@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -13,6 +14,7 @@ class QWidget;
 namespace korvane {
 
 class ImageView;
+class KeyedAnimations;
 class Label;
 class PillButton;
 
@@ -31,6 +33,22 @@ protected:
 private:
     UploadPresenter::Bar bar_;
     bool shimmer_ = false;
+};
+
+// The spinning arrows of the panel's tile while something is under way.
+class UploadSpinnerView : public QWidget {
+public:
+    explicit UploadSpinnerView(QWidget* parent = nullptr);
+    ~UploadSpinnerView() override;
+    void start();
+    void stop();
+    bool spinning() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<KeyedAnimations> animations_;
 };
 
 // The status card at the top of the page: glyph, eyebrow, headline with its details button, one
@@ -56,6 +74,8 @@ public:
     Label* headline() const { return headline_; }
     QWidget* counts() const { return counts_; }
     UploadBarView* bar() const { return bar_; }
+    ImageView* glyph() const { return glyph_; }
+    UploadSpinnerView* spinner() const { return spinner_; }
     // The width the texts have beside the tile and the buttons.
     double textColumnWidth() const;
 
@@ -71,6 +91,7 @@ private:
     UploadScreenRules::AnnouncementGate announcements_;
     UploadScreenRules::QuietFold fold_;
     ImageView* glyph_;
+    UploadSpinnerView* spinner_;
     UploadCardView* tile_;
     Label* eyebrow_;
     Label* headline_;
