@@ -404,3 +404,18 @@ TEST(UploadStatusPanel, TheSpinnerGlyphSpinsUnlessMotionIsReduced) {
     panel.apply(checking, false, {});
     EXPECT_FALSE(panel.spinner()->spinning());
 }
+
+TEST_F(UploadScreenTest, JumpToCurrentShowsWhileTheFileBeingSentIsOutOfViewAndBringsItBack) {
+    open();
+    std::vector<UploadItem> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::success));
+    items[250] = sending("p250", 500);
+    publish(running(items));
+    auto* jump = screen->listHeader()->jumpButton();
+    ASSERT_TRUE(screen->currentHidden());
+    EXPECT_TRUE(jump->isVisibleTo(screen.get()));
+    QTest::mouseClick(jump, Qt::LeftButton);
+    EXPECT_FALSE(screen->currentHidden());
+    EXPECT_FALSE(jump->isVisibleTo(screen.get()));
+}
