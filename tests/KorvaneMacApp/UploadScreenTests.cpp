@@ -377,6 +377,14 @@ TEST(UploadEarlierStrip, ShowsTheGroupThatStartedLastAndRedrawsOnlyOnAChange) {
     const auto label = strip.row()->accessibleName().toStdString();
     EXPECT_EQ(label.rfind("Trip, ", 0), 0u) << label;
     EXPECT_NE(label.find("2 files need attention"), std::string::npos) << label;
+    // The kit's views carry no meta-object of their own, so the icon is found by its type.
+    ImageView* icon = nullptr;
+    for (auto* child : strip.row()->children()) {
+        if (auto* image = dynamic_cast<ImageView*>(child))
+            icon = image;
+    }
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->image()) << "a warning shows its symbol";
 
     // No time read from the group: the summary has no leading separator.
     auto undated = group("g4");

@@ -271,6 +271,15 @@ void UploadEarlierStrip::show(const std::vector<UploadHistoryGroup>& groups) {
     outcome_->setTextColor(presentation.tone == T::accent    ? UploadStyle::accentText()
                            : presentation.tone == T::warning ? UploadStyle::warningText()
                                                              : Brand::textSecondary());
+    outcomeIcon_->setImage(presentation.tone == T::accent
+                               ? SymbolImage::named("checkmark", 11, FontWeight::semibold())
+                           : presentation.tone == T::warning
+                               ? SymbolImage::named("exclamationmark.circle", 11, FontWeight::semibold())
+                               : std::nullopt);
+    outcomeIcon_->setTint(presentation.tone == T::accent    ? UploadStyle::accent()
+                          : presentation.tone == T::warning ? UploadStyle::warning()
+                                                            : SystemColor::secondaryLabel());
+    outcomeIcon_->setVisible(presentation.tone != T::muted);
     row_->setAccessibleName(
         QString::fromStdString(presentation.title + ", " + summary + ", " + presentation.outcome));
     row_->setToolTip("Earlier");
