@@ -1036,10 +1036,6 @@ QMenu* UploadListView::menuForRow(int row) {
 
 void UploadListView::popUp(QMenu* menu, QWidget* at) {
     shownMenu_ = menu;
-    QObject::connect(menu, &QObject::destroyed, this, [this, menu] {
-        if (shownMenu_ == menu)
-            shownMenu_ = nullptr;
-    });
     menu->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : QCursor::pos());
 }
 
@@ -1051,10 +1047,6 @@ void UploadListView::contextMenuRequested(int row, QPoint global) {
     applySelection(key);
     onSelect(key);
     shownMenu_ = menu;
-    QObject::connect(menu, &QObject::destroyed, this, [this, menu] {
-        if (shownMenu_ == menu)
-            shownMenu_ = nullptr;
-    });
     menu->popup(global);
 }
 

@@ -5,14 +5,14 @@
 #include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "UI/RecyclingTable.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class QMenu;
 
 namespace korvane {
 
@@ -83,7 +83,7 @@ public:
     // The menu of a row (none when it would be empty); the caller owns it.
     QMenu* menuForRow(int row);
     // The menu last popped up, while it is open.
-    QMenu* shownMenu() const { return shownMenu_; }
+    QMenu* shownMenu() const { return shownMenu_.data(); }
 
 private:
     // The table's data source.
@@ -118,7 +118,8 @@ private:
     bool currentHidden_ = false;
     bool compact_ = false;
     int reloads_ = 0;
-    QMenu* shownMenu_ = nullptr;
+    // Cleared by Qt when the menu closes and deletes itself.
+    QPointer<QMenu> shownMenu_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
