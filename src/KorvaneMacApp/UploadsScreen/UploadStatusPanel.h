@@ -1,0 +1,114 @@
+#pragma once
+
+#include "KorvaneMacApp/UploadsScreen/UploadCards.h"
+#include "KorvaneMacApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneTransfer/presentation/UploadPresentation.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QWidget;
+
+namespace korvane {
+
+class ImageView;
+class KeyedAnimations;
+class Label;
+class PillButton;
+
+// The page's progress bar: a filled value with an optional warning tail, a still or sliding
+// indeterminate segment, or a muted fill.
+class UploadBarView : public QWidget {
+public:
+    explicit UploadBarView(QWidget* parent = nullptr);
+    void apply(const UploadPresenter::Bar& bar, bool shimmer);
+    const UploadPresenter::Bar& bar() const { return bar_; }
+    QSize sizeHint() const override { return {0, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    UploadPresenter::Bar bar_;
+    bool shimmer_ = false;
+};
+
+// The spinning arrows of the panel's tile while something is under way.
+class UploadSpinnerView : public QWidget {
+public:
+    explicit UploadSpinnerView(QWidget* parent = nullptr);
+    ~UploadSpinnerView() override;
+    void start();
+    void stop();
+    bool spinning() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<KeyedAnimations> animations_;
+};
+
+// The status card at the top of the page: glyph, eyebrow, headline with its details button, one
+// line of detail, the quiet and primary buttons, the bar and the three counts.
+class UploadStatusPanel : public UploadCardView {
+public:
+    explicit UploadStatusPanel(QWidget* parent = nullptr);
+
+    std::function<void(const UploadPresenter::Action&)> onAction = [](const UploadPresenter::Action&) {};
+    std::function<void()> onDetails = [] {};
+    std::function<void(const std::string&, bool)> announce;
+
+    void apply(const UploadPresenter::Presentation& presentation, bool finishing,
+               const UploadScreenRules::CountFigures& counts);
+    bool narrow() const { return narrow_; }
+    void setNarrow(bool narrow);
+
+    bool quietFolded() const { return fold_.folded(); }
+    PillButton* primaryButton() const { return primary_; }
+    PillButton* quietButton() const { return quiet_; }
+    PillButton* overflowButton() const { return overflow_; }
+    QAbstractButton* detailsButton() const { return detailsButton_; }
+    Label* headline() const { return headline_; }
+    QWidget* counts() const { return counts_; }
+    UploadBarView* bar() const { return bar_; }
+    ImageView* glyph() const { return glyph_; }
+    UploadSpinnerView* spinner() const { return spinner_; }
+    // The width the texts have beside the tile and the buttons.
+    double textColumnWidth() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showFold();
+    void measure();
+    void setButton(PillButton* button, const std::optional<UploadPresenter::Action>& action, bool primary);
+
+    std::optional<UploadPresenter::Presentation> presentation_;
+    UploadScreenRules::AnnouncementGate announcements_;
+    UploadScreenRules::QuietFold fold_;
+    ImageView* glyph_;
+    UploadSpinnerView* spinner_;
+    UploadCardView* tile_;
+    Label* eyebrow_;
+    Label* headline_;
+    QAbstractButton* detailsButton_;
+    Label* detail_;
+    QWidget* textColumn_;
+    PillButton* quiet_;
+    PillButton* overflow_;
+    PillButton* primary_;
+    UploadBarView* bar_;
+    QWidget* counts_;
+    Label* uploaded_;
+    Label* toGo_;
+    Label* attention_;
+    QWidget* attentionBox_;
+    bool hugging_ = false;
+    bool narrow_ = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "UI/DynamicColor.h"
+#include "UI/Font.h"
+#include "UI/Image.h"
+
+#include <optional>
+
+namespace korvane {
+
+// The colours, fonts and status glyphs every view of the uploads screen shares, so that none has
+// literals of its own. Each colour has a light and a dark value. Main actor only.
+struct UploadStyle {
+    static const DynamicColor& accent();
+    static const DynamicColor& accentText();
+    static const DynamicColor& warning();
+    static const DynamicColor& warningText();
+    static const DynamicColor& wash();
+    static const DynamicColor& washStrong();
+    static const DynamicColor& track();
+    static const DynamicColor& cardStroke();
+    static const DynamicColor& sunkenFill();
+    static const DynamicColor& placeholderFill();
+    static const DynamicColor& cardFill();
+
+    static Font headlineFont();
+    static Font bodyFont();
+    static Font smallFont();
+    static Font smallMediumFont();
+    static Font smallSemiboldFont();
+    static Font causeFont();
+    static Font captionSemiboldFont();
+    static Font captionFont();
+    static Font monoFont();
+
+    // The panel's glyph at a square size: a symbol three points smaller, or the drawn arrow.
+    static std::optional<Image> glyphImage(UploadPresenter::Glyph glyph, double size);
+};
+
+} // namespace korvane
