@@ -1,19 +1,24 @@
 #include "Desktop/DesktopNotification.h"
 
+#include "Desktop/internal/NotificationActions.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
 
 namespace korvane::Desktop {
 
-void postNotification(const DesktopNotification& notification) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                       "org.freedesktop.Notifications", "Notify");
+namespace {
+
+const char* const service = "org.freedesktop.Notifications";
+const char* const path = "/org/freedesktop/Notifications";
+const char* const interface = "org.freedesktop.Notifications";
+
+QDBusMessage notifyCall(const DesktopNotification& notification) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "Notify");
     QVariantMap hints;
     // Each value of the a{sv} map is already the variant: wrapping it in QDBusVariant would send a
     // variant inside a variant, which servers do not read as a text.
@@ -23,9 +28,88 @@ void postNotification(const DesktopNotification& notification) {
     call << QString("Korvane") << quint32(0) << QString() << QString::fromStdString(notification.title)
          << QString::fromStdString(notification.body) << QStringList{"default", "Show"} << hints
          << qint32(-1);
+    return call;
+}
+
+} // namespace
+
+NotificationActions& NotificationActions::shared() {
+    static NotificationActions* actions = new NotificationActions();
+    return *actions;
+}
+
+void NotificationActions::listen(QDBusConnection& bus) {
+    if (listening_)
+        return;
+    listening_ = bus.connect(QString(), path, interface, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
+    bus.connect(QString(), path, interface, "NotificationClosed", this, SLOT(notificationClosed(uint, uint)));
+}
+
+void NotificationActions::add(uint id, std::function<void()> onActivated) {
+    --posting_;
+    callbacks_[id] = std::move(onActivated);
+    const bool chosen = chosenEarly_.erase(id) > 0;
+    if (posting_ == 0)
+        chosenEarly_.clear();
+    if (chosen && callbacks_[id])
+        callbacks_[id]();
+}
+
+void NotificationActions::failed() {
+    if (--posting_ == 0)
+        chosenEarly_.clear();
+}
+
+void NotificationActions::actionInvoked(uint id, const QString& action) {
+    if (action != u"default")
+        return;
+    auto found = callbacks_.find(id);
+    if (found == callbacks_.end()) {
+        if (posting_ > 0)
+            chosenEarly_.insert(id);
+        return;
+    }
+    // Servers close a notification once its action is chosen; a copy survives the closing.
+    std::function<void()> callback = found->second;
+    if (callback)
+        callback();
+}
+
+void NotificationActions::notificationClosed(uint id, uint reason) {
+    (void)reason;
+    callbacks_.erase(id);
+    chosenEarly_.erase(id);
+}
+
+void postNotification(const DesktopNotification& notification) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
     // Sent without waiting: the answer (the notification's id, or an error when no server is
     // there) is dropped by the bus connection.
-    bus.send(call);
+    bus.send(notifyCall(notification));
+}
+
+void postNotification(const DesktopNotification& notification, std::function<void()> onActivated) {
+    if (!onActivated)
+        return postNotification(notification);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    NotificationActions& actions = NotificationActions::shared();
+    // Listening before the call is sent, so that a click on the new notification is never missed.
+    actions.listen(bus);
+    actions.posting();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notifyCall(notification)), &actions);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &actions,
+                     [watcher, onActivated = std::move(onActivated)] {
+                         QDBusPendingReply<uint> reply = *watcher;
+                         if (reply.isError())
+                             NotificationActions::shared().failed();
+                         else
+                             NotificationActions::shared().add(reply.value(), onActivated);
+                         watcher->deleteLater();
+                     });
 }
 
 } // namespace korvane::Desktop
