@@ -1,13 +1,15 @@
 #include "Desktop/DesktopNotification.h"
 
-#include "Desktop/internal/NotificationActions.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <map>
+#include <set>
 
 namespace korvane::Desktop {
 
@@ -31,6 +33,35 @@ QDBusMessage notifyCall(const DesktopNotification& notification) {
     return call;
 }
 
+// The notification server's reports of chosen actions and closed notifications, matched to the
+// callbacks of the notifications this process posted. One per process, on the Qt event loop's
+// thread.
+class NotificationActions : public QObject {
+    Q_OBJECT
+
+public:
+    static NotificationActions& shared();
+
+    void listen(QDBusConnection& bus);
+    // A post whose id is not known yet; its answer then comes to `add`, or to `failed`.
+    void posting() { ++posting_; }
+    void add(uint id, std::function<void()> onActivated);
+    void failed();
+
+private slots:
+    void actionInvoked(uint id, const QString& action);
+    void notificationClosed(uint id, uint reason);
+
+private:
+    NotificationActions() = default;
+
+    bool listening_ = false;
+    std::map<uint, std::function<void()>> callbacks_;
+    int posting_ = 0;
+    // Chosen before the answer with their id arrived: a quick click on a new notification.
+    std::set<uint> chosenEarly_;
+};
+
 } // namespace
 
 NotificationActions& NotificationActions::shared() {
@@ -41,7 +72,8 @@ NotificationActions& NotificationActions::shared() {
 void NotificationActions::listen(QDBusConnection& bus) {
     if (listening_)
         return;
-    listening_ = bus.connect(QString(), path, interface, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
+    listening_ =
+        bus.connect(QString(), path, interface, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
     bus.connect(QString(), path, interface, "NotificationClosed", this, SLOT(notificationClosed(uint, uint)));
 }
 
@@ -113,3 +145,5 @@ void postNotification(const DesktopNotification& notification, std::function<voi
 }
 
 } // namespace korvane::Desktop
+
+#include "DesktopNotification.moc"

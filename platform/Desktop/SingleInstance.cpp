@@ -8,7 +8,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUrl>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -45,7 +44,8 @@ bool peerIsThisUser(int descriptor) {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -110,7 +110,8 @@ bool hasScheme(const std::string& argument) {
 
 } // namespace
 
-InstanceRequest InstanceRequest::parse(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+InstanceRequest InstanceRequest::parse(const std::vector<std::string>& arguments,
+                                       const std::string& workingDirectory) {
     InstanceRequest request;
     bool onlyOperands = false;
     const QDir base(QString::fromStdString(workingDirectory));
@@ -176,7 +177,8 @@ std::string SingleInstance::socketPath() {
         return std::string(runtime) + "/" + socketName;
     // No runtime folder of this user's: a folder of its own in the temporary folder, made
     // private; one that someone else made, or that others may enter, is never used.
-    const std::string folder = QDir::tempPath().toStdString() + "/korvane-desktop-" + std::to_string(::getuid());
+    const std::string folder =
+        QDir::tempPath().toStdString() + "/korvane-desktop-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     if (!isPrivateFolder(folder))
@@ -221,7 +223,8 @@ struct SingleInstance::Server {
                 continue;
             }
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-            QObject::connect(connection, &QLocalSocket::readyRead, connection, [this, connection] { read(connection); });
+            QObject::connect(connection, &QLocalSocket::readyRead, connection,
+                             [this, connection] { read(connection); });
         }
     }
 
@@ -241,7 +244,8 @@ struct SingleInstance::Server {
     }
 };
 
-SingleInstance::SingleInstance(std::unique_ptr<Server> server) : server_(std::move(server)) {}
+SingleInstance::SingleInstance(std::unique_ptr<Server> server)
+    : server_(std::move(server)) {}
 
 SingleInstance::~SingleInstance() = default;
 

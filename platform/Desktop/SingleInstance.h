@@ -21,7 +21,8 @@ struct InstanceRequest {
     // The command line after the program's name: "--upload" or "--ask-tobrin" choose the
     // destination (the last one counts), other options are skipped, an argument with a URL scheme
     // is a link and anything else a file path, made absolute against `workingDirectory`.
-    static InstanceRequest parse(const std::vector<std::string>& arguments, const std::string& workingDirectory);
+    static InstanceRequest parse(const std::vector<std::string>& arguments,
+                                 const std::string& workingDirectory);
     // The form sent between launches, and back; none for anything malformed.
     std::string encode() const;
     static std::optional<InstanceRequest> decode(const std::string& text);

@@ -5,10 +5,13 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace korvane {
+
+class TransfersModel;
 
 // What one run needs of its upload stack's model: starting and stopping it, the account it
 // uploads for, the stored queue taken back at start-up, the hub's step before a sign-out, and the
@@ -41,6 +44,9 @@ public:
     virtual Async<void> shutdown() = 0;
 
     virtual void setOnError(ErrorHook hook) = 0;
+    // The observable model the screens, the quit prompt and the files from other programs use;
+    // none for a stand-in without one.
+    virtual std::shared_ptr<TransfersModel> model() const { return nullptr; }
     virtual void setCurrentCard(CurrentCard hook) = 0;
 };
 
