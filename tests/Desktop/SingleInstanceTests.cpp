@@ -13,7 +13,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-
 using namespace korvane::Desktop;
 using Destination = InstanceRequest::Destination;
 
@@ -26,21 +25,24 @@ TEST(InstanceRequestTest, ParsesDestinationLinksAndFilesMadeAbsolute) {
     } cases[] = {
         {{}, {Destination::upload, {}}},
         {{"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "photo.jpg"},
-         {Destination::upload, {"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "file:///work/here/photo.jpg"}}},
+         {Destination::upload,
+          {"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "file:///work/here/photo.jpg"}}},
         {{"--ask-tobrin", "../up/a b.jpg", "/abs/./c.mov"},
          {Destination::askTobrin, {"file:///work/up/a%20b.jpg", "file:///abs/c.mov"}}},
         {{"--ask-tobrin", "--upload", "--something-else", "x:y"},
          {Destination::upload, {"file:///work/here/x:y"}}},
-        {{"--", "--upload", "C:photo"}, {Destination::upload, {"file:///work/here/--upload", "file:///work/here/C:photo"}}},
+        {{"--", "--upload", "C:photo"},
+         {Destination::upload, {"file:///work/here/--upload", "file:///work/here/C:photo"}}},
     };
     for (const auto& c : cases) {
         InstanceRequest parsed = InstanceRequest::parse(c.arguments, "/work/here");
-        EXPECT_EQ(parsed, c.expected) << ::testing::PrintToString(c.arguments) << " gave "
-                                      << ::testing::PrintToString(parsed.urls);
+        EXPECT_EQ(parsed, c.expected)
+            << ::testing::PrintToString(c.arguments) << " gave " << ::testing::PrintToString(parsed.urls);
         EXPECT_EQ(InstanceRequest::decode(parsed.encode()), parsed);
     }
-    for (const char* malformed : {"", "[]", "{\"destination\":\"elsewhere\",\"urls\":[]}",
-                                  "{\"destination\":\"upload\",\"urls\":[1]}", "{\"destination\":\"upload\"}"})
+    for (const char* malformed :
+         {"", "[]", "{\"destination\":\"elsewhere\",\"urls\":[]}",
+          "{\"destination\":\"upload\",\"urls\":[1]}", "{\"destination\":\"upload\"}"})
         EXPECT_FALSE(InstanceRequest::decode(malformed)) << malformed;
 }
 
@@ -59,8 +61,8 @@ struct SingleInstanceTest : ::testing::Test {
     }
 
     std::unique_ptr<SingleInstance> listen() {
-        return SingleInstance::listen([this](InstanceRequest request) { received.push_back(std::move(request)); },
-                                      path);
+        return SingleInstance::listen(
+            [this](InstanceRequest request) { received.push_back(std::move(request)); }, path);
     }
 
     // Runs the second launch to its end while this process's event loop answers it.
@@ -147,7 +149,8 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplacedAndAForeignFileIsNot) {
 TEST(SingleInstancePathTest, ARuntimeFolderOthersMayEnterIsNotUsed) {
     korvane::testing::TemporaryDirectory runtime;
     korvane::testing::TemporaryDirectory temporary;
-    korvane::testing::EnvironmentVariables environment{{"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", temporary.path()}};
+    korvane::testing::EnvironmentVariables environment{{"XDG_RUNTIME_DIR", runtime.path()},
+                                                       {"TMPDIR", temporary.path()}};
 
     ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
     EXPECT_EQ(SingleInstance::socketPath(), runtime / "korvane-desktop.socket");
