@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 using namespace korvane;
 using namespace korvane::runtimetest;
@@ -163,6 +164,25 @@ TEST_F(AppDelegateTest, FilesOpenedBeforeLaunchWaitForSignInThenReachTheUploads)
     EXPECT_EQ(controller->selection(), SidebarItem::library);
     delegate->openURLs({photo});
     EXPECT_EQ(controller->selection(), SidebarItem::upload);
+}
+
+TEST_F(AppDelegateTest, NoUploadNotificationWhileTheUploadsAreOnScreenInTheActiveMainWindow) {
+    EXPECT_TRUE(delegate->shouldPostUploadNotification()) << "no main window yet";
+    delegate->didFinishLaunching();
+    QMainWindow* window = delegate->mainWindow()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    controller->setSelection(SidebarItem::upload);
+    EXPECT_FALSE(delegate->shouldPostUploadNotification());
+    controller->setSelection(SidebarItem::library);
+    EXPECT_TRUE(delegate->shouldPostUploadNotification());
+
+    controller->setSelection(SidebarItem::upload);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(delegate->shouldPostUploadNotification()) << "another window is active";
 }
 
 } // namespace

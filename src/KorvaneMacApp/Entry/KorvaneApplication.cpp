@@ -5,6 +5,7 @@
 #include "Desktop/SingleInstance.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Entry/AppDelegate.h"
+#include "KorvaneMacApp/Runtime/AppearanceApplier.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("korvane"));
     // Closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The preferred appearance reaches the whole application from the moment it is applied.
+    installAppearanceApplier();
 
     QtMainExecutor executor;
     ScopedMainExecutor mainActor(executor);
