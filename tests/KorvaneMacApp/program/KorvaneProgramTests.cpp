@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
