@@ -39,7 +39,8 @@ struct AppDelegateTest : RuntimeFixture {
         delegate->willFinishLaunching();
     }
     void TearDown() override {
-        loop.run(controller->shutdown());
+        if (controller)
+            loop.run(controller->shutdown());
         delegate.reset();
         RuntimeFixture::TearDown();
     }
@@ -183,6 +184,40 @@ TEST_F(AppDelegateTest, NoUploadNotificationWhileTheUploadsAreOnScreenInTheActiv
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_TRUE(delegate->shouldPostUploadNotification()) << "another window is active";
+}
+
+TEST_F(AppDelegateTest, IncomingFilesHooksGoToTheUploadsOrTheAssistantAndRefuseWithANotice) {
+    IncomingFiles::Hooks hooks = ThisMacSurfaces::incomingHooks(controller);
+    EXPECT_FALSE(hooks.isReady());
+    hooks.upload({QUrl::fromLocalFile("/a.jpg")});
+    EXPECT_EQ(controller->selection(), SidebarItem::tobrin) << "not ready: nothing happens";
+
+    hooks.refuse("You can add up to 5,000 items at once.");
+    EXPECT_EQ(controller->selection(), SidebarItem::upload);
+    ASSERT_EQ(controller->errors().notices().size(), 1u);
+    EXPECT_EQ(controller->errors().notices()[0].message, "You can add up to 5,000 items at once.");
+    EXPECT_EQ(controller->errors().notices()[0].scope, ErrorCenterScope::uploads);
+
+    hooks.askTobrin({QUrl::fromLocalFile("/b.jpg"), QUrl::fromLocalFile("/c d.png")});
+    EXPECT_EQ(controller->selection(), SidebarItem::tobrin);
+    EXPECT_EQ(controller->tobrinHandoff(), TobrinHandoff::files({"file:///b.jpg", "file:///c%20d.png"}));
+
+    accept("token-7", 7, 4);
+    storePair("token-7");
+    start();
+    EXPECT_TRUE(hooks.isReady());
+    hooks.upload({QUrl::fromLocalFile("/a.jpg")});
+    EXPECT_EQ(controller->selection(), SidebarItem::upload);
+
+    // Once the controller is gone the hooks do nothing.
+    loop.run(controller->shutdown());
+    delegate.reset();
+    std::weak_ptr<AppController> weak = controller;
+    controller.reset();
+    ASSERT_TRUE(weak.expired());
+    EXPECT_FALSE(hooks.isReady());
+    hooks.upload({QUrl::fromLocalFile("/a.jpg")});
+    hooks.refuse("gone");
 }
 
 } // namespace
