@@ -103,4 +103,12 @@ void UserDefaults::set(std::string_view key, bool value) {
     replaceFile(file_, boost::json::serialize(suite) + "\n", 0600);
 }
 
+void UserDefaults::setString(std::string_view key, std::string_view value) {
+    std::lock_guard lock(mutex_);
+    boost::json::object suite = objectIn(contentsOf(file_));
+    suite[boost::json::string_view(key.data(), key.size())] =
+        boost::json::string_view(value.data(), value.size());
+    replaceFile(file_, boost::json::serialize(suite) + "\n", 0600);
+}
+
 } // namespace korvane

@@ -36,6 +36,8 @@ public:
     // Stores the Boolean under the key. Throws FileFailure when the file cannot be written, or when
     // it is there but cannot be read (its other keys would be lost).
     void set(std::string_view key, bool value);
+    // Stores the text under the key; fails as `set` does.
+    void setString(std::string_view key, std::string_view value);
 
 private:
     // The file's bytes; none when it is missing or cannot be read.

@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Entry/AppDelegate.h"
 #include "KorvaneMacApp/Entry/MainMenu.h"
+#include "KorvaneMacApp/Shell/MainWindowController.h"
 #include "KorvaneMacApp/Surfaces/ThisMacSurfaces.h"
 #include "RuntimeTesting.h"
 

@@ -8,6 +8,7 @@
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "KorvaneMacApp/App/MacRuntime.h"
 #include "KorvaneMacApp/App/RuntimeTransfers.h"
+#include "KorvaneMacApp/Uploads/UploadsSource.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -47,6 +48,8 @@ struct FakeTransfers final : RuntimeTransfers {
     ErrorHook onError;
     CurrentCard currentCard;
     int changes = 0;
+    // What the window and its sidebar observe and command; none unless a test gives one.
+    std::shared_ptr<UploadsSource> source;
 
     FakeTransfers(Clock& clock, std::vector<std::string>& calls)
         : clock(clock)
@@ -90,6 +93,7 @@ struct FakeTransfers final : RuntimeTransfers {
     }
     void setOnError(ErrorHook hook) override { onError = std::move(hook); }
     void setCurrentCard(CurrentCard hook) override { currentCard = std::move(hook); }
+    std::shared_ptr<UploadsSource> uploads() const override { return source; }
 };
 
 inline std::string me(int id) {

@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-class TransfersModel;
+class UploadsSource;
 
 // What one run needs of its upload stack's model: starting and stopping it, the account it
 // uploads for, the stored queue taken back at start-up, the hub's step before a sign-out, and the
@@ -44,10 +44,11 @@ public:
     virtual Async<void> shutdown() = 0;
 
     virtual void setOnError(ErrorHook hook) = 0;
-    // The observable model the screens, the quit prompt and the files from other programs use;
-    // none for a stand-in without one.
-    virtual std::shared_ptr<TransfersModel> model() const { return nullptr; }
     virtual void setCurrentCard(CurrentCard hook) = 0;
+
+    // The model as the window, its sidebar and the screens observe and command it; none for a
+    // stack that has no such model (tests that only follow the run's calls).
+    virtual std::shared_ptr<UploadsSource> uploads() const { return nullptr; }
 };
 
 } // namespace korvane

@@ -7,9 +7,10 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "KorvaneMacApp/Runtime/MacLogging.h"
+#include "KorvaneMacApp/Shell/MainWindowController.h"
 #include "KorvaneMacApp/Surfaces/ThisMacSurfaces.h"
 #include "KorvaneMacApp/Uploads/PostUploadNotification.h"
-#include "KorvaneMacApp/Uploads/TransfersModel.h"
+#include "KorvaneMacApp/Uploads/UploadsSource.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "UI/Alerts.h"
 
@@ -63,10 +64,10 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
     , quit_({
           .prompt = [this]() -> std::optional<UploadPresenter::QuitPrompt> {
               std::shared_ptr<MacRuntime> runtime = app_->readyRuntime();
-              std::shared_ptr<TransfersModel> model = runtime ? runtime->transfers()->model() : nullptr;
-              if (!model)
+              std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
+              if (!uploads)
                   return std::nullopt;
-              return UploadPresenter::quitPrompt(model->state(), UploadText::locale());
+              return UploadPresenter::quitPrompt(uploads->state(), UploadText::locale());
           },
           .ask = [this](UploadPresenter::QuitPrompt prompt) { return askBeforeQuitting(std::move(prompt)); },
           .shutDown = [this] { return shutDown(); },

@@ -4,7 +4,6 @@
 #include "KorvaneMacApp/Entry/OpenedItems.h"
 #include "KorvaneMacApp/Entry/QuitRequests.h"
 #include "KorvaneMacApp/Entry/SettingsWindowFactory.h"
-#include "KorvaneMacApp/Entry/StandInMainWindow.h"
 #include "UI/CommandRouting.h"
 
 #include <QList>
@@ -17,10 +16,8 @@
 namespace korvane {
 
 class AppController;
+class MainWindowController;
 class ThisMacSurfaces;
-
-// The main window's controller the application runs with.
-using MainWindowController = StandInMainWindowController;
 
 // Where the process hands control to the program: launch, reopen, links and files, quitting and
 // the upload notifications. It owns the controller, the main window, the settings window and the

@@ -37,7 +37,7 @@ IncomingFiles::Hooks ThisMacSurfaces::incomingHooks(std::weak_ptr<AppController>
         app->showUploads();
         // Added in a task of its own, so the hook returns at once; a refusal becomes the
         // uploads' notice.
-        if (std::shared_ptr<TransfersModel> model = runtime->transfers()->model())
+        if (auto model = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads()))
             TransfersModel::incomingUpload(model)(std::move(urls));
     };
     hooks.askTobrin = [weak](QList<QUrl> urls) {

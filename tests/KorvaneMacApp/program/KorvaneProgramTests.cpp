@@ -89,7 +89,7 @@ struct ProgramTest : ::testing::Test {
         // A display of its own: Xvfb names the one it took on its standard output.
         xvfb =
             std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                                                    "1280x800x24", "-nolisten", "tcp"},
+                                                                    "1600x1000x24", "-nolisten", "tcp"},
                                            folder / "xvfb.log");
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -215,22 +215,34 @@ struct ProgramTest : ::testing::Test {
 TEST_F(ProgramTest, ShowsItsSignInPhaseAndQuitsWithCtrlQ) {
     ChildProcess& first = launch();
     ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log");
-    // Something drawn: the window, its menu bar and text on a black screen.
-    QImage shot;
+    // Started, and signed out: the sign-in phase, drawn once the boot screen's spinner is gone
+    // (two pictures in a row alike), and more than a blank screen: many colours, much lit.
     ASSERT_TRUE(waitUntil(
         [&] {
-            shot = screenshot("korvane-sign-in");
-            std::set<QRgb> colours;
-            int lit = 0;
-            for (int y = 0; y < shot.height(); y += 4)
-                for (int x = 0; x < shot.width(); x += 4) {
-                    const QRgb pixel = shot.pixel(x, y);
-                    colours.insert(pixel);
-                    lit += qGray(pixel) > 64;
-                }
-            return !shot.isNull() && colours.size() > 8 && lit > (shot.width() * shot.height() / 16) / 4;
+            return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
+                   std::string::npos;
         },
-        10s));
+        20s));
+    QImage shot;
+    QImage previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = shot;
+            shot = screenshot("korvane-sign-in");
+            return !shot.isNull() && shot == previous;
+        },
+        20s));
+    std::set<QRgb> colours;
+    int lit = 0;
+    int sampled = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4, ++sampled) {
+            const QRgb pixel = shot.pixel(x, y);
+            colours.insert(pixel);
+            lit += qGray(pixel) > 64;
+        }
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_GT(lit, sampled / 4);
     EXPECT_TRUE(first.exited() == std::nullopt);
 
     press("ctrl+q");

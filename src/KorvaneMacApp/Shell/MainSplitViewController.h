@@ -1,0 +1,64 @@
+#pragma once
+
+#include "UI/CommandRouting.h"
+
+#include <QSplitter>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+class AppController;
+class ContentViewController;
+class MacRuntime;
+class SidebarViewController;
+
+// The main phase's content: the sidebar (220 to 320 points, collapsible) beside the screen host
+// (at least 600). The divider's place is kept in the defaults under "KorvaneSidebar". As a link
+// of the command chain it hands the screen commands to the screen on show, wherever the focus is
+// in the window. Main actor only.
+class MainSplitViewController final : public QSplitter, public CommandResponder {
+public:
+    static constexpr int sidebarMinimum = 220;
+    static constexpr int sidebarMaximum = 320;
+    static constexpr int contentMinimum = 600;
+    static constexpr const char* autosaveName = "KorvaneSidebar";
+
+    // The commands of the screens that reach the screen on show.
+    static const QStringList& routedScreenActions();
+
+    MainSplitViewController(std::shared_ptr<AppController> app, std::shared_ptr<MacRuntime> runtime,
+                            ContentViewController* content, QWidget* parent = nullptr);
+    ~MainSplitViewController() override;
+
+    SidebarViewController* sidebar() const { return sidebar_; }
+    ContentViewController* content() const { return content_; }
+
+    bool sidebarCollapsed() const;
+    void toggleSidebar();
+    int sidebarWidth() const;
+    // Told of every change of the sidebar's width (0 while collapsed).
+    std::function<void(int)> onSidebarWidth;
+
+    bool respondsTo(const QString& name) const override;
+    void perform(const Command& command) override;
+    CommandResponder* supplementalTarget(const QString& name) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void saveDivider();
+    void restoreDivider();
+    void tellWidth();
+
+    std::shared_ptr<AppController> app_;
+    std::shared_ptr<MacRuntime> runtime_;
+    SidebarViewController* sidebar_;
+    ContentViewController* content_;
+    int lastOpenWidth_ = 260;
+    bool restored_ = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,223 @@
+#include "KorvaneMacApp/Shell/ShellRules.h"
+
+#include "Text/NumberText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace korvane {
+
+QString thisComputerWording(QString text) {
+    text.replace(QStringLiteral("This Mac"), QStringLiteral("This Computer"));
+    text.replace(QStringLiteral("this Mac"), QStringLiteral("this computer"));
+    return text;
+}
+
+WindowTitleState windowTitleState(const WindowTitleInput& input) {
+    WindowTitleState out;
+    if (!input.ready || !input.signedIn) {
+        out.title = QStringLiteral("Korvane");
+    } else {
+        out.toolbarVisible = true;
+        out.title = input.screenTitle ? *input.screenTitle
+                                      : QString::fromUtf8(title(input.selection).data(),
+                                                          qsizetype(title(input.selection).size()));
+    }
+    if (input.ready && input.environmentName != "default")
+        out.subtitle = QString::fromStdString(input.environmentName);
+    else
+        out.subtitle = input.screenSubtitle.value_or(QString());
+    out.title = thisComputerWording(out.title);
+    out.subtitle = thisComputerWording(out.subtitle);
+    return out;
+}
+
+QString noticeAlertMessage(ErrorCenterScope scope) {
+    switch (scope) {
+    case ErrorCenterScope::auth:
+        return QStringLiteral("Sign-in needs attention");
+    case ErrorCenterScope::data:
+        return QStringLiteral("Korvane could not load data");
+    case ErrorCenterScope::uploads:
+        return QStringLiteral("Upload needs attention");
+    case ErrorCenterScope::config:
+        return QStringLiteral("Configuration needs attention");
+    case ErrorCenterScope::updates:
+        return QStringLiteral("Update needs attention");
+    case ErrorCenterScope::localCatalog:
+        return QStringLiteral("Local photos need attention");
+    case ErrorCenterScope::startup:
+    case ErrorCenterScope::camera:
+    case ErrorCenterScope::logs:
+    case ErrorCenterScope::app:
+        break;
+    }
+    return QStringLiteral("Korvane needs attention");
+}
+
+QString noticeAlertText(const ErrorCenter::Notice& notice) {
+    QStringList parts;
+    parts << QString::fromStdString(notice.message);
+    if (notice.detail)
+        parts << QString::fromStdString(*notice.detail);
+    if (notice.traceID)
+        parts << QStringLiteral("Trace ID: ") + QString::fromStdString(*notice.traceID);
+    return thisComputerWording(parts.join(QStringLiteral("\n\n")));
+}
+
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status) {
+    using Kind = AppController::Startup::Kind;
+    switch (startup.kind) {
+    case Kind::starting:
+        return {RootPhase::Kind::booting, startingText, false};
+    case Kind::failed:
+        return {RootPhase::Kind::failed, startup.message, startup.canOpenConfig};
+    case Kind::ready:
+        break;
+    }
+    if (!status || *status == MacAuthService::Status::loading)
+        return {RootPhase::Kind::booting, openingLibraryText, false};
+    if (*status == MacAuthService::Status::authenticated)
+        return {RootPhase::Kind::main, {}, false};
+    return {RootPhase::Kind::signIn, {}, false};
+}
+
+std::vector<SidebarNode> sidebarChatRows(const SidebarChatsModel& chats, const std::string& filter,
+                                         SidebarChatsModel::Date now, const Text::TimeZone& calendar) {
+    std::vector<SidebarNode> rows;
+    for (const auto& group : chats.groups(filter, now, calendar)) {
+        rows.push_back(SidebarNode::chatGroup(group.title));
+        for (const auto& entry : group.entries)
+            rows.push_back(SidebarNode::chat(entry.id));
+    }
+    if (chats.canLoadMore() && filter.empty())
+        rows.push_back(SidebarNode::loadMore());
+    return rows;
+}
+
+std::vector<SidebarNode> sidebarRows(const std::vector<SidebarNode>& chatRows) {
+    std::vector<SidebarNode> rows;
+    for (SidebarItem item : {SidebarItem::tobrin, SidebarItem::library, SidebarItem::journeys,
+                             SidebarItem::videos, SidebarItem::spots})
+        rows.push_back(SidebarNode::ofItem(item));
+    rows.push_back(SidebarNode::section(thisComputerSection));
+    for (SidebarItem item : {SidebarItem::upload, SidebarItem::localPhotos, SidebarItem::camera})
+        rows.push_back(SidebarNode::ofItem(item));
+    rows.push_back(SidebarNode::section(chatsSection));
+    rows.insert(rows.end(), chatRows.begin(), chatRows.end());
+    return rows;
+}
+
+SidebarNode wantedSidebarNode(SidebarItem selection, const std::optional<std::string>& openChatID) {
+    if (selection == SidebarItem::tobrin && openChatID)
+        return SidebarNode::chat(*openChatID);
+    return SidebarNode::ofItem(selection);
+}
+
+bool sidebarNodeSelectable(const SidebarNode& node) {
+    return node.kind == SidebarNode::Kind::item || node.kind == SidebarNode::Kind::chat;
+}
+
+int sidebarRowHeight(const SidebarNode& node) {
+    switch (node.kind) {
+    case SidebarNode::Kind::section:
+        return 30;
+    case SidebarNode::Kind::chatGroup:
+        return 26;
+    default:
+        return 28;
+    }
+}
+
+const SidebarChatsModel::Entry* sidebarChatEntry(const SidebarChatsModel& chats, const SidebarNode& node) {
+    if (node.kind != SidebarNode::Kind::chat)
+        return nullptr;
+    for (const auto& entry : chats.entries())
+        if (entry.id == node.text)
+            return &entry;
+    return nullptr;
+}
+
+std::string sidebarChatTitle(const SidebarChatsModel& chats, const std::string& id) {
+    const auto* entry = sidebarChatEntry(chats, SidebarNode::chat(id));
+    if (!entry)
+        return untitledChatText;
+    const QString trimmed = QString::fromStdString(entry->title).trimmed();
+    return trimmed.isEmpty() ? std::string(untitledChatText) : trimmed.toStdString();
+}
+
+SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection) {
+    if (node.kind == SidebarNode::Kind::chat)
+        return {SidebarChoice::Kind::openChat, node.text, {}};
+    if (node.kind != SidebarNode::Kind::item)
+        return {};
+    if (node.item == SidebarItem::tobrin)
+        return {SidebarChoice::Kind::openChat, std::nullopt, {}};
+    if (node.item == selection)
+        return {};
+    return {SidebarChoice::Kind::select, std::nullopt, node.item};
+}
+
+void applySidebarChoice(const SidebarChoice& choice, AppController& app) {
+    switch (choice.kind) {
+    case SidebarChoice::Kind::openChat:
+        app.openChat(choice.chatID);
+        break;
+    case SidebarChoice::Kind::select:
+        app.setSelection(choice.item);
+        break;
+    case SidebarChoice::Kind::nothing:
+        break;
+    }
+}
+
+namespace {
+
+// Up to `decimals` decimals, without trailing zeros.
+std::string trimmedDecimal(double value, int decimals) {
+    std::string text = Text::fixedDecimal(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string formatByteCount(std::int64_t bytes) {
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes < 1000)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    static constexpr std::array<const char*, 5> units{"KB", "MB", "GB", "TB", "PB"};
+    // Kilobytes are whole, megabytes carry one decimal, larger units two.
+    static constexpr std::array<int, 5> decimals{0, 1, 2, 2, 2};
+    double value = double(bytes) / 1000;
+    std::size_t unit = 0;
+    while (unit + 1 < units.size()) {
+        const double scale = std::pow(10.0, decimals[unit]);
+        if (std::round(value * scale) / scale < 1000)
+            break;
+        value /= 1000;
+        ++unit;
+    }
+    return trimmedDecimal(value, decimals[unit]) + " " + units[unit];
+}
+
+StorageUsage formatStorageUsage(std::int64_t used, std::int64_t total) {
+    StorageUsage out;
+    out.text = formatByteCount(std::max<std::int64_t>(used, 0));
+    if (total >= 1) {
+        out.text += " of " + formatByteCount(total);
+        const double fraction = double(used) / double(total);
+        out.fraction = (std::isnan(fraction) || fraction < 0) ? 0 : std::min(fraction, 1.0);
+    }
+    out.text += " used";
+    return out;
+}
+
+} // namespace korvane
