@@ -83,6 +83,14 @@ TEST_F(UserDefaultsTest, AWriteKeepsEveryOtherKeyAndReplacesTheFileWhole) {
     write("{broken");
     defaults.set("flag", false);
     EXPECT_EQ(read(), "{\"flag\":false}\n");
+
+    // Texts are kept the same way, quotes and all.
+    defaults.setString("frame", "10 20 \"wide\"");
+    defaults.setString("flag", "no");
+    EXPECT_EQ(read(), R"({"flag":"no","frame":"10 20 \"wide\""})"
+                      "\n");
+    EXPECT_EQ(defaults.stringValue("frame"), "10 20 \"wide\"");
+    EXPECT_EQ(defaults.boolValue("flag"), std::nullopt);
 }
 
 TEST_F(UserDefaultsTest, AFirstWriteMakesItsFoldersPrivate) {

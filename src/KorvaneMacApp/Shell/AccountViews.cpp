@@ -5,6 +5,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChromeLabels.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
@@ -29,12 +30,8 @@ namespace {
 
 Label* makeLabel(const std::string& text, const Font& font, const DynamicColor& colour, QWidget* parent,
                  Label::LineBreakMode mode = Label::LineBreakMode::byTruncatingTail) {
-    auto* label = new Label(text, parent);
-    label->setFont(font);
-    label->setTextColor(colour);
+    auto* label = makeSingleLineLabel(text, font, colour, parent);
     label->setLineBreakMode(mode);
-    label->setMaximumNumberOfLines(1);
-    label->setHorizontalCompressionResistance(250);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }

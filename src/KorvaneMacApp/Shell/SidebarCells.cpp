@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChromeLabels.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
 #include "KorvaneMacApp/Shell/SpinnerView.h"
 #include "UI/Appearance.h"
@@ -30,13 +31,9 @@ const DynamicColor& activeIconColor() {
     return colour;
 }
 
+// One line that never widens the sidebar.
 Label* makeRowLabel(const std::string& text, const Font& font, const DynamicColor& colour, QWidget* parent) {
-    auto* label = new Label(text, parent);
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
-    label->setMaximumNumberOfLines(1);
-    label->setHorizontalCompressionResistance(250);
+    auto* label = makeSingleLineLabel(text, font, colour, parent);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
@@ -264,7 +261,6 @@ bool SidebarCell::event(QEvent* event) {
 SidebarChatCell::SidebarChatCell(QWidget* parent)
     : QWidget(parent)
     , title_(makeRowLabel({}, Brand::font(13, FontWeight::regular()), SystemColor::label(), this)) {
-    title_->setTruncatesLastVisibleLine(true);
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(0, 0, 4, 0);
     stack->addWidget(title_, 1, Qt::AlignVCenter);
