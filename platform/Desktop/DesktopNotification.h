@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace korvane::Desktop {
@@ -19,5 +20,9 @@ struct DesktopNotification {
 // action so that a click on it is reported to the application. The reply is not awaited and not
 // looked at: without a bus or a notification server, or when the server refuses, nothing happens.
 void postNotification(const DesktopNotification& notification);
+// As above; when the user chooses the notification's default action (clicks it), `onActivated`
+// runs on the thread of the Qt event loop. The answer is then read, without waiting for it, to
+// know the notification's id; the callback is dropped once the notification is closed.
+void postNotification(const DesktopNotification& notification, std::function<void()> onActivated);
 
 } // namespace korvane::Desktop

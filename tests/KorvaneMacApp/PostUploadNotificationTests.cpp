@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -123,6 +124,59 @@ TEST_F(PostUploadNotificationTest, EachEventWithWordsIsANotifyCallOfItsOwnAndOne
         connection.unregisterService("org.freedesktop.Notifications");
         connection.unregisterObject("/org/freedesktop/Notifications");
     }
+    QDBusConnection::disconnectFromBus("fake-notifications");
+    thread.quit();
+    thread.wait();
+}
+
+TEST_F(PostUploadNotificationTest, TheFilterHoldsNotificationsBackAndAClickRunsTheActivation) {
+    FakeNotificationServer server;
+    QThread thread;
+    thread.start();
+    server.moveToThread(&thread);
+    bool post = false;
+    int activated = 0;
+    setUploadNotificationHandling({.shouldPost = [&] { return post; }, .activated = [&] { ++activated; }});
+    UploadQueueState labelled;
+    labelled.label = "Card EOS_DIGITAL";
+    {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "fake-notifications");
+        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(connection.registerVirtualObject("/org/freedesktop/Notifications", &server));
+        ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+
+        postUploadNotification(NotificationEvent::needsDecision, labelled); // held back
+        post = true;
+        postUploadNotification(NotificationEvent::blocked, labelled);       // id 1
+        postUploadNotification(NotificationEvent::needsDecision, labelled); // id 2
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() >= 2; }, 5000));
+        {
+            std::lock_guard guard(server.lock);
+            EXPECT_EQ(server.calls.size(), 2u) << "the filtered one was not posted";
+            EXPECT_EQ(server.calls[0].summary.toStdString(),
+                      words(NotificationEvent::blocked, labelled, true));
+        }
+        auto signal = [&](const char* name, uint id, const QVariant& second) {
+            QDBusMessage message = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                              "org.freedesktop.Notifications", name);
+            message << id << second;
+            ASSERT_TRUE(connection.send(message));
+        };
+        signal("ActionInvoked", 2, QStringLiteral("other"));   // not the default action
+        signal("ActionInvoked", 7, QStringLiteral("default")); // not ours
+        signal("ActionInvoked", 2, QStringLiteral("default"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activated >= 1; }, 5000));
+        signal("NotificationClosed", 2, QVariant::fromValue(uint(2)));
+        signal("ActionInvoked", 2, QStringLiteral("default")); // closed: forgotten
+        signal("ActionInvoked", 1, QStringLiteral("default"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activated >= 2; }, 5000));
+        EXPECT_EQ(activated, 2) << "signals arrive in order: the closed one came before";
+
+        connection.unregisterService("org.freedesktop.Notifications");
+        connection.unregisterObject("/org/freedesktop/Notifications");
+    }
+    setUploadNotificationHandling({});
     QDBusConnection::disconnectFromBus("fake-notifications");
     thread.quit();
     thread.wait();

@@ -1,0 +1,119 @@
+#include "KorvaneMacApp/Entry/KorvaneApplication.h"
+
+#include "Concurrency/MainActor.h"
+#include "ConcurrencyQt/QtMainExecutor.h"
+#include "Desktop/SingleInstance.h"
+#include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/Entry/AppDelegate.h"
+#include "KorvaneMacApp/Runtime/AppearanceApplier.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace korvane::KorvaneApplication {
+
+namespace {
+
+QList<QUrl> urlsOf(const Desktop::InstanceRequest& request) {
+    QList<QUrl> urls;
+    for (const std::string& url : request.urls)
+        urls.append(QUrl(QString::fromStdString(url)));
+    return urls;
+}
+
+// SIGTERM and SIGINT become quit requests on the event loop: the handler only writes a byte.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
+void watchSignals(AppDelegate& delegate, QObject* context) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&delegate] {
+        char byte = 0;
+        (void)!::read(signalPipe[0], &byte, 1);
+        (void)delegate.requestQuit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::error_code error;
+    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(arguments, workingDirectory);
+    // A second launch: the first one takes its links and files (or, with none, shows itself).
+    if (Desktop::SingleInstance::forward(request))
+        return 0;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
+    QApplication::setDesktopFileName(QStringLiteral("korvane"));
+    // Closing the last window never quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The preferred appearance reaches the whole application from the moment it is applied.
+    installAppearanceApplier();
+
+    QtMainExecutor executor;
+    ScopedMainExecutor mainActor(executor);
+
+    int exitCode = 0;
+    {
+        AppDelegate delegate(AppController::make({}));
+        CommandRouting::setApplicationResponder(&delegate);
+
+        std::unique_ptr<Desktop::SingleInstance> instance =
+            Desktop::SingleInstance::listen([&delegate](Desktop::InstanceRequest forwarded) {
+                // Only uploads are a destination of files here so far; a request for the
+                // assistant still shows the main window.
+                if (forwarded.urls.empty() ||
+                    forwarded.destination != Desktop::InstanceRequest::Destination::upload)
+                    delegate.reopen();
+                else
+                    delegate.openURLs(urlsOf(forwarded));
+            });
+        // Another launch took the socket between our attempt to reach it and our own listening.
+        if (!instance && Desktop::SingleInstance::forward(request))
+            return 0;
+
+        watchSignals(delegate, &application);
+        // The session ending asks like any quit; while the user is being asked it is held off.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                         [&delegate](QSessionManager& manager) {
+                             if (delegate.requestQuit() != QuitRequests::Answer::terminating)
+                                 manager.cancel();
+                         });
+
+        delegate.willFinishLaunching();
+        if (request.destination == Desktop::InstanceRequest::Destination::upload)
+            delegate.openURLs(urlsOf(request));
+        QTimer::singleShot(0, &application, [&delegate] { delegate.didFinishLaunching(); });
+
+        exitCode = QApplication::exec();
+        CommandRouting::setApplicationResponder(nullptr);
+    }
+    return exitCode;
+}
+
+} // namespace korvane::KorvaneApplication

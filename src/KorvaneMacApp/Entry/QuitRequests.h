@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Concurrency/Task.h"
+#include "KorvaneTransfer/presentation/UploadNotifications.h"
+
+#include <functional>
+#include <optional>
+
+namespace korvane {
+
+// Every way of quitting (the menu, its shortcut, a signal, the session ending) comes here. While
+// uploads run the user is asked first, once: a quit asked while the question is up is refused,
+// keeping the uploads leaves everything running, and once confirmed later quits ask no more.
+// The shut-down runs once; the process ends after it. Main actor only.
+class QuitRequests {
+public:
+    struct Hooks {
+        // What to ask before quitting now; none when nothing is being uploaded.
+        std::function<std::optional<UploadPresenter::QuitPrompt>()> prompt;
+        // Shows the question and answers the index of the button chosen (0 keep, 1 quit).
+        std::function<Async<int>(UploadPresenter::QuitPrompt)> ask;
+        // Stops the desktop surfaces and takes the runtime down.
+        std::function<Async<void>()> shutDown;
+        // Ends the process's event loop with this exit code.
+        std::function<void(int)> terminate;
+    };
+
+    enum class Answer { refused, asking, terminating };
+
+    explicit QuitRequests(Hooks hooks);
+    ~QuitRequests();
+    QuitRequests(const QuitRequests&) = delete;
+    QuitRequests& operator=(const QuitRequests&) = delete;
+
+    Answer request();
+    bool prompting() const { return prompting_; }
+    bool confirmed() const { return confirmed_; }
+
+private:
+    Async<void> askThenQuit(UploadPresenter::QuitPrompt prompt);
+    Async<void> shutDownThenTerminate();
+    void startShutDown();
+
+    Hooks hooks_;
+    bool prompting_ = false;
+    bool confirmed_ = false;
+    Task<void> asking_;
+    Task<void> shuttingDown_;
+};
+
+} // namespace korvane

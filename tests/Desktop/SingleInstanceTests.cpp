@@ -1,0 +1,170 @@
+#include "Desktop/SingleInstance.h"
+#include "testing/ChildProcess.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace korvane::Desktop;
+using Destination = InstanceRequest::Destination;
+
+namespace {
+
+TEST(InstanceRequestTest, ParsesDestinationLinksAndFilesMadeAbsolute) {
+    const struct {
+        std::vector<std::string> arguments;
+        InstanceRequest expected;
+    } cases[] = {
+        {{}, {Destination::upload, {}}},
+        {{"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "photo.jpg"},
+         {Destination::upload,
+          {"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "file:///work/here/photo.jpg"}}},
+        {{"--ask-tobrin", "../up/a b.jpg", "/abs/./c.mov"},
+         {Destination::askTobrin, {"file:///work/up/a%20b.jpg", "file:///abs/c.mov"}}},
+        {{"--ask-tobrin", "--upload", "--something-else", "x:y"},
+         {Destination::upload, {"file:///work/here/x:y"}}},
+        {{"--", "--upload", "C:photo"},
+         {Destination::upload, {"file:///work/here/--upload", "file:///work/here/C:photo"}}},
+    };
+    for (const auto& c : cases) {
+        InstanceRequest parsed = InstanceRequest::parse(c.arguments, "/work/here");
+        EXPECT_EQ(parsed, c.expected)
+            << ::testing::PrintToString(c.arguments) << " gave " << ::testing::PrintToString(parsed.urls);
+        EXPECT_EQ(InstanceRequest::decode(parsed.encode()), parsed);
+    }
+    for (const char* malformed :
+         {"", "[]", "{\"destination\":\"elsewhere\",\"urls\":[]}",
+          "{\"destination\":\"upload\",\"urls\":[1]}", "{\"destination\":\"upload\"}"})
+        EXPECT_FALSE(InstanceRequest::decode(malformed)) << malformed;
+}
+
+struct SingleInstanceTest : ::testing::Test {
+    korvane::testing::TemporaryDirectory folder;
+    std::string path = folder / "korvane.socket";
+    std::vector<InstanceRequest> received;
+
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "DesktopTests";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+    }
+
+    std::unique_ptr<SingleInstance> listen() {
+        return SingleInstance::listen(
+            [this](InstanceRequest request) { received.push_back(std::move(request)); }, path);
+    }
+
+    // Runs the second launch to its end while this process's event loop answers it.
+    int secondLaunch(const std::string& workingDirectory, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{KORVANE_SINGLE_INSTANCE_FORWARD, workingDirectory, path};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        korvane::testing::ChildProcess child(argv, folder / "child.log");
+        std::optional<int> status;
+        const bool ended = korvane::testing::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                status = child.exited();
+                return status.has_value();
+            },
+            std::chrono::seconds(10));
+        EXPECT_TRUE(ended);
+        return status.value_or(-1);
+    }
+};
+
+TEST_F(SingleInstanceTest, ASecondLaunchHandsItsRequestToTheFirstAndLeaves) {
+    std::filesystem::create_directories(folder / "pictures");
+    auto first = listen();
+    ASSERT_TRUE(first);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << "others may not connect";
+
+    EXPECT_EQ(secondLaunch(folder / "pictures", {"--ask-tobrin", "KORVANE-DESKTOP://Upload/x", "a.jpg"}), 0);
+    // Its request is handed on after it was answered.
+    ASSERT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !received.empty();
+        },
+        std::chrono::seconds(5)));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].destination, Destination::askTobrin);
+    EXPECT_EQ(received[0].urls, (std::vector<std::string>{"KORVANE-DESKTOP://Upload/x",
+                                                          "file://" + folder.path() + "/pictures/a.jpg"}));
+
+    // A launch with nothing to say is the reopen: an empty request.
+    EXPECT_EQ(secondLaunch(folder.path(), {}), 0);
+    ASSERT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return received.size() == 2;
+        },
+        std::chrono::seconds(5)));
+    EXPECT_TRUE(received[1].urls.empty());
+
+    // While it listens, nobody else does.
+    EXPECT_FALSE(listen());
+    first.reset();
+    EXPECT_EQ(secondLaunch(folder.path(), {"b.jpg"}), 2) << "nobody is there any more";
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplacedAndAForeignFileIsNot) {
+    {
+        // A socket bound by a launch that ended without removing it.
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 2);
+    auto first = listen();
+    ASSERT_TRUE(first) << "the stale socket was not replaced";
+    EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
+    first.reset();
+
+    // A plain file in its place is not removed.
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a socket");
+    }
+    EXPECT_FALSE(listen());
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}
+
+TEST(SingleInstancePathTest, ARuntimeFolderOthersMayEnterIsNotUsed) {
+    korvane::testing::TemporaryDirectory runtime;
+    korvane::testing::TemporaryDirectory temporary;
+    korvane::testing::EnvironmentVariables environment{{"XDG_RUNTIME_DIR", runtime.path()},
+                                                       {"TMPDIR", temporary.path()}};
+
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+    EXPECT_EQ(SingleInstance::socketPath(), runtime / "korvane-desktop.socket");
+
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0755), 0);
+    const std::string fallback = temporary / ("korvane-desktop-" + std::to_string(::getuid()));
+    EXPECT_EQ(SingleInstance::socketPath(), fallback + "/korvane-desktop.socket");
+    struct stat info {};
+    ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A fallback folder that others may enter is refused, not repaired.
+    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+    EXPECT_EQ(SingleInstance::socketPath(), "");
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// The built program, driven as a user would: under a virtual display of its own, with its home and
+// desktop folders in a temporary folder and its service on the loopback test server.
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "testing/ChildProcess.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/HTTPTestServer.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QImage>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using korvane::testing::ChildProcess;
+using korvane::testing::runCommand;
+using korvane::testing::ScriptedResponse;
+using korvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+constexpr const char* graphQLPath = "/api/v2/graphql";
+constexpr const char* token = "token-ann";
+
+std::string me() {
+    return R"({"data":{"me":{"__typename":"User","id":7,"name":"Ann","email":"a@example.com","avatar":"",)"
+           R"("slug":"ann","storageUsedBytes":5,"storageQuotaBytes":5e9,"tier":"pro","memory":null}}})";
+}
+std::string firstRun() {
+    return R"({"data":{"me":{"__typename":"User","id":7,"email":"a@example.com","emailVerificationRequired":false},)"
+           R"("images":{"__typename":"ImageConnection","pageInfo":{"__typename":"PageInfo","totalCount":12}}}})";
+}
+
+struct ProgramTest : ::testing::Test {
+    korvane::testing::HTTPTestServer server;
+    korvane::testing::TemporaryDirectory folder;
+    korvane::testing::EnvironmentVariables environment;
+    std::unique_ptr<ChildProcess> xvfb;
+    std::vector<std::unique_ptr<ChildProcess>> launches;
+    std::string display;
+
+    void SetUp() override {
+        if (runCommand({"sh", "-c", "command -v Xvfb && command -v xdotool && command -v xwd"}).exitCode != 0)
+            GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        std::filesystem::create_directories(folder / "run");
+        ::chmod((folder / "run").c_str(), 0700);
+        server.route(graphQLPath, [](const korvane::testing::RecordedRequest& request) {
+            if (request.header("Authorization").value_or("") != std::string("Bearer ") + token)
+                return ScriptedResponse::json(401, R"({"errors":[{"message":"Unauthorized"}]})");
+            if (request.body.find("DesktopFirstRun") != std::string::npos)
+                return ScriptedResponse::json(200, firstRun());
+            if (request.body.find("DesktopUploadPreflight") != std::string::npos) {
+                // Held: the upload stays in its check for as long as the test runs.
+                auto held = ScriptedResponse::json(500, "{}");
+                held.gate = "preflight";
+                return held;
+            }
+            return ScriptedResponse::json(200, me());
+        });
+        for (auto [name, value] : std::initializer_list<std::pair<const char*, std::string>>{
+                 {"HOME", folder.path()},
+                 {"XDG_RUNTIME_DIR", folder / "run"},
+                 {"XDG_DATA_HOME", folder / "data"},
+                 {"XDG_CONFIG_HOME", folder / "config"},
+                 {"XDG_CACHE_HOME", folder / "cache"},
+                 {"KORVANE_API_HOST", server.baseURL()},
+                 {"KORVANE_WEB_HOST", server.baseURL()},
+                 {"KORVANE_SFTP_ENDPOINT", "sftp://127.0.0.1:9"},
+                 {"KORVANE_LOG_LEVEL", "debug"},
+                 // No desktop services of the machine's own session: nothing on this bus answers.
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-bus")},
+                 {"QT_QPA_PLATFORM", "xcb"},
+             })
+            environment.set(name, value);
+        environment.set("KORVANE_LOG_DIR", std::nullopt);
+        environment.set("KORVANE_LOG_FILE", std::nullopt);
+        environment.set("WAYLAND_DISPLAY", std::nullopt);
+
+        // A display of its own: Xvfb names the one it took on its standard output.
+        xvfb =
+            std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                                    "1600x1000x24", "-nolisten", "tcp"},
+                                           folder / "xvfb.log");
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::istringstream lines(readIfAny(folder / "xvfb.log"));
+                for (std::string line; std::getline(lines, line);)
+                    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                        display = ":" + line;
+                return !display.empty();
+            },
+            10s))
+            << readIfAny(folder / "xvfb.log");
+        environment.set("DISPLAY", display);
+    }
+
+    void TearDown() override {
+        server.openGate("preflight");
+        launches.clear();
+        xvfb.reset();
+    }
+
+    static std::string readIfAny(const std::string& path) {
+        return std::filesystem::exists(path) ? korvane::testing::readText(path) : std::string();
+    }
+
+    void signIn() {
+        korvane::TestLoop loop;
+        korvane::ScopedMainExecutor main(loop);
+        loop.run(korvane::CredentialsStore(folder / ".korvane/credentials.json", "default")
+                     .save({token, std::string("refresh-") + token}));
+    }
+
+    ChildProcess& launch(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), KORVANE_PROGRAM);
+        const std::string log = folder / ("korvane-" + std::to_string(launches.size()) + ".log");
+        launches.push_back(std::make_unique<ChildProcess>(arguments, log));
+        return *launches.back();
+    }
+
+    std::optional<int> waitForExit(ChildProcess& process, std::chrono::milliseconds limit = 20s) {
+        std::optional<int> status;
+        waitUntil(
+            [&] {
+                status = process.exited();
+                return status.has_value();
+            },
+            limit);
+        return status;
+    }
+
+    // The titles of the windows shown on the display, one for each (xdotool's search misses
+    // dialogs on a display without a window manager; xwininfo lists every top-level window).
+    std::vector<std::string> windowTitles() {
+        std::vector<std::string> titles;
+        for (const auto& [id, title] : shownWindows())
+            titles.push_back(title);
+        return titles;
+    }
+
+    std::vector<std::pair<std::string, std::string>> shownWindows() {
+        std::vector<std::pair<std::string, std::string>> titles;
+        static const std::regex child(R"re(^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+)re");
+        std::istringstream lines(runCommand({"xwininfo", "-root", "-children"}).output);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, child) || std::stoi(match[3]) <= 1 ||
+                std::stoi(match[4]) <= 1)
+                continue;
+            if (runCommand({"xwininfo", "-id", match[1]}).output.find("Map State: IsViewable") !=
+                std::string::npos)
+                titles.emplace_back(match[1], match[2]);
+        }
+        return titles;
+    }
+
+    bool waitForWindowCount(std::size_t count, std::chrono::milliseconds limit = 20s) {
+        return waitUntil([&] { return windowTitles().size() == count; }, limit);
+    }
+
+    // Whether a visible window's title begins with `title` (the desktop adds the program's name).
+    bool waitForTitle(const std::string& title, std::chrono::milliseconds limit = 20s) {
+        return waitUntil(
+            [&] {
+                for (const std::string& shown : windowTitles())
+                    if (shown == title || shown.starts_with(title + " "))
+                        return true;
+                return false;
+            },
+            limit);
+    }
+
+    // Gives the keyboard to the window whose title begins so, as a click would with a window
+    // manager (there is none on this display).
+    void focus(const std::string& title) {
+        for (const auto& [id, shown] : shownWindows())
+            if (shown.starts_with(title))
+                EXPECT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode, 0);
+    }
+
+    void press(const std::string& keys) {
+        EXPECT_EQ(runCommand({"xdotool", "key", "--clearmodifiers", keys}).exitCode, 0);
+    }
+
+    // A picture of the whole screen, or of one window, kept under the build folder for a look.
+    QImage screenshot(const std::string& name, const std::string& window = "") {
+        const std::string xwd = folder / (name + ".xwd");
+        const std::string png = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
+        EXPECT_EQ(runCommand({"xwd", "-silent", "-out", xwd, window.empty() ? "-root" : "-id",
+                              window.empty() ? "-root" : window})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(runCommand({"ffmpeg", "-loglevel", "error", "-y", "-i", xwd, png}).exitCode, 0);
+        return QImage(QString::fromStdString(png));
+    }
+
+    bool graphQLAsked(const std::string& operation) {
+        for (const auto& request : server.requests(graphQLPath))
+            if (request.body.find(operation) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ProgramTest, ShowsItsSignInPhaseAndQuitsWithCtrlQ) {
+    ChildProcess& first = launch();
+    ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log");
+    // Started, and signed out: the sign-in phase, drawn once the boot screen's spinner is gone
+    // (two pictures in a row alike), and more than a blank screen: many colours, much lit.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
+                   std::string::npos;
+        },
+        20s));
+    QImage shot;
+    QImage previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = shot;
+            shot = screenshot("korvane-sign-in");
+            return !shot.isNull() && shot == previous;
+        },
+        20s));
+    std::set<QRgb> colours;
+    int lit = 0;
+    int sampled = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4, ++sampled) {
+            const QRgb pixel = shot.pixel(x, y);
+            colours.insert(pixel);
+            lit += qGray(pixel) > 64;
+        }
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_GT(lit, sampled / 4);
+    EXPECT_TRUE(first.exited() == std::nullopt);
+
+    press("ctrl+q");
+    EXPECT_EQ(waitForExit(first), 0) << readIfAny(folder / "korvane-0.log");
+    EXPECT_FALSE(std::filesystem::exists(folder / "run/korvane-desktop.socket"))
+        << "the socket was left behind";
+}
+
+TEST_F(ProgramTest, ASecondLaunchHandsItsLinkAndFileToTheFirst) {
+    signIn();
+    std::filesystem::create_directories(folder / "pictures");
+    const std::string photo = korvane::testing::makeHalvesJPEG(folder / "pictures", "beach.jpg", 64, 48);
+    ChildProcess& first = launch();
+    ASSERT_TRUE(waitForTitle("Tobrin")) << readIfAny(folder / "korvane-0.log");
+
+    // Closing the main window keeps the application running; a plain link shows the window
+    // again, on the same screen.
+    press("ctrl+w");
+    ASSERT_TRUE(waitForWindowCount(0)) << ::testing::PrintToString(windowTitles());
+    EXPECT_FALSE(first.exited());
+    ChildProcess& plain = launch({"korvane-desktop://uploadz"});
+    EXPECT_EQ(waitForExit(plain), 0) << readIfAny(folder / "korvane-1.log");
+    ASSERT_TRUE(waitForWindowCount(1));
+    EXPECT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+
+    // The file is given relative to the second launch's own folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "pictures");
+    ChildProcess& second = launch({"KORVANE-DESKTOP://Upload/x", "https://example.invalid/", "beach.jpg"});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(waitForExit(second), 0) << readIfAny(folder / "korvane-2.log");
+    EXPECT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
+    EXPECT_TRUE(waitUntil([&] { return graphQLAsked("DesktopUploadPreflight"); }, 20s))
+        << "the file never reached the uploads";
+    EXPECT_TRUE(readIfAny(folder / "korvane-0.log").find("example.invalid") == std::string::npos);
+    EXPECT_FALSE(first.exited());
+    EXPECT_FALSE(photo.empty());
+
+    // Uploading: the question's first answer keeps the application running, the second quits.
+    press("ctrl+q");
+    ASSERT_TRUE(waitForWindowCount(2)) << "no question: " << ::testing::PrintToString(windowTitles());
+    for (const auto& [id, title] : shownWindows())
+        if (!title.starts_with("Upload"))
+            EXPECT_FALSE(screenshot("korvane-quit-prompt", id).isNull());
+    press("Return");
+    ASSERT_TRUE(waitForWindowCount(1));
+    EXPECT_FALSE(first.exited()) << "keeping the uploads quit the application";
+    focus("Upload");
+    press("ctrl+q");
+    ASSERT_TRUE(waitForWindowCount(2)) << "not asked again";
+    press("Tab");
+    press("space");
+    EXPECT_EQ(waitForExit(first), 0) << readIfAny(folder / "korvane-0.log");
+}
+
+} // namespace
