@@ -637,7 +637,7 @@ std::optional<Bitmap> ImageSource::thumbnail(const std::string& path, int maxPix
     return raw ? developedRaw(path, maxPixelSize) : fullThumbnail(path, maxPixelSize);
 }
 
-std::optional<std::string> ImageSource::pngData(const Bitmap& bitmap) {
+std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding encoding) {
     if (!bitmap.isWellFormed() || bitmap.layout == Bitmap::Layout::bgraPremultiplied)
         return std::nullopt;
     startLibraries();
@@ -650,7 +650,24 @@ std::optional<std::string> ImageSource::pngData(const Bitmap& bitmap) {
     }
     void* buffer = nullptr;
     std::size_t length = 0;
-    if (vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 3, nullptr) != 0) {
+    int result = -1;
+    switch (encoding) {
+    case Encoding::png:
+        result = vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 3, nullptr);
+        break;
+    case Encoding::jpeg:
+        result = vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", 90, nullptr);
+        break;
+    case Encoding::heic:
+        result = vips_heifsave_buffer(image.get(), &buffer, &length, "compression",
+                                      VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr);
+        break;
+    case Encoding::avif:
+        result = vips_heifsave_buffer(image.get(), &buffer, &length, "compression",
+                                      VIPS_FOREIGN_HEIF_COMPRESSION_AV1, nullptr);
+        break;
+    }
+    if (result != 0) {
         vips_error_clear();
         return std::nullopt;
     }

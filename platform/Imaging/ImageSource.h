@@ -65,8 +65,11 @@ struct ImageSource {
     // The pixel size of the file's first image, read from its header; none when unreadable.
     static std::optional<std::pair<int, int>> pixelSize(const std::string& path);
 
+    enum class Encoding { png, jpeg, heic, avif };
     // The bitmap as PNG bytes; none for a malformed bitmap or when the encoder fails.
-    static std::optional<std::string> pngData(const Bitmap& bitmap);
+    static std::optional<std::string> pngData(const Bitmap& bitmap) { return encoded(bitmap, Encoding::png); }
+    // The bitmap in one of the formats photos come in (HEIC and AVIF through libheif).
+    static std::optional<std::string> encoded(const Bitmap& bitmap, Encoding encoding);
     // The first image of the bytes, decoded at once as straight RGBA; none when it does not
     // decode.
     static std::optional<Bitmap> decode(std::string_view bytes);
