@@ -259,7 +259,12 @@ std::optional<std::string> sniff(const std::string& path) {
 ImageProperty valueAt(const Exiv2::Metadatum& datum, long i) {
     switch (datum.typeId()) {
     case Exiv2::unsignedRational:
-    case Exiv2::signedRational:
+    case Exiv2::signedRational: {
+        // In double precision: 1/60 is 0.0166666666…, not the float nearest to it.
+        const Exiv2::Rational r = datum.toRational(i);
+        return ImageProperty::ofNumber(r.second == 0 ? std::nan("")
+                                                     : static_cast<double>(r.first) / r.second);
+    }
     case Exiv2::tiffFloat:
     case Exiv2::tiffDouble:
         return ImageProperty::ofNumber(static_cast<double>(datum.toFloat(i)));
@@ -343,7 +348,8 @@ std::optional<double> degreesOf(const Exiv2::Exifdatum& datum) {
     double degrees = 0;
     double scale = 1;
     for (long i = 0; i < static_cast<long>(std::min<std::size_t>(datum.count(), 3)); ++i) {
-        const double part = datum.toFloat(i);
+        const Exiv2::Rational r = datum.toRational(i);
+        const double part = r.second == 0 ? std::nan("") : static_cast<double>(r.first) / r.second;
         if (!std::isfinite(part))
             return std::nullopt;
         degrees += part / scale;
