@@ -68,6 +68,7 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
     // When set, every metadata read waits for it first.
     std::shared_future<void> readGate;
     std::vector<std::vector<std::string>> enqueued;
+    std::vector<std::pair<std::string, std::string>> presented;
     std::function<Async<void>(std::vector<std::string>, std::optional<std::vector<std::string>>)> enqueue;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<LocalCatalogService> service;
@@ -108,6 +109,10 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
             enqueued.push_back(std::move(paths));
         };
         d.uploadItems = [] { return std::vector<UploadItem>{}; };
+        d.previewTemporaryDirectory = folder / "viewer";
+        d.presentPreview = [this](const std::string& path, const std::string& title) {
+            presented.emplace_back(path, title);
+        };
         d.logger = std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object{},
                                                    std::vector<std::string>{}, log)
                        ->child("local-catalog");
@@ -433,6 +438,46 @@ TEST_F(LocalCatalogServiceTest, PreviewsAreTurnedForDisplayButStoredAsRecorded) 
     run(slots->release());
     EXPECT_EQ(run(service->previewImage(image.gridPreviewURL(), 1, image.width, image.height)).width, 64);
     EXPECT_EQ(run(slots->counts()), std::pair(2, 0));
+}
+
+TEST_F(LocalCatalogServiceTest, TheViewerShowsOnlyTheNewestRequestAndClearsAnEarlierRunsFiles) {
+    Bitmap picture{40, 20, Bitmap::Layout::rgba, std::vector<std::uint8_t>(40 * 20 * 4, 90)};
+    for (const char* name : {"real-a.jpg", "real-b.jpg"})
+        writeFile(photos + "/" + name, *ImageSource::encoded(picture, ImageSource::Encoding::jpeg));
+    run(service->addFolder(photos));
+    const std::string a = idOf("real-a.jpg"), b = idOf("real-b.jpg");
+    std::filesystem::create_directories(folder / "viewer");
+    const std::string earlier = folder / "viewer/preview-0123abcd-1.png";
+    const std::string unrelated = folder / "viewer/preview-NOT-OURS.png";
+    writeFile(earlier, "old");
+    writeFile(unrelated, "old");
+    struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+    ::utimensat(AT_FDCWD, earlier.c_str(), old, 0);
+    ::utimensat(AT_FDCWD, unrelated.c_str(), old, 0);
+
+    const auto viewer = service->nativePreview();
+    auto first = spawn(loop, [&]() -> Async<void> { co_await viewer->preview(a); });
+    auto second = spawn(loop, [&]() -> Async<void> { co_await viewer->preview(b); });
+    auto again = spawn(loop, [&]() -> Async<void> { co_await viewer->preview(b); });
+    const auto superseded = loop.failure(first);
+    EXPECT_EQ(failureText(superseded), "The photo changed. Please preview it again.");
+    EXPECT_TRUE(LocalNativePreviewService::isPhotoChanged(superseded));
+    loop.run(second);
+    loop.run(again);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0].second, "real-b.jpg");
+    EXPECT_TRUE(ImageSource::decode(fixtures::readText(presented[0].first)));
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    EXPECT_EQ(failureText(loop.failure(viewer->preview("not-an-id"))),
+              "This local photo is no longer in the catalog");
+
+    // A preview of this run stays for the next one.
+    run(viewer->preview(a));
+    EXPECT_EQ(presented.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(presented[0].first));
+    run(service->dispose());
+    EXPECT_EQ(failureText(loop.failure(viewer->preview(a))), "Preview is no longer available");
 }
 
 TEST(LocalCatalogLive, KeepsTheViewersPreviewsInAFolderOnlyThisUserReaches) {

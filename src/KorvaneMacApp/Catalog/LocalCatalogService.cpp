@@ -29,7 +29,34 @@ LocalCatalogService::LocalCatalogService(Dependencies dependencies)
 LocalCatalogService::~LocalCatalogService() = default;
 
 std::shared_ptr<LocalCatalogService> LocalCatalogService::make(Dependencies dependencies) {
-    return std::shared_ptr<LocalCatalogService>(new LocalCatalogService(std::move(dependencies)));
+    std::shared_ptr<LocalCatalogService> service(new LocalCatalogService(std::move(dependencies)));
+    // The viewer holds the service weakly: once it is gone, both ask for nothing more.
+    std::weak_ptr<LocalCatalogService> weak = service;
+    LocalNativePreviewService::Options options;
+    options.directory = service->dependencies_.previewTemporaryDirectory;
+    options.describe = [weak](std::string id) -> Async<LocalNativePreviewService::Photo> {
+        auto self = weak.lock();
+        if (!self)
+            throw LocalCatalogError("Preview is no longer available");
+        co_return co_await self->describePhoto(std::move(id));
+    };
+    options.upright = [weak](std::string id) -> Async<std::string> {
+        auto self = weak.lock();
+        if (!self)
+            throw LocalCatalogError("Preview is no longer available");
+        co_return co_await self->uprightPNG(std::move(id));
+    };
+    options.present = service->dependencies_.presentPreview;
+    options.close = service->dependencies_.closePreview;
+    options.leftoversBefore = LocalNativePreviewService::processStartDate();
+    service->nativePreview_ = LocalNativePreviewService::make(std::move(options));
+    return service;
+}
+
+Async<LocalNativePreviewService::Photo> LocalCatalogService::describePhoto(std::string id) {
+    auto self = shared_from_this();
+    const LocalImageDetail detail = co_await this->detail(std::move(id));
+    co_return LocalNativePreviewService::Photo{detail.image.filename, detail.fileAvailable};
 }
 
 Clock& LocalCatalogService::clock() const {
@@ -244,8 +271,7 @@ Async<void> LocalCatalogService::dispose() {
         scanTask_->cancel();
     if (reconcileTask_)
         reconcileTask_->cancel();
-    if (dependencies_.closePreview)
-        dependencies_.closePreview();
+    nativePreview_->dispose();
     if (scanTask_) {
         auto scan = *scanTask_;
         try {

@@ -8,6 +8,7 @@
 #include "KorvaneMacApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneMacApp/Catalog/LocalCatalogStore.h"
 #include "KorvaneMacApp/Catalog/LocalFileSystem.h"
+#include "KorvaneMacApp/Catalog/LocalNativePreview.h"
 #include "KorvaneMacApp/Catalog/LocalPreviews.h"
 #include "KorvaneMacApp/Catalog/LocalRenderSlots.h"
 #include "KorvaneTransfer/identity/UploadIdentityQuery.h"
@@ -113,6 +114,9 @@ public:
     Async<std::string> uprightPNG(std::string id);
 
     const std::shared_ptr<LocalRenderSlots>& renderSlots() const { return renderSlots_; }
+    // Opens a photo in the own preview window.
+    const std::shared_ptr<LocalNativePreviewService>& nativePreview() const { return nativePreview_; }
+    Async<LocalNativePreviewService::Photo> describePhoto(std::string id);
     const LocalPreviewCache& previews() const { return previews_; }
 
     // Whether an upload item's result may mark its photo present, and the signature it is
@@ -156,6 +160,7 @@ private:
     std::optional<Task<void>> reconcileTask_;
     bool reconcileAgain_ = false;
     std::shared_ptr<LocalRenderSlots> renderSlots_;
+    std::shared_ptr<LocalNativePreviewService> nativePreview_;
 };
 
 } // namespace korvane
