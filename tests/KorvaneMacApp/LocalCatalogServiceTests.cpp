@@ -389,10 +389,11 @@ TEST_F(LocalCatalogServiceTest, AFolderOfMoreThan5000PhotosMeetsTheTransferModel
     for (int i = 0; i < 5001; ++i)
         names.push_back("p" + std::to_string(i) + ".jpg");
     addPhotos(names);
-    run(service->addFolder(photos));
+    // One small transaction a photo: a few seconds on a busy machine.
+    loop.run(service->addFolder(photos), std::chrono::minutes(2));
     auto model = TransfersModel::make(TransfersModel::Engine{});
     enqueue = LocalCatalogLive::enqueue(std::weak_ptr<UploadsSource>(model));
-    EXPECT_EQ(failureText(loop.failure(service->queueFolder(onlyFolderId()))),
+    EXPECT_EQ(failureText(loop.failure(service->queueFolder(onlyFolderId()), std::chrono::minutes(1))),
               "Drop the folder instead — up to 5,000 items can be added at a time.");
     EXPECT_TRUE(enqueued.empty());
 }
