@@ -21,6 +21,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -69,6 +70,9 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
     std::shared_future<void> readGate;
     std::vector<std::vector<std::string>> enqueued;
     std::vector<std::pair<std::string, std::string>> presented;
+    std::vector<UploadItem> uploads;
+    std::map<std::string, std::string> uploadPaths;
+    int pathQuestions = 0;
     std::function<Async<void>(std::vector<std::string>, std::optional<std::vector<std::string>>)> enqueue;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<LocalCatalogService> service;
@@ -108,7 +112,12 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
                 co_await enqueue(paths, roots);
             enqueued.push_back(std::move(paths));
         };
-        d.uploadItems = [] { return std::vector<UploadItem>{}; };
+        d.uploadItems = [this] { return uploads; };
+        d.localPath = [this](std::string id) -> Async<std::optional<std::string>> {
+            ++pathQuestions;
+            auto found = uploadPaths.find(id);
+            co_return found == uploadPaths.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
         d.previewTemporaryDirectory = folder / "viewer";
         d.presentPreview = [this](const std::string& path, const std::string& title) {
             presented.emplace_back(path, title);
@@ -210,6 +219,72 @@ TEST_F(LocalCatalogServiceTest, RescansReadOnlyWhatChangedAndOrphanWhatWentAway)
     EXPECT_EQ(failureText(loop.failure(service->scanFolder(folderId))),
               "Another folder is already being scanned");
     loop.run(first);
+}
+
+TEST_F(LocalCatalogServiceTest, AFolderThatWentAwayIsMarkedUnavailableUntilItIsBack) {
+    addPhotos({"a.jpg"});
+    run(service->addFolder(photos));
+    const std::string folderId = onlyFolderId();
+    std::filesystem::rename(photos, folder / "away");
+    const std::string failure = failureText(loop.failure(service->scanFolder(folderId)));
+    EXPECT_EQ(failure, "ENOENT: no such file or directory, scandir '" + photos + "'");
+    run(service->reloadState());
+    EXPECT_FALSE(service->folders().front().available);
+    EXPECT_EQ(service->scan().phase, LocalScanPhase::error);
+    EXPECT_EQ(service->scan().message, failure);
+    EXPECT_EQ(*lastRecord("local.scan.failed").member("err")->stringValue(), failure);
+    std::filesystem::rename(folder / "away", photos);
+    run(service->scanFolder(folderId));
+    run(service->reloadState());
+    EXPECT_TRUE(service->folders().front().available);
+    EXPECT_EQ(page().total, 1);
+}
+
+TEST_F(LocalCatalogServiceTest, UploadResultsMarkTheirPhotosPresentOncePerResult) {
+    const std::pair<UploadItem, bool> qualifying[] = {
+        {UploadItem{.status = UploadItemStatus::success}, true},
+        {UploadItem{.status = UploadItemStatus::skipped, .ack = UploadAck::transfer}, true},
+        {UploadItem{.status = UploadItemStatus::skipped, .error = "Already in KORVANE"}, true},
+        {UploadItem{.status = UploadItemStatus::skipped, .error = "Unsupported file"}, false},
+        {UploadItem{.status = UploadItemStatus::failed, .error = "already exists"}, false},
+    };
+    for (const auto& [item, qualifies] : qualifying)
+        EXPECT_EQ(LocalCatalogService::qualifiesForReconcile(item), qualifies) << item.error.value_or("");
+    EXPECT_EQ(LocalCatalogService::resultSignature(
+                  UploadItem{.status = UploadItemStatus::success, .imageId = 42, .ack = UploadAck::transfer}),
+              "success|transfer|42");
+
+    addPhotos({"t1.jpg", "t2.jpg"});
+    run(service->addFolder(photos));
+    account = "acct";
+    service->start();
+    loop.runUntilIdle();
+    const std::int64_t revision = service->revision();
+    uploads = {UploadItem{.id = "u1", .status = UploadItemStatus::success, .imageId = 42},
+               UploadItem{.id = "u2", .status = UploadItemStatus::success}};
+    uploadPaths = {{"u1", photos + "/t1.jpg"}, {"u2", folder / "elsewhere.jpg"}};
+    service->scheduleReconcile(uploads);
+    // A change of the queue while the pass runs: one more pass, a second later.
+    service->scheduleReconcile(uploads);
+    loop.runUntilIdle();
+    for (int i = 0; i < 200 && service->revision() == revision; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(service->revision(), revision + 1);
+    const auto marked = run(service->detail(idOf("t1.jpg")));
+    EXPECT_EQ(marked.image.remoteStatus, LocalRemoteStatus::present);
+    EXPECT_EQ(marked.image.remoteImageId, 42);
+    EXPECT_EQ(run(service->detail(idOf("t2.jpg"))).image.remoteStatus, LocalRemoteStatus::unknown);
+    EXPECT_EQ(pathQuestions, 2);
+    clock.advance(std::chrono::seconds(1));
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.runUntilIdle();
+    }
+    // The second pass finds both results applied already.
+    EXPECT_EQ(pathQuestions, 2);
+    EXPECT_EQ(service->revision(), revision + 1);
 }
 
 TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInPathOrder) {
