@@ -1,5 +1,7 @@
 #include "Imaging/ImageSource.h"
 
+#include "Imaging/internal/Vips.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,35 +60,19 @@ void ImageProperty::add(std::string key, ImageProperty value) {
 
 namespace {
 
+using VImage = vips::Image;
+using vips::asRGBA;
+using vips::made;
+
 void startLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        vips_init("korvane");
-        vips_cache_set_max(0);
+        vips::start();
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
         // Without it the library skips the ISO media files: HEIC, AVIF and CR3.
         Exiv2::enableBMFF(true);
     });
-}
-
-struct ImageUnref {
-    void operator()(VipsImage* image) const noexcept {
-        if (image)
-            g_object_unref(image);
-    }
-};
-using VImage = std::unique_ptr<VipsImage, ImageUnref>;
-
-template <class Call> VImage made(Call call) {
-    VipsImage* out = nullptr;
-    if (call(&out) != 0) {
-        if (out)
-            g_object_unref(out);
-        vips_error_clear();
-        return nullptr;
-    }
-    return VImage(out);
 }
 
 struct RawClose {
@@ -97,31 +83,6 @@ struct ProcessedClear {
     void operator()(libraw_processed_image_t* image) const noexcept { libraw_dcraw_clear_mem(image); }
 };
 using Processed = std::unique_ptr<libraw_processed_image_t, ProcessedClear>;
-
-// 8-bit sRGB with alpha, straight.
-VImage asRGBA(VImage image) {
-    if (!image)
-        return nullptr;
-    if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB || image->Bands < 3) {
-        image = made([&](VipsImage** out) {
-            return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr);
-        });
-        if (!image)
-            return nullptr;
-    }
-    if (image->BandFmt != VIPS_FORMAT_UCHAR) {
-        image = made([&](VipsImage** out) { return vips_cast_uchar(image.get(), out, nullptr); });
-        if (!image)
-            return nullptr;
-    }
-    if (image->Bands == 3) {
-        image = made([&](VipsImage** out) { return vips_bandjoin_const1(image.get(), out, 255.0, nullptr); });
-    } else if (image->Bands > 4) {
-        image =
-            made([&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 4, nullptr); });
-    }
-    return image;
-}
 
 std::optional<Bitmap> bitmapOf(VImage image) {
     image = asRGBA(std::move(image));
