@@ -33,6 +33,16 @@ namespace {
 
 constexpr int width = 1920, height = 1280;
 
+// Resident memory now, in MB, from the kernel's account of this process.
+double residentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -114,10 +124,16 @@ double runOurs(const std::string& photos, const std::string& data, int count) {
     const auto start = std::chrono::steady_clock::now();
     loop.run(service->addFolder(photos), std::chrono::hours(2));
     const double scanned = since(start);
+    const double scannedMB = residentMB();
     const auto page = loop.run(service->page(service->folders().front().id, 0, count), std::chrono::hours(1));
-    // As a grid asks: every preview at once, each picture let go once it is there.
+    // As a grid asks while it scrolls: a screenful of requests in flight at a time, each picture
+    // let go once it is there.
+    constexpr std::size_t inFlight = 64;
     std::vector<Task<int>> previews;
-    for (const auto& image : page.images) {
+    for (std::size_t i = 0; i < page.images.size(); ++i) {
+        if (i >= inFlight)
+            loop.run(previews[i - inFlight], std::chrono::hours(1));
+        const LocalImageSummary image = page.images[i];
         previews.push_back(spawn(loop, [service, image]() -> Async<int> {
             const Bitmap preview = co_await service->previewImage(image.gridPreviewURL(), image.orientation,
                                                                   image.width, image.height);
@@ -127,7 +143,9 @@ double runOurs(const std::string& photos, const std::string& data, int count) {
     for (const auto& preview : previews)
         loop.run(preview, std::chrono::hours(1));
     const double seconds = since(start);
-    std::printf("our scan %.2f s, grid previews %.2f s\n", scanned, seconds - scanned);
+    std::printf(
+        "our scan %.2f s (resident %.0f MB after it), grid previews %.2f s (resident %.0f MB after them)\n",
+        scanned, scannedMB, seconds - scanned, residentMB());
     loop.run(service->dispose(), std::chrono::minutes(5));
     if (static_cast<int>(page.images.size()) != count)
         std::fprintf(stderr, "catalog holds %zu photos, not %d\n", page.images.size(), count);
