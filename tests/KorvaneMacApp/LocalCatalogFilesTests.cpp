@@ -20,6 +20,12 @@
 using namespace korvane;
 namespace fixtures = korvane::testing;
 
+// The HEVC encoder behind the HEIC fixtures keeps two small blocks of its own until exit; the
+// leak checker of sanitized builds would count them against this binary.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 // A picture whose every pixel differs, so that turns and flips show.
