@@ -215,7 +215,7 @@ struct TIFFDirectory {
 } // namespace
 
 std::string makeDNG(const std::string& folder, const std::string& name, const std::string& previewJPEGPath,
-                    int orientation) {
+                    int orientation, int sensorSide) {
     const std::string jpeg = readText(previewJPEGPath);
     const CommandResult size =
         runCommand({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -226,7 +226,8 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
     const auto previewWidth = static_cast<std::uint32_t>(std::stoul(size.output.substr(0, x)));
     const auto previewHeight = static_cast<std::uint32_t>(std::stoul(size.output.substr(x + 1)));
 
-    constexpr std::uint32_t side = 64; // LibRaw takes nothing smaller than 22 pixels as a sensor picture
+    // LibRaw takes nothing smaller than 22 pixels as a sensor picture.
+    const auto side = static_cast<std::uint32_t>(std::max(sensorSide, 22));
     std::string sensor;
     for (std::uint32_t i = 0; i < side * side; ++i)
         sensor += TIFFDirectory::le(0x4000 + (i % 7) * 0x400, 2);

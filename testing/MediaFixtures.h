@@ -42,11 +42,11 @@ std::string makeUndecodableClip(const std::string& folder, const std::string& na
 std::string makeHalvesJPEG(const std::string& folder, const std::string& name, int width, int height);
 // A PNG of white at the given opacity (0 to 1).
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
-// A DNG of a small sensor picture (64 × 64, 16 bits, RGGB) that carries the JPEG at
-// `previewJPEGPath` as its embedded preview, with the orientation tag given (1 is upright).
-// Written byte by byte: no installed program makes DNG files.
+// A DNG of a square sensor picture (`sensorSide` pixels a side, 16 bits, RGGB) that carries the
+// JPEG at `previewJPEGPath` as its embedded preview, with the orientation tag given (1 is
+// upright). Written byte by byte: no installed program makes DNG files.
 std::string makeDNG(const std::string& folder, const std::string& name, const std::string& previewJPEGPath,
-                    int orientation);
+                    int orientation, int sensorSide = 64);
 // Sets the EXIF orientation tag of a JPEG.
 void setOrientation(const std::string& jpegPath, int orientation);
 // Sets EXIF tags of a JPEG to texts, such as {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}.

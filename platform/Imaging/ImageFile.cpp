@@ -1,5 +1,7 @@
 #include "Imaging/ImageFile.h"
 
+#include "Imaging/internal/Vips.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,35 +12,12 @@ namespace korvane {
 
 namespace {
 
+using vips::asRGBA;
+using vips::Image;
+using vips::made;
+
 void startVips() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vips_init("korvane");
-        // The operation cache keys pictures made from memory by their address: a later call with
-        // other bytes at a reused address could be answered from the cache. We never repeat an
-        // operation on purpose, so nothing is lost by keeping no cache.
-        vips_cache_set_max(0);
-    });
-}
-
-struct ImageUnref {
-    void operator()(VipsImage* image) const noexcept {
-        if (image)
-            g_object_unref(image);
-    }
-};
-using Image = std::unique_ptr<VipsImage, ImageUnref>;
-
-// Runs one libvips call that makes a new image; none (with libvips' error text dropped) when it fails.
-template <class Call> Image made(Call call) {
-    VipsImage* out = nullptr;
-    if (call(&out) != 0) {
-        if (out)
-            g_object_unref(out);
-        vips_error_clear();
-        return nullptr;
-    }
-    return Image(out);
+    vips::start();
 }
 
 std::uint8_t premultiplied(std::uint8_t colour, std::uint8_t alpha) {
@@ -87,31 +66,6 @@ std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
                                      static_cast<std::uint8_t*>(memory) + size);
     g_free(memory);
     return pixels;
-}
-
-// An image libvips made, as 8-bit sRGB with alpha.
-Image asRGBA(Image image) {
-    if (!image)
-        return nullptr;
-    if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB || image->Bands < 3) {
-        image = made([&](VipsImage** out) {
-            return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr);
-        });
-        if (!image)
-            return nullptr;
-    }
-    if (image->BandFmt != VIPS_FORMAT_UCHAR) {
-        image = made([&](VipsImage** out) { return vips_cast_uchar(image.get(), out, nullptr); });
-        if (!image)
-            return nullptr;
-    }
-    if (image->Bands == 3) {
-        image = made([&](VipsImage** out) { return vips_bandjoin_const1(image.get(), out, 255.0, nullptr); });
-    } else if (image->Bands > 4) {
-        image =
-            made([&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 4, nullptr); });
-    }
-    return image;
 }
 
 } // namespace
