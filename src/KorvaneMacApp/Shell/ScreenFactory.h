@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KorvaneMacApp/Kit/ScreenChrome.h"
 #include "KorvaneMacApp/Runtime/SidebarItem.h"
-#include "KorvaneMacApp/Shell/ScreenChrome.h"
 
 #include <QWidget>
 #include <memory>

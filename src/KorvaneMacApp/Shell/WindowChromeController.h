@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneMacApp/Shell/ScreenChrome.h"
+#include "KorvaneMacApp/Kit/ScreenChrome.h"
 #include "UI/Appearance.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneMacApp/Shell/ScreenChrome.h"
+#include "KorvaneMacApp/Kit/ScreenChrome.h"
 #include "KorvaneMacApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneTransfer/presentation/UploadStorageText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneMacApp/Shell/ScreenChrome.h"
+#include "KorvaneMacApp/Kit/ScreenChrome.h"
 #include "KorvaneMacApp/Uploads/UploadShell.h"
 #include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
