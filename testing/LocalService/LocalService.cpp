@@ -210,7 +210,7 @@ struct LocalService::State {
     std::string password;
     std::string receivedFolder;
     std::string journalPath;
-    HTTPTestServer http;
+    std::string baseURL; // of the HTTP server
     std::unique_ptr<RcloneServer> sftp;
 
     mutable std::mutex mutex;
@@ -506,7 +506,7 @@ struct LocalService::State {
     std::string presign(const std::string& storagePath) {
         std::string signature = randomToken(24);
         storageTokens[storagePath] = signature;
-        return http.baseURL() + storagePath + "?signature=" + signature;
+        return baseURL + storagePath + "?signature=" + signature;
     }
 
     OrderedJSON videoResult(std::int64_t id, const Video& video) const {
@@ -772,7 +772,7 @@ std::optional<std::string> LocalService::unavailableReason() {
 }
 
 LocalService::LocalService(Options options)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.options = std::move(options);
     s.password = s.options.password ? *s.options.password : randomToken(16);
@@ -790,16 +790,15 @@ LocalService::LocalService(Options options)
         throw std::runtime_error("cannot watch the SFTP host's folder");
     s.watcher = std::thread([state = state_.get()] { state->watch(); });
 
-    std::weak_ptr<State> weak = state_;
-    s.http.fallback([weak](const RecordedRequest& request) {
-        auto state = weak.lock();
-        return state ? state->answer(request) : ScriptedResponse::text(503, "stopping\n");
-    });
+    http_ = std::make_unique<HTTPTestServer>();
+    s.baseURL = http_->baseURL();
+    http_->fallback(
+        [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
 }
 
 LocalService::~LocalService() {
+    http_.reset();
     State& s = *state_;
-    s.http.fallback({});
     if (s.stopPipe[1] >= 0)
         (void)!::write(s.stopPipe[1], "x", 1);
     if (s.watcher.joinable())
@@ -810,11 +809,11 @@ LocalService::~LocalService() {
 }
 
 std::string LocalService::apiURL() const {
-    return state_->http.baseURL();
+    return state_->baseURL;
 }
 
 std::string LocalService::webURL() const {
-    return state_->http.baseURL();
+    return state_->baseURL;
 }
 
 int LocalService::sftpPort() const {
@@ -858,8 +857,17 @@ std::vector<LocalServiceEntry> LocalService::entries(LocalServiceEntry::Kind kin
 
 bool LocalService::waitFor(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
                            std::chrono::milliseconds limit) const {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit, [&] { return done(state_->journal); });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Judged without the lock, so that `done` may ask the service itself.
+        const std::vector<LocalServiceEntry> seen = journal();
+        if (done(seen))
+            return true;
+        std::unique_lock lock(state_->mutex);
+        if (!state_->changed.wait_until(lock, deadline,
+                                        [&] { return state_->journal.size() != seen.size(); }))
+            return false;
+    }
 }
 
 } // namespace korvane::testing

@@ -11,6 +11,8 @@
 
 namespace korvane::testing {
 
+class HTTPTestServer;
+
 // One line of the service's journal: a request it answered, a request it does not know, or a file
 // it received (a photo over SFTP, a video part, a whole video once completed).
 struct LocalServiceEntry {
@@ -69,14 +71,17 @@ public:
 
     std::vector<LocalServiceEntry> journal() const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;
-    // Waits (bounded, in real time) until the journal holds the entries `done` asks for.
+    // Waits (bounded, in real time) until the journal holds the entries `done` asks for; `done` is
+    // called again after every new entry, and may ask the service.
     bool waitFor(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
                  std::chrono::milliseconds limit) const;
 
     struct State;
 
 private:
-    std::shared_ptr<State> state_;
+    std::unique_ptr<State> state_;
+    // Stopped first: its thread may be inside a handler that reads the state.
+    std::unique_ptr<HTTPTestServer> http_;
 };
 
 const char* kindName(LocalServiceEntry::Kind kind);

@@ -123,6 +123,11 @@ struct UploadRoadTest : ::testing::Test {
         ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
             << runtime->auth()->message().value_or("");
     }
+    // Every file has landed whole at least once.
+    bool landed(const std::vector<std::string>& photos) const {
+        return std::all_of(photos.begin(), photos.end(),
+                           [&](const std::string& photo) { return landingsOf(photo, Kind::photo) > 0; });
+    }
     // Adds the paths, waits for their review and starts the batch.
     void addAndStart(std::vector<std::string> paths) {
         loop.run(model().add(std::move(paths)), 60s);
@@ -196,12 +201,19 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     signIn();
     addAndStart({media(), unreadable});
     waitUntilSettled();
+    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
 
     for (const std::string& photo : photos)
         EXPECT_EQ(landingsOf(photo, Kind::photo), 1u) << photo;
     for (const std::string& video : videos)
         EXPECT_EQ(landingsOf(video, Kind::video), 1u) << video;
-    EXPECT_GE(count(Kind::part), 2 * std::size_t(2)) << "each video went in several parts";
+    for (const std::string& video : videos) {
+        std::set<int> parts;
+        for (const LocalServiceEntry& entry : service->entries(Kind::part))
+            if (entry.name == fs::path(video).filename().string())
+                parts.insert(entry.partNumber);
+        EXPECT_GT(parts.size(), 1u) << video << " went in several parts";
+    }
     std::set<std::string> named;
     for (const UploadItem& item : state().items) {
         if (std::find(unreadables.begin(), unreadables.end(), item.name) != unreadables.end()) {
@@ -262,7 +274,8 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
     start();
     EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated);
     ASSERT_TRUE(loop.runUntil([&] { return !stack->model->state().items.empty() && settled(); }, 120s));
-    loop.runUntil([] { return false; }, 200ms);
+    // The host may take in the last file a moment after its sender heard it was written.
+    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
 
     for (const std::string& photo : photos) {
         const std::size_t landings = landingsOf(photo, Kind::photo);
