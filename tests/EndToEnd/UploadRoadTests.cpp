@@ -1,171 +1,11 @@
-#include "Concurrency/MainActor.h"
-#include "Concurrency/TestLoop.h"
-#include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneHome/config/KorvaneHomePaths.h"
-#include "KorvaneHome/upload/UploadStateStore.h"
-#include "KorvaneMacApp/App/MacRuntime.h"
-#include "KorvaneMacApp/App/TransfersAssembly.h"
-#include "KorvaneMacApp/Runtime/MacLogging.h"
-#include "KorvaneMacApp/SignIn/MacAuthService.h"
-#include "KorvaneMacApp/Uploads/TransfersModel.h"
-#include "testing/ChildProcess.h"
-#include "testing/EnvironmentVariables.h"
-#include "testing/FileContents.h"
-#include "testing/LocalService/LocalService.h"
-#include "testing/MediaFixtures.h"
-#include "testing/TemporaryDirectory.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <map>
-#include <set>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "EndToEndTesting.h"
 
 using namespace korvane;
-using korvane::testing::LocalService;
-using korvane::testing::LocalServiceEntry;
-using Kind = korvane::testing::LocalServiceEntry::Kind;
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace korvane::endtoend;
 
 namespace {
 
-// A JPEG of noise, so that its size is about what is asked and a transfer of it takes a moment,
-// with its capture time in EXIF.
-std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
-                          const std::string& taken) {
-    fs::create_directories(folder);
-    const std::string path = folder + "/" + name;
-    const auto made = korvane::testing::runCommand(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "nullsrc=s=" + std::to_string(side) + "x" + std::to_string(side) + ",geq=random(1)*255:128:128",
-         "-frames:v", "1", "-q:v", "3", path});
-    if (made.exitCode != 0)
-        throw std::runtime_error("ffmpeg failed: " + made.output);
-    korvane::testing::setExifTexts(path, {{"Exif.Photo.DateTimeOriginal", taken}});
-    return path;
-}
-
-// The application's run against the local service, on a fresh home and fresh data folders: the
-// real service graph and upload stack, on the real clock and thread pool, with this test's loop as
-// the main executor.
-struct UploadRoadTest : ::testing::Test {
-    korvane::testing::TemporaryDirectory folder;
-    std::unique_ptr<LocalService> service;
-    std::unique_ptr<korvane::testing::EnvironmentVariables> environment;
-    TestLoop loop;
-    ScopedMainExecutor main{loop};
-    std::shared_ptr<KorvaneLogger> logger;
-    std::shared_ptr<MacRuntime> runtime;
-    std::optional<AssembledTransfers> stack;
-
-    std::string media() const { return folder.path() + "/Pictures"; }
-
-    void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
-            GTEST_SKIP() << *reason;
-        service = std::make_unique<LocalService>(
-            LocalService::Options{.folder = folder.path() + "/service", .videoPartSize = 4096});
-        const auto variables = service->environment();
-        environment = std::make_unique<korvane::testing::EnvironmentVariables>(
-            std::initializer_list<std::pair<std::string, korvane::testing::EnvironmentVariables::Value>>{
-                {"HOME", folder.path() + "/home"},
-                {"XDG_DATA_HOME", folder.path() + "/home/data"},
-                {"XDG_CONFIG_HOME", folder.path() + "/home/config"},
-                {"XDG_CACHE_HOME", folder.path() + "/home/cache"},
-                {"XDG_RUNTIME_DIR", folder.path() + "/home/run"},
-                // No desktop notification or secret store of the machine's own session is reached.
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.path() + "/no-bus"},
-                {"KORVANE_API_HOST", variables.at("KORVANE_API_HOST")},
-                {"KORVANE_WEB_HOST", variables.at("KORVANE_WEB_HOST")},
-                {"KORVANE_SFTP_ENDPOINT", variables.at("KORVANE_SFTP_ENDPOINT")},
-                {"KORVANE_LOG_DIR", std::nullopt},
-                {"KORVANE_LOG_FILE", std::nullopt},
-                {"KORVANE_LOG_LEVEL", std::string("debug")},
-                {"KORVANE_LOG_STDERR", std::nullopt},
-            });
-        fs::create_directories(folder.path() + "/home/run");
-        ::chmod((folder.path() + "/home/run").c_str(), 0700);
-        KorvaneClient::configure({});
-        logger = makeAppLogger(LogLevel::debug, "1.0.0");
-    }
-    void TearDown() override {
-        stop();
-        KorvaneClient::configure({});
-    }
-
-    void start() {
-        MacRuntime::Dependencies dependencies;
-        dependencies.makeTransfers = [this](const MacRuntime::TransfersInputs& inputs) {
-            stack = makeTransfersModel(inputs);
-            return runtimeTransfers(stack->model);
-        };
-        dependencies.openURL = [](const std::string&) {};
-        dependencies.observeActivation = [](std::function<void()>) { return std::function<void()>([] {}); };
-        dependencies.scanMemoryCards = [] { return std::vector<MemoryCards::Card>{}; };
-        runtime = loop.run(MacRuntime::make(logger, std::move(dependencies)), 20s);
-    }
-    void stop() {
-        if (runtime)
-            loop.run(runtime->dispose(), 20s);
-        runtime.reset();
-        stack.reset();
-        loop.runUntilIdle();
-    }
-    TransfersModel& model() { return *stack->model; }
-    const UploadQueueState& state() { return model().state(); }
-
-    void signIn() {
-        loop.run(runtime->auth()->signIn(service->email(), service->password()), 20s);
-        ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
-            << runtime->auth()->message().value_or("");
-    }
-    // Every file has landed whole at least once.
-    bool landed(const std::vector<std::string>& photos) const {
-        return std::all_of(photos.begin(), photos.end(),
-                           [&](const std::string& photo) { return landingsOf(photo, Kind::photo) > 0; });
-    }
-    // Adds the paths, waits for their review and starts the batch.
-    void addAndStart(std::vector<std::string> paths) {
-        loop.run(model().add(std::move(paths)), 60s);
-        ASSERT_TRUE(loop.runUntil([&] { return !state().reviewing; }, 60s));
-        loop.run(model().startUpload(), 60s);
-    }
-    bool settled() {
-        const auto& s = state();
-        return !s.reviewing && !s.active &&
-               std::none_of(s.items.begin(), s.items.end(), [](const UploadItem& item) {
-                   return item.status == UploadItemStatus::queued ||
-                          item.status == UploadItemStatus::uploading;
-               });
-    }
-    void waitUntilSettled() {
-        ASSERT_TRUE(loop.runUntil([&] { return settled(); }, 120s))
-            << "phase " << static_cast<int>(state().phase);
-        // What is still being written (ledger, queue files) reaches the disk.
-        loop.runUntil([] { return false; }, 200ms);
-    }
-
-    std::size_t count(Kind kind) const { return service->entries(kind).size(); }
-    // The complete landings whose bytes are those of the file.
-    std::size_t landingsOf(const std::string& path, Kind kind) const {
-        const std::string bytes = korvane::testing::readText(path);
-        std::size_t found = 0;
-        for (const LocalServiceEntry& entry : service->entries(kind))
-            if (entry.name == fs::path(path).filename().string() && (kind != Kind::photo || entry.complete) &&
-                korvane::testing::readText(entry.storedPath) == bytes)
-                ++found;
-        return found;
-    }
-    void expectNothingUnexpected() const {
-        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
-            ADD_FAILURE() << "unexpected request " << entry.method << " " << entry.path << " "
-                          << entry.operation;
-    }
-};
+using UploadRoadTest = RunFixture;
 
 TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     // Names that repeat across subfolders, each photo taken at its own time.
@@ -199,7 +39,7 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
 
     start();
     signIn();
-    addAndStart({media(), unreadable});
+    addAndStart({media(), unreadable}, photos.size() + videos.size() + unreadables.size());
     waitUntilSettled();
     service->waitFor([&](const auto&) { return landed(photos); }, 10s);
 
@@ -234,8 +74,15 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     const std::size_t photosBefore = count(Kind::photo);
     const std::size_t partsBefore = count(Kind::part);
     const std::size_t videosBefore = count(Kind::video);
-    addAndStart({media(), unreadable});
+    const std::optional<std::string> firstBatch = state().currentBatchId;
+    addAndStart({media(), unreadable}, photos.size() + videos.size() + unreadables.size());
     waitUntilSettled();
+    // The screen names each file as sent before.
+    for (const UploadItem& item : newItems(firstBatch))
+        if (std::find(unreadables.begin(), unreadables.end(), item.name) == unreadables.end()) {
+            EXPECT_EQ(item.skipReason, UploadSkipReason::duplicate)
+                << item.name << " " << item.error.value_or("");
+        }
     EXPECT_EQ(count(Kind::photo), photosBefore);
     EXPECT_EQ(count(Kind::part), partsBefore);
     EXPECT_EQ(count(Kind::video), videosBefore);
@@ -256,7 +103,7 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
 
     start();
     signIn();
-    addAndStart({media()});
+    addAndStart({media()}, photos.size());
     ASSERT_TRUE(loop.runUntil([&] { return count(Kind::photo) >= 3; }, 60s));
     stop();
     const auto landedBeforeRestart = service->entries(Kind::photo);
