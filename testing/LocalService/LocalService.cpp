@@ -672,10 +672,9 @@ struct LocalService::State {
         return answer;
     }
 
-    ScriptedResponse answer(const RecordedRequest& request) {
-        const std::string path = request.path();
-        const std::vector<std::string> segments = pathSegments(path);
-        std::string operation;
+    std::optional<ScriptedResponse> dispatch(const RecordedRequest& request, const std::string& path,
+                                             const std::vector<std::string>& segments,
+                                             std::string& operation) {
         std::optional<ScriptedResponse> response;
         if (path == graphQLPath) {
             response = graphQL(request, operation);
@@ -698,7 +697,23 @@ struct LocalService::State {
         } else if (path.starts_with(storageBase)) {
             response = storagePut(request, segments);
         }
-        const bool known = response && !(path == graphQLPath && response->status == 404);
+        return response;
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        const std::string path = request.path();
+        const std::vector<std::string> segments = pathSegments(path);
+        std::string operation;
+        std::optional<ScriptedResponse> response;
+        bool known = false;
+        try {
+            response = dispatch(request, path, segments, operation);
+            known = response && !(path == graphQLPath && response->status == 404);
+        } catch (const std::exception& error) {
+            // A request the service cannot take is answered and journalled, never left hanging.
+            operation += std::string(" failed: ") + error.what();
+            response = ScriptedResponse::text(500, std::string(error.what()) + "\n");
+        }
         if (!response)
             response = ScriptedResponse::text(404, "Not found\n");
         record({.kind = known ? LocalServiceEntry::Kind::request : LocalServiceEntry::Kind::unexpected,
