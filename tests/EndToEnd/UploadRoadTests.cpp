@@ -30,12 +30,12 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
         unreadables.push_back("IMG_0098.jpg");
     }
     std::vector<std::string> videos;
-    for (const std::string name : {"clip-one.mp4", "clip-two.mov"})
-        fs::create_directories(media() + "/Videos"),
-            videos.push_back(korvane::testing::makeClip(media() + "/Videos", name,
-                                                        {.seconds = 1,
-                                                         .container = name.ends_with(".mov") ? "mov" : "mp4",
-                                                         .creationTime = "2024-05-01T10:00:00Z"}));
+    fs::create_directories(media() + "/Videos");
+    for (const std::string name : {"clip-one.mp4", "clip-two.mov"}) {
+        korvane::testing::ClipOptions clip{.seconds = 1, .creationTime = "2024-05-01T10:00:00Z"};
+        clip.container = name.ends_with(".mov") ? "mov" : "mp4";
+        videos.push_back(korvane::testing::makeClip(media() + "/Videos", name, clip));
+    }
 
     start();
     signIn();
