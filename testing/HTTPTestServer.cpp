@@ -101,6 +101,7 @@ struct HTTPTestServer::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::map<std::string, Route, std::less<>> routes;
+    Handler fallback;
     std::set<std::string, std::less<>> openGates;
     std::vector<RecordedRequest> log;
     std::vector<std::uint64_t> disconnects;
@@ -115,16 +116,17 @@ struct HTTPTestServer::State {
         {
             std::lock_guard lock(mutex);
             auto it = routes.find(request.path());
-            if (it == routes.end())
-                return std::nullopt;
-            if (!it->second.queued.empty()) {
+            if (it == routes.end()) {
+                handler = fallback;
+            } else if (!it->second.queued.empty()) {
                 auto r = std::move(it->second.queued.front());
                 it->second.queued.pop_front();
                 return r;
-            }
-            if (it->second.standing)
+            } else if (it->second.standing) {
                 return it->second.standing;
-            handler = it->second.handler;
+            } else {
+                handler = it->second.handler;
+            }
         }
         if (handler)
             return handler(request);
@@ -524,6 +526,11 @@ void HTTPTestServer::route(std::string path, ScriptedResponse response) {
     auto& r = state_->routes[path];
     r.standing = std::move(response);
     r.handler = nullptr;
+}
+
+void HTTPTestServer::fallback(Handler handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->fallback = std::move(handler);
 }
 
 void HTTPTestServer::route(std::string path, Handler handler) {

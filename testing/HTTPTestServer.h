@@ -75,7 +75,8 @@ using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
 
 // A scripted HTTP/1.1 server on 127.0.0.1 with its own thread and event loop, plain or TLS with
 // a certificate made for this run. Routes are matched by the exact path of the target; a path
-// without route is answered 404. Every request is logged, and client disconnects are recorded.
+// without route is answered by the fallback, or 404 without one. Every request is logged, and client
+// disconnects are recorded.
 class HTTPTestServer {
 public:
     struct Options {
@@ -104,6 +105,9 @@ public:
     void route(std::string path, Handler handler);
     // Answers given once each, in order, before the route's standing answer (if any) applies again.
     void enqueue(std::string path, ScriptedResponse response);
+    // Answers for every path without a route (called on the server's thread), in place of the 404,
+    // for servers whose paths carry identifiers.
+    void fallback(Handler handler);
 
     void openGate(const std::string& gate);
 

@@ -1,0 +1,888 @@
+#include "testing/LocalService/LocalService.h"
+
+#include "Imaging/ImageMetadata.h"
+#include "KorvaneCore/photo/ExifCaptureFields.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "testing/FileContents.h"
+#include "testing/HTTPTestServer.h"
+#include "testing/RcloneServer.h"
+#include "testing/SSHServer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <stdexcept>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
+namespace korvane::testing {
+
+namespace fs = std::filesystem;
+
+const char* kindName(LocalServiceEntry::Kind kind) {
+    switch (kind) {
+    case LocalServiceEntry::Kind::request:
+        return "request";
+    case LocalServiceEntry::Kind::unexpected:
+        return "unexpected";
+    case LocalServiceEntry::Kind::photo:
+        return "photo";
+    case LocalServiceEntry::Kind::part:
+        return "part";
+    case LocalServiceEntry::Kind::video:
+        return "video";
+    }
+    return "request";
+}
+
+namespace {
+
+constexpr const char* graphQLPath = "/api/v2/graphql";
+constexpr const char* authBase = "/api/v1/auth";
+constexpr const char* videosBase = "/api/v1/upload/videos";
+constexpr const char* storageBase = "/storage/videos/";
+constexpr const char* devicePage = "/auth/device/";
+constexpr std::int64_t accountID = 1;
+constexpr double storageQuota = 50e9;
+
+std::string envelope(int code, const std::string& message, const std::optional<OrderedJSON>& data,
+                     const std::optional<std::string>& reason = std::nullopt) {
+    OrderedJSON::Object out{{"code", code}, {"msg", message}};
+    if (data)
+        out.setValue("data", *data);
+    if (reason)
+        out.setValue("reason", *reason);
+    return OrderedJSON::text(out, 0);
+}
+
+ScriptedResponse ok(const OrderedJSON& data) {
+    return ScriptedResponse::json(200, envelope(200, "ok", data));
+}
+
+ScriptedResponse refused(int status, const std::string& message, std::optional<std::string> reason = {},
+                         std::optional<OrderedJSON> data = {}) {
+    return ScriptedResponse::json(status, envelope(status, message, data, reason));
+}
+
+ScriptedResponse graphQLData(const OrderedJSON& data) {
+    return ScriptedResponse::json(200, OrderedJSON::text(OrderedJSON::Object{{"data", data}}, 0));
+}
+
+ScriptedResponse graphQLError(int status, const std::string& message) {
+    OrderedJSON::Array errors{OrderedJSON::Object{{"message", message}}};
+    return ScriptedResponse::json(status, OrderedJSON::text(OrderedJSON::Object{{"errors", errors}}, 0));
+}
+
+std::optional<OrderedJSON> parseBody(const std::string& body) {
+    try {
+        return OrderedJSON::parse(std::string_view(body));
+    } catch (const OrderedJSON::ParseError&) {
+        return std::nullopt;
+    }
+}
+
+std::string textMember(const OrderedJSON* value, std::string_view key) {
+    const OrderedJSON* member = value ? value->member(key) : nullptr;
+    const std::string* text = member ? member->stringValue() : nullptr;
+    return text ? *text : std::string();
+}
+
+std::optional<std::int64_t> numberMember(const OrderedJSON* value, std::string_view key) {
+    const OrderedJSON* member = value ? value->member(key) : nullptr;
+    std::optional<double> number = member ? member->numberValue() : std::nullopt;
+    if (!number)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+}
+
+std::string queryValue(const std::string& target, const std::string& key) {
+    const std::size_t question = target.find('?');
+    if (question == std::string::npos)
+        return {};
+    std::string query = target.substr(question + 1);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        std::string pair = query.substr(start, end - start);
+        if (pair.starts_with(key + "="))
+            return pair.substr(key.size() + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+// A form field of an "application/x-www-form-urlencoded" body.
+std::string formValue(const std::string& body, const std::string& key) {
+    std::string raw = queryValue("?" + body, key);
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '+') {
+            out += ' ';
+        } else if (raw[i] == '%' && i + 2 < raw.size()) {
+            out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> pathSegments(std::string_view path) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            out.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+// A landed JPEG that lacks its end marker was cut off in transfer: the service holds no photo then.
+bool looksComplete(const std::string& path, const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool jpeg = lower.ends_with(".jpg") || lower.ends_with(".jpeg");
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || size == 0)
+        return false;
+    if (!jpeg)
+        return true;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(-2, std::ios::end);
+    char end[2] = {};
+    in.read(end, 2);
+    return in && static_cast<unsigned char>(end[0]) == 0xFF && static_cast<unsigned char>(end[1]) == 0xD9;
+}
+
+std::string sequenceName(std::uint64_t sequence, const std::string& name) {
+    std::string number = std::to_string(sequence);
+    return std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number + "-" + name;
+}
+
+} // namespace
+
+struct LocalService::State {
+    struct Photo {
+        std::int64_t imageId = 0;
+        std::string name;
+        std::optional<std::string> capturedAt;
+    };
+    struct Credential {
+        std::int64_t id = 0;
+        std::string name;
+        bool enabled = true;
+    };
+    struct Video {
+        std::string filename;
+        std::uint64_t sizeBytes = 0;
+        std::int64_t partCount = 0;
+        std::map<std::int64_t, std::string> parts; // part number -> stored file
+        std::map<std::int64_t, std::string> etags;
+        bool completed = false;
+    };
+    struct DeviceSession {
+        std::string pollToken;
+        bool approved = false;
+        bool collected = false;
+    };
+
+    Options options;
+    std::string password;
+    std::string receivedFolder;
+    std::string journalPath;
+    std::string baseURL; // of the HTTP server
+    std::unique_ptr<RcloneServer> sftp;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<LocalServiceEntry> journal;
+    std::ofstream journalFile;
+    std::set<std::string> accessTokens;
+    std::set<std::string> refreshTokens;
+    std::set<std::string> challenges;
+    std::vector<Credential> credentials;
+    std::vector<Photo> photos;
+    std::map<std::int64_t, Video> videos;
+    std::map<std::string, std::string> storageTokens; // storage path -> its signature
+    std::map<std::string, DeviceSession> deviceSessions;
+    std::int64_t nextID = 1;
+    std::uint64_t sequence = 0;
+
+    int inotify = -1;
+    int stopPipe[2] = {-1, -1};
+    std::thread watcher;
+
+    std::string slug() const { return sftp->username(); }
+
+    void record(LocalServiceEntry entry) {
+        OrderedJSON::Object line{{"kind", kindName(entry.kind)}};
+        if (!entry.method.empty())
+            line.setValue("method", entry.method);
+        if (!entry.path.empty())
+            line.setValue("path", entry.path);
+        if (!entry.operation.empty())
+            line.setValue("operation", entry.operation);
+        if (entry.status != 0)
+            line.setValue("status", entry.status);
+        if (!entry.name.empty())
+            line.setValue("name", entry.name);
+        if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::part ||
+            entry.kind == LocalServiceEntry::Kind::video)
+            line.setValue("size", static_cast<std::int64_t>(entry.size));
+        if (!entry.storedPath.empty())
+            line.setValue("storedPath", entry.storedPath);
+        if (entry.kind == LocalServiceEntry::Kind::photo)
+            line.setValue("complete", entry.complete);
+        if (entry.videoId != 0)
+            line.setValue("videoId", entry.videoId);
+        if (entry.partNumber != 0)
+            line.setValue("partNumber", entry.partNumber);
+        std::lock_guard lock(mutex);
+        journalFile << OrderedJSON::text(line, 0) << '\n';
+        journalFile.flush();
+        journal.push_back(std::move(entry));
+        changed.notify_all();
+    }
+
+    std::string newToken() { return randomToken(32); }
+
+    OrderedJSON userRecord() const {
+        return OrderedJSON::Object{{"id", accountID},        {"name", "Ann"},
+                                   {"email", options.email}, {"avatar", ""},
+                                   {"slug", slug()},         {"tier", "pro"},
+                                   {"storageUsedBytes", 0},  {"emailVerificationRequired", false}};
+    }
+
+    // A new access and refresh pair; the caller holds the lock.
+    OrderedJSON issueTokens() {
+        std::string access = newToken();
+        std::string refresh = newToken();
+        accessTokens.insert(access);
+        refreshTokens.insert(refresh);
+        return OrderedJSON::Object{
+            {"user", userRecord()}, {"accessToken", access}, {"refreshToken", refresh}, {"expiresIn", 3600}};
+    }
+
+    bool authorized(const RecordedRequest& request) const {
+        std::string token = request.header("Authorization").value_or("");
+        if (!token.starts_with("Bearer "))
+            return false;
+        std::lock_guard lock(mutex);
+        return accessTokens.contains(token.substr(7));
+    }
+
+    std::int64_t storedBytes() const {
+        std::int64_t total = 0;
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(receivedFolder, error))
+            if (entry.is_regular_file(error))
+                total += static_cast<std::int64_t>(entry.file_size(error));
+        return total;
+    }
+
+    // ---- sign-in ----
+
+    ScriptedResponse signIn(const RecordedRequest& request, const std::string& step) {
+        auto body = parseBody(request.body);
+        if (request.method != "POST" || !body)
+            return refused(400, "Bad request");
+        std::lock_guard lock(mutex);
+        if (step == "/login") {
+            if (textMember(&*body, "email") != options.email || textMember(&*body, "password") != password)
+                return refused(401, "Invalid email or password", "invalid_credentials");
+            if (options.secondFactorCode) {
+                std::string challenge = newToken();
+                challenges.insert(challenge);
+                return ok(OrderedJSON::Object{
+                    {"twoFactorChallenge", OrderedJSON::Object{{"token", challenge},
+                                                               {"expiresIn", 300},
+                                                               {"methods", OrderedJSON::Array{"totp"}}}}});
+            }
+            return ok(issueTokens());
+        }
+        if (step == "/login/2fa") {
+            if (!challenges.contains(textMember(&*body, "challengeToken")))
+                return refused(401, "The sign-in took too long", "two_factor_challenge_expired");
+            if (!options.secondFactorCode || textMember(&*body, "code") != *options.secondFactorCode)
+                return refused(401, "Invalid code", "two_factor_invalid_code",
+                               OrderedJSON::Object{{"attemptsRemaining", 4}});
+            challenges.erase(textMember(&*body, "challengeToken"));
+            return ok(issueTokens());
+        }
+        if (step == "/login/methods") {
+            const bool known = textMember(&*body, "email") == options.email;
+            return ok(OrderedJSON::Object{{"exists", known},
+                                          {"password", known},
+                                          {"passkey", false},
+                                          {"magicLink", false},
+                                          {"loginApproval", false}});
+        }
+        // The refresh: the old pair is spent, a new one answered.
+        const std::string refresh = textMember(&*body, "refreshToken");
+        if (!refreshTokens.contains(refresh))
+            return refused(401, "Invalid refresh token", "invalid_refresh_token");
+        refreshTokens.erase(refresh);
+        return ok(issueTokens());
+    }
+
+    ScriptedResponse device(const RecordedRequest& request, const std::vector<std::string>& segments) {
+        // /api/v1/auth/device/sessions[/<id>/token]
+        std::lock_guard lock(mutex);
+        if (segments.size() == 5) {
+            std::string id = randomToken(16);
+            DeviceSession session{newToken(), false, false};
+            deviceSessions[id] = session;
+            return ok(OrderedJSON::Object{{"sessionId", id},
+                                          {"pollToken", session.pollToken},
+                                          {"expiresAt", "2099-01-01T00:00:00Z"},
+                                          {"pollIntervalSeconds", 1}});
+        }
+        auto found = deviceSessions.find(segments[5]);
+        auto body = parseBody(request.body);
+        if (found == deviceSessions.end() || found->second.collected || !body ||
+            textMember(&*body, "pollToken") != found->second.pollToken)
+            return refused(404, "Session not found", "device_session_not_found");
+        if (!found->second.approved)
+            return ok(OrderedJSON::Object{{"status", "pending"}});
+        found->second.collected = true;
+        OrderedJSON tokens = issueTokens();
+        OrderedJSON::Object* answer = tokens.objectValue();
+        answer->setValue("status", "approved");
+        return ok(tokens);
+    }
+
+    // The web page where the person approves a device sign-in with the account's password.
+    ScriptedResponse devicePageAnswer(const RecordedRequest& request, const std::string& id) {
+        std::lock_guard lock(mutex);
+        auto found = deviceSessions.find(id);
+        if (found == deviceSessions.end())
+            return ScriptedResponse::text(404, "No such sign-in.\n");
+        if (request.method == "POST") {
+            if (formValue(request.body, "email") == options.email &&
+                formValue(request.body, "password") == password) {
+                found->second.approved = true;
+                return ScriptedResponse::text(200, "Signed in. Return to Korvane.\n");
+            }
+            return ScriptedResponse::text(403, "Wrong e-mail or password.\n");
+        }
+        auto page = ScriptedResponse::text(
+            200, "<!doctype html><title>Korvane sign-in</title><form method=post>"
+                 "<input name=email placeholder=E-mail><input name=password type=password>"
+                 "<button>Sign in</button></form>\n");
+        page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        return page;
+    }
+
+    // ---- GraphQL ----
+
+    ScriptedResponse graphQL(const RecordedRequest& request, std::string& operation) {
+        auto body = parseBody(request.body);
+        if (request.method != "POST" || !body)
+            return graphQLError(400, "Bad request");
+        operation = textMember(&*body, "operationName");
+        if (!authorized(request))
+            return graphQLError(401, "Unauthorized");
+        const OrderedJSON* variables = body->member("variables");
+        std::lock_guard lock(mutex);
+        if (operation == "DesktopCurrentUser") {
+            return graphQLData(
+                OrderedJSON::Object{{"me", OrderedJSON::Object{{"__typename", "User"},
+                                                               {"id", accountID},
+                                                               {"name", "Ann"},
+                                                               {"email", options.email},
+                                                               {"avatar", ""},
+                                                               {"slug", slug()},
+                                                               {"storageUsedBytes", storedBytes()},
+                                                               {"storageQuotaBytes", storageQuota},
+                                                               {"tier", "pro"},
+                                                               {"memory", nullptr}}}});
+        }
+        if (operation == "DesktopFirstRun") {
+            return graphQLData(OrderedJSON::Object{
+                {"me", OrderedJSON::Object{{"__typename", "User"},
+                                           {"id", accountID},
+                                           {"email", options.email},
+                                           {"emailVerificationRequired", false}}},
+                {"images", OrderedJSON::Object{
+                               {"__typename", "ImageConnection"},
+                               {"pageInfo", OrderedJSON::Object{{"__typename", "PageInfo"},
+                                                                {"totalCount", static_cast<std::int64_t>(
+                                                                                   photos.size())}}}}}});
+        }
+        if (operation == "DesktopUploadPreflight") {
+            return graphQLData(
+                OrderedJSON::Object{{"me", OrderedJSON::Object{{"__typename", "User"},
+                                                               {"id", accountID},
+                                                               {"storageUsedBytes", storedBytes()},
+                                                               {"storageQuotaBytes", storageQuota}}}});
+        }
+        if (operation == "DesktopSftpCredentials") {
+            OrderedJSON::Array list;
+            for (const Credential& credential : credentials)
+                list.push_back(OrderedJSON::Object{{"__typename", "SFTPCredential"},
+                                                   {"id", credential.id},
+                                                   {"enabled", credential.enabled}});
+            return graphQLData(OrderedJSON::Object{{"sftpCredentials", std::move(list)}});
+        }
+        if (operation == "DesktopCreateSftpCredential") {
+            // Every credential of the account signs in to the one SFTP host with its password.
+            Credential credential{nextID++, textMember(variables, "name"), true};
+            credentials.push_back(credential);
+            return graphQLData(OrderedJSON::Object{
+                {"createSFTPCredential", OrderedJSON::Object{{"__typename", "SFTPCredentialWithPassword"},
+                                                             {"id", credential.id},
+                                                             {"name", credential.name},
+                                                             {"password", sftp->password()}}}});
+        }
+        if (operation == "DesktopDeleteSftpCredential") {
+            bool found = false;
+            for (Credential& credential : credentials)
+                if (credential.id == numberMember(variables, "id").value_or(0) && credential.enabled) {
+                    credential.enabled = false;
+                    found = true;
+                }
+            return graphQLData(OrderedJSON::Object{{"deleteSFTPCredential", found}});
+        }
+        if (operation == "ExistingUploadIdentities") {
+            // A photo is held when one with the same original name and capture time was received.
+            OrderedJSON::Array matches;
+            const OrderedJSON* identities = variables ? variables->member("identities") : nullptr;
+            if (identities && identities->arrayValue())
+                for (const OrderedJSON& identity : *identities->arrayValue())
+                    for (const Photo& photo : photos)
+                        if (photo.name == textMember(&identity, "originalFilename") && photo.capturedAt &&
+                            *photo.capturedAt == textMember(&identity, "capturedAt")) {
+                            matches.push_back(
+                                OrderedJSON::Object{{"__typename", "ExistingUploadIdentity"},
+                                                    {"clientKey", textMember(&identity, "clientKey")},
+                                                    {"imageId", photo.imageId}});
+                            break;
+                        }
+            return graphQLData(OrderedJSON::Object{{"existingUploadIdentities", std::move(matches)}});
+        }
+        if (operation == "DesktopExistingVideoUploads") {
+            OrderedJSON::Array matches;
+            const OrderedJSON* identities = variables ? variables->member("identities") : nullptr;
+            if (identities && identities->arrayValue())
+                for (const OrderedJSON& identity : *identities->arrayValue())
+                    for (const auto& [id, video] : videos)
+                        if (video.completed && video.filename == textMember(&identity, "filename") &&
+                            static_cast<std::int64_t>(video.sizeBytes) ==
+                                numberMember(&identity, "sizeBytes").value_or(-1)) {
+                            matches.push_back(
+                                OrderedJSON::Object{{"__typename", "ExistingVideoUpload"},
+                                                    {"clientKey", textMember(&identity, "clientKey")},
+                                                    {"videoId", id}});
+                            break;
+                        }
+            return graphQLData(OrderedJSON::Object{{"existingVideoUploads", std::move(matches)}});
+        }
+        operation = operation.empty() ? "(none)" : operation;
+        return graphQLError(404, "Unknown operation");
+    }
+
+    // ---- video uploads ----
+
+    std::string presign(const std::string& storagePath) {
+        std::string signature = randomToken(24);
+        storageTokens[storagePath] = signature;
+        return baseURL + storagePath + "?signature=" + signature;
+    }
+
+    OrderedJSON videoResult(std::int64_t id, const Video& video) const {
+        return OrderedJSON::Object{{"id", id},
+                                   {"title", fs::path(video.filename).stem().string()},
+                                   {"filename", video.filename},
+                                   {"sizeBytes", static_cast<std::int64_t>(video.sizeBytes)},
+                                   {"mimeType", "video/mp4"},
+                                   {"status", "processing"},
+                                   {"createdAt", static_cast<std::int64_t>(1767225600)}};
+    }
+
+    std::optional<ScriptedResponse> videoExchange(const RecordedRequest& request,
+                                                  const std::vector<std::string>& segments) {
+        // api v1 upload videos [id [step [confirm]]]
+        if (request.method != "POST")
+            return std::nullopt;
+        if (!authorized(request))
+            return refused(401, "Unauthorized");
+        auto body = parseBody(request.body);
+        if (!body)
+            return refused(400, "Bad request");
+        std::unique_lock lock(mutex);
+        if (segments.size() == 4) {
+            const auto size = numberMember(&*body, "sizeBytes");
+            const std::string filename = textMember(&*body, "filename");
+            if (!size || *size < 0 || filename.empty())
+                return refused(400, "A video needs a name and a size");
+            const std::int64_t id = nextID++;
+            const auto partSize = static_cast<std::int64_t>(options.videoPartSize);
+            Video video;
+            video.filename = filename;
+            video.sizeBytes = static_cast<std::uint64_t>(*size);
+            video.partCount = std::max<std::int64_t>(1, (*size + partSize - 1) / partSize);
+            videos[id] = video;
+            return ok(OrderedJSON::Object{{"videoId", id},
+                                          {"s3Key", "videos/" + std::to_string(id) + "/" + filename},
+                                          {"partSizeBytes", partSize},
+                                          {"partCount", video.partCount},
+                                          {"contentType", textMember(&*body, "mimeType")}});
+        }
+        const auto id = wholeNumber(segments[4]);
+        auto found = id ? videos.find(*id) : videos.end();
+        if (found == videos.end())
+            return std::nullopt;
+        Video& video = found->second;
+        const std::string step = segments.size() >= 6 ? segments[5] : "";
+        const bool confirm = segments.size() == 7 && segments[6] == "confirm";
+        const std::string base = storageBase + std::to_string(*id);
+        if (step == "parts" && segments.size() == 6) {
+            OrderedJSON::Array urls;
+            const OrderedJSON* numbers = body->member("partNumbers");
+            if (numbers && numbers->arrayValue())
+                for (const OrderedJSON& number : *numbers->arrayValue()) {
+                    const auto n = static_cast<std::int64_t>(number.numberValue().value_or(0));
+                    if (n < 1 || n > video.partCount)
+                        return refused(400, "No such part");
+                    urls.push_back(OrderedJSON::Object{{"partNumber", n},
+                                                       {"url", presign(base + "/parts/" + std::to_string(n))},
+                                                       {"expiresAt", "2099-01-01T00:00:00Z"}});
+                }
+            return ok(OrderedJSON::Object{{"parts", std::move(urls)}});
+        }
+        if (step == "complete" && segments.size() == 6) {
+            if (video.completed)
+                return refused(409, "The video is already complete");
+            const OrderedJSON* listed = body->member("parts");
+            std::vector<std::int64_t> numbers;
+            if (listed && listed->arrayValue())
+                for (const OrderedJSON& part : *listed->arrayValue()) {
+                    const auto n = numberMember(&part, "partNumber").value_or(0);
+                    if (!video.etags.contains(n) || video.etags[n] != textMember(&part, "etag"))
+                        return refused(400, "Part " + std::to_string(n) + " was not stored");
+                    numbers.push_back(n);
+                }
+            if (static_cast<std::int64_t>(numbers.size()) != video.partCount)
+                return refused(400, "Not every part was named");
+            const std::string stored = receivedFolder + "/videos/" + sequenceName(++sequence, video.filename);
+            {
+                std::ofstream out(stored, std::ios::binary);
+                for (std::int64_t n : numbers)
+                    out << readText(video.parts[n]);
+            }
+            video.completed = true;
+            const std::uint64_t size = fs::file_size(stored);
+            OrderedJSON answer = videoResult(*id, video);
+            lock.unlock();
+            record({.kind = LocalServiceEntry::Kind::video,
+                    .name = video.filename,
+                    .size = size,
+                    .storedPath = stored,
+                    .videoId = *id});
+            return ok(answer);
+        }
+        if (step == "thumbnail" && segments.size() == 6)
+            return ok(OrderedJSON::Object{{"uploadUrl", presign(base + "/thumbnail")},
+                                          {"s3Key", "videos/" + std::to_string(*id) + "/thumbnail.jpg"},
+                                          {"contentType", "image/jpeg"},
+                                          {"expiresAt", "2099-01-01T00:00:00Z"}});
+        if (step == "thumbnail" && confirm)
+            return ok(videoResult(*id, video));
+        if (step == "audio" && segments.size() == 6) {
+            OrderedJSON::Array targets;
+            const OrderedJSON* chunks = body->member("chunks");
+            if (chunks && chunks->arrayValue())
+                for (const OrderedJSON& chunk : *chunks->arrayValue()) {
+                    const auto index = numberMember(&chunk, "index").value_or(0);
+                    const std::string key = "/audio/" + std::to_string(index);
+                    targets.push_back(OrderedJSON::Object{{"index", index},
+                                                          {"uploadUrl", presign(base + key)},
+                                                          {"s3Key", "videos/" + std::to_string(*id) + key},
+                                                          {"contentType", "audio/mp4"},
+                                                          {"expiresAt", "2099-01-01T00:00:00Z"}});
+                }
+            return ok(OrderedJSON::Object{{"chunks", std::move(targets)}});
+        }
+        if (step == "audio" && confirm) {
+            const OrderedJSON* chunks = body->member("chunks");
+            const auto count = chunks && chunks->arrayValue() ? chunks->arrayValue()->size() : 0;
+            return ok(OrderedJSON::Object{{"videoId", *id},
+                                          {"chunkCount", static_cast<std::int64_t>(count)},
+                                          {"sizeBytes", static_cast<std::int64_t>(0)}});
+        }
+        return std::nullopt;
+    }
+
+    // A PUT to a presigned URL: only the signature handed out for that path is taken.
+    std::optional<ScriptedResponse> storagePut(const RecordedRequest& request,
+                                               const std::vector<std::string>& segments) {
+        if (request.method != "PUT" || segments.size() < 4)
+            return std::nullopt;
+        const std::string path = request.path();
+        std::unique_lock lock(mutex);
+        auto signature = storageTokens.find(path);
+        if (signature == storageTokens.end())
+            return std::nullopt;
+        if (queryValue(request.target, "signature") != signature->second)
+            return ScriptedResponse::text(403, "SignatureDoesNotMatch\n");
+        const auto id = wholeNumber(segments[2]);
+        auto found = id ? videos.find(*id) : videos.end();
+        if (found == videos.end())
+            return std::nullopt;
+        const std::string folder = receivedFolder + "/videos/" + std::to_string(*id);
+        fs::create_directories(folder);
+        std::string stored = folder + "/" + segments[3] + (segments.size() > 4 ? "-" + segments[4] : "");
+        writeText(stored, request.body);
+        ScriptedResponse answer = ScriptedResponse::text(200, "");
+        if (segments[3] != "parts" || segments.size() != 5)
+            return answer;
+        const std::int64_t n = wholeNumber(segments[4]).value_or(0);
+        const std::string etag = "\"" + std::to_string(std::hash<std::string>{}(request.body)) + "\"";
+        found->second.parts[n] = stored;
+        found->second.etags[n] = etag;
+        const std::string filename = found->second.filename;
+        lock.unlock();
+        answer.headers = {{"ETag", etag}};
+        record({.kind = LocalServiceEntry::Kind::part,
+                .name = filename,
+                .size = request.body.size(),
+                .storedPath = stored,
+                .videoId = *id,
+                .partNumber = static_cast<int>(n)});
+        return answer;
+    }
+
+    std::optional<ScriptedResponse> dispatch(const RecordedRequest& request, const std::string& path,
+                                             const std::vector<std::string>& segments,
+                                             std::string& operation) {
+        std::optional<ScriptedResponse> response;
+        if (path == graphQLPath) {
+            response = graphQL(request, operation);
+        } else if (path == "/api/v1/app/version" && request.method == "GET") {
+            response = ok(OrderedJSON::Object{{"version", "0.0.0-local"},
+                                              {"commit", "local"},
+                                              {"buildTime", "2026-01-01T00:00:00Z"},
+                                              {"goVersion", "none"}});
+        } else if (path.starts_with(std::string(authBase) + "/device/sessions") && request.method == "POST" &&
+                   (segments.size() == 5 || (segments.size() == 7 && segments[6] == "token"))) {
+            response = device(request, segments);
+        } else if (path.starts_with(authBase)) {
+            const std::string step = path.substr(std::string(authBase).size());
+            if (step == "/login" || step == "/login/2fa" || step == "/login/methods" || step == "/refresh")
+                response = signIn(request, step);
+        } else if (path.starts_with(devicePage) && segments.size() == 3) {
+            response = devicePageAnswer(request, segments[2]);
+        } else if (path.starts_with(videosBase)) {
+            response = videoExchange(request, segments);
+        } else if (path.starts_with(storageBase)) {
+            response = storagePut(request, segments);
+        }
+        return response;
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        const std::string path = request.path();
+        const std::vector<std::string> segments = pathSegments(path);
+        std::string operation;
+        std::optional<ScriptedResponse> response;
+        bool known = false;
+        try {
+            response = dispatch(request, path, segments, operation);
+            known = response && !(path == graphQLPath && response->status == 404);
+        } catch (const std::exception& error) {
+            // A request the service cannot take is answered and journalled, never left hanging.
+            operation += std::string(" failed: ") + error.what();
+            response = ScriptedResponse::text(500, std::string(error.what()) + "\n");
+        }
+        if (!response)
+            response = ScriptedResponse::text(404, "Not found\n");
+        record({.kind = known ? LocalServiceEntry::Kind::request : LocalServiceEntry::Kind::unexpected,
+                .method = request.method,
+                .path = path,
+                .operation = operation,
+                .status = response->status});
+        return *response;
+    }
+
+    // ---- the SFTP host's landings ----
+
+    // Every file the SFTP host finished writing is taken into the store at once, under a name of its
+    // own, so that a later file of the same name cannot overwrite what was received.
+    void land(const std::string& name) {
+        if (name.starts_with(".") || name.find(".partial") != std::string::npos)
+            return;
+        const std::string from = sftp->directory() + "/" + name;
+        std::uint64_t number = 0;
+        {
+            std::lock_guard lock(mutex);
+            number = ++sequence;
+        }
+        const std::string stored = receivedFolder + "/photos/" + sequenceName(number, name);
+        // Copied rather than moved: the SFTP host keeps its own view of its folder. The next file of
+        // the same name is written there only once its whole transfer ended.
+        std::error_code error;
+        fs::copy_file(from, stored, fs::copy_options::overwrite_existing, error);
+        if (error)
+            return;
+        const std::uint64_t size = fs::file_size(stored, error);
+        std::optional<std::string> capturedAt;
+        const bool complete = looksComplete(stored, name);
+        if (complete)
+            if (auto texts = ImageMetadata::captureTexts(stored))
+                capturedAt = ExifCaptureFields{texts->dateTimeOriginal, texts->subsecTimeOriginal,
+                                               texts->offsetTimeOriginal, texts->offsetTime}
+                                 .captureDate(true);
+        if (complete) {
+            std::lock_guard lock(mutex);
+            photos.push_back({nextID++, name, capturedAt});
+        }
+        record({.kind = LocalServiceEntry::Kind::photo,
+                .name = name,
+                .size = size,
+                .storedPath = stored,
+                .complete = complete});
+    }
+
+    void watch() {
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            pollfd fds[2] = {{inotify, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                return;
+            const ssize_t n = ::read(inotify, buffer.data(), buffer.size());
+            for (ssize_t offset = 0; offset < n;) {
+                auto* event = reinterpret_cast<inotify_event*>(buffer.data() + offset);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    land(event->name);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+};
+
+std::optional<std::string> LocalService::unavailableReason() {
+    return RcloneServer::unavailableReason();
+}
+
+LocalService::LocalService(Options options)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.options = std::move(options);
+    s.password = s.options.password ? *s.options.password : randomToken(16);
+    fs::create_directories(s.options.folder);
+    s.receivedFolder = s.options.folder + "/received";
+    fs::create_directories(s.receivedFolder + "/photos");
+    fs::create_directories(s.receivedFolder + "/videos");
+    s.journalPath = s.options.folder + "/journal.jsonl";
+    s.journalFile.open(s.journalPath, std::ios::app);
+    s.sftp = std::make_unique<RcloneServer>();
+
+    s.inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (s.inotify < 0 || ::pipe(s.stopPipe) != 0 ||
+        ::inotify_add_watch(s.inotify, s.sftp->directory().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
+        throw std::runtime_error("cannot watch the SFTP host's folder");
+    s.watcher = std::thread([state = state_.get()] { state->watch(); });
+
+    http_ = std::make_unique<HTTPTestServer>();
+    s.baseURL = http_->baseURL();
+    http_->fallback(
+        [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
+}
+
+LocalService::~LocalService() {
+    http_.reset();
+    State& s = *state_;
+    if (s.stopPipe[1] >= 0)
+        (void)!::write(s.stopPipe[1], "x", 1);
+    if (s.watcher.joinable())
+        s.watcher.join();
+    for (int fd : {s.inotify, s.stopPipe[0], s.stopPipe[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+std::string LocalService::apiURL() const {
+    return state_->baseURL;
+}
+
+std::string LocalService::webURL() const {
+    return state_->baseURL;
+}
+
+int LocalService::sftpPort() const {
+    return state_->sftp->port();
+}
+
+std::string LocalService::sftpEndpoint() const {
+    return "sftp://127.0.0.1:" + std::to_string(sftpPort());
+}
+
+const std::string& LocalService::email() const {
+    return state_->options.email;
+}
+
+const std::string& LocalService::password() const {
+    return state_->password;
+}
+
+const std::string& LocalService::journalPath() const {
+    return state_->journalPath;
+}
+
+std::map<std::string, std::string> LocalService::environment() const {
+    return {{"KORVANE_API_HOST", apiURL()},
+            {"KORVANE_WEB_HOST", webURL()},
+            {"KORVANE_SFTP_ENDPOINT", sftpEndpoint()}};
+}
+
+std::vector<LocalServiceEntry> LocalService::journal() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->journal;
+}
+
+std::vector<LocalServiceEntry> LocalService::entries(LocalServiceEntry::Kind kind) const {
+    std::vector<LocalServiceEntry> out;
+    for (auto& entry : journal())
+        if (entry.kind == kind)
+            out.push_back(entry);
+    return out;
+}
+
+bool LocalService::waitFor(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
+                           std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Judged without the lock, so that `done` may ask the service itself.
+        const std::vector<LocalServiceEntry> seen = journal();
+        if (done(seen))
+            return true;
+        std::unique_lock lock(state_->mutex);
+        if (!state_->changed.wait_until(lock, deadline,
+                                        [&] { return state_->journal.size() != seen.size(); }))
+            return false;
+    }
+}
+
+} // namespace korvane::testing

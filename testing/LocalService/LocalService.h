@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+class HTTPTestServer;
+
+// One line of the service's journal: a request it answered, a request it does not know, or a file
+// it received (a photo over SFTP, a video part, a whole video once completed).
+struct LocalServiceEntry {
+    enum class Kind { request, unexpected, photo, part, video };
+    Kind kind = Kind::request;
+    std::string method;    // requests
+    std::string path;      // requests: the target's path
+    std::string operation; // GraphQL requests: the operation's name
+    int status = 0;        // requests: the answer's status
+    std::string name;      // files: the file name as sent
+    std::uint64_t size = 0;
+    std::string storedPath; // files: where the received bytes are kept
+    bool complete = false;  // photos: the whole file arrived (a cut-off transfer lands too)
+    std::int64_t videoId = 0;
+    int partNumber = 0;
+};
+
+// A loopback stand-in for the Korvane service, for tests and for trying the application by hand:
+// the sign-in, refresh and device sign-in endpoints with one seeded account, the GraphQL endpoint
+// answering what the upload road asks from what the service has received, the video upload
+// exchanges with their presigned storage, and an SFTP host (`rclone serve sftp`) whose every
+// landed file is taken into the service's store. Every request and every file is journalled, in
+// memory and as JSON lines in `journalPath()`. A path or operation it does not define is answered
+// 404 and journalled as unexpected.
+class LocalService {
+public:
+    struct Options {
+        // Where the journal, the received files and the SFTP host's folder live; made when missing.
+        std::string folder;
+        std::string email = "ann@example.com";
+        // Made for this run when absent: nothing is built in.
+        std::optional<std::string> password{};
+        // When set, the sign-in asks for this code as its second factor.
+        std::optional<std::string> secondFactorCode{};
+        // The part size of the video plans; small in tests so that short videos have several parts.
+        std::uint64_t videoPartSize = 5 * 1024 * 1024;
+    };
+
+    explicit LocalService(Options options);
+    ~LocalService();
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+
+    // Why no service can be started here (no rclone), or none when one can.
+    static std::optional<std::string> unavailableReason();
+
+    std::string apiURL() const;
+    std::string webURL() const;
+    int sftpPort() const;
+    std::string sftpEndpoint() const;
+    const std::string& email() const;
+    const std::string& password() const;
+    const std::string& journalPath() const;
+    // The variables of the application's runtime configuration that point it at this service.
+    std::map<std::string, std::string> environment() const;
+
+    std::vector<LocalServiceEntry> journal() const;
+    std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;
+    // Waits (bounded, in real time) until the journal holds the entries `done` asks for; `done` is
+    // called again after every new entry, and may ask the service.
+    bool waitFor(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
+                 std::chrono::milliseconds limit) const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    // Stopped first: its thread may be inside a handler that reads the state.
+    std::unique_ptr<HTTPTestServer> http_;
+};
+
+const char* kindName(LocalServiceEntry::Kind kind);
+
+} // namespace korvane::testing

@@ -1,0 +1,92 @@
+// korvane-local-service: the loopback stand-in of the Korvane service, in the foreground, for a
+// person trying the application. Prints where it listens, the seeded account and the variables
+// that point the application at it; stops on Ctrl-C.
+#include "testing/LocalService/LocalService.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopping = 0;
+
+void stop(int) {
+    stopping = 1;
+}
+
+int usage() {
+    std::cerr << "usage: korvane-local-service [--folder DIR] [--email ADDRESS] [--password TEXT]\n"
+                 "                             [--second-factor CODE] [--video-part-size BYTES]\n"
+                 "The password is made for this run unless given (or set in KORVANE_LOCAL_PASSWORD).\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using korvane::testing::LocalService;
+    LocalService::Options options;
+    if (const char* password = std::getenv("KORVANE_LOCAL_PASSWORD"); password && *password)
+        options.password = password;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h")
+            return usage(), 0;
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        if (flag == "--folder")
+            options.folder = value;
+        else if (flag == "--email")
+            options.email = value;
+        else if (flag == "--password")
+            options.password = value;
+        else if (flag == "--second-factor")
+            options.secondFactorCode = value;
+        else if (flag == "--video-part-size")
+            options.videoPartSize = std::stoull(value);
+        else
+            return usage();
+    }
+    if (options.folder.empty()) {
+        std::string pattern = "/tmp/korvane-local-service-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            std::cerr << "cannot make a folder for the service\n";
+            return 1;
+        }
+        options.folder = pattern;
+    }
+    if (auto reason = LocalService::unavailableReason()) {
+        std::cerr << *reason << "\n";
+        return 1;
+    }
+    std::signal(SIGINT, stop);
+    std::signal(SIGTERM, stop);
+    try {
+        LocalService service(options);
+        std::cout << "Korvane local service\n"
+                  << "  API URL:    " << service.apiURL() << "\n"
+                  << "  web URL:    " << service.webURL() << "\n"
+                  << "  SFTP port:  " << service.sftpPort() << "\n"
+                  << "  folder:     " << options.folder << "\n"
+                  << "  journal:    " << service.journalPath() << "\n"
+                  << "Sign in with\n"
+                  << "  e-mail:     " << service.email() << "\n"
+                  << "  password:   " << service.password() << "\n";
+        if (options.secondFactorCode)
+            std::cout << "  code:       " << *options.secondFactorCode << "\n";
+        std::cout << "Point the application at it with\n";
+        for (const auto& [name, value] : service.environment())
+            std::cout << "  export " << name << "=" << value << "\n";
+        std::cout << "Ctrl-C stops the service." << std::endl;
+        while (!stopping)
+            ::pause();
+    } catch (const std::exception& error) {
+        std::cerr << "the local service could not start: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

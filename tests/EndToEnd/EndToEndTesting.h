@@ -1,0 +1,225 @@
+#pragma once
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
+#include "KorvaneMacApp/App/MacRuntime.h"
+#include "KorvaneMacApp/App/TransfersAssembly.h"
+#include "KorvaneMacApp/Runtime/MacLogging.h"
+#include "KorvaneMacApp/SignIn/MacAuthService.h"
+#include "KorvaneMacApp/Uploads/TransfersModel.h"
+#include "testing/ChildProcess.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/LocalService/LocalService.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::endtoend {
+
+using korvane::testing::LocalService;
+using korvane::testing::LocalServiceEntry;
+using Kind = korvane::testing::LocalServiceEntry::Kind;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A JPEG of noise, so that its size is about what is asked and a transfer of it takes a moment,
+// with its capture time in EXIF.
+inline std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
+                                 const std::string& taken) {
+    fs::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    const auto made = korvane::testing::runCommand(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "nullsrc=s=" + std::to_string(side) + "x" + std::to_string(side) + ",geq=random(1)*255:128:128",
+         "-frames:v", "1", "-q:v", "3", path});
+    if (made.exitCode != 0)
+        throw std::runtime_error("ffmpeg failed: " + made.output);
+    korvane::testing::setExifTexts(path, {{"Exif.Photo.DateTimeOriginal", taken}});
+    return path;
+}
+
+// The application's run against the local service, on a fresh home and fresh data folders: the
+// real service graph and upload stack, on the real clock and thread pool, with this test's loop as
+// the main executor.
+struct RunFixture : ::testing::Test {
+    korvane::testing::TemporaryDirectory folder;
+    std::unique_ptr<LocalService> service;
+    std::unique_ptr<korvane::testing::EnvironmentVariables> environment;
+    // One loop for the whole process, never destroyed: a run's upload stack can leave a debounced
+    // save sleeping on the continuous clock after its take-down, and its wake-up must find a main
+    // executor that still exists when the next test has begun.
+    static TestLoop& processLoop() {
+        static TestLoop* loop = new TestLoop;
+        return *loop;
+    }
+    TestLoop& loop = processLoop();
+    ScopedMainExecutor main{loop};
+    std::shared_ptr<KorvaneLogger> logger;
+    std::shared_ptr<MacRuntime> runtime;
+    std::optional<AssembledTransfers> stack;
+    int services = 0;
+    // What the sign-in waits on; the continuous clock when absent.
+    Clock* clock = nullptr;
+    // The pages the sign-in opened in the "browser".
+    std::vector<std::string> opened;
+
+    std::string media() const { return folder.path() + "/Pictures"; }
+
+    void SetUp() override {
+        if (auto reason = LocalService::unavailableReason())
+            GTEST_SKIP() << *reason;
+        environment = std::make_unique<korvane::testing::EnvironmentVariables>(
+            std::initializer_list<std::pair<std::string, korvane::testing::EnvironmentVariables::Value>>{
+                {"HOME", folder.path() + "/home"},
+                {"XDG_DATA_HOME", folder.path() + "/home/data"},
+                {"XDG_CONFIG_HOME", folder.path() + "/home/config"},
+                {"XDG_CACHE_HOME", folder.path() + "/home/cache"},
+                {"XDG_RUNTIME_DIR", folder.path() + "/home/run"},
+                // No desktop notification or secret store of the machine's own session is reached.
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.path() + "/no-bus"},
+                {"KORVANE_LOG_DIR", std::nullopt},
+                {"KORVANE_LOG_FILE", std::nullopt},
+                {"KORVANE_LOG_LEVEL", std::string("debug")},
+                {"KORVANE_LOG_STDERR", std::nullopt},
+            });
+        serve({.videoPartSize = 4096});
+        fs::create_directories(folder.path() + "/home/run");
+        ::chmod((folder.path() + "/home/run").c_str(), 0700);
+        KorvaneClient::configure({});
+        logger = makeAppLogger(LogLevel::debug, "1.0.0");
+    }
+    void TearDown() override {
+        stop();
+        // A failure end to end is read in what the service heard and in the application's own log.
+        if (HasFailure() && service)
+            for (const LocalServiceEntry& entry : service->journal())
+                std::cerr << korvane::testing::kindName(entry.kind) << " " << entry.method << " "
+                          << entry.path << " " << entry.operation << " " << entry.status << " " << entry.name
+                          << "\n";
+        const std::string log = folder.path() + "/home/.korvane/logs/desktop.1.log";
+        if (HasFailure() && fs::exists(log)) {
+            std::istringstream lines(korvane::testing::readText(log));
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("\"level\":\"warn") != std::string::npos ||
+                    line.find("\"level\":\"error") != std::string::npos ||
+                    line.find("upload") != std::string::npos)
+                    std::cerr << line << "\n";
+        }
+        KorvaneClient::configure({});
+    }
+
+    // A new service, with the application's variables pointing at it.
+    void serve(LocalService::Options options) {
+        options.folder = folder.path() + "/service-" + std::to_string(++services);
+        service = std::make_unique<LocalService>(std::move(options));
+        for (const auto& [name, value] : service->environment())
+            environment->set(name, value);
+    }
+
+    void start() {
+        MacRuntime::Dependencies dependencies;
+        dependencies.clock = clock;
+        dependencies.makeTransfers = [this](const MacRuntime::TransfersInputs& inputs) {
+            stack = makeTransfersModel(inputs);
+            return runtimeTransfers(stack->model);
+        };
+        dependencies.openURL = [this](const std::string& url) { opened.push_back(url); };
+        dependencies.observeActivation = [](std::function<void()>) { return std::function<void()>([] {}); };
+        dependencies.scanMemoryCards = [] { return std::vector<MemoryCards::Card>{}; };
+        runtime = loop.run(MacRuntime::make(logger, std::move(dependencies)), 20s);
+    }
+    void stop() {
+        if (runtime)
+            loop.run(runtime->dispose(), 20s);
+        // Kept for the rest of the process: the photo half's debounced save can still be asleep
+        // after the take-down, and its wake-up runs on the half's own strand, which must exist then.
+        static auto* retired = new std::vector<std::shared_ptr<MacRuntime>>;
+        static auto* retiredStacks = new std::vector<AssembledTransfers>;
+        if (runtime)
+            retired->push_back(std::move(runtime));
+        if (stack)
+            retiredStacks->push_back(std::move(*stack));
+        runtime.reset();
+        stack.reset();
+        loop.runUntilIdle();
+    }
+    TransfersModel& model() { return *stack->model; }
+    const UploadQueueState& state() { return model().state(); }
+
+    void signIn() {
+        loop.run(runtime->auth()->signIn(service->email(), service->password()), 20s);
+        ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
+            << runtime->auth()->message().value_or("");
+    }
+    // Every file has landed whole at least once.
+    bool landed(const std::vector<std::string>& photos) const {
+        return std::all_of(photos.begin(), photos.end(),
+                           [&](const std::string& photo) { return landingsOf(photo, Kind::photo) > 0; });
+    }
+    // Adds the paths, waits for their review and starts the batch.
+    // The photo and video halves review on their own: the batch starts once the state holds an
+    // item of the new batch for each of the `expected` files the paths name, none of them still
+    // being looked at.
+    void addAndStart(std::vector<std::string> paths, std::size_t expected) {
+        const std::optional<std::string> previous = state().currentBatchId;
+        loop.run(model().add(std::move(paths)), 60s);
+        ASSERT_TRUE(
+            loop.runUntil([&] { return !state().reviewing && newItems(previous).size() >= expected; }, 60s))
+            << newItems(previous).size() << " items of " << expected;
+        loop.run(model().startUpload(), 60s);
+    }
+    std::vector<UploadItem> newItems(const std::optional<std::string>& previousBatch) {
+        std::vector<UploadItem> out;
+        for (const UploadItem& item : state().items)
+            if (!previousBatch || item.batchId != *previousBatch)
+                out.push_back(item);
+        return out;
+    }
+    bool settled() {
+        const auto& s = state();
+        return !s.reviewing && !s.active &&
+               std::none_of(s.items.begin(), s.items.end(), [](const UploadItem& item) {
+                   return item.status == UploadItemStatus::queued ||
+                          item.status == UploadItemStatus::uploading;
+               });
+    }
+    void waitUntilSettled() {
+        ASSERT_TRUE(loop.runUntil([&] { return settled(); }, 120s))
+            << "phase " << static_cast<int>(state().phase);
+        // What is still being written (ledger, queue files) reaches the disk.
+        loop.runUntil([] { return false; }, 200ms);
+    }
+
+    std::size_t count(Kind kind) const { return service->entries(kind).size(); }
+    // The complete landings whose bytes are those of the file.
+    std::size_t landingsOf(const std::string& path, Kind kind) const {
+        const std::string bytes = korvane::testing::readText(path);
+        std::size_t found = 0;
+        for (const LocalServiceEntry& entry : service->entries(kind))
+            if (entry.name == fs::path(path).filename().string() && (kind != Kind::photo || entry.complete) &&
+                korvane::testing::readText(entry.storedPath) == bytes)
+                ++found;
+        return found;
+    }
+    void expectNothingUnexpected() const {
+        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
+            ADD_FAILURE() << "unexpected request " << entry.method << " " << entry.path << " "
+                          << entry.operation;
+    }
+};
+
+} // namespace korvane::endtoend

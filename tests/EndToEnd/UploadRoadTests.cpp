@@ -1,0 +1,141 @@
+#include "EndToEndTesting.h"
+
+using namespace korvane;
+using namespace korvane::endtoend;
+
+namespace {
+
+using UploadRoadTest = RunFixture;
+
+TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
+    // Names that repeat across subfolders, each photo taken at its own time.
+    std::vector<std::string> photos;
+    int minute = 0;
+    for (const std::string sub : {"Trip", "Trip/Day 2", "Home"})
+        for (const std::string name : {"IMG_0001.jpg", "IMG_0002.jpg"}) {
+            photos.push_back(makeNoiseJPEG(media() + "/" + sub, name, 48,
+                                           "2024:05:01 10:" + std::to_string(10 + minute++) + ":30"));
+        }
+    const std::string preview =
+        makeNoiseJPEG(folder.path() + "/previews", "preview.jpg", 32, "2024:05:01 09:00:00");
+    photos.push_back(korvane::testing::makeDNG(media() + "/Home", "RAW_0001.dng", preview, 1));
+    // Unreadable: a photo named beside the folder whose file is gone by the time it is read and,
+    // where permissions hold (not for root), one inside the folder nobody may read.
+    const std::string unreadable = folder.path() + "/IMG_0099.jpg";
+    std::vector<std::string> unreadables{"IMG_0099.jpg"};
+    if (::geteuid() != 0) {
+        const std::string locked =
+            makeNoiseJPEG(media() + "/Home", "IMG_0098.jpg", 16, "2024:05:01 09:30:00");
+        ::chmod(locked.c_str(), 0);
+        unreadables.push_back("IMG_0098.jpg");
+    }
+    std::vector<std::string> videos;
+    fs::create_directories(media() + "/Videos");
+    for (const std::string name : {"clip-one.mp4", "clip-two.mov"}) {
+        korvane::testing::ClipOptions clip{.seconds = 1, .creationTime = "2024-05-01T10:00:00Z"};
+        clip.container = name.ends_with(".mov") ? "mov" : "mp4";
+        videos.push_back(korvane::testing::makeClip(media() + "/Videos", name, clip));
+    }
+
+    start();
+    signIn();
+    addAndStart({media(), unreadable}, photos.size() + videos.size() + unreadables.size());
+    waitUntilSettled();
+    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
+
+    for (const std::string& photo : photos)
+        EXPECT_EQ(landingsOf(photo, Kind::photo), 1u) << photo;
+    for (const std::string& video : videos)
+        EXPECT_EQ(landingsOf(video, Kind::video), 1u) << video;
+    for (const std::string& video : videos) {
+        std::set<int> parts;
+        for (const LocalServiceEntry& entry : service->entries(Kind::part))
+            if (entry.name == fs::path(video).filename().string())
+                parts.insert(entry.partNumber);
+        EXPECT_GT(parts.size(), 1u) << video << " went in several parts";
+    }
+    std::set<std::string> named;
+    for (const UploadItem& item : state().items) {
+        if (std::find(unreadables.begin(), unreadables.end(), item.name) != unreadables.end()) {
+            named.insert(item.name);
+            EXPECT_EQ(item.skipReason, UploadSkipReason::unreadable) << item.name;
+            EXPECT_TRUE(item.error && !item.error->empty()) << "the unreadable file says why";
+        } else {
+            EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
+        }
+    }
+    EXPECT_EQ(named.size(), unreadables.size());
+    for (const LocalServiceEntry& entry : service->entries(Kind::photo))
+        EXPECT_EQ(std::find(unreadables.begin(), unreadables.end(), entry.name), unreadables.end())
+            << entry.name;
+    expectNothingUnexpected();
+
+    // The same folder again: nothing new reaches the service.
+    const std::size_t photosBefore = count(Kind::photo);
+    const std::size_t partsBefore = count(Kind::part);
+    const std::size_t videosBefore = count(Kind::video);
+    const std::optional<std::string> firstBatch = state().currentBatchId;
+    addAndStart({media(), unreadable}, photos.size() + videos.size() + unreadables.size());
+    waitUntilSettled();
+    // The screen names each file as sent before.
+    for (const UploadItem& item : newItems(firstBatch))
+        if (std::find(unreadables.begin(), unreadables.end(), item.name) == unreadables.end()) {
+            EXPECT_EQ(item.skipReason, UploadSkipReason::duplicate)
+                << item.name << " " << item.error.value_or("");
+        }
+    EXPECT_EQ(count(Kind::photo), photosBefore);
+    EXPECT_EQ(count(Kind::part), partsBefore);
+    EXPECT_EQ(count(Kind::video), videosBefore);
+    expectNothingUnexpected();
+}
+
+TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSentTwice) {
+    // One file at a time, so that the stop falls inside the batch.
+    fs::create_directories(folder.path() + "/home/data/Korvane");
+    korvane::testing::writeText(folder.path() + "/home/data/Korvane/uploads.json",
+                                R"({"concurrency":1,"autoStart":false})");
+    std::vector<std::string> photos;
+    for (int i = 0; i < 24; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        photos.push_back(
+            makeNoiseJPEG(media(), "IMG_00" + number + ".jpg", 640, "2024:06:01 08:00:" + number));
+    }
+
+    start();
+    signIn();
+    addAndStart({media()}, photos.size());
+    ASSERT_TRUE(loop.runUntil([&] { return count(Kind::photo) >= 3; }, 60s));
+    stop();
+    const auto landedBeforeRestart = service->entries(Kind::photo);
+    // The photo being sent when the run stopped is kept as such in the stored queue; it may have
+    // reached the host whole without its sender hearing so, and that one alone may land twice.
+    std::set<std::string> inFlight;
+    for (const StoredUploadTask& task :
+         loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks)
+        if (task.status() == UploadItemStatus::uploading)
+            inFlight.insert(task.name());
+    EXPECT_LE(inFlight.size(), 1u) << "one file is sent at a time";
+    EXPECT_LT(landedBeforeRestart.size(), photos.size()) << "the stop fell after the batch";
+
+    // The next run signs in with the stored pair and resumes the stored queue by itself.
+    start();
+    EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated);
+    ASSERT_TRUE(loop.runUntil([&] { return !stack->model->state().items.empty() && settled(); }, 120s));
+    // The host may take in the last file a moment after its sender heard it was written.
+    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
+
+    for (const std::string& photo : photos) {
+        const std::size_t landings = landingsOf(photo, Kind::photo);
+        EXPECT_GE(landings, 1u) << photo << " was lost";
+        if (!inFlight.contains(fs::path(photo).filename().string()))
+            EXPECT_EQ(landings, 1u) << photo
+                                    << " was sent twice; in flight: " << ::testing::PrintToString(inFlight);
+        else
+            EXPECT_LE(landings, 2u) << photo;
+    }
+    for (const UploadItem& item : state().items)
+        EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
+    expectNothingUnexpected();
+}
+
+} // namespace
