@@ -1,5 +1,6 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneMacApp/Kit/SettingsSeparator.h"
 #include "KorvaneMacApp/Settings/Diagnostics.h"
 #include "KorvaneMacApp/Settings/SettingsForm.h"
 #include "KorvaneMacApp/Settings/SettingsRules.h"
@@ -114,6 +115,9 @@ TEST_F(SettingsForm, RowsCardsAndSeparators) {
     SettingsCard card({new QWidget, new QWidget, new QWidget});
     EXPECT_EQ(card.separatorCount(), 2);
     EXPECT_EQ(card.rows()->count(), 5);
+    // The rows are parted by the kit's hairline, the same one the sign-in screen draws.
+    for (int index : {1, 3})
+        EXPECT_TRUE(dynamic_cast<SettingsSeparator*>(card.rows()->itemAt(index)->widget())) << index;
     card.setRows({});
     EXPECT_EQ(card.rows()->count(), 0);
     card.setRows({new QWidget});

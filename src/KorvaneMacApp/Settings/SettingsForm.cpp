@@ -4,6 +4,7 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/PageDocumentView.h"
+#include "KorvaneMacApp/Kit/SettingsSeparator.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Settings/SettingsRules.h"
 #include "UI/Appearance.h"
@@ -22,29 +23,6 @@
 namespace korvane {
 
 namespace {
-
-// The hairline between rows. A stand-in kept private to this file until the shared separator of
-// the form kit lands beside the other kit views.
-class HairlineSeparator final : public QWidget {
-public:
-    HairlineSeparator() {
-        setObjectName(QStringLiteral("SettingsSeparator"));
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), SettingsColors::hairline().withAlpha(0.7).resolve(this));
-    }
-    bool event(QEvent* event) override {
-        if (Appearance::affects(event))
-            update();
-        return QWidget::event(event);
-    }
-};
 
 Label* makeWrappingLabel(const std::string& text, const Font& font, const DynamicColor& color) {
     auto* label = new Label(text);
@@ -301,7 +279,7 @@ void SettingsCard::setRows(std::vector<QWidget*> rows) {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            rows_->addWidget(new HairlineSeparator);
+            rows_->addWidget(new SettingsSeparator);
         rows_->addWidget(rows[i]);
     }
     updateGeometry();
@@ -310,7 +288,7 @@ void SettingsCard::setRows(std::vector<QWidget*> rows) {
 int SettingsCard::separatorCount() const {
     int count = 0;
     for (int i = 0; i < rows_->count(); ++i) {
-        if (auto* widget = rows_->itemAt(i)->widget(); widget && widget->objectName() == "SettingsSeparator")
+        if (dynamic_cast<SettingsSeparator*>(rows_->itemAt(i)->widget()))
             ++count;
     }
     return count;
