@@ -80,8 +80,14 @@ TEST_F(SettingsPaneTest, AccountFollowsTheUserAndTheCommandLineToolsSignOut) {
     EXPECT_EQ(pane->storageText()->text(), "5 bytes of 5 GB used");
     EXPECT_TRUE(pane->signOut()->isEnabled());
     EXPECT_EQ(pane->storageURL(), "http://127.0.0.1:9/users/ann/usage");
+    int shown = 0;
+    app->setShowMainWindow([&] { ++shown; });
     pane->editProfile()->click();
     EXPECT_EQ(app->selection(), SidebarItem::profile);
+    EXPECT_EQ(shown, 1) << "the main window comes forward with the profile";
+    pane->editProfile()->click();
+    EXPECT_EQ(shown, 2) << "also when the profile is already selected";
+    app->setShowMainWindow(nullptr);
 
     const auto result = korvane::testing::runCommand(
         {KORVANE_CREDENTIALS_TOOL, "clear", home() + "/credentials.json", "default"});

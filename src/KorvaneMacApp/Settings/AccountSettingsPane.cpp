@@ -55,6 +55,7 @@ void AccountSettingsPane::build() {
             return;
         if (weak->app()->selection() != SidebarItem::profile)
             weak->app()->setSelection(SidebarItem::profile);
+        weak->app()->showMainWindow();
     });
 
     auto* identity = new QWidget;
