@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -305,7 +306,9 @@ SettingsPage::SettingsPage(std::shared_ptr<AppController> app, QWidget* parent)
     , stack_(new QVBoxLayout(column_)) {
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(18);
-    stack_->setAlignment(Qt::AlignTop);
+    // No alignment of its own: an aligned layout is held to its plain size hint, which knows
+    // nothing of wrapped text, and the cards would share the shortfall. The column is exactly as
+    // tall as its content for its width (fitToContent), so nothing is left to align.
     column_->setFixedWidth(static_cast<int>(SettingsRules::columnWidth));
     auto* documentLayout = new QVBoxLayout(document_);
     documentLayout->setContentsMargins(40, static_cast<int>(SettingsRules::pageTopInset), 40,
@@ -377,6 +380,14 @@ Label* SettingsPage::addNote(const std::string& text) {
 void SettingsPage::fitToContent() {
     column_->setMinimumHeight(0);
     column_->setMaximumHeight(QWIDGETSIZE_MAX);
+    // Every layout below the column keeps the height it measured for a width until it is
+    // invalidated, and a label whose text changes on a page not yet shown invalidates none of
+    // them; measured through those, the column came out short of its new text and squeezed the
+    // cards above it. Each is measured afresh.
+    for (QWidget* widget : column_->findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : column_->findChildren<QLayout*>())
+        layout->invalidate();
     stack_->invalidate();
     stack_->activate();
     const int width = static_cast<int>(SettingsRules::columnWidth);
