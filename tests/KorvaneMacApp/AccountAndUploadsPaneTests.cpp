@@ -6,6 +6,7 @@
 #include "RuntimeTesting.h"
 #include "ScriptedUploadsSource.h"
 #include "testing/ChildProcess.h"
+#include "testing/transfer/TransferStates.h"
 
 #include <QMessageBox>
 #include <QTest>
@@ -24,15 +25,15 @@ struct SettingsPaneTest : RuntimeFixture {
 
     void SetUp() override {
         RuntimeFixture::SetUp();
-        UploadsSettingsPane::setSourceLookup(
-            [this](const MacRuntime&) -> std::shared_ptr<UploadsSource> { return uploads; });
+        prepare = [this](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+            transfers.source = uploads;
+        };
         server.route("/api/v2/auth/logout", ScriptedResponse::json(200, "{}"));
         app = AppController::make({.runtime = dependencies()});
     }
     void TearDown() override {
         window.reset();
         loop.run(app->shutdown());
-        UploadsSettingsPane::setSourceLookup(nullptr);
         RuntimeFixture::TearDown();
     }
     template <class Pane> Pane* open() {
@@ -79,8 +80,14 @@ TEST_F(SettingsPaneTest, AccountFollowsTheUserAndTheCommandLineToolsSignOut) {
     EXPECT_EQ(pane->storageText()->text(), "5 bytes of 5 GB used");
     EXPECT_TRUE(pane->signOut()->isEnabled());
     EXPECT_EQ(pane->storageURL(), "http://127.0.0.1:9/users/ann/usage");
+    int shown = 0;
+    app->setShowMainWindow([&] { ++shown; });
     pane->editProfile()->click();
     EXPECT_EQ(app->selection(), SidebarItem::profile);
+    EXPECT_EQ(shown, 1) << "the main window comes forward with the profile";
+    pane->editProfile()->click();
+    EXPECT_EQ(shown, 2) << "also when the profile is already selected";
+    app->setShowMainWindow(nullptr);
 
     const auto result = korvane::testing::runCommand(
         {KORVANE_CREDENTIALS_TOOL, "clear", home() + "/credentials.json", "default"});
@@ -96,7 +103,9 @@ TEST_F(SettingsPaneTest, AccountFollowsTheUserAndTheCommandLineToolsSignOut) {
 TEST_F(SettingsPaneTest, SignOutAsksOnlyWhileUploadsRun) {
     signIn();
     auto* pane = open<AccountSettingsPane>();
-    uploads->current.active = true;
+    using korvane::testing::hubItem;
+    uploads->current = korvane::testing::halfState("b1", {hubItem("p1", "b1", UploadItemStatus::uploading)},
+                                                   UploadPhase::running, true);
     pane->signOut()->click();
     QMessageBox* box = alert();
     ASSERT_NE(box, nullptr);
@@ -104,16 +113,16 @@ TEST_F(SettingsPaneTest, SignOutAsksOnlyWhileUploadsRun) {
     EXPECT_EQ(box->informativeText(),
               "Uploads pause. Files that were mid-upload start over when you resume.");
     QTest::mouseClick(korvane::testing::alertButton(box, "Cancel"), Qt::LeftButton);
-    loop.run(*pane->lastSignOut());
+    loop.runUntilIdle();
     EXPECT_TRUE(app->readyRuntime()->auth()->user());
+    EXPECT_TRUE(server.requests("/api/v2/auth/logout").empty());
 
-    uploads->current.active = false;
+    uploads->current = UploadQueueState::empty();
     pane->signOut()->click();
     loop.runUntilIdle();
     const auto* sheet = window->findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
     EXPECT_TRUE(!sheet || !sheet->isVisible());
-    loop.run(*pane->lastSignOut());
-    EXPECT_FALSE(app->readyRuntime()->auth()->user());
+    ASSERT_TRUE(loop.runUntil([&] { return !app->readyRuntime()->auth()->user(); }));
     loop.runUntilIdle();
     EXPECT_EQ(pane->name()->text(), "Not signed in");
 }

@@ -283,3 +283,29 @@ TEST_F(AdvancedSettingsPaneTest, AnAnswerForAFormerHostIsDropped) {
     EXPECT_NE(pane->diagnostics()->text().find("Server: 9.9.9\n"), std::string::npos);
     EXPECT_NE(pane->diagnostics()->text().find("API host: " + other.baseURL()), std::string::npos);
 }
+
+TEST_F(AdvancedSettingsPaneTest, TheConfigCardIsAsTallAsItsRowsSoTheViewerSitsWholeInIt) {
+    writeConfig("current: default\nsftp:\n  username: ann\n  password: hunter2\nenvironments:\n"
+                "  staging:\n    apiHost: https://staging.example.test\n");
+    start();
+    open();
+    if (pane->lastProbe())
+        loop.run(*pane->lastProbe());
+    loop.runUntilIdle();
+    // Each level of the layout settles in a turn of its own, as in the running application.
+    for (int turn = 0; turn < 8; ++turn)
+        QApplication::processEvents();
+
+    // The viewer's border is 182 points and lies inside its card, clear of the row's bottom inset.
+    QWidget* bordered = pane->source()->parentWidget();
+    SettingsCard* card = nullptr;
+    for (QWidget* up = bordered; up && !card; up = up->parentWidget())
+        card = dynamic_cast<SettingsCard*>(up);
+    ASSERT_TRUE(card);
+    const QRect border(bordered->mapTo(card, QPoint(0, 0)), bordered->size());
+    EXPECT_EQ(border.height(), 182);
+    EXPECT_LE(border.bottom() + 12, card->rect().bottom()) << "the viewer's lower edge is cut off";
+
+    // The card gives up no height to the wrapped texts of the other cards.
+    EXPECT_GE(card->height(), card->sizeHint().height());
+}

@@ -1,5 +1,6 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneMacApp/Kit/SettingsSeparator.h"
 #include "KorvaneMacApp/Settings/Diagnostics.h"
 #include "KorvaneMacApp/Settings/SettingsForm.h"
 #include "KorvaneMacApp/Settings/SettingsRules.h"
@@ -49,13 +50,6 @@ TEST(SettingsRules, ByteCountsAndTheLogSummary) {
     EXPECT_EQ(SettingsRules::logFilesSummary(0, 0), "No log files yet.");
     EXPECT_EQ(SettingsRules::logFilesSummary(2, 900), "2 files, 900 bytes total.");
     EXPECT_EQ(SettingsRules::logFilesSummary(2, 5 * 1024 * 1024 + 512 * 1024), "2 files, 5.5 MB total.");
-    EXPECT_EQ(SettingsRules::storageUsage(1'200'000'000, 5'000'000'000),
-              (SettingsRules::StorageUsage{"1.2 GB of 5 GB used", 0.24}));
-    EXPECT_EQ(SettingsRules::storageUsage(5'000'000, 0).text, "5 MB used");
-    EXPECT_EQ(SettingsRules::storageUsage(5'000'000, 0).fraction, 0);
-    EXPECT_EQ(SettingsRules::storageUsage(9'000, 1'000).fraction, 1);
-    EXPECT_EQ(SettingsRules::storageUsage(-5, 1'000),
-              (SettingsRules::StorageUsage{"0 bytes of 1 KB used", 0}));
 }
 
 TEST(Diagnostics, SevenLinesWithTheLinuxRuntimeAndPlatform) {
@@ -121,6 +115,9 @@ TEST_F(SettingsForm, RowsCardsAndSeparators) {
     SettingsCard card({new QWidget, new QWidget, new QWidget});
     EXPECT_EQ(card.separatorCount(), 2);
     EXPECT_EQ(card.rows()->count(), 5);
+    // The rows are parted by the kit's hairline, the same one the sign-in screen draws.
+    for (int index : {1, 3})
+        EXPECT_TRUE(dynamic_cast<SettingsSeparator*>(card.rows()->itemAt(index)->widget())) << index;
     card.setRows({});
     EXPECT_EQ(card.rows()->count(), 0);
     card.setRows({new QWidget});

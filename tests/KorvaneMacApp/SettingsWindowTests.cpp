@@ -1,3 +1,4 @@
+#include "Defaults/UserDefaults.h"
 #include "KorvaneKit/assistant/AIPreferences.h"
 #include "KorvaneKit/assistant/TobrinSettings.h"
 #include "KorvaneMacApp/App/AppController.h"
@@ -104,6 +105,31 @@ TEST_F(SettingsWindowTest, TabsTitleTheWindowAndSizeItToThePane) {
         EXPECT_EQ(settings.tabButton(i)->accessibleDescription().toStdString(),
                   SettingsWindowController::tabLabels[i]);
     }
+}
+
+TEST_F(SettingsWindowTest, ThePlaceIsKeptForTheNextWindowUnderItsOwnName) {
+    const QPoint place(60, 70);
+    QSize size;
+    {
+        SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+        settings.showWindow();
+        loop.runUntilIdle();
+        size = settings.window()->size();
+        settings.window()->setGeometry(QRect(place, size));
+        settings.window()->close();
+        EXPECT_FALSE(settings.window()->isVisible());
+    }
+    const std::optional<std::string> kept =
+        UserDefaults(UserDefaults::standardSuite).stringValue(SettingsWindowController::autosaveName);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, std::to_string(place.x()) + " " + std::to_string(place.y()) + " " +
+                         std::to_string(size.width()) + " " + std::to_string(size.height()));
+    EXPECT_FALSE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneMainWindow"))
+        << "the main window's frame is its own";
+
+    SettingsWindowController again(app, UpdateController::make({.clock = &clock}));
+    EXPECT_EQ(again.window()->geometry().topLeft(), place);
+    EXPECT_EQ(again.window()->size(), size) << "the size still follows the pane";
 }
 
 TEST(SettingsWindowIcons, ArcStepAndDrawnIcons) {

@@ -1,5 +1,6 @@
 #include "Defaults/UserDefaults.h"
 #include "KitTesting.h"
+#include "KorvaneMacApp/App/AccountActions.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/SidebarChatsModel.h"

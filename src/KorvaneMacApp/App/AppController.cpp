@@ -49,7 +49,7 @@ std::shared_ptr<MacRuntime> AppController::readyRuntime() const {
     return state.kind == Startup::Kind::ready ? state.runtime : nullptr;
 }
 
-void AppController::showWindow() const {
+void AppController::showMainWindow() const {
     if (showMainWindow_)
         showMainWindow_();
 }
@@ -185,7 +185,7 @@ Async<void> AppController::shutdown() {
 
 void AppController::showUploads() {
     setSelection(SidebarItem::upload);
-    showWindow();
+    showMainWindow();
 }
 
 void AppController::openChat(std::optional<std::string> chatID) {
@@ -200,18 +200,18 @@ void AppController::openChat(std::optional<std::string> chatID) {
         // The sidebar opens it once it is built.
         chats->setOpenChatID(std::move(chatID));
     }
-    showWindow();
+    showMainWindow();
 }
 
 void AppController::showRoute(ScreenRoute route) {
     const SidebarItem screen = route.screen();
     setPendingRoute(std::move(route));
     setSelection(screen);
-    showWindow();
+    showMainWindow();
 }
 
 void AppController::searchChats() {
-    showWindow();
+    showMainWindow();
     if (std::shared_ptr<MacRuntime> runtime = readyRuntime()) {
         std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
         if (chats->focusSearch)

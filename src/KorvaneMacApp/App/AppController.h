@@ -86,6 +86,9 @@ public:
     const std::shared_ptr<KorvaneLogger>& logger() const { return logger_; }
     // Installed by the application: shows and activates the main window.
     void setShowMainWindow(std::function<void()> show) { showMainWindow_ = std::move(show); }
+    // Shows and activates the main window through what the application installed; nothing
+    // before it has.
+    void showMainWindow() const;
 
     // Runs the start, or joins the one running: at most one start body runs at a time.
     Async<void> start();
@@ -116,7 +119,6 @@ private:
 
     Async<void> runStartup();
     Async<void> runMigration();
-    void showWindow() const;
 
     Observable<Startup, Tell::always> startup_;
     Observable<SidebarItem> selection_{SidebarItem::tobrin};

@@ -1,15 +1,10 @@
 #include "KorvaneMacApp/Settings/AccountSettingsPane.h"
 
-#include "Concurrency/MainActor.h"
+#include "KorvaneMacApp/App/AccountActions.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/RemoteImageView.h"
-#include "KorvaneMacApp/Runtime/DescribeError.h"
-#include "KorvaneMacApp/Settings/SettingsRules.h"
-#include "KorvaneMacApp/Settings/UploadsSettingsPane.h"
-#include "KorvaneMacApp/Uploads/UploadsSource.h"
 #include "KorvaneTransfer/presentation/UploadCommands.h"
-#include "UI/Alerts.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -20,19 +15,6 @@
 namespace korvane {
 
 namespace {
-
-// Until the account menu's shared sign-out lands beside it: the sign-out of the runtime, its
-// failure a notice of the auth scope.
-Task<void> performSignOut(std::shared_ptr<MacRuntime> runtime, std::shared_ptr<AppController> app) {
-    return spawn(MainActor::executor(), [runtime, app]() -> Async<void> {
-        try {
-            co_await runtime->signOut();
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            app->errors().report(error, describeError(error, "Unable to sign out"), ErrorCenter::Scope::auth);
-        }
-    });
-}
 
 std::string firstCharacterUpperCased(const std::string& name) {
     const QString text = QString::fromStdString(name);
@@ -73,6 +55,7 @@ void AccountSettingsPane::build() {
             return;
         if (weak->app()->selection() != SidebarItem::profile)
             weak->app()->setSelection(SidebarItem::profile);
+        weak->app()->showMainWindow();
     });
 
     auto* identity = new QWidget;
@@ -114,9 +97,10 @@ void AccountSettingsPane::build() {
     storageLayout->addWidget(meter_);
     addCard("Storage", {new SettingsRow(storage)}, std::nullopt);
 
+    // Asks only while uploads would be cut short; otherwise signs out at once.
     signOut_ = new SettingsButton("Sign Out", true, [weak] {
         if (weak)
-            weak->confirmSignOut();
+            confirmSignOut(weak->app(), weak->window(), false);
     });
     addCard("Security",
             {new SettingsRow("Sign-in on this computer",
@@ -150,7 +134,7 @@ void AccountSettingsPane::apply(const std::optional<MacUser>& user) {
             source = RemoteImageSource{*user->avatar, std::nullopt, 0, std::nullopt};
         avatar_->setSource(source);
         initial_->setVisible(!source);
-        const auto usage = SettingsRules::storageUsage(user->storageUsedBytes, user->storageQuotaBytes);
+        const StorageUsage usage = formatStorageUsage(user->storageUsedBytes, user->storageQuotaBytes);
         storageText_->setText(usage.text);
         meter_->setFraction(usage.fraction);
         meter_->setAccessibleName(QString::fromStdString(usage.text));
@@ -165,7 +149,7 @@ void AccountSettingsPane::apply(const std::optional<MacUser>& user) {
         initial_->show();
         storageText_->setText("—");
         meter_->setFraction(0);
-        meter_->setAccessibleName(QString::fromStdString(SettingsRules::storageUsage(0, 0).text));
+        meter_->setAccessibleName(QString::fromStdString(formatStorageUsage(0, 0).text));
     }
     for (SettingsButton* button : {manageStorage_, editProfile_, signOut_})
         button->setEnabled(user.has_value());
@@ -179,36 +163,6 @@ std::string AccountSettingsPane::storageURL() const {
         webHost.reset();
     std::optional<std::string> slug = shown_ ? shown_->slug : std::nullopt;
     return UploadPresenter::Commands::userWebURL(webHost, slug, "/usage");
-}
-
-void AccountSettingsPane::confirmSignOut() {
-    auto runtime = app()->readyRuntime();
-    if (!runtime)
-        return;
-    // Asks only while uploads would be cut short; otherwise signs out at once.
-    std::optional<std::string> warning;
-    if (auto lookup = UploadsSettingsPane::sourceFor(*runtime)) {
-        const auto& state = lookup->state();
-        if (state.active || state.reviewing)
-            warning = "Uploads pause. Files that were mid-upload start over when you resume.";
-    }
-    QWidget* sheetWindow = window();
-    if (!warning || !sheetWindow || sheetWindow == this) {
-        lastSignOut_ = performSignOut(runtime, app());
-        return;
-    }
-    AlertOptions options;
-    options.message = QStringLiteral("Sign out of Korvane?");
-    options.informativeText = QString::fromStdString(*warning);
-    options.buttons = {QStringLiteral("Sign Out"), QStringLiteral("Cancel")};
-    options.firstIsDestructive = true;
-    options.cancelIndex = 1;
-    QPointer<QWidget> target(sheetWindow);
-    lastSignOut_ = spawn(MainActor::executor(), [options, target, runtime, app = app()]() -> Async<void> {
-        if (co_await runAlert(options, target.data()) != 0)
-            co_return;
-        co_await performSignOut(runtime, app);
-    });
 }
 
 } // namespace korvane

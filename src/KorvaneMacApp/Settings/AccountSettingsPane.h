@@ -29,8 +29,6 @@ public:
     SettingsButton* manageStorage() const { return manageStorage_; }
     SettingsButton* editProfile() const { return editProfile_; }
     SettingsButton* signOut() const { return signOut_; }
-    // The last sign-out started from here.
-    const std::optional<Task<void>>& lastSignOut() const { return lastSignOut_; }
     // The storage page's address for the current user.
     std::string storageURL() const;
 
@@ -39,7 +37,6 @@ protected:
 
 private:
     void reload();
-    void confirmSignOut();
 
     RemoteImageView* avatar_ = nullptr;
     Label* initial_ = nullptr;
@@ -53,7 +50,6 @@ private:
     SettingsButton* signOut_ = nullptr;
     std::optional<Observing> observing_;
     std::optional<MacUser> shown_;
-    std::optional<Task<void>> lastSignOut_;
 };
 
 } // namespace korvane

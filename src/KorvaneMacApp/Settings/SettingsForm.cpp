@@ -4,6 +4,7 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/PageDocumentView.h"
+#include "KorvaneMacApp/Kit/SettingsSeparator.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Settings/SettingsRules.h"
 #include "UI/Appearance.h"
@@ -11,6 +12,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -22,29 +24,6 @@
 namespace korvane {
 
 namespace {
-
-// The hairline between rows. A stand-in kept private to this file until the shared separator of
-// the form kit lands beside the other kit views.
-class HairlineSeparator final : public QWidget {
-public:
-    HairlineSeparator() {
-        setObjectName(QStringLiteral("SettingsSeparator"));
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), SettingsColors::hairline().withAlpha(0.7).resolve(this));
-    }
-    bool event(QEvent* event) override {
-        if (Appearance::affects(event))
-            update();
-        return QWidget::event(event);
-    }
-};
 
 Label* makeWrappingLabel(const std::string& text, const Font& font, const DynamicColor& color) {
     auto* label = new Label(text);
@@ -301,7 +280,7 @@ void SettingsCard::setRows(std::vector<QWidget*> rows) {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            rows_->addWidget(new HairlineSeparator);
+            rows_->addWidget(new SettingsSeparator);
         rows_->addWidget(rows[i]);
     }
     updateGeometry();
@@ -310,7 +289,7 @@ void SettingsCard::setRows(std::vector<QWidget*> rows) {
 int SettingsCard::separatorCount() const {
     int count = 0;
     for (int i = 0; i < rows_->count(); ++i) {
-        if (auto* widget = rows_->itemAt(i)->widget(); widget && widget->objectName() == "SettingsSeparator")
+        if (dynamic_cast<SettingsSeparator*>(rows_->itemAt(i)->widget()))
             ++count;
     }
     return count;
@@ -327,7 +306,9 @@ SettingsPage::SettingsPage(std::shared_ptr<AppController> app, QWidget* parent)
     , stack_(new QVBoxLayout(column_)) {
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(18);
-    stack_->setAlignment(Qt::AlignTop);
+    // No alignment of its own: an aligned layout is held to its plain size hint, which knows
+    // nothing of wrapped text, and the cards would share the shortfall. The column is exactly as
+    // tall as its content for its width (fitToContent), so nothing is left to align.
     column_->setFixedWidth(static_cast<int>(SettingsRules::columnWidth));
     auto* documentLayout = new QVBoxLayout(document_);
     documentLayout->setContentsMargins(40, static_cast<int>(SettingsRules::pageTopInset), 40,
@@ -399,6 +380,14 @@ Label* SettingsPage::addNote(const std::string& text) {
 void SettingsPage::fitToContent() {
     column_->setMinimumHeight(0);
     column_->setMaximumHeight(QWIDGETSIZE_MAX);
+    // Every layout below the column keeps the height it measured for a width until it is
+    // invalidated, and a label whose text changes on a page not yet shown invalidates none of
+    // them; measured through those, the column came out short of its new text and squeezed the
+    // cards above it. Each is measured afresh.
+    for (QWidget* widget : column_->findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : column_->findChildren<QLayout*>())
+        layout->invalidate();
     stack_->invalidate();
     stack_->activate();
     const int width = static_cast<int>(SettingsRules::columnWidth);

@@ -66,19 +66,4 @@ std::string logFilesSummary(std::size_t count, std::int64_t totalBytes) {
            " total.";
 }
 
-StorageUsage storageUsage(std::int64_t used, std::int64_t quota) {
-    auto amount = [](std::int64_t bytes) {
-        return bytes <= 0 ? std::string("0 bytes") : byteCount(bytes, 1000);
-    };
-    StorageUsage usage;
-    usage.text = amount(std::max<std::int64_t>(used, 0));
-    if (quota >= 1) {
-        usage.text += " of " + amount(quota);
-        const double fraction = static_cast<double>(used) / static_cast<double>(quota);
-        usage.fraction = fraction > 0 ? std::min(fraction, 1.0) : 0.0;
-    }
-    usage.text += " used";
-    return usage;
-}
-
 } // namespace korvane::SettingsRules

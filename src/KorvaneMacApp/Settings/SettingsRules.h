@@ -32,20 +32,12 @@ double meterFillWidth(double fraction, double width, double height);
 std::string meterAccessibilityValue(double fraction);
 
 // A byte count as the system writes it: "Zero KB", "1 byte", "512 bytes", "1.5 KB", "2 KB",
-// "1.2 GB". `unit` is 1,024 for memory-style counts (log files) and 1,000 for file-style counts
-// (storage).
+// "1.2 GB". `unit` is 1,024 for memory-style counts (log files) and 1,000 for file-style counts;
+// the account's storage reads as file sizes through `formatStorageUsage`.
 std::string byteCount(std::int64_t bytes, int unit);
 
 // "No log files yet." without files, else "3 files, 1.5 KB total.".
 std::string logFilesSummary(std::size_t count, std::int64_t totalBytes);
-
-// The storage text and the meter's fraction for the used bytes and the quota.
-struct StorageUsage {
-    std::string text;
-    double fraction = 0;
-    bool operator==(const StorageUsage&) const = default;
-};
-StorageUsage storageUsage(std::int64_t used, std::int64_t quota);
 
 } // namespace SettingsRules
 

@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/KeptWindowFrame.h"
 #include "KorvaneMacApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneMacApp/Settings/AccountSettingsPane.h"
 #include "KorvaneMacApp/Settings/AdvancedSettingsPane.h"
@@ -160,7 +161,7 @@ QImage SettingsWindowController::iconImage(int index, int size, double devicePix
 class SettingsWindowController::Window final : public QWidget {
 public:
     Window(std::shared_ptr<AppController> app, std::shared_ptr<UpdateController> updates) {
-        setObjectName(QStringLiteral("KorvaneSettings"));
+        setObjectName(QString::fromLatin1(autosaveName));
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
         panes_ = {new GeneralSettingsPane(app, std::move(updates), ThisMacPreferences::shared()),
@@ -205,6 +206,10 @@ public:
         layout->addWidget(stacked_);
         tintIcons();
         select(0);
+        // The size follows the pane; only the place is taken from the kept frame.
+        frame_ = new KeptWindowFrame(this, autosaveName);
+        if (const std::optional<QRect> saved = frame_->saved())
+            setGeometry(QRect(saved->topLeft(), size()));
     }
 
     void select(int index) {
@@ -229,6 +234,7 @@ public:
 
     std::vector<SettingsPage*> panes_;
     std::vector<QToolButton*> buttons_;
+    KeptWindowFrame* frame_ = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -21,6 +21,7 @@ class UpdateController;
 // ends.
 class SettingsWindowController {
 public:
+    static constexpr const char* autosaveName = "KorvaneSettings";
     static constexpr std::array<const char*, 5> tabLabels{"General", "Uploads", "Tobrin & AI", "Account",
                                                           "Advanced"};
 

@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/App/RuntimeTransfers.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Uploads/UploadsSource.h"
@@ -10,23 +11,6 @@
 #include <charconv>
 
 namespace korvane {
-
-namespace {
-
-UploadsSettingsPane::SourceLookup& lookup() {
-    static UploadsSettingsPane::SourceLookup installed;
-    return installed;
-}
-
-} // namespace
-
-void UploadsSettingsPane::setSourceLookup(SourceLookup source) {
-    lookup() = std::move(source);
-}
-
-std::shared_ptr<UploadsSource> UploadsSettingsPane::sourceFor(const MacRuntime& runtime) {
-    return lookup() ? lookup()(runtime) : nullptr;
-}
 
 std::optional<long long> UploadsSettingsPane::parseConcurrency(std::string_view title) {
     if (title.empty())
@@ -54,7 +38,7 @@ UploadsSettingsPane::UploadsSettingsPane(std::shared_ptr<AppController> app)
 
 std::shared_ptr<UploadsSource> UploadsSettingsPane::source() const {
     auto runtime = app()->readyRuntime();
-    return runtime ? sourceFor(*runtime) : nullptr;
+    return runtime ? runtime->transfers()->uploads() : nullptr;
 }
 
 void UploadsSettingsPane::build() {

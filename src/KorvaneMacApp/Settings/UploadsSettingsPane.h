@@ -3,7 +3,6 @@
 #include "KorvaneMacApp/Runtime/Observing.h"
 #include "KorvaneMacApp/Settings/SettingsForm.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -11,19 +10,12 @@
 namespace korvane {
 
 class ChipPopUpButton;
-class MacRuntime;
 class UploadsSource;
 
 // The Uploads tab: photos at a time and starting uploads after review, shown from the running
 // upload model's queue state and handed back to it.
 class UploadsSettingsPane final : public SettingsPage {
 public:
-    // How a run's upload model is found; installed by the application (tests install their own).
-    using SourceLookup = std::function<std::shared_ptr<UploadsSource>(const MacRuntime&)>;
-    static void setSourceLookup(SourceLookup lookup);
-    // The run's upload model through the installed lookup; none without one.
-    static std::shared_ptr<UploadsSource> sourceFor(const MacRuntime& runtime);
-
     static constexpr int concurrencyChoices[] = {1, 2, 4, 8, 12, 16};
     // A decimal integer: an optional sign and digits only, within 64 bits.
     static std::optional<long long> parseConcurrency(std::string_view title);

@@ -1,17 +1,9 @@
 #include "KorvaneMacApp/Shell/AccountViews.h"
 
-#include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
-#include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/App/AccountActions.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/ChromeLabels.h"
-#include "KorvaneMacApp/Runtime/DescribeError.h"
-#include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
-#include "KorvaneMacApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
-#include "UI/Alerts.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
@@ -20,7 +12,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -277,53 +268,6 @@ bool AccountMenuHeaderView::showsEmail() const {
 
 std::string AccountMenuHeaderView::storageText() const {
     return storage_->text();
-}
-
-void performSignOut(const std::shared_ptr<MacRuntime>& runtime, const std::shared_ptr<AppController>& app) {
-    MainActor::assertIsolated("performSignOut");
-    spawn(MainActor::executor(), [runtime, app]() -> Async<void> {
-        std::exception_ptr failure;
-        try {
-            co_await runtime->signOut();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure && !isCancellation(failure))
-            app->errors().report(failure, describeError(failure, "Unable to sign out"),
-                                 ErrorCenterScope::auth);
-    });
-}
-
-void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, bool alwaysAsk) {
-    MainActor::assertIsolated("confirmSignOut");
-    auto runtime = app->readyRuntime();
-    if (!runtime)
-        return;
-    std::optional<std::string> warning;
-    if (auto uploads = runtime->transfers()->uploads())
-        warning = UploadPresenter::pauseNote(uploads->state());
-    if (!window) {
-        performSignOut(runtime, app);
-        return;
-    }
-    if (!alwaysAsk && !warning) {
-        performSignOut(runtime, app);
-        return;
-    }
-    AlertOptions options;
-    options.style = AlertOptions::Style::warning;
-    options.message = QStringLiteral("Sign out of Korvane?");
-    options.informativeText = QString::fromStdString(
-        warning.value_or("You can sign in again at any time. Your photos stay in your library."));
-    options.buttons = {QStringLiteral("Sign Out"), QStringLiteral("Cancel")};
-    options.firstIsDestructive = true;
-    options.cancelIndex = 1;
-    QPointer<QWidget> target(window);
-    spawn(MainActor::executor(), [options, target, runtime, app]() -> Async<void> {
-        const int answer = co_await runAlert(options, target.data());
-        if (answer == 0)
-            performSignOut(runtime, app);
-    });
 }
 
 } // namespace korvane

@@ -12,9 +12,7 @@ class QMainWindow;
 
 namespace korvane {
 
-class AppController;
 class Label;
-class MacRuntime;
 
 // The account's round picture: its initial on the accent's tint (the picture itself stands in
 // as that letter until the service's pictures reach the sidebar).
@@ -97,12 +95,5 @@ private:
     Label* storage_;
     AccountMeterView* meter_;
 };
-
-// Asks before signing out when `alwaysAsk` or while uploads would be interrupted (with that
-// warning), then signs out; without a window it signs out at once. Nothing without a ready run.
-// Returns at once; the answer and the sign-out run in main-actor tasks.
-void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, bool alwaysAsk);
-// Signs the run out; a failure becomes a sign-in notice.
-void performSignOut(const std::shared_ptr<MacRuntime>& runtime, const std::shared_ptr<AppController>& app);
 
 } // namespace korvane

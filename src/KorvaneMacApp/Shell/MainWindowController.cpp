@@ -2,9 +2,9 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "Defaults/UserDefaults.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/KeptWindowFrame.h"
 #include "KorvaneMacApp/Shell/RootViewController.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/WindowChromeController.h"
@@ -18,9 +18,7 @@
 #include <QMainWindow>
 #include <QPalette>
 #include <QScreen>
-#include <QTimer>
 #include <QToolBar>
-#include <sstream>
 
 namespace korvane {
 
@@ -56,17 +54,6 @@ QPalette windowPalette(const QWidget* window) {
 
 // Closing hides: the uploads go on and the window comes back as it was.
 class MainWindowController::Window final : public QMainWindow {
-public:
-    explicit Window(MainWindowController* owner)
-        : owner_(owner) {
-        saveTimer_.setSingleShot(true);
-        saveTimer_.setInterval(400);
-        QObject::connect(&saveTimer_, &QTimer::timeout, this, [this] {
-            if (owner_)
-                owner_->saveFrame();
-        });
-    }
-
 protected:
     bool event(QEvent* event) override {
         if (Appearance::affects(event))
@@ -75,23 +62,9 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override {
         MainActor::assertIsolated("windowShouldClose");
-        if (owner_)
-            owner_->saveFrame();
         event->ignore();
         hide();
     }
-    void moveEvent(QMoveEvent* event) override {
-        QMainWindow::moveEvent(event);
-        saveTimer_.start();
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QMainWindow::resizeEvent(event);
-        saveTimer_.start();
-    }
-
-private:
-    QPointer<MainWindowController> owner_;
-    QTimer saveTimer_;
 };
 
 MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
@@ -102,7 +75,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
             app->openChat(std::nullopt);
     });
 
-    auto* window = new Window(this);
+    auto* window = new Window;
     window_ = window;
     window->setObjectName(QString::fromLatin1(autosaveName));
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
@@ -111,6 +84,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     window->resize(1320, 860);
     window->setUnifiedTitleAndToolBarOnMac(true);
     window->setPalette(windowPalette(window));
+    frame_ = new KeptWindowFrame(window, autosaveName);
     restoreFrame();
 
     root_ = std::make_unique<RootViewController>(app_);
@@ -208,32 +182,15 @@ void MainWindowController::presentNextNotice() {
 }
 
 void MainWindowController::saveFrame() const {
-    if (!window_)
-        return;
-    const QRect frame =
-        window_->isMaximized() || window_->isFullScreen() ? window_->normalGeometry() : window_->geometry();
-    std::ostringstream text;
-    text << frame.x() << ' ' << frame.y() << ' ' << frame.width() << ' ' << frame.height();
-    try {
-        UserDefaults(UserDefaults::standardSuite).setString(autosaveName, text.str());
-    } catch (const std::exception&) {
-        // The frame is a convenience: an unwritable defaults folder opens centred next time.
-    }
+    if (frame_)
+        frame_->save();
 }
 
 void MainWindowController::restoreFrame() {
-    std::optional<std::string> saved;
-    try {
-        saved = UserDefaults(UserDefaults::standardSuite).stringValue(autosaveName);
-    } catch (const std::exception&) {
-    }
-    if (saved) {
-        std::istringstream text(*saved);
-        int x = 0, y = 0, width = 0, height = 0;
-        if (text >> x >> y >> width >> height && width > 0 && height > 0) {
-            window_->setGeometry(x, y, std::max(width, 980), std::max(height, 680));
-            return;
-        }
+    if (const std::optional<QRect> saved = frame_->saved()) {
+        window_->setGeometry(saved->x(), saved->y(), std::max(saved->width(), 980),
+                             std::max(saved->height(), 680));
+        return;
     }
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), QSize(1320, 860));

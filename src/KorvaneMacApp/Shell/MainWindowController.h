@@ -13,6 +13,7 @@ class QWidget;
 namespace korvane {
 
 class AppController;
+class KeptWindowFrame;
 class RootViewController;
 class WindowChromeController;
 
@@ -49,6 +50,7 @@ private:
     std::shared_ptr<AppController> app_;
     std::unique_ptr<WindowChromeController> chrome_;
     QPointer<QMainWindow> window_;
+    QPointer<KeptWindowFrame> frame_;
     std::unique_ptr<RootViewController> root_;
     std::optional<Observing> observing_;
     std::optional<Observing> errorObserving_;

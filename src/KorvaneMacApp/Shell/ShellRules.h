@@ -123,14 +123,4 @@ SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection);
 // Applies the choice to the controller.
 void applySidebarChoice(const SidebarChoice& choice, AppController& app);
 
-// "1.2 GB of 5 GB used" and the meter's fraction (0 to 1); without a quota only the amount used.
-struct StorageUsage {
-    std::string text;
-    double fraction = 0;
-};
-StorageUsage formatStorageUsage(std::int64_t used, std::int64_t total);
-// A byte count in decimal units as file sizes read: "0 bytes", "1 byte", "12 KB", "1.5 MB",
-// "1.23 GB".
-std::string formatByteCount(std::int64_t bytes);
-
 } // namespace korvane

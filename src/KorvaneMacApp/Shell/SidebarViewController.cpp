@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/Shell/SidebarViewController.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneMacApp/App/AccountActions.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/SidebarChatsModel.h"
