@@ -190,8 +190,14 @@ std::vector<QString> Label::layoutLines(double width) const {
         }
         return {elide(line, width, lineBreakMode_)};
     }
+    // A text layout breaks lines at the line separator, not at a line feed, so the line feeds of
+    // the text are turned into separators first.
+    text.replace(QChar('\n'), QChar::LineSeparator);
     if (width <= 0) {
-        return {text};
+        std::vector<QString> lines;
+        for (const QString& part : text.split(QChar::LineSeparator))
+            lines.push_back(part);
+        return lines;
     }
     std::vector<QString> lines;
     QTextLayout layout(text, drawingFont());
@@ -212,7 +218,7 @@ std::vector<QString> Label::layoutLines(double width) const {
             QString rest = text.mid(line.textStart());
             bool more = line.textStart() + line.textLength() < text.size();
             if (more || truncatesLastVisibleLine_) {
-                rest.replace(QChar('\n'), QChar(' '));
+                rest.replace(QChar::LineSeparator, QChar(' '));
                 lines.push_back(truncatesLastVisibleLine_
                                     ? elide(rest, width, LineBreakMode::byTruncatingTail)
                                     : text.mid(line.textStart(), line.textLength()));
@@ -225,7 +231,7 @@ std::vector<QString> Label::layoutLines(double width) const {
     }
     layout.endLayout();
     for (QString& l : lines) {
-        while (l.endsWith(QChar(' ')) || l.endsWith(QChar('\n'))) {
+        while (l.endsWith(QChar(' ')) || l.endsWith(QChar::LineSeparator)) {
             l.chop(1);
         }
     }

@@ -78,6 +78,17 @@ TEST(Label, WrappingHonoursLineLimitAndTruncatesTheLastVisibleLine) {
     EXPECT_EQ(label.sizeHint().height(), label.heightForWidth(100));
 }
 
+TEST(Label, AWrappingLabelBreaksAtEveryLineFeed) {
+    Label label("Version: 0.1.0\nRuntime: Qt\nPlatform: linux");
+    label.setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    const std::vector<std::string> expected{"Version: 0.1.0", "Runtime: Qt", "Platform: linux"};
+    EXPECT_EQ(label.displayedLines(1000), expected);
+    EXPECT_EQ(label.heightForWidth(1000), static_cast<int>(label.lineHeight() * 3));
+    // A single-line label keeps one line.
+    label.setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+    EXPECT_EQ(label.displayedLines(1000).size(), 1u);
+}
+
 TEST(Label, LowCompressionResistanceYieldsWidthInALayout) {
     QWidget row;
     row.resize(160, 30);
