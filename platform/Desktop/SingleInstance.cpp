@@ -144,7 +144,9 @@ std::string InstanceRequest::encode() const {
     for (const std::string& url : urls)
         list.append(QString::fromStdString(url));
     QJsonObject object;
-    object.insert("destination", destination == Destination::askTobrin ? "askTobrin" : "upload");
+    object.insert("destination", destination == Destination::askTobrin ? "askTobrin"
+                                 : destination == Destination::upload  ? "upload"
+                                                                       : "open");
     object.insert("urls", list);
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -159,7 +161,9 @@ std::optional<InstanceRequest> InstanceRequest::decode(const std::string& text) 
     const QString destination = object.value("destination").toString();
     if (destination == u"askTobrin")
         request.destination = Destination::askTobrin;
-    else if (destination != u"upload")
+    else if (destination == u"upload")
+        request.destination = Destination::upload;
+    else if (destination != u"open")
         return std::nullopt;
     if (!object.value("urls").isArray())
         return std::nullopt;

@@ -11,8 +11,10 @@ namespace korvane::Desktop {
 // What one launch asks of the application: the links and files it was started with and where
 // files go.
 struct InstanceRequest {
-    enum class Destination { upload, askTobrin };
-    Destination destination = Destination::upload;
+    // `open`: links and files opened with the application (files go to the uploads);
+    // `upload` and `askTobrin`: files chosen in the file manager's entries for either.
+    enum class Destination { open, upload, askTobrin };
+    Destination destination = Destination::open;
     // Links as written; files as absolute file URLs.
     std::vector<std::string> urls;
 

@@ -23,16 +23,17 @@ TEST(InstanceRequestTest, ParsesDestinationLinksAndFilesMadeAbsolute) {
         std::vector<std::string> arguments;
         InstanceRequest expected;
     } cases[] = {
-        {{}, {Destination::upload, {}}},
+        {{}, {Destination::open, {}}},
         {{"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "photo.jpg"},
-         {Destination::upload,
+         {Destination::open,
           {"KORVANE-DESKTOP://Upload/x", "https://example.com/a b", "file:///work/here/photo.jpg"}}},
         {{"--ask-tobrin", "../up/a b.jpg", "/abs/./c.mov"},
          {Destination::askTobrin, {"file:///work/up/a%20b.jpg", "file:///abs/c.mov"}}},
         {{"--ask-tobrin", "--upload", "--something-else", "x:y"},
          {Destination::upload, {"file:///work/here/x:y"}}},
         {{"--", "--upload", "C:photo"},
-         {Destination::upload, {"file:///work/here/--upload", "file:///work/here/C:photo"}}},
+         {Destination::open, {"file:///work/here/--upload", "file:///work/here/C:photo"}}},
+        {{"--upload", "/pictures"}, {Destination::upload, {"file:///pictures"}}},
     };
     for (const auto& c : cases) {
         InstanceRequest parsed = InstanceRequest::parse(c.arguments, "/work/here");

@@ -1,13 +1,20 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Entry/AppDelegate.h"
 #include "KorvaneMacApp/Entry/MainMenu.h"
+#include "KorvaneMacApp/Settings/SettingsWindowController.h"
+#include "KorvaneMacApp/Settings/UpdateController.h"
+#include "KorvaneMacApp/Shell/MainSplitViewController.h"
 #include "KorvaneMacApp/Shell/MainWindowController.h"
+#include "KorvaneMacApp/Shell/RootViewController.h"
+#include "KorvaneMacApp/Shell/SidebarViewController.h"
 #include "KorvaneMacApp/Surfaces/ThisMacSurfaces.h"
 #include "RuntimeTesting.h"
 
+#include <QAbstractButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 using namespace korvane;
@@ -27,6 +34,8 @@ std::map<std::pair<QString, QString>, CommandAction*> commandActions(QMenuBar* b
 }
 
 struct AppDelegateTest : RuntimeFixture {
+    // The launcher entry and the tray send on the session bus: none is reached from here.
+    korvane::testing::EnvironmentVariables noBus{{"DBUS_SESSION_BUS_ADDRESS", std::string("disabled:")}};
     std::shared_ptr<AppController> controller;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -219,6 +228,78 @@ TEST_F(AppDelegateTest, IncomingFilesHooksGoToTheUploadsOrTheAssistantAndRefuseW
     EXPECT_FALSE(hooks.isReady());
     hooks.upload({QUrl::fromLocalFile("/a.jpg")});
     hooks.refuse("gone");
+}
+
+// The settings windows on screen (each is a top-level window of its own).
+std::vector<QWidget*> shownSettingsWindows() {
+    std::vector<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == u"KorvaneSettings" && widget->isVisible())
+            shown.push_back(widget);
+    return shown;
+}
+
+TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsShowTheUploadsTab) {
+    accept("token-7", 7, 4);
+    storePair("token-7");
+    delegate->didFinishLaunching();
+    start();
+    loop.runUntilIdle();
+    QMainWindow* window = delegate->mainWindow()->window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The account menu holds a "Settings…" item with the same keys as the menu bar's: with it
+    // open, the keys must still act, once, and never be taken as ambiguous.
+    SidebarViewController* sidebar = delegate->mainWindow()->root().split()->sidebar();
+    sidebar->showAccountMenu();
+    QPointer<QMenu> account = sidebar->accountMenu();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(account));
+    QTest::keyClick(account, Qt::Key_Comma, Qt::ControlModifier);
+    loop.runUntilIdle();
+    std::vector<QWidget*> shown = shownSettingsWindows();
+    ASSERT_EQ(shown.size(), 1u) << "Ctrl+, opens the settings";
+    QWidget* settings = shown[0];
+    if (account)
+        account->hide();
+    QTest::qWait(1);
+    loop.runUntilIdle();
+
+    settings->close();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << QApplication::activeWindow();
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    loop.runUntilIdle();
+    EXPECT_EQ(shownSettingsWindows(), std::vector<QWidget*>{settings}) << "the same window again";
+
+    // The uploads' "Upload Settings…" shows the uploads tab of that window.
+    delegate->perform(Command{QStringLiteral("showUploadSettings:"), {}});
+    loop.runUntilIdle();
+    EXPECT_EQ(shownSettingsWindows(), std::vector<QWidget*>{settings});
+    auto* uploadsTab = settings->findChild<QAbstractButton*>(QStringLiteral("Uploads"));
+    ASSERT_NE(uploadsTab, nullptr);
+    EXPECT_TRUE(uploadsTab->isChecked());
+    EXPECT_FALSE(settings->findChild<QAbstractButton*>(QStringLiteral("General"))->isChecked());
+}
+
+TEST_F(AppDelegateTest, CheckForUpdatesIsEnabledOnlyWhenTheBuildCanCheck) {
+    delegate->didFinishLaunching();
+    CommandAction* check = commandActions(
+        delegate->menuBar())[{QStringLiteral("Korvane"), QStringLiteral("Check for Updates\u2026")}];
+    ASSERT_NE(check, nullptr);
+    check->revalidate();
+    // A build no packaging configured carries a placeholder key: updates stay off.
+    EXPECT_FALSE(UpdateController::shared()->canCheck());
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_EQ(UpdateController::shared()->status().kind, UpdateController::Status::Kind::disabled);
+
+    // With a key in the build's information the item is enabled.
+    UpdateController::shared()->configure(InformationDictionary{
+        {std::string(UpdateController::publicKeyKey), "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}});
+    ASSERT_TRUE(UpdateController::shared()->canCheck());
+    check->revalidate();
+    EXPECT_TRUE(check->isEnabled());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "KorvaneMacApp/Runtime/MacLogging.h"
+#include "KorvaneMacApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneMacApp/Settings/UpdateController.h"
 #include "KorvaneMacApp/Shell/MainWindowController.h"
 #include "KorvaneMacApp/Surfaces/ThisMacSurfaces.h"
 #include "KorvaneMacApp/Uploads/PostUploadNotification.h"
@@ -102,9 +104,14 @@ void AppDelegate::didFinishLaunching() {
     if (menuBar_)
         mainWindow_->window()->setMenuBar(menuBar_);
     mainWindow_->showWindow();
-    surfaces_ = std::make_unique<ThisMacSurfaces>(app_);
+    surfaces_ = std::make_unique<ThisMacSurfaces>(app_, ThisMacPreferences::shared(), true,
+                                                  [this] { (void)requestQuit(); });
     surfaces_->start();
     opened_.launchFinished();
+    for (auto& [destination, files] : std::exchange(receivedEarly_, {}))
+        surfaces_->services().receive(destination, files);
+    // Unpackaged builds carry no usable key, and their updates stay off.
+    UpdateController::shared()->configure(bundleInformation());
     std::shared_ptr<AppController> app = app_;
     // Launch does not wait for the start-up; a failure shows in the main window.
     launch_ = spawn(MainActor::executor(), [app]() -> Async<void> { co_await app->start(); });
@@ -122,6 +129,14 @@ void AppDelegate::showMainWindow() {
 void AppDelegate::openURLs(const QList<QUrl>& urls) {
     MainActor::assertIsolated("AppDelegate");
     opened_.open(urls);
+}
+
+void AppDelegate::receiveFiles(IncomingFiles::Destination destination, const QList<QUrl>& files) {
+    MainActor::assertIsolated("AppDelegate");
+    if (surfaces_)
+        surfaces_->services().receive(destination, files);
+    else
+        receivedEarly_.emplace_back(destination, files);
 }
 
 QuitRequests::Answer AppDelegate::requestQuit() {
@@ -162,7 +177,7 @@ bool AppDelegate::validate(const Command& command) const {
     if (name == u"goTo:")
         return readyAndSignedIn(*app_);
     if (name == u"checkForUpdates:")
-        return false; // no software update source is configured for this build
+        return UpdateController::shared()->canCheck();
     if (isWindowCommand(name))
         return QApplication::activeWindow() != nullptr;
     return true;
@@ -182,6 +197,8 @@ void AppDelegate::perform(const Command& command) {
         app_->searchChats();
     } else if (name == u"goTo:") {
         goTo(command);
+    } else if (name == u"checkForUpdates:") {
+        UpdateController::shared()->checkForUpdates();
     } else if (name == u"openHelp:") {
         QDesktopServices::openUrl(QUrl(QStringLiteral(KORVANE_HELP_URL)));
     } else if (name == u"revealLogs:") {

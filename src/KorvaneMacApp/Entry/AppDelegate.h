@@ -4,6 +4,7 @@
 #include "KorvaneMacApp/Entry/OpenedItems.h"
 #include "KorvaneMacApp/Entry/QuitRequests.h"
 #include "KorvaneMacApp/Entry/SettingsWindowFactory.h"
+#include "KorvaneMacApp/Uploads/IncomingFiles.h"
 #include "UI/CommandRouting.h"
 
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -38,6 +41,9 @@ public:
     void showMainWindow();
     // Links and files from the command line or a second launch.
     void openURLs(const QList<QUrl>& urls);
+    // Files chosen in the file manager's "Upload with Korvane" or "Ask Tobrin about photos"
+    // entries; before launch has finished they wait for it.
+    void receiveFiles(IncomingFiles::Destination destination, const QList<QUrl>& files);
     // A second launch with nothing to open: the main window again.
     void reopen() { showMainWindow(); }
     // Every way of quitting comes here.
@@ -69,6 +75,7 @@ private:
     QPointer<QMenuBar> menuBar_;
     QPointer<QMessageBox> about_;
     OpenedItems opened_;
+    std::vector<std::pair<IncomingFiles::Destination, QList<QUrl>>> receivedEarly_;
     QuitRequests quit_;
     Task<void> launch_;
 };

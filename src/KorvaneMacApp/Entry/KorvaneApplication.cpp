@@ -22,11 +22,34 @@ namespace korvane::KorvaneApplication {
 
 namespace {
 
-QList<QUrl> urlsOf(const Desktop::InstanceRequest& request) {
-    QList<QUrl> urls;
-    for (const std::string& url : request.urls)
-        urls.append(QUrl(QString::fromStdString(url)));
-    return urls;
+// A launch's request, this launch's own or a later one's: links and files opened with the
+// application go the way of opened items; files chosen in the file manager's entries go to
+// their destination (where an unusable choice is answered with a warning), any link among them
+// the way of opened items. A request without anything to open shows the main window again when
+// `reopen`.
+void hand(AppDelegate& delegate, const Desktop::InstanceRequest& request, bool reopen) {
+    using Destination = Desktop::InstanceRequest::Destination;
+    QList<QUrl> all;
+    QList<QUrl> links;
+    QList<QUrl> files;
+    for (const std::string& text : request.urls) {
+        const QUrl url(QString::fromStdString(text));
+        all.append(url);
+        (url.isLocalFile() ? files : links).append(url);
+    }
+    if (request.destination == Destination::open) {
+        if (!all.isEmpty())
+            delegate.openURLs(all);
+        else if (reopen)
+            delegate.reopen();
+        return;
+    }
+    delegate.receiveFiles(request.destination == Destination::askTobrin
+                              ? IncomingFiles::Destination::askTobrin
+                              : IncomingFiles::Destination::upload,
+                          files);
+    if (!links.isEmpty())
+        delegate.openURLs(links);
 }
 
 // SIGTERM and SIGINT become quit requests on the event loop: the handler only writes a byte.
@@ -83,16 +106,8 @@ int main(int argc, char** argv) {
         AppDelegate delegate(AppController::make({}));
         CommandRouting::setApplicationResponder(&delegate);
 
-        std::unique_ptr<Desktop::SingleInstance> instance =
-            Desktop::SingleInstance::listen([&delegate](Desktop::InstanceRequest forwarded) {
-                // Only uploads are a destination of files here so far; a request for the
-                // assistant still shows the main window.
-                if (forwarded.urls.empty() ||
-                    forwarded.destination != Desktop::InstanceRequest::Destination::upload)
-                    delegate.reopen();
-                else
-                    delegate.openURLs(urlsOf(forwarded));
-            });
+        std::unique_ptr<Desktop::SingleInstance> instance = Desktop::SingleInstance::listen(
+            [&delegate](Desktop::InstanceRequest forwarded) { hand(delegate, forwarded, true); });
         // Another launch took the socket between our attempt to reach it and our own listening.
         if (!instance && Desktop::SingleInstance::forward(request))
             return 0;
@@ -106,8 +121,7 @@ int main(int argc, char** argv) {
                          });
 
         delegate.willFinishLaunching();
-        if (request.destination == Desktop::InstanceRequest::Destination::upload)
-            delegate.openURLs(urlsOf(request));
+        hand(delegate, request, false);
         QTimer::singleShot(0, &application, [&delegate] { delegate.didFinishLaunching(); });
 
         exitCode = QApplication::exec();

@@ -1,43 +1,35 @@
 #include "KorvaneMacApp/Entry/SettingsWindowFactory.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/App/MacRuntime.h"
+#include "KorvaneMacApp/App/RuntimeTransfers.h"
+#include "KorvaneMacApp/Settings/SettingsWindowController.h"
+#include "KorvaneMacApp/Settings/UpdateController.h"
+#include "KorvaneMacApp/Settings/UploadsSettingsPane.h"
 
 namespace korvane {
 
 namespace {
 
-// TEMPORARY: a labelled window in place of the settings window until its panes are built here.
-class PlaceholderSettingsWindow final : public SettingsWindow {
+class ControllerSettingsWindow final : public SettingsWindow {
 public:
-    PlaceholderSettingsWindow() {
-        window_.setObjectName(QStringLiteral("KorvaneSettingsWindow"));
-        window_.setWindowTitle(QStringLiteral("Settings"));
-        window_.resize(560, 360);
-        auto* layout = new QVBoxLayout(&window_);
-        label_ = new QLabel(&window_);
-        label_->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label_);
-        selectTab(0);
-    }
+    explicit ControllerSettingsWindow(std::shared_ptr<AppController> app)
+        : controller_(std::move(app), UpdateController::shared()) {}
 
-    QWidget* window() override { return &window_; }
-    void selectTab(int index) override {
-        label_->setText(index == 1 ? QStringLiteral("Settings (placeholder): Uploads")
-                                   : QStringLiteral("Settings (placeholder)"));
-    }
+    QWidget* window() override { return controller_.window(); }
+    void selectTab(int index) override { controller_.selectTab(index); }
 
 private:
-    QWidget window_;
-    QLabel* label_ = nullptr;
+    SettingsWindowController controller_;
 };
 
 } // namespace
 
 std::unique_ptr<SettingsWindow> makeSettingsWindow(std::shared_ptr<AppController> app) {
-    (void)app;
-    return std::make_unique<PlaceholderSettingsWindow>();
+    // The uploads tab shows and changes the run's own transfer model.
+    UploadsSettingsPane::setSourceLookup(
+        [](const MacRuntime& runtime) { return runtime.transfers()->uploads(); });
+    return std::make_unique<ControllerSettingsWindow>(std::move(app));
 }
 
 } // namespace korvane

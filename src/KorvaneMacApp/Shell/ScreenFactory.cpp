@@ -1,13 +1,12 @@
 #include "KorvaneMacApp/Shell/ScreenFactory.h"
 
 #include "KorvaneMacApp/App/MacRuntime.h"
+#include "KorvaneMacApp/App/RunThumbnails.h"
 #include "KorvaneMacApp/App/RuntimeTransfers.h"
 #include "KorvaneMacApp/Kit/Brand.h"
-#include "KorvaneMacApp/Kit/UploadThumbnails.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
 #include "KorvaneMacApp/SignInScreen/SignInViewController.h"
-#include "KorvaneMacApp/Uploads/TransfersModel.h"
 #include "KorvaneMacApp/UploadsScreen/UploadViewController.h"
 #include "UI/SystemColor.h"
 
@@ -67,26 +66,14 @@ QWidget* makeVideosScreen(const std::shared_ptr<AppController>&, const std::shar
 QWidget* makeSpotsScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::spots);
 }
-namespace {
-
-// Where the thumbnails find an upload item's file: the run's transfer model, while it lasts.
-Async<std::optional<std::string>> uploadItemPath(std::weak_ptr<TransfersModel> weak, std::string itemID) {
-    if (std::shared_ptr<TransfersModel> model = weak.lock())
-        co_return co_await model->localPath(std::move(itemID));
-    co_return std::nullopt;
-}
-
-} // namespace
 
 QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
                           const std::shared_ptr<MacRuntime>& runtime) {
     std::shared_ptr<UploadsSource> uploads = runtime->transfers()->uploads();
     if (!uploads)
         return placeholder(SidebarItem::upload);
-    std::weak_ptr<TransfersModel> model = std::dynamic_pointer_cast<TransfersModel>(uploads);
-    auto thumbnails = UploadThumbnails::shared(
-        *runtime->hooks(), [model](std::string itemID) { return uploadItemPath(model, std::move(itemID)); });
-    return new UploadViewController(uploads, UploadShell::make(app, runtime, uploads), thumbnails);
+    return new UploadViewController(uploads, UploadShell::make(app, runtime, uploads),
+                                    runUploadThumbnails(*runtime));
 }
 QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::localPhotos);

@@ -139,7 +139,7 @@ struct ProgramTest : ::testing::Test {
         return status;
     }
 
-    // The titles of the windows shown on the display, one for each (xdotool's search misses
+    // The titles of the application windows shown on the display, one for each (xdotool's search misses
     // dialogs on a display without a window manager; xwininfo lists every top-level window).
     std::vector<std::string> windowTitles() {
         std::vector<std::string> titles;
@@ -157,8 +157,11 @@ struct ProgramTest : ::testing::Test {
             if (!std::regex_search(line, match, child) || std::stoi(match[3]) <= 1 ||
                 std::stoi(match[4]) <= 1)
                 continue;
-            if (runCommand({"xwininfo", "-id", match[1]}).output.find("Map State: IsViewable") !=
-                std::string::npos)
+            // Windows that bypass the window manager (the upload island, menus) are no
+            // application windows.
+            const std::string info = runCommand({"xwininfo", "-id", match[1]}).output;
+            if (info.find("Map State: IsViewable") != std::string::npos &&
+                info.find("Override Redirect State: yes") == std::string::npos)
                 titles.emplace_back(match[1], match[2]);
         }
         return titles;
@@ -296,6 +299,86 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkAndFileToTheFirst) {
     press("Tab");
     press("space");
     EXPECT_EQ(waitForExit(first), 0) << readIfAny(folder / "korvane-0.log");
+}
+
+// The file manager's entries start a second launch with "--ask-tobrin" or "--upload" and the
+// chosen files; the running instance answers.
+TEST_F(ProgramTest, AskingTobrinAboutAFolderAndAPDFWarnsAndHandsNothingOn) {
+    signIn();
+    std::filesystem::create_directories(folder / "pictures");
+    korvane::testing::writeText(folder / "notes.pdf", "%PDF-1.4\n");
+    ChildProcess& first = launch();
+    ASSERT_TRUE(waitForTitle("Tobrin")) << readIfAny(folder / "korvane-0.log");
+
+    ChildProcess& second = launch({"--ask-tobrin", folder / "pictures", folder / "notes.pdf"});
+    EXPECT_EQ(waitForExit(second), 0) << readIfAny(folder / "korvane-1.log");
+    // The warning box of the running instance, its text kept in the log.
+    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string log = readIfAny(folder / ".korvane/logs/desktop.1.log");
+            return log.find("files.refused") != std::string::npos &&
+                   log.find("Choose a photo to ask Tobrin about.") != std::string::npos;
+        },
+        10s));
+    for (const auto& [id, title] : shownWindows())
+        if (!title.starts_with("Tobrin"))
+            EXPECT_FALSE(screenshot("korvane-ask-tobrin-warning", id).isNull());
+    press("Return");
+    ASSERT_TRUE(waitForWindowCount(1));
+    EXPECT_TRUE(waitForTitle("Tobrin"));
+    EXPECT_FALSE(graphQLAsked("DesktopUploadPreflight"));
+    EXPECT_FALSE(first.exited());
+}
+
+TEST_F(ProgramTest, AFolderForTheUploadsDuringStartUpArrivesOnceSignedIn) {
+    std::filesystem::create_directories(folder / "pictures");
+    korvane::testing::makeHalvesJPEG(folder / "pictures", "beach.jpg", 64, 48);
+    ChildProcess& first = launch();
+    // As soon as the first one listens, still starting and signed out.
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(folder / "run/korvane-desktop.socket"); }, 20s));
+    ChildProcess& second = launch({"--upload", folder / "pictures"});
+    EXPECT_EQ(waitForExit(second), 0) << readIfAny(folder / "korvane-1.log");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
+                   std::string::npos;
+        },
+        20s));
+    ASSERT_TRUE(waitForTitle("Korvane")) << ::testing::PrintToString(windowTitles());
+    EXPECT_FALSE(graphQLAsked("DesktopUploadPreflight")) << "uploaded while signed out";
+
+    // Signing in with the command-line tool's shared file: the folder goes to the uploads.
+    signIn();
+    EXPECT_TRUE(waitForTitle("Upload", 30s)) << ::testing::PrintToString(windowTitles());
+    EXPECT_TRUE(waitUntil([&] { return graphQLAsked("DesktopUploadPreflight"); }, 20s))
+        << "the folder never reached the uploads";
+    EXPECT_FALSE(first.exited());
+}
+
+TEST_F(ProgramTest, MoreThanFiveThousandFilesAreRefusedWithANotice) {
+    signIn();
+    std::filesystem::create_directories(folder / "pictures");
+    ChildProcess& first = launch();
+    ASSERT_TRUE(waitForTitle("Tobrin")) << readIfAny(folder / "korvane-0.log");
+
+    std::vector<std::string> arguments{"--upload"};
+    for (int n = 0; n < 5001; ++n)
+        arguments.push_back("photo-" + std::to_string(n) + ".jpg");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "pictures");
+    ChildProcess& second = launch(arguments);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(waitForExit(second), 0) << readIfAny(folder / "korvane-1.log");
+    // The uploads, with the refusal shown over them; nothing was sent.
+    EXPECT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForWindowCount(2)) << "no notice: " << ::testing::PrintToString(windowTitles());
+    for (const auto& [id, title] : shownWindows())
+        if (!title.starts_with("Upload"))
+            EXPECT_FALSE(screenshot("korvane-too-many-items", id).isNull());
+    EXPECT_FALSE(graphQLAsked("DesktopUploadPreflight"));
+    EXPECT_FALSE(first.exited());
 }
 
 } // namespace
