@@ -1,11 +1,8 @@
 #include "KorvaneMacApp/Entry/SettingsWindowFactory.h"
 
 #include "KorvaneMacApp/App/AppController.h"
-#include "KorvaneMacApp/App/MacRuntime.h"
-#include "KorvaneMacApp/App/RuntimeTransfers.h"
 #include "KorvaneMacApp/Settings/SettingsWindowController.h"
 #include "KorvaneMacApp/Settings/UpdateController.h"
-#include "KorvaneMacApp/Settings/UploadsSettingsPane.h"
 
 namespace korvane {
 
@@ -26,9 +23,6 @@ private:
 } // namespace
 
 std::unique_ptr<SettingsWindow> makeSettingsWindow(std::shared_ptr<AppController> app) {
-    // The uploads tab shows and changes the run's own transfer model.
-    UploadsSettingsPane::setSourceLookup(
-        [](const MacRuntime& runtime) { return runtime.transfers()->uploads(); });
     return std::make_unique<ControllerSettingsWindow>(std::move(app));
 }
 
