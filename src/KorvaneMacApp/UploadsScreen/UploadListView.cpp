@@ -715,6 +715,31 @@ QString UploadListView::reuseIdentifier(int row) const {
     return identifierOf(entries_[static_cast<std::size_t>(row)]);
 }
 
+// What a row's cell says as an accessibility element, for readers that reach the row while it
+// has no live cell; a divider says nothing.
+QString UploadListView::accessibleText(int row) const {
+    if (row < 0 || row >= numberOfRows())
+        return {};
+    return std::visit(
+        [](const auto& entry) -> QString {
+            using T = std::decay_t<decltype(entry)>;
+            if constexpr (std::is_same_v<T, RowEntry>)
+                return qs(UploadPresenter::Page::rowLabel(entry));
+            else if constexpr (std::is_same_v<T, EarlierEntry>)
+                return qs(UploadPresenter::Page::earlierLabel(entry.presentation));
+            else if constexpr (std::is_same_v<T, Heading> || std::is_same_v<T, Toggle> ||
+                               std::is_same_v<T, Day>)
+                return qs(entry.title);
+            else if constexpr (std::is_same_v<T, Cause>)
+                return qs(entry.group.title);
+            else if constexpr (std::is_same_v<T, Note> || std::is_same_v<T, Empty>)
+                return qs(entry.text);
+            else
+                return {};
+        },
+        entries_[static_cast<std::size_t>(row)]);
+}
+
 QWidget* UploadListView::makeCell(const QString& identifier) {
     UploadEntryCell* cell = nullptr;
     if (identifier == "upload-file")

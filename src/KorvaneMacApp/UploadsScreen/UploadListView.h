@@ -99,6 +99,7 @@ private:
     void clicked(int row) override;
     void contextMenuRequested(int row, QPoint global) override;
     void scrolled() override;
+    QString accessibleText(int row) const override;
 
     void wire(UploadEntryCell* cell);
     void applySelection(const std::optional<std::string>& key);
