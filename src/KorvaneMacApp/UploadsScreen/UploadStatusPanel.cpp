@@ -13,12 +13,15 @@
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -164,6 +167,51 @@ QWidget* countView(const std::string& word, bool warning, Label*& figure, QWidge
 
 } // namespace
 
+// ---- UploadDetailLink
+
+namespace {
+Font detailLinkFont() {
+    return Brand::font(13, FontWeight::medium());
+}
+} // namespace
+
+UploadDetailLink::UploadDetailLink(QWidget* parent)
+    : QAbstractButton(parent) {
+    setObjectName("UploadDetailLink");
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    // The link never gives up room: the detail before it is what truncates.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void UploadDetailLink::setTitle(const std::string& title) {
+    if (title == title_)
+        return;
+    title_ = title;
+    setText(QString::fromStdString(title));
+    setAccessibleName(QString::fromStdString(title));
+    updateGeometry();
+    update();
+}
+
+QSize UploadDetailLink::sizeHint() const {
+    const QFontMetricsF metrics(detailLinkFont().qfont());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(title_)))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void UploadDetailLink::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFont font = detailLinkFont().qfont();
+    painter.setFont(font);
+    painter.setPen(UploadStyle::accent().resolve(this));
+    const QFontMetricsF metrics(font);
+    painter.drawText(QPointF(0, (height() - metrics.height()) / 2 + metrics.ascent()),
+                     QString::fromStdString(title_));
+}
+
+// ---- UploadStatusPanel
+
 UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     : UploadCardView(parent) {
     setObjectName("UploadStatusPanel");
@@ -210,7 +258,17 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     texts->addLayout(headlineRow);
     detail_ = label(Brand::tabularFont(13, FontWeight::regular()), Brand::textSecondary(), textColumn_);
     detail_->setMaximumNumberOfLines(1);
-    texts->addWidget(detail_);
+    auto* detailRow = new QHBoxLayout;
+    detailRow->setSpacing(4);
+    detailRow->addWidget(detail_, 1);
+    detailLink_ = new UploadDetailLink(textColumn_);
+    detailLink_->hide();
+    QObject::connect(detailLink_, &QAbstractButton::clicked, this, [this] {
+        if (presentation_ && presentation_->detailLink)
+            onAction(*presentation_->detailLink);
+    });
+    detailRow->addWidget(detailLink_, 0, Qt::AlignTop);
+    texts->addLayout(detailRow);
     textColumn_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(textColumn_, 1);
 
@@ -234,13 +292,14 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
             return;
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        overflowMenu_ = menu;
         auto* item = menu->addAction(QString::fromStdString(presentation_->quiet->label));
         item->setEnabled(!presentation_->quiet->disabled);
         QObject::connect(item, &QAction::triggered, this, [this] {
             if (presentation_ && presentation_->quiet)
                 onAction(*presentation_->quiet);
         });
-        menu->popup(overflow_->mapToGlobal(QPoint(0, overflow_->height() + 4)));
+        menu->popup(overflowMenuPosition());
     });
     column->addLayout(top);
 
@@ -322,6 +381,9 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
     detailsButton_->setVisible(presentation.details.has_value());
     detail_->setText(presentation.detail);
     detail_->setToolTip(QString::fromStdString(presentation.spokenDetail()));
+    if (presentation.detailLink)
+        detailLink_->setTitle(presentation.detailLink->label);
+    detailLink_->setVisible(presentation.detailLink.has_value());
 
     const auto label = [](const std::optional<UploadPresenter::Presentation>& p) {
         return p && p->quiet ? std::optional<std::string>(p->quiet->label) : std::nullopt;
@@ -384,6 +446,10 @@ void UploadStatusPanel::showFold() {
     }
     quiet_->setVisible(!fold_.folded());
     overflow_->setVisible(fold_.folded());
+}
+
+QPoint UploadStatusPanel::overflowMenuPosition() const {
+    return overflow_->mapToGlobal(QPoint(0, overflow_->height() + 4));
 }
 
 double UploadStatusPanel::textColumnWidth() const {

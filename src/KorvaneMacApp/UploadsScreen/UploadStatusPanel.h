@@ -4,6 +4,9 @@
 #include "KorvaneMacApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +54,21 @@ private:
     std::unique_ptr<KeyedAnimations> animations_;
 };
 
+// The link after the panel's detail line: its action's label in the accent colour, no bezel.
+class UploadDetailLink : public QAbstractButton {
+public:
+    explicit UploadDetailLink(QWidget* parent = nullptr);
+    void setTitle(const std::string& title);
+    const std::string& title() const { return title_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string title_;
+};
+
 // The status card at the top of the page: glyph, eyebrow, headline with its details button, one
 // line of detail, the quiet and primary buttons, the bar and the three counts.
 class UploadStatusPanel : public UploadCardView {
@@ -71,6 +89,13 @@ public:
     PillButton* quietButton() const { return quiet_; }
     PillButton* overflowButton() const { return overflow_; }
     QAbstractButton* detailsButton() const { return detailsButton_; }
+    UploadDetailLink* detailLink() const { return detailLink_; }
+    Label* detail() const { return detail_; }
+    // Where the overflow menu opens, in global coordinates: 4 points below the button's left
+    // edge, so that no item sits under the pointer.
+    QPoint overflowMenuPosition() const;
+    // The overflow button's menu while it is open.
+    QMenu* overflowMenu() const { return overflowMenu_; }
     Label* headline() const { return headline_; }
     QWidget* counts() const { return counts_; }
     UploadBarView* bar() const { return bar_; }
@@ -97,6 +122,8 @@ private:
     Label* headline_;
     QAbstractButton* detailsButton_;
     Label* detail_;
+    UploadDetailLink* detailLink_;
+    QPointer<QMenu> overflowMenu_;
     QWidget* textColumn_;
     PillButton* quiet_;
     PillButton* overflow_;
