@@ -134,7 +134,8 @@ void drawDisclosure(QPainter& painter, const QPointF& centre, bool expanded, con
 
 class UploadFileCell final : public UploadEntryCell {
 public:
-    UploadFileCell() {
+    UploadFileCell()
+        : animations_(this) {
         setObjectName("upload-file");
         action_ =
             new PillButton("", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small, this);
@@ -166,6 +167,7 @@ public:
             return;
         ++configurations_;
         const bool sameItem = entry_ && entry_->item.id == row->item.id;
+        animateBar(sameItem ? barValue(*entry_) : std::nullopt, barValue(*row));
         entry_ = *row;
         if (!sameItem)
             showThumbnail();
@@ -270,7 +272,7 @@ protected:
             QPainterPath trackPath;
             trackPath.addRoundedRect(track, 2, 2);
             painter.fillPath(trackPath, UploadStyle::track().resolve(this));
-            const double value = std::clamp(row.status.progress.value_or(0), 0, 100) / 100.0;
+            const double value = animations_.presentation("fill", barValue(row).value_or(0));
             QPainterPath fill;
             fill.addRoundedRect(QRectF(track.x(), track.y(), track.width() * value, track.height()), 2, 2);
             painter.fillPath(fill, UploadStyle::accent().resolve(this));
@@ -323,7 +325,34 @@ private:
               });
     }
 
+    // The row bar's fill, 0 to 1; none when the row shows no bar.
+    static std::optional<double> barValue(const RowEntry& row) {
+        if (row.status.icon != RowIcon::bar)
+            return std::nullopt;
+        return std::clamp(row.status.progress.value_or(0), 0, 100) / 100.0;
+    }
+    // A bar that moves on for the same file eases there; a cell reused for another file, reduced
+    // motion or a cell out of any window shows the value at once.
+    void animateBar(std::optional<double> before, std::optional<double> after) {
+        if (!before || !after || AccessibilitySettings::reduceMotion() || !isInWindow(this)) {
+            animations_.remove("fill");
+            return;
+        }
+        if (*before == *after)
+            return;
+        animations_.add("fill", {.keyPath = "bounds.size.width",
+                                 .from = {animations_.presentation("fill", *before)},
+                                 .to = {*after},
+                                 .duration = 0.3,
+                                 .curve = TimingCurve::easeInEaseOut()});
+    }
+
+public:
+    const KeyedAnimations* animations() const override { return &animations_; }
+
+private:
     std::optional<RowEntry> entry_;
+    KeyedAnimations animations_;
     PillButton* action_;
     PillButton* more_;
     bool hovering_ = false;

@@ -27,8 +27,20 @@ namespace korvane {
 
 // ---- UploadBarView
 
+namespace {
+// The fill's end as a fraction of the bar: the clamped value, none without a fill of that kind.
+std::optional<double> fillFraction(const UploadPresenter::Bar& bar) {
+    using M = UploadPresenter::Bar::Mode;
+    if (bar.mode != M::value && bar.mode != M::muted)
+        return std::nullopt;
+    return std::clamp(bar.value, 0, 100) / 100.0;
+}
+} // namespace
+
 UploadBarView::UploadBarView(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , animations_(std::make_unique<KeyedAnimations>(this)) {
+    animations_->onFrame = [this] { update(); };
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Accessibility::setTraits(this, {.role = QAccessible::ProgressBar,
@@ -41,14 +53,71 @@ UploadBarView::UploadBarView(QWidget* parent)
                                     }});
 }
 
+UploadBarView::~UploadBarView() = default;
+
 void UploadBarView::apply(const UploadPresenter::Bar& bar, bool shimmer) {
     if (bar == bar_ && shimmer == shimmer_)
         return;
+    const auto previousFill = fillFraction(bar_);
     bar_ = bar;
     shimmer_ = shimmer;
     setToolTip(bar.title ? QString::fromStdString(*bar.title) : QString());
     Accessibility::setElement(this, bar.mode != UploadPresenter::Bar::Mode::none);
+    updateMotion(previousFill);
     update();
+}
+
+void UploadBarView::updateMotion(std::optional<double> previousFill) {
+    using M = UploadPresenter::Bar::Mode;
+    const bool moves = !AccessibilitySettings::reduceMotion() && isInWindow(this);
+    // Running animations are kept, not restarted, so that renders ten times a second leave them be.
+    if (moves && bar_.mode == M::indeterminate) {
+        if (!animations_->contains("slide")) {
+            // In fractions of the bar's width, so that a resize keeps the motion in proportion.
+            animations_->add("slide", {.keyPath = "transform.translation.x",
+                                       .from = {-0.3},
+                                       .to = {1.0},
+                                       .duration = 1.4,
+                                       .curve = TimingCurve::easeInEaseOut(),
+                                       .repeatCount = Animation::repeatsForever});
+        }
+    } else {
+        animations_->remove("slide");
+    }
+    if (moves && shimmer_ && bar_.mode != M::none) {
+        if (!animations_->contains("shimmer")) {
+            // In fractions of the fill's width: the sheen, 0.4 of it wide, crosses it whole.
+            animations_->add("shimmer", {.keyPath = "transform.translation.x",
+                                         .from = {0},
+                                         .to = {1.4},
+                                         .duration = 2.4,
+                                         .curve = TimingCurve::easeInEaseOut(),
+                                         .repeatCount = Animation::repeatsForever});
+        }
+    } else {
+        animations_->remove("shimmer");
+    }
+    const auto fill = fillFraction(bar_);
+    if (moves && fill && previousFill && *previousFill != *fill) {
+        // From where the fill shows now, so that a change during a change goes on smoothly.
+        const double shown = animations_->presentation("fill", *previousFill);
+        animations_->add("fill", {.keyPath = "bounds.size.width",
+                                  .from = {shown},
+                                  .to = {*fill},
+                                  .duration = 0.3,
+                                  .curve = TimingCurve::easeInEaseOut()});
+    } else if (!moves || !fill) {
+        animations_->remove("fill");
+    }
+}
+
+bool UploadBarView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Motion starts once the bar is in a window and stops when it leaves.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+        event->type() == QEvent::ParentChange)
+        updateMotion(std::nullopt);
+    return handled;
 }
 
 void UploadBarView::paintEvent(QPaintEvent*) {
@@ -68,15 +137,27 @@ void UploadBarView::paintEvent(QPaintEvent*) {
     QRectF fill;
     if (bar_.mode == M::indeterminate) {
         // Still with reduce motion: the segment stands at the start.
-        fill = QRectF(0, 0, 0.3 * w, h);
+        fill = QRectF(animations_->presentation("slide", 0) * w, 0, 0.3 * w, h);
     } else {
-        fillEnd = w * value;
+        fillEnd = w * animations_->presentation("fill", value);
         fill = QRectF(0, 0, fillEnd, h);
     }
     QPainterPath fillPath;
     fillPath.addRoundedRect(fill, 3, 3);
     painter.fillPath(fillPath,
                      (bar_.mode == M::muted ? UploadStyle::track() : UploadStyle::accent()).resolve(this));
+    if (const auto sweep = animations_->presentation("shimmer")) {
+        const double sheen = 0.4 * fill.width();
+        const double x = fill.left() - sheen + (*sweep)[0] * fill.width();
+        QLinearGradient gradient(x, 0, x + sheen, 0);
+        gradient.setColorAt(0, QColor(255, 255, 255, 0));
+        gradient.setColorAt(0.5, QColor(255, 255, 255, 89));
+        gradient.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.save();
+        painter.setClipPath(fillPath, Qt::IntersectClip);
+        painter.fillRect(QRectF(x, 0, sheen, h), gradient);
+        painter.restore();
+    }
     if (bar_.mode == M::value || bar_.mode == M::muted) {
         const double tail = std::min(w * std::min(bar_.tail, 100) / 100.0, w - fillEnd);
         if (tail > 0)

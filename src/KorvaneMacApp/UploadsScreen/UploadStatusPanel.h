@@ -23,19 +23,28 @@ class PillButton;
 
 // The page's progress bar: a filled value with an optional warning tail, a still or sliding
 // indeterminate segment, or a muted fill.
+// Motion follows the desktop's reduce-motion setting and runs only while the bar is in a window:
+// "slide" moves the indeterminate segment, "shimmer" sweeps a sheen over the fill while the upload
+// finishes, "fill" eases a change of value.
 class UploadBarView : public QWidget {
 public:
     explicit UploadBarView(QWidget* parent = nullptr);
+    ~UploadBarView() override;
     void apply(const UploadPresenter::Bar& bar, bool shimmer);
     const UploadPresenter::Bar& bar() const { return bar_; }
     QSize sizeHint() const override { return {0, 6}; }
+    const KeyedAnimations& animations() const { return *animations_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void updateMotion(std::optional<double> previousFill);
+
     UploadPresenter::Bar bar_;
     bool shimmer_ = false;
+    std::unique_ptr<KeyedAnimations> animations_;
 };
 
 // The spinning arrows of the panel's tile while something is under way.
