@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
+#include "KorvaneMacApp/Kit/BitmapImage.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/PillButton.h"
 #include "KorvaneMacApp/Kit/UploadThumbnails.h"
@@ -31,15 +32,6 @@ using UploadPresenter::StatusTone;
 using UploadScreenRules::GroupPart;
 
 namespace {
-
-// The thumbnail's pixels as Qt draws them; the image refers to the bitmap, kept beside it.
-QImage imageOf(const Bitmap& bitmap) {
-    const auto format = bitmap.layout == Bitmap::Layout::bgraPremultiplied
-                            ? QImage::Format_ARGB32_Premultiplied
-                        : bitmap.layout == Bitmap::Layout::rgba ? QImage::Format_RGBA8888
-                                                                : QImage::Format_RGB888;
-    return QImage(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.bytesPerRow(), format);
-}
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -310,7 +302,7 @@ private:
         const auto id = entry_->item.id;
         if (auto cached = thumbnails->cachedImage(id)) {
             bitmap_ = cached;
-            picture_ = imageOf(*cached);
+            picture_ = imageOfBitmap(*cached);
             return;
         }
         loading_ = id;
@@ -320,7 +312,7 @@ private:
                   if (!weak || !image || weak->loading_ != id || !weak->entry_ || weak->entry_->item.id != id)
                       co_return;
                   weak->bitmap_ = image;
-                  weak->picture_ = imageOf(*image);
+                  weak->picture_ = imageOfBitmap(*image);
                   weak->update();
               });
     }
