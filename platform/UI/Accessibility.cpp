@@ -120,4 +120,26 @@ bool Accessibility::isElement(const QWidget* widget) {
     return !t || t->element;
 }
 
+namespace {
+std::function<void(QAccessibleEvent&)>& eventSink() {
+    static std::function<void(QAccessibleEvent&)> sink;
+    return sink;
+}
+} // namespace
+
+bool Accessibility::reporting() {
+    return eventSink() || QAccessible::isActive();
+}
+
+void Accessibility::report(QAccessibleEvent& event) {
+    if (eventSink())
+        eventSink()(event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::setEventSink(std::function<void(QAccessibleEvent&)> sink) {
+    eventSink() = std::move(sink);
+}
+
 } // namespace korvane

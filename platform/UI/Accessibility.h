@@ -29,6 +29,13 @@ public:
     static const AccessibilityTraits* traits(const QWidget* widget);
     static void setElement(QWidget* widget, bool element);
     static bool isElement(const QWidget* widget);
+
+    // Whether changes are worth reporting: a client listens, or a sink takes them.
+    static bool reporting();
+    // Tells clients of a change (focus, selection, a table's rows). Events go to the sink when
+    // one is set (tests read them there; the offscreen platform has no clients), else to Qt.
+    static void report(QAccessibleEvent& event);
+    static void setEventSink(std::function<void(QAccessibleEvent&)> sink);
 };
 
 } // namespace korvane

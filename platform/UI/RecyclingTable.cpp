@@ -1,5 +1,7 @@
 #include "UI/RecyclingTable.h"
 
+#include "UI/Accessibility.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
@@ -7,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -14,11 +17,163 @@ namespace korvane {
 
 namespace {
 
-// Assistive technology sees a table of one column whose rows are the live cells.
-class TableAccessible : public QAccessibleWidget {
+// One row of the table as assistive technology sees it, whether or not the row has a live
+// cell; its name is the row's accessible text, read when asked so that it follows the data.
+class CellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    explicit TableAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Table) {}
+    CellAccessible(RecyclingTable* table, int row)
+        : table_(table)
+        , row_(row) {}
+
+    bool isValid() const override { return table_ && row_ < table_->numberOfRows(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return table_ ? table_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(table_); }
+    // The live cell's own controls (its buttons) are reached through it.
+    QAccessibleInterface* child(int index) const override {
+        auto* cell = liveCell();
+        return index == 0 && cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+    }
+    int childCount() const override { return liveCell() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        auto* cell = liveCell();
+        return cell && child && child->object() == cell ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? table_->accessibleTextOfRow(row_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const auto rect = table_->rectOfRow(row_).translated(0, -table_->scrollOffset());
+        return QRect(table_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = isSelected();
+        state.focused = state.selected && table_->hasFocus();
+        state.invisible = !table_->visibleRect().intersects(table_->rectOfRow(row_));
+        state.offscreen = state.invisible;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                       : nullptr;
+    }
+
+    bool isSelected() const override { return table_ && table_->selectedRow() == row_; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    QWidget* liveCell() const {
+        if (!table_)
+            return nullptr;
+        const auto found = table_->liveCells().find(row_);
+        return found == table_->liveCells().end() ? nullptr : found->second;
+    }
+
+    QPointer<RecyclingTable> table_;
+    int row_;
+};
+
+// Assistive technology sees a table of one column with a cell per row. Cells are made when
+// first asked for and keep their identity (a screen reader holds on to them) until the table's
+// interface goes.
+class TableAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit TableAccessible(RecyclingTable* table)
+        : QAccessibleWidget(table, QAccessible::Table) {}
+    ~TableAccessible() override {
+        for (const auto& [row, id] : cells_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return rowCount(); }
+    QAccessibleInterface* child(int index) const override { return cellAt(index, 0); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr)
+            return cell->table() == this ? cell->rowIndex() : -1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const auto point = recycling()->viewport()->mapFromGlobal(QPoint(x, y));
+        return cellAt(recycling()->rowAtPoint(point), 0);
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column != 0)
+            return nullptr;
+        if (const auto found = cells_.find(row); found != cells_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* cell = new CellAccessible(recycling(), row);
+        cells_[row] = QAccessible::registerAccessibleInterface(cell);
+        return cell;
+    }
+    int selectedCellCount() const override { return selectedRowCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        if (auto* cell = cellAt(recycling()->selectedRow(), 0))
+            return {cell};
+        return {};
+    }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int row) const override { return recycling()->accessibleTextOfRow(row); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return recycling()->selectedRow() >= 0 ? 1 : 0; }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return recycling()->numberOfRows(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override {
+        if (recycling()->selectedRow() >= 0)
+            return {recycling()->selectedRow()};
+        return {};
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return row >= 0 && recycling()->selectedRow() == row; }
+    bool selectRow(int row) override {
+        if (!recycling()->rowIsSelectable(row))
+            return false;
+        recycling()->selectRow(row);
+        return recycling()->selectedRow() == row;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override {
+        if (!isRowSelected(row))
+            return false;
+        recycling()->selectRow(-1);
+        return true;
+    }
+    bool unselectColumn(int) override { return false; }
+    // Cells stand for row indexes and read the data when asked, so a change of rows leaves
+    // nothing stale to drop.
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+private:
+    RecyclingTable* recycling() const { return static_cast<RecyclingTable*>(widget()); }
+
+    mutable std::map<int, QAccessible::Id> cells_;
 };
 
 QAccessibleInterface* tableAccessibleFactory(const QString&, QObject* object) {
@@ -85,6 +240,10 @@ void RecyclingTable::reloadData() {
     updateScrollBar();
     layoutCells();
     viewport()->update();
+    if (Accessibility::reporting()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        Accessibility::report(event);
+    }
 }
 
 void RecyclingTable::noteHeightOfRowsChanged(const std::vector<int>& rows) {
@@ -243,8 +402,35 @@ void RecyclingTable::selectRow(int row) {
         return;
     selected_ = std::max(-1, row);
     viewport()->update();
+    reportSelection();
     if (source_)
         source_->selectionDidChange();
+}
+
+bool RecyclingTable::rowIsSelectable(int row) const {
+    return source_ && row >= 0 && row < numberOfRows() && source_->shouldSelectRow(row);
+}
+
+QString RecyclingTable::accessibleTextOfRow(int row) const {
+    return source_ && row >= 0 && row < numberOfRows() ? source_->accessibleText(row) : QString();
+}
+
+void RecyclingTable::reportSelection() {
+    if (!Accessibility::reporting())
+        return;
+    auto* table = QAccessible::queryAccessibleInterface(this);
+    auto* cell = table && selected_ >= 0 ? table->tableInterface()->cellAt(selected_, 0) : nullptr;
+    if (!cell) {
+        QAccessibleEvent event(this, QAccessible::SelectionRemove);
+        Accessibility::report(event);
+        return;
+    }
+    QAccessibleEvent selection(cell, QAccessible::Selection);
+    Accessibility::report(selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(cell, QAccessible::Focus);
+        Accessibility::report(focus);
+    }
 }
 
 void RecyclingTable::paintEvent(QPaintEvent*) {
@@ -275,6 +461,13 @@ bool RecyclingTable::viewportEvent(QEvent* event) {
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void RecyclingTable::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // Qt reports the table taking focus; the reader goes on to the row that holds it.
+    if (selected_ >= 0)
+        reportSelection();
 }
 
 void RecyclingTable::resizeEvent(QResizeEvent* event) {

@@ -46,6 +46,11 @@ public:
         // A secondary click on a row (or -1 outside the rows), at a global position.
         virtual void contextMenuRequested(int row, QPoint global) { (void)row, (void)global; }
         virtual void scrolled() {}
+        // What assistive technology reads for the row, whether or not it has a live cell.
+        virtual QString accessibleText(int row) const {
+            (void)row;
+            return {};
+        }
     };
 
     explicit RecyclingTable(QWidget* parent = nullptr);
@@ -76,6 +81,8 @@ public:
     void scrollRowToVisible(int row);
 
     int selectedRow() const { return selected_; }
+    bool rowIsSelectable(int row) const;
+    QString accessibleTextOfRow(int row) const;
     // -1 deselects; tells the data source like a user's selection.
     void selectRow(int row);
 
@@ -89,6 +96,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void readHeights();
@@ -98,6 +106,7 @@ private:
     QWidget* dequeue(const QString& identifier);
     void placeCell(int row, QWidget* cell);
     void stepSelection(int step);
+    void reportSelection();
 
     DataSource* source_ = nullptr;
     std::vector<int> heights_;

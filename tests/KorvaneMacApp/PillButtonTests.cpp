@@ -3,9 +3,11 @@
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Kit/PillButton.h"
 #include "UI/ImageView.h"
+#include "UI/SymbolImage.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -217,4 +219,37 @@ TEST_F(Pills, APullDownChipKeepsItsFirstItemAsTitle) {
     chip.addItems({"Actions", "Retry all", "Clear"});
     chip.setCurrentIndex(2);
     EXPECT_EQ(chip.displayedTitle(), "Actions");
+}
+
+TEST_F(Pills, AChipDrawsItsImageBeforeItsTitleAndAloneWhenTheTitleIsEmpty) {
+    const auto symbol = SymbolImage::named("line.3.horizontal.decrease", 12);
+    ASSERT_TRUE(symbol);
+    // Dark ink pixels inside a rectangle of the chip as drawn.
+    const auto inked = [](ChipPopUpButton& chip, const QRectF& area) {
+        const QImage image = chip.grab().toImage();
+        int count = 0;
+        for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y)
+            for (int x = static_cast<int>(area.left()); x < static_cast<int>(area.right()); ++x)
+                count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return count;
+    };
+    for (const QString& title : {QString(), QString("Waiting")}) {
+        auto* chip = new ChipPopUpButton(true, &window);
+        chip->addItems({title, "All", "Waiting"});
+        const int plainWidth = chip->sizeHint().width();
+        chip->setImage(symbol);
+        showActive();
+        chip->show();
+        chip->resize(chip->sizeHint());
+        const QRectF image = chip->imageRect();
+        EXPECT_EQ(image.size(), symbol->size());
+        EXPECT_EQ(image.left(), 11) << "where the title would start";
+        EXPECT_GT(inked(*chip, image), 0) << title.toStdString();
+        EXPECT_NEAR(chip->sizeHint().width(), plainWidth + symbol->size().width() + (title.isEmpty() ? 0 : 4),
+                    1);
+        // The title moves after the image instead of under it.
+        const QRectF after(image.right() + 4, 0, chip->width() - 26 - image.right() - 4, chip->height());
+        EXPECT_EQ(inked(*chip, after) > 0, !title.isEmpty()) << title.toStdString();
+        delete chip;
+    }
 }

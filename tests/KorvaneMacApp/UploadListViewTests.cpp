@@ -1,6 +1,9 @@
 #include "KorvaneMacApp/UploadsScreen/UploadListView.h"
+#include "KorvaneTransfer/presentation/UploadPageTexts.h"
+#include "UI/Animation.h"
 #include "testing/transfer/TransferStates.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
@@ -187,4 +190,54 @@ TEST_F(UploadListViewTest, CurrentRowsOutOfViewAreReportedAndJumpingBringsThemTo
     const auto offset = list.table()->scrollOffset();
     list.jumpToCurrent();
     EXPECT_EQ(list.table()->scrollOffset(), offset);
+}
+
+TEST_F(UploadListViewTest, ReadersReachRowsOutOfViewByWhatTheirCellsWouldSay) {
+    auto entries = files(300, 250, 40);
+    entries.push_back(UploadEntries::Note{"note", "Files added later wait here."});
+    entries.push_back(UploadEntries::Divider{});
+    list.apply(entries, std::nullopt);
+    auto* table = QAccessible::queryAccessibleInterface(list.table())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 303);
+    EXPECT_EQ(list.table()->viewAtRow(251, false), nullptr) << "row 251 is out of view";
+    const auto name = [&](int row) { return table->cellAt(row, 0)->text(QAccessible::Name).toStdString(); };
+    EXPECT_EQ(name(251), UploadPresenter::Page::rowLabel(std::get<RowEntry>(entries[251])));
+    EXPECT_NE(name(251).find("40%"), std::string::npos);
+    EXPECT_EQ(name(0), "Uploading");
+    EXPECT_EQ(name(301), "Files added later wait here.");
+    EXPECT_EQ(name(302), "");
+
+    // A tick renames the row without a reload.
+    entries[251] = fileRow("p250", UploadItemStatus::uploading, 41);
+    list.apply(entries, std::nullopt);
+    EXPECT_NE(name(251).find("41%"), std::string::npos);
+}
+
+TEST_F(UploadListViewTest, ARowBarEasesToItsNewValueOnlyForTheSameFileAndWithMotion) {
+    AnimationClock::setManual(true);
+    for (bool reduce : {false, true}) {
+        AccessibilitySettings::setReduceMotion(reduce);
+        list.apply(files(20, 3, 10), std::nullopt);
+        auto* cell = static_cast<UploadEntryCell*>(list.table()->viewAtRow(4, false));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->animations(), nullptr);
+        list.apply(files(20, 3, 60), std::nullopt);
+        EXPECT_EQ(cell->animations()->contains("fill"), !reduce) << reduce;
+        AnimationClock::advance(0.15);
+        const double shown = cell->animations()->presentation("fill", 0.6);
+        EXPECT_EQ(shown > 0.1 && shown < 0.6, !reduce) << shown;
+        AnimationClock::advance(0.3);
+        EXPECT_FALSE(cell->animations()->contains("fill"));
+
+        // The same cell given another file's bar shows its value at once.
+        auto others = files(20, 3, 60);
+        others[4] = fileRow("other", UploadItemStatus::uploading, 90);
+        list.apply(others, std::nullopt);
+        auto* now = static_cast<UploadEntryCell*>(list.table()->viewAtRow(4, false));
+        ASSERT_NE(now, nullptr);
+        EXPECT_FALSE(now->animations()->contains("fill"));
+    }
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(false);
 }

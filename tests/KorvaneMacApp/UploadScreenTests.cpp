@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
@@ -411,6 +412,132 @@ TEST(UploadStatusPanel, TheSpinnerGlyphSpinsUnlessMotionIsReduced) {
     checking.glyph = UploadPresenter::Glyph::check;
     panel.apply(checking, false, {});
     EXPECT_FALSE(panel.spinner()->spinning());
+}
+
+TEST(UploadStatusPanel, TheBarSlidesShimmersAndEasesOnlyInAWindowAndWithMotion) {
+    using M = UploadPresenter::Bar::Mode;
+    AnimationClock::setManual(true);
+    struct Case {
+        bool reduce, inWindow;
+    };
+    for (const auto [reduce, inWindow] : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+        AccessibilitySettings::setReduceMotion(reduce);
+        QWidget window;
+        window.resize(400, 20);
+        UploadBarView bar(&window);
+        bar.setGeometry(0, 0, 400, 6);
+        if (inWindow)
+            window.show();
+        const bool moves = !reduce && inWindow;
+        const auto& animations = bar.animations();
+
+        bar.apply({.mode = M::indeterminate}, false);
+        EXPECT_EQ(animations.contains("slide"), moves) << reduce << inWindow;
+        const auto started = animations.addedAt("slide");
+        AnimationClock::advance(0.5);
+        bar.apply({.mode = M::indeterminate, .title = "Checking"}, false);
+        EXPECT_EQ(animations.addedAt("slide"), started) << "a running slide is kept, not restarted";
+
+        bar.apply({.mode = M::value, .value = 10}, true);
+        EXPECT_FALSE(animations.contains("slide"));
+        EXPECT_EQ(animations.contains("shimmer"), moves);
+        bar.apply({.mode = M::value, .value = 50}, true);
+        EXPECT_EQ(animations.contains("fill"), moves);
+        AnimationClock::advance(0.15);
+        const double shown = animations.presentation("fill", 0.5);
+        if (moves) {
+            EXPECT_GT(shown, 0.1);
+            EXPECT_LT(shown, 0.5) << "half way through the change";
+        } else {
+            EXPECT_EQ(shown, 0.5) << "the change jumps";
+        }
+        AnimationClock::advance(0.2);
+        AnimationClock::advance(0.01);
+        EXPECT_FALSE(animations.contains("fill"));
+        bar.apply({.mode = M::value, .value = 50}, false);
+        EXPECT_FALSE(animations.contains("shimmer"));
+        bar.apply({.mode = M::none}, true);
+        EXPECT_TRUE(animations.empty());
+    }
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(false);
+}
+
+TEST(UploadStatusPanel, TheBarStartsMovingWhenItsWindowShows) {
+    AnimationClock::setManual(true);
+    QWidget window;
+    UploadBarView bar(&window);
+    bar.apply({.mode = UploadPresenter::Bar::Mode::indeterminate}, false);
+    EXPECT_FALSE(bar.animations().contains("slide"));
+    window.show();
+    EXPECT_TRUE(bar.animations().contains("slide"));
+    window.hide();
+    EXPECT_FALSE(bar.animations().contains("slide"));
+    AnimationClock::setManual(false);
+}
+
+TEST(UploadStatusPanel, TheDetailLinkFollowsTheDetailAndRunsItsAction) {
+    UploadStatusPanel panel;
+    panel.resize(900, 146);
+    panel.show();
+    std::vector<UploadPresenter::ActionID> ran;
+    panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
+    UploadPresenter::Presentation page;
+    page.view = UploadPresenter::View::ready;
+    page.detail = std::string(400, 'x');
+    page.detailLink =
+        UploadPresenter::Action{.id = UploadPresenter::ActionID::manageStorage, .label = "Manage storage"};
+    panel.apply(page, false, {});
+    QApplication::processEvents();
+
+    auto* link = panel.detailLink();
+    ASSERT_TRUE(link->isVisibleTo(&panel));
+    EXPECT_EQ(link->title(), "Manage storage");
+    EXPECT_EQ(link->accessibleName(), "Manage storage");
+    EXPECT_EQ(panel.detail()->toolTip(), QString::fromStdString(page.detail + " Manage storage"));
+    // A long detail gives way to the link, which keeps its whole width 4 points after it.
+    EXPECT_GE(link->width(), link->sizeHint().width());
+    EXPECT_EQ(link->geometry().left(), panel.detail()->geometry().right() + 1 + 4);
+    EXPECT_LE(link->geometry().right(), panel.textColumnWidth());
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(ran, std::vector{UploadPresenter::ActionID::manageStorage});
+
+    page.detailLink.reset();
+    panel.apply(page, false, {});
+    EXPECT_FALSE(link->isVisibleTo(&panel));
+}
+
+TEST(UploadStatusPanel, TheOverflowMenuHangsFourPointsBelowItsButtonAndOffersTheQuietAction) {
+    UploadStatusPanel panel;
+    panel.resize(330, 146);
+    panel.move(40, 30);
+    panel.show();
+    std::vector<UploadPresenter::ActionID> ran;
+    panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
+    for (bool disabled : {false, true}) {
+        UploadPresenter::Presentation page;
+        page.view = UploadPresenter::View::ready;
+        page.headline = "Ready to upload 1,234 photos and videos";
+        page.quiet = UploadPresenter::Action{.id = UploadPresenter::ActionID::discard,
+                                             .label = disabled ? "Discard all" : "Discard",
+                                             .disabled = disabled};
+        page.primary = UploadPresenter::Action{.id = UploadPresenter::ActionID::start, .label = "Upload"};
+        panel.apply(page, false, {});
+        QApplication::processEvents();
+        ASSERT_TRUE(panel.quietFolded()) << disabled;
+        auto* button = panel.overflowButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu* menu = panel.overflowMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(panel.overflowMenuPosition(), button->mapToGlobal(QPoint(0, button->height() + 4)));
+        EXPECT_EQ(menu->pos(), panel.overflowMenuPosition());
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text().toStdString(), page.quiet->label);
+        EXPECT_EQ(menu->actions()[0]->isEnabled(), !disabled);
+        menu->actions()[0]->trigger();
+        menu->close();
+    }
+    EXPECT_EQ(ran, std::vector{UploadPresenter::ActionID::discard}) << "a disabled item does nothing";
 }
 
 TEST_F(UploadScreenTest, JumpToCurrentShowsWhileTheFileBeingSentIsOutOfViewAndBringsItBack) {

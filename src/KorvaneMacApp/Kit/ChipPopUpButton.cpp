@@ -25,6 +25,8 @@ Font chipFont() {
 
 // The pop-up cell's own padding on each side of its title, part of its natural width.
 constexpr double kTitlePadding = 6;
+// Between the image and a title after it.
+constexpr double kImageGap = 4;
 
 } // namespace
 
@@ -74,6 +76,20 @@ QString ChipPopUpButton::displayedTitle() const {
     return currentText();
 }
 
+void ChipPopUpButton::setImage(std::optional<Image> image) {
+    image_ = std::move(image);
+    updateGeometry();
+    update();
+}
+
+QRectF ChipPopUpButton::imageRect() const {
+    if (!image_)
+        return {};
+    const QRectF title = cell_.titleRect(QRectF(rect())).adjusted(kTitlePadding, 0, -kTitlePadding, 0);
+    const QSizeF size = image_->size();
+    return QRectF(QPointF(title.left(), (height() - size.height()) / 2), size);
+}
+
 QSize ChipPopUpButton::sizeHint() const {
     QFontMetricsF fm(chipFont().qfont());
     double natural = 0;
@@ -85,6 +101,8 @@ QSize ChipPopUpButton::sizeHint() const {
         }
     }
     int height = (controlSize_ == ControlSize::small || controlSize_ == ControlSize::mini) ? 24 : 28;
+    if (image_)
+        natural += image_->size().width() + (displayedTitle().isEmpty() ? 0 : kImageGap);
     natural += 2 * kTitlePadding;
     return {static_cast<int>(std::ceil(natural) + cell_.insets.leading + cell_.insets.trailing), height};
 }
@@ -164,9 +182,15 @@ void ChipPopUpButton::paintEvent(QPaintEvent*) {
     // The title is the platform's default label colour, drawn inside the cell's title frame
     // after the cell's own padding.
     QRectF titleRect = cell_.titleRect(QRectF(rect())).adjusted(kTitlePadding, 0, -kTitlePadding, 0);
+    const QColor ink = SystemColor::label().resolve(this);
+    if (image_) {
+        const QRectF imageAt = imageRect();
+        image_->paint(p, imageAt, ink);
+        titleRect.setLeft(imageAt.right() + kImageGap);
+    }
     QFont font = chipFont().qfont();
     p.setFont(font);
-    p.setPen(SystemColor::label().resolve(this));
+    p.setPen(ink);
     QString title = QFontMetricsF(font).elidedText(displayedTitle(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
     paintFocusRing(p, *this, focusRingPath());

@@ -2,10 +2,12 @@
 
 #include "UI/ControlSize.h"
 #include "UI/HoverTracker.h"
+#include "UI/Image.h"
 
 #include <QComboBox>
 #include <QPainterPath>
 #include <QRectF>
+#include <optional>
 
 namespace korvane {
 
@@ -25,8 +27,8 @@ struct ChipPopUpCell {
 };
 
 // The pop-up menu button styled as a chip: a capsule with the chosen item's title on the left
-// and a small chevron on the right. Fill it like any combo box; `activated` is its action.
-// A pull-down chip keeps its first item as its title and offers the others as commands.
+// (after an optional image) and a small chevron on the right. Fill it like any combo box; `activated` is its
+// action. A pull-down chip keeps its first item as its title and offers the others as commands.
 class ChipPopUpButton : public QComboBox {
 public:
     explicit ChipPopUpButton(bool pullsDown = false, QWidget* parent = nullptr);
@@ -46,6 +48,11 @@ public:
     QColor borderColor() const { return border_; }
     double alphaValue() const { return isEnabled() ? 1.0 : 0.5; }
     QString displayedTitle() const;
+    // An image before the title, tinted like it; alone when the title is empty.
+    void setImage(std::optional<Image> image);
+    const std::optional<Image>& image() const { return image_; }
+    // Where the image is drawn, in the chip's coordinates; empty without an image.
+    QRectF imageRect() const;
     QPainterPath focusRingPath() const;
 
     QSize sizeHint() const override;
@@ -66,6 +73,7 @@ private:
     void placeChevron();
 
     ImageView* chevron_;
+    std::optional<Image> image_;
     bool hovering_ = false;
     bool pullsDown_;
     bool highlighted_ = false;

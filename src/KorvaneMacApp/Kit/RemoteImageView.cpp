@@ -1,5 +1,6 @@
 #include "KorvaneMacApp/Kit/RemoteImageView.h"
 
+#include "KorvaneMacApp/Kit/BitmapImage.h"
 #include "KorvaneMacApp/Kit/ImagePlaceholders.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
@@ -18,16 +19,6 @@ namespace korvane {
 namespace {
 
 constexpr double fadeDuration = 0.18;
-
-// The bitmap's pixels as Qt draws them, without a copy: the image refers to the bitmap, which the
-// view keeps alive beside it.
-QImage imageOf(const Bitmap& bitmap) {
-    QImage::Format format = bitmap.layout == Bitmap::Layout::bgraPremultiplied
-                                ? QImage::Format_ARGB32_Premultiplied
-                            : bitmap.layout == Bitmap::Layout::rgba ? QImage::Format_RGBA8888
-                                                                    : QImage::Format_RGB888;
-    return QImage(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.bytesPerRow(), format);
-}
 
 // Draws the image over the whole rectangle, cropped to keep its proportions (aspect fill).
 void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target) {
@@ -73,7 +64,7 @@ void RemoteImageView::setSource(std::optional<Source> source) {
     imageBitmap_.reset();
     const auto& now = loading_->source();
     placeholderBitmap_ = now && now->blurhash ? cachedBlurHashImage(*now->blurhash) : nullptr;
-    placeholder_ = placeholderBitmap_ ? imageOf(*placeholderBitmap_) : QImage();
+    placeholder_ = placeholderBitmap_ ? imageOfBitmap(*placeholderBitmap_) : QImage();
     placeholderVisible_ = true;
     update();
     loadIfNeeded();
@@ -197,7 +188,7 @@ void RemoteImageView::loadIfNeeded() {
 void RemoteImageView::apply(const RemoteImagePipeline::Image& image, bool fromLoad) {
     const bool fades = fromLoad && image_.isNull() && !AccessibilitySettings::reduceMotion();
     imageBitmap_ = image;
-    image_ = imageOf(*imageBitmap_);
+    image_ = imageOfBitmap(*imageBitmap_);
     if (fades) {
         fadingSource_ = source();
         Animation fade;

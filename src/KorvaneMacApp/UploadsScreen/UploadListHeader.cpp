@@ -101,6 +101,7 @@ UploadListHeader::UploadListHeader(QWidget* parent)
     filterRow->addSpacing(4 - 8);
     chip_ = new ChipPopUpButton(true, filterRow_);
     chip_->setFont(UploadStyle::smallMediumFont().qfont());
+    chip_->setImage(SymbolImage::named("line.3.horizontal.decrease", 12));
     QObject::connect(chip_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (index <= 0)
             return;
@@ -205,8 +206,6 @@ void UploadListHeader::applyTabsAndChip(const UploadScreenRules::HeaderModel& mo
         ++menuBuilds_;
         chip_->clear();
         chip_->addItem(QString::fromStdString(chip.title));
-        if (auto symbol = SymbolImage::named("line.3.horizontal.decrease", 12))
-            chip_->setItemIcon(0, QIcon(QPixmap::fromImage(symbol->render(2))));
         for (const auto& option : model.options) {
             chip_->addItem(QString::fromStdString(UploadScreenRules::menuTitle(option)),
                            QString::fromStdString(std::string(rawValue(option.id))));

@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
+#include "KorvaneMacApp/Kit/BitmapImage.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/PillButton.h"
 #include "KorvaneMacApp/Kit/UploadThumbnails.h"
@@ -31,15 +32,6 @@ using UploadPresenter::StatusTone;
 using UploadScreenRules::GroupPart;
 
 namespace {
-
-// The thumbnail's pixels as Qt draws them; the image refers to the bitmap, kept beside it.
-QImage imageOf(const Bitmap& bitmap) {
-    const auto format = bitmap.layout == Bitmap::Layout::bgraPremultiplied
-                            ? QImage::Format_ARGB32_Premultiplied
-                        : bitmap.layout == Bitmap::Layout::rgba ? QImage::Format_RGBA8888
-                                                                : QImage::Format_RGB888;
-    return QImage(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.bytesPerRow(), format);
-}
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -134,7 +126,8 @@ void drawDisclosure(QPainter& painter, const QPointF& centre, bool expanded, con
 
 class UploadFileCell final : public UploadEntryCell {
 public:
-    UploadFileCell() {
+    UploadFileCell()
+        : animations_(this) {
         setObjectName("upload-file");
         action_ =
             new PillButton("", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small, this);
@@ -166,6 +159,7 @@ public:
             return;
         ++configurations_;
         const bool sameItem = entry_ && entry_->item.id == row->item.id;
+        animateBar(sameItem ? barValue(*entry_) : std::nullopt, barValue(*row));
         entry_ = *row;
         if (!sameItem)
             showThumbnail();
@@ -270,7 +264,7 @@ protected:
             QPainterPath trackPath;
             trackPath.addRoundedRect(track, 2, 2);
             painter.fillPath(trackPath, UploadStyle::track().resolve(this));
-            const double value = std::clamp(row.status.progress.value_or(0), 0, 100) / 100.0;
+            const double value = animations_.presentation("fill", barValue(row).value_or(0));
             QPainterPath fill;
             fill.addRoundedRect(QRectF(track.x(), track.y(), track.width() * value, track.height()), 2, 2);
             painter.fillPath(fill, UploadStyle::accent().resolve(this));
@@ -308,7 +302,7 @@ private:
         const auto id = entry_->item.id;
         if (auto cached = thumbnails->cachedImage(id)) {
             bitmap_ = cached;
-            picture_ = imageOf(*cached);
+            picture_ = imageOfBitmap(*cached);
             return;
         }
         loading_ = id;
@@ -318,12 +312,39 @@ private:
                   if (!weak || !image || weak->loading_ != id || !weak->entry_ || weak->entry_->item.id != id)
                       co_return;
                   weak->bitmap_ = image;
-                  weak->picture_ = imageOf(*image);
+                  weak->picture_ = imageOfBitmap(*image);
                   weak->update();
               });
     }
 
+    // The row bar's fill, 0 to 1; none when the row shows no bar.
+    static std::optional<double> barValue(const RowEntry& row) {
+        if (row.status.icon != RowIcon::bar)
+            return std::nullopt;
+        return std::clamp(row.status.progress.value_or(0), 0, 100) / 100.0;
+    }
+    // A bar that moves on for the same file eases there; a cell reused for another file, reduced
+    // motion or a cell out of any window shows the value at once.
+    void animateBar(std::optional<double> before, std::optional<double> after) {
+        if (!before || !after || AccessibilitySettings::reduceMotion() || !isInWindow(this)) {
+            animations_.remove("fill");
+            return;
+        }
+        if (*before == *after)
+            return;
+        animations_.add("fill", {.keyPath = "bounds.size.width",
+                                 .from = {animations_.presentation("fill", *before)},
+                                 .to = {*after},
+                                 .duration = 0.3,
+                                 .curve = TimingCurve::easeInEaseOut()});
+    }
+
+public:
+    const KeyedAnimations* animations() const override { return &animations_; }
+
+private:
     std::optional<RowEntry> entry_;
+    KeyedAnimations animations_;
     PillButton* action_;
     PillButton* more_;
     bool hovering_ = false;
@@ -713,6 +734,31 @@ int UploadListView::heightOfRow(int row) const {
 
 QString UploadListView::reuseIdentifier(int row) const {
     return identifierOf(entries_[static_cast<std::size_t>(row)]);
+}
+
+// What a row's cell says as an accessibility element, for readers that reach the row while it
+// has no live cell; a divider says nothing.
+QString UploadListView::accessibleText(int row) const {
+    if (row < 0 || row >= numberOfRows())
+        return {};
+    return std::visit(
+        [](const auto& entry) -> QString {
+            using T = std::decay_t<decltype(entry)>;
+            if constexpr (std::is_same_v<T, RowEntry>)
+                return qs(UploadPresenter::Page::rowLabel(entry));
+            else if constexpr (std::is_same_v<T, EarlierEntry>)
+                return qs(UploadPresenter::Page::earlierLabel(entry.presentation));
+            else if constexpr (std::is_same_v<T, Heading> || std::is_same_v<T, Toggle> ||
+                               std::is_same_v<T, Day>)
+                return qs(entry.title);
+            else if constexpr (std::is_same_v<T, Cause>)
+                return qs(entry.group.title);
+            else if constexpr (std::is_same_v<T, Note> || std::is_same_v<T, Empty>)
+                return qs(entry.text);
+            else
+                return {};
+        },
+        entries_[static_cast<std::size_t>(row)]);
 }
 
 QWidget* UploadListView::makeCell(const QString& identifier) {

@@ -16,6 +16,7 @@
 
 namespace korvane {
 
+class KeyedAnimations;
 class UploadThumbnails;
 
 // The base of every row of the upload list: the list hands it its entry, its selection and the
@@ -31,6 +32,9 @@ public:
     bool setCompact(bool compact);
     // How many times the cell was filled, for the list's tests and its benchmark.
     int configurations() const { return configurations_; }
+    // What the cell animates ("fill" of a file row's bar while its value changes); none for cells
+    // without motion.
+    virtual const KeyedAnimations* animations() const { return nullptr; }
 
 protected:
     virtual void compactDidChange() {}
@@ -99,6 +103,7 @@ private:
     void clicked(int row) override;
     void contextMenuRequested(int row, QPoint global) override;
     void scrolled() override;
+    QString accessibleText(int row) const override;
 
     void wire(UploadEntryCell* cell);
     void applySelection(const std::optional<std::string>& key);

@@ -13,19 +13,34 @@
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
 // ---- UploadBarView
 
+namespace {
+// The fill's end as a fraction of the bar: the clamped value, none without a fill of that kind.
+std::optional<double> fillFraction(const UploadPresenter::Bar& bar) {
+    using M = UploadPresenter::Bar::Mode;
+    if (bar.mode != M::value && bar.mode != M::muted)
+        return std::nullopt;
+    return std::clamp(bar.value, 0, 100) / 100.0;
+}
+} // namespace
+
 UploadBarView::UploadBarView(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , animations_(std::make_unique<KeyedAnimations>(this)) {
+    animations_->onFrame = [this] { update(); };
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Accessibility::setTraits(this, {.role = QAccessible::ProgressBar,
@@ -38,14 +53,71 @@ UploadBarView::UploadBarView(QWidget* parent)
                                     }});
 }
 
+UploadBarView::~UploadBarView() = default;
+
 void UploadBarView::apply(const UploadPresenter::Bar& bar, bool shimmer) {
     if (bar == bar_ && shimmer == shimmer_)
         return;
+    const auto previousFill = fillFraction(bar_);
     bar_ = bar;
     shimmer_ = shimmer;
     setToolTip(bar.title ? QString::fromStdString(*bar.title) : QString());
     Accessibility::setElement(this, bar.mode != UploadPresenter::Bar::Mode::none);
+    updateMotion(previousFill);
     update();
+}
+
+void UploadBarView::updateMotion(std::optional<double> previousFill) {
+    using M = UploadPresenter::Bar::Mode;
+    const bool moves = !AccessibilitySettings::reduceMotion() && isInWindow(this);
+    // Running animations are kept, not restarted, so that renders ten times a second leave them be.
+    if (moves && bar_.mode == M::indeterminate) {
+        if (!animations_->contains("slide")) {
+            // In fractions of the bar's width, so that a resize keeps the motion in proportion.
+            animations_->add("slide", {.keyPath = "transform.translation.x",
+                                       .from = {-0.3},
+                                       .to = {1.0},
+                                       .duration = 1.4,
+                                       .curve = TimingCurve::easeInEaseOut(),
+                                       .repeatCount = Animation::repeatsForever});
+        }
+    } else {
+        animations_->remove("slide");
+    }
+    if (moves && shimmer_ && bar_.mode != M::none) {
+        if (!animations_->contains("shimmer")) {
+            // In fractions of the fill's width: the sheen, 0.4 of it wide, crosses it whole.
+            animations_->add("shimmer", {.keyPath = "transform.translation.x",
+                                         .from = {0},
+                                         .to = {1.4},
+                                         .duration = 2.4,
+                                         .curve = TimingCurve::easeInEaseOut(),
+                                         .repeatCount = Animation::repeatsForever});
+        }
+    } else {
+        animations_->remove("shimmer");
+    }
+    const auto fill = fillFraction(bar_);
+    if (moves && fill && previousFill && *previousFill != *fill) {
+        // From where the fill shows now, so that a change during a change goes on smoothly.
+        const double shown = animations_->presentation("fill", *previousFill);
+        animations_->add("fill", {.keyPath = "bounds.size.width",
+                                  .from = {shown},
+                                  .to = {*fill},
+                                  .duration = 0.3,
+                                  .curve = TimingCurve::easeInEaseOut()});
+    } else if (!moves || !fill) {
+        animations_->remove("fill");
+    }
+}
+
+bool UploadBarView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Motion starts once the bar is in a window and stops when it leaves.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+        event->type() == QEvent::ParentChange)
+        updateMotion(std::nullopt);
+    return handled;
 }
 
 void UploadBarView::paintEvent(QPaintEvent*) {
@@ -65,15 +137,27 @@ void UploadBarView::paintEvent(QPaintEvent*) {
     QRectF fill;
     if (bar_.mode == M::indeterminate) {
         // Still with reduce motion: the segment stands at the start.
-        fill = QRectF(0, 0, 0.3 * w, h);
+        fill = QRectF(animations_->presentation("slide", 0) * w, 0, 0.3 * w, h);
     } else {
-        fillEnd = w * value;
+        fillEnd = w * animations_->presentation("fill", value);
         fill = QRectF(0, 0, fillEnd, h);
     }
     QPainterPath fillPath;
     fillPath.addRoundedRect(fill, 3, 3);
     painter.fillPath(fillPath,
                      (bar_.mode == M::muted ? UploadStyle::track() : UploadStyle::accent()).resolve(this));
+    if (const auto sweep = animations_->presentation("shimmer")) {
+        const double sheen = 0.4 * fill.width();
+        const double x = fill.left() - sheen + (*sweep)[0] * fill.width();
+        QLinearGradient gradient(x, 0, x + sheen, 0);
+        gradient.setColorAt(0, QColor(255, 255, 255, 0));
+        gradient.setColorAt(0.5, QColor(255, 255, 255, 89));
+        gradient.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.save();
+        painter.setClipPath(fillPath, Qt::IntersectClip);
+        painter.fillRect(QRectF(x, 0, sheen, h), gradient);
+        painter.restore();
+    }
     if (bar_.mode == M::value || bar_.mode == M::muted) {
         const double tail = std::min(w * std::min(bar_.tail, 100) / 100.0, w - fillEnd);
         if (tail > 0)
@@ -164,6 +248,51 @@ QWidget* countView(const std::string& word, bool warning, Label*& figure, QWidge
 
 } // namespace
 
+// ---- UploadDetailLink
+
+namespace {
+Font detailLinkFont() {
+    return Brand::font(13, FontWeight::medium());
+}
+} // namespace
+
+UploadDetailLink::UploadDetailLink(QWidget* parent)
+    : QAbstractButton(parent) {
+    setObjectName("UploadDetailLink");
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    // The link never gives up room: the detail before it is what truncates.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void UploadDetailLink::setTitle(const std::string& title) {
+    if (title == title_)
+        return;
+    title_ = title;
+    setText(QString::fromStdString(title));
+    setAccessibleName(QString::fromStdString(title));
+    updateGeometry();
+    update();
+}
+
+QSize UploadDetailLink::sizeHint() const {
+    const QFontMetricsF metrics(detailLinkFont().qfont());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(title_)))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void UploadDetailLink::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFont font = detailLinkFont().qfont();
+    painter.setFont(font);
+    painter.setPen(UploadStyle::accent().resolve(this));
+    const QFontMetricsF metrics(font);
+    painter.drawText(QPointF(0, (height() - metrics.height()) / 2 + metrics.ascent()),
+                     QString::fromStdString(title_));
+}
+
+// ---- UploadStatusPanel
+
 UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     : UploadCardView(parent) {
     setObjectName("UploadStatusPanel");
@@ -210,7 +339,17 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     texts->addLayout(headlineRow);
     detail_ = label(Brand::tabularFont(13, FontWeight::regular()), Brand::textSecondary(), textColumn_);
     detail_->setMaximumNumberOfLines(1);
-    texts->addWidget(detail_);
+    auto* detailRow = new QHBoxLayout;
+    detailRow->setSpacing(4);
+    detailRow->addWidget(detail_, 1);
+    detailLink_ = new UploadDetailLink(textColumn_);
+    detailLink_->hide();
+    QObject::connect(detailLink_, &QAbstractButton::clicked, this, [this] {
+        if (presentation_ && presentation_->detailLink)
+            onAction(*presentation_->detailLink);
+    });
+    detailRow->addWidget(detailLink_, 0, Qt::AlignTop);
+    texts->addLayout(detailRow);
     textColumn_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(textColumn_, 1);
 
@@ -234,13 +373,14 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
             return;
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        overflowMenu_ = menu;
         auto* item = menu->addAction(QString::fromStdString(presentation_->quiet->label));
         item->setEnabled(!presentation_->quiet->disabled);
         QObject::connect(item, &QAction::triggered, this, [this] {
             if (presentation_ && presentation_->quiet)
                 onAction(*presentation_->quiet);
         });
-        menu->popup(overflow_->mapToGlobal(QPoint(0, overflow_->height() + 4)));
+        menu->popup(overflowMenuPosition());
     });
     column->addLayout(top);
 
@@ -322,6 +462,9 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
     detailsButton_->setVisible(presentation.details.has_value());
     detail_->setText(presentation.detail);
     detail_->setToolTip(QString::fromStdString(presentation.spokenDetail()));
+    if (presentation.detailLink)
+        detailLink_->setTitle(presentation.detailLink->label);
+    detailLink_->setVisible(presentation.detailLink.has_value());
 
     const auto label = [](const std::optional<UploadPresenter::Presentation>& p) {
         return p && p->quiet ? std::optional<std::string>(p->quiet->label) : std::nullopt;
@@ -384,6 +527,10 @@ void UploadStatusPanel::showFold() {
     }
     quiet_->setVisible(!fold_.folded());
     overflow_->setVisible(fold_.folded());
+}
+
+QPoint UploadStatusPanel::overflowMenuPosition() const {
+    return overflow_->mapToGlobal(QPoint(0, overflow_->height() + 4));
 }
 
 double UploadStatusPanel::textColumnWidth() const {

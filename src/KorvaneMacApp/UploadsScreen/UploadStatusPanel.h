@@ -4,6 +4,9 @@
 #include "KorvaneMacApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,19 +23,28 @@ class PillButton;
 
 // The page's progress bar: a filled value with an optional warning tail, a still or sliding
 // indeterminate segment, or a muted fill.
+// Motion follows the desktop's reduce-motion setting and runs only while the bar is in a window:
+// "slide" moves the indeterminate segment, "shimmer" sweeps a sheen over the fill while the upload
+// finishes, "fill" eases a change of value.
 class UploadBarView : public QWidget {
 public:
     explicit UploadBarView(QWidget* parent = nullptr);
+    ~UploadBarView() override;
     void apply(const UploadPresenter::Bar& bar, bool shimmer);
     const UploadPresenter::Bar& bar() const { return bar_; }
     QSize sizeHint() const override { return {0, 6}; }
+    const KeyedAnimations& animations() const { return *animations_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void updateMotion(std::optional<double> previousFill);
+
     UploadPresenter::Bar bar_;
     bool shimmer_ = false;
+    std::unique_ptr<KeyedAnimations> animations_;
 };
 
 // The spinning arrows of the panel's tile while something is under way.
@@ -49,6 +61,21 @@ protected:
 
 private:
     std::unique_ptr<KeyedAnimations> animations_;
+};
+
+// The link after the panel's detail line: its action's label in the accent colour, no bezel.
+class UploadDetailLink : public QAbstractButton {
+public:
+    explicit UploadDetailLink(QWidget* parent = nullptr);
+    void setTitle(const std::string& title);
+    const std::string& title() const { return title_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string title_;
 };
 
 // The status card at the top of the page: glyph, eyebrow, headline with its details button, one
@@ -71,6 +98,13 @@ public:
     PillButton* quietButton() const { return quiet_; }
     PillButton* overflowButton() const { return overflow_; }
     QAbstractButton* detailsButton() const { return detailsButton_; }
+    UploadDetailLink* detailLink() const { return detailLink_; }
+    Label* detail() const { return detail_; }
+    // Where the overflow menu opens, in global coordinates: 4 points below the button's left
+    // edge, so that no item sits under the pointer.
+    QPoint overflowMenuPosition() const;
+    // The overflow button's menu while it is open.
+    QMenu* overflowMenu() const { return overflowMenu_; }
     Label* headline() const { return headline_; }
     QWidget* counts() const { return counts_; }
     UploadBarView* bar() const { return bar_; }
@@ -97,6 +131,8 @@ private:
     Label* headline_;
     QAbstractButton* detailsButton_;
     Label* detail_;
+    UploadDetailLink* detailLink_;
+    QPointer<QMenu> overflowMenu_;
     QWidget* textColumn_;
     PillButton* quiet_;
     PillButton* overflow_;
