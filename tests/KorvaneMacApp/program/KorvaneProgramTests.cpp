@@ -91,12 +91,7 @@ TEST_F(ProgramTest, ShowsItsSignInPhaseAndQuitsWithCtrlQ) {
     ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log");
     // Started, and signed out: the sign-in phase, drawn once the boot screen's spinner is gone
     // (two pictures in a row alike), and more than a blank screen: many colours, much lit.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
-                   std::string::npos;
-        },
-        20s));
+    ASSERT_TRUE(waitForStart());
     QImage shot;
     QImage previous;
     ASSERT_TRUE(waitUntil(

@@ -93,12 +93,7 @@ struct SignInProgramTest : ProgramDriving {
     void launchSignedOut() {
         launch();
         ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log");
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
-                       std::string::npos;
-            },
-            20s));
+        ASSERT_TRUE(waitForStart());
         focus("Korvane");
     }
 
@@ -232,6 +227,7 @@ TEST_F(SignInProgramTest, ASecondLaunchWithAFolderSendsItsPhotosAndTheUploadsSho
         << "never started: " << readIfAny(folder / "korvane-0.log");
     ASSERT_TRUE(service->waitFor([&](const auto& journal) { return landed(journal) == 5; }, 60s))
         << readIfAny(folder / "korvane-0.log");
+    EXPECT_EQ(service->entries(Kind::photo).size(), 5u) << "a photo was sent twice";
     for (const auto& entry : service->entries(Kind::photo))
         EXPECT_EQ(korvane::testing::readText(entry.storedPath),
                   korvane::testing::readText(photos + "/" + entry.name))

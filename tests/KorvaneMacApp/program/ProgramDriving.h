@@ -84,6 +84,16 @@ struct ProgramDriving : ::testing::Test {
         return *launches.back();
     }
 
+    // Whether the program has written its start to its log (its window is then up).
+    bool waitForStart() {
+        return waitUntil(
+            [&] {
+                return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
+                       std::string::npos;
+            },
+            20s);
+    }
+
     std::optional<int> waitForExit(ChildProcess& process, std::chrono::milliseconds limit = 20s) {
         std::optional<int> status;
         waitUntil(
