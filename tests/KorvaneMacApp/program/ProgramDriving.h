@@ -50,14 +50,16 @@ struct ProgramDriving : ::testing::Test {
         environment.set("KORVANE_LOG_FILE", std::nullopt);
         environment.set("WAYLAND_DISPLAY", std::nullopt);
 
-        // A display of its own: Xvfb names the one it took on its standard output.
+        // A display of its own: Xvfb names the one it took on its standard output, once it takes
+        // connections. Only a whole line counts: ":1" may be the start of ":12".
         xvfb =
             std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
                                                                     "1600x1000x24", "-nolisten", "tcp"},
                                            folder / "xvfb.log");
         ASSERT_TRUE(waitUntil(
             [&] {
-                std::istringstream lines(readIfAny(folder / "xvfb.log"));
+                const std::string written = readIfAny(folder / "xvfb.log");
+                std::istringstream lines(written.substr(0, written.rfind('\n') + 1));
                 for (std::string line; std::getline(lines, line);)
                     if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
                         display = ":" + line;
