@@ -92,7 +92,8 @@ struct SignInProgramTest : ProgramDriving {
     // Started without credentials, the program waits at its sign-in screen with the keyboard.
     void launchSignedOut() {
         launch();
-        ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log");
+        ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log") << "display " << display
+                                             << ": " << readIfAny(folder / "xvfb.log");
         ASSERT_TRUE(waitForStart());
         focus("Korvane");
     }
