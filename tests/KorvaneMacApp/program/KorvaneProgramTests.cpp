@@ -1,8 +1,8 @@
-// The built program, driven as a user would: under a virtual display of its own, with its home and
-// desktop folders in a temporary folder and its service on the loopback test server.
+// The built program, driven as a user would, with its service on the loopback test server.
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
+#include "ProgramDriving.h"
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
@@ -41,19 +41,13 @@ std::string firstRun() {
            R"("images":{"__typename":"ImageConnection","pageInfo":{"__typename":"PageInfo","totalCount":12}}}})";
 }
 
-struct ProgramTest : ::testing::Test {
+struct ProgramTest : korvane::programtest::ProgramDriving {
     korvane::testing::HTTPTestServer server;
-    korvane::testing::TemporaryDirectory folder;
-    korvane::testing::EnvironmentVariables environment;
-    std::unique_ptr<ChildProcess> xvfb;
-    std::vector<std::unique_ptr<ChildProcess>> launches;
-    std::string display;
 
     void SetUp() override {
-        if (runCommand({"sh", "-c", "command -v Xvfb && command -v xdotool && command -v xwd"}).exitCode != 0)
-            GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-        std::filesystem::create_directories(folder / "run");
-        ::chmod((folder / "run").c_str(), 0700);
+        ProgramDriving::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         server.route(graphQLPath, [](const korvane::testing::RecordedRequest& request) {
             if (request.header("Authorization").value_or("") != std::string("Bearer ") + token)
                 return ScriptedResponse::json(401, R"({"errors":[{"message":"Unauthorized"}]})");
@@ -67,51 +61,14 @@ struct ProgramTest : ::testing::Test {
             }
             return ScriptedResponse::json(200, me());
         });
-        for (auto [name, value] : std::initializer_list<std::pair<const char*, std::string>>{
-                 {"HOME", folder.path()},
-                 {"XDG_RUNTIME_DIR", folder / "run"},
-                 {"XDG_DATA_HOME", folder / "data"},
-                 {"XDG_CONFIG_HOME", folder / "config"},
-                 {"XDG_CACHE_HOME", folder / "cache"},
-                 {"KORVANE_API_HOST", server.baseURL()},
-                 {"KORVANE_WEB_HOST", server.baseURL()},
-                 {"KORVANE_SFTP_ENDPOINT", "sftp://127.0.0.1:9"},
-                 {"KORVANE_LOG_LEVEL", "debug"},
-                 // No desktop services of the machine's own session: nothing on this bus answers.
-                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-bus")},
-                 {"QT_QPA_PLATFORM", "xcb"},
-             })
-            environment.set(name, value);
-        environment.set("KORVANE_LOG_DIR", std::nullopt);
-        environment.set("KORVANE_LOG_FILE", std::nullopt);
-        environment.set("WAYLAND_DISPLAY", std::nullopt);
-
-        // A display of its own: Xvfb names the one it took on its standard output.
-        xvfb =
-            std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                                                    "1600x1000x24", "-nolisten", "tcp"},
-                                           folder / "xvfb.log");
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                std::istringstream lines(readIfAny(folder / "xvfb.log"));
-                for (std::string line; std::getline(lines, line);)
-                    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                        display = ":" + line;
-                return !display.empty();
-            },
-            10s))
-            << readIfAny(folder / "xvfb.log");
-        environment.set("DISPLAY", display);
+        environment.set("KORVANE_API_HOST", server.baseURL());
+        environment.set("KORVANE_WEB_HOST", server.baseURL());
+        environment.set("KORVANE_SFTP_ENDPOINT", "sftp://127.0.0.1:9");
     }
 
     void TearDown() override {
         server.openGate("preflight");
-        launches.clear();
-        xvfb.reset();
-    }
-
-    static std::string readIfAny(const std::string& path) {
-        return std::filesystem::exists(path) ? korvane::testing::readText(path) : std::string();
+        ProgramDriving::TearDown();
     }
 
     void signIn() {
@@ -119,92 +76,6 @@ struct ProgramTest : ::testing::Test {
         korvane::ScopedMainExecutor main(loop);
         loop.run(korvane::CredentialsStore(folder / ".korvane/credentials.json", "default")
                      .save({token, std::string("refresh-") + token}));
-    }
-
-    ChildProcess& launch(std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), KORVANE_PROGRAM);
-        const std::string log = folder / ("korvane-" + std::to_string(launches.size()) + ".log");
-        launches.push_back(std::make_unique<ChildProcess>(arguments, log));
-        return *launches.back();
-    }
-
-    std::optional<int> waitForExit(ChildProcess& process, std::chrono::milliseconds limit = 20s) {
-        std::optional<int> status;
-        waitUntil(
-            [&] {
-                status = process.exited();
-                return status.has_value();
-            },
-            limit);
-        return status;
-    }
-
-    // The titles of the application windows shown on the display, one for each (xdotool's search misses
-    // dialogs on a display without a window manager; xwininfo lists every top-level window).
-    std::vector<std::string> windowTitles() {
-        std::vector<std::string> titles;
-        for (const auto& [id, title] : shownWindows())
-            titles.push_back(title);
-        return titles;
-    }
-
-    std::vector<std::pair<std::string, std::string>> shownWindows() {
-        std::vector<std::pair<std::string, std::string>> titles;
-        static const std::regex child(R"re(^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+)re");
-        std::istringstream lines(runCommand({"xwininfo", "-root", "-children"}).output);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch match;
-            if (!std::regex_search(line, match, child) || std::stoi(match[3]) <= 1 ||
-                std::stoi(match[4]) <= 1)
-                continue;
-            // Windows that bypass the window manager (the upload island, menus) are no
-            // application windows.
-            const std::string info = runCommand({"xwininfo", "-id", match[1]}).output;
-            if (info.find("Map State: IsViewable") != std::string::npos &&
-                info.find("Override Redirect State: yes") == std::string::npos)
-                titles.emplace_back(match[1], match[2]);
-        }
-        return titles;
-    }
-
-    bool waitForWindowCount(std::size_t count, std::chrono::milliseconds limit = 20s) {
-        return waitUntil([&] { return windowTitles().size() == count; }, limit);
-    }
-
-    // Whether a visible window's title begins with `title` (the desktop adds the program's name).
-    bool waitForTitle(const std::string& title, std::chrono::milliseconds limit = 20s) {
-        return waitUntil(
-            [&] {
-                for (const std::string& shown : windowTitles())
-                    if (shown == title || shown.starts_with(title + " "))
-                        return true;
-                return false;
-            },
-            limit);
-    }
-
-    // Gives the keyboard to the window whose title begins so, as a click would with a window
-    // manager (there is none on this display).
-    void focus(const std::string& title) {
-        for (const auto& [id, shown] : shownWindows())
-            if (shown.starts_with(title))
-                EXPECT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode, 0);
-    }
-
-    void press(const std::string& keys) {
-        EXPECT_EQ(runCommand({"xdotool", "key", "--clearmodifiers", keys}).exitCode, 0);
-    }
-
-    // A picture of the whole screen, or of one window, kept under the build folder for a look.
-    QImage screenshot(const std::string& name, const std::string& window = "") {
-        const std::string xwd = folder / (name + ".xwd");
-        const std::string png = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        EXPECT_EQ(runCommand({"xwd", "-silent", "-out", xwd, window.empty() ? "-root" : "-id",
-                              window.empty() ? "-root" : window})
-                      .exitCode,
-                  0);
-        EXPECT_EQ(runCommand({"ffmpeg", "-loglevel", "error", "-y", "-i", xwd, png}).exitCode, 0);
-        return QImage(QString::fromStdString(png));
     }
 
     bool graphQLAsked(const std::string& operation) {
@@ -220,12 +91,7 @@ TEST_F(ProgramTest, ShowsItsSignInPhaseAndQuitsWithCtrlQ) {
     ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(folder / "korvane-0.log");
     // Started, and signed out: the sign-in phase, drawn once the boot screen's spinner is gone
     // (two pictures in a row alike), and more than a blank screen: many colours, much lit.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return readIfAny(folder / ".korvane/logs/desktop.1.log").find("\"app.start\"") !=
-                   std::string::npos;
-        },
-        20s));
+    ASSERT_TRUE(waitForStart());
     QImage shot;
     QImage previous;
     ASSERT_TRUE(waitUntil(
