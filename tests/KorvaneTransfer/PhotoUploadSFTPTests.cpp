@@ -90,6 +90,37 @@ TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
         store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint))));
 }
 
+// The application frees a manager as soon as its run is disposed (an environment switch, sign-out,
+// quit), often within moments of its last change. A wake-up still asleep then must find the manager
+// gone: its strand went with it.
+TEST_F(PhotoUploadRcloneTest, AManagerFreedWhileItsWakeUpsSleepIsNeverResumedOn) {
+    using Fixture = PhotoUploadRcloneTest;
+    const struct {
+        const char* left;
+        std::function<void(Fixture&)> leaveWaiting;
+    } cases[] = {
+        {"the ledger's write and the progress tick after a batch",
+         [](Fixture& t) {
+             t.photo("ledger.jpg", 200'000, 7);
+             t.run(t.manager->prepare({t.photos.path()}));
+             t.run(t.manager->start());
+             ASSERT_EQ(t.waitForCompletion().counts.count(UploadItemStatus::success), 1);
+         }},
+        {"the save after a change", [](Fixture& t) { t.run(t.manager->pause()); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.left);
+        makeManager();
+        each.leaveWaiting(*this);
+        std::weak_ptr<PhotoUploadManager> weak = manager;
+        manager.reset();
+        loop.runUntil([&] { return weak.expired(); }, 5s);
+        ASSERT_TRUE(weak.expired()) << "something still holds the manager";
+        clock.advance(3s);
+        loop.runUntil([] { return false; }, 20ms);
+    }
+}
+
 TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
     for (int i = 0; i < 6; ++i)
         photo("p" + std::to_string(i) + ".jpg", 50'000, unsigned(i + 1));

@@ -1,4 +1,5 @@
 // The upload ledger of this computer and the service's confirmation of uploaded photos.
+#include "Concurrency/ActorWakeUp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
@@ -143,15 +144,11 @@ void PhotoUploadManager::flushLedger(std::vector<UploadLedgerChange> changes) {
         pendingLedger_.push_back(std::move(change));
     if (ledgerTimer_)
         return;
-    ledgerTimer_ = detached([weak = weak_from_this(), &clock = clock_]() -> Async<void> {
-        if (co_await clock.sleepReporting(std::chrono::seconds(1)) == SleepEnd::cancelled)
-            co_return;
-        auto self = weak.lock();
-        if (!self)
-            co_return;
-        self->ledgerTimer_.reset();
-        self->writeLedgerNow();
-    });
+    ledgerTimer_ =
+        wakeAfter(base_, weak_from_this(), clock_, std::chrono::seconds(1), [](PhotoUploadManager& self) {
+            self.ledgerTimer_.reset();
+            self.writeLedgerNow();
+        });
 }
 
 std::optional<Task<void>> PhotoUploadManager::writeLedgerNow() {

@@ -45,6 +45,7 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , dependencies_(std::move(dependencies))
     , options_(options)
     , logger_((logger ? logger : KorvaneLogger::silent())->child("upload"))
+    , base_(environment.executor ? *environment.executor : ThreadPool::shared())
     , clock_(environment.clock ? *environment.clock : ContinuousClock::shared())
     , wallClock_(environment.wallClock ? environment.wallClock
                                        : [] { return std::chrono::system_clock::now(); })

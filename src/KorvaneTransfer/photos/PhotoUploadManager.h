@@ -202,6 +202,8 @@ private:
     const PhotoUploadDependencies dependencies_;
     const Options options_;
     const std::shared_ptr<KorvaneLogger> logger_;
+    // Under the strand; the manager's delayed wake-ups sleep here, since the strand dies with it.
+    Executor& base_;
     Clock& clock_;
     const std::function<std::chrono::system_clock::time_point()> wallClock_;
 

@@ -1,4 +1,5 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
+#include "Concurrency/ActorWakeUp.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
@@ -156,16 +157,11 @@ void PhotoUploadManager::schedulePersist() {
         persistTask_->cancel();
     const Clock::Duration delay = std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(),
                                                               std::chrono::milliseconds(150));
-    // The sleeping task holds the manager weakly, so that a save nobody wakes keeps nothing alive.
-    persistTask_ = detached([weak = weak_from_this(), delay, &clock = clock_]() -> Async<void> {
-        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled)
-            co_return;
-        auto self = weak.lock();
-        if (!self)
-            co_return;
-        self->persistTask_.reset();
-        self->persistDeadline_.reset();
-        self->persist();
+    // The wait holds the manager weakly, so that a save nobody wakes keeps nothing alive.
+    persistTask_ = wakeAfter(base_, weak_from_this(), clock_, delay, [](PhotoUploadManager& self) {
+        self.persistTask_.reset();
+        self.persistDeadline_.reset();
+        self.persist();
     });
 }
 

@@ -1,4 +1,5 @@
 // Running a batch: the one SFTP connection, the transfer slots, retries and progress.
+#include "Concurrency/ActorWakeUp.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/upload/UploadStateError.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
@@ -513,15 +514,11 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
     rate_.record(batchBytes);
     if (progressEmitTask_)
         return;
-    progressEmitTask_ = detached([weak = weak_from_this(), &clock = clock_]() -> Async<void> {
-        if (co_await clock.sleepReporting(std::chrono::milliseconds(100)) == SleepEnd::cancelled)
-            co_return;
-        auto self = weak.lock();
-        if (!self)
-            co_return;
-        self->progressEmitTask_.reset();
-        self->publishSnapshot();
-    });
+    progressEmitTask_ = wakeAfter(base_, weak_from_this(), clock_, std::chrono::milliseconds(100),
+                                  [](PhotoUploadManager& self) {
+                                      self.progressEmitTask_.reset();
+                                      self.publishSnapshot();
+                                  });
 }
 
 } // namespace korvane
