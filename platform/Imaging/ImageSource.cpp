@@ -103,6 +103,13 @@ std::optional<Bitmap> bitmapOf(VImage image) {
     return bitmap;
 }
 
+bool isOpaque(const Bitmap& bitmap) {
+    for (std::size_t at = 3; at < bitmap.pixels.size(); at += 4)
+        if (bitmap.pixels[at] != 255)
+            return false;
+    return true;
+}
+
 std::optional<Bitmap> shrunkBuffer(const void* data, std::size_t size, int maxPixelSize) {
     return bitmapOf(made([&](VipsImage** out) {
         return vips_thumbnail_buffer(const_cast<void*>(data), size, out, maxPixelSize, "height", maxPixelSize,
@@ -619,9 +626,20 @@ std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding e
     std::size_t length = 0;
     int result = -1;
     switch (encoding) {
-    case Encoding::png:
-        result = vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 3, nullptr);
+    case Encoding::png: {
+        // Photos carry no transparency: an alpha band of 255 throughout is a quarter of the bytes
+        // to filter and deflate for nothing, and reads back as the same RGBA.
+        if (bitmap.layout == Bitmap::Layout::rgba && isOpaque(bitmap)) {
+            image = made(
+                [&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 3, nullptr); });
+            if (!image)
+                return std::nullopt;
+        }
+        // Previews are written once and read a few times from a local disk: the fastest deflate
+        // level costs a little size and saves most of the encoding time.
+        result = vips_pngsave_buffer(image.get(), &buffer, &length, "compression", 1, nullptr);
         break;
+    }
     case Encoding::jpeg:
         result = vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", 90, nullptr);
         break;

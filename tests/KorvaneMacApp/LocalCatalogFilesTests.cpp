@@ -303,6 +303,21 @@ TEST(LocalPreviews, TurnsEveryOrientationPixelForPixel) {
     EXPECT_EQ(decodeImage(encodePNG(source)), source);
 }
 
+TEST(LocalPreviews, PNGKeepsEveryPixelWhetherOpaqueOrNot) {
+    // Opaque pictures are written without their alpha band; one translucent pixel anywhere,
+    // the last included, must keep it.
+    Bitmap lastTranslucent = numbered(5, 3);
+    lastTranslucent.pixels.back() = 0;
+    Bitmap halfTranslucent = numbered(4, 4);
+    for (std::size_t at = 3; at < halfTranslucent.pixels.size(); at += 8)
+        halfTranslucent.pixels[at] = 128;
+    for (const Bitmap& source : {numbered(7, 5), lastTranslucent, halfTranslucent}) {
+        const auto decoded = decodeImage(encodePNG(source));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, source) << source.width;
+    }
+}
+
 TEST(LocalPreviews, KeepsPicturesAsRecordedAndUsesLargeEnoughRAWPreviews) {
     fixtures::TemporaryDirectory folder;
     const std::string turned = makePhoto(folder / "turned.jpg", 64, 32);

@@ -1,5 +1,6 @@
 #include "Imaging/internal/Vips.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <vips/vips.h>
 
@@ -13,6 +14,12 @@ void start() {
         // other bytes at a reused address could be answered from the cache. We never repeat an
         // operation on purpose, so nothing is lost by keeping no cache.
         vips_cache_set_max(0);
+        // Every caller already runs its picture on a pool thread next to others doing the same
+        // (a grid renders several previews at once): a worker per processor for each picture on
+        // top of that only adds threads, locks and memory arenas, and measured slower. The
+        // environment's VIPS_CONCURRENCY still wins for someone tuning a run.
+        if (!std::getenv("VIPS_CONCURRENCY"))
+            vips_concurrency_set(1);
     });
 }
 
