@@ -64,4 +64,27 @@ TEST_F(CoalescerTest, AReleasedCoalescerNeverRunsItsPendingAction) {
     EXPECT_EQ(clock.sleeperCount(), 0u) << "the window's task ended";
 }
 
+TEST_F(CoalescerTest, ADestroyedCoalescerStopsItsWindowsSleepAtOnce) {
+    auto coalescer = std::make_unique<Coalescer>(400ms, clock);
+    coalescer->schedule(action("A"));
+    loop.runUntilIdle();
+    ASSERT_EQ(clock.sleeperCount(), 1u);
+    coalescer.reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(clock.sleeperCount(), 0u) << "no sleep of a gone coalescer may stay armed";
+}
+
+TEST_F(CoalescerTest, ACoalescerDestroyedByItsOwnPendingActionOpensNoNewWindow) {
+    auto coalescer = std::make_unique<Coalescer>(400ms, clock);
+    coalescer->schedule(action("A"));
+    coalescer->schedule([&] {
+        runs.emplace_back("B", elapsed());
+        coalescer.reset();
+    });
+    clock.advance(400ms);
+    loop.runUntilIdle();
+    EXPECT_EQ(runs.size(), 2u);
+    EXPECT_EQ(clock.sleeperCount(), 0u) << "no window may open for a coalescer that is gone";
+}
+
 } // namespace

@@ -16,6 +16,8 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
     const Clock::Duration interval;
     Clock& clock;
     bool waiting = false;
+    // Set when the owner goes; an action run at a window's end may be what destroys it.
+    bool released = false;
     std::optional<std::function<void()>> pending;
     Task<void> task;
 
@@ -26,6 +28,8 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
             return;
         }
         action();
+        if (released)
+            return;
         waiting = true;
         // The previous window's handle is released, not cancelled.
         task = spawn(MainActor::executor(),
@@ -51,7 +55,11 @@ Coalescer::Coalescer(Clock::Duration interval)
 Coalescer::Coalescer(Clock::Duration interval, Clock& clock)
     : core_(std::make_shared<Core>(interval, clock)) {}
 
-Coalescer::~Coalescer() = default;
+Coalescer::~Coalescer() {
+    // The window's task holds the coalescer only weakly and would otherwise sleep on after it.
+    core_->released = true;
+    core_->task.cancel();
+}
 
 void Coalescer::schedule(std::function<void()> action) {
     core_->schedule(std::move(action));

@@ -14,7 +14,8 @@ public:
     // Windows are measured on the continuous clock.
     explicit Coalescer(Clock::Duration interval);
     Coalescer(Clock::Duration interval, Clock& clock);
-    // Drops the pending action; the window's task wakes, finds the coalescer gone and ends.
+    // Drops the pending action and ends the window's sleep at once: a sleep left armed would
+    // outlive its owner and be resumed on an executor that may be gone too.
     ~Coalescer();
     Coalescer(const Coalescer&) = delete;
     Coalescer& operator=(const Coalescer&) = delete;
