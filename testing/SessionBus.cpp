@@ -46,6 +46,13 @@ std::unique_ptr<SessionBus> SessionBus::start(std::string& why) {
 
 SessionBus::~SessionBus() = default;
 
+SessionBus* SessionBus::forProcess(std::string& why) {
+    static std::string failure;
+    static std::unique_ptr<SessionBus> bus = start(failure);
+    why = failure;
+    return bus.get();
+}
+
 std::unique_ptr<SecretService> SecretService::start(std::string& why) {
     for (const char* program : {"gnome-keyring-daemon", "secret-tool"}) {
         if (!installed(program)) {
