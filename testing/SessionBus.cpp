@@ -3,12 +3,30 @@
 #include "testing/FileContents.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace korvane::testing {
 
 namespace {
+
+// The daemon makes its socket file when it binds, a moment before it listens: a client
+// connecting in between is refused, so ready means a connection is accepted.
+bool accepting(const std::string& socket) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+    const bool accepted = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(probe);
+    return accepted;
+}
 
 bool installed(const std::string& program) {
     return runCommand({"sh", "-c", "command -v " + program}).exitCode == 0;
@@ -36,7 +54,7 @@ std::unique_ptr<SessionBus> SessionBus::start(std::string& why) {
     bus->daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"dbus-daemon", "--config-file=" + configuration, "--nofork"},
         bus->folder_ / "dbus-daemon.log");
-    if (!waitUntil([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5))) {
+    if (!waitUntil([&] { return accepting(socket); }, std::chrono::seconds(20))) {
         why = "dbus-daemon did not come up";
         return nullptr;
     }
@@ -45,6 +63,13 @@ std::unique_ptr<SessionBus> SessionBus::start(std::string& why) {
 }
 
 SessionBus::~SessionBus() = default;
+
+SessionBus* SessionBus::forProcess(std::string& why) {
+    static std::string failure;
+    static std::unique_ptr<SessionBus> bus = start(failure);
+    why = failure;
+    return bus.get();
+}
 
 std::unique_ptr<SecretService> SecretService::start(std::string& why) {
     for (const char* program : {"gnome-keyring-daemon", "secret-tool"}) {

@@ -10,12 +10,16 @@
 namespace korvane::testing {
 
 // A private session bus: a dbus-daemon of its own on a socket in a temporary folder, named in
-// DBUS_SESSION_BUS_ADDRESS while it lives (the former value comes back afterwards). A Qt process
-// makes its session connection once, so a suite starts one bus before its first use.
+// DBUS_SESSION_BUS_ADDRESS while it lives (the former value comes back afterwards).
 class SessionBus {
 public:
     // Nothing when dbus-daemon is not installed or does not come up; `why` says which.
     static std::unique_ptr<SessionBus> start(std::string& why);
+    // The bus of the whole test process, started on the first call and kept until the process
+    // ends. Qt makes its session connection once per process and never remakes it, so every test
+    // that reaches the session bus through Qt shares this one: a bus of a suite's own would be
+    // gone, and Qt's connection with it, when the next suite of the same run posts.
+    static SessionBus* forProcess(std::string& why);
     ~SessionBus();
 
     const std::string& address() const { return address_; }

@@ -70,11 +70,10 @@ std::vector<Update> parse(const std::string& text) {
 }
 
 struct DockTileTest : MainActorFixture {
-    // One bus for the suite: the process's session connection is made once, on first use.
-    static inline std::unique_ptr<korvane::testing::SessionBus> bus;
+    // The process's bus: Qt's session connection is made once, on first use.
+    static inline korvane::testing::SessionBus* bus = nullptr;
     static inline std::string busFailure;
-    static void SetUpTestSuite() { bus = korvane::testing::SessionBus::start(busFailure); }
-    static void TearDownTestSuite() { bus.reset(); }
+    static void SetUpTestSuite() { bus = korvane::testing::SessionBus::forProcess(busFailure); }
     korvane::testing::TemporaryDirectory logs;
     std::unique_ptr<korvane::testing::ChildProcess> monitor;
     std::string monitorLog;

@@ -57,17 +57,58 @@ public:
     std::vector<Call> calls;
 };
 
-class PostUploadNotificationTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        bus = korvane::testing::SessionBus::start(why);
-        if (!bus) {
-            GTEST_SKIP() << "no session bus for the test: " << why;
+// The fake server on a connection and a thread of its own: the test's thread may wait for its
+// calls without running an event loop. Everything is taken down here, also when a test stops at
+// a failed assertion: a running QThread destroyed aborts the process, and a connection left with
+// the server registered would hand the next message to a destroyed object.
+class ServedNotifications {
+public:
+    explicit ServedNotifications(const std::string& address) {
+        thread_.start();
+        server.moveToThread(&thread_);
+        connection = QDBusConnection::connectToBus(QString::fromStdString(address), name);
+    }
+    ~ServedNotifications() {
+        if (connection.isConnected()) {
+            connection.unregisterService("org.freedesktop.Notifications");
+            connection.unregisterObject("/org/freedesktop/Notifications");
         }
+        connection = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
+        thread_.quit();
+        thread_.wait();
     }
 
-    std::unique_ptr<korvane::testing::SessionBus> bus;
+    bool serving() {
+        return connection.isConnected() &&
+               connection.registerVirtualObject("/org/freedesktop/Notifications", &server) &&
+               connection.registerService("org.freedesktop.Notifications");
+    }
+
+    FakeNotificationServer server;
+    QDBusConnection connection{QString()};
+
+private:
+    const QString name = QStringLiteral("fake-notifications");
+    QThread thread_;
+};
+
+class PostUploadNotificationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus = korvane::testing::SessionBus::forProcess(busFailure); }
+
+    void SetUp() override {
+        if (!bus) {
+            GTEST_SKIP() << "no session bus for the test: " << busFailure;
+        }
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    }
+    // The handling's callbacks refer to the test's locals; a click or an answer arriving after
+    // the test must not reach them.
+    void TearDown() override { setUploadNotificationHandling({}); }
+
+    static inline korvane::testing::SessionBus* bus = nullptr;
+    static inline std::string busFailure;
 };
 
 std::string words(NotificationEvent event, const UploadQueueState& state, bool title) {
@@ -80,29 +121,23 @@ TEST_F(PostUploadNotificationTest, EachEventWithWordsIsANotifyCallOfItsOwnAndOne
     UploadQueueState ready;
     postUploadNotification(NotificationEvent::needsDecision, ready);
 
-    FakeNotificationServer server;
-    QThread thread;
-    thread.start();
-    server.moveToThread(&thread);
+    ServedNotifications served(bus->address());
+    FakeNotificationServer& server = served.server;
     {
-        QDBusConnection connection =
-            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "fake-notifications");
-        ASSERT_TRUE(connection.isConnected());
-        ASSERT_TRUE(connection.registerVirtualObject("/org/freedesktop/Notifications", &server));
-        ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(served.serving());
 
         UploadQueueState labelled;
         labelled.label = "Card EOS_DIGITAL";
         postUploadNotification(NotificationEvent::needsDecision, labelled);
         postUploadNotification(NotificationEvent::blocked, labelled);
         ASSERT_TRUE(
-            korvane::testing::waitUntil([&] { return server.count() >= 2; }, std::chrono::seconds(5)));
+            korvane::testing::waitUntil([&] { return server.count() >= 2; }, std::chrono::seconds(20)));
 
         // Stopped without a stop has no words; the next post shows nothing came before it.
         postUploadNotification(NotificationEvent::stopped, labelled);
         postUploadNotification(NotificationEvent::needsDecision, ready);
         ASSERT_TRUE(
-            korvane::testing::waitUntil([&] { return server.count() >= 3; }, std::chrono::seconds(5)));
+            korvane::testing::waitUntil([&] { return server.count() >= 3; }, std::chrono::seconds(20)));
 
         std::lock_guard guard(server.lock);
         ASSERT_EQ(server.calls.size(), 3u);
@@ -121,36 +156,26 @@ TEST_F(PostUploadNotificationTest, EachEventWithWordsIsANotifyCallOfItsOwnAndOne
             EXPECT_EQ(call.category, "upload.batch");
         }
         EXPECT_NE(server.calls[0].summary, server.calls[1].summary);
-        connection.unregisterService("org.freedesktop.Notifications");
-        connection.unregisterObject("/org/freedesktop/Notifications");
     }
-    QDBusConnection::disconnectFromBus("fake-notifications");
-    thread.quit();
-    thread.wait();
 }
 
 TEST_F(PostUploadNotificationTest, TheFilterHoldsNotificationsBackAndAClickRunsTheActivation) {
-    FakeNotificationServer server;
-    QThread thread;
-    thread.start();
-    server.moveToThread(&thread);
+    ServedNotifications served(bus->address());
+    FakeNotificationServer& server = served.server;
+    QDBusConnection& connection = served.connection;
     bool post = false;
     int activated = 0;
     setUploadNotificationHandling({.shouldPost = [&] { return post; }, .activated = [&] { ++activated; }});
     UploadQueueState labelled;
     labelled.label = "Card EOS_DIGITAL";
     {
-        QDBusConnection connection =
-            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "fake-notifications");
-        ASSERT_TRUE(connection.isConnected());
-        ASSERT_TRUE(connection.registerVirtualObject("/org/freedesktop/Notifications", &server));
-        ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(served.serving());
 
         postUploadNotification(NotificationEvent::needsDecision, labelled); // held back
         post = true;
         postUploadNotification(NotificationEvent::blocked, labelled);       // id 1
         postUploadNotification(NotificationEvent::needsDecision, labelled); // id 2
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() >= 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() >= 2; }, 20000));
         {
             std::lock_guard guard(server.lock);
             EXPECT_EQ(server.calls.size(), 2u) << "the filtered one was not posted";
@@ -166,20 +191,13 @@ TEST_F(PostUploadNotificationTest, TheFilterHoldsNotificationsBackAndAClickRunsT
         signal("ActionInvoked", 2, QStringLiteral("other"));   // not the default action
         signal("ActionInvoked", 7, QStringLiteral("default")); // not ours
         signal("ActionInvoked", 2, QStringLiteral("default"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activated >= 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activated >= 1; }, 20000));
         signal("NotificationClosed", 2, QVariant::fromValue(uint(2)));
         signal("ActionInvoked", 2, QStringLiteral("default")); // closed: forgotten
         signal("ActionInvoked", 1, QStringLiteral("default"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activated >= 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activated >= 2; }, 20000));
         EXPECT_EQ(activated, 2) << "signals arrive in order: the closed one came before";
-
-        connection.unregisterService("org.freedesktop.Notifications");
-        connection.unregisterObject("/org/freedesktop/Notifications");
     }
-    setUploadNotificationHandling({});
-    QDBusConnection::disconnectFromBus("fake-notifications");
-    thread.quit();
-    thread.wait();
 }
 
 } // namespace

@@ -33,9 +33,8 @@ struct NoLoginItem final : LoginItem {
 // entry sends on a session bus of the suite's own.
 struct ThisMacSurfacesTest : RuntimeFixture {
     static inline std::string busFailure;
-    static inline std::unique_ptr<korvane::testing::SessionBus> bus;
-    static void SetUpTestSuite() { bus = korvane::testing::SessionBus::start(busFailure); }
-    static void TearDownTestSuite() { bus.reset(); }
+    static inline korvane::testing::SessionBus* bus = nullptr;
+    static void SetUpTestSuite() { bus = korvane::testing::SessionBus::forProcess(busFailure); }
 
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<ThisMacPreferences> preferences;
