@@ -116,6 +116,37 @@ TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsA
     EXPECT_EQ(first.keys().back(), "toolNote"); // in its place, after the keys this program knows
 }
 
+TEST_F(PhotoUploadManagerTest, ARestoreThatRunsDuringAReviewKeepsTheReviewedBatch) {
+    // Right after sign-in the queue is restored while the first add may already be reviewing:
+    // the restore must not put the stored (here empty) queue in place of the review's tasks.
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    preflight = [held, arrived](UploadAccount signedIn,
+                                std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
+        *arrived = true;
+        while (*held)
+            co_await ContinuousClock::shared().sleep(2ms);
+        UploadPreflightResult result;
+        result.accountId = signedIn.id;
+        result.storageQuotaBytes = 1'000'000;
+        co_return result;
+    };
+    makeManager();
+    std::optional<UploadQueueState> reviewed;
+    Task<void> adding = spawn(loop, [&]() -> Async<void> {
+        reviewed = co_await manager->prepare({photo("a.jpg", 10, 1), photo("b.jpg", 10, 2)});
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return arrived->load(); }, 10s));
+    run(manager->restore());
+    *held = false;
+    ASSERT_TRUE(loop.runUntil([&] { return reviewed.has_value(); }, 10s));
+    EXPECT_EQ(reviewed->items.size(), 2u);
+    const auto state = run(manager->state());
+    ASSERT_EQ(state.items.size(), 2u);
+    for (const auto& item : state.items)
+        EXPECT_EQ(item.status, UploadItemStatus::ready) << item.name;
+}
+
 TEST_F(PhotoUploadManagerTest, RestoringWithoutAnAccountFailsAndChangesNothing) {
     writeText(statePath, stateText({storedTask("q", "b1", "42", "queued")}, false, "b1"));
     account.reset();

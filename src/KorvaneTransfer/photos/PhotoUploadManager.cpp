@@ -325,12 +325,22 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
             task.setProgress(0);
         }
     }
+    // A review can begin while the store is read (an add right after sign-in): its batch and the
+    // tasks it made are newer than anything stored, so they stay beside the restored ones.
+    const bool reviewStarted = reviewing_;
+    std::vector<StoredUploadTask> reviewed =
+        reviewStarted ? std::move(tasks_) : std::vector<StoredUploadTask>{};
     tasks_ = std::move(stored.tasks);
     knownIDs_.clear();
     for (const auto& task : tasks_)
         knownIDs_.insert(task.id());
-    currentBatchId_ = stored.currentBatchId;
-    paused_ = stored.paused;
+    for (auto& task : reviewed)
+        if (knownIDs_.insert(task.id()).second)
+            tasks_.push_back(std::move(task));
+    if (!reviewStarted) {
+        currentBatchId_ = stored.currentBatchId;
+        paused_ = stored.paused;
+    }
     knownHosts_ = stored.knownHosts;
     migratedFrom_ = stored.migratedFrom;
     currentAccountId_ = account.id;
