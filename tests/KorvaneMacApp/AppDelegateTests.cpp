@@ -277,7 +277,7 @@ TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsSh
         // The settings window lives as long as the process in the application; here the leak
         // checker reports it at exit although the delegate that owns it is released, a teardown
         // question still open, so what it makes is left out of the check.
-        LeakCheckPause pause;
+        [[maybe_unused]] LeakCheckPause pause;
         QTest::keyClick(account, Qt::Key_Comma, Qt::ControlModifier);
         loop.runUntilIdle();
     }
