@@ -857,6 +857,12 @@ std::map<std::string, std::string> LocalService::environment() const {
             {"KORVANE_SFTP_ENDPOINT", sftpEndpoint()}};
 }
 
+std::pair<std::string, std::string> LocalService::issueSignIn() {
+    std::lock_guard lock(state_->mutex);
+    const OrderedJSON issued = state_->issueTokens();
+    return {textMember(&issued, "accessToken"), textMember(&issued, "refreshToken")};
+}
+
 std::vector<LocalServiceEntry> LocalService::journal() const {
     std::lock_guard lock(state_->mutex);
     return state_->journal;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane::testing {
@@ -68,6 +69,10 @@ public:
     const std::string& journalPath() const;
     // The variables of the application's runtime configuration that point it at this service.
     std::map<std::string, std::string> environment() const;
+
+    // An access and refresh pair the service takes for the seeded account, as a sign-in gives one:
+    // for tests that start the application signed in through the command-line tool's shared file.
+    std::pair<std::string, std::string> issueSignIn();
 
     std::vector<LocalServiceEntry> journal() const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;

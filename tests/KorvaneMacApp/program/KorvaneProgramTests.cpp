@@ -2,13 +2,13 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
-#include "ProgramDriving.h"
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/qt/ProgramDriving.h"
 
 #include <QImage>
 #include <atomic>

@@ -1,9 +1,9 @@
 // The built program signed in at its own window, against the loopback stand-in of the whole
 // service: typed into the window, or approved in the "browser", and then sending a folder.
 #include "KorvaneHome/credentials/CredentialsStore.h"
-#include "ProgramDriving.h"
 #include "testing/LocalService/LocalService.h"
 #include "testing/MediaFixtures.h"
+#include "testing/qt/ProgramDriving.h"
 
 #include <cstdlib>
 #include <fstream>

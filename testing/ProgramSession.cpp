@@ -1,0 +1,190 @@
+#include "testing/ProgramSession.h"
+
+#include "testing/FileContents.h"
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace korvane::testing {
+
+namespace {
+
+constexpr const char* startLine = "\"app.start\"";
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+ProgramSession::ProgramSession(std::string folder, std::string program)
+    : folder_(std::move(folder))
+    , program_(std::move(program)) {
+    std::filesystem::create_directories(path("run"));
+    ::chmod(path("run").c_str(), 0700);
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, std::string>>{
+             {"HOME", folder_},
+             {"XDG_RUNTIME_DIR", path("run")},
+             {"XDG_DATA_HOME", path("data")},
+             {"XDG_CONFIG_HOME", path("config")},
+             {"XDG_CACHE_HOME", path("cache")},
+             {"KORVANE_LOG_LEVEL", "debug"},
+             // No desktop services of the machine's own session: nothing on this bus answers.
+             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus")},
+             {"QT_QPA_PLATFORM", "xcb"},
+         })
+        environment_.set(name, value);
+    environment_.set("KORVANE_LOG_DIR", std::nullopt);
+    environment_.set("KORVANE_LOG_FILE", std::nullopt);
+    environment_.set("WAYLAND_DISPLAY", std::nullopt);
+}
+
+ProgramSession::~ProgramSession() {
+    stopLaunches();
+    xvfb_.reset();
+}
+
+std::optional<std::string> ProgramSession::unavailableReason() {
+    if (runCommand(
+            {"sh", "-c", "command -v Xvfb && command -v xdotool && command -v xwd && command -v ffmpeg"})
+            .exitCode != 0)
+        return "Xvfb, xdotool, xwd or ffmpeg is not installed";
+    return std::nullopt;
+}
+
+std::optional<std::string> ProgramSession::startDisplay() {
+    // Xvfb names the display it took on its standard output once it takes connections. Only a
+    // whole line counts: ":1" may be the start of ":12".
+    const std::string log = path("xvfb.log");
+    xvfb_ = std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                                    "1600x1000x24", "-nolisten", "tcp"},
+                                           log);
+    const bool up = waitUntil(
+        [&] {
+            const std::string written = readIfAny(log);
+            std::istringstream lines(written.substr(0, written.rfind('\n') + 1));
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                    display_ = ":" + line;
+            return !display_.empty();
+        },
+        std::chrono::seconds(10));
+    if (!up)
+        return "Xvfb did not start: " + readIfAny(log);
+    environment_.set("DISPLAY", display_);
+    return std::nullopt;
+}
+
+std::string ProgramSession::readIfAny(const std::string& path) {
+    return std::filesystem::exists(path) ? readText(path) : std::string();
+}
+
+std::string ProgramSession::programLog() const {
+    return readIfAny(path(".korvane/logs/desktop.1.log"));
+}
+
+ChildProcess& ProgramSession::launch(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program_);
+    launches_.push_back(std::make_unique<ChildProcess>(arguments, launchLog(launches_.size())));
+    return *launches_.back();
+}
+
+std::string ProgramSession::launchLog(std::size_t index) const {
+    return path("korvane-" + std::to_string(index) + ".log");
+}
+
+void ProgramSession::stopLaunches() {
+    launches_.clear();
+}
+
+std::size_t ProgramSession::starts() const {
+    return occurrences(programLog(), startLine);
+}
+
+bool ProgramSession::waitForStart(std::chrono::milliseconds limit, std::size_t previousStarts) {
+    return waitUntil([&] { return starts() > previousStarts; }, limit);
+}
+
+std::optional<int> ProgramSession::waitForExit(ChildProcess& process, std::chrono::milliseconds limit) {
+    std::optional<int> status;
+    waitUntil(
+        [&] {
+            status = process.exited();
+            return status.has_value();
+        },
+        limit);
+    return status;
+}
+
+std::vector<std::pair<std::string, std::string>> ProgramSession::shownWindows() const {
+    // xdotool's search misses dialogs on a display without a window manager; xwininfo lists every
+    // top-level window.
+    std::vector<std::pair<std::string, std::string>> titles;
+    static const std::regex child(R"re(^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+)re");
+    std::istringstream lines(runCommand({"xwininfo", "-root", "-children"}).output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, child) || std::stoi(match[3]) <= 1 || std::stoi(match[4]) <= 1)
+            continue;
+        const std::string info = runCommand({"xwininfo", "-id", match[1]}).output;
+        if (info.find("Map State: IsViewable") != std::string::npos &&
+            info.find("Override Redirect State: yes") == std::string::npos)
+            titles.emplace_back(match[1], match[2]);
+    }
+    return titles;
+}
+
+std::vector<std::string> ProgramSession::windowTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& [id, title] : shownWindows())
+        titles.push_back(title);
+    return titles;
+}
+
+bool ProgramSession::waitForWindowCount(std::size_t count, std::chrono::milliseconds limit) const {
+    return waitUntil([&] { return windowTitles().size() == count; }, limit);
+}
+
+bool ProgramSession::hasTitle(const std::string& title) const {
+    for (const std::string& shown : windowTitles())
+        if (shown == title || shown.starts_with(title + " "))
+            return true;
+    return false;
+}
+
+bool ProgramSession::waitForTitle(const std::string& title, std::chrono::milliseconds limit) const {
+    return waitUntil([&] { return hasTitle(title); }, limit);
+}
+
+bool ProgramSession::focus(const std::string& title) const {
+    bool focused = false;
+    for (const auto& [id, shown] : shownWindows())
+        if (shown.starts_with(title))
+            focused = runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode == 0 || focused;
+    return focused;
+}
+
+bool ProgramSession::press(const std::string& keys) const {
+    return runCommand({"xdotool", "key", "--clearmodifiers", keys}).exitCode == 0;
+}
+
+bool ProgramSession::type(const std::string& text) const {
+    return runCommand({"xdotool", "type", "--delay", "5", text}).exitCode == 0;
+}
+
+bool ProgramSession::screenshot(const std::string& pngPath, const std::string& window) const {
+    const std::string xwd = pngPath + ".xwd";
+    const bool taken = runCommand({"xwd", "-silent", "-out", xwd, window.empty() ? "-root" : "-id",
+                                   window.empty() ? "-root" : window})
+                               .exitCode == 0 &&
+                       runCommand({"ffmpeg", "-loglevel", "error", "-y", "-i", xwd, pngPath}).exitCode == 0;
+    std::filesystem::remove(xwd);
+    return taken;
+}
+
+} // namespace korvane::testing

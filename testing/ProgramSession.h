@@ -1,0 +1,90 @@
+#pragma once
+
+#include "testing/ChildProcess.h"
+#include "testing/EnvironmentVariables.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::testing {
+
+// The built program run as a user runs it, under a virtual display of its own (Xvfb), with its home
+// and desktop folders in one folder: the launches, their windows as the display lists them, keys
+// typed through xdotool and pictures of the screen. Shared by the program's tests and the
+// benchmarks that drive the whole program. The environment it sets (HOME, XDG folders, DISPLAY, no
+// session bus) is this process's until the session ends, so that every launch inherits it; the
+// caller adds the service's variables on `environment()`.
+class ProgramSession {
+public:
+    // `folder` holds the program's home and the logs; `program` is the built program's path.
+    ProgramSession(std::string folder, std::string program);
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    // Why no session can run here (a missing Xvfb, xdotool, xwd or ffmpeg), or none.
+    static std::optional<std::string> unavailableReason();
+
+    // Starts the display; an error text when it did not come up.
+    std::optional<std::string> startDisplay();
+
+    EnvironmentVariables& environment() { return environment_; }
+    const std::string& folder() const { return folder_; }
+    const std::string& display() const { return display_; }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    // The program's own log (`~/.korvane/logs/desktop.1.log`), or empty while it has none.
+    std::string programLog() const;
+    static std::string readIfAny(const std::string& path);
+
+    // A new launch with these arguments; its output goes to `korvane-<n>.log` in the folder.
+    ChildProcess& launch(std::vector<std::string> arguments = {});
+    std::string launchLog(std::size_t index) const;
+    std::size_t launchCount() const { return launches_.size(); }
+    // Stops every launch (SIGTERM, then SIGKILL).
+    void stopLaunches();
+
+    // Whether a launch has written its start to the log after `previousStarts` earlier starts (its
+    // window is then up).
+    bool waitForStart(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                      std::size_t previousStarts = 0);
+    std::size_t starts() const;
+    static std::optional<int> waitForExit(ChildProcess& process,
+                                          std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    // The display's top-level application windows as (id, title): mapped, larger than a pixel, not
+    // bypassing the window manager (the upload island and menus do).
+    std::vector<std::pair<std::string, std::string>> shownWindows() const;
+    std::vector<std::string> windowTitles() const;
+    bool waitForWindowCount(std::size_t count,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Whether a shown window's title is `title` or begins with it and a space (the desktop adds the
+    // program's name).
+    bool hasTitle(const std::string& title) const;
+    bool waitForTitle(const std::string& title,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+    // Gives the keyboard to the windows whose title begins so, as a click would with a window
+    // manager (there is none on this display); false when xdotool failed or none matched.
+    bool focus(const std::string& title) const;
+    // xdotool's key names, e.g. "ctrl+u", "Return".
+    bool press(const std::string& keys) const;
+    bool type(const std::string& text) const;
+
+    // A picture of the whole screen, or of one window, written as PNG to `pngPath`; false when a
+    // tool failed.
+    bool screenshot(const std::string& pngPath, const std::string& window = "") const;
+
+private:
+    std::string folder_;
+    std::string program_;
+    EnvironmentVariables environment_;
+    std::unique_ptr<ChildProcess> xvfb_;
+    std::vector<std::unique_ptr<ChildProcess>> launches_;
+    std::string display_;
+};
+
+} // namespace korvane::testing

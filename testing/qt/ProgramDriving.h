@@ -1,0 +1,75 @@
+#pragma once
+
+// The built program, driven as a user would, as a GoogleTest fixture over `ProgramSession`: under
+// a virtual display of its own, with its home and desktop folders in a temporary folder. The
+// service it talks to is the test's own: a fixture built on this one points KORVANE_API_HOST and
+// its neighbours at it. The including target defines KORVANE_PROGRAM (the built program) and
+// KORVANE_TEST_BINARY_DIR (where pictures are kept for a look).
+#include "testing/ChildProcess.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/ProgramSession.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace korvane::programtest {
+
+using korvane::testing::ChildProcess;
+using korvane::testing::runCommand;
+using korvane::testing::waitUntil;
+using namespace std::chrono_literals;
+
+struct ProgramDriving : ::testing::Test {
+    korvane::testing::TemporaryDirectory folder;
+    korvane::testing::ProgramSession session{folder.path(), KORVANE_PROGRAM};
+    korvane::testing::EnvironmentVariables& environment = session.environment();
+    std::string display;
+
+    void SetUp() override {
+        if (auto reason = korvane::testing::ProgramSession::unavailableReason())
+            GTEST_SKIP() << *reason;
+        const auto failed = session.startDisplay();
+        ASSERT_FALSE(failed) << *failed;
+        display = session.display();
+    }
+
+    void TearDown() override { session.stopLaunches(); }
+
+    static std::string readIfAny(const std::string& path) {
+        return korvane::testing::ProgramSession::readIfAny(path);
+    }
+
+    ChildProcess& launch(std::vector<std::string> arguments = {}) {
+        return session.launch(std::move(arguments));
+    }
+
+    // Whether the program has written its start to its log (its window is then up).
+    bool waitForStart() { return session.waitForStart(); }
+
+    std::optional<int> waitForExit(ChildProcess& process, std::chrono::milliseconds limit = 20s) {
+        return korvane::testing::ProgramSession::waitForExit(process, limit);
+    }
+
+    std::vector<std::string> windowTitles() { return session.windowTitles(); }
+    std::vector<std::pair<std::string, std::string>> shownWindows() { return session.shownWindows(); }
+    bool waitForWindowCount(std::size_t count, std::chrono::milliseconds limit = 20s) {
+        return session.waitForWindowCount(count, limit);
+    }
+    bool waitForTitle(const std::string& title, std::chrono::milliseconds limit = 20s) {
+        return session.waitForTitle(title, limit);
+    }
+    void focus(const std::string& title) { session.focus(title); }
+    void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
+
+    // A picture of the whole screen, or of one window, kept under the build folder for a look.
+    QImage screenshot(const std::string& name, const std::string& window = "") {
+        const std::string png = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
+        EXPECT_TRUE(session.screenshot(png, window)) << name;
+        return QImage(QString::fromStdString(png));
+    }
+};
+
+} // namespace korvane::programtest

@@ -1,0 +1,137 @@
+#pragma once
+
+// The built `korvane` against the local stand-in of the service, under a virtual display of its
+// own, driven only as a user drives it and judged from the service's journal, the shared files in
+// `~/.korvane` and pictures of the screen.
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "testing/FileContents.h"
+#include "testing/LocalService/LocalService.h"
+#include "testing/MediaFixtures.h"
+#include "testing/qt/ProgramDriving.h"
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace korvane::endtoend {
+
+using korvane::testing::LocalService;
+using korvane::testing::LocalServiceEntry;
+using Kind = LocalServiceEntry::Kind;
+using namespace korvane::programtest;
+namespace fs = std::filesystem;
+
+struct ProgramRoad : ProgramDriving {
+    std::unique_ptr<LocalService> service;
+    int services = 0;
+
+    void SetUp() override {
+        if (auto reason = LocalService::unavailableReason())
+            GTEST_SKIP() << *reason;
+        ProgramDriving::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        serve({});
+    }
+
+    void TearDown() override {
+        session.stopLaunches();
+        if (!service)
+            return;
+        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
+            ADD_FAILURE() << "the program asked what the service lacks: " << entry.method << " " << entry.path
+                          << " " << entry.operation;
+        if (HasFailure()) {
+            for (const LocalServiceEntry& entry : service->journal())
+                std::cerr << korvane::testing::kindName(entry.kind) << " " << entry.method << " "
+                          << entry.path << " " << entry.operation << " " << entry.status << " " << entry.name
+                          << "\n";
+            std::cerr << session.programLog().substr(0, 200000);
+        }
+    }
+
+    // A new service, with the program's variables pointing at it.
+    void serve(LocalService::Options options) {
+        if (options.folder.empty())
+            options.folder = folder / ("service-" + std::to_string(++services));
+        service = std::make_unique<LocalService>(std::move(options));
+        for (const auto& [name, value] : service->environment())
+            environment.set(name, value);
+    }
+
+    std::string home(const std::string& name) const { return folder / (".korvane/" + name); }
+
+    // Signs in as the command-line tool does: a pair the service issued, in the shared file.
+    void signInThroughSharedFile() {
+        const auto [access, refresh] = service->issueSignIn();
+        korvane::TestLoop loop;
+        korvane::ScopedMainExecutor main(loop);
+        loop.run(korvane::CredentialsStore(home("credentials.json"), "default").save({access, refresh}));
+    }
+
+    void setAppearance(const std::string& name) {
+        fs::create_directories(folder / "data/Korvane");
+        korvane::testing::writeText(folder / "data/Korvane/appearance.json", "\"" + name + "\"");
+    }
+
+    // Signed in, the window shows its sidebar's first screen (a first run then moves on to the
+    // uploads), and the title names the screen.
+    bool waitForMainPhase(std::chrono::milliseconds limit = 30s) {
+        return waitUntil(
+            [&] {
+                for (const std::string& title : windowTitles())
+                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
+                        return true;
+                return false;
+            },
+            limit);
+    }
+
+    // The whole landings of photos over SFTP, by file name.
+    std::map<std::string, int> photoLandings() const {
+        std::map<std::string, int> landed;
+        for (const LocalServiceEntry& entry : service->entries(Kind::photo))
+            if (entry.complete)
+                ++landed[entry.name];
+        return landed;
+    }
+
+    // Whether every file of `paths` has landed whole, with its bytes, as `kind`.
+    bool landedIdentical(const std::vector<std::string>& paths, Kind kind) const {
+        const auto entries = service->entries(kind);
+        for (const std::string& path : paths) {
+            const std::string bytes = korvane::testing::readText(path);
+            bool found = false;
+            for (const LocalServiceEntry& entry : entries)
+                if (entry.name == fs::path(path).filename().string() &&
+                    (kind != Kind::photo || entry.complete) &&
+                    korvane::testing::readText(entry.storedPath) == bytes)
+                    found = true;
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+
+    // The screen, or the one window shown, once it stopped changing (two pictures in a row alike),
+    // kept as `name`.
+    QImage settledScreenshot(const std::string& name, bool windowOnly = false) {
+        QImage shot;
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = shot;
+                const auto shown = shownWindows();
+                shot = screenshot(name, windowOnly && shown.size() == 1 ? shown.front().first : "");
+                return !shot.isNull() && shot == previous;
+            },
+            20s))
+            << name << " never settled";
+        return shot;
+    }
+};
+
+} // namespace korvane::endtoend
