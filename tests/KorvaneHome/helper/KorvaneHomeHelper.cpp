@@ -150,9 +150,10 @@ std::string ledgerEntry(const std::string& scope, const std::string& path, int i
 int ledgerBatches(TestLoop& loop, const std::string& path, const std::string& scope, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string prefix = "/cli/" + std::to_string(i);
-        underLock(loop, path, [&] {
+        withLockPatiently(loop, path, [&]() -> Async<void> {
             appendToLedger(path, ledgerEntry(scope, prefix + "/a", i) + ledgerEntry(scope, prefix + "/b", i),
                            true);
+            co_return;
         });
     }
     return 0;
