@@ -2,11 +2,13 @@
 // second launch, sending it, and honouring what the command-line tool changes in `~/.korvane`
 // meanwhile. Judged from the service's journal, the shared files and pictures of the screen.
 #include "Imaging/ImageSource.h"
+#include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "ProgramRoadTesting.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -61,12 +63,13 @@ std::string heicPhoto(const std::string& folder, const std::string& name) {
 struct UserRoad : ProgramRoad {
     std::string log() { return session.programLog().substr(0, 100000); }
 
-    // 196 JPEGs in four subfolders whose names repeat from one to the next, a RAW and a HEIC:
+    // 198 JPEGs in four subfolders whose names repeat from one to the next, a RAW and a HEIC:
     // 200 photos; three short videos; and the gone path.
     Handed handedBatch() {
         Handed handed{.root = folder / "Pictures/Trip"};
         for (int day = 1; day <= 4; ++day) {
-            auto made = noisePhotos(handed.root + "/Day " + std::to_string(day), 49, 40 + 60 * day, day);
+            auto made = noisePhotos(handed.root + "/Day " + std::to_string(day), day <= 2 ? 50 : 49,
+                                    40 + 60 * day, day);
             handed.photos.insert(handed.photos.end(), made.begin(), made.end());
         }
         const auto preview = noisePhotos(folder / "previews", 1, 64, 9).front();
@@ -74,9 +77,11 @@ struct UserRoad : ProgramRoad {
             korvane::testing::makeDNG(handed.root + "/Day 1", "DSC_0001.dng", preview, 1));
         handed.photos.push_back(heicPhoto(handed.root + "/Day 2", "IMG_0050.heic"));
         fs::create_directories(handed.root + "/Clips");
+        // Each of its own width, so that no two have the same bytes.
+        int width = 144;
         for (const std::string name : {"clip-1.mp4", "clip-2.mp4", "clip-3.mov"}) {
             korvane::testing::ClipOptions clip{
-                .seconds = 2, .width = 160, .height = 96, .creationTime = "2024-05-01T10:00:00Z"};
+                .seconds = 2, .width = width += 16, .height = 96, .creationTime = "2024-05-01T10:00:00Z"};
             clip.container = name.ends_with(".mov") ? "mov" : "mp4";
             handed.videos.push_back(korvane::testing::makeClip(handed.root + "/Clips", name, clip));
         }
@@ -157,7 +162,51 @@ struct UserRoad : ProgramRoad {
     }
 
     std::size_t count(Kind kind) const { return service->entries(kind).size(); }
+
+    // The display's top-level windows that are shown, by id, those that bypass the window manager
+    // (tips, menus) too.
+    static std::set<std::string> viewableTopLevels() {
+        std::set<std::string> ids;
+        std::istringstream lines(runCommand({"xwininfo", "-root", "-children"}).output);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find_first_not_of(' ');
+            if (at == std::string::npos || at == 0 || line.compare(at, 2, "0x") != 0)
+                continue;
+            const std::string id = line.substr(at, line.find(' ', at) - at);
+            if (runCommand({"xwininfo", "-id", id}).output.find("IsViewable") != std::string::npos)
+                ids.insert(id);
+        }
+        return ids;
+    }
+
+    // The counts the program logged when the batch ended (sent, confirmed, unconfirmed, failed,
+    // skipped), once it has.
+    std::optional<korvane::OrderedJSON> batchEnd(const std::string& batchId) {
+        const std::string text = session.programLog();
+        std::optional<korvane::OrderedJSON> found;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string_view line(text.data() + at, end - at);
+            at = end + 1;
+            if (line.find("\"upload.batch.done\"") == std::string_view::npos)
+                continue;
+            try {
+                const auto entry = korvane::OrderedJSON::parse(line);
+                const auto* upload = entry.member("upload");
+                const auto* id = upload ? upload->member("batchId") : nullptr;
+                if (id && id->stringValue() && *id->stringValue() == batchId)
+                    found = *upload;
+            } catch (const std::exception&) {
+            }
+        }
+        return found;
+    }
 };
+
+double number(const korvane::OrderedJSON& object, const char* key) {
+    const auto* member = object.member(key);
+    return member && member->numberValue() ? *member->numberValue() : -1;
+}
 
 struct NewUserRoad : UserRoad, ::testing::WithParamInterface<const char*> {};
 
@@ -190,7 +239,51 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
         << landingsByBytes(Kind::photo).size() << " photos and " << count(Kind::video) << " videos landed";
     // The gone path stays in the queue as a task of its own beside the photos.
     ASSERT_TRUE(waitForStoredBatch(handed.photos.size() + 1, 60s)) << readIfAny(home("upload-state.json"));
+    // Done means the service confirmed every photo it can: all but the HEIC and the RAW, which
+    // carry no capture time to confirm them by.
+    std::optional<korvane::OrderedJSON> ended;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (ended = batchEnd(uploadState().currentBatchId.value_or(""))).has_value(); }, 30s));
+    EXPECT_EQ(number(*ended, "succeeded"), double(handed.photos.size()));
+    EXPECT_EQ(number(*ended, "confirmed"), double(handed.photos.size() - 2));
+    EXPECT_EQ(number(*ended, "unconfirmed"), 0);
+    EXPECT_EQ(number(*ended, "failed"), 0);
+    EXPECT_EQ(number(*ended, "skipped"), 1);
     const QImage done = settledScreenshot("korvane-road-done-" + appearance);
+    // Clicks on the group of files not uploaded and on its group of those that cannot be open
+    // them: the gone file, named with its reason.
+    const auto shown = shownWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    for (const auto& [x, y] : {std::pair{"381", "331"}, std::pair{"411", "369"}}) {
+        EXPECT_EQ(runCommand({"xdotool", "mousemove", "--window", shown.front().first, x, y, "click", "1"})
+                      .exitCode,
+                  0);
+        settledScreenshot("korvane-road-not-uploaded-" + appearance);
+    }
+    // Its row says why in its tip, shown when the pointer rests on it. The tip is a window of its
+    // own, which a picture of the whole display shows black here, so it is taken by itself.
+    const auto before = viewableTopLevels();
+    EXPECT_EQ(runCommand({"xdotool", "mousemove", "--window", shown.front().first, "600", "413"}).exitCode,
+              0);
+    std::string tip;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const std::string& id : viewableTopLevels())
+                if (!before.contains(id))
+                    tip = id;
+            return !tip.empty();
+        },
+        10s))
+        << "no tip came up";
+    settledScreenshot("korvane-road-unreadable-" + appearance);
+    if (!tip.empty()) {
+        const QImage shot = screenshot("korvane-road-unreadable-tip-" + appearance, tip);
+        std::set<QRgb> colours;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                colours.insert(shot.pixel(x, y));
+        EXPECT_GT(colours.size(), 4u) << "the tip shows no text";
+    }
     std::cerr << "photos landed when the sending picture was taken: " << landedWhenShot << " of "
               << handed.photos.size() << "\n";
 
@@ -239,13 +332,13 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     ASSERT_TRUE(waitForStoredBatch(handed.photos.size(), 60s)) << readIfAny(home("upload-state.json"));
     press("ctrl+u");
     settledScreenshot("korvane-road-again-" + appearance);
+    // The photo queue sets each file aside as sent before (a file of the finished batch counts as
+    // one of its queue there; the screen shows both kinds as already in Korvane).
     for (const auto& task : uploadState().tasks)
         if (task.batchId() != firstBatch) {
             EXPECT_EQ(task.status(), UploadItemStatus::skipped) << task.name();
-            const std::string why = task.error().value_or("");
-            EXPECT_TRUE(why == "This photo was already uploaded from this computer." ||
-                        why.starts_with("This photo already exists in Korvane"))
-                << task.name() << ": " << why;
+            EXPECT_NE(task.error().value_or("").find("already"), std::string::npos)
+                << task.name() << ": " << task.error().value_or("");
         }
     EXPECT_EQ(count(Kind::photo), photosBefore);
     EXPECT_EQ(count(Kind::part), partsBefore);
