@@ -388,4 +388,63 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
     settledScreenshot("korvane-road-signed-out");
 }
 
+TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSent) {
+    signInThroughSharedFile();
+    launch();
+    ASSERT_TRUE(waitForStart());
+    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    const std::string root = folder / "Pictures/Park";
+    const auto photos = noisePhotos(root, 6, 64, 7);
+    handOver({root});
+    ASSERT_TRUE(startBatchUntil([](const auto& journal) {
+        return std::any_of(journal.begin(), journal.end(),
+                           [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
+    })) << log();
+    const std::string firstBatch = uploadState().currentBatchId.value_or("");
+    ASSERT_TRUE(waitUntil([&] { return batchEnd(firstBatch).has_value(); }, 60s)) << log();
+    EXPECT_TRUE(landedIdentical(photos, Kind::photo));
+
+    // Another program on the same home, answering on a runtime folder of its own: a second
+    // instance rather than a forwarder to the first.
+    const std::string runtime = folder / "run-second";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    environment.set("XDG_RUNTIME_DIR", runtime);
+    launch();
+    ASSERT_TRUE(session.waitForStart(20s, 1)) << "the second program did not start";
+    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+    const std::size_t sent = count(Kind::photo);
+    ChildProcess& forwarder = launch({root});
+    ASSERT_EQ(waitForExit(forwarder), 0) << readIfAny(session.launchLog(session.launchCount() - 1));
+    // Its review sets every photo aside (the queue both share names them all): its batch ends,
+    // with Ctrl+U or without, having sent nothing.
+    const auto batchEnds = [&] {
+        const std::string text = session.programLog();
+        std::size_t found = 0;
+        for (std::size_t at = text.find("\"upload.batch.done\""); at != std::string::npos;
+             at = text.find("\"upload.batch.done\"", at + 1))
+            ++found;
+        return found;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            press("ctrl+u");
+            return batchEnds() >= 2;
+        },
+        30s))
+        << log();
+    // The queue both share still holds what the first one sent as sent.
+    std::set<std::string> sentInQueue;
+    for (const auto& task : uploadState().tasks) {
+        EXPECT_TRUE(task.status() == UploadItemStatus::success || task.status() == UploadItemStatus::skipped)
+            << task.name() << " " << korvane::rawValue(task.status());
+        if (task.status() == UploadItemStatus::success)
+            sentInQueue.insert(task.name());
+    }
+    EXPECT_EQ(sentInQueue.size(), photos.size());
+    EXPECT_FALSE(service->waitFor([&](const auto&) { return count(Kind::photo) > sent; }, 2s))
+        << "the second program sent again what the first sent";
+    settledScreenshot("korvane-road-second-instance");
+}
+
 } // namespace
