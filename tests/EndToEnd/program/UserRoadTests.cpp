@@ -142,14 +142,29 @@ struct UserRoad : ProgramRoad {
             limit);
     }
 
-    // Ctrl+U starts the batch once its review has ended; until then it does nothing.
-    bool startBatchUntil(const std::function<bool(const std::vector<LocalServiceEntry>&)>& begun) {
+    // Ctrl+U starts the batch once its review has ended (until then it does nothing): pressed
+    // until a photo lands.
+    bool startBatch() {
         return waitUntil(
             [&] {
                 press("ctrl+u");
-                return service->waitFor(begun, 500ms);
+                return service->waitFor(
+                    [](const auto& journal) {
+                        return std::any_of(
+                            journal.begin(), journal.end(),
+                            [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
+                    },
+                    500ms);
             },
             60s);
+    }
+
+    // Started signed in as the command-line tool left it, at the main screen.
+    void launchSignedIn() {
+        signInThroughSharedFile();
+        launch();
+        ASSERT_TRUE(waitForStart());
+        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     }
 
     // How often the service took in each file whole, by its bytes.
@@ -221,11 +236,7 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     handOver({handed.root, handed.gone});
     settledScreenshot("korvane-road-review-" + appearance);
 
-    ASSERT_TRUE(startBatchUntil([](const auto& journal) {
-        return std::any_of(journal.begin(), journal.end(),
-                           [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
-    })) << "never started: "
-        << log();
+    ASSERT_TRUE(startBatch()) << "never started: " << log();
     screenshot("korvane-road-sending-" + appearance);
     const std::size_t landedWhenShot = photoLandings().size();
 
@@ -348,10 +359,9 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
 INSTANTIATE_TEST_SUITE_P(Appearances, NewUserRoad, ::testing::Values("light", "dark"));
 
 TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowOut) {
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForStart());
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
 
     // The tool delivered half of the folder while the program was running.
     const std::string root = folder / "Pictures/Garden";
@@ -363,10 +373,7 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
 
     handOver({root});
-    ASSERT_TRUE(startBatchUntil([](const auto& journal) {
-        return std::any_of(journal.begin(), journal.end(),
-                           [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
-    })) << log();
+    ASSERT_TRUE(startBatch()) << log();
     ASSERT_TRUE(waitForStoredBatch(photos.size(), 60s)) << readIfAny(home("upload-state.json"));
     settledScreenshot("korvane-road-ledger");
     EXPECT_TRUE(landedIdentical({photos.begin() + 4, photos.end()}, Kind::photo));
@@ -389,17 +396,13 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
 }
 
 TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSent) {
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForStart());
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
     const std::string root = folder / "Pictures/Park";
     const auto photos = noisePhotos(root, 6, 64, 7);
     handOver({root});
-    ASSERT_TRUE(startBatchUntil([](const auto& journal) {
-        return std::any_of(journal.begin(), journal.end(),
-                           [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
-    })) << log();
+    ASSERT_TRUE(startBatch()) << log();
     const std::string firstBatch = uploadState().currentBatchId.value_or("");
     ASSERT_TRUE(waitUntil([&] { return batchEnd(firstBatch).has_value(); }, 60s)) << log();
     EXPECT_TRUE(landedIdentical(photos, Kind::photo));
