@@ -237,8 +237,10 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     settledScreenshot("korvane-road-review-" + appearance);
 
     ASSERT_TRUE(startBatch()) << "never started: " << log();
+    // Taken while it moves, once a good part of the photos is there.
+    service->waitFor([&](const auto&) { return count(Kind::photo) >= 60; }, 30s);
     screenshot("korvane-road-sending-" + appearance);
-    const std::size_t landedWhenShot = photoLandings().size();
+    const std::size_t landedWhenShot = count(Kind::photo);
 
     ASSERT_TRUE(service->waitFor(
         [&](const auto&) {
