@@ -179,10 +179,15 @@ bool ProgramSession::type(const std::string& text) const {
 
 bool ProgramSession::screenshot(const std::string& pngPath, const std::string& window) const {
     const std::string xwd = pngPath + ".xwd";
-    const bool taken = runCommand({"xwd", "-silent", "-out", xwd, window.empty() ? "-root" : "-id",
-                                   window.empty() ? "-root" : window})
-                               .exitCode == 0 &&
-                       runCommand({"ffmpeg", "-loglevel", "error", "-y", "-i", xwd, pngPath}).exitCode == 0;
+    // On a busy machine the display now and then refuses to read its screen (BadMatch) while the
+    // program maps or unmaps a window; the next attempt is taken.
+    bool grabbed = false;
+    for (int attempt = 0; attempt < 3 && !grabbed; ++attempt)
+        grabbed = runCommand({"xwd", "-silent", "-out", xwd, window.empty() ? "-root" : "-id",
+                              window.empty() ? "-root" : window})
+                      .exitCode == 0;
+    const bool taken =
+        grabbed && runCommand({"ffmpeg", "-loglevel", "error", "-y", "-i", xwd, pngPath}).exitCode == 0;
     std::filesystem::remove(xwd);
     return taken;
 }
