@@ -5,10 +5,13 @@
 #include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -19,8 +22,12 @@ using asio::ip::tcp;
 
 struct FaultProxy::Impl {
     asio::io_context io{1};
+    // The loop lives while the proxy does, also while it is closed and has nothing to do.
+    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     tcp::acceptor acceptor{io};
     std::string address;
+    int port = 0;
+    std::atomic<bool> open{false};
     int upstreamPort = 0;
     std::vector<ProxyFault> plan;
     std::atomic<int> accepted{0};
@@ -99,6 +106,45 @@ struct FaultProxy::Impl {
         }
     };
 
+    void listen() {
+        const tcp::endpoint at(asio::ip::make_address(address), std::uint16_t(port));
+        acceptor.open(at.protocol());
+        // The port is taken again at once after a close, whatever connections are still winding down.
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(at);
+        acceptor.listen();
+        port = acceptor.local_endpoint().port();
+        open = true;
+        accept();
+    }
+
+    void cutAll() {
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        open = false;
+        for (auto& s : held)
+            s->close(ignored);
+        held.clear();
+        for (auto& weak : links)
+            if (auto link = weak.lock())
+                link->cut();
+        links.clear();
+    }
+
+    // Runs `job` on the proxy's thread and waits for it.
+    void onThread(std::function<void()> job) {
+        std::promise<void> done;
+        asio::post(io, [&] {
+            try {
+                job();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+        });
+        done.get_future().get();
+    }
+
     void accept() {
         acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
             if (error)
@@ -132,24 +178,14 @@ FaultProxy::FaultProxy(std::string listenAddress, int upstreamPort, std::vector<
     impl_->upstreamPort = upstreamPort;
     impl_->plan = std::move(plan);
     impl_->address = listenAddress;
-    const tcp::endpoint at(asio::ip::make_address(listenAddress), 0);
-    impl_->acceptor.open(at.protocol());
-    impl_->acceptor.bind(at);
-    impl_->acceptor.listen();
-    impl_->accept();
+    impl_->listen();
     impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }
 
 FaultProxy::~FaultProxy() {
     asio::post(impl_->io, [impl = impl_.get()] {
-        boost::system::error_code ignored;
-        impl->acceptor.close(ignored);
-        for (auto& s : impl->held)
-            s->close(ignored);
-        impl->held.clear();
-        for (auto& weak : impl->links)
-            if (auto link = weak.lock())
-                link->cut();
+        impl->cutAll();
+        impl->work.reset();
     });
     // Every socket is closed now, so the loop ends once their aborted handlers have run.
     impl_->thread.join();
@@ -159,13 +195,28 @@ const std::string& FaultProxy::address() const {
     return impl_->address;
 }
 int FaultProxy::port() const {
-    return impl_->acceptor.local_endpoint().port();
+    return impl_->port;
 }
 int FaultProxy::connections() const {
     return impl_->accepted.load();
 }
 std::uint64_t FaultProxy::bytesToServer() const {
     return impl_->toServer.load();
+}
+
+void FaultProxy::close() {
+    impl_->onThread([impl = impl_.get()] { impl->cutAll(); });
+}
+
+void FaultProxy::reopen() {
+    impl_->onThread([impl = impl_.get()] {
+        if (!impl->open)
+            impl->listen();
+    });
+}
+
+bool FaultProxy::isOpen() const {
+    return impl_->open.load();
 }
 
 bool FaultProxy::waitForConnections(int count, std::chrono::milliseconds limit) const {

@@ -44,6 +44,13 @@ public:
     // Waits (bounded) until this many connections have been accepted.
     bool waitForConnections(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
+    // A cable pulled: stops listening and cuts every connection, so that new ones are refused.
+    // Returns once the port is closed.
+    void close();
+    // The cable back: listens again on the same port. Returns once connections are taken.
+    void reopen();
+    bool isOpen() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
