@@ -10,15 +10,30 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <sys/socket.h>
+#include <system_error>
 #include <thread>
 
 namespace korvane::testing {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+
+namespace {
+
+// The programs a test launches must not inherit the proxy's sockets: a listening socket kept open
+// in a child would go on taking connections after `close`, and a connection kept open there would
+// not be cut.
+void keepFromChildren(int fd) {
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+} // namespace
 
 struct FaultProxy::Impl {
     asio::io_context io{1};
@@ -59,6 +74,11 @@ struct FaultProxy::Impl {
         }
         void start() {
             auto self = shared_from_this();
+            boost::system::error_code opened;
+            server.open(tcp::v4(), opened);
+            if (opened)
+                return cut();
+            keepFromChildren(server.native_handle());
             server.async_connect(
                 tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::uint16_t(owner.upstreamPort)),
                 [self](boost::system::error_code error) {
@@ -108,7 +128,10 @@ struct FaultProxy::Impl {
 
     void listen() {
         const tcp::endpoint at(asio::ip::make_address(address), std::uint16_t(port));
-        acceptor.open(at.protocol());
+        const int fd = ::socket(at.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            throw std::system_error(errno, std::generic_category(), "socket");
+        acceptor.assign(at.protocol(), fd);
         // The port is taken again at once after a close, whatever connections are still winding down.
         acceptor.set_option(asio::socket_base::reuse_address(true));
         acceptor.bind(at);
@@ -149,6 +172,7 @@ struct FaultProxy::Impl {
         acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
             if (error)
                 return;
+            keepFromChildren(socket.native_handle());
             const int index = self->accepted.load();
             const ProxyFault fault = std::size_t(index) < self->plan.size() ? self->plan[std::size_t(index)]
                                                                             : ProxyFault::passThrough();

@@ -130,7 +130,9 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
             allow(3s);
             return;
         case Moment::sendingVideoParts: {
+            // Some hundreds of parts, so that the service goes while they are being sent.
             korvane::testing::ClipOptions clip{.seconds = 3, .creationTime = "2024-05-01T10:00:00Z"};
+            clip.noisyMegabitsPerSecond = 1;
             fs::create_directories(media + "/Videos");
             korvane::testing::makeClip(media + "/Videos", "clip.mp4", clip);
             sendFolder(media, [](const LocalServiceEntry& entry) { return entry.kind == Kind::part; });
@@ -147,7 +149,14 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
     void quitWithCtrlQ() {
         const std::size_t before = shownWindows().size();
         press("ctrl+q");
-        if (waitForWindowCount(before + 1, 3s)) {
+        bool asked = false;
+        waitUntil(
+            [&] {
+                asked = !program->exited() && shownWindows().size() > before;
+                return asked || program->exited();
+            },
+            3s);
+        if (asked) {
             press("Tab");
             press("space");
         }
@@ -163,7 +172,10 @@ TEST_P(FaultProgramTest, KeepsRunningAndQuitsWithinTheShutdownBound) {
     EXPECT_FALSE(program->exited()) << log();
     ASSERT_FALSE(shownWindows().empty()) << "the window is gone";
     const std::string name = std::string("korvane-fault-") + momentName(moment);
-    if (quit == Quit::terminate)
+    // The browser sign-in's wait shows a spinner, so its picture never settles.
+    if (quit == Quit::terminate && moment == Moment::waitingForBrowserApproval)
+        screenshot(name);
+    else if (quit == Quit::terminate)
         settledScreenshot(name);
 
     const auto asked = std::chrono::steady_clock::now();
