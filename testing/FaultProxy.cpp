@@ -41,7 +41,7 @@ struct FaultProxy::Impl {
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     tcp::acceptor acceptor{io};
     std::string address;
-    int port = 0;
+    std::atomic<int> port{0};
     std::atomic<bool> open{false};
     int upstreamPort = 0;
     std::vector<ProxyFault> plan;
@@ -141,9 +141,14 @@ struct FaultProxy::Impl {
         accept();
     }
 
-    void cutAll() {
+    // With `silently`, the port stays listening but nothing is taken from it: new connections are
+    // made by the system and then never answered.
+    void cutAll(bool silently = false) {
         boost::system::error_code ignored;
-        acceptor.close(ignored);
+        if (silently)
+            acceptor.cancel(ignored);
+        else
+            acceptor.close(ignored);
         open = false;
         for (auto& s : held)
             s->close(ignored);
@@ -228,14 +233,20 @@ std::uint64_t FaultProxy::bytesToServer() const {
     return impl_->toServer.load();
 }
 
-void FaultProxy::close() {
-    impl_->onThread([impl = impl_.get()] { impl->cutAll(); });
+void FaultProxy::close(Closing how) {
+    impl_->onThread([impl = impl_.get(), how] { impl->cutAll(how == Closing::silence); });
 }
 
 void FaultProxy::reopen() {
     impl_->onThread([impl = impl_.get()] {
-        if (!impl->open)
+        if (impl->open)
+            return;
+        if (impl->acceptor.is_open()) {
+            impl->open = true;
+            impl->accept();
+        } else {
             impl->listen();
+        }
     });
 }
 

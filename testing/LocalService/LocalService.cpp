@@ -850,8 +850,8 @@ FaultProxy& LocalService::gate(const std::unique_ptr<FaultProxy>& which) const {
     return *which;
 }
 
-void LocalService::cutSFTP() {
-    gate(sftpGate_).close();
+void LocalService::cutSFTP(bool silently) {
+    gate(sftpGate_).close(silently ? FaultProxy::Closing::silence : FaultProxy::Closing::refuse);
 }
 
 void LocalService::restoreSFTP() {

@@ -80,8 +80,9 @@ public:
     std::pair<std::string, std::string> issueSignIn();
 
     // With `Options::gates` only. The SFTP port closed as if the network dropped: live SFTP
-    // connections are cut and new ones refused, until `restoreSFTP` listens on the same port again.
-    void cutSFTP();
+    // connections are cut and new ones refused (or, `silently`, made and never answered), until
+    // `restoreSFTP` takes connections on the same port again.
+    void cutSFTP(bool silently = false);
     void restoreSFTP();
     // The whole service gone (HTTP and SFTP refuse connections, live ones are cut) and back on the
     // same ports, with the same account, tokens, store and journal.

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 using namespace korvane;
@@ -32,8 +33,12 @@ int connectTo(int port) {
     return fd;
 }
 
-// The first bytes the server says on a connection ("" when it closed it without a word).
-std::string firstWords(int fd) {
+// The first bytes the server says on a connection within the wait ("" when it closed it or said
+// nothing).
+std::string firstWords(int fd, int waitMilliseconds = 5000) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, waitMilliseconds) != 1)
+        return {};
     char buffer[256];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
@@ -126,7 +131,20 @@ TEST_F(FaultRoadTest, TheGatesRefuseWhileClosedAndComeBackOnTheSamePorts) {
     const int again = connectTo(sftp);
     ASSERT_GE(again, 0);
     EXPECT_TRUE(firstWords(again).starts_with("SSH-"));
+
+    // Silently: connecting works, and nothing is ever heard, until the port is restored.
+    service->cutSFTP(true);
+    EXPECT_EQ(firstWords(again), "") << "a live connection is cut";
     ::close(again);
+    const int unheard = connectTo(sftp);
+    ASSERT_GE(unheard, 0);
+    EXPECT_EQ(firstWords(unheard, 300), "");
+    ::close(unheard);
+    service->restoreSFTP();
+    const int heard = connectTo(sftp);
+    ASSERT_GE(heard, 0);
+    EXPECT_TRUE(firstWords(heard).starts_with("SSH-"));
+    ::close(heard);
 
     // The whole service: the same account's sign-in works after it came back.
     const std::string api = service->apiURL();

@@ -14,13 +14,21 @@ using namespace korvane::endtoend;
 constexpr auto shutdownBound = 10s;
 constexpr auto shutdownMargin = 3s;
 
-enum class Moment { sendingPhotos, signingInWithPassword, waitingForBrowserApproval, sendingVideoParts };
+enum class Moment {
+    sendingPhotos,
+    sendingPhotosIntoSilence,
+    signingInWithPassword,
+    waitingForBrowserApproval,
+    sendingVideoParts
+};
 enum class Quit { ctrlQ, terminate };
 
 const char* momentName(Moment moment) {
     switch (moment) {
     case Moment::sendingPhotos:
         return "NetworkDroppedMidBatch";
+    case Moment::sendingPhotosIntoSilence:
+        return "NetworkSilentMidBatch";
     case Moment::signingInWithPassword:
         return "ServiceStoppedDuringPasswordSignIn";
     case Moment::waitingForBrowserApproval:
@@ -29,6 +37,13 @@ const char* momentName(Moment moment) {
         return "ServiceStoppedDuringVideoParts";
     }
     return "";
+}
+
+void PrintTo(Moment moment, std::ostream* out) {
+    *out << momentName(moment);
+}
+void PrintTo(Quit quit, std::ostream* out) {
+    *out << (quit == Quit::ctrlQ ? "Ctrl+Q" : "SIGTERM");
 }
 
 struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<Moment, Quit>> {
@@ -90,7 +105,8 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
     void reach(Moment moment) {
         const std::string media = folder / "Pictures";
         switch (moment) {
-        case Moment::sendingPhotos: {
+        case Moment::sendingPhotos:
+        case Moment::sendingPhotosIntoSilence: {
             // Photos large enough that the batch is still sending when the port closes.
             fs::create_directories(media);
             const std::string base =
@@ -102,6 +118,13 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
                                                        "2024:05:01 11:" + std::to_string(10 + i) + ":00"}});
             }
             sendFolder(media, [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
+            if (moment == Moment::sendingPhotosIntoSilence) {
+                // The reconnections wait for a greeting that never comes: still sending, and
+                // quitting asks first.
+                service->cutSFTP(true);
+                allow(3s);
+                return;
+            }
             service->cutSFTP();
             // The loss is noticed, the batch stops for it, and the automatic resume is tried.
             allow(8s);
@@ -193,8 +216,9 @@ TEST_P(FaultProgramTest, KeepsRunningAndQuitsWithinTheShutdownBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, FaultProgramTest,
-    ::testing::Combine(::testing::Values(Moment::sendingPhotos, Moment::signingInWithPassword,
-                                         Moment::waitingForBrowserApproval, Moment::sendingVideoParts),
+    ::testing::Combine(::testing::Values(Moment::sendingPhotos, Moment::sendingPhotosIntoSilence,
+                                         Moment::signingInWithPassword, Moment::waitingForBrowserApproval,
+                                         Moment::sendingVideoParts),
                        ::testing::Values(Quit::ctrlQ, Quit::terminate)),
     [](const auto& info) {
         return std::string(momentName(std::get<0>(info.param))) +
