@@ -5,11 +5,18 @@
 #include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <sys/socket.h>
+#include <system_error>
 #include <thread>
 
 namespace korvane::testing {
@@ -17,10 +24,25 @@ namespace korvane::testing {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+namespace {
+
+// The programs a test launches must not inherit the proxy's sockets: a listening socket kept open
+// in a child would go on taking connections after `close`, and a connection kept open there would
+// not be cut.
+void keepFromChildren(int fd) {
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+} // namespace
+
 struct FaultProxy::Impl {
     asio::io_context io{1};
+    // The loop lives while the proxy does, also while it is closed and has nothing to do.
+    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     tcp::acceptor acceptor{io};
     std::string address;
+    std::atomic<int> port{0};
+    std::atomic<bool> open{false};
     int upstreamPort = 0;
     std::vector<ProxyFault> plan;
     std::atomic<int> accepted{0};
@@ -52,6 +74,11 @@ struct FaultProxy::Impl {
         }
         void start() {
             auto self = shared_from_this();
+            boost::system::error_code opened;
+            server.open(tcp::v4(), opened);
+            if (opened)
+                return cut();
+            keepFromChildren(server.native_handle());
             server.async_connect(
                 tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::uint16_t(owner.upstreamPort)),
                 [self](boost::system::error_code error) {
@@ -99,10 +126,58 @@ struct FaultProxy::Impl {
         }
     };
 
+    void listen() {
+        const tcp::endpoint at(asio::ip::make_address(address), std::uint16_t(port));
+        const int fd = ::socket(at.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            throw std::system_error(errno, std::generic_category(), "socket");
+        acceptor.assign(at.protocol(), fd);
+        // The port is taken again at once after a close, whatever connections are still winding down.
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(at);
+        acceptor.listen();
+        port = acceptor.local_endpoint().port();
+        open = true;
+        accept();
+    }
+
+    // With `silently`, the port stays listening but nothing is taken from it: new connections are
+    // made by the system and then never answered.
+    void cutAll(bool silently = false) {
+        boost::system::error_code ignored;
+        if (silently)
+            acceptor.cancel(ignored);
+        else
+            acceptor.close(ignored);
+        open = false;
+        for (auto& s : held)
+            s->close(ignored);
+        held.clear();
+        for (auto& weak : links)
+            if (auto link = weak.lock())
+                link->cut();
+        links.clear();
+    }
+
+    // Runs `job` on the proxy's thread and waits for it.
+    void onThread(std::function<void()> job) {
+        std::promise<void> done;
+        asio::post(io, [&] {
+            try {
+                job();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+        });
+        done.get_future().get();
+    }
+
     void accept() {
         acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
             if (error)
                 return;
+            keepFromChildren(socket.native_handle());
             const int index = self->accepted.load();
             const ProxyFault fault = std::size_t(index) < self->plan.size() ? self->plan[std::size_t(index)]
                                                                             : ProxyFault::passThrough();
@@ -132,24 +207,14 @@ FaultProxy::FaultProxy(std::string listenAddress, int upstreamPort, std::vector<
     impl_->upstreamPort = upstreamPort;
     impl_->plan = std::move(plan);
     impl_->address = listenAddress;
-    const tcp::endpoint at(asio::ip::make_address(listenAddress), 0);
-    impl_->acceptor.open(at.protocol());
-    impl_->acceptor.bind(at);
-    impl_->acceptor.listen();
-    impl_->accept();
+    impl_->listen();
     impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }
 
 FaultProxy::~FaultProxy() {
     asio::post(impl_->io, [impl = impl_.get()] {
-        boost::system::error_code ignored;
-        impl->acceptor.close(ignored);
-        for (auto& s : impl->held)
-            s->close(ignored);
-        impl->held.clear();
-        for (auto& weak : impl->links)
-            if (auto link = weak.lock())
-                link->cut();
+        impl->cutAll();
+        impl->work.reset();
     });
     // Every socket is closed now, so the loop ends once their aborted handlers have run.
     impl_->thread.join();
@@ -159,13 +224,34 @@ const std::string& FaultProxy::address() const {
     return impl_->address;
 }
 int FaultProxy::port() const {
-    return impl_->acceptor.local_endpoint().port();
+    return impl_->port;
 }
 int FaultProxy::connections() const {
     return impl_->accepted.load();
 }
 std::uint64_t FaultProxy::bytesToServer() const {
     return impl_->toServer.load();
+}
+
+void FaultProxy::close(Closing how) {
+    impl_->onThread([impl = impl_.get(), how] { impl->cutAll(how == Closing::silence); });
+}
+
+void FaultProxy::reopen() {
+    impl_->onThread([impl = impl_.get()] {
+        if (impl->open)
+            return;
+        if (impl->acceptor.is_open()) {
+            impl->open = true;
+            impl->accept();
+        } else {
+            impl->listen();
+        }
+    });
+}
+
+bool FaultProxy::isOpen() const {
+    return impl_->open.load();
 }
 
 bool FaultProxy::waitForConnections(int count, std::chrono::milliseconds limit) const {

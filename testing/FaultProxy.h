@@ -44,6 +44,16 @@ public:
     // Waits (bounded) until this many connections have been accepted.
     bool waitForConnections(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
+    // A cable pulled: cuts every connection and stops taking new ones. `refuse` closes the port,
+    // so that connecting fails at once; `silence` leaves it listening without taking anything
+    // from it, as a link that went dark: connecting succeeds and then nothing is ever heard.
+    // Returns once done.
+    enum class Closing { refuse, silence };
+    void close(Closing how = Closing::refuse);
+    // The cable back: listens again on the same port. Returns once connections are taken.
+    void reopen();
+    bool isOpen() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -130,6 +131,18 @@ std::string makeHalvesJPEG(const std::string& folder, const std::string& name, i
     const std::string half = std::to_string(width / 2) + "x" + std::to_string(height);
     run(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=" + half, "-f", "lavfi", "-i", "color=c=blue:s=" + half,
                 "-filter_complex", "[0][1]hstack", "-frames:v", "1", "-q:v", "1", path}));
+    return path;
+}
+
+std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
+                          const std::string& taken) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    run(ffmpeg(
+        {"-f", "lavfi", "-i",
+         "nullsrc=s=" + std::to_string(side) + "x" + std::to_string(side) + ",geq=random(1)*255:128:128",
+         "-frames:v", "1", "-q:v", "3", path}));
+    setExifTexts(path, {{"Exif.Photo.DateTimeOriginal", taken}});
     return path;
 }
 

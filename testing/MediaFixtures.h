@@ -40,6 +40,10 @@ std::string makeAudioOnly(const std::string& folder, const std::string& name, do
 std::string makeUndecodableClip(const std::string& folder, const std::string& name);
 // A JPEG of a picture whose left half is red and right half blue.
 std::string makeHalvesJPEG(const std::string& folder, const std::string& name, int width, int height);
+// A JPEG of noise, so that its size is about what is asked and a transfer of it takes a moment,
+// with its capture time ("2024:05:01 10:00:00") in EXIF.
+std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
+                          const std::string& taken);
 // A PNG of white at the given opacity (0 to 1).
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
 // A DNG of a square sensor picture (`sensorSide` pixels a side, 16 bits, RGGB) that carries the

@@ -3,6 +3,7 @@
 #include "Imaging/ImageMetadata.h"
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/RcloneServer.h"
@@ -807,11 +808,19 @@ LocalService::LocalService(Options options)
 
     http_ = std::make_unique<HTTPTestServer>();
     s.baseURL = http_->baseURL();
+    if (s.options.gates) {
+        httpGate_ = std::make_unique<FaultProxy>("127.0.0.1", http_->port(), std::vector<ProxyFault>{});
+        sftpGate_ = std::make_unique<FaultProxy>("127.0.0.1", s.sftp->port(), std::vector<ProxyFault>{});
+        // The presigned storage addresses go through the gate too.
+        s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
+    }
     http_->fallback(
         [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
 }
 
 LocalService::~LocalService() {
+    httpGate_.reset();
+    sftpGate_.reset();
     http_.reset();
     State& s = *state_;
     if (s.stopPipe[1] >= 0)
@@ -832,7 +841,31 @@ std::string LocalService::webURL() const {
 }
 
 int LocalService::sftpPort() const {
-    return state_->sftp->port();
+    return sftpGate_ ? sftpGate_->port() : state_->sftp->port();
+}
+
+FaultProxy& LocalService::gate(const std::unique_ptr<FaultProxy>& which) const {
+    if (!which)
+        throw std::logic_error("the local service runs without gates");
+    return *which;
+}
+
+void LocalService::cutSFTP(bool silently) {
+    gate(sftpGate_).close(silently ? FaultProxy::Closing::silence : FaultProxy::Closing::refuse);
+}
+
+void LocalService::restoreSFTP() {
+    gate(sftpGate_).reopen();
+}
+
+void LocalService::stop() {
+    gate(httpGate_).close();
+    gate(sftpGate_).close();
+}
+
+void LocalService::start() {
+    gate(httpGate_).reopen();
+    gate(sftpGate_).reopen();
 }
 
 std::string LocalService::sftpEndpoint() const {

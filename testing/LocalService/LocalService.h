@@ -12,6 +12,7 @@
 
 namespace korvane::testing {
 
+class FaultProxy;
 class HTTPTestServer;
 
 // One line of the service's journal: a request it answered, a request it does not know, or a file
@@ -50,6 +51,10 @@ public:
         std::optional<std::string> secondFactorCode{};
         // The part size of the video plans; small in tests so that short videos have several parts.
         std::uint64_t videoPartSize = 5 * 1024 * 1024;
+        // When set, the HTTP and SFTP ports the service advertises are gates in front of its
+        // servers, so that a test can take the network or the whole service away and bring it back
+        // on the same ports (`cutSFTP`, `stop`); a little slower, so off unless asked.
+        bool gates = false;
     };
 
     explicit LocalService(Options options);
@@ -74,6 +79,16 @@ public:
     // for tests that start the application signed in through the command-line tool's shared file.
     std::pair<std::string, std::string> issueSignIn();
 
+    // With `Options::gates` only. The SFTP port closed as if the network dropped: live SFTP
+    // connections are cut and new ones refused (or, `silently`, made and never answered), until
+    // `restoreSFTP` takes connections on the same port again.
+    void cutSFTP(bool silently = false);
+    void restoreSFTP();
+    // The whole service gone (HTTP and SFTP refuse connections, live ones are cut) and back on the
+    // same ports, with the same account, tokens, store and journal.
+    void stop();
+    void start();
+
     std::vector<LocalServiceEntry> journal() const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;
     // Waits (bounded, in real time) until the journal holds the entries `done` asks for; `done` is
@@ -84,9 +99,14 @@ public:
     struct State;
 
 private:
+    FaultProxy& gate(const std::unique_ptr<FaultProxy>& which) const;
+
     std::unique_ptr<State> state_;
     // Stopped first: its thread may be inside a handler that reads the state.
     std::unique_ptr<HTTPTestServer> http_;
+    // In front of the servers with `Options::gates`; gone before them.
+    std::unique_ptr<FaultProxy> httpGate_;
+    std::unique_ptr<FaultProxy> sftpGate_;
 };
 
 const char* kindName(LocalServiceEntry::Kind kind);

@@ -36,21 +36,7 @@ using Kind = korvane::testing::LocalServiceEntry::Kind;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A JPEG of noise, so that its size is about what is asked and a transfer of it takes a moment,
-// with its capture time in EXIF.
-inline std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
-                                 const std::string& taken) {
-    fs::create_directories(folder);
-    const std::string path = folder + "/" + name;
-    const auto made = korvane::testing::runCommand(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "nullsrc=s=" + std::to_string(side) + "x" + std::to_string(side) + ",geq=random(1)*255:128:128",
-         "-frames:v", "1", "-q:v", "3", path});
-    if (made.exitCode != 0)
-        throw std::runtime_error("ffmpeg failed: " + made.output);
-    korvane::testing::setExifTexts(path, {{"Exif.Photo.DateTimeOriginal", taken}});
-    return path;
-}
+using korvane::testing::makeNoiseJPEG;
 
 // The application's run against the local service, on a fresh home and fresh data folders: the
 // real service graph and upload stack, on the real clock and thread pool, with this test's loop as

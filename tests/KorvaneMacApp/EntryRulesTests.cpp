@@ -161,4 +161,26 @@ TEST_F(QuitRequestsTest, KeepingStaysRunningAndASecondQuitWhileAskingIsRefused) 
     EXPECT_EQ(shutDowns, 1);
 }
 
+TEST_F(QuitRequestsTest, ASignalQuitsWithoutAskingAlsoWhileUploadingOrAsked) {
+    prompt = UploadPresenter::QuitPrompt{"Quit?", "Uploads stop.", "Keep Uploading", "Quit"};
+    EXPECT_EQ(quit.demand(), QuitRequests::Answer::terminating);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(QuitRequestsTest, ASignalWhileTheQuestionIsUpQuitsAndTheLateAnswerChangesNothing) {
+    prompt = UploadPresenter::QuitPrompt{"Quit?", "Uploads stop.", "Keep Uploading", "Quit"};
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
+    loop.runUntilIdle();
+    EXPECT_EQ(quit.demand(), QuitRequests::Answer::terminating);
+    loop.runUntilIdle();
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    answer(1);
+    EXPECT_EQ(shutDowns, 1) << "the take-down runs once";
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
 } // namespace

@@ -143,6 +143,10 @@ QuitRequests::Answer AppDelegate::requestQuit() {
     return quit_.request();
 }
 
+QuitRequests::Answer AppDelegate::demandQuit() {
+    return quit_.demand();
+}
+
 bool AppDelegate::shouldPostUploadNotification() const {
     const bool watching = QGuiApplication::applicationState() == Qt::ApplicationActive && mainWindow_ &&
                           QApplication::activeWindow() == mainWindow_->window() &&

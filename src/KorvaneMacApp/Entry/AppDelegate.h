@@ -48,6 +48,8 @@ public:
     void reopen() { showMainWindow(); }
     // Every way of quitting comes here.
     QuitRequests::Answer requestQuit();
+    // A signal's quit: no question (`QuitRequests::demand`).
+    QuitRequests::Answer demandQuit();
 
     bool respondsTo(const QString& name) const override;
     bool validate(const Command& command) const override;

@@ -52,7 +52,8 @@ void hand(AppDelegate& delegate, const Desktop::InstanceRequest& request, bool r
         delegate.openURLs(links);
 }
 
-// SIGTERM and SIGINT become quit requests on the event loop: the handler only writes a byte.
+// SIGTERM and SIGINT become quits on the event loop, without the uploads' question: the handler
+// only writes a byte.
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
@@ -67,7 +68,7 @@ void watchSignals(AppDelegate& delegate, QObject* context) {
     QObject::connect(notifier, &QSocketNotifier::activated, context, [&delegate] {
         char byte = 0;
         (void)!::read(signalPipe[0], &byte, 1);
-        (void)delegate.requestQuit();
+        (void)delegate.demandQuit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

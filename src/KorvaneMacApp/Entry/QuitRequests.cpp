@@ -32,6 +32,13 @@ QuitRequests::Answer QuitRequests::request() {
     return Answer::terminating;
 }
 
+QuitRequests::Answer QuitRequests::demand() {
+    MainActor::assertIsolated("QuitRequests");
+    confirmed_ = true;
+    startShutDown();
+    return Answer::terminating;
+}
+
 Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
     int answer = 0;
     try {

@@ -10,9 +10,9 @@
 namespace korvane {
 
 // Every way of quitting (the menu, its shortcut, a signal, the session ending) comes here. While
-// uploads run the user is asked first, once: a quit asked while the question is up is refused,
-// keeping the uploads leaves everything running, and once confirmed later quits ask no more.
-// The shut-down runs once; the process ends after it. Main actor only.
+// uploads run the user is asked first (but not for a signal, see `demand`), once: a quit asked while the
+// question is up is refused, keeping the uploads leaves everything running, and once confirmed later quits
+// ask no more. The shut-down runs once; the process ends after it. Main actor only.
 class QuitRequests {
 public:
     struct Hooks {
@@ -34,6 +34,10 @@ public:
     QuitRequests& operator=(const QuitRequests&) = delete;
 
     Answer request();
+    // A quit nobody is there to answer (SIGTERM, SIGINT): no question, also while uploads run, and
+    // one already up no longer holds the quit back. The system follows such a signal with a kill
+    // when the process lingers, so asking would only lose what a clean take-down keeps.
+    Answer demand();
     bool prompting() const { return prompting_; }
     bool confirmed() const { return confirmed_; }
 
