@@ -229,7 +229,8 @@ struct LocalService::State {
     std::int64_t nextID = 1;
     std::uint64_t sequence = 0;
 
-    int inotify = -1;
+    int inotify = -1; // non-blocking
+    std::mutex landing;
     int stopPipe[2] = {-1, -1};
     std::thread watcher;
 
@@ -404,6 +405,9 @@ struct LocalService::State {
         if (!authorized(request))
             return graphQLError(401, "Unauthorized");
         const OrderedJSON* variables = body->member("variables");
+        // What the SFTP host finished writing before this question was asked is part of the
+        // answer: a sender asks about a photo only after its close was acknowledged.
+        takeInLandedFiles();
         std::lock_guard lock(mutex);
         if (operation == "DesktopCurrentUser") {
             return graphQLData(
@@ -764,21 +768,33 @@ struct LocalService::State {
                 .complete = complete});
     }
 
-    void watch() {
+    // Lands every file the host has finished writing so far. The watcher and the request
+    // handlers both call it; one at a time, so that a handler returning from it knows that no
+    // event read before it is still being landed on the watcher's thread.
+    void takeInLandedFiles() {
+        std::lock_guard taking(landing);
         std::vector<char> buffer(64 * 1024);
         for (;;) {
-            pollfd fds[2] = {{inotify, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
-                return;
             const ssize_t n = ::read(inotify, buffer.data(), buffer.size());
+            if (n <= 0)
+                return;
             for (ssize_t offset = 0; offset < n;) {
                 auto* event = reinterpret_cast<inotify_event*>(buffer.data() + offset);
                 if (event->len > 0 && !(event->mask & IN_ISDIR))
                     land(event->name);
                 offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
+        }
+    }
+
+    void watch() {
+        for (;;) {
+            pollfd fds[2] = {{inotify, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                return;
+            takeInLandedFiles();
         }
     }
 };
