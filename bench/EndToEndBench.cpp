@@ -30,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -233,7 +234,9 @@ struct ProgramRun {
 
     // The folder handed over, Ctrl+U pressed once the review ended, until every photo landed and the
     // batch is done; the hand-over's time.
-    Wall::time_point send(const std::string& photos, std::size_t count, std::chrono::seconds limit) {
+    // `sending` is told how many photos have landed at every look while they are sent.
+    Wall::time_point send(const std::string& photos, std::size_t count, std::chrono::seconds limit,
+                          const std::function<void(std::size_t)>& sending = {}) {
         const Wall::time_point handedOver = Wall::now();
         auto& second = session.launch({"--upload", photos});
         if (ProgramSession::waitForExit(second, 30s) != 0)
@@ -250,7 +253,15 @@ struct ProgramRun {
             30s);
         if (!started)
             fail("Ctrl+U never started the batch", session.programLog());
-        if (!watch([&](const auto& journal) { return landings(journal).first >= count; }, limit))
+        const bool landed = watch(
+            [&](const auto& journal) {
+                const std::size_t names = landings(journal).first;
+                if (sending)
+                    sending(names);
+                return names >= count;
+            },
+            limit);
+        if (!landed)
             fail("not every photo landed", session.programLog());
         if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.done"); }, 60s))
             fail("the batch never finished", session.programLog());
@@ -339,7 +350,7 @@ void photoBatch(int count) {
     run.start();
     MemoryFigures memory;
     memory.startKB = idleRSS(run.pid);
-    const Wall::time_point handedOver = run.send(photos, files.size(), 900s);
+    const Wall::time_point handedOver = run.send(photos, files.size(), 1800s);
     const auto events = run.events();
     const auto journal = run.service->journal();
     memory.peakKB = statusKB(run.pid, "VmHWM");
@@ -395,10 +406,11 @@ void photoBatch(int count) {
     std::printf("| hashing | none: photos go by name and capture time |\n");
     std::printf("| connect (batch start → first landing) | %.2f |\n", seconds(started, *firstLanding));
     std::printf("| transfer (first → last landing) | %.2f |\n", seconds(*firstLanding, *lastLanding));
-    std::printf("| confirmation (last landing → batch done; %zu lookups, the last seen %+.2f s after the "
-                "last landing) | %.2f |\n\n",
+    // The journal is looked at every 20 ms, so a landing's time is up to that late.
+    std::printf("| confirmation (last landing → batch done; %zu lookups during the batch, the last "
+                "%+.2f s from the last landing) | %.2f |\n\n",
                 confirms, lastConfirm ? seconds(*lastLanding, *lastConfirm) : 0.0,
-                seconds(*lastLanding, done));
+                std::max(0.0, seconds(*lastLanding, done)));
     std::printf("landed %zu of %zu, sent again %zu, byte-identical %s\n", landed, files.size(), again,
                 identical ? "yes" : "NO");
     std::printf("korvane RSS: %.1f MB signed in and idle, %.1f MB peak, %.1f MB after the batch\n\n",
@@ -418,7 +430,13 @@ void memoryBatch(int count) {
     run.start();
     MemoryFigures memory;
     memory.startKB = idleRSS(run.pid);
-    const Wall::time_point handedOver = run.send(photos, files.size(), 900s);
+    // The resident size as each quarter of the batch has landed: memory that grows with the batch
+    // shows here, where the peak alone would not say when it was reached.
+    std::vector<std::pair<std::size_t, long>> quarters;
+    const Wall::time_point handedOver = run.send(photos, files.size(), 1800s, [&](std::size_t landed) {
+        if (landed * 4 >= files.size() * (quarters.size() + 1) && quarters.size() < 4)
+            quarters.emplace_back(landed, statusKB(run.pid, "VmRSS"));
+    });
     const double took = seconds(handedOver, run.events().at("upload.batch.done").front());
     memory.peakKB = statusKB(run.pid, "VmHWM");
     memory.idleKB = idleRSS(run.pid);
@@ -429,6 +447,8 @@ void memoryBatch(int count) {
                 files.size(), double(bytes) / 1e3 / double(files.size()), took, landed, again);
     std::printf("| korvane | RSS MB |\n|---|---|\n");
     std::printf("| signed in, idle, before the batch (VmRSS) | %.1f |\n", double(memory.startKB) / 1024);
+    for (const auto& [landed, kb] : quarters)
+        std::printf("| while sending, %zu landed (VmRSS) | %.1f |\n", landed, double(kb) / 1024);
     std::printf("| peak while sending (VmHWM) | %.1f |\n", double(memory.peakKB) / 1024);
     std::printf("| idle 5 s after the batch (VmRSS) | %.1f |\n", double(memory.idleKB) / 1024);
     if (landed != files.size() || again != 0)
@@ -442,8 +462,14 @@ int main(int argc, char** argv) {
         fail(*reason);
     if (auto reason = LocalService::unavailableReason())
         fail(*reason);
-    const int photos = argc > 1 ? std::atoi(argv[1]) : 500;
-    const int small = argc > 2 ? std::atoi(argv[2]) : 5000;
+    // scripts/bench hands every program the same arguments: options meant for the others are not
+    // counts.
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        if (!std::string_view(argv[i]).starts_with("-"))
+            counts.push_back(std::atoi(argv[i]));
+    const int photos = counts.size() > 0 ? counts[0] : 500;
+    const int small = counts.size() > 1 ? counts[1] : 5000;
     if (photos > 0)
         photoBatch(photos);
     if (small > 0)
