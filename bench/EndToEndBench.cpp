@@ -339,21 +339,33 @@ long idleRSS(pid_t pid) {
     return statusKB(pid, "VmRSS");
 }
 
+// Photos made in a folder of the program's home, and the program started on it: signed in, idle.
+struct Batch {
+    std::string folder;
+    std::vector<std::string> files;
+    std::uintmax_t bytes = 0;
+    MemoryFigures memory;
+};
+
+Batch startOn(ProgramRun& run, const std::string& name, const std::string& prefix, int count, int width,
+              int height, int frames) {
+    Batch batch;
+    batch.folder = run.folder / ("Pictures/" + name);
+    batch.files = makePhotos(batch.folder, prefix, count, width, height, frames);
+    for (const auto& file : batch.files)
+        batch.bytes += fs::file_size(file);
+    run.start();
+    batch.memory.startKB = idleRSS(run.pid);
+    return batch;
+}
+
 void photoBatch(int count) {
     ProgramRun run;
-    const std::string photos = run.folder / "Pictures/Batch";
-    const auto files = makePhotos(photos, "IMG", count, 4000, 3000, 8);
-    std::uintmax_t bytes = 0;
-    for (const auto& file : files)
-        bytes += fs::file_size(file);
-
-    run.start();
-    MemoryFigures memory;
-    memory.startKB = idleRSS(run.pid);
-    const Wall::time_point handedOver = run.send(photos, files.size(), 1800s);
+    Batch batch = startOn(run, "Batch", "IMG", count, 4000, 3000, 8);
+    const Wall::time_point handedOver = run.send(batch.folder, batch.files.size(), 1800s);
     const auto events = run.events();
     const auto journal = run.service->journal();
-    memory.peakKB = statusKB(run.pid, "VmHWM");
+    batch.memory.peakKB = statusKB(run.pid, "VmHWM");
 
     // Where the program's time went: the review ends with "prepared", Ctrl+U begins "start", the
     // service's journal times each landing, and "done" follows the last confirmation.
@@ -377,29 +389,30 @@ void photoBatch(int count) {
     for (const auto& entry : journal)
         if (entry.kind == Kind::photo && entry.complete &&
             korvane::testing::readText(entry.storedPath) !=
-                korvane::testing::readText(photos + "/" + entry.name))
+                korvane::testing::readText(batch.folder + "/" + entry.name))
             identical = false;
 
-    const SFTPFigures sftp = sendWithOpenSSH(run, files);
-    memory.idleKB = statusKB(run.pid, "VmRSS");
+    const SFTPFigures sftp = sendWithOpenSSH(run, batch.files);
+    batch.memory.idleKB = statusKB(run.pid, "VmRSS");
 
     const double program = seconds(handedOver, *lastLanding);
     const double programDone = seconds(handedOver, done);
     const double keyWait = seconds(prepared, started);
     std::printf("%zu photos of %.1f MB on average (12 MP JPEG), %.0f MB in all, to the local service's "
                 "SFTP host (rclone serve sftp) over loopback\n\n",
-                files.size(), double(bytes) / 1e6 / double(files.size()), double(bytes) / 1e6);
+                batch.files.size(), double(batch.bytes) / 1e6 / double(batch.files.size()),
+                double(batch.bytes) / 1e6);
     std::printf("| | s | MB/s | sftp -b ÷ this |\n|---|---|---|---|\n");
     std::printf("| korvane: hand-over → last photo landed | %.2f | %.0f | %.2f |\n", program,
-                double(bytes) / 1e6 / program, sftp.landed / program);
+                double(batch.bytes) / 1e6 / program, sftp.landed / program);
     std::printf("| korvane: hand-over → batch done | %.2f | %.0f | %.2f |\n", programDone,
-                double(bytes) / 1e6 / programDone, sftp.landed / programDone);
+                double(batch.bytes) / 1e6 / programDone, sftp.landed / programDone);
     std::printf("| korvane without the wait for Ctrl+U | %.2f | %.0f | %.2f |\n", programDone - keyWait,
-                double(bytes) / 1e6 / (programDone - keyWait), sftp.landed / (programDone - keyWait));
+                double(batch.bytes) / 1e6 / (programDone - keyWait), sftp.landed / (programDone - keyWait));
     std::printf("| sftp -b: start → exit | %.2f | %.0f | %.2f |\n", sftp.exited,
-                double(bytes) / 1e6 / sftp.exited, sftp.landed / sftp.exited);
+                double(batch.bytes) / 1e6 / sftp.exited, sftp.landed / sftp.exited);
     std::printf("| sftp -b: start → last file landed | %.2f | %.0f | 1.00 |\n\n", sftp.landed,
-                double(bytes) / 1e6 / sftp.landed);
+                double(batch.bytes) / 1e6 / sftp.landed);
     std::printf("| korvane's phase | s |\n|---|---|\n");
     std::printf("| review (hand-over → review done) | %.2f |\n", seconds(handedOver, prepared));
     std::printf("| the bench's Ctrl+U (review done → batch start) | %.2f |\n", keyWait);
@@ -411,47 +424,43 @@ void photoBatch(int count) {
                 "%+.2f s from the last landing) | %.2f |\n\n",
                 confirms, lastConfirm ? seconds(*lastLanding, *lastConfirm) : 0.0,
                 std::max(0.0, seconds(*lastLanding, done)));
-    std::printf("landed %zu of %zu, sent again %zu, byte-identical %s\n", landed, files.size(), again,
+    std::printf("landed %zu of %zu, sent again %zu, byte-identical %s\n", landed, batch.files.size(), again,
                 identical ? "yes" : "NO");
     std::printf("korvane RSS: %.1f MB signed in and idle, %.1f MB peak, %.1f MB after the batch\n\n",
-                double(memory.startKB) / 1024, double(memory.peakKB) / 1024, double(memory.idleKB) / 1024);
-    if (landed != files.size() || again != 0 || !identical)
+                double(batch.memory.startKB) / 1024, double(batch.memory.peakKB) / 1024,
+                double(batch.memory.idleKB) / 1024);
+    if (landed != batch.files.size() || again != 0 || !identical)
         std::exit(1);
 }
 
 void memoryBatch(int count) {
     ProgramRun run;
-    const std::string photos = run.folder / "Pictures/Small";
-    const auto files = makePhotos(photos, "small", count, 160, 120, 50);
-    std::uintmax_t bytes = 0;
-    for (const auto& file : files)
-        bytes += fs::file_size(file);
-
-    run.start();
-    MemoryFigures memory;
-    memory.startKB = idleRSS(run.pid);
+    Batch batch = startOn(run, "Small", "small", count, 160, 120, 50);
     // The resident size as each quarter of the batch has landed: memory that grows with the batch
     // shows here, where the peak alone would not say when it was reached.
     std::vector<std::pair<std::size_t, long>> quarters;
-    const Wall::time_point handedOver = run.send(photos, files.size(), 1800s, [&](std::size_t landed) {
-        if (landed * 4 >= files.size() * (quarters.size() + 1) && quarters.size() < 4)
-            quarters.emplace_back(landed, statusKB(run.pid, "VmRSS"));
-    });
+    const Wall::time_point handedOver =
+        run.send(batch.folder, batch.files.size(), 1800s, [&](std::size_t landed) {
+            if (landed * 4 >= batch.files.size() * (quarters.size() + 1) && quarters.size() < 4)
+                quarters.emplace_back(landed, statusKB(run.pid, "VmRSS"));
+        });
     const double took = seconds(handedOver, run.events().at("upload.batch.done").front());
-    memory.peakKB = statusKB(run.pid, "VmHWM");
-    memory.idleKB = idleRSS(run.pid);
+    batch.memory.peakKB = statusKB(run.pid, "VmHWM");
+    batch.memory.idleKB = idleRSS(run.pid);
     const auto [landed, again] = ProgramRun::landings(run.service->journal());
 
     std::printf("%zu small photos of %.1f KB on average, hand-over → batch done in %.1f s; landed %zu, sent "
                 "again %zu\n\n",
-                files.size(), double(bytes) / 1e3 / double(files.size()), took, landed, again);
+                batch.files.size(), double(batch.bytes) / 1e3 / double(batch.files.size()), took, landed,
+                again);
     std::printf("| korvane | RSS MB |\n|---|---|\n");
-    std::printf("| signed in, idle, before the batch (VmRSS) | %.1f |\n", double(memory.startKB) / 1024);
+    std::printf("| signed in, idle, before the batch (VmRSS) | %.1f |\n",
+                double(batch.memory.startKB) / 1024);
     for (const auto& [landed, kb] : quarters)
         std::printf("| while sending, %zu landed (VmRSS) | %.1f |\n", landed, double(kb) / 1024);
-    std::printf("| peak while sending (VmHWM) | %.1f |\n", double(memory.peakKB) / 1024);
-    std::printf("| idle 5 s after the batch (VmRSS) | %.1f |\n", double(memory.idleKB) / 1024);
-    if (landed != files.size() || again != 0)
+    std::printf("| peak while sending (VmHWM) | %.1f |\n", double(batch.memory.peakKB) / 1024);
+    std::printf("| idle 5 s after the batch (VmRSS) | %.1f |\n", double(batch.memory.idleKB) / 1024);
+    if (landed != batch.files.size() || again != 0)
         std::exit(1);
 }
 
