@@ -1,5 +1,6 @@
 #include "../KorvaneHome/HelperProcess.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/files/ProperLockfile.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "PhotoUploadFixture.h"
@@ -145,6 +146,39 @@ TEST_F(PhotoUploadManagerTest, ARestoreThatRunsDuringAReviewKeepsTheReviewedBatc
     ASSERT_EQ(state.items.size(), 2u);
     for (const auto& item : state.items)
         EXPECT_EQ(item.status, UploadItemStatus::ready) << item.name;
+}
+
+TEST_F(PhotoUploadManagerTest, SavesAskedForWhileOneWaitsJoinOneNextSaveOfTheNewestQueue) {
+    // The state file's lock is held by another process, so the first save waits on it (on the
+    // test's clock) while the queue changes four times more. Each change must not queue a save
+    // of its own: a batch of thousands would pile up one copy of the queue per change.
+    UploadStateStore waiting(statePath, ProperLockfile::Timing{&clock, &loop});
+    makeManager(1, &waiting);
+    std::vector<std::string> paths;
+    for (unsigned i = 0; i < 6; ++i)
+        paths.push_back(photo("p" + std::to_string(i) + ".jpg", 10, i + 1));
+    const auto prepared = run(manager->prepare(paths));
+    ASSERT_EQ(prepared.items.size(), 6u);
+    settleSaves();
+    const std::string lock = ProperLockfile::lockDirectoryPath(statePath);
+    std::filesystem::create_directory(lock);
+    for (std::size_t i = 0; i < 5; ++i) {
+        run(manager->remove(prepared.items[i].id));
+        // Past the save's debounce, short of the lock's last attempt.
+        clock.advance(151ms);
+        loop.runUntil([] { return false; }, 5ms);
+    }
+    for (int i = 0; i < 40; ++i) {
+        clock.advance(300ms);
+        loop.runUntil([] { return false; }, 2ms);
+    }
+    EXPECT_EQ(logRecords("upload.persist_failed").size(), 2u) << "the one waiting and the one after it";
+
+    // Once the lock is free, the next save writes the queue as it is then.
+    std::filesystem::remove(lock);
+    run(manager->remove(prepared.items[5].id));
+    settleSaves();
+    EXPECT_TRUE(stateFile().objectValue()->value("tasks")->arrayValue()->empty());
 }
 
 TEST_F(PhotoUploadManagerTest, RestoringWithoutAnAccountFailsAndChangesNothing) {

@@ -219,6 +219,9 @@ private:
     std::optional<Task<void>> persistTask_;
     std::optional<Clock::Instant> persistDeadline_;
     SerialChain persistChain_;
+    // The save waiting in the chain that has not begun: it takes the queue as it is when it begins,
+    // so the saves asked for meanwhile join it rather than each holding a copy of the queue.
+    std::optional<Task<void>> queuedSave_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
     std::optional<Task<void>> resizing_;

@@ -168,18 +168,22 @@ void PhotoUploadManager::schedulePersist() {
 Task<void> PhotoUploadManager::persist() {
     if (closed_)
         return {};
-    auto tasks = tasks_;
-    const bool paused = paused_;
-    auto knownHosts = knownHosts_;
-    auto batchId = currentBatchId_;
-    auto mine = knownIDs_;
-    for (const auto& task : tasks)
-        mine.insert(task.id());
+    // A save of a large queue can take longer than the wait between saves while a batch runs:
+    // one copy of the queue per save asked for would then pile up in the chain without bound.
+    if (queuedSave_)
+        return *queuedSave_;
     // Saves run one after another in the order they were asked for, so the file never goes back
     // to an older queue when two wait for the state file's lock at once.
-    return persistChain_.enqueue([self = shared_from_this(), tasks = std::move(tasks), paused,
-                                  knownHosts = std::move(knownHosts), batchId = std::move(batchId),
-                                  mine = std::move(mine)]() -> Async<void> {
+    auto save = persistChain_.enqueue([self = shared_from_this()]() -> Async<void> {
+        // On the manager's strand, as every piece of the chain: the queue as it is now.
+        self->queuedSave_.reset();
+        auto tasks = self->tasks_;
+        const bool paused = self->paused_;
+        auto knownHosts = self->knownHosts_;
+        auto batchId = self->currentBatchId_;
+        auto mine = self->knownIDs_;
+        for (const auto& task : tasks)
+            mine.insert(task.id());
         std::exception_ptr failure;
         try {
             co_await self->store_.update([&](PortableUploadState& state) {
@@ -200,6 +204,8 @@ Task<void> PhotoUploadManager::persist() {
                 "could not save the upload queue",
                 {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
     });
+    queuedSave_ = save;
+    return save;
 }
 
 void PhotoUploadManager::pruneHistory() {

@@ -1,0 +1,487 @@
+// The built program's main job end to end, under a virtual display and against the local stand-in
+// of the service: a folder of photo-sized JPEGs handed over by a second launch (`korvane --upload`),
+// its review, Ctrl+U, and every photo landed whole on the service's SFTP host; then the same files
+// sent by OpenSSH's `sftp -b` to the same host in the same run, signed in with a credential the
+// service issues as it issues the program's. Prints both times, their ratio and where the
+// program's time goes, read from its log and from when the service's journal took each file. A
+// second run sends thousands of small photos and prints the program's resident memory at start-up
+// (signed in, idle), at its peak while sending, and idle after the batch.
+//
+// Arguments: [photos] [small photos]; 500 and 5000 by default.
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "testing/ChildProcess.h"
+#include "testing/FileContents.h"
+#include "testing/LocalService/LocalService.h"
+#include "testing/ProgramSession.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace korvane;
+using korvane::testing::LocalService;
+using korvane::testing::LocalServiceEntry;
+using korvane::testing::ProgramSession;
+using korvane::testing::runCommand;
+using Kind = LocalServiceEntry::Kind;
+using Wall = std::chrono::system_clock;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& why, const std::string& detail = {}) {
+    std::fprintf(stderr, "%s\n%s\n", why.c_str(), detail.substr(0, 20000).c_str());
+    std::exit(1);
+}
+
+double seconds(Wall::time_point from, Wall::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The capture time every generated photo starts with; each copy gets its own one of the same
+// length in its place, so that thousands of photos need no EXIF tool run per file.
+constexpr std::string_view templateTime = "2000:01:01 00:00:00";
+
+std::string captureTime(int index) {
+    const int day = index / 86400, second = index % 86400;
+    char text[32];
+    std::snprintf(text, sizeof text, "2024:%02d:%02d %02d:%02d:%02d", 1 + day / 28, 1 + day % 28,
+                  second / 3600, second / 60 % 60, second % 60);
+    return text;
+}
+
+// `count` JPEGs of `width`×`height` into `folder`, from a few distinct frames of a noisy test
+// picture (noise keeps them as large as camera photos of the same size), each with a capture time
+// of its own.
+std::vector<std::string> makePhotos(const std::string& folder, const std::string& prefix, int count,
+                                    int width, int height, int frames) {
+    const std::string bases = folder + "-bases";
+    fs::create_directories(folder);
+    fs::create_directories(bases);
+    const auto made = runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc2=s=" + std::to_string(width) + "x" + std::to_string(height) +
+                                      ":r=25,noise=alls=24:allf=t+u",
+                                  "-frames:v", std::to_string(frames), "-q:v", "4", bases + "/%d.jpg"});
+    if (made.exitCode != 0)
+        fail("ffmpeg failed", made.output);
+    std::vector<std::string> templates;
+    for (int i = 1; i <= frames; ++i) {
+        const std::string base = bases + "/" + std::to_string(i) + ".jpg";
+        const auto tagged = runCommand(
+            {"exiv2", "-M", "set Exif.Photo.DateTimeOriginal Ascii " + std::string(templateTime), base});
+        if (tagged.exitCode != 0)
+            fail("exiv2 failed", tagged.output);
+        templates.push_back(korvane::testing::readText(base));
+        if (templates.back().find(templateTime) == std::string::npos)
+            fail("the capture time is not in " + base);
+    }
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        std::string bytes = templates[std::size_t(i) % templates.size()];
+        const std::string time = captureTime(i);
+        for (auto at = bytes.find(templateTime); at != std::string::npos; at = bytes.find(templateTime, at))
+            bytes.replace(at, templateTime.size(), time);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s_%05d.jpg", prefix.c_str(), i);
+        paths.push_back(folder + "/" + name);
+        korvane::testing::writeText(paths.back(), bytes);
+    }
+    fs::remove_all(bases);
+    return paths;
+}
+
+// A figure of /proc/<pid>/status in kB ("VmRSS", "VmHWM"), or -1.
+long statusKB(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(key + ":"))
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+// Parses "2026-01-02T03:04:05.678Z".
+std::optional<Wall::time_point> parseTime(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms) != 7)
+        return std::nullopt;
+    const auto day = std::chrono::sys_days(std::chrono::year(y) / mo / d);
+    return Wall::time_point(day + std::chrono::hours(h) + std::chrono::minutes(mi) + std::chrono::seconds(s) +
+                            std::chrono::milliseconds(ms));
+}
+
+// When the program's log names each event, in order.
+std::map<std::string, std::vector<Wall::time_point>> logEvents(const std::string& log) {
+    std::map<std::string, std::vector<Wall::time_point>> events;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"event\"") == std::string::npos)
+            continue;
+        try {
+            const OrderedJSON record = OrderedJSON::parse(line);
+            const OrderedJSON* event = record.member("event");
+            const OrderedJSON* time = record.member("time");
+            if (event && time && event->stringValue() && time->stringValue())
+                if (auto at = parseTime(*time->stringValue()))
+                    events[*event->stringValue()].push_back(*at);
+        } catch (...) {
+            // A line cut off by a write in progress is read again on the next look.
+        }
+    }
+    return events;
+}
+
+std::string text(const OrderedJSON* value) {
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+}
+
+// The program run against a service of its own, signed in as the command-line tool signs in.
+struct ProgramRun {
+    korvane::testing::TemporaryDirectory folder;
+    ProgramSession session{folder.path(), KORVANE_PROGRAM};
+    std::unique_ptr<LocalService> service;
+    std::string accessToken;
+    pid_t pid = -1;
+    // When the bench saw each journal entry, by its index.
+    std::vector<Wall::time_point> seen;
+
+    ProgramRun() {
+        if (auto failed = session.startDisplay())
+            fail(*failed);
+        // A user's run logs at the program's own level, not at the tests' debug level.
+        session.environment().set("KORVANE_LOG_LEVEL", "info");
+        service = std::make_unique<LocalService>(LocalService::Options{.folder = folder / "service"});
+        for (const auto& [name, value] : service->environment())
+            session.environment().set(name, value);
+        const auto [access, refresh] = service->issueSignIn();
+        accessToken = access;
+        TestLoop loop;
+        ScopedMainExecutor main(loop);
+        loop.run(CredentialsStore(folder / ".korvane/credentials.json", "default").save({access, refresh}));
+    }
+
+    std::map<std::string, std::vector<Wall::time_point>> events() const {
+        return logEvents(session.programLog());
+    }
+
+    bool hasEvent(const std::string& name) const {
+        return session.programLog().find("\"" + name + "\"") != std::string::npos;
+    }
+
+    // Started, signed in, on its first screen.
+    void start() {
+        pid = session.launch().pid();
+        if (!session.waitForStart(30s))
+            fail("the program did not start", session.launchLog(0));
+        const bool main = korvane::testing::waitUntil(
+            [&] {
+                for (const std::string& title : session.windowTitles())
+                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
+                        return true;
+                return false;
+            },
+            60s);
+        if (!main)
+            fail("the program never showed its main screens", session.programLog());
+    }
+
+    // Takes the journal's new entries' times until `done` holds or `limit` passes. Looked at every
+    // few milliseconds rather than on every entry: a copy of a journal of thousands of entries per
+    // entry would take the program's processor time.
+    bool watch(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
+               std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto journal = service->journal();
+            while (seen.size() < journal.size())
+                seen.push_back(Wall::now());
+            if (done(journal))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // Names landed whole from `from` on in the journal, once each, and how many landings repeated one.
+    static std::pair<std::size_t, std::size_t> landings(const std::vector<LocalServiceEntry>& journal,
+                                                        std::size_t from = 0) {
+        std::set<std::string> names;
+        std::size_t again = 0;
+        for (std::size_t i = from; i < journal.size(); ++i)
+            if (journal[i].kind == Kind::photo && journal[i].complete &&
+                !names.insert(journal[i].name).second)
+                ++again;
+        return {names.size(), again};
+    }
+
+    // The folder handed over, Ctrl+U pressed once the review ended, until every photo landed and the
+    // batch is done; the hand-over's time.
+    // `sending` is told how many photos have landed at every look while they are sent.
+    Wall::time_point send(const std::string& photos, std::size_t count, std::chrono::seconds limit,
+                          const std::function<void(std::size_t)>& sending = {}) {
+        const Wall::time_point handedOver = Wall::now();
+        auto& second = session.launch({"--upload", photos});
+        if (ProgramSession::waitForExit(second, 30s) != 0)
+            fail("the hand-over launch failed", session.launchLog(session.launchCount() - 1));
+        if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.prepared"); }, limit))
+            fail("the review never ended", session.programLog());
+        // The key is taken once the window shows the review's end; pressed again until it is.
+        const bool started = korvane::testing::waitUntil(
+            [&] {
+                session.focus("Upload");
+                session.press("ctrl+u");
+                return watch([&](const auto&) { return hasEvent("upload.batch.start"); }, 200ms);
+            },
+            30s);
+        if (!started)
+            fail("Ctrl+U never started the batch", session.programLog());
+        const bool landed = watch(
+            [&](const auto& journal) {
+                const std::size_t names = landings(journal).first;
+                if (sending)
+                    sending(names);
+                return names >= count;
+            },
+            limit);
+        if (!landed)
+            fail("not every photo landed", session.programLog());
+        if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.done"); }, 60s))
+            fail("the batch never finished", session.programLog());
+        watch([](const auto&) { return false; }, 0s);
+        return handedOver;
+    }
+
+    OrderedJSON graphQL(const std::string& operation, const std::string& variables) {
+        const std::string body =
+            "{\"operationName\":\"" + operation + "\",\"query\":\"\",\"variables\":" + variables + "}";
+        const auto answer = runCommand({"curl", "-sS", "-H", "Authorization: Bearer " + accessToken, "-H",
+                                        "Content-Type: application/json", "--data-binary", body,
+                                        service->apiURL() + "/api/v2/graphql"});
+        if (answer.exitCode != 0)
+            fail("the service did not answer " + operation, answer.output);
+        return OrderedJSON::parse(answer.output);
+    }
+};
+
+struct SFTPFigures {
+    double exited = 0; // sftp's run, start to exit
+    double landed = 0; // start to the last file in the journal
+};
+
+// The same files by `sftp -b` to the service's SFTP host, with a credential of the account's own.
+SFTPFigures sendWithOpenSSH(ProgramRun& run, const std::vector<std::string>& files) {
+    const OrderedJSON me = run.graphQL("DesktopCurrentUser", "{}");
+    const std::string user =
+        text(me.member("data") ? me.member("data")->member("me")->member("slug") : nullptr);
+    const OrderedJSON created = run.graphQL("DesktopCreateSftpCredential", "{\"name\":\"sftp -b\"}");
+    const OrderedJSON* credential =
+        created.member("data") ? created.member("data")->member("createSFTPCredential") : nullptr;
+    const std::string password = text(credential ? credential->member("password") : nullptr);
+    if (user.empty() || password.empty())
+        fail("no SFTP credential from the service");
+
+    const std::string askpass = run.folder / "askpass";
+    korvane::testing::writeText(askpass, "#!/bin/sh\nprintf '%s\\n' \"$KORVANE_BENCH_PASSWORD\"\n");
+    ::chmod(askpass.c_str(), 0700);
+    const std::string batch = run.folder / "batch";
+    {
+        std::ofstream out(batch);
+        for (const std::string& file : files)
+            out << "put " << file << " /" << fs::path(file).filename().string() << "\n";
+    }
+    const std::string log = run.folder / "sftp.log";
+    const std::string command =
+        "KORVANE_BENCH_PASSWORD='" + password + "' SSH_ASKPASS='" + askpass +
+        "' SSH_ASKPASS_REQUIRE=force setsid -w sftp -o StrictHostKeyChecking=no -o "
+        "UserKnownHostsFile=/dev/null "
+        "-o PubkeyAuthentication=no -o PreferredAuthentications=password -o BatchMode=no -P " +
+        std::to_string(run.service->sftpPort()) + " -b '" + batch + "' " + user + "@127.0.0.1 >'" + log +
+        "' 2>&1 </dev/null";
+    const std::size_t before = run.service->journal().size();
+    const Wall::time_point start = Wall::now();
+    if (std::system(command.c_str()) != 0)
+        fail("sftp failed", korvane::testing::readText(log));
+    SFTPFigures figures;
+    figures.exited = seconds(start, Wall::now());
+    if (!run.watch(
+            [&](const auto& journal) { return ProgramRun::landings(journal, before).first >= files.size(); },
+            120s))
+        fail("sftp's files did not all land");
+    figures.landed = seconds(start, run.seen.back());
+    return figures;
+}
+
+struct MemoryFigures {
+    long startKB = 0, peakKB = 0, idleKB = 0;
+};
+
+// Resident memory after start-up, before anything is handed over.
+long idleRSS(pid_t pid) {
+    std::this_thread::sleep_for(5s);
+    return statusKB(pid, "VmRSS");
+}
+
+// Photos made in a folder of the program's home, and the program started on it: signed in, idle.
+struct Batch {
+    std::string folder;
+    std::vector<std::string> files;
+    std::uintmax_t bytes = 0;
+    MemoryFigures memory;
+};
+
+Batch startOn(ProgramRun& run, const std::string& name, const std::string& prefix, int count, int width,
+              int height, int frames) {
+    Batch batch;
+    batch.folder = run.folder / ("Pictures/" + name);
+    batch.files = makePhotos(batch.folder, prefix, count, width, height, frames);
+    for (const auto& file : batch.files)
+        batch.bytes += fs::file_size(file);
+    run.start();
+    batch.memory.startKB = idleRSS(run.pid);
+    return batch;
+}
+
+void photoBatch(int count) {
+    ProgramRun run;
+    Batch batch = startOn(run, "Batch", "IMG", count, 4000, 3000, 8);
+    const Wall::time_point handedOver = run.send(batch.folder, batch.files.size(), 1800s);
+    const auto events = run.events();
+    const auto journal = run.service->journal();
+    batch.memory.peakKB = statusKB(run.pid, "VmHWM");
+
+    // Where the program's time went: the review ends with "prepared", Ctrl+U begins "start", the
+    // service's journal times each landing, and "done" follows the last confirmation.
+    const Wall::time_point prepared = events.at("upload.batch.prepared").front();
+    const Wall::time_point started = events.at("upload.batch.start").front();
+    const Wall::time_point done = events.at("upload.batch.done").front();
+    std::optional<Wall::time_point> firstLanding, lastLanding, lastConfirm;
+    std::size_t confirms = 0;
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].kind == Kind::photo && journal[i].complete) {
+            firstLanding = firstLanding.value_or(run.seen[i]);
+            lastLanding = run.seen[i];
+        }
+        if (journal[i].operation == "ExistingUploadIdentities" && run.seen[i] > started) {
+            ++confirms;
+            lastConfirm = run.seen[i];
+        }
+    }
+    const auto [landed, again] = ProgramRun::landings(journal);
+    bool identical = true;
+    for (const auto& entry : journal)
+        if (entry.kind == Kind::photo && entry.complete &&
+            korvane::testing::readText(entry.storedPath) !=
+                korvane::testing::readText(batch.folder + "/" + entry.name))
+            identical = false;
+
+    const SFTPFigures sftp = sendWithOpenSSH(run, batch.files);
+    batch.memory.idleKB = statusKB(run.pid, "VmRSS");
+
+    const double program = seconds(handedOver, *lastLanding);
+    const double programDone = seconds(handedOver, done);
+    const double keyWait = seconds(prepared, started);
+    std::printf("%zu photos of %.1f MB on average (12 MP JPEG), %.0f MB in all, to the local service's "
+                "SFTP host (rclone serve sftp) over loopback\n\n",
+                batch.files.size(), double(batch.bytes) / 1e6 / double(batch.files.size()),
+                double(batch.bytes) / 1e6);
+    std::printf("| | s | MB/s | sftp -b ÷ this |\n|---|---|---|---|\n");
+    std::printf("| korvane: hand-over → last photo landed | %.2f | %.0f | %.2f |\n", program,
+                double(batch.bytes) / 1e6 / program, sftp.landed / program);
+    std::printf("| korvane: hand-over → batch done | %.2f | %.0f | %.2f |\n", programDone,
+                double(batch.bytes) / 1e6 / programDone, sftp.landed / programDone);
+    std::printf("| korvane without the wait for Ctrl+U | %.2f | %.0f | %.2f |\n", programDone - keyWait,
+                double(batch.bytes) / 1e6 / (programDone - keyWait), sftp.landed / (programDone - keyWait));
+    std::printf("| sftp -b: start → exit | %.2f | %.0f | %.2f |\n", sftp.exited,
+                double(batch.bytes) / 1e6 / sftp.exited, sftp.landed / sftp.exited);
+    std::printf("| sftp -b: start → last file landed | %.2f | %.0f | 1.00 |\n\n", sftp.landed,
+                double(batch.bytes) / 1e6 / sftp.landed);
+    std::printf("| korvane's phase | s |\n|---|---|\n");
+    std::printf("| review (hand-over → review done) | %.2f |\n", seconds(handedOver, prepared));
+    std::printf("| the bench's Ctrl+U (review done → batch start) | %.2f |\n", keyWait);
+    std::printf("| hashing | none: photos go by name and capture time |\n");
+    std::printf("| connect (batch start → first landing) | %.2f |\n", seconds(started, *firstLanding));
+    std::printf("| transfer (first → last landing) | %.2f |\n", seconds(*firstLanding, *lastLanding));
+    // The journal is looked at every 20 ms, so a landing's time is up to that late.
+    std::printf("| confirmation (last landing → batch done; %zu lookups during the batch, the last "
+                "%+.2f s from the last landing) | %.2f |\n\n",
+                confirms, lastConfirm ? seconds(*lastLanding, *lastConfirm) : 0.0,
+                std::max(0.0, seconds(*lastLanding, done)));
+    std::printf("landed %zu of %zu, sent again %zu, byte-identical %s\n", landed, batch.files.size(), again,
+                identical ? "yes" : "NO");
+    std::printf("korvane RSS: %.1f MB signed in and idle, %.1f MB peak, %.1f MB after the batch\n\n",
+                double(batch.memory.startKB) / 1024, double(batch.memory.peakKB) / 1024,
+                double(batch.memory.idleKB) / 1024);
+    if (landed != batch.files.size() || again != 0 || !identical)
+        std::exit(1);
+}
+
+void memoryBatch(int count) {
+    ProgramRun run;
+    Batch batch = startOn(run, "Small", "small", count, 160, 120, 50);
+    // The resident size as each quarter of the batch has landed: memory that grows with the batch
+    // shows here, where the peak alone would not say when it was reached.
+    std::vector<std::pair<std::size_t, long>> quarters;
+    const Wall::time_point handedOver =
+        run.send(batch.folder, batch.files.size(), 1800s, [&](std::size_t landed) {
+            if (landed * 4 >= batch.files.size() * (quarters.size() + 1) && quarters.size() < 4)
+                quarters.emplace_back(landed, statusKB(run.pid, "VmRSS"));
+        });
+    const double took = seconds(handedOver, run.events().at("upload.batch.done").front());
+    batch.memory.peakKB = statusKB(run.pid, "VmHWM");
+    batch.memory.idleKB = idleRSS(run.pid);
+    const auto [landed, again] = ProgramRun::landings(run.service->journal());
+
+    std::printf("%zu small photos of %.1f KB on average, hand-over → batch done in %.1f s; landed %zu, sent "
+                "again %zu\n\n",
+                batch.files.size(), double(batch.bytes) / 1e3 / double(batch.files.size()), took, landed,
+                again);
+    std::printf("| korvane | RSS MB |\n|---|---|\n");
+    std::printf("| signed in, idle, before the batch (VmRSS) | %.1f |\n",
+                double(batch.memory.startKB) / 1024);
+    for (const auto& [landed, kb] : quarters)
+        std::printf("| while sending, %zu landed (VmRSS) | %.1f |\n", landed, double(kb) / 1024);
+    std::printf("| peak while sending (VmHWM) | %.1f |\n", double(batch.memory.peakKB) / 1024);
+    std::printf("| idle 5 s after the batch (VmRSS) | %.1f |\n", double(batch.memory.idleKB) / 1024);
+    if (landed != batch.files.size() || again != 0)
+        std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (auto reason = ProgramSession::unavailableReason())
+        fail(*reason);
+    if (auto reason = LocalService::unavailableReason())
+        fail(*reason);
+    // scripts/bench hands every program the same arguments: options meant for the others are not
+    // counts.
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        if (!std::string_view(argv[i]).starts_with("-"))
+            counts.push_back(std::atoi(argv[i]));
+    const int photos = counts.size() > 0 ? counts[0] : 500;
+    const int small = counts.size() > 1 ? counts[1] : 5000;
+    if (photos > 0)
+        photoBatch(photos);
+    if (small > 0)
+        memoryBatch(small);
+    return 0;
+}
