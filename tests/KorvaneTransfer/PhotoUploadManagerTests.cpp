@@ -93,6 +93,49 @@ TEST_F(PhotoUploadManagerTest, AnUnpausedRestoredBatchIsResumedAfterStartUp) {
     EXPECT_EQ(logRecords("upload.batch.start_failed").size(), 1u);
 }
 
+TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheLedgerRecordedItsDelivery) {
+    // Killed in its first seconds of sending, a batch is stored as reviewed only while the ledger
+    // already names some of its files. Sent by this batch: after the task was added. An older
+    // delivery the review left ready for the preflight, and a file the ledger lacks, stay ready.
+    auto delivered = [&](const std::string& id, const std::string& at, UploadLedgerSource source) {
+        return UploadLedgerRecord{UploadLedger::scope(apiHost, "42"),
+                                  "/p/" + id + ".jpg",
+                                  10,
+                                  1,
+                                  id + ".jpg",
+                                  std::nullopt,
+                                  std::nullopt,
+                                  UploadAcknowledgement::transfer,
+                                  source,
+                                  at};
+    };
+    struct Case {
+        std::vector<std::string> stored;
+        UploadPhase phase;
+    };
+    for (const Case& c : {Case{{"sent", "older", "remote", "fresh"}, UploadPhase::review},
+                          Case{{"sent"}, UploadPhase::completed}}) {
+        SCOPED_TRACE(c.stored.size());
+        std::filesystem::remove(ledgerPath);
+        run(ledger->record({delivered("sent", "2026-12-01T00:00:01.000Z", UploadLedgerSource::upload),
+                            delivered("older", "2026-11-30T00:00:00.000Z", UploadLedgerSource::upload),
+                            delivered("remote", "2026-12-01T00:00:01.000Z", UploadLedgerSource::remote)}));
+        std::vector<std::string> tasks;
+        for (const auto& id : c.stored)
+            tasks.push_back(storedTask(id, "b1", "42", "ready"));
+        writeText(statePath, stateText(tasks, false, "b1"));
+        makeManager();
+        const auto state = run(manager->restore());
+        EXPECT_EQ(state.phase, c.phase);
+        EXPECT_EQ(item(state, "sent.jpg")->status, UploadItemStatus::success);
+        EXPECT_EQ(item(state, "sent.jpg")->progress, 100);
+        for (const auto& id : c.stored)
+            if (id != "sent")
+                EXPECT_EQ(item(state, id + ".jpg")->status, UploadItemStatus::ready) << id;
+        run(manager->close(""));
+    }
+}
+
 TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsAndUnknownKeys) {
     writeText(statePath,
               stateText({storedTask("a", "b1", "42", "success", R"(,"toolNote":{"z":[1,2.5,"x"]})"),
