@@ -136,6 +136,55 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
     }
 }
 
+// MARK: - A lock left behind by a process that died while saving
+
+TEST_F(PhotoUploadManagerTest, AStartRestoresTheQueueWhenAKilledProcessLeftTheStateFilesLock) {
+    writeText(statePath, stateText({storedTask("q", "b1", "42", "queued")}, false, "b1"));
+    // The lock of a save that never ended: fresh, so it is not taken over for 30 s.
+    std::filesystem::create_directory(statePath + ".lock");
+    ProperLockfile::Timing timing;
+    timing.clock = &clock;
+    UploadStateStore lockedStore(statePath, timing);
+    makeManager(1, &lockedStore);
+    std::optional<UploadQueueState> restored;
+    Task<void> restoring = spawn(loop, [&]() -> Async<void> { restored = co_await manager->restore(); });
+    for (int i = 0; i < 8 && !restored; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([&] { return restored.has_value(); }, 20ms);
+    }
+    ASSERT_TRUE(restored.has_value()) << "the restore failed or never ended";
+    ASSERT_NE(item(*restored, "q.jpg"), nullptr);
+    EXPECT_EQ(item(*restored, "q.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(restored->phase, UploadPhase::connecting);
+    std::filesystem::remove(statePath + ".lock"); // taken over once stale, for the saves that follow
+}
+
+TEST_F(PhotoUploadManagerTest, ASaveKeptOutByALeftLockIsTriedAgainWithoutAFurtherChange) {
+    writeText(statePath, stateText({storedTask("a", "b1", "42", "failed")}, false, "b1"));
+    ProperLockfile::Timing timing;
+    timing.clock = &clock;
+    UploadStateStore lockedStore(statePath, timing);
+    makeManager(1, &lockedStore);
+    run(manager->restore());
+    settleSaves();
+
+    std::filesystem::create_directory(statePath + ".lock");
+    run(manager->pause()); // the batch's last change: nothing follows it
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([] { return false; }, 5ms);
+    }
+    ASSERT_FALSE(logRecords("upload.persist_failed").empty());
+    EXPECT_EQ(stateFile().objectValue()->value("paused")->boolValue(), false);
+    // The lock goes, as a stale one is taken over; the save gets through by itself.
+    std::filesystem::remove(statePath + ".lock");
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([] { return false; }, 5ms);
+    }
+    EXPECT_EQ(stateFile().objectValue()->value("paused")->boolValue(), true);
+}
+
 TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsAndUnknownKeys) {
     writeText(statePath,
               stateText({storedTask("a", "b1", "42", "success", R"(,"toolNote":{"z":[1,2.5,"x"]})"),

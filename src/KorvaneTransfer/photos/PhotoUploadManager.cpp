@@ -316,7 +316,17 @@ Async<UploadQueueState> PhotoUploadManager::restore() {
 
 Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     const auto account = co_await requireAccountToManage();
-    auto stored = co_await store_.read();
+    bool lockLeft = false;
+    PortableUploadState stored;
+    try {
+        stored = co_await store_.read();
+    } catch (const ProperLockfile::LockedError&) {
+        lockLeft = true;
+    }
+    // A process killed while saving leaves the state file's lock behind for 30 s. The file is
+    // whole all the same, and a start must not come up without its queue.
+    if (lockLeft)
+        stored = co_await store_.readWithoutLock();
     for (auto& task : stored.tasks) {
         if (task.status() == success) {
             task.setTransferredBytes(task.size());
