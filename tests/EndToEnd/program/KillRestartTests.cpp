@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -190,24 +189,24 @@ struct KillRestartTest : ProgramRoad {
     // Ctrl+U, as a user presses it once the review has finished, until photos start landing or
     // the stored queue holds none waiting for a start.
     bool startBatch(std::size_t landedBefore, std::chrono::milliseconds limit = 60s) {
-        return waitUntil(
-                   [&] {
-                       if (!session.hasTitle("Upload")) {
-                           focus("");
-                           press("ctrl+6");
-                           waitForTitle("Upload", 2s);
-                       }
-                       focus("Upload");
-                       press("ctrl+u");
-                       return service->waitFor(
-                                  [&](const auto&) {
-                                      return landedNames() > landedBefore || landedNames() == photoCount;
-                                  },
-                                  500ms) ||
-                              !queueAwaitsStart();
-                   },
-                   limit) ||
-               (screenshot("korvane-kill-restart-not-started").isNull() && false);
+        const bool started = waitUntil(
+            [&] {
+                if (!session.hasTitle("Upload")) {
+                    focus("");
+                    press("ctrl+6");
+                    waitForTitle("Upload", 2s);
+                }
+                focus("Upload");
+                press("ctrl+u");
+                const bool landing = service->waitFor(
+                    [&](const auto&) { return landedNames() > landedBefore || landedNames() == photoCount; },
+                    500ms);
+                return landing || !queueAwaitsStart();
+            },
+            limit);
+        if (!started)
+            screenshot("korvane-kill-restart-not-started");
+        return started;
     }
 
     // The folder given to a second `korvane`, as a user drops it on the program, unless the
