@@ -94,6 +94,98 @@ TEST_F(PhotoUploadManagerTest, AnUnpausedRestoredBatchIsResumedAfterStartUp) {
     EXPECT_EQ(logRecords("upload.batch.start_failed").size(), 1u);
 }
 
+TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheLedgerRecordedItsDelivery) {
+    // Killed in its first seconds of sending, a batch is stored as reviewed only while the ledger
+    // already names some of its files. Sent by this batch: after the task was added. An older
+    // delivery the review left ready for the preflight, and a file the ledger lacks, stay ready.
+    auto delivered = [&](const std::string& id, const std::string& at, UploadLedgerSource source) {
+        return UploadLedgerRecord{UploadLedger::scope(apiHost, "42"),
+                                  "/p/" + id + ".jpg",
+                                  10,
+                                  1,
+                                  id + ".jpg",
+                                  std::nullopt,
+                                  std::nullopt,
+                                  UploadAcknowledgement::transfer,
+                                  source,
+                                  at};
+    };
+    struct Case {
+        std::vector<std::string> stored;
+        UploadPhase phase;
+    };
+    for (const Case& c : {Case{{"sent", "older", "remote", "fresh"}, UploadPhase::review},
+                          Case{{"sent"}, UploadPhase::completed}}) {
+        SCOPED_TRACE(c.stored.size());
+        std::filesystem::remove(ledgerPath);
+        run(ledger->record({delivered("sent", "2026-12-01T00:00:01.000Z", UploadLedgerSource::upload),
+                            delivered("older", "2026-11-30T00:00:00.000Z", UploadLedgerSource::upload),
+                            delivered("remote", "2026-12-01T00:00:01.000Z", UploadLedgerSource::remote)}));
+        std::vector<std::string> tasks;
+        for (const auto& id : c.stored)
+            tasks.push_back(storedTask(id, "b1", "42", "ready"));
+        writeText(statePath, stateText(tasks, false, "b1"));
+        makeManager();
+        const auto state = run(manager->restore());
+        EXPECT_EQ(state.phase, c.phase);
+        EXPECT_EQ(item(state, "sent.jpg")->status, UploadItemStatus::success);
+        EXPECT_EQ(item(state, "sent.jpg")->progress, 100);
+        for (const auto& id : c.stored)
+            if (id != "sent")
+                EXPECT_EQ(item(state, id + ".jpg")->status, UploadItemStatus::ready) << id;
+        run(manager->close(""));
+    }
+}
+
+// MARK: - A lock left behind by a process that died while saving
+
+TEST_F(PhotoUploadManagerTest, AStartRestoresTheQueueWhenAKilledProcessLeftTheStateFilesLock) {
+    writeText(statePath, stateText({storedTask("q", "b1", "42", "queued")}, false, "b1"));
+    // The lock of a save that never ended: fresh, so it is not taken over for 30 s.
+    std::filesystem::create_directory(statePath + ".lock");
+    ProperLockfile::Timing timing;
+    timing.clock = &clock;
+    UploadStateStore lockedStore(statePath, timing);
+    makeManager(1, &lockedStore);
+    std::optional<UploadQueueState> restored;
+    Task<void> restoring = spawn(loop, [&]() -> Async<void> { restored = co_await manager->restore(); });
+    for (int i = 0; i < 8 && !restored; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([&] { return restored.has_value(); }, 20ms);
+    }
+    ASSERT_TRUE(restored.has_value()) << "the restore failed or never ended";
+    ASSERT_NE(item(*restored, "q.jpg"), nullptr);
+    EXPECT_EQ(item(*restored, "q.jpg")->status, UploadItemStatus::queued);
+    EXPECT_EQ(restored->phase, UploadPhase::connecting);
+    std::filesystem::remove(statePath + ".lock"); // taken over once stale, for the saves that follow
+}
+
+TEST_F(PhotoUploadManagerTest, ASaveKeptOutByALeftLockIsTriedAgainWithoutAFurtherChange) {
+    writeText(statePath, stateText({storedTask("a", "b1", "42", "failed")}, false, "b1"));
+    ProperLockfile::Timing timing;
+    timing.clock = &clock;
+    UploadStateStore lockedStore(statePath, timing);
+    makeManager(1, &lockedStore);
+    run(manager->restore());
+    settleSaves();
+
+    std::filesystem::create_directory(statePath + ".lock");
+    run(manager->pause()); // the batch's last change: nothing follows it
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([] { return false; }, 5ms);
+    }
+    ASSERT_FALSE(logRecords("upload.persist_failed").empty());
+    EXPECT_EQ(stateFile().objectValue()->value("paused")->boolValue(), false);
+    // The lock goes, as a stale one is taken over; the save gets through by itself.
+    std::filesystem::remove(statePath + ".lock");
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(250ms);
+        loop.runUntil([] { return false; }, 5ms);
+    }
+    EXPECT_EQ(stateFile().objectValue()->value("paused")->boolValue(), true);
+}
+
 TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsAndUnknownKeys) {
     writeText(statePath,
               stateText({storedTask("a", "b1", "42", "success", R"(,"toolNote":{"z":[1,2.5,"x"]})"),

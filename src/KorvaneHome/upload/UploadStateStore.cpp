@@ -106,6 +106,10 @@ Async<PortableUploadState> UploadStateStore::read() const {
     return underLock([store = *this] { return readTask(store); });
 }
 
+Async<PortableUploadState> UploadStateStore::readWithoutLock() const {
+    return readTask(*this);
+}
+
 Async<PortableUploadState> UploadStateStore::update(std::function<void(PortableUploadState&)> body) const {
     return underLock([store = *this, body = std::move(body)] { return updateTask(store, body); });
 }

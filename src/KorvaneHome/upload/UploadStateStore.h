@@ -27,6 +27,10 @@ public:
     // Throws UploadStateError, the lock's LockedError, or POSIXFailure when the folder cannot be
     // made.
     Async<PortableUploadState> read() const;
+    // The file as it stands, without the lock: every write replaces it whole with a rename, so
+    // this reads one whole state. For a start that finds the lock left by a process that died
+    // while saving, which is only taken over once it is 30 s old. Throws UploadStateError.
+    Async<PortableUploadState> readWithoutLock() const;
     // Reads, lets the body change the state (on the caller's executor; it may throw), checks the
     // result reads back, writes it and returns what was written. On any failure the file is left
     // as it was.

@@ -3,6 +3,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/ThreadPool.h"
 #include "Crypto/Crypto.h"
+#include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
@@ -315,7 +316,17 @@ Async<UploadQueueState> PhotoUploadManager::restore() {
 
 Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     const auto account = co_await requireAccountToManage();
-    auto stored = co_await store_.read();
+    bool lockLeft = false;
+    PortableUploadState stored;
+    try {
+        stored = co_await store_.read();
+    } catch (const ProperLockfile::LockedError&) {
+        lockLeft = true;
+    }
+    // A process killed while saving leaves the state file's lock behind for 30 s. The file is
+    // whole all the same, and a start must not come up without its queue.
+    if (lockLeft)
+        stored = co_await store_.readWithoutLock();
     for (auto& task : stored.tasks) {
         if (task.status() == success) {
             task.setTransferredBytes(task.size());
@@ -364,6 +375,9 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
         ++restarted;
     }
     restarted -= co_await reconcileWithLedger(account.id);
+    anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
+        return isBatchTask(task) && task.status() == ready;
+    });
     if (anyReady)
         phase_ = UploadPhase::review;
     else if (restarted > 0)
@@ -377,6 +391,21 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     schedulePersist();
     co_return snapshot();
 }
+
+namespace {
+
+// Whether this computer sent the file after the task was added, so by the task's own batch. An
+// older delivery that the review left ready (the host had the bytes, the service did not confirm
+// them) is the review's and the preflight's decision, not a delivery of this batch.
+bool deliveredSinceAdded(const UploadLedgerEntry& entry, const StoredUploadTask& task) {
+    if (entry.source != UploadLedgerSource::upload)
+        return false;
+    const auto at = parseISO8601Date(entry.at);
+    const auto added = parseISO8601Date(task.addedAt());
+    return at && added && *at >= *added;
+}
+
+} // namespace
 
 // A quit or a crash can fall between a file's last byte and the saves that follow it: the ledger
 // may already know a file the state file still shows as being sent, or the state file a delivery
@@ -399,7 +428,11 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
         const auto status = found->status();
         const bool restarted = status == queued || status == interrupted;
         const bool sent = status == success && found->ack();
-        if (!restarted && !sent)
+        // A batch killed within its first seconds of sending is stored as reviewed only: the state
+        // file is saved at most two seconds after the start, the ledger one second after the first
+        // delivery. Its tasks come back ready, and a start would send again what the ledger knows.
+        const bool reviewedOnly = status == ready;
+        if (!restarted && !sent && !reviewedOnly)
             continue;
         const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
         const auto entry = co_await dependencies_.ledger->store->findByFile(*scope, file);
@@ -409,7 +442,7 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
         if (sent && !entry) {
             lost.push_back(UploadLedgerChange::record(
                 recordOf(*found, *scope, *found->ack(), UploadLedgerSource::upload)));
-        } else if (restarted && entry) {
+        } else if ((restarted && entry) || (reviewedOnly && entry && deliveredSinceAdded(*entry, *found))) {
             found->setStatus(success);
             found->setProgress(100);
             found->setTransferredBytes(found->size());

@@ -147,6 +147,20 @@ void PhotoUploadManager::validateLocalFile(const std::string& id) {
 
 // MARK: - Saving the queue
 
+namespace {
+
+bool lockHeld(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProperLockfile::LockedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 void PhotoUploadManager::schedulePersist() {
     if (closed_)
         return;
@@ -199,10 +213,24 @@ Task<void> PhotoUploadManager::persist() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure)
-            self->logger_->warn(
-                "could not save the upload queue",
-                {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
+        if (!failure)
+            co_return;
+        self->logger_->warn(
+            "could not save the upload queue",
+            {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
+        // A lock left by a process that died while saving is taken over once it is 30 s old. The
+        // last change of a batch may fall before that, and nothing would save it afterwards, so a
+        // save the lock kept out is tried again until one gets through.
+        if (lockHeld(failure))
+            self->detached([self]() -> Async<void> {
+                if (co_await self->clock_.sleepReporting(std::chrono::seconds(2)) == SleepEnd::cancelled)
+                    co_return;
+                co_await self->isolated([self]() -> Async<void> {
+                    if (!self->closed_ && !self->persistTask_)
+                        self->schedulePersist();
+                    co_return;
+                });
+            });
     });
     queuedSave_ = save;
     return save;
