@@ -260,7 +260,9 @@ TEST_F(PhotoUploadManagerTest, SavesAskedForWhileOneWaitsJoinOneNextSaveOfTheNew
         clock.advance(151ms);
         loop.runUntil([] { return false; }, 5ms);
     }
-    for (int i = 0; i < 40; ++i) {
+    // Three seconds: long enough for the waiting save and the one joined after it to fail on the
+    // lock, short of the retry a failure on the lock makes two seconds later.
+    for (int i = 0; i < 10; ++i) {
         clock.advance(300ms);
         loop.runUntil([] { return false; }, 2ms);
     }
