@@ -76,8 +76,21 @@ std::optional<std::string> ProgramSession::startDisplay() {
         std::chrono::seconds(10));
     if (!up)
         return "Xvfb did not start: " + readIfAny(log);
+    // On a loaded machine the display may be named before it lets a client in: one is let in
+    // before the program's launches count on it.
+    const bool answering = waitUntil(
+        [&] {
+            return runCommand({"xdpyinfo", "-display", display_}).exitCode == 0 || xvfb_->exited();
+        },
+        std::chrono::seconds(10));
+    if (!answering || xvfb_->exited())
+        return "Xvfb on " + display_ + " does not answer: " + readIfAny(log);
     environment_.set("DISPLAY", display_);
     return std::nullopt;
+}
+
+bool ProgramSession::displayRunning() {
+    return xvfb_ && !xvfb_->exited();
 }
 
 std::string ProgramSession::readIfAny(const std::string& path) {

@@ -32,6 +32,9 @@ public:
     // Starts the display; an error text when it did not come up.
     std::optional<std::string> startDisplay();
 
+    // Whether the display's server is still running (for the report of a failed run).
+    bool displayRunning();
+
     EnvironmentVariables& environment() { return environment_; }
     const std::string& folder() const { return folder_; }
     const std::string& display() const { return display_; }

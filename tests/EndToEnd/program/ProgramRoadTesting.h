@@ -50,6 +50,8 @@ struct ProgramRoad : ProgramDriving {
                           << entry.path << " " << entry.operation << " " << entry.status << " " << entry.name
                           << "\n";
             std::cerr << session.programLog().substr(0, 200000);
+            std::cerr << "display " << display << (session.displayRunning() ? " running" : " gone") << ": "
+                      << readIfAny(folder / "xvfb.log") << "\n";
         }
     }
 

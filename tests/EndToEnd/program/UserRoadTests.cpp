@@ -10,6 +10,12 @@
 #include <cstdio>
 #include <sstream>
 
+// The HEVC encoder behind the HEIC fixture keeps two small blocks of its own until exit; the leak
+// checker of sanitized builds would count them against this binary.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 using namespace korvane::endtoend;
