@@ -234,6 +234,44 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
     EXPECT_EQ(entryOf("a.jpg")->ack, UploadAcknowledgement::server);
 }
 
+// Every transfer event finds its task by id through remembered positions; a removal ahead of the
+// file being sent moves the files after it, and the end of that file must still land on its own task,
+// not on the one that took its old place.
+TEST_F(PhotoUploadRcloneTest, AFileRemovedAheadOfTheOneBeingSentLeavesTheRestOfTheBatchItsOwn) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        photo(name, 10'000, unsigned(name[0]));
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    transports->beforeUpload = [open, holding](const std::string& remote) -> Async<void> {
+        if (remote != "/c.jpg")
+            co_return;
+        *holding = true;
+        while (!*open)
+            co_await ContinuousClock::shared().sleep(2ms);
+    };
+    makeManager(1);
+    const auto prepared = run(manager->prepare({photos.path()}));
+    ASSERT_EQ(prepared.items.size(), 4u);
+    ASSERT_EQ(prepared.items[0].name, "a.jpg");
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return bool(*holding); }, 20s));
+    auto sending = run(manager->state());
+    ASSERT_EQ(item(sending, "b.jpg")->status, UploadItemStatus::success);
+    ASSERT_EQ(item(sending, "c.jpg")->status, UploadItemStatus::uploading);
+
+    run(manager->remove(item(sending, "a.jpg")->id));
+    run(manager->remove(item(sending, "b.jpg")->id));
+    *open = true;
+    const auto state = waitForCompletion();
+    ASSERT_EQ(state.items.size(), 2u);
+    EXPECT_EQ(item(state, "c.jpg")->status, UploadItemStatus::success);
+    EXPECT_EQ(item(state, "c.jpg")->progress, 100);
+    EXPECT_EQ(item(state, "d.jpg")->status, UploadItemStatus::success);
+    EXPECT_EQ(item(state, "d.jpg")->progress, 100);
+    EXPECT_EQ(std::multiset<std::string>(transports->uploaded.begin(), transports->uploaded.end()),
+              (std::multiset<std::string>{"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"}));
+}
+
 TEST_F(PhotoUploadRcloneTest, ALeaseTakenOverAfterAStallPausesBeforeTheNextFile) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         photo(name, 10'000, unsigned(name[0]));

@@ -64,6 +64,12 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
     setFinishedAt(finishedAt);
 }
 
+std::string_view StoredUploadTask::textView(std::string_view key) const {
+    const OrderedJSON* value = raw.value(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text ? std::string_view(*text) : std::string_view();
+}
+
 UploadItemStatus StoredUploadTask::status() const {
     const auto text = raw.string("status");
     return text ? fromRawValue<UploadItemStatus>(*text).value_or(UploadItemStatus::failed)

@@ -48,6 +48,9 @@ struct StoredUploadTask {
     // The number truncated toward zero; none when it is no number or beyond 64 bits.
     std::optional<std::int64_t> imageId() const;
     std::optional<UploadAcknowledgement> ack() const;
+    // The text of a key without a copy, for the checks that run over the whole queue on every
+    // transfer event; empty when absent or of another type. Valid until the task changes.
+    std::string_view textView(std::string_view key) const;
 
     // An existing key keeps its place, a new one goes last, none removes the key.
     void setBatchId(std::string_view value) { raw.setValue("batchId", OrderedJSON(value)); }

@@ -26,8 +26,12 @@ namespace korvane {
 class HubMirror {
 public:
     struct Value {
-        UploadQueueState photo = UploadQueueState::empty();
-        UploadQueueState video = UploadQueueState::empty();
+        // Shared, never changed once here: every read of the mirror (each emission, each command)
+        // would otherwise copy both queues, thousands of items each in a large batch.
+        std::shared_ptr<const UploadQueueState> photoState = emptyState();
+        std::shared_ptr<const UploadQueueState> videoState = emptyState();
+        const UploadQueueState& photo() const { return *photoState; }
+        const UploadQueueState& video() const { return *videoState; }
         std::optional<UploadReviewProgress> photoReview;
         std::optional<UploadReviewProgress> videoReview;
         std::optional<UploadStorage> storage; // from the last preflight that carried figures
@@ -43,8 +47,18 @@ public:
         std::lock_guard guard(lock_);
         edit(value_);
     }
+    // What a half reported, copied before the lock is taken.
+    void setState(bool photo, const UploadQueueState& state) {
+        auto shared = std::make_shared<const UploadQueueState>(state);
+        std::lock_guard guard(lock_);
+        (photo ? value_.photoState : value_.videoState) = std::move(shared);
+    }
 
 private:
+    static std::shared_ptr<const UploadQueueState> emptyState() {
+        return std::make_shared<const UploadQueueState>(UploadQueueState::empty());
+    }
+
     mutable std::mutex lock_;
     Value value_;
 };

@@ -127,7 +127,7 @@ Async<void> UploadHub::attach() {
     auto link = link_;
     auto onState = [mirror, changes, link](bool photo) {
         return [mirror, changes, link, photo](const UploadQueueState& state) {
-            mirror->change([&](HubMirror::Value& value) { (photo ? value.photo : value.video) = state; });
+            mirror->setState(photo, state);
             if (changes->raise()) {
                 return;
             }
@@ -452,12 +452,12 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     inputs.missing = missing_;
     inputs.sentBefore = sentBefore_;
     inputs.hidden = hidden_;
-    return MergedTransfers::merge(mirror.photo, mirror.video, inputs);
+    return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
 }
 
 UploadQueueState UploadHub::mergedState() {
     const auto mirror = mirror_->read();
-    trackStates(mirror.photo, mirror.video);
+    trackStates(mirror.photo(), mirror.video());
     auto merged = mergeHalves(mirror);
     auto m = std::move(merged.state);
     const bool intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
@@ -470,7 +470,7 @@ UploadQueueState UploadHub::mergedState() {
     m.storage = currentStorage();
     m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
     if (session_ && (!m.items.empty() || intakeBusy)) {
-        m.stopped = stopped_ ? stopped_ : stopReason(mirror.photo);
+        m.stopped = stopped_ ? stopped_ : stopReason(mirror.photo());
         m.currentBatchId = session_->id;
         if (session_->label && !session_->label->empty()) {
             m.label = session_->label;

@@ -100,10 +100,10 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
                               std::optional<DerivedUploadLabel> derived) {
     {
         const auto mirror = mirror_->read();
-        trackStates(mirror.photo, mirror.video);
+        trackStates(mirror.photo(), mirror.video());
         bool join = false;
         if (session_) {
-            join = flags.rejoin || sessionBusy(mirror.photo, mirror.video);
+            join = flags.rejoin || sessionBusy(mirror.photo(), mirror.video());
         }
         if (!join) {
             const bool offer = offersAutoStart();
@@ -156,7 +156,8 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     co_await allItems(handed);
 
     std::set<std::string> knownIds;
-    for (const auto& item : mirror_->read().photo.items) {
+    const auto mirror = mirror_->read();
+    for (const auto& item : mirror.photo().items) {
         knownIds.insert(item.id);
     }
 
@@ -610,12 +611,12 @@ Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entr
     }
     const auto mirror = mirror_->read();
     std::set<std::string> present;
-    for (const auto* state : {&mirror.photo, &mirror.video}) {
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
             present.insert(item.id);
         }
     }
-    trackStates(mirror.photo, mirror.video);
+    trackStates(mirror.photo(), mirror.video());
     for (auto it = missing_.begin(); it != missing_.end();) {
         it = present.count(*it) == 0 ? missing_.erase(it) : std::next(it);
     }
@@ -710,7 +711,7 @@ void UploadHub::pruneHistory() {
     }
     const auto mirror = mirror_->read();
     std::set<std::string> live;
-    for (const auto* state : {&mirror.photo, &mirror.video}) {
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
             live.insert(item.batchId);
         }
@@ -823,7 +824,7 @@ void UploadHub::adoptBatches(const std::vector<std::string>& batchIds) {
 void UploadHub::beginSession(const std::string& label, UploadSource source) {
     markKnown();
     const auto mirror = mirror_->read();
-    for (const auto* state : {&mirror.photo, &mirror.video}) {
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         if (state->currentBatchId) {
             retired_.insert(*state->currentBatchId);
         }
@@ -908,9 +909,9 @@ void UploadHub::clearConditions() {
 
 UploadHub::ItemLists UploadHub::items() {
     const auto mirror = mirror_->read();
-    trackStates(mirror.photo, mirror.video);
-    ItemLists lists{mirror.photo, mirror.video, {}, {}};
-    for (const auto* state : {&mirror.photo, &mirror.video}) {
+    trackStates(mirror.photo(), mirror.video());
+    ItemLists lists{mirror.photo(), mirror.video(), {}, {}};
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
             if (hidden_.count(item.id) > 0) {
                 continue;
@@ -927,16 +928,16 @@ UploadHub::ItemLists UploadHub::items() {
 
 std::vector<HubHalf> UploadHub::halves() {
     const auto mirror = mirror_->read();
-    trackStates(mirror.photo, mirror.video);
+    trackStates(mirror.photo(), mirror.video());
     std::vector<HubHalf> result;
     if (!session_) {
         return result;
     }
-    if (mirror.photo.currentBatchId && session_->batches.count(*mirror.photo.currentBatchId) > 0) {
-        result.push_back({UploadMediaKind::photo, mirror.photo});
+    if (mirror.photo().currentBatchId && session_->batches.count(*mirror.photo().currentBatchId) > 0) {
+        result.push_back({UploadMediaKind::photo, mirror.photo()});
     }
-    if (mirror.video.currentBatchId && session_->batches.count(*mirror.video.currentBatchId) > 0) {
-        result.push_back({UploadMediaKind::video, mirror.video});
+    if (mirror.video().currentBatchId && session_->batches.count(*mirror.video().currentBatchId) > 0) {
+        result.push_back({UploadMediaKind::video, mirror.video()});
     }
     return result;
 }
@@ -947,7 +948,7 @@ std::vector<UploadItem> UploadHub::hiddenItems() const {
         return result;
     }
     const auto mirror = mirror_->read();
-    for (const auto* state : {&mirror.photo, &mirror.video}) {
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
             if (hidden_.count(item.id) > 0) {
                 result.push_back(item);

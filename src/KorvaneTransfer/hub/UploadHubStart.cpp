@@ -148,7 +148,8 @@ Async<void> UploadHub::startIfReady(HalfOperation operation) {
 }
 
 Async<void> UploadHub::resumePhotoHalf() {
-    const auto photo = mirror_->read().photo;
+    const auto mirror = mirror_->read();
+    const auto& photo = mirror.photo();
     if (photo.paused || pausedByUser_ ||
         (photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0)) {
         co_return;
@@ -315,11 +316,11 @@ Async<void> UploadHub::pauseHalves() {
     connection_->prepareForStart(false);
     const auto mirror = mirror_->read();
     if (session_) {
-        if (inSession(session_, mirror.photo) && mirror.photo.active) {
+        if (inSession(session_, mirror.photo()) && mirror.photo().active) {
             co_await photos_->pause();
         }
-        if (inSession(session_, mirror.video) &&
-            (mirror.video.hasOpenItems() || countOf(mirror.video, UploadItemStatus::interrupted) > 0)) {
+        if (inSession(session_, mirror.video()) &&
+            (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0)) {
             co_await videos_->pause();
         }
     }
@@ -387,7 +388,8 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
         std::rethrow_exception(error);
     }
     stopped_ = UploadStop{*reason, firstChainMessage(error), false};
-    const auto video = mirror_->read().video;
+    const auto mirror = mirror_->read();
+    const auto& video = mirror.video();
     if (inSession(session_, video) &&
         (video.hasOpenItems() || countOf(video, UploadItemStatus::interrupted) > 0)) {
         co_await videos_->pause();
@@ -446,7 +448,7 @@ Async<void> UploadHub::recheck() {
     holdOutdated_ = false;
     const auto mirror = mirror_->read();
     const int answers = mirror.storageAnswers;
-    if (inSession(session_, mirror.photo) && countOf(mirror.photo, UploadItemStatus::ready) > 0) {
+    if (inSession(session_, mirror.photo()) && countOf(mirror.photo(), UploadItemStatus::ready) > 0) {
         bool failed = false;
         try {
             co_await photos_->recheckBatch();
@@ -477,10 +479,10 @@ void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
     }
     stopped_ = UploadStop{UploadStopReason::network, detail, retrying};
     const auto mirror = mirror_->read();
-    const bool photoActive = inSession(session_, mirror.photo) && mirror.photo.active;
+    const bool photoActive = inSession(session_, mirror.photo()) && mirror.photo().active;
     const bool videoBusy =
-        inSession(session_, mirror.video) &&
-        (mirror.video.hasOpenItems() || countOf(mirror.video, UploadItemStatus::interrupted) > 0);
+        inSession(session_, mirror.video()) &&
+        (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0);
     auto ids = connection_->takeFailedIds();
     spawn(executor(), [self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
         if (photoActive) {
@@ -519,7 +521,7 @@ Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
             if (video) {
                 co_await videos_->retry(entry.id, hold);
             } else {
-                if (hold && !mirror_->read().photo.paused) {
+                if (hold && !mirror_->read().photo().paused) {
                     co_await photos_->pause();
                 }
                 co_await photos_->retry(entry.id);

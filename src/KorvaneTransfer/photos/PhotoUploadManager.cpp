@@ -92,15 +92,16 @@ std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
 
 UploadQueueState PhotoUploadManager::snapshot() const {
     UploadQueueState state;
-    std::set<std::string> unconfirmed;
-    if (dependencies_.unconfirmed && currentAccountId_)
-        unconfirmed = dependencies_.unconfirmed->ids(currentAccountId_);
+    // Asked per item rather than copied whole: only a delivered photo without an acknowledgement
+    // can be one the service did not confirm, and a running batch has few or none.
+    const auto* unconfirmed = currentAccountId_ ? dependencies_.unconfirmed.get() : nullptr;
     UploadCounts counts;
     for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped})
         counts.setCount(status, 0);
     bool hasBatchTask = false;
+    state.items.reserve(tasks_.size());
     for (const auto& task : tasks_) {
-        if (!currentAccountId_ || task.accountId() != *currentAccountId_)
+        if (!currentAccountId_ || task.textView("accountId") != *currentAccountId_)
             continue;
         const auto status = task.status();
         UploadItem item;
@@ -116,7 +117,8 @@ UploadQueueState PhotoUploadManager::snapshot() const {
         item.imageId = task.imageId();
         item.ack = task.ack();
         item.skipReason = skipReasonOf(task);
-        item.unconfirmed = status == success && !item.ack && unconfirmed.contains(item.id);
+        item.unconfirmed = status == success && !item.ack && unconfirmed &&
+                           unconfirmed->isUnconfirmed(currentAccountId_, item.id);
         item.addedAt = task.addedAt();
         item.finishedAt = task.finishedAt();
         state.items.push_back(std::move(item));
@@ -555,15 +557,15 @@ Async<UploadAccount> PhotoUploadManager::requireAccountToManage() {
 }
 
 bool PhotoUploadManager::isBatchTask(const StoredUploadTask& task) const {
-    return currentBatchId_ && currentAccountId_ && task.batchId() == *currentBatchId_ &&
-           task.accountId() == *currentAccountId_;
+    return currentBatchId_ && currentAccountId_ && task.textView("batchId") == *currentBatchId_ &&
+           task.textView("accountId") == *currentAccountId_;
 }
 
 bool PhotoUploadManager::hasOpenTasks(const std::string& accountId) const {
     if (!currentBatchId_)
         return false;
     return std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
-        return task.batchId() == *currentBatchId_ && task.accountId() == accountId &&
+        return task.textView("batchId") == *currentBatchId_ && task.textView("accountId") == accountId &&
                unfinishedStatuses().contains(task.status());
     });
 }
@@ -576,10 +578,20 @@ std::vector<StoredUploadTask> PhotoUploadManager::accountTasks() const {
     return out;
 }
 
+// Every transfer event looks its task up, so a search of the whole queue per lookup made a batch
+// quadratic in its size. The queue changes in many places (adds, removals, a restore); rather than
+// follow each of them, a position is checked against the task's id when used, and all positions are
+// taken again when one no longer fits. Ids are unique in the queue (knownIDs_ keeps them so).
 StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
-    for (auto& task : tasks_)
-        if (task.id() == id)
-            return &task;
+    auto fits = [&](std::size_t at) { return at < tasks_.size() && tasks_[at].textView("id") == id; };
+    if (auto at = positions_.find(id); at != positions_.end() && fits(at->second))
+        return &tasks_[at->second];
+    positions_.clear();
+    positions_.reserve(tasks_.size());
+    for (std::size_t i = 0; i < tasks_.size(); ++i)
+        positions_.try_emplace(std::string(tasks_[i].textView("id")), i);
+    if (auto at = positions_.find(id); at != positions_.end() && fits(at->second))
+        return &tasks_[at->second];
     return nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -208,6 +209,8 @@ private:
     const std::function<std::chrono::system_clock::time_point()> wallClock_;
 
     std::vector<StoredUploadTask> tasks_;
+    // Where each id was in tasks_ when last looked at; task() checks and renews it.
+    std::unordered_map<std::string, std::size_t> positions_;
     std::set<std::string> knownIDs_;
     std::map<std::string, Task<void>> running_;
     std::map<std::string, int> attempts_;

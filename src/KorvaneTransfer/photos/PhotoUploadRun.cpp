@@ -321,13 +321,15 @@ void PhotoUploadManager::fillSlots() {
     // Two files of one batch with the same name go to the same remote path; sending them at once
     // would interleave their writes in one remote file, so the second waits for the first.
     std::set<std::string> busyPaths;
-    for (const auto& task : tasks_)
-        if (running_.contains(task.id()))
-            busyPaths.insert(remotePathOf(task));
+    for (const auto& [id, running] : running_)
+        if (const auto* found = task(id))
+            busyPaths.insert(remotePathOf(*found));
     while (int(running_.size()) < slots_) {
         StoredUploadTask* next = nullptr;
+        // The status first: it rules out the delivered files without a copy of any text.
         for (auto& task : tasks_) {
-            if (isBatchTask(task) && task.status() == queued && !running_.contains(task.id()) &&
+            if (task.status() == queued && isBatchTask(task) &&
+                !running_.contains(std::string(task.textView("id"))) &&
                 !busyPaths.contains(remotePathOf(task))) {
                 next = &task;
                 break;
@@ -360,9 +362,10 @@ void PhotoUploadManager::transferEnded(const std::string& id) {
     }
     if (paused_)
         return;
-    const auto batch = accountTasks();
-    const bool more = std::any_of(batch.begin(), batch.end(), [](const StoredUploadTask& task) {
-        return task.status() == queued || task.status() == uploading;
+    // Looked up in place: a copy of the batch per ended transfer made a batch quadratic.
+    const bool more = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
+        const auto status = task.status();
+        return (status == queued || status == uploading) && isBatchTask(task);
     });
     if (more)
         fillSlots();
@@ -504,11 +507,12 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
     }
     std::int64_t batchBytes = 0;
     for (const auto& task : tasks_) {
-        if (!isBatchTask(task))
+        const auto status = task.status();
+        if ((status != success && status != uploading) || !isBatchTask(task))
             continue;
-        if (task.status() == success)
+        if (status == success)
             batchBytes += std::int64_t(task.size());
-        else if (task.status() == uploading)
+        else
             batchBytes += std::int64_t(task.transferredBytes());
     }
     rate_.record(batchBytes);
