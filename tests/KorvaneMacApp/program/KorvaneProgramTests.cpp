@@ -187,9 +187,12 @@ TEST_F(ProgramTest, AskingTobrinAboutAFolderAndAPDFWarnsAndHandsNothingOn) {
                    log.find("Choose a photo to ask Tobrin about.") != std::string::npos;
         },
         10s));
+    // Without a window manager the box has the keyboard only once given it, as a click would.
     for (const auto& [id, title] : shownWindows())
-        if (!title.starts_with("Tobrin"))
+        if (!title.starts_with("Tobrin")) {
             EXPECT_FALSE(screenshot("korvane-ask-tobrin-warning", id).isNull());
+            EXPECT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode, 0);
+        }
     press("Return");
     ASSERT_TRUE(waitForWindowCount(1));
     EXPECT_TRUE(waitForTitle("Tobrin"));
