@@ -64,6 +64,41 @@ struct ProgramDriving : ::testing::Test {
     void focus(const std::string& title) { session.focus(title); }
     void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
 
+    void setAppearance(const std::string& name) {
+        std::filesystem::create_directories(folder / "data/Korvane");
+        korvane::testing::writeText(folder / "data/Korvane/appearance.json", "\"" + name + "\"");
+    }
+
+    // Signed in, the window shows its sidebar's first screen (a first run then moves on to the
+    // uploads), and the title names the screen.
+    bool waitForMainPhase(std::chrono::milliseconds limit = 30s) {
+        return waitUntil(
+            [&] {
+                for (const std::string& title : windowTitles())
+                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
+                        return true;
+                return false;
+            },
+            limit);
+    }
+
+    // The screen, or the one window shown, once it stopped changing (two pictures in a row alike),
+    // kept as `name`.
+    QImage settledScreenshot(const std::string& name, bool windowOnly = false) {
+        QImage shot;
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = shot;
+                const auto shown = shownWindows();
+                shot = screenshot(name, windowOnly && shown.size() == 1 ? shown.front().first : "");
+                return !shot.isNull() && shot == previous;
+            },
+            20s))
+            << name << " never settled";
+        return shot;
+    }
+
     // A picture of the whole screen, or of one window, kept under the build folder for a look.
     QImage screenshot(const std::string& name, const std::string& window = "") {
         const std::string png = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";

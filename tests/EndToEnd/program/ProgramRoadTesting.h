@@ -74,24 +74,6 @@ struct ProgramRoad : ProgramDriving {
         loop.run(korvane::CredentialsStore(home("credentials.json"), "default").save({access, refresh}));
     }
 
-    void setAppearance(const std::string& name) {
-        fs::create_directories(folder / "data/Korvane");
-        korvane::testing::writeText(folder / "data/Korvane/appearance.json", "\"" + name + "\"");
-    }
-
-    // Signed in, the window shows its sidebar's first screen (a first run then moves on to the
-    // uploads), and the title names the screen.
-    bool waitForMainPhase(std::chrono::milliseconds limit = 30s) {
-        return waitUntil(
-            [&] {
-                for (const std::string& title : windowTitles())
-                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
-                        return true;
-                return false;
-            },
-            limit);
-    }
-
     // The whole landings of photos over SFTP, by file name.
     std::map<std::string, int> photoLandings() const {
         std::map<std::string, int> landed;
@@ -116,23 +98,6 @@ struct ProgramRoad : ProgramDriving {
                 return false;
         }
         return true;
-    }
-
-    // The screen, or the one window shown, once it stopped changing (two pictures in a row alike),
-    // kept as `name`.
-    QImage settledScreenshot(const std::string& name, bool windowOnly = false) {
-        QImage shot;
-        QImage previous;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                previous = shot;
-                const auto shown = shownWindows();
-                shot = screenshot(name, windowOnly && shown.size() == 1 ? shown.front().first : "");
-                return !shot.isNull() && shot == previous;
-            },
-            20s))
-            << name << " never settled";
-        return shot;
     }
 };
 

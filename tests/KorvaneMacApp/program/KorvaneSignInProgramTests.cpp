@@ -52,28 +52,6 @@ struct SignInProgramTest : ProgramDriving {
         service.reset();
     }
 
-    void setAppearance(const std::string& name) {
-        std::filesystem::create_directories(folder / "data/Korvane");
-        std::ofstream(folder / "data/Korvane/appearance.json") << "\"" << name << "\"";
-    }
-
-    // The screen, or the one window shown, once it stopped changing (two pictures in a row
-    // alike), kept as `name`.
-    QImage settledScreenshot(const std::string& name, bool windowOnly = false) {
-        QImage shot;
-        QImage previous;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                previous = shot;
-                const auto shown = shownWindows();
-                shot = screenshot(name, windowOnly && shown.size() == 1 ? shown.front().first : "");
-                return !shot.isNull() && shot == previous;
-            },
-            20s))
-            << name << " never settled";
-        return shot;
-    }
-
     void type(const std::string& text) {
         EXPECT_EQ(runCommand({"xdotool", "type", "--delay", "5", text}).exitCode, 0);
     }
@@ -96,19 +74,6 @@ struct SignInProgramTest : ProgramDriving {
                                              << ": " << readIfAny(folder / "xvfb.log");
         ASSERT_TRUE(waitForStart());
         focus("Korvane");
-    }
-
-    // Signed in, the window shows its sidebar's first screen (a first run then moves on to the
-    // uploads), and the title names the screen.
-    bool waitForMainPhase(std::chrono::milliseconds limit = 20s) {
-        return waitUntil(
-            [&] {
-                for (const std::string& title : windowTitles())
-                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
-                        return true;
-                return false;
-            },
-            limit);
     }
 
     // What the command-line tool would read is a pair the service takes.
