@@ -336,7 +336,9 @@ TEST_F(FaultRoadTest, TheServiceGoneDuringAVideosPartsFailsItUntilItIsRetried) {
     // The service's transport failure in the shape the upload engine words: a dropped connection.
     EXPECT_EQ(video()->error.value_or(""), "fetch failed");
     EXPECT_EQ(UploadPresenter::classify(video()->error.value_or("")), UploadPresenter::ErrorCause::network);
-    EXPECT_EQ(page().headline, "1 file needs attention") << joined(seen);
+    // The batch leaves its finishing phase a moment after the video's failure.
+    EXPECT_TRUE(runNoting([&] { return page().headline == "1 file needs attention"; }, 10s, seen))
+        << joined(seen);
     EXPECT_EQ(page().detail, "None were uploaded. Couldn’t connect — they’re listed at the top.");
     waitUntilSettled();
 

@@ -411,8 +411,10 @@ TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSen
     const auto photos = noisePhotos(root, 6, 64, 7);
     handOver({root});
     ASSERT_TRUE(startBatch()) << log();
-    const std::string firstBatch = uploadState().currentBatchId.value_or("");
-    ASSERT_TRUE(waitUntil([&] { return batchEnd(firstBatch).has_value(); }, 60s)) << log();
+    // The queue file names the batch once its start is saved, a moment after the start itself.
+    ASSERT_TRUE(
+        waitUntil([&] { return batchEnd(uploadState().currentBatchId.value_or("")).has_value(); }, 60s))
+        << log();
     EXPECT_TRUE(landedIdentical(photos, Kind::photo));
 
     // Another program on the same home, answering on a runtime folder of its own: a second
