@@ -113,10 +113,13 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
     struct Case {
         std::vector<std::string> stored;
         UploadPhase phase;
+        // Stored as being sent beside the reviewed ones; the ledger does not know them.
+        std::vector<std::string> queued{};
     };
-    for (const Case& c : {Case{{"sent", "older", "remote", "fresh"}, UploadPhase::review},
-                          Case{{"sent"}, UploadPhase::completed}}) {
-        SCOPED_TRACE(c.stored.size());
+    for (const Case& c :
+         {Case{{"sent", "older", "remote", "fresh"}, UploadPhase::review},
+          Case{{"sent"}, UploadPhase::completed}, Case{{"sent"}, UploadPhase::connecting, {"waiting"}}}) {
+        SCOPED_TRACE(c.stored.size() + c.queued.size());
         std::filesystem::remove(ledgerPath);
         run(ledger->record({delivered("sent", "2026-12-01T00:00:01.000Z", UploadLedgerSource::upload),
                             delivered("older", "2026-11-30T00:00:00.000Z", UploadLedgerSource::upload),
@@ -124,6 +127,8 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
         std::vector<std::string> tasks;
         for (const auto& id : c.stored)
             tasks.push_back(storedTask(id, "b1", "42", "ready"));
+        for (const auto& id : c.queued)
+            tasks.push_back(storedTask(id, "b1", "42", "queued"));
         writeText(statePath, stateText(tasks, false, "b1"));
         makeManager();
         const auto state = run(manager->restore());
@@ -133,6 +138,8 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
         for (const auto& id : c.stored)
             if (id != "sent")
                 EXPECT_EQ(item(state, id + ".jpg")->status, UploadItemStatus::ready) << id;
+        for (const auto& id : c.queued)
+            EXPECT_EQ(item(state, id + ".jpg")->status, UploadItemStatus::queued) << id;
         run(manager->close(""));
     }
 }

@@ -10,9 +10,10 @@
 namespace korvane {
 
 // Every way of quitting (the menu, its shortcut, a signal, the session ending) comes here. While
-// uploads run the user is asked first (but not for a signal, see `demand`), once: a quit asked while the
-// question is up is refused, keeping the uploads leaves everything running, and once confirmed later quits
-// ask no more. The shut-down runs once; the process ends after it. Main actor only.
+// uploads run the user is asked first (but not for a signal, see `demand`), once: a quit asked
+// while the question is up is refused, keeping the uploads leaves everything running, and once
+// confirmed later quits ask no more. The shut-down runs once; the process ends after it. Main
+// actor only.
 class QuitRequests {
 public:
     struct Hooks {

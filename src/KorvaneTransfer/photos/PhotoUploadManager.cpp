@@ -360,13 +360,10 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     pruneHistory();
 
     int restarted = 0;
-    bool anyReady = false;
     for (auto& task : tasks_) {
         if (!isBatchTask(task))
             continue;
         const auto status = task.status();
-        if (status == ready)
-            anyReady = true;
         if (status != queued && status != uploading && status != interrupted)
             continue;
         task.setStatus(paused_ ? interrupted : queued);
@@ -377,7 +374,8 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
         ++restarted;
     }
     restarted -= co_await reconcileWithLedger(account.id);
-    anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
+    // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
+    const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
         return isBatchTask(task) && task.status() == ready;
     });
     if (anyReady)
@@ -453,7 +451,9 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
             found->setAck(entry->ack);
             if (entry->imageId)
                 found->setImageId(entry->imageId);
-            ++delivered;
+            // Only the restarted ones were counted as files to send again.
+            if (restarted)
+                ++delivered;
         }
     }
     flushLedger(std::move(lost));
