@@ -84,7 +84,9 @@ function(korvane_tests module)
     set(gtest_main "")
   endif()
   target_link_libraries(${exe} PRIVATE korvane_warnings ${module} ${ARG_DEPS} GTest::gtest GTest::gmock ${gtest_main})
-  target_compile_definitions(${exe} PRIVATE KORVANE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # The folder itself, for golden files: __FILE__ is relative where ccache rewrites paths.
+  target_compile_definitions(${exe} PRIVATE KORVANE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    KORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set(props "")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")

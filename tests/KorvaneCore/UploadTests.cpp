@@ -14,7 +14,7 @@ using namespace korvane;
 namespace {
 
 std::string golden(const char* name) {
-    auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+    auto path = std::filesystem::path(KORVANE_TEST_SOURCE_DIR) / "golden" / name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     std::ostringstream s;

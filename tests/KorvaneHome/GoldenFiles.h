@@ -10,7 +10,7 @@ namespace korvane::testing {
 // The path of a file in this folder's golden/: shared files exactly as the command-line tool
 // writes them, written by hand from the format's rules.
 inline std::string goldenPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+    return (std::filesystem::path(KORVANE_TEST_SOURCE_DIR) / "golden" / name).string();
 }
 
 inline std::string golden(const std::string& name) {

@@ -415,7 +415,7 @@ struct ProfileUploadTest : UploadServiceTest {
     }
     static std::string golden(const char* name) {
         return korvane::testing::readText(
-            (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string());
+            (std::filesystem::path(KORVANE_TEST_SOURCE_DIR) / "golden" / name).string());
     }
 };
 

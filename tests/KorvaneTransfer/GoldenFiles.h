@@ -10,7 +10,7 @@ namespace korvane::testing {
 // A file of this folder's golden/: a history file exactly as its format's rules say it is
 // written, made by hand from those rules.
 inline std::string golden(const std::string& name) {
-    return readText((std::filesystem::path(__FILE__).parent_path() / "golden" / name).string());
+    return readText((std::filesystem::path(KORVANE_TEST_SOURCE_DIR) / "golden" / name).string());
 }
 
 } // namespace korvane::testing
