@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -307,16 +308,18 @@ TEST_F(UploadLedgerTest, ReadsOnlyWhatAnotherWriterAppendedSinceTheLastRead) {
                                  UploadLedgerLine::removalLine(scopeA, "/cli/b.jpg", "t")})
                   .wait(),
               0);
-    // Bytes already read are not read again: changing our own line in place (nobody does that)
-    // goes unnoticed, which a reader that starts from the beginning would see.
+    // Bytes already read are not read again: spoiling our own line in place (nobody does that)
+    // goes unnoticed by the index, where a reader that starts from the beginning would count an
+    // invalid line and lose our entry.
     std::string changed = readText(path);
-    const auto ours = changed.find("ours.jpg");
-    changed.replace(ours, 4, "OURS");
+    changed.replace(changed.find("{\"v\":1,\"scope\""), 6, "{\"v\":0");
     writeText(path, changed);
 
     load();
-    EXPECT_TRUE(byFile(scopeA, "/ours.jpg")) << "our line was read again";
-    EXPECT_FALSE(byFile(scopeA, "/OURS.jpg"));
+    EXPECT_EQ(size(), 2u) << "our line was read again";
+    EXPECT_TRUE(warnings().empty()) << "our line was read again";
+    // A lookup reads its line back and answers only what the line says now.
+    EXPECT_FALSE(byFile(scopeA, "/ours.jpg"));
     EXPECT_TRUE(byFile(scopeA, "/cli/a.jpg", 99)) << "the later line wins";
     EXPECT_FALSE(byFile(scopeA, "/cli/a.jpg", 10));
     EXPECT_FALSE(byFile(scopeA, "/cli/b.jpg"));
@@ -383,10 +386,11 @@ TEST_F(UploadLedgerTest, AHeaderBeyondTheFirst256BytesStillAllowsIncrementalRead
     writeLedger(UploadLedgerLine::headerLine(longGeneration) + entryLineOf(photo(scopeA, "/a.jpg")));
     load();
     std::string text = readText(path);
-    text.replace(text.find("/a.jpg"), 2, "/A");
+    text.replace(text.find("{\"v\":1,\"scope\""), 6, "{\"v\":0");
     writeText(path, text + entryLineOf(photo(scopeA, "/b.jpg")));
     load();
-    EXPECT_TRUE(byFile(scopeA, "/a.jpg")) << "the same inode and no shrinking: not read again";
+    EXPECT_EQ(size(), 2u) << "the same inode and no shrinking: not read again";
+    EXPECT_TRUE(warnings().empty()) << "the same inode and no shrinking: not read again";
     EXPECT_TRUE(byFile(scopeA, "/b.jpg"));
     writeText(path, entryLineOf(photo(scopeA, "/c.jpg")));
     load();
@@ -491,6 +495,76 @@ TEST_F(UploadLedgerTest, FailuresNameTheLedgerAndLeaveItUsable) {
     load();
     EXPECT_EQ(size(), 0u) << "a missing file is an empty ledger";
     record({photo(scopeA, "/c.jpg")});
+    EXPECT_EQ(size(), 1u);
+}
+
+// Every other state file is replaced by a rename, which replaces a link too; the ledger is
+// appended to, and an append through a link would write into whatever file the link names.
+TEST_F(UploadLedgerTest, OnlyTheRegularFileItselfIsReadOrAppendedTo) {
+    POSIX::createDirectories(folder, 0700);
+    const std::string elsewhere = dir / "elsewhere.txt";
+    writeText(elsewhere, "not the ledger\n");
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+    };
+    for (const Case& c : {
+             Case{"a link to another file",
+                  [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0); }},
+             Case{"a link to nothing",
+                  [&] { ASSERT_EQ(::symlink((dir / "none").c_str(), path.c_str()), 0); }},
+             // Opening a FIFO for reading would wait for a writer forever.
+             Case{"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        c.make();
+        ledger = makeLedger();
+        try {
+            load();
+            ADD_FAILURE() << "read";
+        } catch (const UploadLedgerError& error) {
+            EXPECT_EQ(error.message(), "Unable to read the upload ledger at " + path);
+        }
+        try {
+            record({photo(scopeA, "/a.jpg")});
+            ADD_FAILURE() << "appended";
+        } catch (const UploadLedgerError& error) {
+            EXPECT_EQ(error.message(), "Unable to update the upload ledger at " + path);
+            EXPECT_EQ(error.path(), path);
+        }
+        EXPECT_EQ(readText(elsewhere), "not the ledger\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+        EXPECT_EQ(size(), 0u);
+    }
+    // A compaction replaces the link by a file of its own, as every other state file does.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    loop.run([&] { return ledger->clear(std::nullopt); });
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readText(elsewhere), "not the ledger\n");
+    record({photo(scopeA, "/a.jpg")});
+    EXPECT_EQ(dataLines().size(), 1u);
+}
+
+// The index keeps where each entry's line is, not the entry: a lookup reads the line back from
+// the file the index was built from, and that stays so after another writer replaced the file
+// until the next read finds the new one.
+TEST_F(UploadLedgerTest, LookupsAnswerFromTheFileTheIndexWasBuiltFrom) {
+    record({photo(scopeA, "/a.jpg", 10, "2024:01:01 10:00:00"), photo(scopeA, "/b.jpg")});
+    const auto before = byFile(scopeA, "/a.jpg");
+    ASSERT_TRUE(before);
+    // Another writer compacts the file away under a new generation, without a.jpg.
+    const std::string replacement = dir / "replacement";
+    writeText(replacement, UploadLedgerLine::headerLine("11111111-2222-3333-4444-555555555555") +
+                               entryLineOf(photo(scopeA, "/c.jpg")));
+    std::filesystem::rename(replacement, path);
+    EXPECT_EQ(byFile(scopeA, "/a.jpg"), before) << "the old file is still what the index says";
+    EXPECT_EQ(byIdentity(scopeA, "a.jpg", "2024:01:01 10:00:00"), before);
+    load();
+    EXPECT_EQ(byFile(scopeA, "/a.jpg"), std::nullopt);
+    EXPECT_EQ(byIdentity(scopeA, "a.jpg", "2024:01:01 10:00:00"), std::nullopt);
+    EXPECT_TRUE(byFile(scopeA, "/c.jpg"));
     EXPECT_EQ(size(), 1u);
 }
 

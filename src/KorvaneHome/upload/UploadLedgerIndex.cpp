@@ -1,0 +1,260 @@
+#include "KorvaneHome/upload/UploadLedgerIndex.h"
+
+#include "KorvaneHome/text/WhiteSpace.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace korvane {
+
+std::uint64_t UploadLedgerIndex::hashOf(std::string_view key) {
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    // 0 stands for "no identity".
+    return hash == 0 ? 1 : hash;
+}
+
+void UploadLedgerIndex::clear() {
+    records_.clear();
+    records_.shrink_to_fit();
+    free_.clear();
+    free_.shrink_to_fit();
+    entries_ = {};
+    identities_ = {};
+}
+
+void UploadLedgerIndex::index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
+                              std::int64_t& sequence) {
+    unindex(entry);
+    std::uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(records_.size());
+        records_.emplace_back();
+    }
+    records_[slot] = Record{identity.value_or(0), ++sequence, place.offset, place.length, none};
+    entries_.emplace(entry, slot);
+    if (!identity) {
+        return;
+    }
+    const auto [first, added] = identities_.try_emplace(*identity, slot);
+    if (added) {
+        return;
+    }
+    std::uint32_t last = first->second;
+    while (records_[last].next != none) {
+        last = records_[last].next;
+    }
+    records_[last].next = slot;
+}
+
+void UploadLedgerIndex::unindex(std::uint64_t entry) {
+    const auto found = entries_.find(entry);
+    if (found == entries_.end()) {
+        return;
+    }
+    const std::uint32_t slot = found->second;
+    entries_.erase(found);
+    free_.push_back(slot);
+    const std::uint64_t identity = records_[slot].identity;
+    if (identity == 0) {
+        return;
+    }
+    const auto list = identities_.find(identity);
+    if (list == identities_.end()) {
+        return;
+    }
+    if (list->second == slot) {
+        if (records_[slot].next == none) {
+            identities_.erase(list);
+        } else {
+            list->second = records_[slot].next;
+        }
+        return;
+    }
+    for (std::uint32_t at = list->second; records_[at].next != none; at = records_[at].next) {
+        if (records_[at].next == slot) {
+            records_[at].next = records_[slot].next;
+            return;
+        }
+    }
+}
+
+std::optional<UploadLedgerIndex::Place> UploadLedgerIndex::byEntry(std::uint64_t entry) const {
+    const auto found = entries_.find(entry);
+    if (found == entries_.end()) {
+        return std::nullopt;
+    }
+    const Record& record = records_[found->second];
+    return Place{record.offset, record.length};
+}
+
+std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::byIdentity(std::uint64_t identity) const {
+    std::vector<Place> places;
+    const auto list = identities_.find(identity);
+    if (list == identities_.end()) {
+        return places;
+    }
+    for (std::uint32_t at = list->second; at != none; at = records_[at].next) {
+        places.push_back({records_[at].offset, records_[at].length});
+    }
+    return places;
+}
+
+std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::liveInOrder() const {
+    std::vector<std::uint32_t> slots;
+    slots.reserve(entries_.size());
+    for (const auto& [key, slot] : entries_) {
+        slots.push_back(slot);
+    }
+    std::sort(slots.begin(), slots.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return records_[a].sequence < records_[b].sequence; });
+    std::vector<Place> places;
+    places.reserve(slots.size());
+    for (const std::uint32_t slot : slots) {
+        places.push_back({records_[slot].offset, records_[slot].length});
+    }
+    return places;
+}
+
+UploadLedgerContents::Step UploadLedgerContents::stepOf(const std::optional<UploadLedgerLine>& line,
+                                                        UploadLedgerIndex::Place place) {
+    Step step;
+    step.place = place;
+    if (!line) {
+        return step;
+    }
+    if (const auto* entry = std::get_if<UploadLedgerEntry>(&line->value)) {
+        step.kind = Step::Kind::entry;
+        step.entry = UploadLedgerIndex::hashOf(uploadLedgerEntryKey(entry->scope, entry->path));
+        if (entry->capturedAt && !entry->capturedAt->empty()) {
+            step.identity = UploadLedgerIndex::hashOf(
+                uploadLedgerIdentityKey(entry->scope, entry->name, *entry->capturedAt));
+        }
+    } else if (const auto* removed = std::get_if<UploadLedgerLine::Removed>(&line->value)) {
+        step.kind = Step::Kind::removal;
+        step.entry = UploadLedgerIndex::hashOf(uploadLedgerEntryKey(removed->scope, removed->path));
+    } else if (const auto* foreign = std::get_if<UploadLedgerLine::Foreign>(&line->value)) {
+        step.kind = Step::Kind::foreign;
+        step.foreign = foreign->raw;
+    } else {
+        step.kind = Step::Kind::header;
+    }
+    return step;
+}
+
+void UploadLedgerContents::apply(Step step, std::int64_t& sequence) {
+    using Kind = Step::Kind;
+    switch (step.kind) {
+    case Kind::header:
+        return; // not a data line
+    case Kind::invalid:
+        ++lines;
+        ++invalid;
+        return;
+    case Kind::entry:
+        ++lines;
+        index.index(step.entry, step.identity, step.place, sequence);
+        return;
+    case Kind::removal:
+        ++lines;
+        index.unindex(step.entry);
+        return;
+    case Kind::foreign:
+        ++lines;
+        foreign.push_back(std::move(step.foreign));
+        return;
+    }
+}
+
+void UploadLedgerContents::clear() {
+    index.clear();
+    foreign.clear();
+    lines = 0;
+    invalid = 0;
+}
+
+namespace UploadLedgerScan {
+
+namespace {
+
+// Large enough that a read is cheap against the parsing of its lines, small enough to stay
+// out of the way of the index it fills.
+constexpr std::uint64_t pieceSize = 1 << 20;
+
+// The line's text as the format reads it: nothing for a blank line. Repairing never turns a
+// byte into a line feed nor a line feed into anything else, so repairing one line repairs it as
+// repairing the whole run would.
+std::optional<std::string> textOf(std::string_view bytes) {
+    std::string text = Text::repairedUTF8(bytes);
+    const std::string_view piece = trimECMAScriptWhiteSpace(text);
+    if (piece.empty()) {
+        return std::nullopt;
+    }
+    if (piece.size() != text.size()) {
+        return std::string(piece);
+    }
+    return text;
+}
+
+} // namespace
+
+std::uint64_t
+lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
+      const std::function<void(const std::optional<UploadLedgerLine>&, UploadLedgerIndex::Place)>& each) {
+    std::string buffer;         // bytes from `start` on, not yet read as lines
+    std::uint64_t start = from; // the file offset of buffer[0]
+    std::uint64_t next = from;  // the next byte to read from the file
+    while (next < to) {
+        const auto piece = POSIX::readBytes(file, static_cast<std::int64_t>(next),
+                                            static_cast<std::int64_t>(std::min(pieceSize, to - next)));
+        if (piece.empty()) {
+            break; // the file is shorter than its status said
+        }
+        next += piece.size();
+        buffer.append(piece.begin(), piece.end());
+        std::size_t lineStart = 0;
+        for (std::size_t feed; (feed = buffer.find('\n', lineStart)) != std::string::npos;
+             lineStart = feed + 1) {
+            const std::string_view bytes(buffer.data() + lineStart, feed - lineStart);
+            const auto text = textOf(bytes);
+            if (!text) {
+                continue;
+            }
+            // No entry is anywhere near 4 GiB long; a line that is cannot be placed, and is read
+            // as the invalid line it surely is.
+            if (bytes.size() > UINT32_MAX) {
+                each(std::nullopt, {start + lineStart, 0});
+                continue;
+            }
+            each(UploadLedgerLine::parse(*text),
+                 {start + lineStart, static_cast<std::uint32_t>(bytes.size())});
+        }
+        buffer.erase(0, lineStart);
+        start += lineStart;
+    }
+    return start - from;
+}
+
+std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place) {
+    try {
+        const auto bytes = POSIX::readBytes(file, static_cast<std::int64_t>(place.offset),
+                                            static_cast<std::int64_t>(place.length));
+        if (bytes.size() != place.length) {
+            return std::nullopt;
+        }
+        const auto text = textOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (!text) {
+            return std::nullopt;
+        }
+        return UploadLedgerLine::parse(*text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace UploadLedgerScan
+
+} // namespace korvane
