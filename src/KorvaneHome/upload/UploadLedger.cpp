@@ -106,15 +106,17 @@ struct UploadLedger::Read {
             const auto to = static_cast<std::uint64_t>(status.size);
             if (read.reload) {
                 auto contents = std::make_shared<UploadLedgerContents>();
+                // An entry line of a real ledger is rarely much shorter than this.
+                contents->index.reserve(static_cast<std::size_t>((to - from) / 256));
                 read.consumed =
-                    UploadLedgerScan::lines(*read.file, from, to, [&](const auto& line, auto place) {
-                        contents->apply(UploadLedgerContents::stepOf(line, place), read.sequence);
+                    UploadLedgerScan::lines(*read.file, from, to, [&](UploadLedgerContents::Step step) {
+                        contents->apply(std::move(step), read.sequence);
                     });
                 read.contents = std::move(contents);
             } else {
                 read.consumed =
-                    UploadLedgerScan::lines(*read.file, from, to, [&](const auto& line, auto place) {
-                        read.steps.push_back(UploadLedgerContents::stepOf(line, place));
+                    UploadLedgerScan::lines(*read.file, from, to, [&](UploadLedgerContents::Step step) {
+                        read.steps.push_back(std::move(step));
                     });
             }
         } catch (...) {

@@ -4,7 +4,11 @@
 #include "Text/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace korvane {
 
@@ -23,9 +27,21 @@ void UploadLedgerIndex::clear() {
     identities_ = {};
 }
 
+void UploadLedgerIndex::reserve(std::size_t entries) {
+    records_.reserve(entries);
+    entries_.reserve(entries);
+    identities_.reserve(entries);
+}
+
 void UploadLedgerIndex::index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
                               std::int64_t& sequence) {
-    unindex(entry);
+    // One lookup for the usual new entry; a later line of a known one takes its place as a
+    // removal and a new entry would.
+    const auto [found, added] = entries_.try_emplace(entry, none);
+    if (!added) {
+        unindex(entry);
+        return index(entry, identity, place, sequence);
+    }
     std::uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -34,16 +50,16 @@ void UploadLedgerIndex::index(std::uint64_t entry, std::optional<std::uint64_t> 
         slot = static_cast<std::uint32_t>(records_.size());
         records_.emplace_back();
     }
+    found->second = slot;
     records_[slot] = Record{identity.value_or(0), ++sequence, place.offset, place.length, none};
-    entries_.emplace(entry, slot);
     if (!identity) {
         return;
     }
-    const auto [first, added] = identities_.try_emplace(*identity, slot);
-    if (added) {
+    const auto [list, linked] = identities_.try_emplace(*identity, slot);
+    if (linked) {
         return;
     }
-    std::uint32_t last = first->second;
+    std::uint32_t last = list->second;
     while (records_[last].next != none) {
         last = records_[last].next;
     }
@@ -188,6 +204,11 @@ constexpr std::uint64_t pieceSize = 1 << 20;
 // byte into a line feed nor a line feed into anything else, so repairing one line repairs it as
 // repairing the whole run would.
 std::optional<std::string> textOf(std::string_view bytes) {
+    // The usual line, ASCII from its brace to its brace, is its own text.
+    const auto plain = [](char c) { return c > 0x20 && c < 0x7f; };
+    if (!bytes.empty() && plain(bytes.front()) && plain(bytes.back()) && Text::isASCII(bytes)) {
+        return std::string(bytes);
+    }
     std::string text = Text::repairedUTF8(bytes);
     const std::string_view piece = trimECMAScriptWhiteSpace(text);
     if (piece.empty()) {
@@ -199,11 +220,148 @@ std::optional<std::string> textOf(std::string_view bytes) {
     return text;
 }
 
+// The lines this program writes, and the command-line tool with it, have one form: compact JSON
+// with the keys in a fixed order, from brace to brace with nothing to trim. Read in that form alone, a line
+// is indexed without building its JSON value, which is most of the time a million lines take; a line in any
+// other form, or one that breaks a rule, goes to the full reading, which decides as always.
+class QuickLine {
+public:
+    explicit QuickLine(std::string_view text)
+        : text_(text) {}
+
+    std::optional<UploadLedgerContents::Step> step(UploadLedgerIndex::Place place) {
+        using Step = UploadLedgerContents::Step;
+        std::string_view scope, path, at;
+        if (!literal("{\"v\":1,\"scope\":") || !string(scope) || !literal(",\"path\":") || !string(path) ||
+            scope.empty() || path.empty()) {
+            return std::nullopt;
+        }
+        Step step;
+        step.place = place;
+        if (literal(",\"removed\":true,\"at\":")) {
+            if (!string(at) || !end()) {
+                return std::nullopt;
+            }
+            step.kind = Step::Kind::removal;
+            step.entry = hash({scope, path});
+            return step;
+        }
+        double size = 0, mtimeMs = 0;
+        std::string_view name, capturedAt;
+        if (!literal(",\"size\":") || !number(size) || !literal(",\"mtimeMs\":") || !number(mtimeMs) ||
+            !literal(",\"name\":") || !string(name)) {
+            return std::nullopt;
+        }
+        const bool captured = literal(",\"capturedAt\":");
+        if (captured && (!string(capturedAt) || capturedAt.empty())) {
+            return std::nullopt;
+        }
+        if (literal(",\"imageId\":")) {
+            double id = 0;
+            if (!number(id) || id != std::trunc(id) || id <= 0 || id > 9007199254740991.0) {
+                return std::nullopt;
+            }
+        }
+        std::string_view ack, source;
+        if (!literal(",\"ack\":") || !string(ack) || !literal(",\"source\":") || !string(source) ||
+            !literal(",\"at\":") || !string(at) || !end()) {
+            return std::nullopt;
+        }
+        if (!std::isfinite(size) || size < 0 || !std::isfinite(mtimeMs) || name.empty() ||
+            (ack != "server" && ack != "transfer") || (source != "upload" && source != "remote")) {
+            return std::nullopt;
+        }
+        step.kind = Step::Kind::entry;
+        step.entry = hash({scope, path});
+        if (captured) {
+            step.identity = hash({scope, name, capturedAt});
+        }
+        return step;
+    }
+
+private:
+    // The keys of uploadLedgerEntryKey and uploadLedgerIdentityKey, hashed.
+    std::uint64_t hash(std::initializer_list<std::string_view> parts) {
+        key_.clear();
+        bool first = true;
+        for (const std::string_view part : parts) {
+            if (!std::exchange(first, false)) {
+                key_.push_back('\0');
+            }
+            key_.append(part);
+        }
+        return UploadLedgerIndex::hashOf(key_);
+    }
+
+    bool literal(std::string_view expected) {
+        if (text_.substr(at_, expected.size()) != expected) {
+            return false;
+        }
+        at_ += expected.size();
+        return true;
+    }
+    bool end() { return literal("}") && at_ == text_.size(); }
+
+    // A string without escapes, read in place; one with escapes is left to the full reading. The
+    // line is read before any repair, so text outside ASCII must be well-formed UTF-8 already.
+    bool string(std::string_view& out) {
+        if (!literal("\"")) {
+            return false;
+        }
+        std::size_t run = at_;
+        while (run < text_.size() && text_[run] != '"' && text_[run] != '\\' &&
+               static_cast<unsigned char>(text_[run]) >= 0x20) {
+            ++run;
+        }
+        if (run == text_.size() || text_[run] != '"') {
+            return false;
+        }
+        out = text_.substr(at_, run - at_);
+        at_ = run + 1;
+        return Text::isASCII(out) || Text::isValidUTF8(out);
+    }
+
+    bool digits() {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            ++at_;
+        }
+        return at_ > start;
+    }
+    // The JSON number grammar, read as the full reading reads it.
+    bool number(double& value) {
+        const std::size_t start = at_;
+        literal("-");
+        if (!digits()) {
+            return false;
+        }
+        if (literal(".") && !digits()) {
+            return false;
+        }
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+            ++at_;
+            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
+                ++at_;
+            }
+            if (!digits()) {
+                return false;
+            }
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + at_;
+        const auto [ptr, ec] = std::from_chars(first, last, value);
+        return ec == std::errc() && ptr == last;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::string key_;
+};
+
 } // namespace
 
-std::uint64_t
-lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
-      const std::function<void(const std::optional<UploadLedgerLine>&, UploadLedgerIndex::Place)>& each) {
+std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
+                    const std::function<void(UploadLedgerContents::Step)>& each) {
     std::string buffer;         // bytes from `start` on, not yet read as lines
     std::uint64_t start = from; // the file offset of buffer[0]
     std::uint64_t next = from;  // the next byte to read from the file
@@ -219,6 +377,14 @@ lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
         for (std::size_t feed; (feed = buffer.find('\n', lineStart)) != std::string::npos;
              lineStart = feed + 1) {
             const std::string_view bytes(buffer.data() + lineStart, feed - lineStart);
+            if (bytes.size() <= UINT32_MAX) {
+                const UploadLedgerIndex::Place place{start + lineStart,
+                                                     static_cast<std::uint32_t>(bytes.size())};
+                if (auto step = QuickLine(bytes).step(place)) {
+                    each(std::move(*step));
+                    continue;
+                }
+            }
             const auto text = textOf(bytes);
             if (!text) {
                 continue;
@@ -226,11 +392,11 @@ lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
             // No entry is anywhere near 4 GiB long; a line that is cannot be placed, and is read
             // as the invalid line it surely is.
             if (bytes.size() > UINT32_MAX) {
-                each(std::nullopt, {start + lineStart, 0});
+                each(UploadLedgerContents::stepOf(std::nullopt, {start + lineStart, 0}));
                 continue;
             }
-            each(UploadLedgerLine::parse(*text),
-                 {start + lineStart, static_cast<std::uint32_t>(bytes.size())});
+            const UploadLedgerIndex::Place place{start + lineStart, static_cast<std::uint32_t>(bytes.size())};
+            each(UploadLedgerContents::stepOf(UploadLedgerLine::parse(*text), place));
         }
         buffer.erase(0, lineStart);
         start += lineStart;

@@ -32,6 +32,8 @@ public:
 
     std::size_t size() const noexcept { return entries_.size(); }
     void clear();
+    // Room for about this many entries, so that a full read does not grow the tables step by step.
+    void reserve(std::size_t entries);
 
     // The entry's latest line; `identity` is absent for an entry without a capture time. The
     // sequence numbers go on from `sequence`, which the caller keeps across resets.
@@ -86,12 +88,11 @@ struct UploadLedgerContents {
 // Reading the file in pieces, so that a large ledger never sits in memory whole.
 namespace UploadLedgerScan {
 
-// Each complete line from `from` up to `to` (its trimmed text read by UploadLedgerLine::parse),
-// blank lines left out; the result is the byte count read, up to and including the last line
-// feed.
-std::uint64_t
-lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
-      const std::function<void(const std::optional<UploadLedgerLine>&, UploadLedgerIndex::Place)>& each);
+// What each complete line from `from` up to `to` does to the index (its trimmed text read as
+// UploadLedgerLine::parse reads it), blank lines left out; the result is the byte count read, up
+// to and including the last line feed.
+std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
+                    const std::function<void(UploadLedgerContents::Step)>& each);
 
 // The line at the place, read again; nothing when it cannot be read or is invalid.
 std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place);
