@@ -568,4 +568,69 @@ TEST_F(UploadLedgerTest, LookupsAnswerFromTheFileTheIndexWasBuiltFrom) {
     EXPECT_EQ(size(), 1u);
 }
 
+// Lines in the form both programs write are indexed by a reading of that form alone; every line
+// must come out of it as the full reading of the line says, whatever form it has.
+TEST_F(UploadLedgerTest, EveryLineIsIndexedAsTheFullReadingReadsIt) {
+    auto withId = photo(scopeA, "/p/IMG_1.JPG", 2048, "2024:05:01 10:00:00", UploadAcknowledgement::server);
+    withId.imageId = 9007199254740991;
+    const std::string plain = entryLineOf(withId);
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string line = plain;
+        line.replace(line.find(from), from.size(), to);
+        return line;
+    };
+    const std::vector<std::string> lines{
+        plain,
+        entryLineOf(photo(scopeA, "/Fotos/Åsa/öl.jpg", 10, "2024:05:01 10:00:00")),
+        entryLineOf(photo(scopeA, "/p/say \"cheese\".jpg", 10, "2024:05:01 10:00:00")),
+        entryLineOf(photo(scopeA, "/p/tab\t.jpg")),
+        edited("\"size\":2048", "\"size\":-1"),
+        edited("\"size\":2048", "\"size\":2.048e3"),
+        edited("\"size\":2048", "\"size\":\"2048\""),
+        edited("\"imageId\":9007199254740991", "\"imageId\":0"),
+        edited("\"imageId\":9007199254740991", "\"imageId\":1.5"),
+        edited("\"imageId\":9007199254740991", "\"imageId\":9007199254740992"),
+        edited("\"ack\":\"server\"", "\"ack\":\"other\""),
+        edited("\"source\":\"upload\"", "\"source\":\"remote\""),
+        edited("\"source\":\"upload\"", "\"source\":\"cloud\""),
+        edited("\"capturedAt\":\"2024:05:01 10:00:00\"", "\"capturedAt\":\"\""),
+        edited("\"name\":\"IMG_1.JPG\"", "\"name\":\"\""),
+        edited("\"scope\":\"" + scopeA + "\"", "\"scope\":\"\""),
+        edited("{\"v\":1,", "{\"v\":1.0,"),
+        edited("{\"v\":1,", "{\"v\":2,"),
+        edited("\"mtimeMs\":", "\"mtimeMs\": "),
+        edited(",\"at\":\"2024-06-01T08:00:00.250Z\"}", "}"),
+        edited(",\"at\":\"2024-06-01T08:00:00.250Z\"}", ",\"at\":\"t\",\"extra\":1}"),
+        edited("\"/p/IMG_1.JPG\"", "\"/p/\xff.JPG\""),
+        edited("\"name\":\"IMG_1.JPG\"", "\"name\":\"IMG_1.JPG\",\"name\":\"other.JPG\""),
+        "  " + plain.substr(0, plain.size() - 1) + " \r\n",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::string text = line.ends_with('\n') ? line : line + "\n";
+        writeLedger(UploadLedgerLine::headerLine("9b0c7e52-3f4a-4d1e-8a6b-5c2d1e0f9a87") + text);
+        ledger = makeLedger();
+        const std::size_t warned = warnings().size();
+        load();
+        const auto run = UploadLedgerLine::parseRun(text);
+        ASSERT_EQ(run.lines.size(), 1u);
+        const auto& read = run.lines.front();
+        const auto* entry = read ? std::get_if<UploadLedgerEntry>(&read->value) : nullptr;
+        EXPECT_EQ(size(), entry ? 1u : 0u);
+        EXPECT_EQ(warnings().size() - warned, read ? 0u : 1u) << "an invalid line is counted";
+        if (entry) {
+            EXPECT_EQ(byFile(entry->scope, entry->path, entry->size, entry->mtimeMs), *entry);
+            if (entry->capturedAt) {
+                EXPECT_EQ(byIdentity(entry->scope, entry->name, *entry->capturedAt), *entry);
+            }
+        }
+        // A removal of the same file in that form takes the entry away again.
+        if (entry) {
+            POSIX::appendFile(path, UploadLedgerLine::removalLine(entry->scope, entry->path, "t"), 0600);
+            load();
+            EXPECT_EQ(size(), 0u);
+        }
+    }
+}
+
 } // namespace
