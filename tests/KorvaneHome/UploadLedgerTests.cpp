@@ -633,4 +633,36 @@ TEST_F(UploadLedgerTest, EveryLineIsIndexedAsTheFullReadingReadsIt) {
     }
 }
 
+// A large ledger is read a few parts at a time; its lines still take effect in file order, across
+// the parts and the rounds.
+TEST_F(UploadLedgerTest, ALargeLedgerTakesEffectInFileOrder) {
+    const int files = 6000;
+    std::string text = UploadLedgerLine::headerLine("c1d2e3f4-0a1b-4c2d-9e3f-405162738495");
+    const auto named = [](int i) {
+        return "/library/" + std::string(200, 'x') + "/IMG_" + std::to_string(i) + ".JPG";
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < files; ++i) {
+            text += entryLineOf(photo(scopeA, named(i), 10 + round, "2024:05:01 10:00:" + std::to_string(i)));
+        }
+    }
+    for (int i = 0; i < files; i += 3) {
+        text += UploadLedgerLine::removalLine(scopeA, named(i), "t");
+    }
+    ASSERT_GT(text.size(), std::size_t(8) << 20) << "large enough to be read in parts";
+    writeLedger(text);
+    load();
+    EXPECT_EQ(size(), std::size_t(files - (files + 2) / 3));
+    for (int i = 0; i < files; ++i) {
+        const bool removed = i % 3 == 0;
+        EXPECT_EQ(byFile(scopeA, named(i), 12).has_value(), !removed) << i;
+        EXPECT_FALSE(byFile(scopeA, named(i), 11)) << i;
+        EXPECT_EQ(
+            byIdentity(scopeA, "IMG_" + std::to_string(i) + ".JPG", "2024:05:01 10:00:" + std::to_string(i))
+                .has_value(),
+            !removed)
+            << i;
+    }
+}
+
 } // namespace

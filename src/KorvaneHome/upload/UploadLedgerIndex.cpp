@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 
 namespace korvane {
@@ -360,46 +361,104 @@ private:
 
 } // namespace
 
+namespace {
+
+// The steps of the complete lines of a run that ends with a line feed; `offset` is where the run
+// lies in the file.
+void readRun(std::string_view run, std::uint64_t offset, std::vector<UploadLedgerContents::Step>& steps) {
+    std::size_t lineStart = 0;
+    for (std::size_t feed; (feed = run.find('\n', lineStart)) != std::string_view::npos;
+         lineStart = feed + 1) {
+        const std::string_view bytes = run.substr(lineStart, feed - lineStart);
+        if (bytes.size() <= UINT32_MAX) {
+            const UploadLedgerIndex::Place place{offset + lineStart,
+                                                 static_cast<std::uint32_t>(bytes.size())};
+            if (auto step = QuickLine(bytes).step(place)) {
+                steps.push_back(std::move(*step));
+                continue;
+            }
+        }
+        const auto text = textOf(bytes);
+        if (!text) {
+            continue;
+        }
+        // No entry is anywhere near 4 GiB long; a line that is cannot be placed, and is read as
+        // the invalid line it surely is.
+        if (bytes.size() > UINT32_MAX) {
+            steps.push_back(UploadLedgerContents::stepOf(std::nullopt, {offset + lineStart, 0}));
+            continue;
+        }
+        const UploadLedgerIndex::Place place{offset + lineStart, static_cast<std::uint32_t>(bytes.size())};
+        steps.push_back(UploadLedgerContents::stepOf(UploadLedgerLine::parse(*text), place));
+    }
+}
+
+// Lines are read on a few threads at once, a part of a round each; the steps then take effect
+// in file order. A round is small enough to keep its steps out of the way of the index.
+constexpr std::size_t roundParts = 4;
+
+} // namespace
+
 std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
                     const std::function<void(UploadLedgerContents::Step)>& each) {
+    const std::size_t parts =
+        to - from > 4 * pieceSize
+            ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, roundParts)
+            : 1;
     std::string buffer;         // bytes from `start` on, not yet read as lines
     std::uint64_t start = from; // the file offset of buffer[0]
     std::uint64_t next = from;  // the next byte to read from the file
+    std::vector<std::vector<UploadLedgerContents::Step>> steps(parts);
     while (next < to) {
-        const auto piece = POSIX::readBytes(file, static_cast<std::int64_t>(next),
-                                            static_cast<std::int64_t>(std::min(pieceSize, to - next)));
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(parts * pieceSize, to - next));
+        const std::size_t kept = buffer.size();
+        buffer.resize(kept + wanted);
+        const auto piece =
+            POSIX::readBytes(file, static_cast<std::int64_t>(next), static_cast<std::int64_t>(wanted));
+        std::copy(piece.begin(), piece.end(), buffer.begin() + static_cast<std::ptrdiff_t>(kept));
+        buffer.resize(kept + piece.size());
         if (piece.empty()) {
             break; // the file is shorter than its status said
         }
         next += piece.size();
-        buffer.append(piece.begin(), piece.end());
-        std::size_t lineStart = 0;
-        for (std::size_t feed; (feed = buffer.find('\n', lineStart)) != std::string::npos;
-             lineStart = feed + 1) {
-            const std::string_view bytes(buffer.data() + lineStart, feed - lineStart);
-            if (bytes.size() <= UINT32_MAX) {
-                const UploadLedgerIndex::Place place{start + lineStart,
-                                                     static_cast<std::uint32_t>(bytes.size())};
-                if (auto step = QuickLine(bytes).step(place)) {
-                    each(std::move(*step));
-                    continue;
-                }
-            }
-            const auto text = textOf(bytes);
-            if (!text) {
-                continue;
-            }
-            // No entry is anywhere near 4 GiB long; a line that is cannot be placed, and is read
-            // as the invalid line it surely is.
-            if (bytes.size() > UINT32_MAX) {
-                each(UploadLedgerContents::stepOf(std::nullopt, {start + lineStart, 0}));
-                continue;
-            }
-            const UploadLedgerIndex::Place place{start + lineStart, static_cast<std::uint32_t>(bytes.size())};
-            each(UploadLedgerContents::stepOf(UploadLedgerLine::parse(*text), place));
+        const std::size_t lastFeed = buffer.rfind('\n');
+        if (lastFeed == std::string::npos) {
+            continue;
         }
-        buffer.erase(0, lineStart);
-        start += lineStart;
+        const std::string_view complete(buffer.data(), lastFeed + 1);
+        // Each part ends with a line feed: split after the first one past an even share.
+        std::vector<std::pair<std::size_t, std::size_t>> bounds;
+        for (std::size_t begin = 0; begin < complete.size();) {
+            std::size_t end = complete.size();
+            if (bounds.size() + 1 < parts) {
+                const std::size_t share = begin + complete.size() / parts;
+                const std::size_t feed =
+                    share < complete.size() ? complete.find('\n', share) : std::string_view::npos;
+                end = feed == std::string_view::npos ? complete.size() : feed + 1;
+            }
+            bounds.emplace_back(begin, end);
+            begin = end;
+        }
+        std::vector<std::thread> helpers;
+        for (std::size_t part = 1; part < bounds.size(); ++part) {
+            helpers.emplace_back([&, part] {
+                readRun(complete.substr(bounds[part].first, bounds[part].second - bounds[part].first),
+                        start + bounds[part].first, steps[part]);
+            });
+        }
+        readRun(complete.substr(0, bounds[0].second), start, steps[0]);
+        for (auto& helper : helpers) {
+            helper.join();
+        }
+        for (std::size_t part = 0; part < bounds.size(); ++part) {
+            for (auto& step : steps[part]) {
+                each(std::move(step));
+            }
+            steps[part].clear();
+        }
+        buffer.erase(0, complete.size());
+        start += complete.size();
     }
     return start - from;
 }
