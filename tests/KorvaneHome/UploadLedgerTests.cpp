@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -307,16 +308,18 @@ TEST_F(UploadLedgerTest, ReadsOnlyWhatAnotherWriterAppendedSinceTheLastRead) {
                                  UploadLedgerLine::removalLine(scopeA, "/cli/b.jpg", "t")})
                   .wait(),
               0);
-    // Bytes already read are not read again: changing our own line in place (nobody does that)
-    // goes unnoticed, which a reader that starts from the beginning would see.
+    // Bytes already read are not read again: spoiling our own line in place (nobody does that)
+    // goes unnoticed by the index, where a reader that starts from the beginning would count an
+    // invalid line and lose our entry.
     std::string changed = readText(path);
-    const auto ours = changed.find("ours.jpg");
-    changed.replace(ours, 4, "OURS");
+    changed.replace(changed.find("{\"v\":1,\"scope\""), 6, "{\"v\":0");
     writeText(path, changed);
 
     load();
-    EXPECT_TRUE(byFile(scopeA, "/ours.jpg")) << "our line was read again";
-    EXPECT_FALSE(byFile(scopeA, "/OURS.jpg"));
+    EXPECT_EQ(size(), 2u) << "our line was read again";
+    EXPECT_TRUE(warnings().empty()) << "our line was read again";
+    // A lookup reads its line back and answers only what the line says now.
+    EXPECT_FALSE(byFile(scopeA, "/ours.jpg"));
     EXPECT_TRUE(byFile(scopeA, "/cli/a.jpg", 99)) << "the later line wins";
     EXPECT_FALSE(byFile(scopeA, "/cli/a.jpg", 10));
     EXPECT_FALSE(byFile(scopeA, "/cli/b.jpg"));
@@ -383,10 +386,11 @@ TEST_F(UploadLedgerTest, AHeaderBeyondTheFirst256BytesStillAllowsIncrementalRead
     writeLedger(UploadLedgerLine::headerLine(longGeneration) + entryLineOf(photo(scopeA, "/a.jpg")));
     load();
     std::string text = readText(path);
-    text.replace(text.find("/a.jpg"), 2, "/A");
+    text.replace(text.find("{\"v\":1,\"scope\""), 6, "{\"v\":0");
     writeText(path, text + entryLineOf(photo(scopeA, "/b.jpg")));
     load();
-    EXPECT_TRUE(byFile(scopeA, "/a.jpg")) << "the same inode and no shrinking: not read again";
+    EXPECT_EQ(size(), 2u) << "the same inode and no shrinking: not read again";
+    EXPECT_TRUE(warnings().empty()) << "the same inode and no shrinking: not read again";
     EXPECT_TRUE(byFile(scopeA, "/b.jpg"));
     writeText(path, entryLineOf(photo(scopeA, "/c.jpg")));
     load();
@@ -492,6 +496,173 @@ TEST_F(UploadLedgerTest, FailuresNameTheLedgerAndLeaveItUsable) {
     EXPECT_EQ(size(), 0u) << "a missing file is an empty ledger";
     record({photo(scopeA, "/c.jpg")});
     EXPECT_EQ(size(), 1u);
+}
+
+// Every other state file is replaced by a rename, which replaces a link too; the ledger is
+// appended to, and an append through a link would write into whatever file the link names.
+TEST_F(UploadLedgerTest, OnlyTheRegularFileItselfIsReadOrAppendedTo) {
+    POSIX::createDirectories(folder, 0700);
+    const std::string elsewhere = dir / "elsewhere.txt";
+    writeText(elsewhere, "not the ledger\n");
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+    };
+    for (const Case& c : {
+             Case{"a link to another file",
+                  [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0); }},
+             Case{"a link to nothing",
+                  [&] { ASSERT_EQ(::symlink((dir / "none").c_str(), path.c_str()), 0); }},
+             // Opening a FIFO for reading would wait for a writer forever.
+             Case{"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        c.make();
+        ledger = makeLedger();
+        try {
+            load();
+            ADD_FAILURE() << "read";
+        } catch (const UploadLedgerError& error) {
+            EXPECT_EQ(error.message(), "Unable to read the upload ledger at " + path);
+        }
+        try {
+            record({photo(scopeA, "/a.jpg")});
+            ADD_FAILURE() << "appended";
+        } catch (const UploadLedgerError& error) {
+            EXPECT_EQ(error.message(), "Unable to update the upload ledger at " + path);
+            EXPECT_EQ(error.path(), path);
+        }
+        EXPECT_EQ(readText(elsewhere), "not the ledger\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+        EXPECT_EQ(size(), 0u);
+    }
+    // A compaction replaces the link by a file of its own, as every other state file does.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    loop.run([&] { return ledger->clear(std::nullopt); });
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readText(elsewhere), "not the ledger\n");
+    record({photo(scopeA, "/a.jpg")});
+    EXPECT_EQ(dataLines().size(), 1u);
+}
+
+// The index keeps where each entry's line is, not the entry: a lookup reads the line back from
+// the file the index was built from, and that stays so after another writer replaced the file
+// until the next read finds the new one.
+TEST_F(UploadLedgerTest, LookupsAnswerFromTheFileTheIndexWasBuiltFrom) {
+    record({photo(scopeA, "/a.jpg", 10, "2024:01:01 10:00:00"), photo(scopeA, "/b.jpg")});
+    const auto before = byFile(scopeA, "/a.jpg");
+    ASSERT_TRUE(before);
+    // Another writer compacts the file away under a new generation, without a.jpg.
+    const std::string replacement = dir / "replacement";
+    writeText(replacement, UploadLedgerLine::headerLine("11111111-2222-3333-4444-555555555555") +
+                               entryLineOf(photo(scopeA, "/c.jpg")));
+    std::filesystem::rename(replacement, path);
+    EXPECT_EQ(byFile(scopeA, "/a.jpg"), before) << "the old file is still what the index says";
+    EXPECT_EQ(byIdentity(scopeA, "a.jpg", "2024:01:01 10:00:00"), before);
+    load();
+    EXPECT_EQ(byFile(scopeA, "/a.jpg"), std::nullopt);
+    EXPECT_EQ(byIdentity(scopeA, "a.jpg", "2024:01:01 10:00:00"), std::nullopt);
+    EXPECT_TRUE(byFile(scopeA, "/c.jpg"));
+    EXPECT_EQ(size(), 1u);
+}
+
+// Lines in the form both programs write are indexed by a reading of that form alone; every line
+// must come out of it as the full reading of the line says, whatever form it has.
+TEST_F(UploadLedgerTest, EveryLineIsIndexedAsTheFullReadingReadsIt) {
+    auto withId = photo(scopeA, "/p/IMG_1.JPG", 2048, "2024:05:01 10:00:00", UploadAcknowledgement::server);
+    withId.imageId = 9007199254740991;
+    const std::string plain = entryLineOf(withId);
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string line = plain;
+        line.replace(line.find(from), from.size(), to);
+        return line;
+    };
+    const std::vector<std::string> lines{
+        plain,
+        entryLineOf(photo(scopeA, "/Fotos/Åsa/öl.jpg", 10, "2024:05:01 10:00:00")),
+        entryLineOf(photo(scopeA, "/p/say \"cheese\".jpg", 10, "2024:05:01 10:00:00")),
+        entryLineOf(photo(scopeA, "/p/tab\t.jpg")),
+        edited("\"size\":2048", "\"size\":-1"),
+        edited("\"size\":2048", "\"size\":2.048e3"),
+        edited("\"size\":2048", "\"size\":\"2048\""),
+        edited("\"imageId\":9007199254740991", "\"imageId\":0"),
+        edited("\"imageId\":9007199254740991", "\"imageId\":1.5"),
+        edited("\"imageId\":9007199254740991", "\"imageId\":9007199254740992"),
+        edited("\"ack\":\"server\"", "\"ack\":\"other\""),
+        edited("\"source\":\"upload\"", "\"source\":\"remote\""),
+        edited("\"source\":\"upload\"", "\"source\":\"cloud\""),
+        edited("\"capturedAt\":\"2024:05:01 10:00:00\"", "\"capturedAt\":\"\""),
+        edited("\"name\":\"IMG_1.JPG\"", "\"name\":\"\""),
+        edited("\"scope\":\"" + scopeA + "\"", "\"scope\":\"\""),
+        edited("{\"v\":1,", "{\"v\":1.0,"),
+        edited("{\"v\":1,", "{\"v\":2,"),
+        edited("\"mtimeMs\":", "\"mtimeMs\": "),
+        edited(",\"at\":\"2024-06-01T08:00:00.250Z\"}", "}"),
+        edited(",\"at\":\"2024-06-01T08:00:00.250Z\"}", ",\"at\":\"t\",\"extra\":1}"),
+        edited("\"/p/IMG_1.JPG\"", "\"/p/\xff.JPG\""),
+        edited("\"name\":\"IMG_1.JPG\"", "\"name\":\"IMG_1.JPG\",\"name\":\"other.JPG\""),
+        "  " + plain.substr(0, plain.size() - 1) + " \r\n",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::string text = line.ends_with('\n') ? line : line + "\n";
+        writeLedger(UploadLedgerLine::headerLine("9b0c7e52-3f4a-4d1e-8a6b-5c2d1e0f9a87") + text);
+        ledger = makeLedger();
+        const std::size_t warned = warnings().size();
+        load();
+        const auto run = UploadLedgerLine::parseRun(text);
+        ASSERT_EQ(run.lines.size(), 1u);
+        const auto& read = run.lines.front();
+        const auto* entry = read ? std::get_if<UploadLedgerEntry>(&read->value) : nullptr;
+        EXPECT_EQ(size(), entry ? 1u : 0u);
+        EXPECT_EQ(warnings().size() - warned, read ? 0u : 1u) << "an invalid line is counted";
+        if (entry) {
+            EXPECT_EQ(byFile(entry->scope, entry->path, entry->size, entry->mtimeMs), *entry);
+            if (entry->capturedAt) {
+                EXPECT_EQ(byIdentity(entry->scope, entry->name, *entry->capturedAt), *entry);
+            }
+        }
+        // A removal of the same file in that form takes the entry away again.
+        if (entry) {
+            POSIX::appendFile(path, UploadLedgerLine::removalLine(entry->scope, entry->path, "t"), 0600);
+            load();
+            EXPECT_EQ(size(), 0u);
+        }
+    }
+}
+
+// A large ledger is read a few parts at a time; its lines still take effect in file order, across
+// the parts and the rounds.
+TEST_F(UploadLedgerTest, ALargeLedgerTakesEffectInFileOrder) {
+    const int files = 6000;
+    std::string text = UploadLedgerLine::headerLine("c1d2e3f4-0a1b-4c2d-9e3f-405162738495");
+    const auto named = [](int i) {
+        return "/library/" + std::string(200, 'x') + "/IMG_" + std::to_string(i) + ".JPG";
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < files; ++i) {
+            text += entryLineOf(photo(scopeA, named(i), 10 + round, "2024:05:01 10:00:" + std::to_string(i)));
+        }
+    }
+    for (int i = 0; i < files; i += 3) {
+        text += UploadLedgerLine::removalLine(scopeA, named(i), "t");
+    }
+    ASSERT_GT(text.size(), std::size_t(8) << 20) << "large enough to be read in parts";
+    writeLedger(text);
+    load();
+    EXPECT_EQ(size(), std::size_t(files - (files + 2) / 3));
+    for (int i = 0; i < files; ++i) {
+        const bool removed = i % 3 == 0;
+        EXPECT_EQ(byFile(scopeA, named(i), 12).has_value(), !removed) << i;
+        EXPECT_FALSE(byFile(scopeA, named(i), 11)) << i;
+        EXPECT_EQ(
+            byIdentity(scopeA, "IMG_" + std::to_string(i) + ".JPG", "2024:05:01 10:00:" + std::to_string(i))
+                .has_value(),
+            !removed)
+            << i;
+    }
 }
 
 } // namespace

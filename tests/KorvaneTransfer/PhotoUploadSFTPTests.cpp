@@ -234,6 +234,55 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
     EXPECT_EQ(entryOf("a.jpg")->ack, UploadAcknowledgement::server);
 }
 
+// A ledger that cannot be written (a full disk, a file of another user) must not let a batch
+// pass for recorded: its acknowledgements are kept and written once the file takes them, and
+// until then the batch says so.
+TEST_F(PhotoUploadRcloneTest, AcknowledgementsTheLedgerCannotTakeAreKeptAndWrittenOnceItCan) {
+    captureTimes->byName = {{"a.jpg", "2026-01-01T00:00:00Z"}};
+    for (const char* name : {"a.jpg", "b.png", "c.png"})
+        photo(name, 20'000, unsigned(name[0]));
+    // A directory in the ledger's place: every write fails until it is gone.
+    std::filesystem::create_directories(ledgerPath);
+    makeManager(3);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    auto state = waitForCompletion();
+    ASSERT_EQ(state.counts.count(UploadItemStatus::success), 3);
+    for (const auto& row : state.items)
+        EXPECT_TRUE(row.unrecorded) << row.name;
+    EXPECT_EQ(state.message, "This computer could not record 3 uploaded files; Korvane keeps trying, and "
+                             "until then they may be sent again.");
+    EXPECT_GE(logRecords("upload.ledger.write_failed").size(), 1u);
+    // Still failing: tried again, and kept again.
+    const int writesBefore = ledgerWrites->load();
+    clock.advance(2100ms);
+    loop.runUntil([&] { return ledgerWrites->load() > writesBefore; }, 5s);
+    loop.runUntil([] { return false; }, 50ms);
+    EXPECT_TRUE(run(manager->state()).items.front().unrecorded);
+
+    std::filesystem::remove(ledgerPath);
+    clock.advance(2100ms);
+    loop.runUntil([&] { return run(ledger->size()) == 3u; }, 5s);
+    loop.runUntil([] { return false; }, 50ms);
+    EXPECT_EQ(run(ledger->size()), 3u);
+    state = run(manager->state());
+    for (const auto& row : state.items)
+        EXPECT_FALSE(row.unrecorded) << row.name;
+    EXPECT_EQ(state.message, std::nullopt);
+
+    // The same folder again, in a new manager: nothing is sent twice.
+    closeManager();
+    const auto sent = remoteFiles();
+    published.clear();
+    makeManager(3);
+    const auto prepared = run(manager->prepare({photos.path()}));
+    // The PNGs have no capture time for the service to know them by: the ledger alone keeps them
+    // from going again. The JPEG's transfer is left for the service's name and capture time check.
+    EXPECT_EQ(item(prepared, "b.png")->skipReason, UploadSkipReason::duplicate);
+    EXPECT_EQ(item(prepared, "c.png")->skipReason, UploadSkipReason::duplicate);
+    EXPECT_EQ(remoteFiles(), sent);
+}
+
 // Every transfer event finds its task by id through remembered positions; a removal ahead of the
 // file being sent moves the files after it, and the end of that file must still land on its own task,
 // not on the one that took its old place.

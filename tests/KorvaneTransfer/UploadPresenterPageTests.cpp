@@ -527,6 +527,11 @@ TEST(UploadPresenterPages, Done) {
                              skipped("d", UploadSkipReason::duplicate), skipped("x", std::nullopt)});
     nothing.items[1].finishedAt = "2024-06-07T13:00:00Z";
 
+    // Sent, with the ledger of this computer unable to take their record.
+    auto unrecorded = state(P::completed, several("s", 150, S::success));
+    for (std::size_t i = 0; i < 130; ++i) {
+        unrecorded.items[i].unrecorded = true;
+    }
     auto oneUnconfirmed = state(P::completed, several("s", 10, S::success));
     oneUnconfirmed.items[4].unconfirmed = true;
     auto twoUnconfirmed = state(P::completed, several("s", 2, S::success));
@@ -558,6 +563,11 @@ Upload complete | Upload complete
 1 file is in your library · 1 cancelled · 1 couldn’t be checked
 accent check bar value 100+0
 primary view-library[View in Library]; quiet -)"},
+        {"sent but not recorded", unrecorded, std::nullopt, options(), R"(done | This upload
+Upload complete | Upload complete
+150 files are in your library · 130 couldn’t be recorded on this computer
+accent check bar value 100+0
+primary view-library[View in Library]; quiet auto-start[Start Automatically Next Time])"},
         {"nothing to say", state(P::completed, {}), std::nullopt, options(), R"(done | This upload
 Upload cancelled | Upload cancelled
 Nothing was uploaded

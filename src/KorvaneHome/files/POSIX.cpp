@@ -422,4 +422,49 @@ Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t leng
     return buffer;
 }
 
+namespace {
+
+// O_NONBLOCK keeps the open itself from waiting on a FIFO; the fstat then refuses anything but
+// a regular file before a byte is read or written, and the descriptor blocks as usual afterwards.
+Descriptor openPlain(const std::string& path, int flags, Mode mode) {
+    Descriptor fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (fd.get() < 0) {
+        fail("open", path, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        fail("fstat", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+    }
+    const int current = ::fcntl(fd.get(), F_GETFL);
+    if (current < 0 || ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK) != 0) {
+        fail("fcntl", path, errno);
+    }
+    return fd;
+}
+
+} // namespace
+
+std::optional<ReadHandle> openPlainFileIfExists(const std::string& path) {
+    try {
+        Descriptor fd = openPlain(path, O_RDONLY, 0);
+        return ReadHandle(path, fd.release());
+    } catch (const POSIXFailure& failure) {
+        if (failure.isNotFound()) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
+void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode) {
+    Descriptor fd = openPlain(path, O_WRONLY | O_CREAT | O_APPEND, mode);
+    writeAll(fd.get(), path, asBytes(bytes));
+    if (::fchmod(fd.get(), mode) != 0) {
+        fail("chmod", path, errno);
+    }
+}
+
 } // namespace korvane::POSIX

@@ -131,4 +131,12 @@ std::string standardizePath(const std::string& path);
 // The path without its last component ("/a/b" gives "/a", "/a" gives "/", "a" gives "").
 std::string deletingLastPathComponent(const std::string& path);
 
+// The file itself, never what a symbolic link there names, and only a regular file: a link
+// fails with ELOOP, a directory with EISDIR, a FIFO, socket or device with ENXIO, without
+// waiting on it. Nothing when the path does not exist.
+std::optional<ReadHandle> openPlainFileIfExists(const std::string& path);
+// Appends to the regular file itself, created with the mode when missing (a link, FIFO or
+// device there is refused as by openPlainFileIfExists), then sets its mode on the descriptor.
+void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode);
+
 } // namespace korvane::POSIX

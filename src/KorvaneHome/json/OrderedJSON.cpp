@@ -33,8 +33,18 @@ OrderedJSON::Object::Object(const std::vector<std::pair<std::string, OrderedJSON
 }
 
 std::ptrdiff_t OrderedJSON::Object::indexOf(std::string_view key) const {
+    // Equal bytes are the usual answer, and two different ASCII keys are never equivalent: the
+    // general comparison is left for keys outside ASCII.
+    const bool keyIsASCII = Text::isASCII(key);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (Text::canonicallyEqual(entries[i].key, key)) {
+        const std::string& candidate = entries[i].key;
+        if (candidate == key) {
+            return static_cast<std::ptrdiff_t>(i);
+        }
+        if (keyIsASCII && Text::isASCII(candidate)) {
+            continue;
+        }
+        if (Text::canonicallyEqual(candidate, key)) {
             return static_cast<std::ptrdiff_t>(i);
         }
     }

@@ -6,10 +6,15 @@
 #include "KorvaneHome/config/URLParts.h"
 #include "KorvaneHome/files/AtomicFile.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneHome/text/WhiteSpace.h"
+#include "KorvaneHome/upload/UploadLedgerIndex.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace korvane {
 
@@ -21,60 +26,73 @@ constexpr std::int64_t compactionThreshold = 10000;
 // Only the first line within this many bytes can name the file's generation.
 constexpr std::int64_t headerLimit = 256;
 
+// Far beyond any real ledger: a million deliveries fill about 250 MB. A file this large is
+// refused as unreadable rather than indexed at the cost of gigabytes.
+constexpr std::int64_t sizeLimit = std::int64_t(8) << 30;
+
 std::string asText(const POSIX::Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
 // Under the file lock: the text goes at the end of the file, after a line feed when a torn line
-// of an interrupted writer is there, or after a new header when the file is new or empty.
+// of an interrupted writer is there, or after a new header when the file is new or empty. Only
+// the regular file itself is written: a link there would carry the lines somewhere else.
 void appendText(const std::string& path, const std::string& text) {
     std::string prefix;
-    const auto status = POSIX::fileStatusIfExists(path);
-    if (status && status->size > 0) {
-        const auto handle = POSIX::openForReading(path);
-        const auto last = POSIX::readBytes(handle, status->size - 1, 1);
+    const auto handle = POSIX::openPlainFileIfExists(path);
+    const std::int64_t size = handle ? handle->status().size : 0;
+    if (size > 0) {
+        const auto last = POSIX::readBytes(*handle, size - 1, 1);
         if (last.empty() || last.front() != '\n') {
             prefix = "\n";
         }
     } else {
         prefix = UploadLedgerLine::headerLine(Crypto::randomUUID());
     }
-    POSIX::appendFile(path, prefix + text, 0600);
-    POSIX::changeMode(path, 0600);
+    POSIX::appendToPlainFile(path, prefix + text, 0600);
+}
+
+const UploadLedgerEntry* entryOf(const std::optional<UploadLedgerLine>& line) {
+    return line ? std::get_if<UploadLedgerEntry>(&line->value) : nullptr;
 }
 
 } // namespace
 
 // What one read of the file found. The read runs on a worker against the synchronisation state
 // it was given; the strand applies the outcome, which is safe because file operations run one at
-// a time.
+// a time. A full read builds a new index there; a read of what was appended brings its steps.
 struct UploadLedger::Read {
     bool missing = false;
     // The file is another one than the index was built from: start again from its beginning.
     bool reload = false;
     std::optional<std::string> generation;
     std::uint64_t inode = 0;
-    UploadLedgerLine::Run run;
+    std::shared_ptr<const POSIX::ReadHandle> file;
+    std::shared_ptr<UploadLedgerContents> contents; // a full read
+    std::vector<UploadLedgerContents::Step> steps;  // a read of what was appended
+    std::int64_t sequence = 0;
+    std::uint64_t consumed = 0;
     // A read that failed after the reload was decided; the index is reset all the same.
     std::exception_ptr failure;
 
     static Read of(const std::string& path, const std::optional<std::string>& knownGeneration,
-                   const std::optional<std::uint64_t>& knownInode, std::int64_t knownOffset) {
+                   const std::optional<std::uint64_t>& knownInode, std::int64_t knownOffset,
+                   std::int64_t sequence) {
         Read read;
-        std::optional<POSIX::ReadHandle> handle;
-        try {
-            handle.emplace(POSIX::openForReading(path));
-        } catch (const POSIXFailure& failure) {
-            if (!failure.isNotFound()) {
-                throw;
-            }
+        auto handle = POSIX::openPlainFileIfExists(path);
+        if (!handle) {
             read.missing = true;
             return read;
         }
         const POSIX::FileStatus status = handle->status();
+        if (status.size > sizeLimit) {
+            throw std::runtime_error("the file is larger than 8 GiB, far beyond any upload ledger");
+        }
         read.generation = UploadLedgerLine::generationOf(
             asText(POSIX::readBytes(*handle, 0, std::min<std::int64_t>(status.size, headerLimit))));
         read.inode = status.inode;
+        read.file = std::make_shared<const POSIX::ReadHandle>(std::move(*handle));
+        read.sequence = sequence;
         std::int64_t offset = knownOffset;
         if (read.generation != knownGeneration || knownInode != status.inode || status.size < knownOffset) {
             read.reload = true;
@@ -84,13 +102,38 @@ struct UploadLedger::Read {
             return read;
         }
         try {
-            read.run =
-                UploadLedgerLine::parseRun(asText(POSIX::readBytes(*handle, offset, status.size - offset)));
+            const auto from = static_cast<std::uint64_t>(offset);
+            const auto to = static_cast<std::uint64_t>(status.size);
+            if (read.reload) {
+                auto contents = std::make_shared<UploadLedgerContents>();
+                // An entry line of a real ledger is rarely much shorter than this.
+                contents->index.reserve(static_cast<std::size_t>((to - from) / 256));
+                read.consumed =
+                    UploadLedgerScan::lines(*read.file, from, to, [&](UploadLedgerContents::Step step) {
+                        contents->apply(std::move(step), read.sequence);
+                    });
+                read.contents = std::move(contents);
+            } else {
+                read.consumed =
+                    UploadLedgerScan::lines(*read.file, from, to, [&](UploadLedgerContents::Step step) {
+                        read.steps.push_back(std::move(step));
+                    });
+            }
         } catch (...) {
             read.failure = std::current_exception();
         }
         return read;
     }
+};
+
+// A new file written from the index: its lines and where they lie in it.
+struct UploadLedger::Rewritten {
+    std::string generation;
+    std::uint64_t inode = 0;
+    std::shared_ptr<const POSIX::ReadHandle> file;
+    std::shared_ptr<UploadLedgerContents> contents;
+    std::int64_t sequence = 0;
+    std::int64_t size = 0;
 };
 
 UploadLedger::UploadLedger(std::string path, const KorvaneLogger& logger)
@@ -101,8 +144,8 @@ UploadLedger::UploadLedger(std::string path, const KorvaneLogger& logger, Depend
     , path_(std::move(path))
     , logger_(logger.child("upload-ledger"))
     , timing_(dependencies.timing)
-    , now_(dependencies.now ? std::move(dependencies.now) : [] { return std::chrono::system_clock::now(); }) {
-}
+    , now_(dependencies.now ? std::move(dependencies.now) : [] { return std::chrono::system_clock::now(); })
+    , contents_(std::make_shared<UploadLedgerContents>()) {}
 
 std::string UploadLedger::scope(std::string_view apiHost, std::string_view accountId) {
     const auto parts = URLParts::parse(trimECMAScriptWhiteSpace(apiHost));
@@ -127,7 +170,8 @@ std::string UploadLedger::scope(std::string_view apiHost, std::string_view accou
 }
 
 Async<std::size_t> UploadLedger::size() {
-    return isolated([self = shared_from_this()]() -> Async<std::size_t> { co_return self->entries_.size(); });
+    return isolated(
+        [self = shared_from_this()]() -> Async<std::size_t> { co_return self->contents_->index.size(); });
 }
 
 Async<void> UploadLedger::load() {
@@ -136,15 +180,23 @@ Async<void> UploadLedger::load() {
     });
 }
 
+// The lookups read the line the index points at back from the file it was built from, which
+// only ever grows while it is the same file, and answer only what that line says.
 Async<std::optional<UploadLedgerEntry>> UploadLedger::findByFile(std::string scope, UploadLedgerFile file) {
     return isolated([self = shared_from_this(), scope = std::move(scope),
                      file = std::move(file)]() -> Async<std::optional<UploadLedgerEntry>> {
-        const auto found = self->entries_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
-        if (found == self->entries_.end() || found->second.entry.size != file.size ||
-            found->second.entry.mtimeMs != file.mtimeMs) {
+        const auto place = self->contents_->index.byEntry(
+            UploadLedgerIndex::hashOf(uploadLedgerEntryKey(scope, file.canonicalPath)));
+        if (!place || !self->file_) {
             co_return std::nullopt;
         }
-        co_return found->second.entry;
+        const auto line = UploadLedgerScan::lineAt(*self->file_, *place);
+        const UploadLedgerEntry* entry = entryOf(line);
+        if (!entry || entry->scope != scope || entry->path != file.canonicalPath ||
+            entry->size != file.size || entry->mtimeMs != file.mtimeMs) {
+            co_return std::nullopt;
+        }
+        co_return *entry;
     });
 }
 
@@ -152,24 +204,30 @@ Async<std::optional<UploadLedgerEntry>> UploadLedger::findByIdentity(std::string
                                                                      std::string capturedAt) {
     return isolated([self = shared_from_this(), scope = std::move(scope), name = std::move(name),
                      capturedAt = std::move(capturedAt)]() -> Async<std::optional<UploadLedgerEntry>> {
-        const auto list = self->identities_.find(uploadLedgerIdentityKey(scope, name, capturedAt));
-        if (list == self->identities_.end()) {
+        const auto& index = self->contents_->index;
+        const auto places =
+            index.byIdentity(UploadLedgerIndex::hashOf(uploadLedgerIdentityKey(scope, name, capturedAt)));
+        if (places.empty() || !self->file_) {
             co_return std::nullopt;
         }
-        const UploadLedgerEntry* first = nullptr;
-        for (const std::string& key : list->second) {
-            const auto found = self->entries_.find(key);
-            if (found == self->entries_.end()) {
+        std::optional<UploadLedgerEntry> first;
+        for (const auto& place : places) {
+            auto line = UploadLedgerScan::lineAt(*self->file_, place);
+            const UploadLedgerEntry* entry = entryOf(line);
+            // Another key sharing a hash with this one is no answer.
+            if (!entry || entry->scope != scope || entry->name != name || entry->capturedAt != capturedAt ||
+                index.byEntry(UploadLedgerIndex::hashOf(uploadLedgerEntryKey(entry->scope, entry->path))) !=
+                    place) {
                 continue;
             }
-            if (found->second.entry.ack == UploadAcknowledgement::server) {
-                co_return found->second.entry;
+            if (entry->ack == UploadAcknowledgement::server) {
+                co_return *entry;
             }
             if (!first) {
-                first = &found->second.entry;
+                first = *entry;
             }
         }
-        co_return first ? std::optional(*first) : std::nullopt;
+        co_return first;
     });
 }
 
@@ -256,9 +314,8 @@ Async<void> UploadLedger::withFileLock(std::function<Async<void>()> body) {
 
 Async<void> UploadLedger::refresh() {
     assertIsolated();
-    auto job = [path = path_, generation = generation_, inode = inode_, offset = offset_] {
-        return Read::of(path, generation, inode, offset);
-    };
+    auto job = [path = path_, generation = generation_, inode = inode_, offset = offset_,
+                sequence = sequence_] { return Read::of(path, generation, inode, offset, sequence); };
     std::optional<Read> read;
     std::exception_ptr failure;
     try {
@@ -286,8 +343,17 @@ Async<void> UploadLedger::refresh() {
                                     failure);
         }
     }
-    parseLines(read->run.lines);
-    offset_ += static_cast<std::int64_t>(read->run.consumed);
+    file_ = read->file;
+    if (read->contents) {
+        contents_ = std::move(read->contents);
+        sequence_ = read->sequence;
+    } else {
+        for (auto& step : read->steps) {
+            contents_->apply(std::move(step), sequence_);
+        }
+    }
+    offset_ += static_cast<std::int64_t>(read->consumed);
+    warnOfInvalidLines();
 }
 
 Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) {
@@ -323,150 +389,113 @@ Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) 
         // Reads back our lines together with whatever another writer appended since the last
         // read, in file order.
         co_await refresh();
-        const auto kept = static_cast<std::int64_t>(entries_.size() + foreign_.size());
-        if (lines_ > compactionThreshold && lines_ > 2 * kept) {
+        const auto kept = static_cast<std::int64_t>(contents_->index.size() + contents_->foreign.size());
+        const std::int64_t lines = contents_->lines;
+        if (lines > compactionThreshold && lines > 2 * kept) {
             co_await withFileLock([this]() -> Async<void> { co_await compactBody(); });
         }
     });
 }
 
-Async<void> UploadLedger::rewrite(std::vector<UploadLedgerEntry> entries, std::vector<std::string> foreign) {
+Async<void> UploadLedger::rewrite(bool empty, std::optional<std::string> withoutScope) {
     assertIsolated();
-    const std::string generation = Crypto::randomUUID();
-    std::string text = UploadLedgerLine::headerLine(generation);
-    for (const auto& line : foreign) {
-        text += line;
-        text.push_back('\n');
+    std::vector<UploadLedgerIndex::Place> places;
+    std::vector<std::string> foreign;
+    if (!empty) {
+        places = contents_->index.liveInOrder();
+        foreign = contents_->foreign;
     }
-    for (const auto& entry : entries) {
-        text += UploadLedgerLine::entryLine(entry);
-    }
-    auto job = [path = path_, &text] {
+    auto job = [path = path_, file = file_, places = std::move(places), foreign = std::move(foreign),
+                withoutScope = std::move(withoutScope), sequence = sequence_]() mutable {
+        Rewritten out;
+        out.generation = Crypto::randomUUID();
+        out.sequence = sequence;
+        out.contents = std::make_shared<UploadLedgerContents>();
+        std::string text = UploadLedgerLine::headerLine(out.generation);
+        for (const auto& line : foreign) {
+            text += line;
+            text.push_back('\n');
+        }
+        std::vector<UploadLedgerContents::Step> steps;
+        for (const auto& place : places) {
+            const auto line = file ? UploadLedgerScan::lineAt(*file, place) : std::nullopt;
+            const UploadLedgerEntry* entry = entryOf(line);
+            if (!entry) {
+                // A live entry that cannot be read back would be lost with the old file.
+                throw UploadLedgerError("Unable to write the upload ledger at " + path, path,
+                                        "a recorded line could not be read back", nullptr);
+            }
+            if (withoutScope && entry->scope == *withoutScope) {
+                continue;
+            }
+            const std::string encoded = UploadLedgerLine::entryLine(*entry);
+            steps.push_back(UploadLedgerContents::stepOf(
+                line, {text.size(), static_cast<std::uint32_t>(encoded.size() - 1)}));
+            text += encoded;
+        }
         try {
             AtomicFile::write(text, path);
         } catch (const std::exception& error) {
             throw UploadLedgerError("Unable to write the upload ledger at " + path, path, error.what(),
                                     std::current_exception());
         }
-        return POSIX::fileStatus(path, true).inode;
+        auto handle = POSIX::openPlainFileIfExists(path);
+        if (!handle) {
+            throw POSIXFailure("open", path, ENOENT);
+        }
+        out.inode = handle->status().inode;
+        out.file = std::make_shared<const POSIX::ReadHandle>(std::move(*handle));
+        out.size = static_cast<std::int64_t>(text.size());
+        out.contents->foreign = std::move(foreign);
+        for (auto& step : steps) {
+            out.contents->apply(std::move(step), out.sequence);
+        }
+        out.contents->lines =
+            static_cast<std::int64_t>(out.contents->index.size() + out.contents->foreign.size());
+        return out;
     };
-    const std::uint64_t inode = co_await WorkerPool::shared().run(std::move(job));
+    Rewritten written = co_await WorkerPool::shared().run(std::move(job));
     reset();
-    generation_ = generation;
-    inode_ = inode;
-    offset_ = static_cast<std::int64_t>(text.size());
-    lines_ = static_cast<std::int64_t>(entries.size() + foreign.size());
-    foreign_ = std::move(foreign);
-    for (const auto& entry : entries) {
-        index(entry);
-    }
+    generation_ = written.generation;
+    inode_ = written.inode;
+    offset_ = written.size;
+    file_ = std::move(written.file);
+    contents_ = std::move(written.contents);
+    sequence_ = written.sequence;
 }
 
 Async<void> UploadLedger::compactBody() {
     // The lock is held from this full read to the rewrite, so no other writer's line is lost.
     reset();
     co_await refresh();
-    co_await rewrite(liveEntries(std::nullopt), foreign_);
+    co_await rewrite(false, std::nullopt);
 }
 
 Async<void> UploadLedger::clearBody(const std::optional<std::string>& scope) {
     if (!scope) {
-        co_await rewrite({}, {});
+        co_await rewrite(true, std::nullopt);
         co_return;
     }
     reset();
     co_await refresh();
-    co_await rewrite(liveEntries(scope), foreign_);
+    co_await rewrite(false, scope);
 }
 
 void UploadLedger::reset() {
-    entries_.clear();
-    identities_.clear();
-    foreign_.clear();
+    contents_ = std::make_shared<UploadLedgerContents>();
+    file_.reset();
     generation_.reset();
     inode_.reset();
     offset_ = 0;
-    lines_ = 0;
-    invalid_ = 0;
 }
 
-void UploadLedger::parseLines(const std::vector<std::optional<UploadLedgerLine>>& lines) {
-    for (const auto& line : lines) {
-        if (!line) {
-            ++lines_;
-            ++invalid_;
-            continue;
-        }
-        if (const auto* entry = std::get_if<UploadLedgerEntry>(&line->value)) {
-            ++lines_;
-            index(*entry);
-        } else if (const auto* removed = std::get_if<UploadLedgerLine::Removed>(&line->value)) {
-            ++lines_;
-            unindex(uploadLedgerEntryKey(removed->scope, removed->path));
-        } else if (const auto* foreign = std::get_if<UploadLedgerLine::Foreign>(&line->value)) {
-            ++lines_;
-            foreign_.push_back(foreign->raw);
-        }
-    }
-    if (invalid_ > 0 && !warnedInvalid_) {
+void UploadLedger::warnOfInvalidLines() {
+    if (contents_->invalid > 0 && !warnedInvalid_) {
         warnedInvalid_ = true;
         logger_->warn("skipped unreadable upload ledger lines",
                       {{"event", "upload.ledger.invalid_lines"},
-                       {"ledger", OrderedJSON(OrderedJSON::Object{{"invalidLines", invalid_}})}});
+                       {"ledger", OrderedJSON(OrderedJSON::Object{{"invalidLines", contents_->invalid}})}});
     }
-}
-
-void UploadLedger::index(const UploadLedgerEntry& entry) {
-    std::string key = uploadLedgerEntryKey(entry.scope, entry.path);
-    unindex(key);
-    entries_[key] = Indexed{++sequence_, entry};
-    if (entry.capturedAt && !entry.capturedAt->empty()) {
-        auto& list = identities_[uploadLedgerIdentityKey(entry.scope, entry.name, *entry.capturedAt)];
-        if (std::find(list.begin(), list.end(), key) == list.end()) {
-            list.push_back(std::move(key));
-        }
-    }
-}
-
-void UploadLedger::unindex(const std::string& key) {
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) {
-        return;
-    }
-    const UploadLedgerEntry removed = std::move(found->second.entry);
-    entries_.erase(found);
-    if (!removed.capturedAt || removed.capturedAt->empty()) {
-        return;
-    }
-    const auto identity =
-        identities_.find(uploadLedgerIdentityKey(removed.scope, removed.name, *removed.capturedAt));
-    if (identity == identities_.end()) {
-        return;
-    }
-    auto& list = identity->second;
-    list.erase(std::remove(list.begin(), list.end(), key), list.end());
-    if (list.empty()) {
-        identities_.erase(identity);
-    }
-}
-
-std::vector<UploadLedgerEntry>
-UploadLedger::liveEntries(const std::optional<std::string>& withoutScope) const {
-    std::vector<const Indexed*> live;
-    live.reserve(entries_.size());
-    for (const auto& [key, indexed] : entries_) {
-        if (!withoutScope || indexed.entry.scope != *withoutScope) {
-            live.push_back(&indexed);
-        }
-    }
-    std::sort(live.begin(), live.end(),
-              [](const Indexed* a, const Indexed* b) { return a->sequence < b->sequence; });
-    std::vector<UploadLedgerEntry> entries;
-    entries.reserve(live.size());
-    for (const Indexed* indexed : live) {
-        entries.push_back(indexed->entry);
-    }
-    return entries;
 }
 
 std::string UploadLedger::encode(const UploadLedgerChange& change, const std::string& at) const {

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Continuation.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/ProperLockfile.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/upload/UploadLedgerError.h"
@@ -15,11 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
 namespace korvane {
+
+struct UploadLedgerContents;
 
 // What a caller asks the ledger to record; without `at` the entry takes the time of its batch.
 struct UploadLedgerRecord {
@@ -113,25 +115,21 @@ public:
     Async<void> compact();
 
 private:
-    struct Indexed {
-        std::int64_t sequence = 0;
-        UploadLedgerEntry entry;
-    };
     struct Read;
+    struct Rewritten;
 
     Async<void> serial(std::function<Async<void>()> body);
     Async<void> withFileLock(std::function<Async<void>()> body);
     Async<void> refresh();
     Async<void> applyChanges(std::vector<UploadLedgerChange> changes);
-    Async<void> rewrite(std::vector<UploadLedgerEntry> entries, std::vector<std::string> foreign);
+    // The live entries (without those of `withoutScope`, or none at all when `empty`) and the
+    // foreign lines as a new file.
+    Async<void> rewrite(bool empty, std::optional<std::string> withoutScope);
     Async<void> compactBody();
     Async<void> clearBody(const std::optional<std::string>& scope);
 
     void reset();
-    void parseLines(const std::vector<std::optional<UploadLedgerLine>>& lines);
-    void index(const UploadLedgerEntry& entry);
-    void unindex(const std::string& key);
-    std::vector<UploadLedgerEntry> liveEntries(const std::optional<std::string>& withoutScope) const;
+    void warnOfInvalidLines();
     std::string encode(const UploadLedgerChange& change, const std::string& at) const;
 
     const std::string path_;
@@ -139,15 +137,14 @@ private:
     const ProperLockfile::Timing timing_;
     const std::function<std::chrono::system_clock::time_point()> now_;
 
-    std::unordered_map<std::string, Indexed> entries_;
+    // What the index was built from, kept open: the lines it points at stay readable there even
+    // after another writer replaced the file, until the next read notices.
+    std::shared_ptr<const POSIX::ReadHandle> file_;
+    std::shared_ptr<UploadLedgerContents> contents_;
     std::int64_t sequence_ = 0;
-    std::unordered_map<std::string, std::vector<std::string>> identities_;
-    std::vector<std::string> foreign_;
     std::optional<std::string> generation_;
     std::optional<std::uint64_t> inode_;
     std::int64_t offset_ = 0;
-    std::int64_t lines_ = 0;
-    std::int64_t invalid_ = 0;
     bool warnedInvalid_ = false;
     bool busy_ = false;
     std::deque<Continuation<void>> waiters_;

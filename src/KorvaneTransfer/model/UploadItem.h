@@ -34,6 +34,9 @@ struct UploadItem {
     // The three below are set when the halves' states are merged.
     bool missing = false;     // the local file is no longer there
     bool unconfirmed = false; // sent, not yet confirmed by the service
+    // Sent, but this computer's upload ledger could not record it yet: until it does, the file
+    // may be sent again.
+    bool unrecorded = false;
     std::optional<std::string> thumbnailUrl;
     std::string addedAt;
     std::optional<std::string> finishedAt;

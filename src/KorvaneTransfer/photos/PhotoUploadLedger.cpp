@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -158,32 +159,88 @@ std::optional<Task<void>> PhotoUploadManager::writeLedgerNow() {
     }
     auto changes = std::move(pendingLedger_);
     pendingLedger_.clear();
-    if (dependencies_.ledger && !changes.empty()) {
+    if (dependencies_.ledger && (!changes.empty() || !unrecordedLedger_.empty())) {
         ++ledgerWritesInFlight_;
         auto previous = ledgerWrite_;
         ledgerWrite_ = detached([self = shared_from_this(), previous, store = dependencies_.ledger->store,
-                                 changes = std::move(changes)]() -> Async<void> {
+                                 changes = std::move(changes)]() mutable -> Async<void> {
             if (previous) {
                 try {
                     co_await *previous;
                 } catch (...) {
                 }
             }
+            // What earlier writes could not record goes first, so that a later change of the same
+            // file still wins within the batch.
+            std::vector<UploadLedgerChange> batch = std::move(self->unrecordedLedger_);
+            self->unrecordedLedger_.clear();
+            for (auto& change : changes)
+                batch.push_back(std::move(change));
+            std::vector<UploadLedgerChange> kept;
             std::exception_ptr failure;
             try {
-                co_await store->apply(changes);
+                co_await store->apply(batch);
+            } catch (const UploadLedgerInvalidInput&) {
+                failure = std::current_exception();
             } catch (...) {
                 failure = std::current_exception();
+                kept = batch;
             }
-            if (failure)
+            // A change the ledger refuses as invalid can never be written; one by one, the others
+            // still are, or are kept when the file cannot take them.
+            if (failure && kept.empty() && batch.size() > 1) {
+                for (auto& change : batch) {
+                    std::exception_ptr single;
+                    try {
+                        co_await store->apply({change});
+                    } catch (const UploadLedgerInvalidInput&) {
+                        single = std::current_exception();
+                    } catch (...) {
+                        single = std::current_exception();
+                        kept.push_back(change);
+                    }
+                    if (single)
+                        failure = single;
+                }
+            }
+            // A disk that stays full fails every retry; the first failure of a run of them says it.
+            const bool failingBefore = std::exchange(self->ledgerFailing_, !kept.empty());
+            if (failure && !(failingBefore && kept.size() == batch.size()))
                 self->logger_->warn("could not record upload acknowledgements",
                                     {{"event", "upload.ledger.write_failed"},
-                                     {"upload", LogFields{{"changeCount", changes.size()}}},
+                                     {"upload", LogFields{{"changeCount", batch.size()}}},
                                      {"err", uploadErrorMessage(failure, "write failed")}});
+            self->unrecordedLedger_ = std::move(kept);
+            std::set<std::string> paths;
+            for (const auto& change : self->unrecordedLedger_)
+                if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
+                    paths.insert(record->path);
+            const bool changed = paths != self->unrecordedPaths_;
+            self->unrecordedPaths_ = std::move(paths);
             --self->ledgerWritesInFlight_;
+            if (!self->unrecordedLedger_.empty())
+                self->retryLedgerLater();
+            if (changed) {
+                if (self->phase_ == UploadPhase::completed)
+                    self->describeFinishedBatch();
+                self->publishSnapshot();
+                // A save of the queue that failed with the ledger's write gets its next chance.
+                self->schedulePersist();
+            }
         });
     }
     return ledgerWrite_;
+}
+
+void PhotoUploadManager::retryLedgerLater() {
+    if (ledgerRetry_ || closed_)
+        return;
+    ledgerRetry_ =
+        wakeAfter(base_, weak_from_this(), clock_, std::chrono::seconds(2), [](PhotoUploadManager& self) {
+            self.ledgerRetry_.reset();
+            if (!self.unrecordedLedger_.empty())
+                self.writeLedgerNow();
+        });
 }
 
 // MARK: - Acknowledgements and confirmation

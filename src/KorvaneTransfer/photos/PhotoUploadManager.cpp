@@ -119,6 +119,7 @@ UploadQueueState PhotoUploadManager::snapshot() const {
         item.skipReason = skipReasonOf(task);
         item.unconfirmed = status == success && !item.ack && unconfirmed &&
                            unconfirmed->isUnconfirmed(currentAccountId_, item.id);
+        item.unrecorded = status == success && unrecordedPaths_.contains(task.canonicalPath());
         item.addedAt = task.addedAt();
         item.finishedAt = task.finishedAt();
         state.items.push_back(std::move(item));
@@ -536,6 +537,9 @@ Async<void> PhotoUploadManager::closeBody() {
     co_await stopTransfers();
     closed_ = true;
     paused_ = true;
+    if (ledgerRetry_)
+        ledgerRetry_->cancel();
+    ledgerRetry_.reset();
     for (auto& [id, running] : running_)
         running.cancel();
     co_await releaseResources();

@@ -145,6 +145,7 @@ private:
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     void flushLedger(std::vector<UploadLedgerChange> changes);
     std::optional<Task<void>> writeLedgerNow();
+    void retryLedgerLater();
     void recordTransferAck(const std::string& id);
     std::optional<Task<void>> confirmNow();
     Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
@@ -171,6 +172,8 @@ private:
 
     // Finishing and the account gate.
     void finishBatch();
+    // The finished batch's message: what needs attention, was not confirmed or not recorded.
+    void describeFinishedBatch();
     Async<void> settle();
     Async<void> requireAccountToStart(std::string endpoint);
     Async<void> releaseResources();
@@ -245,6 +248,12 @@ private:
     std::optional<Task<void>> ledgerTimer_;
     std::optional<Task<void>> ledgerWrite_;
     int ledgerWritesInFlight_ = 0;
+    // Changes the ledger could not take (a full disk, a file that cannot be written), oldest
+    // first: they go ahead of the next write and are tried again until one gets through.
+    std::vector<UploadLedgerChange> unrecordedLedger_;
+    std::set<std::string> unrecordedPaths_; // the files whose delivery they record
+    std::optional<Task<void>> ledgerRetry_;
+    bool ledgerFailing_ = false; // the last write kept changes back
     bool ledgerScopeWarned_ = false;
     std::vector<StoredUploadTask> awaitingConfirm_;
     std::optional<Task<void>> confirming_;

@@ -56,16 +56,7 @@ void PhotoUploadManager::finishBatch() {
             break;
         }
     }
-    if (attention > 0) {
-        message_ = "Upload finished with " + std::to_string(attention) + " file" +
-                   (attention == 1 ? "" : "s") + " needing attention.";
-    } else if (unconfirmed > 0) {
-        message_ = "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
-                   (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
-                   " will be checked again next time.";
-    } else {
-        message_.reset();
-    }
+    describeFinishedBatch();
     logger_->info("finished an upload batch", {{"event", "upload.batch.done"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"itemCount", batch.size()},
@@ -95,6 +86,33 @@ Async<void> PhotoUploadManager::settle() {
     settling_ = false;
     if (!paused_)
         finishBatch();
+}
+
+void PhotoUploadManager::describeFinishedBatch() {
+    int attention = 0, unconfirmed = 0, unrecorded = 0;
+    for (const auto& task : accountTasks()) {
+        const auto status = task.status();
+        if (status == failed || status == interrupted)
+            ++attention;
+        if (status == success && unconfirmedIds_.contains(task.id()))
+            ++unconfirmed;
+        if (status == success && unrecordedPaths_.contains(task.canonicalPath()))
+            ++unrecorded;
+    }
+    if (attention > 0) {
+        message_ = "Upload finished with " + std::to_string(attention) + " file" +
+                   (attention == 1 ? "" : "s") + " needing attention.";
+    } else if (unconfirmed > 0) {
+        message_ = "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
+                   (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
+                   " will be checked again next time.";
+    } else if (unrecorded > 0) {
+        message_ = "This computer could not record " + std::to_string(unrecorded) + " uploaded file" +
+                   (unrecorded == 1 ? "" : "s") + "; Korvane keeps trying, and until then " +
+                   (unrecorded == 1 ? "it" : "they") + " may be sent again.";
+    } else {
+        message_.reset();
+    }
 }
 
 // MARK: - The upload lease and the connection's resources

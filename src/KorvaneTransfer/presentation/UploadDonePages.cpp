@@ -48,6 +48,8 @@ void done(const PageContext& context, Presentation& page) {
         }
         addCountPart(parts, summary.cancelled, " cancelled", locale);
         addCountPart(parts, summary.unchecked, " couldn\u2019t be checked", locale);
+        // Until the ledger takes them, a later batch would send these files again.
+        addCountPart(parts, summary.unrecorded, " couldn\u2019t be recorded on this computer", locale);
         addFinished(parts);
         page.detail = joinedParts(parts);
         page.headline = page.short_ = "Upload complete";

@@ -50,6 +50,9 @@ Summary::Summary(const UploadQueueState& state) {
             break;
         case UploadItemStatus::success:
             ++uploaded;
+            if (item.unrecorded) {
+                ++unrecorded;
+            }
             if (photo) {
                 if (completed && item.unconfirmed) {
                     ++unconfirmed;

@@ -26,6 +26,7 @@ struct Summary {
     int cancelled = 0;
     int unconfirmed = 0; // sent photos of a completed batch the library has not confirmed
     int unchecked = 0;   // sent photos whose arrival only the transfer acknowledged
+    int unrecorded = 0;  // sent files this computer could not record as sent
     int attention = 0;
     int duplicates = 0;
     int alreadyInUpload = 0;

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/upload/UploadLedgerLine.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// Where the ledger's live entries are, not the entries themselves: a ledger sent over years holds
+// a million lines, and holding them decoded took more than a gigabyte. Each entry is its keys
+// hashed to 64 bits and the place of its latest line in the file; a lookup reads that line back
+// and checks it against what was asked, so that a hash shared by two keys can only ever make a
+// file look unsent, never sent.
+class UploadLedgerIndex {
+public:
+    // Where one line lies in the file the index was built from: its bytes up to, not including,
+    // the line feed.
+    struct Place {
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+        bool operator==(const Place&) const = default;
+    };
+
+    static std::uint64_t hashOf(std::string_view key);
+
+    std::size_t size() const noexcept { return entries_.size(); }
+    void clear();
+    // Room for about this many entries, so that a full read does not grow the tables step by step.
+    void reserve(std::size_t entries);
+
+    // The entry's latest line; `identity` is absent for an entry without a capture time. The
+    // sequence numbers go on from `sequence`, which the caller keeps across resets.
+    void index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
+               std::int64_t& sequence);
+    void unindex(std::uint64_t entry);
+
+    std::optional<Place> byEntry(std::uint64_t entry) const;
+    // In the order the entries were linked to the identity.
+    std::vector<Place> byIdentity(std::uint64_t identity) const;
+    // Every live entry, oldest first.
+    std::vector<Place> liveInOrder() const;
+
+private:
+    static constexpr std::uint32_t none = 0xffffffffu;
+    struct Record {
+        std::uint64_t identity = 0; // 0: none
+        std::int64_t sequence = 0;
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t next = none; // the next record of the same identity
+    };
+
+    std::vector<Record> records_;
+    std::vector<std::uint32_t> free_;
+    boost::unordered_flat_map<std::uint64_t, std::uint32_t> entries_;
+    // The first record of each identity; the others follow through `next`.
+    boost::unordered_flat_map<std::uint64_t, std::uint32_t> identities_;
+};
+
+// What the ledger knows of its file's lines: the index, the foreign lines and the counts.
+struct UploadLedgerContents {
+    // One line as read, for applying it on the ledger's strand.
+    struct Step {
+        enum class Kind : std::uint8_t { header, entry, removal, foreign, invalid } kind = Kind::invalid;
+        std::uint64_t entry = 0;
+        std::optional<std::uint64_t> identity;
+        UploadLedgerIndex::Place place;
+        std::string foreign;
+    };
+
+    UploadLedgerIndex index;
+    std::vector<std::string> foreign;
+    std::int64_t lines = 0;
+    std::int64_t invalid = 0;
+
+    static Step stepOf(const std::optional<UploadLedgerLine>& line, UploadLedgerIndex::Place place);
+    void apply(Step step, std::int64_t& sequence);
+    void clear();
+};
+
+// Reading the file in pieces, so that a large ledger never sits in memory whole.
+namespace UploadLedgerScan {
+
+// What each complete line from `from` up to `to` does to the index (its trimmed text read as
+// UploadLedgerLine::parse reads it), blank lines left out; the result is the byte count read, up
+// to and including the last line feed.
+std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
+                    const std::function<void(UploadLedgerContents::Step)>& each);
+
+// The line at the place, read again; nothing when it cannot be read or is invalid.
+std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place);
+
+} // namespace UploadLedgerScan
+
+} // namespace korvane
