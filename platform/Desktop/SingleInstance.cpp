@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QUrl>
 #include <cctype>
 #include <cerrno>
@@ -217,6 +218,7 @@ bool SingleInstance::forward(const InstanceRequest& request, const std::string& 
 struct SingleInstance::Server {
     QLocalServer server;
     std::function<void(InstanceRequest)> onRequest;
+    std::chrono::milliseconds timeLimit{};
 
     void accept() {
         while (QLocalSocket* connection = server.nextPendingConnection()) {
@@ -227,6 +229,11 @@ struct SingleInstance::Server {
                 continue;
             }
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+            // Whatever it has sent by then, a connection is done with after the time limit.
+            QTimer::singleShot(timeLimit, connection, [connection] {
+                connection->abort();
+                connection->deleteLater();
+            });
             QObject::connect(connection, &QLocalSocket::readyRead, connection,
                              [this, connection] { read(connection); });
         }
@@ -254,7 +261,8 @@ SingleInstance::SingleInstance(std::unique_ptr<Server> server)
 SingleInstance::~SingleInstance() = default;
 
 std::unique_ptr<SingleInstance> SingleInstance::listen(std::function<void(InstanceRequest)> onRequest,
-                                                       const std::string& path) {
+                                                       const std::string& path,
+                                                       std::chrono::milliseconds timeLimit) {
     if (path.empty())
         return nullptr;
     // Only in a folder nobody else can enter: the socket's own mode is not what keeps others out.
@@ -263,6 +271,7 @@ std::unique_ptr<SingleInstance> SingleInstance::listen(std::function<void(Instan
         return nullptr;
     auto server = std::make_unique<Server>();
     server->onRequest = std::move(onRequest);
+    server->timeLimit = timeLimit;
     // No socket options: with them the socket is made elsewhere and renamed over whatever is at
     // the path, a running instance's socket included. Bound in place, a taken path fails.
     const QString name = QString::fromStdString(path);

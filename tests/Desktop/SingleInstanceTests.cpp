@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -119,6 +120,52 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsRequestToTheFirstAndLeaves) {
     EXPECT_FALSE(listen());
     first.reset();
     EXPECT_EQ(secondLaunch(folder.path(), {"b.jpg"}), 2) << "nobody is there any more";
+}
+
+// A connection to the socket as any local program may make one, that sends `text` and no more.
+int idleConnection(const std::string& path, const std::string& text) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!text.empty() && ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed) {
+    auto first =
+        SingleInstance::listen([this](InstanceRequest request) { received.push_back(std::move(request)); },
+                               path, std::chrono::milliseconds(30));
+    ASSERT_TRUE(first);
+    // Silent ones and one that stops halfway through its line.
+    std::vector<int> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(idleConnection(path, i == 0 ? R"({"destination":"upl)" : ""));
+    for (int fd : held)
+        ASSERT_GE(fd, 0);
+    // Closed by the instance: the peer reads the end of the stream.
+    const auto closed = [](int fd) {
+        char byte;
+        return ::recv(fd, &byte, 1, 0) == 0;
+    };
+    EXPECT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return std::all_of(held.begin(), held.end(), closed);
+        },
+        std::chrono::seconds(10)));
+    for (int fd : held)
+        ::close(fd);
+    EXPECT_TRUE(received.empty());
+    // A launch that sends its request at once is still answered.
+    EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplacedAndAForeignFileIsNot) {
