@@ -1,18 +1,19 @@
 #include "Desktop/SingleInstance.h"
 
+#include "Desktop/LocalFileURL.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-#include <QUrl>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -109,13 +110,23 @@ bool hasScheme(const std::string& argument) {
     return true;
 }
 
+// The operand as an absolute path, its bytes as given: made absolute against the launch's folder
+// (an operand starting with ":" is a name like any other, never one of Qt's resources), "." and
+// ".." resolved by name and no separator left at the end.
+std::string absolutePath(const std::string& operand, const std::string& workingDirectory) {
+    const std::string joined = operand.starts_with('/') ? operand : workingDirectory + "/" + operand;
+    std::string path = std::filesystem::path(joined).lexically_normal().native();
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
 } // namespace
 
 InstanceRequest InstanceRequest::parse(const std::vector<std::string>& arguments,
                                        const std::string& workingDirectory) {
     InstanceRequest request;
     bool onlyOperands = false;
-    const QDir base(QString::fromStdString(workingDirectory));
     for (const std::string& argument : arguments) {
         if (!onlyOperands && argument == "--") {
             onlyOperands = true;
@@ -134,8 +145,7 @@ InstanceRequest InstanceRequest::parse(const std::vector<std::string>& arguments
             request.urls.push_back(argument);
             continue;
         }
-        const QString path = QDir::cleanPath(base.absoluteFilePath(QString::fromStdString(argument)));
-        request.urls.push_back(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+        request.urls.push_back(fileURL(absolutePath(argument, workingDirectory)));
     }
     return request;
 }
