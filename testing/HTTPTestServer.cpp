@@ -379,7 +379,7 @@ private:
         if (!co_await waitFor(response.gate, response.delay))
             co_return false;
 
-        bool chunked = !response.stream.empty();
+        bool chunked = !response.stream.empty() || (response.generatedBodySize && response.generatedChunked);
         std::uint64_t length =
             response.generatedBodySize ? *response.generatedBodySize : response.body.size();
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
@@ -398,7 +398,26 @@ private:
         if (!co_await write(head))
             co_return false;
 
-        if (chunked && !headOnly) {
+        if (chunked && !headOnly && response.stream.empty()) {
+            std::vector<char> block(256 * 1024);
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = generatedBodyByte(i);
+            char size[32];
+            auto [end, ec] = std::to_chars(size, size + sizeof size, block.size(), 16);
+            const std::string frameHead = std::string(size, end) + "\r\n";
+            for (std::uint64_t left = length; left > 0;) {
+                std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+                std::string frame = n == block.size() ? frameHead : [&] {
+                    auto [e, c] = std::to_chars(size, size + sizeof size, n, 16);
+                    return std::string(size, e) + "\r\n";
+                }();
+                frame.append(block.data(), n);
+                frame += "\r\n";
+                if (!co_await write(frame))
+                    co_return false;
+                left -= n;
+            }
+        } else if (chunked && !headOnly) {
             for (const auto& step : response.stream) {
                 if (!co_await waitFor(step.gate, step.delay))
                     co_return false;

@@ -1,17 +1,19 @@
 #include "Desktop/SingleInstance.h"
 
+#include "Desktop/LocalFileURL.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QUrl>
+#include <QTimer>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -108,13 +110,23 @@ bool hasScheme(const std::string& argument) {
     return true;
 }
 
+// The operand as an absolute path, its bytes as given: made absolute against the launch's folder
+// (an operand starting with ":" is a name like any other, never one of Qt's resources), "." and
+// ".." resolved by name and no separator left at the end.
+std::string absolutePath(const std::string& operand, const std::string& workingDirectory) {
+    const std::string joined = operand.starts_with('/') ? operand : workingDirectory + "/" + operand;
+    std::string path = std::filesystem::path(joined).lexically_normal().native();
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
 } // namespace
 
 InstanceRequest InstanceRequest::parse(const std::vector<std::string>& arguments,
                                        const std::string& workingDirectory) {
     InstanceRequest request;
     bool onlyOperands = false;
-    const QDir base(QString::fromStdString(workingDirectory));
     for (const std::string& argument : arguments) {
         if (!onlyOperands && argument == "--") {
             onlyOperands = true;
@@ -133,8 +145,7 @@ InstanceRequest InstanceRequest::parse(const std::vector<std::string>& arguments
             request.urls.push_back(argument);
             continue;
         }
-        const QString path = QDir::cleanPath(base.absoluteFilePath(QString::fromStdString(argument)));
-        request.urls.push_back(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+        request.urls.push_back(fileURL(absolutePath(argument, workingDirectory)));
     }
     return request;
 }
@@ -217,6 +228,7 @@ bool SingleInstance::forward(const InstanceRequest& request, const std::string& 
 struct SingleInstance::Server {
     QLocalServer server;
     std::function<void(InstanceRequest)> onRequest;
+    std::chrono::milliseconds timeLimit{};
 
     void accept() {
         while (QLocalSocket* connection = server.nextPendingConnection()) {
@@ -227,6 +239,11 @@ struct SingleInstance::Server {
                 continue;
             }
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+            // Whatever it has sent by then, a connection is done with after the time limit.
+            QTimer::singleShot(timeLimit, connection, [connection] {
+                connection->abort();
+                connection->deleteLater();
+            });
             QObject::connect(connection, &QLocalSocket::readyRead, connection,
                              [this, connection] { read(connection); });
         }
@@ -254,7 +271,8 @@ SingleInstance::SingleInstance(std::unique_ptr<Server> server)
 SingleInstance::~SingleInstance() = default;
 
 std::unique_ptr<SingleInstance> SingleInstance::listen(std::function<void(InstanceRequest)> onRequest,
-                                                       const std::string& path) {
+                                                       const std::string& path,
+                                                       std::chrono::milliseconds timeLimit) {
     if (path.empty())
         return nullptr;
     // Only in a folder nobody else can enter: the socket's own mode is not what keeps others out.
@@ -263,6 +281,7 @@ std::unique_ptr<SingleInstance> SingleInstance::listen(std::function<void(Instan
         return nullptr;
     auto server = std::make_unique<Server>();
     server->onRequest = std::move(onRequest);
+    server->timeLimit = timeLimit;
     // No socket options: with them the socket is made elsewhere and renamed over whatever is at
     // the path, a running instance's socket included. Bound in place, a taken path fails.
     const QString name = QString::fromStdString(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,10 +44,15 @@ public:
     // it: true when one did. Blocking, and needs no Qt application object.
     static bool forward(const InstanceRequest& request, const std::string& path = socketPath());
 
+    // How long a connection may take to send its whole request before it is closed: a launch
+    // sends its few lines at once, and connections left idle would otherwise be kept for ever.
+    static constexpr std::chrono::milliseconds requestTimeLimit{5000};
+
     // Starts listening; a socket left behind by a launch that is gone is replaced. None when
     // another instance answers there or no socket could be made.
     static std::unique_ptr<SingleInstance> listen(std::function<void(InstanceRequest)> onRequest,
-                                                  const std::string& path = socketPath());
+                                                  const std::string& path = socketPath(),
+                                                  std::chrono::milliseconds timeLimit = requestTimeLimit);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

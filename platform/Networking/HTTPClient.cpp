@@ -8,6 +8,8 @@
 #include "Networking/internal/CurlEngine.h"
 #include "Networking/internal/TransferState.h"
 
+#include <charconv>
+
 namespace korvane {
 
 namespace {
@@ -44,15 +46,18 @@ Async<void> waitFor(std::shared_ptr<TransferState> state, TransferState::Until w
 
 } // namespace
 
-HTTPResponse::HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state)
+HTTPResponse::HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state,
+                           std::uint64_t maximumBodySize)
     : head_(std::move(head))
-    , state_(std::move(state)) {}
+    , state_(std::move(state))
+    , maximumBodySize_(maximumBodySize) {}
 
 HTTPResponse& HTTPResponse::operator=(HTTPResponse&& other) noexcept {
     if (this != &other) {
         abandon();
         head_ = std::move(other.head_);
         state_ = std::move(other.state_);
+        maximumBodySize_ = other.maximumBodySize_;
     }
     return *this;
 }
@@ -72,12 +77,28 @@ Async<std::optional<std::string>> HTTPResponse::nextChunk() {
 }
 
 Async<std::string> HTTPResponse::readAll() {
+    // An answer that says it is too long is refused before a byte of it is read.
+    if (std::optional<std::string> length = head_.headers.value("Content-Length")) {
+        std::uint64_t announced = 0;
+        const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), announced);
+        if ((error == std::errc() && end == length->data() + length->size() &&
+             announced > maximumBodySize_) ||
+            error == std::errc::result_out_of_range) {
+            abandon();
+            throw URLError::answerTooLarge(maximumBodySize_);
+        }
+    }
     std::string body;
     for (;;) {
         co_await waitFor(state_, TransferState::Until::chunk);
         bool more = state_->appendChunks(body);
         if (!more)
             break;
+        // Held at most this limit and one batch of the transfer: an endless answer stops here.
+        if (body.size() > maximumBodySize_) {
+            abandon();
+            throw URLError::answerTooLarge(maximumBodySize_);
+        }
     }
     co_return body;
 }
@@ -109,6 +130,7 @@ HTTPClient& HTTPClient::shared() {
 
 Async<HTTPResponse> HTTPClient::send(HTTPRequest request) {
     checkCancellation();
+    const std::uint64_t maximumBodySize = request.maximumBodySize;
     auto state = engine_->start(std::move(request), options_);
     co_await waitFor(state, TransferState::Until::head);
     // No declarations in conditions here: GCC 12 miscompiles them inside coroutines.
@@ -118,7 +140,7 @@ Async<HTTPResponse> HTTPClient::send(HTTPRequest request) {
         std::rethrow_exception(error);
     if (!head)
         throw URLError(URLError::Code::badServerResponse);
-    co_return HTTPResponse(std::move(*head), state);
+    co_return HTTPResponse(std::move(*head), state, maximumBodySize);
 }
 
 Async<HTTPData> HTTPClient::data(HTTPRequest request) {

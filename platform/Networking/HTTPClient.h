@@ -5,6 +5,7 @@
 #include "Networking/TransportSettings.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,7 +20,8 @@ class TransferState;
 // its body has ended abandons the rest: the transfer stops and its connection closes.
 class HTTPResponse {
 public:
-    HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state);
+    HTTPResponse(HTTPResponseHead head, std::shared_ptr<TransferState> state,
+                 std::uint64_t maximumBodySize = HTTPRequest::defaultMaximumBodySize);
     HTTPResponse(HTTPResponse&&) noexcept = default;
     HTTPResponse& operator=(HTTPResponse&&) noexcept;
     ~HTTPResponse();
@@ -31,7 +33,8 @@ public:
     // The next piece of the body as it arrived, or none at its end. Throws URLError when the
     // transfer fails midway, CancellationError when the waiting task is cancelled.
     Async<std::optional<std::string>> nextChunk();
-    // The rest of the body.
+    // The rest of the body; past the request's `maximumBodySize` (or an announced length beyond
+    // it) the transfer stops and URLError::answerTooLarge is thrown.
     Async<std::string> readAll();
     // At most `limit` bytes of the rest of the body; anything beyond is abandoned.
     Async<std::string> readUpTo(std::size_t limit);
@@ -41,6 +44,7 @@ public:
 private:
     HTTPResponseHead head_;
     std::shared_ptr<TransferState> state_;
+    std::uint64_t maximumBodySize_;
 };
 
 // A whole answer.

@@ -28,6 +28,13 @@ struct HTTPRequest {
 
     bool followRedirects = true;
 
+    // The most of the answer's body that is read whole (`HTTPClient::data`,
+    // `HTTPResponse::readAll`); a longer one fails the read with `URLError::answerTooLarge`
+    // instead of filling memory. Far above any real answer of the service. Bodies read in pieces
+    // or written to a file are not bounded by it.
+    static constexpr std::uint64_t defaultMaximumBodySize = 64ull * 1024 * 1024;
+    std::uint64_t maximumBodySize = defaultMaximumBodySize;
+
     // Called on the network thread as body bytes go out (sent so far, total to send) or come in
     // (received so far, total when the answer announced one). Post to your owner; never block.
     std::function<void(std::uint64_t sent, std::uint64_t total)> uploadProgress;

@@ -7,6 +7,15 @@ URLError::URLError(Code code, std::string detail)
     , code_(code)
     , detail_(std::move(detail)) {}
 
+URLError URLError::answerTooLarge(std::uint64_t limit) {
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    const std::string size =
+        limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MB" : std::to_string(limit) + " bytes";
+    URLError error(Code::dataLengthExceedsMaximum, "answer longer than " + std::to_string(limit) + " bytes");
+    error.setMessage("The server’s answer was larger than " + size + ".");
+    return error;
+}
+
 const char* URLError::describe(Code code) {
     switch (code) {
     case Code::cancelled:

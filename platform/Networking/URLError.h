@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 
+#include <cstdint>
 #include <string>
 
 namespace korvane {
@@ -36,6 +37,10 @@ public:
     };
 
     explicit URLError(Code code, std::string detail = {});
+
+    // An answer whose body was to be read whole and is longer than `limit` bytes (or says it
+    // will be): `dataLengthExceedsMaximum`, with a message that names the limit.
+    static URLError answerTooLarge(std::uint64_t limit);
 
     Code code() const noexcept { return code_; }
     int rawValue() const noexcept { return static_cast<int>(code_); }

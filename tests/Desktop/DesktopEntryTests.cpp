@@ -1,4 +1,7 @@
 #include "Desktop/DesktopEntry.h"
+#include "testing/ChildProcess.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -32,6 +35,36 @@ TEST(DesktopEntry, ExecValuesQuoteEscapeAndDoublePercentSignsAsTheRulesSay) {
     for (const Case& c : cases) {
         EXPECT_EQ(DesktopEntry::execValue(c.arguments), c.value) << c.arguments.front();
         EXPECT_EQ(DesktopEntry::execArguments(c.value), c.arguments) << c.value;
+    }
+}
+
+// The entries the run script writes for the program it built name that program by the same rules
+// as the program's own entries, whatever its path.
+TEST(DesktopEntry, TheRunScriptsEntriesNameTheProgramAsExecValueDoes) {
+    korvane::testing::TemporaryDirectory folder;
+    const struct {
+        const char* name;
+        const char* arguments;
+    } entries[] = {
+        {"korvane", "%U"}, {"korvane-upload", "--upload %F"}, {"korvane-ask-tobrin", "--ask-tobrin %F"}};
+    for (const std::string program :
+         {"/usr/bin/korvane", "/home/ana/100%done/korvane", R"(/home/ana/My "beta" build/korvane)",
+          R"(/srv/it's 50% $HOME\`x`/korvane)", "/srv/caf\xe9/korvane"}) {
+        const auto written =
+            korvane::testing::runCommand({KORVANE_DESKTOP_ENTRIES_SCRIPT, program, folder / "applications"});
+        ASSERT_EQ(written.exitCode, 0) << written.output;
+        for (const auto& entry : entries) {
+            const auto keys = DesktopEntry::mainGroup(korvane::testing::readText(
+                folder / ("applications/" + std::string(entry.name) + ".desktop")));
+            ASSERT_TRUE(keys.contains("Exec")) << entry.name;
+            EXPECT_EQ(keys.at("Exec"), DesktopEntry::execValue({program}) + " " + entry.arguments)
+                << program << " in " << entry.name;
+            const auto arguments = DesktopEntry::execArguments(keys.at("Exec"));
+            ASSERT_TRUE(arguments) << keys.at("Exec");
+            EXPECT_EQ(arguments->front(), program);
+            if (keys.contains("TryExec"))
+                EXPECT_EQ(DesktopEntry::unescapedValue(keys.at("TryExec")), program);
+        }
     }
 }
 

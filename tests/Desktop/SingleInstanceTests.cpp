@@ -1,3 +1,4 @@
+#include "Desktop/LocalFileURL.h"
 #include "Desktop/SingleInstance.h"
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
@@ -5,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -34,6 +37,12 @@ TEST(InstanceRequestTest, ParsesDestinationLinksAndFilesMadeAbsolute) {
         {{"--", "--upload", "C:photo"},
          {Destination::open, {"file:///work/here/--upload", "file:///work/here/C:photo"}}},
         {{"--upload", "/pictures"}, {Destination::upload, {"file:///pictures"}}},
+        // Names are bytes: a Latin-1 name keeps its byte, and a name starting with ":" is a
+        // file in the launch's folder like any other.
+        {{"caf\xe9.jpg", ":holiday.jpg", "/old/\xc9t\xe9 100%#.jpg", "folder/"},
+         {Destination::open,
+          {"file:///work/here/caf%E9.jpg", "file:///work/here/:holiday.jpg",
+           "file:///old/%C9t%E9%20100%25%23.jpg", "file:///work/here/folder"}}},
     };
     for (const auto& c : cases) {
         InstanceRequest parsed = InstanceRequest::parse(c.arguments, "/work/here");
@@ -45,6 +54,19 @@ TEST(InstanceRequestTest, ParsesDestinationLinksAndFilesMadeAbsolute) {
          {"", "[]", "{\"destination\":\"elsewhere\",\"urls\":[]}",
           "{\"destination\":\"upload\",\"urls\":[1]}", "{\"destination\":\"upload\"}"})
         EXPECT_FALSE(InstanceRequest::decode(malformed)) << malformed;
+}
+
+TEST(LocalFileURLTest, APathGoesThroughAFileURLAndBackWithItsBytes) {
+    for (const std::string path :
+         {"/work/photo.jpg", "/old/caf\xe9.jpg", "/a b/\xff\x80%25?#[x]", "/h\xc3\xa9/:holiday.jpg", "/"}) {
+        const std::string url = fileURL(path);
+        EXPECT_EQ(localPath(QUrl(QString::fromStdString(url))), path) << url;
+    }
+    // Qt's own encoding of a UTF-8 name reads back the same.
+    const QUrl fromQt = QUrl::fromLocalFile(QString::fromUtf8("/p/\xc3\xa9t\xc3\xa9 1.jpg"));
+    EXPECT_EQ(localPath(fromQt), "/p/\xc3\xa9t\xc3\xa9 1.jpg");
+    EXPECT_EQ(fileURL("/p/\xc3\xa9t\xc3\xa9 1.jpg"), fromQt.toString(QUrl::FullyEncoded).toStdString());
+    EXPECT_EQ(localPath(QUrl("https://example.com/a.jpg")), std::nullopt);
 }
 
 struct SingleInstanceTest : ::testing::Test {
@@ -115,10 +137,71 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsRequestToTheFirstAndLeaves) {
         std::chrono::seconds(5)));
     EXPECT_TRUE(received[1].urls.empty());
 
+    // A name that is not UTF-8, and one starting with ":", reach the first launch as the files
+    // they name in the second launch's folder.
+    EXPECT_EQ(secondLaunch(folder / "pictures", {"caf\xe9.jpg", ":holiday.jpg"}), 0);
+    ASSERT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return received.size() == 3;
+        },
+        std::chrono::seconds(5)));
+    ASSERT_EQ(received[2].urls.size(), 2u);
+    EXPECT_EQ(localPath(QUrl(QString::fromStdString(received[2].urls[0]))),
+              folder.path() + "/pictures/caf\xe9.jpg");
+    EXPECT_EQ(localPath(QUrl(QString::fromStdString(received[2].urls[1]))),
+              folder.path() + "/pictures/:holiday.jpg");
+
     // While it listens, nobody else does.
     EXPECT_FALSE(listen());
     first.reset();
     EXPECT_EQ(secondLaunch(folder.path(), {"b.jpg"}), 2) << "nobody is there any more";
+}
+
+// A connection to the socket as any local program may make one, that sends `text` and no more.
+int idleConnection(const std::string& path, const std::string& text) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!text.empty() && ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed) {
+    auto first =
+        SingleInstance::listen([this](InstanceRequest request) { received.push_back(std::move(request)); },
+                               path, std::chrono::milliseconds(30));
+    ASSERT_TRUE(first);
+    // Silent ones and one that stops halfway through its line.
+    std::vector<int> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(idleConnection(path, i == 0 ? R"({"destination":"upl)" : ""));
+    for (int fd : held)
+        ASSERT_GE(fd, 0);
+    // Closed by the instance: the peer reads the end of the stream.
+    const auto closed = [](int fd) {
+        char byte;
+        return ::recv(fd, &byte, 1, 0) == 0;
+    };
+    EXPECT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return std::all_of(held.begin(), held.end(), closed);
+        },
+        std::chrono::seconds(10)));
+    for (int fd : held)
+        ::close(fd);
+    EXPECT_TRUE(received.empty());
+    // A launch that sends its request at once is still answered.
+    EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplacedAndAForeignFileIsNot) {

@@ -439,3 +439,35 @@ TEST_F(SignInTest, TheProfilesUserIsKeptOnlyForTheSameAccountAndGeneration) {
     ASSERT_TRUE(loop.runUntil([&] { return watcherClock.sleeperCount() == 0; }));
     EXPECT_EQ(listenerCalls, 0);
 }
+
+// Starters of the same check at once (the start-up's and the first look at the file): one
+// current-user request, whose answer they all get; a starter cancelled alone leaves the others
+// their answer, and a later check asks again.
+TEST_F(SignInTest, ChecksAtTheSameTimeShareOneCurrentUserRequest) {
+    toolSignsIn("token-7", "refresh-7");
+    server.route(graphQLPath, gated(ScriptedResponse::json(200, me(7, "Ana")), "me"));
+    build();
+    const auto check = [this] {
+        return spawn(loop, [auth = auth, pair = session->current()]() -> Async<void> {
+            co_await auth->validateStoredCredentials(pair, true);
+        });
+    };
+    Task<void> cancelled = check();
+    Task<void> first = check();
+    Task<void> second = check();
+    ASSERT_TRUE(loop.runUntil([&] { return graphQLRequests() == 1; }));
+    loop.runUntilIdle();
+    cancelled.cancel();
+    loop.runUntilIdle();
+    server.openGate("me");
+    loop.run(first);
+    loop.run(second);
+    loop.run(cancelled);
+    EXPECT_EQ(graphQLRequests(), 1u);
+    EXPECT_EQ(auth->status(), Status::authenticated);
+    ASSERT_TRUE(auth->user());
+    EXPECT_EQ(auth->user()->id, "7");
+
+    run(auth->validateStoredCredentials(session->current(), true));
+    EXPECT_EQ(graphQLRequests(), 2u);
+}

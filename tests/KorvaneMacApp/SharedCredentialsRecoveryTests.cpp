@@ -2,12 +2,15 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneKit/rest/AuthorizedSend.h"
 #include "KorvaneMacApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneMacApp/SignIn/SharedCredentialsSession.h"
 #include "SignInTesting.h"
 #include "testing/HTTPTestServer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 
 using namespace korvane;
 using namespace korvane::signintest;
@@ -194,4 +197,71 @@ TEST_F(RecoveryTest, EndedRunsTheCallbackWhenThereIsOne) {
     run(recovery->ended());
     run(recovery->ended());
     EXPECT_EQ(ends, 2);
+}
+
+// A service that keeps one pair at a time: each refresh revokes the pair it renews. Five
+// requests leave with the first token; the first is refused at once and renews the pair, the
+// other four are refused only after that. They are sent again with the new token: the pair is
+// renewed once, not once more for each late refusal (each of which would revoke the pair the
+// others were just given).
+TEST_F(RecoveryTest, RequestsRefusedAfterTheRefreshTheyMissedAreSentAgainWithoutAnother) {
+    constexpr const char* photosPath = "/api/v1/photos";
+    std::mutex serviceLock;
+    // The stored access token has expired; its refresh token is still good.
+    StoredCredentials valid{"expired", "refresh-a"};
+    int renewals = 0;
+    int refusedWithFirst = 0;
+    server.route(refreshPath, [&](const korvane::testing::RecordedRequest& request) {
+        auto body = JSONValue::fromJSONString(request.body);
+        const std::string sent =
+            body && (*body)["refreshToken"] ? *(*body)["refreshToken"]->stringValue() : "";
+        std::lock_guard lock(serviceLock);
+        if (sent != valid.refreshToken)
+            return ScriptedResponse::json(401, R"({"code":401,"msg":"Session expired."})");
+        ++renewals;
+        valid = {"token-" + std::to_string(renewals), "refresh-" + std::to_string(renewals)};
+        return ScriptedResponse::json(200, tokens(valid.token, valid.refreshToken));
+    });
+    server.route(photosPath, [&](const korvane::testing::RecordedRequest& request) {
+        std::lock_guard lock(serviceLock);
+        if (request.header("Authorization") == "Bearer " + valid.token)
+            return ScriptedResponse::json(200, "{}");
+        ScriptedResponse refused = ScriptedResponse::json(401, R"({"code":401,"msg":"Unauthorized"})");
+        if (request.header("Authorization") == "Bearer token-a" && ++refusedWithFirst > 1)
+            refused.gate = "late";
+        return refused;
+    });
+    KorvaneClientConfiguration configuration = KorvaneClient::configuration();
+    configuration.session = session;
+    configuration.recovery = recovery;
+    KorvaneClient::configure(configuration);
+
+    std::vector<Task<int>> requests;
+    for (int i = 0; i < 5; ++i)
+        requests.push_back(spawn(loop, [url = server.url(photosPath)]() -> Async<int> {
+            HTTPRequest request;
+            request.url = url;
+            HTTPData answer = co_await AuthorizedSend().send(std::move(request), [](HTTPRequest sent) {
+                return HTTPClient::shared().data(std::move(sent));
+            });
+            co_return answer.head.status;
+        }));
+    // All five have left with the first token, and the one refused at once, sent again with the
+    // new token, is answered before the others are refused.
+    const auto sentWithFirst = [&] {
+        std::size_t n = 0;
+        for (const auto& request : server.requests(photosPath))
+            n += request.header("Authorization") == "Bearer token-a";
+        return n;
+    };
+    ASSERT_TRUE(loop.runUntil([&] {
+        return sentWithFirst() == 5 &&
+               std::any_of(requests.begin(), requests.end(),
+                           [](const Task<int>& request) { return request.isFinished(); });
+    }));
+    server.openGate("late");
+    for (Task<int>& request : requests)
+        EXPECT_EQ(loop.run(request), 200);
+    EXPECT_EQ(refreshTokensSent(), std::vector<std::string>{"refresh-a"});
+    EXPECT_EQ(stored(), (StoredCredentials{"token-1", "refresh-1"}));
 }

@@ -5,7 +5,10 @@
 #include "Networking/URLError.h"
 #include "testing/HTTPTestServer.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -155,4 +158,92 @@ TEST(URLComponents, ParsesAndResolvesLikeTheTransport) {
     EXPECT_EQ(URLComponents::resolve("https://h/base/x", "/v1/y"), "https://h/v1/y");
     EXPECT_EQ(URLComponents::resolve("https://h/base/x", "y"), "https://h/base/y");
     EXPECT_EQ(URLComponents::resolve("https://h/base/", "https://other/z"), "https://other/z");
+}
+
+namespace {
+
+// The most this process has held at once, from the kernel's count.
+std::uint64_t peakResidentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    std::uint64_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %" SCNu64 " kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024;
+}
+
+} // namespace
+
+TEST(HTTPClient, AnAnswerReadWholeStopsAtItsLimitWithAClearError) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    constexpr std::uint64_t endless = std::numeric_limits<std::uint64_t>::max();
+    server.route("/endless", ScriptedResponse{.generatedBodySize = endless, .generatedChunked = true});
+    server.route("/announced", ScriptedResponse{.generatedBodySize = 512ull * 1024 * 1024});
+    server.route("/unannounced",
+                 ScriptedResponse{.generatedBodySize = 3 * 1024 * 1024 + 1, .generatedChunked = true});
+    server.route("/fits", ScriptedResponse{.generatedBodySize = 3 * 1024 * 1024, .generatedChunked = true});
+
+    struct Case {
+        const char* path;
+        std::uint64_t limit;
+        std::optional<std::size_t> whole; // the length read, or none for the error
+    };
+    const Case cases[] = {
+        {"/endless", 2 * 1024 * 1024, std::nullopt},
+        {"/announced", 2 * 1024 * 1024, std::nullopt},
+        {"/unannounced", 3 * 1024 * 1024, std::nullopt},
+        {"/fits", 3 * 1024 * 1024, 3 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        HTTPRequest request = get(server.url(c.path));
+        request.maximumBodySize = c.limit;
+        std::optional<std::size_t> whole;
+        std::optional<URLError> failure;
+        loop.run([&]() -> Async<void> {
+            try {
+                whole = (co_await client.data(std::move(request))).body.size();
+            } catch (const URLError& error) {
+                failure = error;
+            }
+        });
+        EXPECT_EQ(whole, c.whole) << c.path;
+        if (c.whole)
+            continue;
+        ASSERT_TRUE(failure) << c.path;
+        EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
+        EXPECT_EQ(failure->message(),
+                  "The server’s answer was larger than " + std::to_string(c.limit / (1024 * 1024)) + " MB.")
+            << c.path;
+        // The rest is not read: its connection is closed (a body that had arrived whole by then
+        // leaves its connection for the next request).
+        if (c.path != std::string_view("/unannounced"))
+            EXPECT_TRUE(server.waitForDisconnect(server.requests(c.path).back().connectionID, 2s)) << c.path;
+    }
+}
+
+TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    server.route("/endless", ScriptedResponse{.generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                              .generatedChunked = true});
+    const std::uint64_t before = peakResidentBytes();
+    std::optional<URLError> failure;
+    loop.run([&]() -> Async<void> {
+        try {
+            (void)co_await client.data(get(server.url("/endless")));
+        } catch (const URLError& error) {
+            failure = error;
+        }
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "The server’s answer was larger than 64 MB.");
+    // The body held up to the limit, its string's growth and one paused batch; never more.
+    EXPECT_LT(peakResidentBytes() - before, 3 * HTTPRequest::defaultMaximumBodySize);
 }

@@ -62,8 +62,11 @@ Async<HTTPRequest> AuthorizedSend::reauthorized(HTTPRequest first) const {
     KorvaneClientConfiguration configuration = rules_.configuration();
     checkHost(first.url, configuration.endpoints, bool(rules_.refresh));
     std::string fresh;
+    std::optional<std::string> refused = first.headers.value("Authorization");
     if (rules_.refresh)
         fresh = co_await rules_.refresh();
+    else if (refused && refused->starts_with("Bearer "))
+        fresh = co_await configuration.recovery->tokenAfterRefusal(refused->substr(7));
     else
         fresh = co_await configuration.recovery->refresh();
     switch (rules_.resend) {

@@ -3,6 +3,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "Desktop/LocalFileURL.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Shell/ContentViewController.h"
@@ -175,8 +176,10 @@ void RootViewController::handleDrop(const std::shared_ptr<MacRuntime>& runtime, 
     app_->showUploads();
     std::vector<std::string> paths;
     paths.reserve(std::size_t(urls.size()));
+    // As bytes: a name that is not UTF-8 still names its file.
     for (const QUrl& url : urls)
-        paths.push_back(url.toLocalFile().toStdString());
+        if (std::optional<std::string> path = Desktop::localPath(url))
+            paths.push_back(std::move(*path));
     std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
     if (!uploads)
         return;

@@ -1,5 +1,6 @@
 #include "KorvaneMacApp/SignIn/MacAuthService.h"
 
+#include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/ContinuousClock.h"
@@ -17,6 +18,7 @@
 #include "KorvaneMacApp/SignIn/UploadErrorText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -181,10 +183,41 @@ bool MacAuthService::isSignInInProgress() const {
            status == Status::devicePending;
 }
 
+struct MacAuthService::CurrentUserLoad {
+    std::optional<std::string> token;
+    Task<MacUser> task;
+    std::atomic<int> waiters{0};
+};
+
 Async<MacUser> MacAuthService::loadCurrentUser() {
-    auto data = co_await network_->fetch(KorvaneAPI::DesktopCurrentUserQuery(),
-                                         GraphQLCachePolicy::networkOnly, false);
-    co_return MacUser::fromCurrentUser(data.me());
+    // The start-up check and the first look at the credentials file can ask within the same
+    // moment: one request answers both. A load made with another token (a sign-in since) is
+    // not this one's answer.
+    const std::optional<StoredCredentials> pair = session_->current();
+    const std::optional<std::string> token = pair ? std::optional(pair->token) : std::nullopt;
+    std::shared_ptr<CurrentUserLoad> load = currentUserLoad_;
+    if (!load || load->task.isFinished() || load->token != token) {
+        load = std::make_shared<CurrentUserLoad>();
+        load->token = token;
+        load->task = spawn(main_, [network = network_]() -> Async<MacUser> {
+            auto data = co_await network->fetch(KorvaneAPI::DesktopCurrentUserQuery(),
+                                                GraphQLCachePolicy::networkOnly, false);
+            co_return MacUser::fromCurrentUser(data.me());
+        });
+        currentUserLoad_ = load;
+    }
+    ++load->waiters;
+    std::optional<MacUser> user;
+    {
+        CancellationCallback onCancel(currentTask(), [load] {
+            if (--load->waiters == 0)
+                load->task.cancel();
+        });
+        user = co_await load->task;
+    }
+    // A caller cancelled while another still wanted the answer does not go on with it.
+    checkCancellation();
+    co_return std::move(*user);
 }
 
 // ---- password and second factor ----

@@ -179,6 +179,8 @@ private:
     Async<std::exception_ptr> attempt(Async<AuthOutcome> request, bool codeStep);
     Async<void> completeSignIn(std::string accessToken, std::string refreshToken,
                                std::optional<UserDTO> record);
+    // The current user with the current token. Callers at the same time with the same token share
+    // one request and its answer; it stops when every one of them has been cancelled.
     Async<MacUser> loadCurrentUser();
     static Async<void> pollBrowserSignIn(std::weak_ptr<MacAuthService> weak, DeviceLoginSession session);
 
@@ -193,6 +195,8 @@ private:
     const std::vector<Clock::Duration> recheckDelays_;
     Executor& main_;
     UserLoader loadUser_;
+    struct CurrentUserLoad;
+    std::shared_ptr<CurrentUserLoad> currentUserLoad_;
 
     Observable<Status> status_{Status::loading};
     Observable<std::optional<MacUser>> user_;

@@ -56,6 +56,16 @@ Async<std::string> SharedCredentialsRecovery::refresh() {
     co_return co_await running;
 }
 
+Async<std::string> SharedCredentialsRecovery::tokenAfterRefusal(std::string refusedToken) {
+    // Refused with a token that a refresh has replaced since: the request left before that
+    // refresh and came back after it. The current pair answers it; refreshing again would
+    // renew (and, at a service that revokes the old pair, revoke) a pair that is still good.
+    if (std::optional<StoredCredentials> current = session_->current();
+        current && current->token != refusedToken)
+        co_return current->token;
+    co_return co_await refresh();
+}
+
 Async<std::string> SharedCredentialsRecovery::refreshBody(std::shared_ptr<SharedCredentialsSession> session,
                                                           std::shared_ptr<const AuthAPIService> api,
                                                           std::shared_ptr<KorvaneLogger> logger,

@@ -32,6 +32,7 @@ public:
                               Executor* executor = nullptr);
 
     Async<std::string> refresh() override;
+    Async<std::string> tokenAfterRefusal(std::string refusedToken) override;
     Async<void> ended() override;
 
     // The session-ended callback: callable from any thread; the application's only schedules

@@ -1,3 +1,4 @@
+#include "Desktop/LocalFileURL.h"
 #include "KorvaneMacApp/Uploads/TransfersModel.h"
 #include "KorvaneMacApp/Uploads/UploadPanels.h"
 
@@ -47,8 +48,10 @@ std::function<void(QList<QUrl>)> TransfersModel::incomingUpload(std::weak_ptr<Tr
             return;
         std::vector<std::string> paths;
         paths.reserve(static_cast<std::size_t>(urls.size()));
+        // As bytes: a name that is not UTF-8 still names its file.
         for (const QUrl& url : urls)
-            paths.push_back(url.toLocalFile().toStdString());
+            if (std::optional<std::string> path = Desktop::localPath(url))
+                paths.push_back(std::move(*path));
         alive->addInBackground(std::move(paths));
     };
 }

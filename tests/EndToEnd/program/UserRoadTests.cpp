@@ -403,6 +403,20 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
     settledScreenshot("korvane-road-signed-out");
 }
 
+TEST_F(UserRoad, AFileWhoseNameIsNotUTF8LandsUnderItsOwnNameWithItsBytes) {
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    // A Latin-1 name from an old archive: "café.jpg" with its "é" as the one byte E9.
+    const std::string made = noisePhotos(folder / "Archive", 1, 64, 3).front();
+    const std::string latin1 = folder / "Archive/caf\xe9.jpg";
+    fs::rename(made, latin1);
+    handOver({latin1});
+    ASSERT_TRUE(startBatch()) << log();
+    EXPECT_TRUE(waitUntil([&] { return landedIdentical({latin1}, Kind::photo); }, 60s))
+        << ::testing::PrintToString(photoLandings()) << log();
+}
+
 TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSent) {
     launchSignedIn();
     if (HasFatalFailure())
