@@ -570,8 +570,9 @@ bool PhotoUploadManager::hasOpenTasks(const std::string& accountId) const {
     });
 }
 
-std::vector<StoredUploadTask> PhotoUploadManager::accountTasks() const {
-    std::vector<StoredUploadTask> out;
+std::vector<std::reference_wrapper<const StoredUploadTask>> PhotoUploadManager::accountTasks() const {
+    // Not copies: a large batch is walked several times in each review.
+    std::vector<std::reference_wrapper<const StoredUploadTask>> out;
     for (const auto& task : tasks_)
         if (isBatchTask(task))
             out.push_back(task);

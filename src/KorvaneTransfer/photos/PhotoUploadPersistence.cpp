@@ -20,7 +20,7 @@ void PhotoUploadManager::finishBatch() {
         phase_ = UploadPhase::idle;
         return;
     }
-    for (const auto& task : batch) {
+    for (const StoredUploadTask& task : batch) {
         const auto status = task.status();
         if (status == ready || status == queued || status == uploading)
             return;
@@ -36,7 +36,7 @@ void PhotoUploadManager::finishBatch() {
     phase_ = UploadPhase::completed;
     paused_ = false;
     int attention = 0, succeeded = 0, unconfirmed = 0, confirmed = 0, skippedCount = 0;
-    for (const auto& task : batch) {
+    for (const StoredUploadTask& task : batch) {
         switch (task.status()) {
         case failed:
         case interrupted:
