@@ -7,6 +7,8 @@
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -191,24 +193,30 @@ Task<void> PhotoUploadManager::persist() {
     auto save = persistChain_.enqueue([self = shared_from_this()]() -> Async<void> {
         // On the manager's strand, as every piece of the chain: the queue as it is now.
         self->queuedSave_.reset();
-        auto tasks = self->tasks_;
-        const bool paused = self->paused_;
-        auto knownHosts = self->knownHosts_;
-        auto batchId = self->currentBatchId_;
-        auto mine = self->knownIDs_;
-        for (const auto& task : tasks)
-            mine.insert(task.id());
         std::exception_ptr failure;
         try {
-            co_await self->store_.update([&](PortableUploadState& state) {
-                std::vector<StoredUploadTask> merged = tasks;
-                for (auto& stored : state.tasks)
-                    if (!mine.contains(stored.id()))
-                        merged.push_back(std::move(stored));
-                state.tasks = std::move(merged);
-                state.paused = paused;
-                state.knownHosts = knownHosts;
-                state.currentBatchId = batchId;
+            // The body runs on the strand, under the file's lock: it takes the queue as it is then
+            // and copies it once, into the state to write. A copy taken before the lock and another
+            // one for the merge held a large queue three times over.
+            co_await self->store_.update([&self](PortableUploadState& state) {
+                std::unordered_set<std::string_view> current;
+                current.reserve(self->tasks_.size());
+                for (const auto& task : self->tasks_)
+                    current.insert(task.textView("id"));
+                std::vector<StoredUploadTask> kept;
+                for (auto& stored : state.tasks) {
+                    const auto id = stored.textView("id");
+                    if (!self->knownIDs_.contains(id) && !current.contains(id))
+                        kept.push_back(std::move(stored));
+                }
+                // What was read goes before the queue is copied, so the two are not held at once.
+                state.tasks = std::vector<StoredUploadTask>();
+                state.tasks.reserve(self->tasks_.size() + kept.size());
+                state.tasks = self->tasks_;
+                std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
+                state.paused = self->paused_;
+                state.knownHosts = self->knownHosts_;
+                state.currentBatchId = self->currentBatchId_;
             });
         } catch (...) {
             failure = std::current_exception();
