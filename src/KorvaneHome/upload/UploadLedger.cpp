@@ -139,12 +139,7 @@ Async<void> UploadLedger::load() {
 Async<std::optional<UploadLedgerEntry>> UploadLedger::findByFile(std::string scope, UploadLedgerFile file) {
     return isolated([self = shared_from_this(), scope = std::move(scope),
                      file = std::move(file)]() -> Async<std::optional<UploadLedgerEntry>> {
-        const auto found = self->entries_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
-        if (found == self->entries_.end() || found->second.entry.size != file.size ||
-            found->second.entry.mtimeMs != file.mtimeMs) {
-            co_return std::nullopt;
-        }
-        co_return found->second.entry;
+        co_return self->entryOfFile(scope, file);
     });
 }
 
@@ -152,25 +147,69 @@ Async<std::optional<UploadLedgerEntry>> UploadLedger::findByIdentity(std::string
                                                                      std::string capturedAt) {
     return isolated([self = shared_from_this(), scope = std::move(scope), name = std::move(name),
                      capturedAt = std::move(capturedAt)]() -> Async<std::optional<UploadLedgerEntry>> {
-        const auto list = self->identities_.find(uploadLedgerIdentityKey(scope, name, capturedAt));
-        if (list == self->identities_.end()) {
-            co_return std::nullopt;
-        }
-        const UploadLedgerEntry* first = nullptr;
-        for (const std::string& key : list->second) {
-            const auto found = self->entries_.find(key);
-            if (found == self->entries_.end()) {
-                continue;
-            }
-            if (found->second.entry.ack == UploadAcknowledgement::server) {
-                co_return found->second.entry;
-            }
-            if (!first) {
-                first = &found->second.entry;
-            }
-        }
-        co_return first ? std::optional(*first) : std::nullopt;
+        co_return self->entryOfIdentity(scope, name, capturedAt);
     });
+}
+
+Async<std::vector<std::optional<UploadLedgerEntry>>>
+UploadLedger::findByFiles(std::string scope, std::vector<UploadLedgerFile> files) {
+    return isolated([self = shared_from_this(), scope = std::move(scope),
+                     files = std::move(files)]() -> Async<std::vector<std::optional<UploadLedgerEntry>>> {
+        std::vector<std::optional<UploadLedgerEntry>> found;
+        found.reserve(files.size());
+        for (const auto& file : files) {
+            found.push_back(self->entryOfFile(scope, file));
+        }
+        co_return found;
+    });
+}
+
+Async<std::vector<std::optional<UploadLedgerEntry>>>
+UploadLedger::findByIdentities(std::string scope,
+                               std::vector<std::pair<std::string, std::string>> identities) {
+    return isolated(
+        [self = shared_from_this(), scope = std::move(scope),
+         identities = std::move(identities)]() -> Async<std::vector<std::optional<UploadLedgerEntry>>> {
+            std::vector<std::optional<UploadLedgerEntry>> found;
+            found.reserve(identities.size());
+            for (const auto& [name, capturedAt] : identities) {
+                found.push_back(self->entryOfIdentity(scope, name, capturedAt));
+            }
+            co_return found;
+        });
+}
+
+std::optional<UploadLedgerEntry> UploadLedger::entryOfFile(const std::string& scope,
+                                                           const UploadLedgerFile& file) const {
+    const auto found = entries_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
+    if (found == entries_.end() || found->second.entry.size != file.size ||
+        found->second.entry.mtimeMs != file.mtimeMs) {
+        return std::nullopt;
+    }
+    return found->second.entry;
+}
+
+std::optional<UploadLedgerEntry> UploadLedger::entryOfIdentity(const std::string& scope,
+                                                               const std::string& name,
+                                                               const std::string& capturedAt) const {
+    const auto list = identities_.find(uploadLedgerIdentityKey(scope, name, capturedAt));
+    if (list == identities_.end()) {
+        return std::nullopt;
+    }
+    const UploadLedgerEntry* first = nullptr;
+    for (const std::string& key : list->second) {
+        const auto found = entries_.find(key);
+        if (found == entries_.end()) {
+            continue;
+        }
+        if (found->second.entry.ack == UploadAcknowledgement::server) {
+            return found->second.entry;
+        }
+        if (!first) {
+            first = &found->second.entry;
+        }
+    }
+    return first ? std::optional(*first) : std::nullopt;
 }
 
 Async<void> UploadLedger::record(std::vector<UploadLedgerRecord> records) {
