@@ -1,5 +1,6 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
 #include "Concurrency/ActorWakeUp.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
@@ -7,6 +8,7 @@
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <string_view>
 #include <unordered_set>
 
@@ -151,6 +153,9 @@ void PhotoUploadManager::validateLocalFile(const std::string& id) {
 
 namespace {
 
+// A queue whose saves leave enough freed memory behind to be worth returning to the system.
+constexpr std::size_t largeQueue = 10'000;
+
 bool lockHeld(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -221,8 +226,14 @@ Task<void> PhotoUploadManager::persist() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure)
+        if (!failure) {
+            // The copies a save of a large queue made, and those the review or batch before it
+            // made, are freed by now, but the allocator keeps their pages: a review of 100,000
+            // photos left the process hundreds of megabytes above what it holds. Hand them back.
+            if (self->tasks_.size() >= largeQueue)
+                co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
             co_return;
+        }
         self->logger_->warn(
             "could not save the upload queue",
             {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
