@@ -158,7 +158,12 @@ UploadQueueState PhotoUploadManager::snapshot() const {
 void PhotoUploadManager::publishSnapshot() {
     if (listeners_.empty())
         return;
-    const auto state = snapshot();
+    publishSnapshot(snapshot());
+}
+
+void PhotoUploadManager::publishSnapshot(const UploadQueueState& state) {
+    if (listeners_.empty())
+        return;
     // A listener may unsubscribe while it is told; tell the ones registered now.
     auto listeners = listeners_;
     for (auto& [id, listener] : listeners)

@@ -112,6 +112,8 @@ private:
     // Lifecycle.
     UploadQueueState snapshot() const;
     void publishSnapshot();
+    // Tells the listeners this snapshot, taken just now.
+    void publishSnapshot(const UploadQueueState& state);
     Async<UploadQueueState> restoreBody();
     Async<int> reconcileWithLedger(std::string accountId);
     Async<UploadQueueState> restoreAndResume();

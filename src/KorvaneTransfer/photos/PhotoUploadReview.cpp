@@ -224,10 +224,11 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     if (phase_ != UploadPhase::running && phase_ != UploadPhase::pausing)
         phase_ = UploadPhase::review;
     reviewing_ = false;
-    publishSnapshot();
+    // One snapshot for the listeners and the caller: a large batch's is worth building once.
+    auto state = snapshot();
+    publishSnapshot(state);
     schedulePersist();
     reviewReporter_->report(std::nullopt);
-    auto state = snapshot();
     logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"inputCount", paths.size()},
