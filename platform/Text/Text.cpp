@@ -329,6 +329,16 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     if (text.size() <= count) {
         return text; // no more bytes than characters wanted: nothing to cut
     }
+    // Between two ASCII characters there is always a boundary, except inside CR LF: an ASCII
+    // start spares opening a break iterator, which costs more than the rest of a metadata read.
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    bool plain = true;
+    for (std::size_t i = 0; i <= count && plain; ++i) {
+        plain = ascii(text[i]) && !(i > 0 && text[i - 1] == '\r' && text[i] == '\n');
+    }
+    if (plain) {
+        return text.substr(0, count);
+    }
     // The iterator's positions are 32-bit; a longer text is never cut in practice, and a cut by
     // scalars keeps it well-formed.
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

@@ -233,6 +233,38 @@ TEST_F(UploadLedgerTest, ConfirmedPhotosWinTheIdentityLookup) {
     EXPECT_FALSE(byIdentity(scopeA, "IMG.JPG", taken));
 }
 
+// Asked about many files at once, the ledger answers each as it answers it alone, in order.
+TEST_F(UploadLedgerTest, ManyLookupsAtOnceAnswerEachAsItsOwnLookupDoes) {
+    const std::string taken = "2024-05-31T16:08:37";
+    record({photo(scopeA, "/one/IMG.JPG", 10, taken), photo(scopeA, "/two/IMG.JPG", 10, taken),
+            photo(scopeA, "/three/OTHER.JPG", 20, taken, UploadAcknowledgement::server)});
+    record({photo(scopeA, "/two/IMG.JPG", 10, taken, UploadAcknowledgement::server)});
+    const std::vector<UploadLedgerFile> files{{"/one/IMG.JPG", 10, 1717171717123.4568},
+                                              {"/nowhere.JPG", 10, 1717171717123.4568},
+                                              {"/three/OTHER.JPG", 21, 1717171717123.4568},
+                                              {"/two/IMG.JPG", 10, 1717171717123.4568},
+                                              {"/one/IMG.JPG", 10, 1717171717123.4568}};
+    const auto byFiles = loop.run([&] { return ledger->findByFiles(scopeA, files); });
+    ASSERT_EQ(byFiles.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(byFiles[i], byFile(scopeA, files[i].canonicalPath, files[i].size, files[i].mtimeMs)) << i;
+    }
+    EXPECT_TRUE(byFiles[0] && byFiles[3] && byFiles[4]);
+    EXPECT_FALSE(byFiles[1] || byFiles[2]);
+
+    const std::vector<std::pair<std::string, std::string>> identities{
+        {"IMG.JPG", taken}, {"OTHER.JPG", taken}, {"IMG.JPG", "2024-05-31T16:08:38"}, {"NEW.JPG", taken}};
+    const auto byIdentities = loop.run([&] { return ledger->findByIdentities(scopeA, identities); });
+    ASSERT_EQ(byIdentities.size(), identities.size());
+    for (std::size_t i = 0; i < identities.size(); ++i) {
+        EXPECT_EQ(byIdentities[i], byIdentity(scopeA, identities[i].first, identities[i].second)) << i;
+    }
+    EXPECT_EQ(byIdentities[0]->path, "/two/IMG.JPG");
+    EXPECT_EQ(byIdentities[1]->path, "/three/OTHER.JPG");
+    EXPECT_FALSE(byIdentities[2] || byIdentities[3]);
+    EXPECT_TRUE(loop.run([&] { return ledger->findByFiles(scopeB, files); })[0] == std::nullopt);
+}
+
 TEST_F(UploadLedgerTest, RewritesKeepForeignLinesAfterTheHeaderAndLiveEntriesOldestFirst) {
     const std::string entryA = linesOf(entryLineOf(photo(scopeA, "/a.jpg"))).front();
     const std::string entryB = linesOf(entryLineOf(photo(scopeB, "/b.jpg"))).front();

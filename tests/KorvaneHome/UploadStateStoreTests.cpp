@@ -8,6 +8,7 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -212,6 +213,27 @@ TEST_F(UploadStateStoreTest, AFailedUpdateLeavesTheFileAsItWasAndTheLockReleased
               "Upload state contains an invalid task");
     EXPECT_EQ(readText(path), before);
     EXPECT_FALSE(lockLeftBehind());
+}
+
+// What an update returns is what the file reads back as, also where the body left a state that
+// writes differently from how it holds it: two fingerprints for one host are one in the file.
+TEST_F(UploadStateStoreTest, AnUpdateReturnsTheStateAsTheFileReadsBack) {
+    writeState(golden("upload-state.cli.json"));
+    const auto written = update([](PortableUploadState& state) {
+        state.knownHosts.push_back({"twice.example:22", "SHA256:first"});
+        state.knownHosts.push_back({"twice.example:22", "SHA256:second"});
+        state.tasks.push_back(state.tasks.front());
+        state.tasks.back().raw.setValue("id", OrderedJSON("copy"));
+    });
+    const auto reread = read();
+    EXPECT_EQ(written, reread);
+    EXPECT_EQ(written.knownHost("twice.example:22"), "SHA256:second");
+    EXPECT_EQ(std::count_if(written.knownHosts.begin(), written.knownHosts.end(),
+                            [](const KnownHost& known) { return known.host == "twice.example:22"; }),
+              1);
+    ASSERT_EQ(written.tasks.size(), reread.tasks.size());
+    EXPECT_EQ(written.tasks.back().id(), "copy");
+    EXPECT_EQ(OrderedJSON::fileData(written.json()), readText(path));
 }
 
 TEST_F(UploadStateStoreTest, ImportsAnotherQueueOncePerSourceWhereExistingTasksAndFingerprintsWin) {

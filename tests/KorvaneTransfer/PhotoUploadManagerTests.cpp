@@ -407,6 +407,37 @@ TEST_F(PhotoUploadManagerTest, PhotosWithTheSameNameAndCaptureTimeAreOneInTheQue
     EXPECT_EQ(state.items[2].status, UploadItemStatus::ready); // no capture time: nothing to compare
 }
 
+TEST_F(PhotoUploadManagerTest, ALargeAddKeepsTheOrderOfItsPathsAndFindsItsDuplicates) {
+    // More files than are examined at once: each stretch of them is examined apart from the
+    // others, and the queue still lists them as the paths and the folders' name order give them.
+    captureTimes->byName = {{"dup.jpg", "2026-05-01T10:00:00Z"}};
+    std::vector<std::string> expected{"dup.jpg"};
+    photo("shoot/dup.jpg", 10, 100);
+    for (unsigned i = 0; i < 40; ++i) {
+        const std::string name = (i < 10 ? "p0" : "p") + std::to_string(i) + ".jpg";
+        photo("shoot/" + name, 10, i + 1);
+        expected.push_back(name);
+    }
+    photo("second/dup.jpg", 11, 200);
+    expected.push_back("p05.jpg");
+    expected.push_back("dup.jpg");
+    makeManager();
+    const auto state = run(manager->prepare({photos / "shoot", photos / "shoot/p05.jpg", photos / "second"}));
+
+    std::vector<std::string> names;
+    for (const auto& item : state.items)
+        names.push_back(item.name);
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(state.items.size(), 43u);
+    for (std::size_t i = 0; i + 2 < state.items.size(); ++i)
+        EXPECT_EQ(state.items[i].status, UploadItemStatus::ready) << state.items[i].name;
+    EXPECT_EQ(state.items[41].error, "This file is already in the upload queue.");
+    EXPECT_EQ(state.items[42].error,
+              "This photo is already in the upload queue (same filename and capture time).");
+    EXPECT_EQ(run(manager->localPath(state.items[41].id)), photos / "shoot/p05.jpg");
+    EXPECT_EQ(run(manager->localPath(state.items[42].id)), photos / "second/dup.jpg");
+}
+
 // MARK: - Saving on the clock
 
 TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast) {

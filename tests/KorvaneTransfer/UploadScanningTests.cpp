@@ -231,4 +231,38 @@ TEST_F(ScannedTasks, EveryClassificationAdvancesTheSharedCounterOnce) {
     EXPECT_EQ(reported.back(), 3);  // the newest held-back one at the end of the interval
 }
 
+// Many classifications share what they resolved of the folders: every file still gets its own
+// real path and the status of what its path names, through linked folders and links to files.
+TEST_F(ScannedTasks, FilesOfOneResolvedFolderEachGetTheirOwnRealPath) {
+    dir("real");
+    dir("real/deeper");
+    dir("other");
+    file("real/a.jpg", std::string(10, 'a'));
+    file("real/b.jpg", std::string(20, 'b'));
+    file("real/deeper/c.jpg", std::string(30, 'c'));
+    file("other/target.jpg", std::string(40, 't'));
+    ::symlink((root / "real").c_str(), (root / "linked").c_str());
+    ::symlink((root / "other/target.jpg").c_str(), (root / "real/link.jpg").c_str());
+    ::symlink((root / "real/deeper").c_str(), (root / "real/deeper-link").c_str());
+    ResolvedFolders folders;
+    for (const std::string relative :
+         {"real/a.jpg", "linked/a.jpg", "linked/b.jpg", "real/b.jpg", "linked/deeper/c.jpg",
+          "real/deeper-link/c.jpg", "real/link.jpg", "linked/link.jpg", "real/deeper/../b.jpg"}) {
+        const std::string path = root / relative;
+        char resolved[PATH_MAX];
+        ASSERT_TRUE(::realpath(path.c_str(), resolved)) << relative;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << relative;
+        const auto task = scannedTask({path, std::nullopt}, "b", "a", folders);
+        EXPECT_EQ(task.status(), UploadItemStatus::ready) << relative;
+        EXPECT_EQ(task.path(), path) << relative;
+        EXPECT_EQ(task.canonicalPath(), std::string(resolved)) << relative;
+        EXPECT_EQ(task.size(), double(st.st_size)) << relative;
+    }
+    // A file that went away after its folder was resolved cannot be read.
+    ::unlink((root / "real/a.jpg").c_str());
+    EXPECT_EQ(scannedTask({root / "linked/a.jpg", std::nullopt}, "b", "a", folders).error(),
+              "The file could not be read");
+}
+
 } // namespace

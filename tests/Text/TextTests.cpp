@@ -131,6 +131,9 @@ TEST(Text, GraphemePrefixNeverSplitsACharacter) {
         {france + "\U0001F1E9", 1, france},               // an indicator left over is a character of its own
         {"\u1112\u1161\u11ab!", 1, "\u1112\u1161\u11ab"}, // Hangul jamo make one syllable
         {"\r\nx", 1, "\r\n"},
+        {"x\r\ny", 2, "x\r\n"},        // CR LF is one character after any start
+        {"ab\u0301", 1, "a"},          // a mark belongs to the character after the cut
+        {"ab\u0301", 2, "ab\u0301"},   // and stays with it when that one is taken
         {"\u00e9\u00e9", 1, "\u00e9"}, // more bytes than characters wanted
     };
     for (const auto& c : cases) {

@@ -21,12 +21,16 @@ std::string identityOf(const StoredUploadTask& task) {
 } // namespace
 
 PortableUploadState PortableUploadState::decode(const OrderedJSON& json, const std::string& path) {
-    const OrderedJSON::Object* object = json.objectValue();
+    return decode(OrderedJSON(json), path);
+}
+
+PortableUploadState PortableUploadState::decode(OrderedJSON&& json, const std::string& path) {
+    OrderedJSON::Object* object = json.objectValue();
     if (!object) {
         throw UploadStateError("Upload state must contain a JSON object", path);
     }
     const OrderedJSON* version = object->value("version");
-    const OrderedJSON* tasks = object->value("tasks");
+    OrderedJSON* tasks = object->value("tasks");
     const OrderedJSON* paused = object->value("paused");
     const OrderedJSON* knownHosts = object->value("knownHosts");
     if (!version || version->numberValue() != 1.0 || !tasks || !tasks->arrayValue() || !paused ||
@@ -36,8 +40,8 @@ PortableUploadState PortableUploadState::decode(const OrderedJSON& json, const s
 
     PortableUploadState state;
     state.tasks.reserve(tasks->arrayValue()->size());
-    for (const auto& value : *tasks->arrayValue()) {
-        auto task = StoredUploadTask::fromJSON(value);
+    for (auto& value : *tasks->arrayValue()) {
+        auto task = StoredUploadTask::fromJSON(std::move(value));
         if (!task) {
             throw UploadStateError("Upload state contains an invalid task", path);
         }
@@ -58,8 +62,8 @@ PortableUploadState PortableUploadState::decode(const OrderedJSON& json, const s
             }
         }
     }
-    if (const OrderedJSON* metadata = object->value("metadata"); metadata && metadata->objectValue()) {
-        state.metadata = *metadata->objectValue();
+    if (OrderedJSON* metadata = object->value("metadata"); metadata && metadata->objectValue()) {
+        state.metadata = std::move(*metadata->objectValue());
     }
     return state;
 }
@@ -70,6 +74,20 @@ OrderedJSON PortableUploadState::json() const {
     for (const auto& task : tasks) {
         taskValues.emplace_back(task.raw);
     }
+    return encodeWith(std::move(taskValues));
+}
+
+OrderedJSON PortableUploadState::intoJSON() && {
+    OrderedJSON::Array taskValues;
+    taskValues.reserve(tasks.size());
+    for (auto& task : tasks) {
+        taskValues.emplace_back(std::move(task.raw));
+    }
+    tasks.clear();
+    return encodeWith(std::move(taskValues));
+}
+
+OrderedJSON PortableUploadState::encodeWith(OrderedJSON::Array taskValues) const {
     OrderedJSON::Object hosts;
     for (const auto& known : knownHosts) {
         hosts.setValue(known.host, OrderedJSON(known.fingerprint));

@@ -32,8 +32,12 @@ struct PortableUploadState {
 
     // Decodes a parsed file; `path` only names the file in errors. Throws UploadStateError.
     static PortableUploadState decode(const OrderedJSON& json, const std::string& path);
+    // The same, taking the tasks' objects over instead of copying them.
+    static PortableUploadState decode(OrderedJSON&& json, const std::string& path);
     // The whole file as it is written.
     OrderedJSON json() const;
+    // The same, taking the tasks' objects over: the state is left without tasks.
+    OrderedJSON intoJSON() &&;
 
     std::optional<std::string> knownHost(std::string_view host) const;
     void setKnownHost(std::string_view host, std::string_view fingerprint);
@@ -45,6 +49,9 @@ struct PortableUploadState {
                const std::vector<KnownHost>& incomingHosts);
 
     bool operator==(const PortableUploadState& other) const { return json() == other.json(); }
+
+private:
+    OrderedJSON encodeWith(OrderedJSON::Array taskValues) const;
 };
 
 } // namespace korvane

@@ -18,29 +18,42 @@ bool holdsNumber(const OrderedJSON::Object& object, std::string_view key) {
 
 } // namespace
 
-std::optional<StoredUploadTask> StoredUploadTask::fromJSON(const OrderedJSON& value) {
-    const OrderedJSON::Object* object = value.objectValue();
-    if (!object) {
-        return std::nullopt;
-    }
+namespace {
+
+bool passesTaskRules(const OrderedJSON::Object& object) {
     for (const char* key : {"id", "batchId", "name", "accountId", "canonicalPath", "path", "addedAt"}) {
-        if (!holdsText(*object, key)) {
-            return std::nullopt;
+        if (!holdsText(object, key)) {
+            return false;
         }
     }
-    const auto status = object->string("status");
+    const auto status = object.string("status");
     if (!status || !fromRawValue<UploadItemStatus>(*status)) {
-        return std::nullopt;
+        return false;
     }
     for (const char* key : {"size", "progress", "transferredBytes", "mtimeMs"}) {
-        if (!holdsNumber(*object, key)) {
-            return std::nullopt;
+        if (!holdsNumber(object, key)) {
+            return false;
         }
     }
-    if (object->value("capturedAt") && !holdsText(*object, "capturedAt")) {
+    return !object.value("capturedAt") || holdsText(object, "capturedAt");
+}
+
+} // namespace
+
+std::optional<StoredUploadTask> StoredUploadTask::fromJSON(const OrderedJSON& value) {
+    const OrderedJSON::Object* object = value.objectValue();
+    if (!object || !passesTaskRules(*object)) {
         return std::nullopt;
     }
     return StoredUploadTask(*object);
+}
+
+std::optional<StoredUploadTask> StoredUploadTask::fromJSON(OrderedJSON&& value) {
+    OrderedJSON::Object* object = value.objectValue();
+    if (!object || !passesTaskRules(*object)) {
+        return std::nullopt;
+    }
+    return StoredUploadTask(std::move(*object));
 }
 
 StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId, std::string_view accountId,

@@ -19,6 +19,8 @@ struct StoredUploadTask {
 
     // A task from a value of the file: an object whose required keys hold the required types.
     static std::optional<StoredUploadTask> fromJSON(const OrderedJSON& value);
+    // The same, taking the object over instead of copying it.
+    static std::optional<StoredUploadTask> fromJSON(OrderedJSON&& value);
 
     // A new task, its keys in the order the command-line tool writes them.
     StoredUploadTask(std::string_view id, std::string_view batchId, std::string_view accountId,

@@ -185,18 +185,7 @@ Async<void> UploadLedger::load() {
 Async<std::optional<UploadLedgerEntry>> UploadLedger::findByFile(std::string scope, UploadLedgerFile file) {
     return isolated([self = shared_from_this(), scope = std::move(scope),
                      file = std::move(file)]() -> Async<std::optional<UploadLedgerEntry>> {
-        const auto place = self->contents_->index.byEntry(
-            UploadLedgerIndex::hashOf(uploadLedgerEntryKey(scope, file.canonicalPath)));
-        if (!place || !self->file_) {
-            co_return std::nullopt;
-        }
-        const auto line = UploadLedgerScan::lineAt(*self->file_, *place);
-        const UploadLedgerEntry* entry = entryOf(line);
-        if (!entry || entry->scope != scope || entry->path != file.canonicalPath ||
-            entry->size != file.size || entry->mtimeMs != file.mtimeMs) {
-            co_return std::nullopt;
-        }
-        co_return *entry;
+        co_return self->entryOfFile(scope, file);
     });
 }
 
@@ -204,31 +193,81 @@ Async<std::optional<UploadLedgerEntry>> UploadLedger::findByIdentity(std::string
                                                                      std::string capturedAt) {
     return isolated([self = shared_from_this(), scope = std::move(scope), name = std::move(name),
                      capturedAt = std::move(capturedAt)]() -> Async<std::optional<UploadLedgerEntry>> {
-        const auto& index = self->contents_->index;
-        const auto places =
-            index.byIdentity(UploadLedgerIndex::hashOf(uploadLedgerIdentityKey(scope, name, capturedAt)));
-        if (places.empty() || !self->file_) {
-            co_return std::nullopt;
-        }
-        std::optional<UploadLedgerEntry> first;
-        for (const auto& place : places) {
-            auto line = UploadLedgerScan::lineAt(*self->file_, place);
-            const UploadLedgerEntry* entry = entryOf(line);
-            // Another key sharing a hash with this one is no answer.
-            if (!entry || entry->scope != scope || entry->name != name || entry->capturedAt != capturedAt ||
-                index.byEntry(UploadLedgerIndex::hashOf(uploadLedgerEntryKey(entry->scope, entry->path))) !=
-                    place) {
-                continue;
-            }
-            if (entry->ack == UploadAcknowledgement::server) {
-                co_return *entry;
-            }
-            if (!first) {
-                first = *entry;
-            }
-        }
-        co_return first;
+        co_return self->entryOfIdentity(scope, name, capturedAt);
     });
+}
+
+Async<std::vector<std::optional<UploadLedgerEntry>>>
+UploadLedger::findByFiles(std::string scope, std::vector<UploadLedgerFile> files) {
+    return isolated([self = shared_from_this(), scope = std::move(scope),
+                     files = std::move(files)]() -> Async<std::vector<std::optional<UploadLedgerEntry>>> {
+        std::vector<std::optional<UploadLedgerEntry>> found;
+        found.reserve(files.size());
+        for (const auto& file : files) {
+            found.push_back(self->entryOfFile(scope, file));
+        }
+        co_return found;
+    });
+}
+
+Async<std::vector<std::optional<UploadLedgerEntry>>>
+UploadLedger::findByIdentities(std::string scope,
+                               std::vector<std::pair<std::string, std::string>> identities) {
+    return isolated(
+        [self = shared_from_this(), scope = std::move(scope),
+         identities = std::move(identities)]() -> Async<std::vector<std::optional<UploadLedgerEntry>>> {
+            std::vector<std::optional<UploadLedgerEntry>> found;
+            found.reserve(identities.size());
+            for (const auto& [name, capturedAt] : identities) {
+                found.push_back(self->entryOfIdentity(scope, name, capturedAt));
+            }
+            co_return found;
+        });
+}
+
+std::optional<UploadLedgerEntry> UploadLedger::entryOfFile(const std::string& scope,
+                                                           const UploadLedgerFile& file) const {
+    const auto place =
+        contents_->index.byEntry(UploadLedgerIndex::hashOf(uploadLedgerEntryKey(scope, file.canonicalPath)));
+    if (!place || !file_) {
+        return std::nullopt;
+    }
+    const auto line = UploadLedgerScan::lineAt(*file_, *place);
+    const UploadLedgerEntry* entry = entryOf(line);
+    if (!entry || entry->scope != scope || entry->path != file.canonicalPath || entry->size != file.size ||
+        entry->mtimeMs != file.mtimeMs) {
+        return std::nullopt;
+    }
+    return *entry;
+}
+
+std::optional<UploadLedgerEntry> UploadLedger::entryOfIdentity(const std::string& scope,
+                                                               const std::string& name,
+                                                               const std::string& capturedAt) const {
+    const auto& index = contents_->index;
+    const auto places =
+        index.byIdentity(UploadLedgerIndex::hashOf(uploadLedgerIdentityKey(scope, name, capturedAt)));
+    if (places.empty() || !file_) {
+        return std::nullopt;
+    }
+    std::optional<UploadLedgerEntry> first;
+    for (const auto& place : places) {
+        auto line = UploadLedgerScan::lineAt(*file_, place);
+        const UploadLedgerEntry* entry = entryOf(line);
+        // Another key sharing a hash with this one is no answer.
+        if (!entry || entry->scope != scope || entry->name != name || entry->capturedAt != capturedAt ||
+            index.byEntry(UploadLedgerIndex::hashOf(uploadLedgerEntryKey(entry->scope, entry->path))) !=
+                place) {
+            continue;
+        }
+        if (entry->ack == UploadAcknowledgement::server) {
+            return *entry;
+        }
+        if (!first) {
+            first = *entry;
+        }
+    }
+    return first;
 }
 
 Async<void> UploadLedger::record(std::vector<UploadLedgerRecord> records) {

@@ -103,6 +103,13 @@ public:
     // confirmed before one only transferred.
     Async<std::optional<UploadLedgerEntry>> findByIdentity(std::string scope, std::string name,
                                                            std::string capturedAt);
+    // The same lookups for many files at once, answered in their order: a review of a large
+    // folder asks about every file, and a turn on the ledger's strand each cost more than the
+    // lookups themselves. An identity is a name and a capture time.
+    Async<std::vector<std::optional<UploadLedgerEntry>>> findByFiles(std::string scope,
+                                                                     std::vector<UploadLedgerFile> files);
+    Async<std::vector<std::optional<UploadLedgerEntry>>>
+    findByIdentities(std::string scope, std::vector<std::pair<std::string, std::string>> identities);
 
     // Each writes its batch as one append under the file lock, or nothing at all when any change
     // is invalid (UploadLedgerInvalidInput), then reads the file back. Throws UploadLedgerError.
@@ -128,6 +135,10 @@ private:
     Async<void> compactBody();
     Async<void> clearBody(const std::optional<std::string>& scope);
 
+    std::optional<UploadLedgerEntry> entryOfFile(const std::string& scope,
+                                                 const UploadLedgerFile& file) const;
+    std::optional<UploadLedgerEntry> entryOfIdentity(const std::string& scope, const std::string& name,
+                                                     const std::string& capturedAt) const;
     void reset();
     void warnOfInvalidLines();
     std::string encode(const UploadLedgerChange& change, const std::string& at) const;

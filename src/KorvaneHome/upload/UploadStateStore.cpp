@@ -24,24 +24,30 @@ PortableUploadState readUnlocked(const std::string& path) {
             return {};
         }
         json = OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));
+        bytes.reset();
     } catch (const std::exception&) {
         throw UploadStateError("Unable to read upload state at " + path, path);
     }
-    return PortableUploadState::decode(json, path);
+    return PortableUploadState::decode(std::move(json), path);
 }
 
-// The state as it will read back: a change that leaves an invalid task fails here, before the
-// file is touched.
-PortableUploadState checked(const PortableUploadState& state, const std::string& path) {
-    return PortableUploadState::decode(state.json(), path);
-}
-
-void writeUnlocked(const PortableUploadState& state, const std::string& path) {
+void writeText(const std::string& text, const std::string& path) {
     try {
-        AtomicFile::write(OrderedJSON::fileData(state.json()), path);
+        AtomicFile::write(text, path);
     } catch (const std::exception&) {
         throw UploadStateError("Unable to write upload state at " + path, path);
     }
+}
+
+// Checks the state as it will read back and writes it, taking it over: a large queue is held once,
+// as its tasks, its encoding or the state read back from that in turn, beside the file's text.
+// The decoded encoding writes the very text the encoding does.
+PortableUploadState checkAndWrite(PortableUploadState&& state, const std::string& path) {
+    OrderedJSON json = std::move(state).intoJSON();
+    const std::string text = OrderedJSON::fileData(json);
+    PortableUploadState written = PortableUploadState::decode(std::move(json), path);
+    writeText(text, path);
+    return written;
 }
 
 void makeFolder(const std::string& path) {
@@ -58,11 +64,7 @@ Async<PortableUploadState> updateTask(UploadStateStore store,
     PortableUploadState state = co_await WorkerPool::shared().run(std::move(read));
     // The body is the caller's: it runs where the caller runs, not on a worker.
     body(state);
-    auto write = [path = store.path(), &state] {
-        PortableUploadState written = checked(state, path);
-        writeUnlocked(written, path);
-        return written;
-    };
+    auto write = [path = store.path(), &state] { return checkAndWrite(std::move(state), path); };
     co_return co_await WorkerPool::shared().run(std::move(write));
 }
 
@@ -74,9 +76,7 @@ Async<PortableUploadState> importTask(UploadStateStore store, std::string source
         PortableUploadState state = readUnlocked(store.path());
         state.merge(source, tasks, currentBatchId, paused, knownHosts);
         // Written back even when nothing changed, as the other program does.
-        PortableUploadState written = checked(state, store.path());
-        writeUnlocked(written, store.path());
-        return written;
+        return checkAndWrite(std::move(state), store.path());
     };
     co_return co_await WorkerPool::shared().run(std::move(work));
 }

@@ -201,6 +201,8 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
                 mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
             }
         }
+        // The mirror holds the half's state; this copy of a large batch is not wanted any more.
+        photoState.reset();
         co_await halfStates(knownIds);
     }
     mergedState();

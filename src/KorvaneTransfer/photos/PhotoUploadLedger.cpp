@@ -95,14 +95,24 @@ Async<std::pair<int, std::set<std::string>>> PhotoUploadManager::ledgerLookup(st
                                                                               std::string scope) {
     int count = 0;
     std::set<std::string> filled;
-    auto ledger = dependencies_.ledger->store;
+    std::vector<std::string> asked;
+    std::vector<UploadLedgerFile> files;
     for (const auto& id : ids) {
         auto* found = task(id);
         if (!found || found->status() != ready)
             continue;
-        const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
-        const auto entry = co_await ledger->findByFile(scope, file);
-        found = task(id); // the queue may have changed while the ledger answered
+        asked.push_back(id);
+        files.push_back(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
+    }
+    if (asked.empty())
+        co_return std::pair{count, filled};
+    // One question for the whole batch: a turn on the ledger per file made a large review wait
+    // on the ledger more than on anything else.
+    const auto entries = co_await dependencies_.ledger->store->findByFiles(scope, std::move(files));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto& id = asked[i];
+        const auto& entry = entries[i];
+        auto* found = task(id); // the queue may have changed while the ledger answered
         if (!entry || !found || found->status() != ready)
             continue;
         if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt)) {
@@ -119,13 +129,21 @@ Async<std::pair<int, std::set<std::string>>> PhotoUploadManager::ledgerLookup(st
 Async<std::vector<UploadLedgerChange>> PhotoUploadManager::ledgerMatch(std::vector<std::string> ids,
                                                                        std::string scope) {
     std::vector<UploadLedgerChange> records;
-    auto ledger = dependencies_.ledger->store;
+    std::vector<std::string> asked;
+    std::vector<std::pair<std::string, std::string>> identities;
     for (const auto& id : ids) {
         auto* found = task(id);
         if (!found || found->status() != ready || !hasText(found->capturedAt()))
             continue;
-        const auto entry = co_await ledger->findByIdentity(scope, found->name(), *found->capturedAt());
-        found = task(id);
+        asked.push_back(id);
+        identities.emplace_back(found->name(), *found->capturedAt());
+    }
+    if (asked.empty())
+        co_return records;
+    const auto entries = co_await dependencies_.ledger->store->findByIdentities(scope, std::move(identities));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto& entry = entries[i];
+        auto* found = task(asked[i]);
         if (!entry || !found || found->status() != ready)
             continue;
         if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt))

@@ -159,7 +159,12 @@ UploadQueueState PhotoUploadManager::snapshot() const {
 void PhotoUploadManager::publishSnapshot() {
     if (listeners_.empty())
         return;
-    const auto state = snapshot();
+    publishSnapshot(snapshot());
+}
+
+void PhotoUploadManager::publishSnapshot(const UploadQueueState& state) {
+    if (listeners_.empty())
+        return;
     // A listener may unsubscribe while it is told; tell the ones registered now.
     auto listeners = listeners_;
     for (auto& [id, listener] : listeners)
@@ -574,8 +579,9 @@ bool PhotoUploadManager::hasOpenTasks(const std::string& accountId) const {
     });
 }
 
-std::vector<StoredUploadTask> PhotoUploadManager::accountTasks() const {
-    std::vector<StoredUploadTask> out;
+std::vector<std::reference_wrapper<const StoredUploadTask>> PhotoUploadManager::accountTasks() const {
+    // Not copies: a large batch is walked several times in each review.
+    std::vector<std::reference_wrapper<const StoredUploadTask>> out;
     for (const auto& task : tasks_)
         if (isBatchTask(task))
             out.push_back(task);

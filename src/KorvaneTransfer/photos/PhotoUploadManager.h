@@ -112,6 +112,8 @@ private:
     // Lifecycle.
     UploadQueueState snapshot() const;
     void publishSnapshot();
+    // Tells the listeners this snapshot, taken just now.
+    void publishSnapshot(const UploadQueueState& state);
     Async<UploadQueueState> restoreBody();
     Async<int> reconcileWithLedger(std::string accountId);
     Async<UploadQueueState> restoreAndResume();
@@ -126,9 +128,10 @@ private:
 
     // Review.
     Async<UploadQueueState> enqueue(std::vector<std::string> paths);
-    Async<std::vector<StoredUploadTask>> tasksForPath(const std::string& path, const std::string& batchId,
-                                                      const std::string& accountId,
-                                                      std::function<void()> tick);
+    Async<std::vector<StoredUploadTask>> tasksForPaths(const std::vector<std::string>& paths,
+                                                       const std::string& batchId,
+                                                       const std::string& accountId,
+                                                       std::function<void()> tick);
     Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
     void skipQueuedDuplicates();
     struct PreflightOutcome {
@@ -179,7 +182,9 @@ private:
     Async<void> releaseResources();
     Async<UploadAccount> requireAccountToManage();
     bool hasOpenTasks(const std::string& accountId) const;
-    std::vector<StoredUploadTask> accountTasks() const;
+    // The current batch's tasks of the current account, in queue order, where they lie in the
+    // queue: valid until the queue next changes.
+    std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;
     StoredUploadTask* task(const std::string& id);
     std::map<std::string, std::size_t> taskIndexById() const;
     bool isBatchTask(const StoredUploadTask& task) const;
@@ -214,7 +219,7 @@ private:
     std::vector<StoredUploadTask> tasks_;
     // Where each id was in tasks_ when last looked at; task() checks and renews it.
     std::unordered_map<std::string, std::size_t> positions_;
-    std::set<std::string> knownIDs_;
+    std::set<std::string, std::less<>> knownIDs_;
     std::map<std::string, Task<void>> running_;
     std::map<std::string, int> attempts_;
     std::map<std::string, UploadQueueListener> listeners_;

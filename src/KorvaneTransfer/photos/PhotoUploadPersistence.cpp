@@ -1,5 +1,6 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
 #include "Concurrency/ActorWakeUp.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
@@ -7,6 +8,9 @@
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
+#include <malloc.h>
+#include <string_view>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -20,7 +24,7 @@ void PhotoUploadManager::finishBatch() {
         phase_ = UploadPhase::idle;
         return;
     }
-    for (const auto& task : batch) {
+    for (const StoredUploadTask& task : batch) {
         const auto status = task.status();
         if (status == ready || status == queued || status == uploading)
             return;
@@ -36,7 +40,7 @@ void PhotoUploadManager::finishBatch() {
     phase_ = UploadPhase::completed;
     paused_ = false;
     int attention = 0, succeeded = 0, unconfirmed = 0, confirmed = 0, skippedCount = 0;
-    for (const auto& task : batch) {
+    for (const StoredUploadTask& task : batch) {
         switch (task.status()) {
         case failed:
         case interrupted:
@@ -167,6 +171,9 @@ void PhotoUploadManager::validateLocalFile(const std::string& id) {
 
 namespace {
 
+// A queue whose saves leave enough freed memory behind to be worth returning to the system.
+constexpr std::size_t largeQueue = 10'000;
+
 bool lockHeld(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -209,30 +216,42 @@ Task<void> PhotoUploadManager::persist() {
     auto save = persistChain_.enqueue([self = shared_from_this()]() -> Async<void> {
         // On the manager's strand, as every piece of the chain: the queue as it is now.
         self->queuedSave_.reset();
-        auto tasks = self->tasks_;
-        const bool paused = self->paused_;
-        auto knownHosts = self->knownHosts_;
-        auto batchId = self->currentBatchId_;
-        auto mine = self->knownIDs_;
-        for (const auto& task : tasks)
-            mine.insert(task.id());
         std::exception_ptr failure;
         try {
-            co_await self->store_.update([&](PortableUploadState& state) {
-                std::vector<StoredUploadTask> merged = tasks;
-                for (auto& stored : state.tasks)
-                    if (!mine.contains(stored.id()))
-                        merged.push_back(std::move(stored));
-                state.tasks = std::move(merged);
-                state.paused = paused;
-                state.knownHosts = knownHosts;
-                state.currentBatchId = batchId;
+            // The body runs on the strand, under the file's lock: it takes the queue as it is then
+            // and copies it once, into the state to write. A copy taken before the lock and another
+            // one for the merge held a large queue three times over.
+            co_await self->store_.update([&self](PortableUploadState& state) {
+                std::unordered_set<std::string_view> current;
+                current.reserve(self->tasks_.size());
+                for (const auto& task : self->tasks_)
+                    current.insert(task.textView("id"));
+                std::vector<StoredUploadTask> kept;
+                for (auto& stored : state.tasks) {
+                    const auto id = stored.textView("id");
+                    if (!self->knownIDs_.contains(id) && !current.contains(id))
+                        kept.push_back(std::move(stored));
+                }
+                // What was read goes before the queue is copied, so the two are not held at once.
+                state.tasks = std::vector<StoredUploadTask>();
+                state.tasks.reserve(self->tasks_.size() + kept.size());
+                state.tasks = self->tasks_;
+                std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
+                state.paused = self->paused_;
+                state.knownHosts = self->knownHosts_;
+                state.currentBatchId = self->currentBatchId_;
             });
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure)
+        if (!failure) {
+            // The copies a save of a large queue made, and those the review or batch before it
+            // made, are freed by now, but the allocator keeps their pages: a review of 100,000
+            // photos left the process hundreds of megabytes above what it holds. Hand them back.
+            if (self->tasks_.size() >= largeQueue)
+                co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
             co_return;
+        }
         self->logger_->warn(
             "could not save the upload queue",
             {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});

@@ -50,6 +50,23 @@ std::vector<ScanEntry> entriesOf(const std::string& path) {
     return entries;
 }
 
+// Classifies entries[begin, end) into `made`, one after another on a worker.
+Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
+                           std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
+                           std::function<void()> tick) {
+    made = co_await WorkerPool::shared().run([&] {
+        std::vector<StoredUploadTask> out;
+        out.reserve(end - begin);
+        ResolvedFolders folders;
+        for (std::size_t i = begin; i < end; ++i) {
+            out.push_back(scannedTask(entries[i], batchId, accountId, folders));
+            if (tick)
+                tick();
+        }
+        return out;
+    });
+}
+
 } // namespace
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
@@ -58,30 +75,46 @@ Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> pat
     });
 }
 
-Async<std::vector<StoredUploadTask>> PhotoUploadManager::tasksForPath(const std::string& given,
-                                                                      const std::string& batchId,
-                                                                      const std::string& accountId,
-                                                                      std::function<void()> tick) {
-    const std::string path = standardizePath(given, currentDirectory());
-    if (hasHiddenComponent(path))
-        co_return std::vector<StoredUploadTask>{};
-    auto entries = co_await WorkerPool::shared().run([path] { return entriesOf(path); });
-    std::vector<std::optional<StoredUploadTask>> made(entries.size());
-    // At most scanConcurrency entries are examined at once; each result goes to its entry's place.
-    const std::size_t width = std::size_t(options_.scanConcurrency);
-    for (std::size_t begin = 0; begin < entries.size(); begin += width) {
+Async<std::vector<StoredUploadTask>> PhotoUploadManager::tasksForPaths(const std::vector<std::string>& given,
+                                                                       const std::string& batchId,
+                                                                       const std::string& accountId,
+                                                                       std::function<void()> tick) {
+    // The paths are listed in one go on a worker: a hop per path made a folder handed over as its
+    // files pay a round trip to the pool for every one of them.
+    auto entries = co_await WorkerPool::shared().run([&given, base = currentDirectory()] {
+        std::vector<ScanEntry> entries;
+        for (const auto& each : given) {
+            const std::string path = standardizePath(each, base);
+            if (hasHiddenComponent(path))
+                continue;
+            auto found = entriesOf(path);
+            if (entries.empty())
+                entries = std::move(found);
+            else
+                std::move(found.begin(), found.end(), std::back_inserter(entries));
+        }
+        return entries;
+    });
+    // At most scanConcurrency entries are examined at once: as many runs on the pool, each over
+    // its own stretch of the entries, so the tasks come out in the order of the entries.
+    const std::size_t width = std::min<std::size_t>(std::size_t(options_.scanConcurrency), entries.size());
+    std::vector<std::vector<StoredUploadTask>> stretches(width);
+    if (width > 0) {
+        const std::size_t length = (entries.size() + width - 1) / width;
         TaskGroup<void> group;
-        const std::size_t end = std::min(entries.size(), begin + width);
-        for (std::size_t i = begin; i < end; ++i) {
-            group.spawn([&made, &entries, i, batchId, accountId, tick]() -> Async<void> {
-                made[i] = co_await makeScannedTask(entries[i], batchId, accountId, tick);
+        for (std::size_t part = 0; part < width; ++part) {
+            const std::size_t begin = std::min(entries.size(), part * length);
+            const std::size_t end = std::min(entries.size(), begin + length);
+            group.spawn([&entries, &stretches, part, begin, end, &batchId, &accountId, &tick] {
+                return examineStretch(entries, stretches[part], begin, end, batchId, accountId, tick);
             });
         }
         co_await group.waitAll();
     }
     std::vector<StoredUploadTask> tasks;
-    for (auto& task : made)
-        tasks.push_back(std::move(*task));
+    tasks.reserve(entries.size());
+    for (auto& stretch : stretches)
+        std::move(stretch.begin(), stretch.end(), std::back_inserter(tasks));
     co_return tasks;
 }
 
@@ -107,12 +140,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     const std::string batchId = *currentBatchId_;
     auto counter = std::make_shared<ScanCounter>();
     auto tick = scanTick(counter, reviewReporter_);
-    std::vector<StoredUploadTask> added;
-    for (const auto& path : paths) {
-        auto made = co_await tasksForPath(path, batchId, account.id, tick);
-        for (auto& task : made)
-            added.push_back(std::move(task));
-    }
+    auto added = co_await tasksForPaths(paths, batchId, account.id, tick);
 
     std::set<std::string> queuedPaths;
     for (const auto& task : tasks_)
@@ -159,7 +187,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
 
     if (dependencies_.preflight) {
         std::vector<std::string> readyIds;
-        for (const auto& task : accountTasks())
+        for (const StoredUploadTask& task : accountTasks())
             if (task.status() == ready)
                 readyIds.push_back(task.id());
         std::exception_ptr failure;
@@ -196,10 +224,11 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     if (phase_ != UploadPhase::running && phase_ != UploadPhase::pausing)
         phase_ = UploadPhase::review;
     reviewing_ = false;
-    publishSnapshot();
+    // One snapshot for the listeners and the caller: a large batch's is worth building once.
+    auto state = snapshot();
+    publishSnapshot(state);
     schedulePersist();
     reviewReporter_->report(std::nullopt);
-    auto state = snapshot();
     logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"inputCount", paths.size()},
@@ -329,7 +358,7 @@ Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(U
         }
     }
     std::int64_t needed = 0;
-    for (const auto& task : accountTasks())
+    for (const StoredUploadTask& task : accountTasks())
         if (spaceNeedingStatuses().contains(task.status()))
             needed += std::int64_t(task.size());
     const std::int64_t available =

@@ -52,10 +52,39 @@ struct Examined {
     std::string canonicalPath;
 };
 
+// The status and the real path of the file, reading the status once: most files are no link,
+// and a file that is none resolves through its folder. A link is followed and resolved whole.
+Examined examine(const std::string& path, ResolvedFolders& folders) {
+    auto status = POSIX::fileStatus(path, false);
+    if (status.isSymbolicLink)
+        return Examined{POSIX::fileStatus(path, true), POSIX::realPath(path)};
+    const auto slash = path.rfind('/');
+    if (status.isRegularFile && slash != std::string::npos && slash + 1 < path.size()) {
+        const std::string_view folder =
+            slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+        return Examined{status, folders.realPathOf(path, folder, std::string_view(path).substr(slash + 1))};
+    }
+    return Examined{status, POSIX::realPath(path)};
+}
+
 } // namespace
 
-Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, std::string accountId,
-                                        std::function<void()> tick) {
+std::string ResolvedFolders::realPathOf(const std::string& path, std::string_view folder,
+                                        std::string_view name) {
+    if (name == "." || name == "..")
+        return POSIX::realPath(path);
+    auto found = resolved_.find(folder);
+    if (found == resolved_.end())
+        found = resolved_.emplace(std::string(folder), POSIX::realPath(std::string(folder))).first;
+    std::string real = found->second;
+    if (!real.ends_with('/'))
+        real.push_back('/');
+    real += name;
+    return real;
+}
+
+StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
+                             ResolvedFolders& folders) {
     const std::string now = ISO8601Timestamp::string(std::chrono::system_clock::now());
     const std::string id = Crypto::randomUUID();
     const std::string baseName = pathBaseName(entry.path);
@@ -64,32 +93,31 @@ Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, st
                                 baseName.empty() ? entry.path : baseName, 0, UploadItemStatus::skipped,
                                 problem, now, now);
     };
-
-    std::optional<StoredUploadTask> task;
-    if (entry.problem) {
-        task = skipped(*entry.problem);
-    } else if (auto extension = extensionOf(baseName); !extension || !isSupportedPhotoExtension(*extension)) {
-        task = skipped("Unsupported file format");
-    } else {
-        std::optional<Examined> examined;
-        try {
-            examined = co_await WorkerPool::shared().run([path = entry.path] {
-                return Examined{POSIX::fileStatus(path, true), POSIX::realPath(path)};
-            });
-        } catch (...) {
-        }
-        if (!examined) {
-            task = skipped("The file could not be read");
-        } else {
-            task = StoredUploadTask(id, batchId, accountId, entry.path, examined->canonicalPath,
-                                    examined->status.modifiedMilliseconds, baseName,
-                                    double(examined->status.size), UploadItemStatus::ready, std::nullopt, now,
-                                    std::nullopt);
-        }
+    if (entry.problem)
+        return skipped(*entry.problem);
+    if (auto extension = extensionOf(baseName); !extension || !isSupportedPhotoExtension(*extension))
+        return skipped("Unsupported file format");
+    std::optional<Examined> examined;
+    try {
+        examined = examine(entry.path, folders);
+    } catch (...) {
     }
+    if (!examined)
+        return skipped("The file could not be read");
+    return StoredUploadTask(id, batchId, accountId, entry.path, examined->canonicalPath,
+                            examined->status.modifiedMilliseconds, baseName, double(examined->status.size),
+                            UploadItemStatus::ready, std::nullopt, now, std::nullopt);
+}
+
+Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, std::string accountId,
+                                        std::function<void()> tick) {
+    auto task = co_await WorkerPool::shared().run([&entry, &batchId, &accountId] {
+        ResolvedFolders folders;
+        return scannedTask(entry, batchId, accountId, folders);
+    });
     if (tick)
         tick();
-    co_return std::move(*task);
+    co_return task;
 }
 
 } // namespace korvane

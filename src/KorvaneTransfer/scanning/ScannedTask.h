@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/scanning/ScanEntry.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,5 +38,22 @@ std::function<void()> scanTick(std::shared_ptr<ScanCounter> counter,
 // fails.
 Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, std::string accountId,
                                         std::function<void()> tick);
+
+// The real paths of the folders one run of classifications has resolved. A folder of many files
+// is resolved once instead of once per file: a file that is not a link resolves to its folder's
+// real path and its own name. Used by one thread at a time.
+class ResolvedFolders {
+public:
+    // The real path of the regular file (not a link) at `path`, which lies in `folder`.
+    std::string realPathOf(const std::string& path, std::string_view folder, std::string_view name);
+
+private:
+    std::map<std::string, std::string, std::less<>> resolved_;
+};
+
+// What makeScannedTask makes, made here and now, without the tick: blocks while it reads the
+// file's status. For callers that classify many entries on a worker of their own.
+StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
+                             ResolvedFolders& folders);
 
 } // namespace korvane

@@ -1,0 +1,212 @@
+// The review of one very large folder, in this process, through the upload engine the
+// application drives: the transfer hub's add over the real photo half (the photo queue's file and
+// the ledger in a home of the bench's own, capture times read from each photo's EXIF by the
+// application's own reader) and a video half that is never handed anything. From the add until
+// the batch is reviewed and every file is an item, with the process's peak resident size over the
+// review and the size of the photo queue's file once it is saved. The service's answer is a
+// stand-in that holds none of the photos and has room for all of them. Beside it, what the same
+// walk costs without the review: `find DIR -type f | wc -l` and a walk of this bench's own that
+// reads the status of every file.
+//
+// The photos are hard links to a few small JPEGs with a capture time, so the folder costs a few
+// files' blocks however many names it holds, and every name still reads as a photo of its own.
+//
+// Arguments: [files]; 100000 by default.
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "KorvaneHome/upload/UploadLedger.h"
+#include "KorvaneHome/upload/UploadStateStore.h"
+#include "KorvaneMacApp/Uploads/ImageIOIdentityExtractor.h"
+#include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
+#include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
+#include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/hub/UploadHub.h"
+#include "KorvaneTransfer/hub/UploadPreferencesSource.h"
+#include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "testing/ChildProcess.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/transfer/FakeTransferHalves.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+double secondsSince(Steady::time_point from) {
+    return std::chrono::duration<double>(Steady::now() - from).count();
+}
+
+// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
+double statusMB(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
+    return 0;
+}
+
+// Starts the peak resident size afresh, so that it tells what the review itself needed.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::size_t statted = 0;
+int statOne(const char* path, const struct stat*, int type, struct FTW*) {
+    struct stat status;
+    if (type == FTW_F && ::lstat(path, &status) == 0)
+        ++statted;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    korvane::testing::TemporaryDirectory folder;
+    const std::string media = folder.path() + "/Pictures/Large";
+    fs::create_directories(media);
+    // A file takes at most 65,000 links on ext4: one original for every 50,000 names.
+    std::vector<std::string> originals;
+    for (int i = 0; i < files; ++i) {
+        if (i % 50000 == 0)
+            originals.push_back(korvane::testing::makeNoiseJPEG(
+                folder.path(), "original-" + std::to_string(originals.size()) + ".jpg", 16,
+                "2024:05:01 10:00:00"));
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%06d.jpg", i);
+        if (::link(originals.back().c_str(), (media + name).c_str()) != 0)
+            fail("could not link " + media + name);
+    }
+
+    // The references: the same folder walked without a review.
+    auto at = Steady::now();
+    const auto found = korvane::testing::runCommand({"sh", "-c", "find '" + media + "' -type f | wc -l"});
+    const double findSeconds = secondsSince(at);
+    at = Steady::now();
+    ::nftw(media.c_str(), statOne, 64, FTW_PHYS);
+    const double walkSeconds = secondsSince(at);
+
+    const std::string home = folder.path() + "/home/.korvane";
+    fs::create_directories(home);
+    const std::string statePath = home + "/upload-state.json";
+
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    auto& clock = ContinuousClock::shared();
+    auto logger =
+        std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{},
+                                        std::make_shared<MemoryLogDestination>());
+    auto ledger = std::make_shared<UploadLedger>(home + "/upload-ledger.jsonl", *logger);
+    auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(folder.path() + "/upload-unconfirmed.json",
+                                                                250ms, nullptr, clock, loop);
+    unconfirmed->load();
+    const UploadAccount account{"42", "ada"};
+    PhotoUploadDependencies dependencies(
+        [account]() -> Async<std::optional<UploadAccount>> { co_return account; },
+        []() -> Async<UploadCredential> { co_return UploadCredential{}; },
+        [](UploadAccount signedIn, std::vector<UploadPreflightCandidate> candidates,
+           PhotoUploadDependencies::Progress progress) -> Async<UploadPreflightResult> {
+            if (progress)
+                progress(int(candidates.size()), int(candidates.size()));
+            UploadPreflightResult answer;
+            answer.accountId = signedIn.id;
+            answer.storageQuotaBytes = std::int64_t(1) << 50;
+            co_return answer;
+        },
+        std::make_shared<ImageIOIdentityExtractor>(), sftpTransportFactory(), clockSleep(clock), nullptr,
+        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed);
+    auto photos = PhotoUploadManager::make(UploadStateStore(statePath), std::move(dependencies),
+                                           PhotoUploadManager::Options::make(4, 4, std::nullopt, 16), logger,
+                                           PhotoUploadManager::Environment{.clock = &clock});
+    auto videos = std::make_shared<korvane::testing::FakeVideoHalf>();
+
+    TransferHubOptions options;
+    options.preferences = std::make_shared<InMemoryUploadPreferences>(UploadPreferences(4, false, false));
+    options.labels = std::make_shared<UploadLabelsStore>(
+        folder.path() + "/upload-labels.json", 250ms, [](std::exception_ptr) {}, clock, loop);
+    options.labels->load();
+    options.account = [] {
+        return std::optional<TransferHubAccount>(TransferHubAccount{"42", std::nullopt});
+    };
+    options.clock = &clock;
+    auto hub = UploadHub::make(photos, videos, options, loop);
+    // The hub's stream, read as the uploads page reads it: the merged state of every change.
+    std::size_t items = 0;
+    bool reviewing = true;
+    // When each stage of the review was first reported, and the review's end: where the time goes.
+    std::vector<std::pair<std::string, Steady::time_point>> stages;
+    auto channel = loop.run(hub->events());
+    auto reader = spawn(loop, [&, channel]() -> Async<void> {
+        while (auto event = co_await channel.next()) {
+            if (event->kind == TransferEvent::Kind::changed) {
+                items = event->state.items.size();
+                reviewing = event->state.reviewing;
+            } else if (event->kind == TransferEvent::Kind::reviewProgress && event->review) {
+                static const char* const names[] = {"scanning", "metadata", "preflight"};
+                const std::string name = names[static_cast<int>(event->review->stage)];
+                if (stages.empty() || stages.back().first != name)
+                    stages.emplace_back(name, Steady::now());
+            }
+        }
+    });
+    loop.run(photos->restore(), 20s);
+    loop.runUntil([] { return false; }, 300ms);
+
+    const double idleMB = statusMB("VmRSS");
+    resetPeak();
+    at = Steady::now();
+    loop.run(hub->enqueue({media}), 600s);
+    const double addSeconds = secondsSince(at);
+    const bool reviewed = loop.runUntil([&] { return !reviewing && items >= std::size_t(files); }, 600s);
+    const double reviewSeconds = secondsSince(at);
+    const double peakMB = statusMB("VmHWM");
+    if (!reviewed)
+        fail("the review did not end with an item per file: " + std::to_string(items));
+
+    // The queue's file once the debounced save of the review's end has been written.
+    loop.runUntil([] { return false; }, 3s);
+    const double afterMB = statusMB("VmRSS");
+    std::error_code error;
+    const double stateMB = double(fs::file_size(statePath, error)) / 1e6;
+
+    std::printf("review of a folder of %d photos\n", files);
+    std::printf("  find DIR -type f | wc -l     %8.3f s   (%s files)\n", findSeconds,
+                found.output.substr(0, found.output.find('\n')).c_str());
+    std::printf("  nftw + lstat of every file   %8.3f s   (%zu files)\n", walkSeconds, statted);
+    std::printf("  review (add until reviewed)  %8.3f s   %.1f x the stat walk\n", reviewSeconds,
+                reviewSeconds / walkSeconds);
+    std::printf("    the add returned at %.3f s\n", addSeconds);
+    for (std::size_t i = 0; i < stages.size(); ++i)
+        std::printf("    %-10s from %6.3f s\n", stages[i].first.c_str(),
+                    std::chrono::duration<double>(stages[i].second - at).count());
+    std::printf("  resident size: idle %.0f MB, peak during the review %.0f MB, after it %.0f MB\n", idleMB,
+                peakMB, afterMB);
+    std::printf("  upload-state.json %.1f MB (%.0f bytes a task)\n", stateMB, stateMB * 1e6 / files);
+    std::printf("  goal: review within 3 x the stat walk, peak resident size under 300 MB\n");
+    std::fflush(stdout);
+    // The stack's debounced stores may still be asleep on the continuous clock; nothing of the
+    // run needs tearing down in order.
+    std::_Exit(0);
+}
