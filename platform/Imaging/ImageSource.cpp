@@ -1,6 +1,7 @@
 #include "Imaging/ImageSource.h"
 
 #include "Imaging/internal/Vips.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,10 +130,7 @@ std::string lowerExtension(const std::string& path) {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return Text::asciiLowercased(std::string_view(path).substr(dot + 1));
 }
 
 std::uint32_t tiffWord(const unsigned char* p, bool little, int bytes) {
