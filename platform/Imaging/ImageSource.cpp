@@ -1,5 +1,6 @@
 #include "Imaging/ImageSource.h"
 
+#include "Imaging/internal/Exiv2.h"
 #include "Imaging/internal/Vips.h"
 #include "Text/ASCIICase.h"
 
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exiv2/bmffimage.hpp>
 #include <exiv2/exiv2.hpp>
 #include <libraw/libraw.h>
 #include <map>
@@ -69,10 +69,7 @@ void startLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         vips::start();
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-        // Without it the library skips the ISO media files: HEIC, AVIF and CR3.
-        Exiv2::enableBMFF(true);
+        exiv2::start();
     });
 }
 
