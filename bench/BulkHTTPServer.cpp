@@ -1,5 +1,7 @@
 #include "BulkHTTPServer.h"
 
+#include "Text/ASCIICase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -75,9 +77,9 @@ std::optional<RequestHead> parseHead(std::string_view head) {
         std::string_view value = field.substr(colon + 1);
         while (!value.empty() && value.front() == ' ')
             value.remove_prefix(1);
-        if (::strcasecmp(name.c_str(), "Content-Length") == 0)
+        if (korvane::Text::asciiCaseInsensitiveEqual(name, "Content-Length"))
             std::from_chars(value.data(), value.data() + value.size(), request.contentLength);
-        else if (::strcasecmp(name.c_str(), "Expect") == 0)
+        else if (korvane::Text::asciiCaseInsensitiveEqual(name, "Expect"))
             request.expectsContinue = value.find("100") != std::string_view::npos;
     }
     return request;

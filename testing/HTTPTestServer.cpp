@@ -1,5 +1,6 @@
 #include "testing/HTTPTestServer.h"
 
+#include "Text/ASCIICase.h"
 #include "testing/TestCertificate.h"
 
 #include <algorithm>
@@ -27,16 +28,9 @@ using asio::use_awaitable;
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::optional<std::string> findHeader(const Headers& headers, std::string_view name) {
     for (const auto& [k, v] : headers) {
-        if (equalsIgnoringCase(k, name))
+        if (Text::asciiCaseInsensitiveEqual(k, name))
             return v;
     }
     return std::nullopt;
@@ -286,7 +280,7 @@ private:
             bool keep = !server_.discards(request.path());
 
             if (auto expect = request.header("Expect");
-                expect && equalsIgnoringCase(*expect, "100-continue")) {
+                expect && Text::asciiCaseInsensitiveEqual(*expect, "100-continue")) {
                 static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
                 auto [wec, wn] = co_await asio::async_write(stream_, asio::buffer(goOn), asTuple);
                 if (wec) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace korvane::testing {
@@ -322,14 +323,283 @@ void setOrientation(const std::string& jpegPath, int orientation) {
     run({"exiv2", "-M", "set Exif.Image.Orientation Short " + std::to_string(orientation), jpegPath});
 }
 
-void setExifTexts(const std::string& jpegPath, const std::vector<std::pair<std::string, std::string>>& tags) {
+namespace {
+
+void exiv2SetTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags) {
     std::vector<std::string> command{"exiv2"};
     for (const auto& [key, value] : tags) {
         command.push_back("-M");
         command.push_back("set " + key + " Ascii " + value);
     }
-    command.push_back(jpegPath);
+    command.push_back(path);
     run(command);
+}
+
+std::uint32_t bigEndian(std::string_view bytes, std::size_t at, int count) {
+    if (at + static_cast<std::size_t>(count) > bytes.size())
+        throw std::runtime_error("ISO media file cut short");
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+std::string bigEndianBytes(std::uint64_t value, int count) {
+    std::string out;
+    for (int i = count - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// One box of an ISO media file (HEIC, AVIF): its four letters and what follows its header.
+struct MediaBox {
+    std::string type;
+    std::string body;
+};
+
+std::vector<MediaBox> mediaBoxes(std::string_view bytes) {
+    std::vector<MediaBox> boxes;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::uint64_t size = bigEndian(bytes, at, 4);
+        std::size_t header = 8;
+        if (size == 1) {
+            size = (std::uint64_t(bigEndian(bytes, at + 8, 4)) << 32) | bigEndian(bytes, at + 12, 4);
+            header = 16;
+        } else if (size == 0) {
+            size = bytes.size() - at;
+        }
+        if (size < header || at + size > bytes.size())
+            throw std::runtime_error("malformed ISO media box");
+        boxes.push_back(
+            {std::string(bytes.substr(at + 4, 4)), std::string(bytes.substr(at + header, size - header))});
+        at += size;
+    }
+    return boxes;
+}
+
+std::string mediaBox(const std::string& type, const std::string& body) {
+    return bigEndianBytes(8 + body.size(), 4) + type + body;
+}
+
+// The TIFF structure of a JPEG's EXIF segment.
+std::string exifTIFFOf(const std::string& jpeg) {
+    for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+        if (static_cast<unsigned char>(jpeg[at]) != 0xFF)
+            break;
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        const std::size_t length = bigEndian(jpeg, at + 2, 2);
+        if (marker == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0)
+            return jpeg.substr(at + 10, length - 8);
+        at += 2 + length;
+    }
+    throw std::runtime_error("exiv2 wrote no EXIF segment");
+}
+
+// Gives a HEIF file (HEIC or AVIF) the EXIF block `tiff` as its primary image's Exif item, and
+// lays it out as cameras write them: every item in one extent, offsets without a base, all the
+// data in one mdat after the metadata.
+void setHEIFExif(const std::string& path, const std::string& tiff) {
+    const std::string file = readText(path);
+    const auto top = mediaBoxes(file);
+    const MediaBox* meta = nullptr;
+    for (const auto& box : top)
+        if (box.type == "meta")
+            meta = &box;
+    if (!meta || meta->body.size() < 4)
+        throw std::runtime_error(path + " holds no metadata box");
+    auto children = mediaBoxes(std::string_view(meta->body).substr(4));
+
+    std::uint32_t primary = 0;
+    std::string idat;
+    for (const auto& child : children) {
+        if (child.type == "pitm")
+            primary = child.body[0] == 0 ? bigEndian(child.body, 4, 2) : bigEndian(child.body, 4, 4);
+        if (child.type == "idat")
+            idat = child.body;
+    }
+
+    struct Item {
+        std::uint32_t id;
+        int construction;
+        std::string data;
+        std::uint32_t idatOffset = 0;
+    };
+    std::vector<Item> items;
+    for (const auto& child : children) {
+        if (child.type != "iloc")
+            continue;
+        const std::string& b = child.body;
+        const int version = static_cast<unsigned char>(b[0]);
+        const int offsetSize = static_cast<unsigned char>(b[4]) >> 4;
+        const int lengthSize = static_cast<unsigned char>(b[4]) & 15;
+        const int baseSize = static_cast<unsigned char>(b[5]) >> 4;
+        const int indexSize = version >= 1 ? static_cast<unsigned char>(b[5]) & 15 : 0;
+        std::size_t at = 6;
+        auto read = [&](int count) -> std::uint32_t {
+            if (count == 0)
+                return 0;
+            if (count == 8) {
+                at += 4; // our fixtures are far below 4 GB
+                count = 4;
+            }
+            const auto value = bigEndian(b, at, count);
+            at += static_cast<std::size_t>(count);
+            return value;
+        };
+        const std::uint32_t count = read(version < 2 ? 2 : 4);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Item item{read(version < 2 ? 2 : 4), version >= 1 ? static_cast<int>(read(2) & 15) : 0, {}};
+            read(2); // data reference index: this file
+            const std::uint32_t base = read(baseSize);
+            const std::uint32_t extents = read(2);
+            for (std::uint32_t e = 0; e < extents; ++e) {
+                read(indexSize);
+                const std::uint32_t offset = base + read(offsetSize);
+                const std::uint32_t length = read(lengthSize);
+                if (item.construction == 0) {
+                    item.data += file.substr(offset, length);
+                } else if (item.construction == 1 && extents == 1) {
+                    item.idatOffset = offset;
+                    item.data = idat.substr(offset, length);
+                } else {
+                    throw std::runtime_error(path + " has items this fixture cannot lay out");
+                }
+            }
+            items.push_back(std::move(item));
+        }
+    }
+
+    // The Exif item, made when the encoder wrote none.
+    std::optional<std::uint32_t> exifId;
+    std::uint32_t largestId = 0;
+    for (auto& child : children) {
+        if (child.type != "iinf")
+            continue;
+        const std::size_t entriesAt = child.body[0] == 0 ? 6 : 8;
+        for (const auto& entry : mediaBoxes(std::string_view(child.body).substr(entriesAt))) {
+            const int version = static_cast<unsigned char>(entry.body[0]);
+            const std::uint32_t id = version == 3 ? bigEndian(entry.body, 4, 4) : bigEndian(entry.body, 4, 2);
+            largestId = std::max(largestId, id);
+            if (entry.body.compare(version == 3 ? 10 : 8, 4, "Exif") == 0)
+                exifId = id;
+        }
+        if (!exifId) {
+            exifId = largestId + 1;
+            const std::string entry = std::string("\x02\0\0\0", 4) + bigEndianBytes(*exifId, 2) +
+                                      std::string(2, '\0') + "Exif" + std::string(1, '\0');
+            const std::uint32_t entries = bigEndian(child.body, 4, entriesAt - 4) + 1;
+            child.body = child.body.substr(0, 4) + bigEndianBytes(entries, static_cast<int>(entriesAt) - 4) +
+                         child.body.substr(entriesAt) + mediaBox("infe", entry);
+            items.push_back({*exifId, 0, {}});
+        }
+    }
+    if (!exifId || primary == 0)
+        throw std::runtime_error(path + " names no primary image");
+    for (auto& item : items)
+        if (item.id == *exifId)
+            item.data = bigEndianBytes(6, 4) + std::string("Exif\0\0", 6) + tiff;
+
+    // Readers find the Exif item by its description reference to the primary image.
+    const std::string reference =
+        mediaBox("cdsc", bigEndianBytes(*exifId, 2) + bigEndianBytes(1, 2) + bigEndianBytes(primary, 2));
+    bool referenced = false;
+    for (auto& child : children) {
+        if (child.type != "iref")
+            continue;
+        if (child.body[0] != 0)
+            throw std::runtime_error(path + " has references this fixture cannot extend");
+        for (const auto& ref : mediaBoxes(std::string_view(child.body).substr(4)))
+            referenced = referenced || (ref.type == "cdsc" && bigEndian(ref.body, 0, 2) == *exifId);
+        if (!referenced)
+            child.body += reference;
+        referenced = true;
+    }
+    if (!referenced)
+        children.push_back({"iref", std::string(4, '\0') + reference});
+
+    // Item locations, version 1: id, construction method, data reference, one extent of offset
+    // and length, four bytes each.
+    auto locations = [&](std::uint32_t dataAt) {
+        std::string body =
+            std::string("\x01\0\0\0", 4) + std::string("\x44\x00", 2) + bigEndianBytes(items.size(), 2);
+        for (const auto& item : items) {
+            std::uint32_t offset = item.idatOffset;
+            if (item.construction == 0) {
+                offset = dataAt;
+                dataAt += static_cast<std::uint32_t>(item.data.size());
+            }
+            body += bigEndianBytes(item.id, 2) + bigEndianBytes(item.construction, 2) + bigEndianBytes(0, 2) +
+                    bigEndianBytes(1, 2) + bigEndianBytes(offset, 4) + bigEndianBytes(item.data.size(), 4);
+        }
+        return body;
+    };
+    auto layOut = [&](std::uint32_t dataAt) {
+        std::string metaBody = meta->body.substr(0, 4);
+        for (const auto& child : children)
+            metaBody += mediaBox(child.type, child.type == "iloc" ? locations(dataAt) : child.body);
+        std::string out;
+        for (const auto& box : top)
+            if (box.type != "mdat")
+                out += box.type == "meta" ? mediaBox("meta", metaBody) : mediaBox(box.type, box.body);
+        return out;
+    };
+    const std::string head = layOut(0);
+    std::string data;
+    for (const auto& item : items)
+        if (item.construction == 0)
+            data += item.data;
+    const auto dataAt = static_cast<std::uint32_t>(head.size() + 8);
+    writeText(path, layOut(dataAt) + mediaBox("mdat", data));
+}
+
+// The box tree Canon's cameras write a CR3's EXIF in: the movie box, Canon's own uuid box, and in
+// it CMT1 with the TIFF structure of the main picture's tags.
+std::string canonRawWith(const std::string& tiff) {
+    static const std::string canonBox("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
+    const std::string fileType = mediaBox("ftyp", "crx " + bigEndianBytes(1, 4) + "crx isom");
+    return fileType + mediaBox("moov", mediaBox("uuid", canonBox + mediaBox("CMT1", tiff)));
+}
+
+} // namespace
+
+std::string makeCR3(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    // An EXIF block with no tags of its own: little-endian, one empty directory.
+    writeText(path, canonRawWith(std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14)));
+    return path;
+}
+
+void setExifTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags) {
+    const std::string head = readText(path).substr(0, 12);
+    if (head.size() < 12 || head.compare(4, 4, "ftyp") != 0) {
+        exiv2SetTexts(path, tags);
+        return;
+    }
+    // exiv2 writes no ISO media file: it writes the tags into a JPEG, whose EXIF block then
+    // moves into the file.
+    const std::string carrier = path + ".exif-carrier.jpg";
+    const std::string folder = std::filesystem::path(carrier).parent_path().string();
+    makeHalvesJPEG(folder, std::filesystem::path(carrier).filename().string(), 8, 8);
+    exiv2SetTexts(carrier, tags);
+    const std::string tiff = exifTIFFOf(readText(carrier));
+    std::filesystem::remove(carrier);
+    if (head.compare(8, 4, "crx ") == 0)
+        writeText(path, canonRawWith(tiff));
+    else
+        setHEIFExif(path, tiff);
+}
+
+std::string makeEncodedPhoto(const std::string& folder, const std::string& name, int width, int height) {
+#ifdef KORVANE_PHOTO_FIXTURE_TOOL
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    run({KORVANE_PHOTO_FIXTURE_TOOL, path, std::to_string(width), std::to_string(height)});
+    return path;
+#else
+    (void)width;
+    (void)height;
+    throw std::runtime_error("the photo fixture tool is not built here: " + folder + "/" + name);
+#endif
 }
 
 double probeDuration(const std::string& path) {

@@ -53,8 +53,18 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
                     int orientation, int sensorSide = 64);
 // Sets the EXIF orientation tag of a JPEG.
 void setOrientation(const std::string& jpegPath, int orientation);
-// Sets EXIF tags of a JPEG to texts, such as {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}.
-void setExifTexts(const std::string& jpegPath, const std::vector<std::pair<std::string, std::string>>& tags);
+// A Canon CR3 of metadata alone (no picture): its EXIF in the boxes the cameras write it in,
+// without any tag until `setExifTexts` gives it some.
+std::string makeCR3(const std::string& folder, const std::string& name);
+// Sets EXIF tags of a photo to texts, such as {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}:
+// in place for the files exiv2 writes (JPEG, PNG, DNG); a HEIC or AVIF file gets the EXIF block
+// exiv2 makes as its primary image's Exif item, laid out as cameras write them, and a CR3 from
+// `makeCR3` gets it in place of its own.
+void setExifTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags);
+// A photo of gradients through the imaging wrapper, in the encoding its name's extension says
+// (heic, avif, png, jpg), made by a program of its own so that the test's process has set up no
+// imaging library yet.
+std::string makeEncodedPhoto(const std::string& folder, const std::string& name, int width, int height);
 
 // The container's duration by ffprobe; not a number when it cannot tell.
 double probeDuration(const std::string& path);

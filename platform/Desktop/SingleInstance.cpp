@@ -1,6 +1,7 @@
 #include "Desktop/SingleInstance.h"
 
 #include "Desktop/LocalFileURL.h"
+#include "Text/ASCIICase.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -100,11 +101,11 @@ bool hasScheme(const std::string& argument) {
     const std::size_t colon = argument.find(':');
     if (colon == std::string::npos || colon < 2)
         return false;
-    if (!std::isalpha(static_cast<unsigned char>(argument[0])))
+    if (!Text::isASCIILetter(argument[0]))
         return false;
     for (std::size_t i = 1; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(argument[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+        const char c = argument[i];
+        if (!Text::isASCIIAlphanumeric(c) && c != '+' && c != '-' && c != '.')
             return false;
     }
     return true;

@@ -1,21 +1,12 @@
 #include "Imaging/ImageMetadata.h"
 
+#include "Imaging/internal/Exiv2.h"
+
 #include <exiv2/exiv2.hpp>
-#include <mutex>
 
 namespace korvane {
 
 namespace {
-
-// The library's XMP toolkit must be set up once before two threads read at the same time, and
-// its own warnings about odd files would only clutter the program's error output.
-void prepareLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-    });
-}
 
 std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const char* key) {
     auto found = exif.findKey(Exiv2::ExifKey(key));
@@ -31,7 +22,7 @@ std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const char* ke
 } // namespace
 
 std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& path) {
-    prepareLibrary();
+    exiv2::start();
     try {
         auto image = Exiv2::ImageFactory::open(path);
         if (!image.get())

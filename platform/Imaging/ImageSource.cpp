@@ -1,12 +1,13 @@
 #include "Imaging/ImageSource.h"
 
+#include "Imaging/internal/Exiv2.h"
 #include "Imaging/internal/Vips.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exiv2/bmffimage.hpp>
 #include <exiv2/exiv2.hpp>
 #include <libraw/libraw.h>
 #include <map>
@@ -68,10 +69,7 @@ void startLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         vips::start();
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-        // Without it the library skips the ISO media files: HEIC, AVIF and CR3.
-        Exiv2::enableBMFF(true);
+        exiv2::start();
     });
 }
 
@@ -129,10 +127,7 @@ std::string lowerExtension(const std::string& path) {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return Text::asciiLowercased(std::string_view(path).substr(dot + 1));
 }
 
 std::uint32_t tiffWord(const unsigned char* p, bool little, int bytes) {

@@ -1,5 +1,7 @@
 #include "Networking/URLComponents.h"
 
+#include "Text/ASCIICase.h"
+
 #include <algorithm>
 #include <charconv>
 #include <curl/curl.h>
@@ -23,11 +25,6 @@ std::optional<std::string> part(CURLU* h, CURLUPart which) {
     return out;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 bool hasControlOrSpace(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
 }
@@ -42,8 +39,8 @@ std::optional<URLComponents> URLComponents::parse(std::string_view url) {
         CURLUE_OK)
         return std::nullopt;
     URLComponents c;
-    c.scheme = lower(part(u.handle, CURLUPART_SCHEME).value_or(""));
-    c.host = lower(part(u.handle, CURLUPART_HOST).value_or(""));
+    c.scheme = Text::asciiLowercased(part(u.handle, CURLUPART_SCHEME).value_or(""));
+    c.host = Text::asciiLowercased(part(u.handle, CURLUPART_HOST).value_or(""));
     if (c.host.size() > 1 && c.host.front() == '[' && c.host.back() == ']')
         c.host = c.host.substr(1, c.host.size() - 2);
     if (auto port = part(u.handle, CURLUPART_PORT)) {

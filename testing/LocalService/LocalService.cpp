@@ -3,6 +3,7 @@
 #include "Imaging/ImageMetadata.h"
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "Text/ASCIICase.h"
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -158,9 +159,7 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
 
 // A landed JPEG that lacks its end marker was cut off in transfer: the service holds no photo then.
 bool looksComplete(const std::string& path, const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = Text::asciiLowercased(name);
     const bool jpeg = lower.ends_with(".jpg") || lower.ends_with(".jpeg");
     std::error_code error;
     const auto size = fs::file_size(path, error);

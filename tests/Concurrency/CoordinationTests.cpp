@@ -5,6 +5,7 @@
 #include "Concurrency/SingleFlight.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
+#include "Text/ASCIICase.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -27,7 +28,7 @@ TEST_F(CoordinationTest, SerialChainRunsPiecesOneAtATimeInEnqueueOrderEvenAfterA
         return chain.enqueue([&, name, d, fail]() -> Async<void> {
             log += name;
             co_await clock.sleep(d);
-            log += static_cast<char>(std::toupper(name));
+            log += Text::asciiUppercased(name);
             if (fail)
                 throw std::runtime_error("piece failed");
         });

@@ -19,6 +19,14 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     const std::string preview =
         makeNoiseJPEG(folder.path() + "/previews", "preview.jpg", 32, "2024:05:01 09:00:00");
     photos.push_back(korvane::testing::makeDNG(media() + "/Home", "RAW_0001.dng", preview, 1));
+    // Photos of the ISO media kind carry their capture time too, which confirms them.
+    const std::vector<std::string> isoMedia{
+        korvane::testing::makeEncodedPhoto(media() + "/Trip", "IMG_0003.heic", 48, 32),
+        korvane::testing::makeEncodedPhoto(media() + "/Trip", "IMG_0004.avif", 48, 32)};
+    for (const std::string& photo : isoMedia) {
+        korvane::testing::setExifTexts(photo, {{"Exif.Photo.DateTimeOriginal", "2024:05:01 11:00:00"}});
+        photos.push_back(photo);
+    }
     // Unreadable: a photo named beside the folder whose file is gone by the time it is read and,
     // where permissions hold (not for root), one inside the folder nobody may read.
     const std::string unreadable = folder.path() + "/IMG_0099.jpg";
@@ -65,6 +73,12 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
         }
     }
     EXPECT_EQ(named.size(), unreadables.size());
+    for (const UploadItem& item : state().items)
+        if (item.name == "IMG_0003.heic" || item.name == "IMG_0004.avif") {
+            EXPECT_EQ(item.ack, UploadAck::server) << item.name << " was confirmed by the service";
+            EXPECT_TRUE(item.imageId) << item.name;
+            EXPECT_FALSE(item.unconfirmed) << item.name;
+        }
     for (const LocalServiceEntry& entry : service->entries(Kind::photo))
         EXPECT_EQ(std::find(unreadables.begin(), unreadables.end(), entry.name), unreadables.end())
             << entry.name;

@@ -49,3 +49,33 @@ TEST(ImageMetadata, FilesThatAreNoImageAreUnreadable) {
         EXPECT_FALSE(ImageMetadata::captureTexts(path)) << path;
     }
 }
+
+// Every photo type the upload road takes that can carry EXIF, each with its own capture time. The
+// HEIC and AVIF files are the ISO media kind, which the metadata library reads only once told to;
+// they are made by a program of their own, so nothing in this process has told it before. The CR3
+// is of the same kind.
+TEST(ImageMetadata, CaptureTextsOfEveryPhotoTypeThatCarriesEXIF) {
+    fixtures::TemporaryDirectory folder;
+    const std::string preview = fixtures::makeHalvesJPEG(folder.path(), "preview.jpg", 32, 16);
+    struct Case {
+        std::string path;
+        std::string taken;
+    };
+    const Case cases[] = {
+        {fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 16, 8), "2024:05:01 10:20:30"},
+        {fixtures::makeEncodedPhoto(folder.path(), "b.heic", 48, 32), "2024:05:02 11:21:31"},
+        {fixtures::makeEncodedPhoto(folder.path(), "c.avif", 48, 32), "2024:05:03 12:22:32"},
+        {fixtures::makeEncodedPhoto(folder.path(), "d.png", 16, 8), "2024:05:04 13:23:33"},
+        {fixtures::makeDNG(folder.path(), "e.dng", preview, 1), "2024:05:05 14:24:34"},
+        {fixtures::makeCR3(folder.path(), "f.cr3"), "2024:05:06 15:25:35"},
+    };
+    for (const auto& c : cases)
+        fixtures::setExifTexts(c.path, {{"Exif.Photo.DateTimeOriginal", c.taken},
+                                        {"Exif.Photo.SubSecTimeOriginal", "25"},
+                                        {"Exif.Photo.OffsetTimeOriginal", "+02:00"}});
+    for (const auto& c : cases) {
+        auto texts = ImageMetadata::captureTexts(c.path);
+        ASSERT_TRUE(texts) << c.path;
+        EXPECT_EQ(*texts, (ExifCaptureTexts{c.taken, "25", "+02:00", std::nullopt})) << c.path;
+    }
+}

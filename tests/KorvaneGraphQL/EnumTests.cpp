@@ -16,6 +16,7 @@
 #include "KorvaneGraphQL/schema/enums/VideoOrderBy.h"
 #include "KorvaneGraphQL/schema/enums/VideoOrientation.h"
 #include "KorvaneGraphQL/schema/enums/WorkflowArgType.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,13 +28,11 @@ using namespace korvane::KorvaneAPI;
 
 namespace {
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
+std::string upper(std::string_view s) {
+    return Text::asciiUppercased(s);
 }
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
+std::string lower(std::string_view s) {
+    return Text::asciiLowercased(s);
 }
 
 // The wire values of the enumerations that the operations send and read, written out from the

@@ -99,6 +99,45 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
         EXPECT_EQ(progress.calls[i], std::make_pair(i + 1, 7));
 }
 
+// The HEIC and AVIF photos are made by a program of their own: this process has read no ISO media
+// file before, as the uploads read them before the catalog does.
+TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) {
+    fixtures::TemporaryDirectory folder;
+    const std::string preview = fixtures::makeHalvesJPEG(folder.path(), "preview.jpg", 32, 16);
+    struct Case {
+        std::string name, path, taken, capturedAt;
+    };
+    const std::vector<Case> cases = {
+        {"a.jpg", fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 16, 8), "2024:05:01 10:20:30",
+         "2024-05-01T08:20:30.250000Z"},
+        {"b.heic", fixtures::makeEncodedPhoto(folder.path(), "b.heic", 48, 32), "2024:05:02 11:21:31",
+         "2024-05-02T09:21:31.250000Z"},
+        {"c.avif", fixtures::makeEncodedPhoto(folder.path(), "c.avif", 48, 32), "2024:05:03 12:22:32",
+         "2024-05-03T10:22:32.250000Z"},
+        {"d.png", fixtures::makeEncodedPhoto(folder.path(), "d.png", 16, 8), "2024:05:04 13:23:33",
+         "2024-05-04T11:23:33.250000Z"},
+        {"e.dng", fixtures::makeDNG(folder.path(), "e.dng", preview, 1), "2024:05:05 14:24:34",
+         "2024-05-05T12:24:34.250000Z"},
+        {"f.cr3", fixtures::makeCR3(folder.path(), "f.cr3"), "2024:05:06 15:25:35",
+         "2024-05-06T13:25:35.250000Z"},
+    };
+    std::vector<UploadIdentityInput> inputs;
+    for (const auto& c : cases) {
+        fixtures::setExifTexts(c.path, {{"Exif.Photo.DateTimeOriginal", c.taken},
+                                        {"Exif.Photo.SubSecTimeOriginal", "25"},
+                                        {"Exif.Photo.OffsetTimeOriginal", "+02:00"}});
+        inputs.push_back({c.name, c.name, c.path});
+    }
+    ImageIOIdentityExtractor extractor;
+    ProgressLog progress;
+    auto result = loop.run(extractor.extract(inputs, std::nullopt, progress.function()));
+    EXPECT_TRUE(result.failedClientKeys.empty());
+    for (const auto& c : cases) {
+        ASSERT_TRUE(result.capturedAt.contains(c.name)) << c.name;
+        EXPECT_EQ(result.capturedAt.at(c.name), c.capturedAt) << c.name;
+    }
+}
+
 TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
     WorkerPool pool(80);
     struct Case {

@@ -172,6 +172,36 @@ TEST(LocalPhotoMetadata, KnowsHEICAVIFAndDNGByTheirBytes) {
     EXPECT_THROW(readPhotoMetadata(folder / "broken.jpg", "jpg"), LocalCatalogError);
 }
 
+// The catalog's capture time of every photo type that carries EXIF, the ISO media ones (HEIC,
+// AVIF) laid out as cameras write them; each still gives its picture.
+TEST(LocalPhotoMetadata, CaptureTimesOfEveryPhotoTypeThatCarriesEXIF) {
+    fixtures::TemporaryDirectory folder;
+    const std::string preview = makePhoto(folder / "preview.jpg", 96, 64);
+    struct Case {
+        std::string path, extension, taken, capturedAt;
+    };
+    const Case cases[] = {
+        {makePhoto(folder / "a.jpg", 48, 32), "jpg", "2024:05:01 10:20:30", "2024-05-01T08:20:30.250000Z"},
+        {fixtures::makeEncodedPhoto(folder.path(), "b.heic", 48, 32), "heic", "2024:05:02 11:21:31",
+         "2024-05-02T09:21:31.250000Z"},
+        {fixtures::makeEncodedPhoto(folder.path(), "c.avif", 48, 32), "avif", "2024:05:03 12:22:32",
+         "2024-05-03T10:22:32.250000Z"},
+        {fixtures::makeEncodedPhoto(folder.path(), "d.png", 48, 32), "png", "2024:05:04 13:23:33",
+         "2024-05-04T11:23:33.250000Z"},
+        {fixtures::makeDNG(folder.path(), "e.dng", preview, 1), "dng", "2024:05:05 14:24:34",
+         "2024-05-05T12:24:34.250000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fixtures::setExifTexts(c.path, {{"Exif.Photo.DateTimeOriginal", c.taken},
+                                        {"Exif.Photo.SubSecTimeOriginal", "25"},
+                                        {"Exif.Photo.OffsetTimeOriginal", "+02:00"}});
+        const LocalPhotoMetadata m = readPhotoMetadata(c.path, c.extension);
+        EXPECT_EQ(m.capturedAt, c.capturedAt);
+        EXPECT_GT(renderLocalPreview(c.path, c.extension == "dng", 512).width, 0);
+    }
+}
+
 TEST(LocalPhotoMetadata, ConcurrencyFollowsCoresAndMemory) {
     constexpr double gib = 1073741824.0, mib = 1048576.0;
     struct Case {

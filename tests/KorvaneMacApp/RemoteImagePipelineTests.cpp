@@ -2,6 +2,7 @@
 #include "KorvaneMacApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneMacApp/Runtime/AppInformation.h"
 #include "MainActorFixture.h"
+#include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/MediaFixtures.h"
@@ -157,9 +158,7 @@ TEST_F(RemoteImagePipelineTest, RequestsAreAnonymousWithTheApplicationsUserAgent
     auto request = server.requests("/p.jpg").at(0);
     EXPECT_EQ(request.header("User-Agent"), "korvane-desktop/" + appVersion());
     for (const auto& [name, value] : request.headers) {
-        std::string lower = name;
-        for (auto& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = Text::asciiLowercased(name);
         EXPECT_TRUE(lower == "host" || lower == "user-agent" || lower == "accept" ||
                     lower == "accept-encoding")
             << name << ": " << value;

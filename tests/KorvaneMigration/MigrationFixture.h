@@ -6,6 +6,7 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneMigration/migration/DesktopMigration.h"
+#include "Text/ASCIICase.h"
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
@@ -27,7 +28,7 @@ inline std::string opensslKeyHex(const std::string& password) {
     std::string keyHex;
     for (char c : derived.output) {
         if (std::isxdigit(static_cast<unsigned char>(c))) {
-            keyHex.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            keyHex.push_back(korvane::Text::asciiLowercased(c));
         }
     }
     return keyHex;

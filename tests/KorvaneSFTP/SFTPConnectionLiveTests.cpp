@@ -4,6 +4,7 @@
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
 #include "SFTPTestSupport.h"
+#include "Text/ASCIICase.h"
 #include "testing/SSHServer.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -93,8 +94,8 @@ TEST_F(LiveConnection, APinnedKeyMatchesInEverySpellingButNotInAnotherCase) {
 
     std::string otherCase = printed;
     for (auto& c : otherCase)
-        if (std::isalpha(static_cast<unsigned char>(c)) && c != 'S' && c != 'H' && c != 'A') {
-            c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+        if (Text::isASCIILetter(c) && c != 'S' && c != 'H' && c != 'A') {
+            c = Text::isASCIIUppercase(c) ? Text::asciiLowercased(c) : Text::asciiUppercased(c);
             break;
         }
     auto refused = SFTPConnection::make(options(HostKeyPolicy::verify(otherCase)));

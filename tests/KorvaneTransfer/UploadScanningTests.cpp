@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
+#include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -175,12 +176,7 @@ TEST_F(ScannedTasks, AReadyTaskCarriesTheFilesFactsAndItsResolvedPath) {
     EXPECT_EQ(task.batchId(), "batch-1");
     EXPECT_EQ(task.accountId(), "acct-9");
     EXPECT_EQ(task.id().size(), 36u);
-    EXPECT_EQ(task.id(), [&] {
-        std::string lower = task.id();
-        for (auto& c : lower)
-            c = char(std::tolower(c));
-        return lower;
-    }());
+    EXPECT_EQ(task.id(), Text::asciiLowercased(task.id()));
     const std::string added = task.addedAt();
     ASSERT_EQ(added.size(), 24u);
     EXPECT_EQ(added[10], 'T');

@@ -4,6 +4,7 @@
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneTransfer/video/DesktopVideoAPI.h"
 #include "KorvaneTransfer/video/DesktopVideoInit.h"
+#include "Text/ASCIICase.h"
 #include "testing/HTTPTestServer.h"
 
 #include <exception>
@@ -66,9 +67,7 @@ inline void expectNothingOfTheUserReachedStorage(const HTTPTestServer& server) {
             continue;
         ++seen;
         for (const auto& [name, value] : request.headers) {
-            std::string lower;
-            for (char c : name)
-                lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string lower = Text::asciiLowercased(name);
             EXPECT_NE(lower, "authorization") << request.target;
             EXPECT_FALSE(lower.starts_with("x-korvane")) << request.target << " " << name;
             EXPECT_NE(lower, "x-trace-id") << request.target;

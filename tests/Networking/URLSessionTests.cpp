@@ -2,6 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "Networking/URLCache.h"
 #include "Networking/URLSession.h"
+#include "Text/ASCIICase.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -102,9 +103,7 @@ TEST_F(URLSessionTest, RequestsCarryOnlyTheConfiguredHeaderOfTheProgram) {
         SCOPED_TRACE(name);
         // What HTTP itself needs; nothing of the signed-in user or of tracing.
         static const std::vector<std::string> allowed{"host", "user-agent", "accept", "accept-encoding"};
-        std::string lower = name;
-        for (auto& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = Text::asciiLowercased(name);
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), lower), allowed.end());
     }
 }

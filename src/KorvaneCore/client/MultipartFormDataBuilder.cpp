@@ -1,6 +1,7 @@
 #include "KorvaneCore/client/MultipartFormDataBuilder.h"
 
 #include "Crypto/Crypto.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,9 +43,7 @@ std::string MultipartFormDataBuilder::build(const std::vector<MultipartUploadPar
 }
 
 std::string MultipartFormDataBuilder::newBoundary(std::string_view prefix) {
-    std::string uuid = Crypto::randomUUID();
-    std::transform(uuid.begin(), uuid.end(), uuid.begin(), [](unsigned char c) { return std::toupper(c); });
-    return std::string(prefix) + uuid;
+    return std::string(prefix) + Text::asciiUppercased(Crypto::randomUUID());
 }
 
 std::string MultipartFormDataBuilder::contentType(std::string_view boundary) {

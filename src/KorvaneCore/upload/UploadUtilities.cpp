@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "Crypto/Crypto.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,9 +81,7 @@ std::string UploadUtilities::fileExtension(std::string_view path) {
     // A name that only starts with a dot (".profile") has no extension, as file paths go.
     if (dot == std::string_view::npos || dot == 0)
         return {};
-    std::string ext(name.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
+    return Text::asciiLowercased(name.substr(dot + 1));
 }
 
 bool UploadUtilities::isRAW(std::string_view path) {

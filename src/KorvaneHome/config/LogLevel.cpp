@@ -1,7 +1,7 @@
 #include "KorvaneHome/config/LogLevel.h"
 
-#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneHome/text/WhiteSpace.h"
+#include "Text/ASCIICase.h"
 
 #include <limits>
 #include <string>
@@ -21,7 +21,7 @@ std::optional<LogLevel> LogLevel::parse(std::optional<std::string_view> text) {
     if (!text) {
         return std::nullopt;
     }
-    return named(lowercasedASCII(trimWhiteSpaceAndNewlines(*text)));
+    return named(Text::asciiLowercased(trimWhiteSpaceAndNewlines(*text)));
 }
 
 std::string_view LogLevel::name() const noexcept {

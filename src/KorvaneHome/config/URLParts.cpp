@@ -1,6 +1,6 @@
 #include "KorvaneHome/config/URLParts.h"
 
-#include "KorvaneHome/text/ASCIICase.h"
+#include "Text/ASCIICase.h"
 
 #include <charconv>
 
@@ -61,7 +61,7 @@ std::optional<URLParts> URLParts::parse(std::string_view text) {
             return std::nullopt;
         }
     }
-    parts.scheme = lowercasedASCII(text.substr(0, colon));
+    parts.scheme = Text::asciiLowercased(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
 
     if (std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
@@ -151,7 +151,7 @@ std::optional<URLParts> URLParts::parse(std::string_view text) {
     if (host.find(':') != std::string_view::npos && !host.starts_with("[")) {
         parts.host = "[" + std::string(host) + "]";
     } else {
-        parts.host = lowercasedASCII(host);
+        parts.host = Text::asciiLowercased(host);
     }
     return parts;
 }

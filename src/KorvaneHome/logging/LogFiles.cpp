@@ -1,7 +1,7 @@
 #include "KorvaneHome/logging/LogFiles.h"
 
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneHome/text/ASCIICase.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +51,8 @@ std::int64_t Listing::totalBytes() const {
 
 std::optional<ParsedName> parseName(std::string_view name) {
     constexpr std::string_view suffix = ".log";
-    if (name.size() < suffix.size() || lowercasedASCII(name.substr(name.size() - suffix.size())) != suffix)
+    if (name.size() < suffix.size() ||
+        Text::asciiLowercased(name.substr(name.size() - suffix.size())) != suffix)
         return std::nullopt;
     std::string_view stem = name.substr(0, name.size() - suffix.size());
     std::size_t point = stem.rfind('.');
@@ -69,7 +70,7 @@ std::optional<ParsedName> parseName(std::string_view name) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
-    return ParsedName{lowercasedASCII(app), number};
+    return ParsedName{Text::asciiLowercased(app), number};
 }
 
 std::optional<std::string> knownApp(std::string_view fileName) {
@@ -90,7 +91,7 @@ Listing list(const std::string& directory, const std::optional<std::string>& app
         throw;
     }
     std::sort(names.begin(), names.end());
-    std::optional<std::string> filter = app ? std::optional(lowercasedASCII(*app)) : std::nullopt;
+    std::optional<std::string> filter = app ? std::optional(Text::asciiLowercased(*app)) : std::nullopt;
     for (const auto& name : names) {
         auto known = knownApp(name);
         if (!known || (filter && *known != *filter))
@@ -126,7 +127,7 @@ PurgeResult purge(const std::string& directory, const std::optional<std::string>
 }
 
 std::optional<std::string> newestFile(const std::string& directory, std::string_view app) {
-    std::string wanted = lowercasedASCII(app);
+    std::string wanted = Text::asciiLowercased(app);
     std::optional<std::string> newest;
     std::int64_t newestNumber = 0;
     for (const auto& name : namesOrEmpty(directory)) {

@@ -1,6 +1,7 @@
 #include "KorvaneHome/logging/LogRedactor.h"
 
 #include "KorvaneHome/text/SpaceTrimming.h"
+#include "Text/ASCIICase.h"
 
 #include <array>
 #include <cstddef>
@@ -84,7 +85,7 @@ std::string LogRedactor::normalize(std::string_view key) {
     for (char c : key) {
         if (c == '-' || c == '_')
             continue;
-        result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        result.push_back(Text::asciiLowercased(c));
     }
     return result;
 }

@@ -1,8 +1,8 @@
 #include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 
 #include "KorvaneHome/config/KorvaneHomePaths.h"
-#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneHome/text/SpaceTrimming.h"
+#include "Text/ASCIICase.h"
 
 #include <charconv>
 
@@ -21,7 +21,7 @@ std::optional<std::string_view> variable(const ResolvedLoggingOptions::Environme
 std::optional<bool> parseSwitch(std::optional<std::string_view> text) {
     if (!text)
         return std::nullopt;
-    std::string word = lowercasedASCII(trimSpacesAndTabs(*text));
+    std::string word = Text::asciiLowercased(trimSpacesAndTabs(*text));
     if (word == "0" || word == "false" || word == "off" || word == "no")
         return false;
     if (word == "1" || word == "true" || word == "on" || word == "yes")

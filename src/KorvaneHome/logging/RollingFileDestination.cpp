@@ -2,7 +2,7 @@
 
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/logging/LogFiles.h"
-#include "KorvaneHome/text/ASCIICase.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 
@@ -87,7 +87,7 @@ void RollingFileDestination::prune(std::int64_t newIndex) {
     } catch (...) {
         return;
     }
-    std::string app = lowercasedASCII(app_);
+    std::string app = Text::asciiLowercased(app_);
     for (const auto& name : names) {
         auto parsed = LogFiles::parseName(name);
         if (!parsed || parsed->app != app || parsed->number > cutOff)

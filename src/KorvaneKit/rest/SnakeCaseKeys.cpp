@@ -1,5 +1,7 @@
 #include "KorvaneKit/rest/SnakeCaseKeys.h"
 
+#include "Text/ASCIICase.h"
+
 #include <cctype>
 #include <vector>
 
@@ -45,9 +47,8 @@ std::string SnakeCaseKeys::toCamelCase(std::string_view key) {
             if (firstWord) {
                 out += word;
             } else {
-                out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(word[0]))));
-                for (char c : word.substr(1))
-                    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+                out.push_back(Text::asciiUppercased(word[0]));
+                out += Text::asciiLowercased(word.substr(1));
             }
             firstWord = false;
         }
@@ -61,8 +62,8 @@ std::string SnakeCaseKeys::toCamelCase(std::string_view key) {
 
 std::string SnakeCaseKeys::toSnakeCase(std::string_view key) {
     std::string out;
-    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    auto isLower = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    auto isUpper = [](char c) { return Text::isASCIIUppercase(c); };
+    auto isLower = [](char c) { return Text::isASCIILowercase(c) || Text::isASCIIDigit(c); };
     for (std::size_t i = 0; i < key.size(); ++i) {
         char c = key[i];
         if (isUpper(c) && i > 0) {
@@ -71,7 +72,7 @@ std::string SnakeCaseKeys::toSnakeCase(std::string_view key) {
             if (afterLower || endsAcronym)
                 out.push_back('_');
         }
-        out.push_back(isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c);
+        out.push_back(Text::asciiLowercased(c));
     }
     return out;
 }

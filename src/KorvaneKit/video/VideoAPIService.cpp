@@ -9,7 +9,6 @@
 #include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneKit/media/BlurHashEncoder.h"
 #include "KorvaneKit/rest/RequestTimeLimit.h"
@@ -18,6 +17,7 @@
 #include "KorvaneKit/video/VideoAudioExtractor.h"
 #include "Media/MediaFile.h"
 #include "Networking/URLComponents.h"
+#include "Text/ASCIICase.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -195,7 +195,7 @@ HTTPClient& VideoAPIService::uploadSession() {
 }
 
 std::string VideoAPIService::videoMimeType(const std::string& path) {
-    std::string extension = lowercasedASCII(pathExtension(path));
+    std::string extension = Text::asciiLowercased(pathExtension(path));
     if (extension.empty())
         throw VideoAPIError::unsupportedType("Unknown");
     auto found = supportedVideoTypes().find(extension);
@@ -223,7 +223,7 @@ Async<VideoMetadata> VideoAPIService::probeVideoFile(std::string path) {
         bitrate += facts.audio->dataRate.value_or(0);
     }
     metadata.videoCodec = codecName(video.fourCC).value_or("unknown");
-    std::string container = lowercasedASCII(pathExtension(path));
+    std::string container = Text::asciiLowercased(pathExtension(path));
     metadata.containerFormat = container.empty() ? "unknown" : container;
     metadata.hasAudio = facts.audio.has_value();
     if (long long bps = rounded(bitrate); bps >= 1)

@@ -3,6 +3,7 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,7 +97,7 @@ std::string LocalImageSummary::gridPreviewURL() const {
     std::string url = "korvane-local://preview/";
     static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : id) {
-        if (std::isalnum(c) || std::strchr("-_.!~*'()", c) != nullptr) {
+        if (Text::isASCIIAlphanumeric(static_cast<char>(c)) || std::strchr("-_.!~*'()", c) != nullptr) {
             url.push_back(static_cast<char>(c));
         } else {
             url.push_back('%');
@@ -134,8 +135,7 @@ std::string LocalFileSystemError::describe(int code, const std::string& syscall,
         char buffer[256];
         const char* message = strerror_r(code, buffer, sizeof buffer);
         text = message ? message : "";
-        for (char& c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        text = Text::asciiLowercased(text);
     }
     return name + ": " + text + ", " + syscall + " '" + path + "'";
 }

@@ -2,6 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/WorkerPool.h"
+#include "Text/ASCIICase.h"
 #include "Text/Text.h"
 
 #include <cctype>
@@ -108,10 +109,7 @@ std::string LocalFileSystem::fileExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name == "..")
         return {};
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return Text::asciiLowercased(std::string_view(name).substr(dot + 1));
 }
 
 Async<std::vector<std::string>> LocalFileSystem::existingPaths(std::vector<std::string> paths) {

@@ -2,6 +2,7 @@
 
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "Text/ASCIICase.h"
 #include "Text/Collator.h"
 
 #include <algorithm>
@@ -133,15 +134,12 @@ const std::map<std::string, std::string>& topLevelTagNames() {
 }
 
 std::string normalizedFileType(std::string extension) {
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    extension = Text::asciiLowercased(extension);
     if (extension == "jpg" || extension == "jpeg")
         return "JPEG";
     if (extension == "tif" || extension == "tiff")
         return "TIFF";
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
+    return Text::asciiUppercased(extension);
 }
 
 std::optional<double> parseNumber(std::string_view text) {
@@ -342,7 +340,7 @@ std::optional<int> integerOf(const ImageProperty* value) {
 bool startsWithUpper(const ImageProperty* ref, char letter) {
     if (!ref || ref->kind != Kind::text || ref->text.empty())
         return false;
-    return std::toupper(static_cast<unsigned char>(ref->text.front())) == letter;
+    return Text::asciiUppercased(ref->text.front()) == letter;
 }
 
 } // namespace

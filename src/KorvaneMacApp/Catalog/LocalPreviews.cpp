@@ -5,6 +5,7 @@
 #include "Imaging/ImageSource.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneMacApp/Catalog/LocalCatalogRecords.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,9 +169,7 @@ std::optional<Bitmap> decodeImage(std::string_view bytes) {
 
 std::optional<LocalPreviewRequest> parseLocalPreviewRequest(const std::string& url,
                                                             const std::string& method) {
-    std::string verb = method;
-    for (char& c : verb)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string verb = Text::asciiUppercased(method);
     if (verb != "GET" && verb != "HEAD")
         return std::nullopt;
     const std::string scheme = "korvane-local://";

@@ -10,6 +10,7 @@
 #include "KorvaneMacApp/Uploads/FetchFailureError.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 
@@ -28,10 +29,7 @@ bool hasUnsupportedExtension(const std::string& path) {
     auto extension = pathExtension(path);
     if (!extension)
         return false;
-    std::string lower = extension->substr(1);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
+    const std::string lower = Text::asciiLowercased(std::string_view(*extension).substr(1));
     return std::find(unsupportedExtensions.begin(), unsupportedExtensions.end(), lower) !=
            unsupportedExtensions.end();
 }

@@ -9,6 +9,7 @@
 #include "KorvaneSFTP/connection/HostKeyVerifier.h"
 #include "KorvaneSFTP/connection/WritePlan.h"
 #include "KorvaneSFTP/ssh/SSHSession.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,12 +23,6 @@ using Level = SFTPLogRecord::Level;
 
 constexpr std::int64_t chunkSize = 1'048'576;
 constexpr const char* sessionFailed = "Unable to start the SFTP session";
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 std::string describe(const std::exception_ptr& failure) {
     try {
@@ -261,7 +256,7 @@ SFTPTransportError SFTPConnection::mapConnectError(std::exception_ptr failure,
                                                    mismatch->received);
     }
     const std::string text = describe(failure);
-    const std::string lower = lowercased(text);
+    const std::string lower = Text::asciiLowercased(text);
     const auto* ssh = as<SSHError>(failure);
     const bool rejected = (ssh && ssh->kind() == SSHError::Kind::authentication) ||
                           lower.find("permission denied") != std::string::npos ||

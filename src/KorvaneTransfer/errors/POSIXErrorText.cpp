@@ -1,7 +1,7 @@
 #include "KorvaneTransfer/errors/POSIXErrorText.h"
 
 #include "KorvaneHome/files/POSIXFailure.h"
-#include "KorvaneHome/text/ASCIICase.h"
+#include "Text/ASCIICase.h"
 
 #include <cerrno>
 
@@ -32,7 +32,7 @@ Wording wording(int code) {
     case EIO:
         return {"EIO", "i/o error"};
     default:
-        return {"E" + std::to_string(code), lowercasedASCII(POSIXFailure::describe(code))};
+        return {"E" + std::to_string(code), Text::asciiLowercased(POSIXFailure::describe(code))};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
 #include "Text/Regex.h"
 #include "Text/Text.h"
 
@@ -21,10 +22,6 @@ bool isSeparator(UploadPlatform platform, char c) {
     return c == '/' || (platform == UploadPlatform::win32 && c == '\\');
 }
 
-bool isASCIILetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 std::string_view droppingTrailingSeparators(UploadPlatform platform, std::string_view text) {
     while (!text.empty() && isSeparator(platform, text.back()))
         text.remove_suffix(1);
@@ -41,7 +38,7 @@ std::size_t lastSeparator(UploadPlatform platform, std::string_view text) {
 
 std::size_t win32RootLength(std::string_view path) {
     const auto separator = [](char c) { return isSeparator(UploadPlatform::win32, c); };
-    if (path.size() >= 2 && path[1] == ':' && isASCIILetter(path[0]))
+    if (path.size() >= 2 && path[1] == ':' && Text::isASCIILetter(path[0]))
         return path.size() == 2 || !separator(path[2]) ? 2 : 3;
     if (!separator(path[0]))
         return 0;
@@ -64,16 +61,6 @@ std::size_t win32RootLength(std::string_view path) {
 
 constexpr std::array<std::string_view, 7> kCameraFolderNames{"dcim",    "private", "avchd", "m4root",
                                                              "mp_root", "clip",    "xdroot"};
-
-bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -137,7 +124,7 @@ std::optional<std::string> DerivedUploadLabel::volumeLabel(std::string_view path
     if (!groups || groups->size() < 3 || !(*groups)[1])
         return std::nullopt;
     const std::string drive = *(*groups)[1] + ":";
-    if (equalIgnoringASCIICase(drive, systemDrive.substr(0, 2)))
+    if (Text::asciiCaseInsensitiveEqual(drive, systemDrive.substr(0, 2)))
         return std::nullopt;
     const std::optional<std::string>& folder = (*groups)[2];
     if (folder && !folder->empty()) {

@@ -13,6 +13,7 @@
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
 
 #include <unistd.h>
 
@@ -43,16 +44,7 @@ std::string currentDirectory() {
 }
 
 bool containsCaseless(std::string_view text, std::string_view phrase) {
-    auto lower = [](std::string_view value) {
-        std::string out(value);
-        for (auto& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return out;
-    };
-    return lower(text).find(lower(phrase)) != std::string::npos;
+    return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
 }
 
 } // namespace

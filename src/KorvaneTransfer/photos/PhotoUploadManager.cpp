@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 
@@ -75,9 +76,7 @@ std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
     const auto error = task.error();
     if (!error)
         return std::nullopt;
-    std::string text = *error;
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    const std::string text = Text::asciiLowercased(*error);
     auto has = [&](std::string_view part) { return text.find(part) != std::string::npos; };
     if (has("already exists in korvane") || has("already uploaded from this computer"))
         return UploadSkipReason::duplicate;

@@ -94,7 +94,7 @@ Async<void> PhotoUploadManager::settle() {
 
 void PhotoUploadManager::describeFinishedBatch() {
     int attention = 0, unconfirmed = 0, unrecorded = 0;
-    for (const auto& task : accountTasks()) {
+    for (const StoredUploadTask& task : accountTasks()) {
         const auto status = task.status();
         if (status == failed || status == interrupted)
             ++attention;

@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 
 #include "KorvaneCore/json/ISO8601Date.h"
+#include "Text/ASCIICase.h"
 
 #include <array>
 #include <cctype>
@@ -70,7 +71,7 @@ std::string labelWithMore(std::string_view label, std::int64_t more, const Text:
 }
 
 std::string driveLabel(char letter) {
-    return std::string("Drive ") + static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) + ":";
+    return std::string("Drive ") + Text::asciiUppercased(letter) + ":";
 }
 
 } // namespace korvane::UploadPresenter

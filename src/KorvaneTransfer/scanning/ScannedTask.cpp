@@ -7,6 +7,7 @@
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/SupportedPhotoExtensions.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
 
 #include <chrono>
 
@@ -40,11 +41,7 @@ std::optional<std::string> extensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
         return std::nullopt;
-    std::string extension = name.substr(dot + 1);
-    for (auto& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return extension;
+    return Text::asciiLowercased(std::string_view(name).substr(dot + 1));
 }
 
 struct Examined {

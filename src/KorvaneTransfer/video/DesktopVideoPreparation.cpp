@@ -4,11 +4,11 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneHome/text/ASCIICase.h"
 #include "KorvaneTransfer/errors/POSIXErrorText.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
 
 #include <exception>
 
@@ -143,7 +143,7 @@ std::optional<std::string> DesktopVideoPreparation::mimeType(std::string_view ex
     if (!extension.starts_with('.'))
         return std::nullopt;
     const auto& table = videoMimeTypes();
-    auto found = table.find(lowercasedASCII(extension.substr(1)));
+    auto found = table.find(Text::asciiLowercased(extension.substr(1)));
     if (found == table.end())
         return std::nullopt;
     return found->second;

@@ -1,7 +1,6 @@
 // The built program on the road a person takes: signed in at its window, handed a folder by a
 // second launch, sending it, and honouring what the command-line tool changes in `~/.korvane`
 // meanwhile. Judged from the service's journal, the shared files and pictures of the screen.
-#include "Imaging/ImageSource.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "ProgramRoadTesting.h"
@@ -9,12 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
-
-// The HEVC encoder behind the HEIC fixture keeps two small blocks of its own until exit; the leak
-// checker of sanitized builds would count them against this binary.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
-}
 
 namespace {
 
@@ -52,18 +45,11 @@ std::vector<std::string> noisePhotos(const std::string& folder, int count, int s
     return paths;
 }
 
-// A HEIC photo through the imaging wrapper (it writes no capture time: the program then goes by
-// the file alone).
+// A HEIC photo through the imaging wrapper, with its capture time in EXIF as a phone writes it.
 std::string heicPhoto(const std::string& folder, const std::string& name) {
-    korvane::Bitmap bitmap{48, 32, korvane::Bitmap::Layout::rgba, {}};
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 48; ++x)
-            bitmap.pixels.insert(bitmap.pixels.end(), {std::uint8_t(x * 5), std::uint8_t(y * 7), 90, 255});
-    const auto bytes = korvane::ImageSource::encoded(bitmap, korvane::ImageSource::Encoding::heic);
-    if (!bytes)
-        throw std::runtime_error("libvips made no HEIC");
-    korvane::testing::writeText(folder + "/" + name, *bytes);
-    return folder + "/" + name;
+    const std::string path = korvane::testing::makeEncodedPhoto(folder, name, 48, 32);
+    korvane::testing::setExifTexts(path, {{"Exif.Photo.DateTimeOriginal", "2024:05:02 12:00:00"}});
+    return path;
 }
 
 struct UserRoad : ProgramRoad {
@@ -258,13 +244,13 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
         << landingsByBytes(Kind::photo).size() << " photos and " << count(Kind::video) << " videos landed";
     // The gone path stays in the queue as a task of its own beside the photos.
     ASSERT_TRUE(waitForStoredBatch(handed.photos.size() + 1, 60s)) << readIfAny(home("upload-state.json"));
-    // Done means the service confirmed every photo it can: all but the HEIC and the RAW, which
-    // carry no capture time to confirm them by.
+    // Done means the service confirmed every photo it can: all but the RAW, which carries no
+    // capture time to confirm it by.
     std::optional<korvane::OrderedJSON> ended;
     ASSERT_TRUE(waitUntil(
         [&] { return (ended = batchEnd(uploadState().currentBatchId.value_or(""))).has_value(); }, 30s));
     EXPECT_EQ(number(*ended, "succeeded"), double(handed.photos.size()));
-    EXPECT_EQ(number(*ended, "confirmed"), double(handed.photos.size() - 2));
+    EXPECT_EQ(number(*ended, "confirmed"), double(handed.photos.size() - 1));
     EXPECT_EQ(number(*ended, "unconfirmed"), 0);
     EXPECT_EQ(number(*ended, "failed"), 0);
     EXPECT_EQ(number(*ended, "skipped"), 1);
