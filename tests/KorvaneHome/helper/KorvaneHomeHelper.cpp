@@ -17,6 +17,8 @@
 //       checks each time that the tasks it added before are still there
 //   KorvaneHomeHelper hold-lock <path>
 //       takes the lock directory of <path>, prints "held" and keeps it until its input ends
+//   KorvaneHomeHelper write-forever <path> <bytes>
+//       replaces <path> by <bytes> bytes with AtomicFile.write, again and again until killed
 //   KorvaneHomeHelper hold-lease <state-path> <scope>
 //       takes the upload lease of <scope> beside <state-path>, prints "held" and keeps it until
 //       its input ends
@@ -241,6 +243,12 @@ int main(int argc, char** argv) {
         if (command == "hold-lease" && argc == 4) {
             auto held = loop.run([&]() { return UploadStateStore(argv[2]).acquireLease(argv[3]); });
             return holdUntilInputEnds([&] { held->release(); });
+        }
+        if (command == "write-forever" && argc == 4) {
+            const std::string contents(static_cast<std::size_t>(std::atol(argv[3])), 'x');
+            for (;;) {
+                AtomicFile::write(contents, argv[2]);
+            }
         }
         if (command == "hold-lock" && argc == 3) {
             ProperLockfile::createParentDirectory(argv[2]);
