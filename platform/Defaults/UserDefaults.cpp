@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 #include "Defaults/ConfigurationFolder.h"
 #include "Defaults/FileReplacement.h"
+#include "Defaults/RegularFileReading.h"
 
 #include <boost/json.hpp>
 #include <cerrno>
@@ -13,32 +14,19 @@ namespace korvane {
 
 namespace {
 
+// A few window frames and switches; anything near this size is not a defaults file.
+constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
+
 // The file's bytes; none when it does not exist. Throws FileFailure when it is there but cannot
-// be read.
+// be read, and never waits on whatever else may have been put there.
 std::optional<std::string> contentsOf(const std::filesystem::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    try {
+        return RegularFile::read<std::string>(file, maximumFileSize, true);
+    } catch (const FileFailure& failure) {
+        if (failure.operation() == "open" && failure.code() == ENOTDIR)
             return std::nullopt;
-        throw FileFailure("open", file, errno);
+        throw;
     }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(descriptor);
-            throw FileFailure("read", file, code);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(descriptor);
-    return bytes;
 }
 
 // The suite's object; empty when the file holds none.

@@ -5,9 +5,16 @@
 
 namespace korvane {
 
+namespace {
+
+// Each file holds a handful of settings; anything near this size is not one of them.
+constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
+
+} // namespace
+
 std::optional<OrderedJSON> readJSONFile(const std::string& path) {
     try {
-        auto bytes = POSIX::readFileIfExists(path);
+        auto bytes = POSIX::readFileIfExists(path, maximumFileSize);
         if (!bytes)
             return std::nullopt;
         return OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));

@@ -3,6 +3,7 @@
 #include "Defaults/UserDefaults.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
+#include "testing/HostileFiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -105,14 +106,14 @@ TEST_F(UserDefaultsTest, AFirstWriteMakesItsFoldersPrivate) {
 }
 
 TEST_F(UserDefaultsTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheWrite) {
-    // A folder where the suite's file should be can be opened but not read.
+    // A folder where the suite's file should be is never read.
     fs::create_directories(defaults.file());
     EXPECT_EQ(defaults.boolValue("on"), std::nullopt);
     try {
         defaults.set("on", true);
         ADD_FAILURE() << "a file that cannot be read is never replaced";
     } catch (const FileFailure& failure) {
-        EXPECT_EQ(failure.operation(), "read");
+        EXPECT_EQ(failure.operation(), "open");
         EXPECT_EQ(failure.code(), EISDIR);
     }
     EXPECT_TRUE(fs::is_directory(defaults.file()));
@@ -126,6 +127,25 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheW
         ADD_FAILURE() << "no folder, no write";
     } catch (const FileFailure& failure) {
         EXPECT_STREQ(failure.what(), ("mkdir " + blocked.string() + ": Not a directory (errno 20)").c_str());
+    }
+}
+
+// Read at start-up on the main thread: a FIFO there kept the program waiting for ever (deaf to
+// SIGTERM), a link to /dev/zero was read until the kernel ended the program.
+TEST_F(UserDefaultsTest, WhatIsNotASmallRegularFileHoldsNothingAndIsNeverReplaced) {
+    for (korvane::testing::HostileFile kind : korvane::testing::everyHostileFile) {
+        fs::remove_all(suiteFolder);
+        fs::create_directories(suiteFolder);
+        ASSERT_TRUE(korvane::testing::placeHostileFile(defaults.file().string(), kind));
+        const long before = korvane::testing::peakMemoryKilobytes();
+        EXPECT_EQ(defaults.boolValue("on"), std::nullopt) << korvane::testing::describe(kind);
+        EXPECT_EQ(defaults.stringValue("appearance"), std::nullopt) << korvane::testing::describe(kind);
+        EXPECT_THROW(defaults.set("on", true), FileFailure) << korvane::testing::describe(kind);
+        EXPECT_LT(korvane::testing::peakMemoryKilobytes() - before, 64 * 1024)
+            << korvane::testing::describe(kind);
+        struct stat status {};
+        ASSERT_EQ(::lstat(defaults.file().c_str(), &status), 0);
+        EXPECT_FALSE(S_ISREG(status.st_mode) && status.st_size < 1024) << korvane::testing::describe(kind);
     }
 }
 

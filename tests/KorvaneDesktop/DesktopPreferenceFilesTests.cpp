@@ -4,6 +4,7 @@
 #include "KorvaneDesktop/DesktopUploadPreferences.h"
 #include "KorvaneHome/files/POSIXFailure.h"
 #include "testing/FileContents.h"
+#include "testing/HostileFiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -41,6 +42,17 @@ TEST_F(PreferenceFiles, ReadingIsLenient) {
     EXPECT_FALSE(readJSONFile(path("broken.json")));
     EXPECT_FALSE(readJSONFile(path("folder.json")));
     EXPECT_EQ(readJSONFile(path("good.json")), OrderedJSON(OrderedJSON::Array{OrderedJSON(1)}));
+}
+
+TEST_F(PreferenceFiles, WhatIsNotASmallRegularFileReadsAsNothingAtOnce) {
+    for (testing::HostileFile kind : testing::everyHostileFile) {
+        const std::string at =
+            path(std::string("appearance-") + std::to_string(static_cast<int>(kind)) + ".json");
+        ASSERT_TRUE(testing::placeHostileFile(at, kind));
+        const long before = testing::peakMemoryKilobytes();
+        EXPECT_FALSE(readJSONFile(at)) << testing::describe(kind);
+        EXPECT_LT(testing::peakMemoryKilobytes() - before, 64 * 1024) << testing::describe(kind);
+    }
 }
 
 TEST_F(PreferenceFiles, WritingReplacesTheFileWholeAndPrivately) {

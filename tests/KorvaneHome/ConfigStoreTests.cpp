@@ -198,24 +198,31 @@ TEST_F(ConfigStoreTest, SaveWhoseTextWouldNotReadBackWritesNothing) {
               "Unable to write config at " + path);
     EXPECT_EQ(readText(path), golden);
 
-    // A reader takes no implicit key longer than 1024 characters, so an environment named that
-    // long can only be written as an explicit key, which neither writer produces.
-    const std::string longName(1100, 'l');
-    const std::string explicitKey =
-        "# lab\nenvironments:\n  ? " + longName + "\n  :\n    apiHost: https://lab.example\n";
-    writeText(path, explicitKey);
-    ASSERT_EQ(store.resolvedEnvironment(longName).apiHost, "https://lab.example");
-    EXPECT_EQ(
-        messageOf([&] { store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, longName); }),
-        "Unable to write config at " + path);
-    EXPECT_EQ(readText(path), explicitKey);
-
     // What a full rewrite cannot keep but still reads as the same settings is written: numbers
     // in their shortest form, and NaN, which equals nothing.
     writeText(path, "ratio: .nan\nscale: 2.0\nsftp: {username: old}\n");
     store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, "default");
     EXPECT_EQ(readText(path), "ratio: .nan\nscale: 2\nsftp:\n  username: me\n  endpoint: sftp://h.example\n  "
                               "password: pw\n");
+}
+
+// A reader takes no implicit key longer than 1,024 characters: such keys are written in the
+// explicit form, by the line editor's fallback as much as by a full rewrite, and read back.
+TEST_F(ConfigStoreTest, KeysTooLongForTheImplicitFormAreWrittenExplicitAndReadBack) {
+    for (const std::size_t length : {std::size_t(1024), std::size_t(1025), std::size_t(5000)}) {
+        const std::string longName(length, 'l');
+        writeText(path,
+                  "# lab\nenvironments:\n  ? " + longName + "\n  :\n    apiHost: https://lab.example\n");
+        const YAMLValue before = store.read().value;
+        store.saveSftpCredentials("sftp://h.example", "me", "pw", std::nullopt, longName);
+        YAMLValue expected = before;
+        expected.setValue({"environments", longName, "sftp", "endpoint"},
+                          YAMLValue::string("sftp://h.example"));
+        expected.setValue({"environments", longName, "sftp", "username"}, YAMLValue::string("me"));
+        expected.setValue({"environments", longName, "sftp", "password"}, YAMLValue::string("pw"));
+        EXPECT_EQ(readBack(readText(path)), expected) << length;
+        EXPECT_EQ(store.resolvedEnvironment(longName).apiHost, "https://lab.example") << length;
+    }
 }
 
 TEST_F(ConfigStoreTest, FirstWriteCreatesPrivateFileInPrivateFolder) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvane;
 using korvane::testing::FIFOInPlace;
@@ -291,38 +292,29 @@ TEST_F(CredentialsStoreTest, HeldLockEndsTheSaveWithLockedError) {
 
 namespace {
 
-// Runs the checks as an unprivileged user when the tests run as root (root reads every file),
-// in a child process so that this one keeps its identity. The result is the exit status.
-int runWithoutPrivileges(const std::function<int()>& checks) {
-    if (::geteuid() != 0) {
-        return checks();
+// Runs the helper program as an unprivileged user when the tests run as root (root reads every
+// file), and its result is the exit status. It is a program started afresh: a child forked from
+// this process, whose worker threads may be running already, would find a pool without threads.
+int runHelperWithoutPrivileges(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), KORVANE_HOME_HELPER);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
     }
+    argv.push_back(nullptr);
+    const bool root = ::geteuid() == 0;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(100);
         }
-        // The child must never return into the test runner: it would run the rest of the suite.
-        try {
-            ::_exit(checks());
-        } catch (...) {
-            ::_exit(101);
-        }
+        ::execv(KORVANE_HOME_HELPER, argv.data());
+        ::_exit(127);
     }
     if (pid < 0)
         return -1;
-    // A child forked from a process whose worker threads are already running can wait for ever
-    // on a pool that has no threads in it; fail rather than hang the suite.
     int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 3000) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        ::usleep(10'000);
-    }
-    if (!WIFEXITED(status))
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }
@@ -340,26 +332,7 @@ TEST_F(CredentialsStoreTest, UnreadableFileFailsEveryOperationAndStays) {
     } else {
         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     }
-    const std::string expected = "Unable to read credentials at " + path;
-    const int result = runWithoutPrivileges([&]() -> int {
-        int failures = 0;
-        const auto check = [&](int bit, const std::function<void()>& call) {
-            try {
-                call();
-                failures |= bit;
-            } catch (const CredentialsError& error) {
-                if (error.what() != expected || !error.underlyingFailure() ||
-                    error.underlyingFailure()->operation() != "open" ||
-                    error.underlyingFailure()->code() != EACCES) {
-                    failures |= bit;
-                }
-            }
-        };
-        check(1, [&] { store("cli").load(); });
-        check(2, [&] { save("staging", "t", "r"); });
-        check(4, [&] { remove("cli"); });
-        return failures;
-    });
+    const int result = runHelperWithoutPrivileges({"credentials-unreadable", path});
     EXPECT_EQ(result, 0) << "failed checks (load 1, save 2, remove 4)";
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(contents(), original);

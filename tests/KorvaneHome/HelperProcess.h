@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -66,6 +67,13 @@ public:
                 return line;
             }
             line.push_back(c);
+        }
+    }
+
+    pid_t pid() const noexcept { return pid_; }
+    void kill(int signal) const {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
         }
     }
 

@@ -1,20 +1,29 @@
 #include "FIFOInPlace.h"
+#include "HelperProcess.h"
 #include "KorvaneHome/files/AtomicFile.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace korvane;
 using korvane::testing::FIFOInPlace;
+using korvane::testing::readText;
 using korvane::testing::TemporaryDirectory;
+using korvane::testing::writeText;
 
 namespace {
 
@@ -290,6 +299,126 @@ TEST(AtomicFile, FailedRenameLeavesNoTemporaryAndNamesIt) {
     EXPECT_EQ(failure.path().size(), prefix.size() + 36 + 4);
     EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"target"});
     EXPECT_TRUE(POSIX::fileStatus(dir / "target/inside", true).isDirectory);
+}
+
+namespace {
+
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : POSIX::listDirectory(folder)) {
+        if (name.ends_with(".tmp")) {
+            found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The number of a process that has ended and been reaped.
+pid_t endedProcess() {
+    korvane::testing::HelperProcess ended({});
+    const pid_t pid = ended.pid();
+    ended.wait();
+    return pid;
+}
+
+} // namespace
+
+// Writers killed mid-write leave their temporary file; the next write of that file removes
+// those of writers that are gone, and nothing of a writer still at work.
+TEST(AtomicFile, NextWriteRemovesTemporariesOfKilledWriters) {
+    TemporaryDirectory dir;
+    const std::string path = dir / "credentials.json";
+    const auto ofWriter = [&](pid_t pid) {
+        const std::string mark = "credentials.json." + std::to_string(pid) + ".";
+        for (const std::string& name : temporariesIn(dir.path())) {
+            if (name.starts_with(mark)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Each writer started also clears what the one before it left, so leftovers are counted
+    // one kill at a time.
+    int caught = 0;
+    for (int kills = 0; kills < 200 && caught < 3; ++kills) {
+        korvane::testing::HelperProcess writer({"write-forever", path, std::to_string(2 * 1024 * 1024)});
+        // Killed while one of its temporaries is there, so mostly in the middle of writing it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ofWriter(writer.pid()) && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        const pid_t pid = writer.pid();
+        writer.kill(SIGKILL);
+        writer.wait();
+        caught += ofWriter(pid) ? 1 : 0;
+    }
+    ASSERT_GE(caught, 3) << "no writer was caught mid-write";
+    ASSERT_FALSE(temporariesIn(dir.path()).empty());
+
+    AtomicFile::write("{}\n", path);
+    EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(readText(path), "{}\n");
+}
+
+TEST(AtomicFile, TemporariesThatMayStillBeWrittenOrAreNotTheFilesStay) {
+    TemporaryDirectory dir;
+    const std::string path = dir / "state.json";
+    const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    const pid_t gone = endedProcess();
+    const std::string self = std::to_string(::getpid());
+    const std::string dead = std::to_string(gone);
+
+    // The command-line tool takes no lock on its temporary: a running process of its number
+    // may still be writing it.
+    korvane::testing::HelperProcess running({"hold-lock", dir / "other"},
+                                            korvane::testing::HelperProcess::Talk::pipes);
+    ASSERT_EQ(running.readLine(), "held");
+    const std::string live = std::to_string(running.pid());
+
+    const std::vector<std::string> kept = {
+        "state.json." + self + "." + uuid + ".tmp",      // this process's own
+        "state.json." + live + "." + uuid + ".tmp",      // a running process's
+        "other.json." + dead + "." + uuid + ".tmp",      // another file's
+        "state.json." + dead + ".tmp",                   // another naming pattern
+        "state.json." + dead + "." + uuid + ".tmp.keep", // likewise
+        "state.json." + dead + ".0F8FAD5B-D9CB-469F-A165-70867728950E.tmp",
+        "state.json.x" + dead + "." + uuid + ".tmp",
+        "state.json." + dead + ".1f8fad5b-d9cb-469f-a165-70867728950e.tmp", // flocked by a writer
+        "state.json." + dead + ".2f8fad5b-d9cb-469f-a165-70867728950e.tmp", // a link
+        "state.json." + dead + ".3f8fad5b-d9cb-469f-a165-70867728950e.tmp", // a directory
+    };
+    const std::vector<std::string> removed = {
+        "state.json." + dead + "." + uuid + ".tmp",
+        // Unchanged for days: its number has long gone to another process.
+        "state.json." + live + ".4f8fad5b-d9cb-469f-a165-70867728950e.tmp",
+    };
+    for (const std::string& name : kept) {
+        if (name.find(".2f8fad5b") != std::string::npos) {
+            ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / name).c_str()), 0);
+        } else if (name.find(".3f8fad5b") != std::string::npos) {
+            POSIX::makeDirectory(dir / name, 0700);
+        } else {
+            writeText(dir / name, "partial");
+        }
+    }
+    writeText(dir / "target", "not to be touched");
+    for (const std::string& name : removed) {
+        writeText(dir / name, "partial");
+    }
+    POSIX::setModificationTime(dir / removed[1], std::chrono::system_clock::now() - std::chrono::hours(72));
+    POSIX::Descriptor held(::open((dir / kept[7]).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+
+    AtomicFile::write("{}\n", path);
+    for (const std::string& name : kept) {
+        struct stat st {};
+        EXPECT_EQ(::lstat((dir / name).c_str(), &st), 0) << name;
+    }
+    for (const std::string& name : removed) {
+        EXPECT_FALSE(POSIX::fileStatusIfExists(dir / name)) << name;
+    }
+    EXPECT_EQ(readText(dir / "target"), "not to be touched");
 }
 
 TEST(AtomicFile, ParentThatIsAFileFailsBeforeWriting) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -113,6 +114,52 @@ TEST(ProperLockfile, StaleLockIsTakenOverOnlyPastTheLimit) {
         // but the lock directory is left in the folder.
         EXPECT_NEAR(ageOf(lockPath), c.taken ? 0 : c.age.count(), 2);
         EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"});
+    }
+}
+
+// A holder only ever makes a directory: what else is at the lock's path (a file, a link to a
+// directory or to nothing) holds nothing, whatever its age, and is replaced at the first
+// attempt, never followed, and leaves nothing behind.
+TEST(ProperLockfile, WhatIsNotALockDirectoryIsTakenOverAtOnceAndLeavesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& lockPath, const std::string& folder)> make;
+    } cases[] = {
+        {"a dangling link",
+         [](const std::string& lockPath, const std::string& folder) {
+             ASSERT_EQ(::symlink((folder + "/nowhere").c_str(), lockPath.c_str()), 0);
+         }},
+        {"a link to a directory",
+         [](const std::string& lockPath, const std::string& folder) {
+             POSIX::makeDirectory(folder + "/elsewhere", 0700);
+             ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), lockPath.c_str()), 0);
+         }},
+        {"a fresh regular file",
+         [](const std::string& lockPath, const std::string&) {
+             POSIX::writeFile(lockPath, std::string_view("x"), 0600);
+         }},
+        {"an old regular file",
+         [](const std::string& lockPath, const std::string&) {
+             POSIX::writeFile(lockPath, std::string_view("x"), 0600);
+             age(lockPath, 3600s);
+         }},
+    };
+    for (const auto& c : cases) {
+        TemporaryDirectory dir;
+        const std::string lockPath = dir / "credentials.json.lock";
+        c.make(lockPath, dir.path());
+        std::vector<std::string> before = sortedEntries(dir.path());
+        auto identity = ProperLockfile::acquire(lockPath, ProperLockfile::Options::lease());
+        ASSERT_TRUE(identity) << c.what;
+        const auto status = POSIX::fileStatus(lockPath, false);
+        EXPECT_TRUE(status.isDirectory && !status.isSymbolicLink) << c.what;
+        EXPECT_EQ(sortedEntries(dir.path()), before) << c.what;
+        ProperLockfile::Lock(lockPath, *identity).release();
+        before.erase(std::find(before.begin(), before.end(), "credentials.json.lock"));
+        EXPECT_EQ(sortedEntries(dir.path()), before) << c.what;
+        if (POSIX::fileStatusIfExists(dir / "elsewhere")) {
+            EXPECT_TRUE(POSIX::listDirectory(dir / "elsewhere").empty()) << c.what;
+        }
     }
 }
 
@@ -313,6 +360,32 @@ TEST_F(LockTiming, ContendedLeaseFailsAtOnceNamingThePath) {
     }
     EXPECT_EQ(elapsed(), 0);
     EXPECT_TRUE(held->isHeld());
+}
+
+// The clock set back after a lock was refreshed leaves its time in the future, where its age
+// says nothing: it is taken over once it has stayed unchanged for the stale limit, as a live
+// holder's refreshes would have changed it by then.
+TEST_F(LockTiming, LockDatedInTheFutureIsTakenOverOnceSeenUnchangedForTheStaleLimit) {
+    POSIX::makeDirectory(lockPath, 0777);
+    POSIX::setModificationTime(lockPath, std::chrono::system_clock::now() + 3600s);
+    EXPECT_THROW(take(ProperLockfile::Options::lease()), ProperLockfile::LockedError);
+    clock.advance(29s);
+    EXPECT_THROW(take(ProperLockfile::Options::lease()), ProperLockfile::LockedError);
+
+    // A holder whose clock runs ahead still refreshes it: each refresh starts the watch anew.
+    POSIX::setModificationTime(lockPath, std::chrono::system_clock::now() + 3000s);
+    clock.advance(2s);
+    EXPECT_THROW(take(ProperLockfile::Options::lease()), ProperLockfile::LockedError);
+    clock.advance(29s);
+    EXPECT_THROW(take(ProperLockfile::Options::lease()), ProperLockfile::LockedError);
+
+    clock.advance(2s);
+    auto held = take(ProperLockfile::Options::lease());
+    EXPECT_TRUE(held->isHeld());
+    EXPECT_NEAR(ageOf(lockPath), 0, 2);
+    EXPECT_EQ(POSIX::listDirectory(dir.path()), std::vector<std::string>{"state.json.lock"});
+    held->release();
+    EXPECT_TRUE(POSIX::listDirectory(dir.path()).empty());
 }
 
 TEST_F(LockTiming, WaiterTakesALockReleasedWithinTheRetries) {

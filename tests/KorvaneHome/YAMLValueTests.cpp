@@ -286,6 +286,42 @@ TEST(YAMLValue, RenderScalarForms) {
     EXPECT_NE(map({{"a", YAMLValue()}, {"b", YAMLValue()}}), map({{"b", YAMLValue()}, {"a", YAMLValue()}}));
 }
 
+TEST(YAMLValue, NestingBeyondTheLimitIsRefusedBeforeTheRestOfTheTextIsRead) {
+    // The reader's work per token grows with the nesting: a file of two million "[" kept it
+    // busy for over an hour when the depth was judged only after reading the whole text. A
+    // syntax error after the limit is never reached.
+    const std::string opened(2'000'000, '[');
+    EXPECT_EQ(parseFailure(opened), "YAML nesting is too deep for config.yml");
+    EXPECT_EQ(parseFailure("a:\n  b: " + opened + "\n"), "YAML nesting is too deep for config.yml");
+    // A refusal the builder makes earlier (a sequence as a key) does not stop the depth count.
+    EXPECT_EQ(parseFailure("? [k]\n: " + opened), "YAML nesting is too deep for config.yml");
+}
+
+// A reader finds the ":" of an implicit key only within 1,024 characters of its start.
+TEST(YAMLValue, KeysLongerThanAReaderTakesImplicitlyAreRenderedExplicitAndReadBack) {
+    const std::string longest(1024, 'k');
+    const std::string tooLong(1025, 'k');
+    // 1,024 characters in 2,048 bytes still fit the implicit form.
+    std::string wide;
+    for (int i = 0; i < 1024; ++i) {
+        wide += "\xC3\xA9";
+    }
+    const std::string quotedLong = std::string(1100, 'q') + ": x";
+    for (const std::string& key : {longest, tooLong, wide, wide + "e", quotedLong}) {
+        const YAMLValue::Sequence list{str("a"), map({{key, str("in a list")}})};
+        const YAMLValue document = map({
+            {key, str("scalar")},
+            {"nested", map({{key, map({{key, YAMLValue::integer(1)}, {"b", YAMLValue()}})}})},
+            {"list", map({{key, YAMLValue::sequence(list)}})},
+            {"empty", map({{key, map({})}, {"after", YAMLValue::sequence({})}})},
+        });
+        const std::string text = YAMLValue::renderDocument(document);
+        std::optional<YAMLValue> read = readBack(text);
+        EXPECT_EQ(read, document) << key.size();
+        EXPECT_EQ(text.find("? ") != std::string::npos, key.size() > 1024 && key != wide) << key.size();
+    }
+}
+
 TEST(YAMLValue, RenderDocumentBlockLayoutReadsBack) {
     const YAMLValue items =
         map({{"items", YAMLValue::sequence({map({{"a", YAMLValue::integer(1)}, {"b", YAMLValue::integer(2)}}),

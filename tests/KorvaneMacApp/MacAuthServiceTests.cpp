@@ -4,6 +4,8 @@
 #include "SignInServiceTesting.h"
 #include "testing/ChildProcess.h"
 
+#include <filesystem>
+
 using namespace korvane;
 using namespace korvane::signintest;
 using Status = MacAuthService::Status;
@@ -62,6 +64,26 @@ TEST_F(SignInTest, TheToolsSignInAndSignOutReachTheApplication) {
     EXPECT_EQ(auth->generation(), 2);
     EXPECT_EQ(accountChanges.size(), 2u);
     EXPECT_EQ(accountChanges.back(), std::nullopt);
+}
+
+// Root reads a file of mode 000, so a folder in the file's place makes it unreadable here.
+TEST_F(SignInTest, AnUnreadableCredentialsFileIsToldBeforeAnyoneSignsIn) {
+    accept("cli-token", 7, "Ana");
+    std::filesystem::create_directories(credentialsPath);
+    build();
+    startUp();
+    EXPECT_EQ(auth->status(), Status::error);
+    EXPECT_EQ(auth->message(), "Unable to read credentials at " + credentialsPath);
+    EXPECT_FALSE(auth->canRetry());
+    EXPECT_FALSE(auth->user());
+    EXPECT_EQ(graphQLRequests(), 0u);
+
+    // Mended by the command-line tool signing in: the pair is taken up as usual.
+    std::filesystem::remove(credentialsPath);
+    toolSignsIn("cli-token", "cli-refresh");
+    nextPoll();
+    ASSERT_TRUE(loop.runUntil([&] { return auth->status() == Status::authenticated; }));
+    EXPECT_FALSE(auth->message());
 }
 
 // ---- password and second factor ----

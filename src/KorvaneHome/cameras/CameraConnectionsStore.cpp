@@ -11,6 +11,9 @@ OrderedJSON::Object defaultDocument() {
     return OrderedJSON::Object{{"version", OrderedJSON(1)}, {"cameras", OrderedJSON(OrderedJSON::Array{})}};
 }
 
+// A few saved cameras; anything near this size is not a cameras file.
+constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
+
 } // namespace
 
 OrderedJSON::Object CameraConnectionsStore::loadDocument() const {
@@ -20,7 +23,7 @@ OrderedJSON::Object CameraConnectionsStore::loadDocument() const {
 OrderedJSON::Object CameraConnectionsStore::readDocument(bool forWriting) const {
     std::optional<POSIX::Bytes> bytes;
     try {
-        bytes = POSIX::readFileIfExists(path_);
+        bytes = POSIX::readFileIfExists(path_, maximumFileSize);
     } catch (const POSIXFailure&) {
         // Saving over a file we could not read (a permission problem, a passing I/O error)
         // would replace every connection in it, the command-line tool's too, with one.

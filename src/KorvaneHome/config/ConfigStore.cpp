@@ -12,6 +12,10 @@ namespace korvane {
 
 namespace {
 
+// Written by hand or by the command-line tool, a few environments long; anything near this
+// size is not a configuration.
+constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
+
 // Whether some line of the text still gives a "password" key a value other than the mask: a
 // repeated key, a commented-out line or a form the line editor does not know leaves one behind
 // even when the text reads back as the redacted document.
@@ -99,7 +103,7 @@ bool sameAfterRewrite(const YAMLValue& read, const YAMLValue& expected) {
 ConfigStore::Document ConfigStore::read() const {
     std::optional<POSIX::Bytes> data;
     try {
-        data = POSIX::readFileIfExists(path);
+        data = POSIX::readFileIfExists(path, maximumFileSize);
     } catch (const Error&) {
         throw ConfigError("Unable to read config at " + path, path);
     }

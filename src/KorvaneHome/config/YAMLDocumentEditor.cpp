@@ -263,8 +263,13 @@ void YAMLDocumentEditor::set(const std::vector<std::string>& path, std::string_v
             int indent = childIndent;
             for (std::size_t j = depth; j < path.size(); ++j, indent += 2) {
                 const std::string& name = path[j];
-                std::string line = std::string(static_cast<std::size_t>(indent), ' ') +
-                                   (YAMLValue::isPlainSafe(name) ? name : YAMLValue::quoted(name)) + ":";
+                const std::string written = YAMLValue::isPlainSafe(name) ? name : YAMLValue::quoted(name);
+                if (YAMLValue::needsExplicitKey(written)) {
+                    // Written only in the explicit form, which these lines are not: the whole
+                    // document is written afresh instead.
+                    unsupported();
+                }
+                std::string line = std::string(static_cast<std::size_t>(indent), ' ') + written + ":";
                 if (j + 1 == path.size()) {
                     line += " ";
                     line += rendered;

@@ -278,8 +278,9 @@ constexpr const char* tooDeep = "YAML nesting is too deep for config.yml";
 // overflow the stack. No configuration comes anywhere near this.
 constexpr std::size_t maximumDepth = 512;
 
-// Builds the tree from the reader's events. The whole text is always read to its end, so
-// that a syntax error anywhere wins over a construct we refuse earlier on.
+// Builds the tree from the reader's events. The whole text is read to its end, so that a
+// syntax error anywhere wins over a construct we refuse earlier on; only nesting beyond the
+// limit ends the reading at once (see parse).
 class TreeBuilder {
 public:
     void scalar(const yaml_event_t& event) {
@@ -371,6 +372,10 @@ YAMLValue YAMLValue::parse(std::string_view text) {
                                  text.size());
     TreeBuilder builder;
     int documents = 0;
+    // Counted here rather than by the builder, which stops counting at its first refusal: the
+    // reader's work per token grows with the nesting, so a text of nothing but "[" costs time
+    // quadratic in its length. Reading no further than the limit keeps any file fast to refuse.
+    std::size_t depth = 0;
     for (;;) {
         EventHandle event;
         if (!yaml_parser_parse(&handle.parser, &event.event)) {
@@ -387,13 +392,15 @@ YAMLValue YAMLValue::parse(std::string_view text) {
             builder.scalar(event.event);
             break;
         case YAML_SEQUENCE_START_EVENT:
-            builder.start(false);
-            break;
         case YAML_MAPPING_START_EVENT:
-            builder.start(true);
+            if (++depth > maximumDepth) {
+                throw ParseError(tooDeep);
+            }
+            builder.start(event.event.type == YAML_MAPPING_START_EVENT);
             break;
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
+            --depth;
             builder.end();
             break;
         case YAML_ALIAS_EVENT:
@@ -603,6 +610,19 @@ std::string YAMLValue::renderScalar(const YAMLValue& value) {
     return "null";
 }
 
+bool YAMLValue::needsExplicitKey(std::string_view renderedKey) {
+    // A reader looks for the ":" of an implicit key at most 1,024 characters after the key
+    // starts; a longer key must be written "? key" with its value on a ": " line.
+    constexpr std::size_t longestImplicitKey = 1024;
+    std::size_t characters = 0;
+    for (char byte : renderedKey) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80 && ++characters > longestImplicitKey) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void YAMLValue::renderEntries(const std::vector<Entry>& entries, int indent,
                               std::vector<std::string>& lines) {
     std::string prefix = spaces(indent);
@@ -610,7 +630,18 @@ void YAMLValue::renderEntries(const std::vector<Entry>& entries, int indent,
         std::string key = renderScalar(string(entry.key));
         const Mapping* mapping = entry.value.mappingValue();
         const Sequence* sequence = entry.value.sequenceValue();
-        if (mapping && !mapping->entries.empty()) {
+        if (needsExplicitKey(key)) {
+            lines.push_back(prefix + "? " + key);
+            if (mapping && !mapping->entries.empty()) {
+                lines.push_back(prefix + ":");
+                renderEntries(mapping->entries, indent + 2, lines);
+            } else if (sequence && !sequence->empty()) {
+                lines.push_back(prefix + ":");
+                renderItems(*sequence, indent + 2, lines);
+            } else {
+                lines.push_back(prefix + ": " + renderScalar(entry.value));
+            }
+        } else if (mapping && !mapping->entries.empty()) {
             lines.push_back(prefix + key + ":");
             renderEntries(mapping->entries, indent + 2, lines);
         } else if (sequence && !sequence->empty()) {

@@ -102,6 +102,8 @@ public:
     static std::string renderDocument(const YAMLValue& value);
 
     static bool isPlainSafe(std::string_view text);
+    // Whether a key in its written form is too long to be written "key: value".
+    static bool needsExplicitKey(std::string_view renderedKey);
     static std::string quoted(std::string_view text);
 
     // Same case and equal payloads; an int never equals a double, NaN never equals NaN.

@@ -29,6 +29,9 @@ OrderedJSON pairObject(const StoredCredentials& pair) {
                                            {"refreshToken", OrderedJSON(pair.refreshToken)}});
 }
 
+// Two tokens per environment; anything near this size is not a credentials file.
+constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
+
 } // namespace
 
 CredentialsError CredentialsStore::badPairs() const {
@@ -42,7 +45,7 @@ CredentialsError CredentialsStore::badPairs() const {
 std::optional<std::vector<CredentialsStore::RawEntry>> CredentialsStore::readEntries() const {
     POSIX::Bytes bytes;
     try {
-        bytes = POSIX::readFile(path_);
+        bytes = POSIX::readFile(path_, maximumFileSize);
     } catch (const POSIXFailure& failure) {
         if (failure.isNotFound()) {
             return std::nullopt;

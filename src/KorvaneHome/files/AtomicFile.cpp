@@ -3,12 +3,107 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
 
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace korvane::AtomicFile {
 
 namespace {
 
 std::span<const std::uint8_t> asBytes(std::string_view text) {
     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// The process id written into a temporary sibling's name "<file>.<pid>.<uuid>.tmp", when `name`
+// is one of `file`'s.
+std::optional<pid_t> temporaryWriter(std::string_view name, std::string_view file) {
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t uuidLength = 36;
+    if (!name.starts_with(file) || !name.ends_with(suffix) || name.size() <= file.size() + 1 ||
+        name[file.size()] != '.') {
+        return std::nullopt;
+    }
+    std::string_view rest = name.substr(file.size() + 1, name.size() - file.size() - 1 - suffix.size());
+    if (rest.size() < uuidLength + 2 || rest[rest.size() - uuidLength - 1] != '.') {
+        return std::nullopt;
+    }
+    const std::string_view uuid = rest.substr(rest.size() - uuidLength);
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = uuid[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return std::nullopt;
+        }
+    }
+    const std::string_view digits = rest.substr(0, rest.size() - uuidLength - 1);
+    pid_t pid = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// Whether a process by that number is running: one of another user still counts (EPERM).
+bool processRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A temporary left this long unchanged belongs to nobody, whatever its number: the writer's
+// number may since have gone to another process.
+constexpr std::chrono::hours abandonedAfter{24};
+
+// Removes the temporary siblings of `path` that writers killed mid-write left behind. A writer
+// of this program holds an flock on its temporary file until the rename, which the kernel lets
+// go of when the process dies; the command-line tool takes no such lock, so a temporary is
+// only removed when, besides, no process of its number runs (or it has lain unchanged for a
+// day). Nothing else is touched: only names of this file's own pattern, regular files, never
+// through a link. Every failure only leaves a temporary where it is.
+void removeDeadTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::vector<std::string> names;
+    try {
+        names = POSIX::listDirectory(folder);
+    } catch (const POSIXFailure&) {
+        return;
+    }
+    for (const std::string& name : names) {
+        const auto writer = temporaryWriter(name, file);
+        if (!writer) {
+            continue;
+        }
+        const std::string candidate = (folder == "/" ? "" : folder) + "/" + name;
+        POSIX::Descriptor fd(
+            ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            continue;
+        }
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue; // its writer is still at work
+        }
+        const auto age =
+            std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(opened.st_mtim.tv_sec);
+        // This process's own writers among them are alive by definition; one may just not
+        // have taken its flock yet.
+        if (processRuns(*writer) && age < abandonedAfter) {
+            continue;
+        }
+        struct stat named {};
+        if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            ::unlink(candidate.c_str());
+        }
+    }
 }
 
 } // namespace
@@ -30,6 +125,15 @@ void replaceContents(std::span<const std::uint8_t> bytes, const std::string& pat
     // command-line tool, from ever sharing a temporary file.
     const std::string temporary =
         path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp";
+    removeDeadTemporaries(path);
+    // Held until the rename, and by the kernel only while this process lives: what tells the
+    // next writer whether this temporary is still being written.
+    POSIX::Descriptor hold(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (hold.get() < 0) {
+        throw POSIXFailure("open", temporary, errno);
+    }
+    (void)::flock(hold.get(), LOCK_EX);
     try {
         POSIX::writeFile(temporary, bytes, 0600);
         POSIX::changeMode(temporary, 0600);

@@ -1,5 +1,8 @@
 #include "KorvaneHome/files/POSIX.h"
 
+#include "Defaults/FileReplacement.h"
+#include "Defaults/RegularFileReading.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -266,64 +269,32 @@ std::string realPath(const std::string& path) {
 
 namespace {
 
-// Opens a file for reading and refuses anything but a regular file. The open itself must not
-// wait: opening a FIFO blocks until a writer comes, possibly never (and a save would wait
-// with its lock held). Afterwards the descriptor blocks as usual. Links are followed.
-// Nothing when the path does not exist and `missingIsNothing` is set.
-std::optional<Descriptor> openRegularFile(const std::string& path, bool missingIsNothing) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (missingIsNothing && errno == ENOENT) {
-            return std::nullopt;
-        }
-        fail("open", path, errno);
+// The one reader of the home's small files lives beside the user defaults; its failures are
+// told here as the POSIXFailure every caller of this layer expects.
+template <class F> auto translatingFailures(const std::string& path, F read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const FileFailure& failure) {
+        fail(failure.operation().c_str(), path, failure.code());
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        fail("fstat", path, errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        // A directory has its own code; for the others (FIFO, socket, device) ENXIO is what
-        // the system itself answers when such a file cannot be opened as plain data.
-        fail("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
-    }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        fail("fcntl", path, errno);
-    }
-    return fd;
 }
 
-Bytes readOpened(int fd, const std::string& path) {
-    Bytes contents;
-    std::vector<std::uint8_t> buffer(65536);
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("read", path, errno);
-        }
-        if (n == 0) {
-            return contents;
-        }
-        contents.insert(contents.end(), buffer.begin(), buffer.begin() + n);
+std::optional<Descriptor> openRegularFile(const std::string& path, bool missingIsNothing) {
+    const int fd = translatingFailures(path, [&] { return RegularFile::open(path, missingIsNothing); });
+    if (fd < 0) {
+        return std::nullopt;
     }
+    return Descriptor(fd);
 }
 
 } // namespace
 
-Bytes readFile(const std::string& path) {
-    return readOpened(openRegularFile(path, false)->get(), path);
+Bytes readFile(const std::string& path, std::size_t limit) {
+    return *translatingFailures(path, [&] { return RegularFile::read<Bytes>(path, limit, false); });
 }
 
-std::optional<Bytes> readFileIfExists(const std::string& path) {
-    auto fd = openRegularFile(path, true);
-    if (!fd) {
-        return std::nullopt;
-    }
-    return readOpened(fd->get(), path);
+std::optional<Bytes> readFileIfExists(const std::string& path, std::size_t limit) {
+    return translatingFailures(path, [&] { return RegularFile::read<Bytes>(path, limit, true); });
 }
 
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode) {

@@ -3,7 +3,9 @@
 #include "KorvaneHome/files/POSIXFailure.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,9 +106,11 @@ void rename(const std::string& source, const std::string& target);
 std::string realPath(const std::string& path);
 
 // Reading opens only regular files (links followed): anything else is refused with "open"
-// and EISDIR (a directory) or ENXIO (a FIFO, socket or device), without waiting on it.
-Bytes readFile(const std::string& path);
-std::optional<Bytes> readFileIfExists(const std::string& path);
+// and EISDIR (a directory) or ENXIO (a FIFO, socket or device), without waiting on it. A
+// file larger than `limit` bytes is refused with "read" and EFBIG without being read whole.
+Bytes readFile(const std::string& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+std::optional<Bytes> readFileIfExists(const std::string& path,
+                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
 // Creates or truncates, writes everything and sets the mode on the open file (whatever the umask).
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode);
 void writeFile(const std::string& path, std::string_view bytes, Mode mode);

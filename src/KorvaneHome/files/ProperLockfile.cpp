@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace korvane::ProperLockfile {
 
@@ -33,11 +34,14 @@ struct Probe {
     double modified = 0;
 };
 
-// Links are followed, as for every status read of a lock directory. Any failure counts as
-// "not there".
-std::optional<Probe> probe(const std::string& path) {
+enum class Links { follow, keep };
+
+// Any failure counts as "not there".
+std::optional<Probe> probe(const std::string& path, Links links = Links::follow) {
     struct statx stx {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME, &stx) != 0) {
+    const int flags = links == Links::keep ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME, &stx) !=
+        0) {
         return std::nullopt;
     }
     Probe result;
@@ -53,8 +57,62 @@ std::optional<Probe> probe(const std::string& path) {
     return result;
 }
 
-bool isStale(const Probe& status, const Options& options) {
-    return nowSeconds() - status.modified > options.stale.count();
+// A lock directory's modification time in the future (it was refreshed while the clock was
+// ahead and the clock has been set back since) says nothing about its age, but a live holder
+// keeps changing it: its next refresh comes within half the stale limit. So such a lock counts
+// as abandoned once it has been seen unchanged for longer than the stale limit on the
+// continuous clock, which no setting of the wall clock moves. The first sighting of each lock
+// directory is kept here, for the process's life, until the lock is taken or changes.
+class FutureSightings {
+public:
+    // The time since this exact state of the lock directory was first seen.
+    Clock::Duration unchangedFor(const std::string& lockPath, const Probe& status, Clock& clock) {
+        std::lock_guard guard(mutex_);
+        const Clock::Instant now = clock.now();
+        for (Sighting& sighting : sightings_) {
+            if (sighting.lockPath != lockPath) {
+                continue;
+            }
+            if (sighting.identity != status.identity || sighting.modified != status.modified ||
+                sighting.clock != &clock) {
+                sighting = Sighting{lockPath, status.identity, status.modified, &clock, now};
+            }
+            return now - sighting.firstSeen;
+        }
+        sightings_.push_back(Sighting{lockPath, status.identity, status.modified, &clock, now});
+        return Clock::Duration::zero();
+    }
+
+    void forget(const std::string& lockPath) {
+        std::lock_guard guard(mutex_);
+        std::erase_if(sightings_, [&](const Sighting& sighting) { return sighting.lockPath == lockPath; });
+    }
+
+    static FutureSightings& shared() {
+        static FutureSightings sightings;
+        return sightings;
+    }
+
+private:
+    struct Sighting {
+        std::string lockPath;
+        DirectoryIdentity identity;
+        double modified;
+        Clock* clock;
+        Clock::Instant firstSeen;
+    };
+    std::mutex mutex_;
+    std::vector<Sighting> sightings_;
+};
+
+bool isAbandoned(const std::string& lockPath, const Probe& status, const Options& options, Clock& clock) {
+    const double age = nowSeconds() - status.modified;
+    if (age >= 0) {
+        FutureSightings::shared().forget(lockPath);
+        return age > options.stale.count();
+    }
+    return std::chrono::duration<double>(FutureSightings::shared().unchangedFor(lockPath, status, clock)) >
+           options.stale;
 }
 
 // Creates the lock directory; nothing when it exists already. The identity is read right
@@ -247,29 +305,40 @@ TakeoverGuard::~TakeoverGuard() {
 //
 // 1. Takeovers are serialised by the takeover guard above, held only for the few calls
 //    below. A contender that finds it held gives up this attempt. Holding it, the contender
-//    checks again that the lock directory is still the stale one it saw (same identity,
-//    still stale).
+//    checks again that the lock path is still exactly what it judged abandoned (same
+//    identity, same modification time).
 // 2. The stale directory is not removed by name. It is first renamed to a sibling name of
 //    its own, which moves exactly one inode away atomically; only if that inode is the stale
 //    one (by device and inode) is it removed and the lock created afresh. If the rename
 //    caught a different, live directory (its holder released the stale one and someone else
 //    locked in between), it is put back without replacing anything.
 //
+// What is not a directory (a file, or a link, dangling or not) was never made by a holder,
+// who only ever creates a directory: it is removed by name, which can never remove a
+// directory that a contender has put there meanwhile.
+//
 // Other processes see only the lock directory itself: an empty directory at lockPath.
-std::optional<DirectoryIdentity> takeOver(const std::string& lockPath, const DirectoryIdentity& stale,
-                                          const Options& options) {
+std::optional<DirectoryIdentity> takeOver(const std::string& lockPath, const Probe& seen) {
     TakeoverGuard guard(lockPath + ".takeover");
     if (!guard.tryHold()) {
         return std::nullopt;
     }
 
-    auto current = probe(lockPath);
+    auto current = probe(lockPath, Links::keep);
     if (!current) {
         // Released meanwhile: the lock is simply free.
         return create(lockPath);
     }
-    if (current->identity != stale || !isStale(*current, options)) {
+    if (current->identity != seen.identity || current->modified != seen.modified ||
+        current->isDirectory != seen.isDirectory) {
         return std::nullopt;
+    }
+    FutureSightings::shared().forget(lockPath);
+    if (!current->isDirectory) {
+        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
+            return std::nullopt;
+        }
+        return create(lockPath);
     }
     const std::string aside =
         lockPath + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".stale";
@@ -277,8 +346,8 @@ std::optional<DirectoryIdentity> takeOver(const std::string& lockPath, const Dir
         return std::nullopt;
     }
     std::optional<DirectoryIdentity> taken;
-    auto moved = probe(aside);
-    if (moved && moved->identity == stale) {
+    auto moved = probe(aside, Links::keep);
+    if (moved && moved->identity == seen.identity) {
         // Created while the stale inode still exists, so the new directory cannot reuse its
         // inode number.
         try {
@@ -292,7 +361,11 @@ std::optional<DirectoryIdentity> takeOver(const std::string& lockPath, const Dir
         // The lock was taken again in the instant it was away; the newer holder keeps it and
         // the one set aside can no longer be refreshed or released by its holder (they check
         // its identity), so it is only litter now.
-        ::rmdir(aside.c_str());
+        if (moved && !moved->isDirectory) {
+            ::unlink(aside.c_str());
+        } else {
+            ::rmdir(aside.c_str());
+        }
     }
     return taken;
 }
@@ -326,15 +399,24 @@ std::string lockDirectoryPath(const std::string& path) {
     return path + ".lock";
 }
 
-std::optional<DirectoryIdentity> acquire(const std::string& lockPath, const Options& options) {
+std::optional<DirectoryIdentity> acquire(const std::string& lockPath, const Options& options, Clock& clock) {
     if (auto created = create(lockPath)) {
         return created;
     }
-    auto status = probe(lockPath);
-    if (!status || !isStale(*status, options)) {
+    // Not through a link: a lock is only ever a directory of its own, so whatever else is at
+    // the path (a file, a link, dangling or not) holds nothing and is taken over at once.
+    auto status = probe(lockPath, Links::keep);
+    if (!status) {
         return std::nullopt;
     }
-    return takeOver(lockPath, status->identity, options);
+    if (status->isDirectory && !isAbandoned(lockPath, *status, options, clock)) {
+        return std::nullopt;
+    }
+    return takeOver(lockPath, *status);
+}
+
+std::optional<DirectoryIdentity> acquire(const std::string& lockPath, const Options& options) {
+    return acquire(lockPath, options, ContinuousClock::shared());
 }
 
 bool tryAcquire(const std::string& lockPath, const Options& options) {
@@ -446,14 +528,14 @@ bool Lock::isHeld() const {
 
 Async<std::shared_ptr<Lock>> lock(std::string path, Options options, Timing timing) {
     const std::string lockPath = lockDirectoryPath(path);
-    auto identity = acquire(lockPath, options);
+    auto identity = acquire(lockPath, options, timing.clockOrDefault());
     for (int retry = 1; !identity; ++retry) {
         if (retry > options.retries) {
             throw LockedError(path);
         }
         // A cancelled wait throws CancellationError; nothing has been created by then.
         co_await timing.clockOrDefault().sleep(toClockDuration(options.retryDelay(retry)));
-        identity = acquire(lockPath, options);
+        identity = acquire(lockPath, options, timing.clockOrDefault());
     }
     co_return std::make_shared<Lock>(lockPath, *identity, options.heartbeatInterval(), timing);
 }

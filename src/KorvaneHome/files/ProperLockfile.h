@@ -77,8 +77,11 @@ std::string lockDirectoryPath(const std::string& path);
 // One attempt at the lock directory: true when taken (fresh or by taking over a stale one),
 // false when someone else holds it. Throws POSIXFailure.
 bool tryAcquire(const std::string& lockPath, const Options& options);
-// As tryAcquire, giving the identity of the directory this caller created.
+// As tryAcquire, giving the identity of the directory this caller created. A lock directory
+// whose modification time lies in the future counts as abandoned once `clock` has seen it
+// unchanged for longer than the stale limit (the continuous clock unless given).
 std::optional<DirectoryIdentity> acquire(const std::string& lockPath, const Options& options);
+std::optional<DirectoryIdentity> acquire(const std::string& lockPath, const Options& options, Clock& clock);
 
 // One held lock. Released by release() or when the last reference goes away.
 class Lock {

@@ -15,11 +15,15 @@ namespace {
 // The longest lease name part: 72 bytes of scope in base64.
 constexpr std::size_t leaseNameLength = 96;
 
+// Some hundreds of bytes per queued photo: a queue of several hundred thousand photos still
+// fits many times over.
+constexpr std::size_t maximumFileSize = 256 * 1024 * 1024;
+
 PortableUploadState readUnlocked(const std::string& path) {
     std::optional<POSIX::Bytes> bytes;
     OrderedJSON json;
     try {
-        bytes = POSIX::readFileIfExists(path);
+        bytes = POSIX::readFileIfExists(path, maximumFileSize);
         if (!bytes) {
             return {};
         }

@@ -64,6 +64,44 @@ QString noticeAlertText(const ErrorCenter::Notice& notice) {
     return thisComputerWording(parts.join(QStringLiteral("\n\n")));
 }
 
+std::string recoveryMessageText(const std::string& message,
+                                const std::function<bool(const std::string&)>& fits) {
+    // The home's files are named by absolute paths: from the first "/" that starts a word to the
+    // end of the word after the last "/" of the first line (a folder may have spaces in its
+    // name, a file name of the home never has).
+    const std::size_t lineEnd = std::min(message.find('\n'), message.size());
+    std::size_t start = std::string::npos;
+    for (std::size_t i = 0; i < lineEnd; ++i) {
+        if (message[i] == '/' && (i == 0 || message[i - 1] == ' ')) {
+            start = i;
+            break;
+        }
+    }
+    if (start == std::string::npos) {
+        return message;
+    }
+    const std::size_t lastSlash = message.rfind('/', lineEnd - 1);
+    const std::size_t end = std::min(message.find(' ', lastSlash), lineEnd);
+    const std::string path = message.substr(start, end - start);
+    if (fits(path)) {
+        return message;
+    }
+    // Cut in the middle: as much of the start as fits, then the file name whole.
+    const std::string tail = path.substr(path.rfind('/'));
+    std::string best = "\u2026" + tail;
+    for (std::size_t head = 1; head + tail.size() < path.size(); ++head) {
+        if ((static_cast<unsigned char>(path[head]) & 0xC0) == 0x80) {
+            continue; // only between whole characters
+        }
+        std::string candidate = path.substr(0, head) + "\u2026" + tail;
+        if (!fits(candidate)) {
+            break;
+        }
+        best = std::move(candidate);
+    }
+    return message.substr(0, start) + best + message.substr(end);
+}
+
 RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status) {
     using Kind = AppController::Startup::Kind;
     switch (startup.kind) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,6 +61,12 @@ struct RootPhase {
 
     bool operator==(const RootPhase&) const = default;
 };
+
+// The failure's message as the recovery screen shows it: a file path in its first line that does
+// not fit one line (`fits`) is shortened in its middle, keeping its start and its file name, so
+// that the reason after it is never pushed out of sight. The rest of the text is kept as it is.
+std::string recoveryMessageText(const std::string& message,
+                                const std::function<bool(const std::string&)>& fits);
 
 inline constexpr const char* startingText = "Starting Korvane";
 inline constexpr const char* openingLibraryText = "Opening your library";

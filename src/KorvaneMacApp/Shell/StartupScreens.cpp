@@ -7,6 +7,7 @@
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/DescribeError.h"
 #include "KorvaneMacApp/Shell/OpenURL.h"
+#include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/ShellSymbols.h"
 #include "KorvaneMacApp/Shell/SpinnerView.h"
 #include "KorvaneMacApp/SignIn/UploadErrorText.h"
@@ -99,6 +100,15 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     auto* messageLabel =
         makeLabel(message, Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel(), this);
     messageLabel->setPreferredMaxLayoutWidth(448);
+    // A long path broken over lines pushed the reason after it out of sight; the whole message
+    // stays readable to a screen reader and as the tooltip.
+    messageLabel->setText(recoveryMessageText(message, [messageLabel](const std::string& path) {
+        Label probe(path);
+        probe.setFont(messageLabel->font());
+        return probe.measure(0).width() <= 448;
+    }));
+    messageLabel->setAccessibleName(QString::fromStdString(message));
+    messageLabel->setToolTip(QString::fromStdString(message));
     messageLabel->setObjectName(QStringLiteral("message"));
     stack->addWidget(messageLabel);
     stack->addSpacing(6); // 16 after the message

@@ -502,6 +502,14 @@ Async<void> MacAuthService::validateStoredCredentials(std::optional<StoredCreden
         if (status == Status::loading || status == Status::authenticated || canRetry_.get()) {
             resetToSignedOut();
         }
+        // Said before anyone signs in: a sign-in would only end in the same failure once the
+        // service had issued a session that could not be saved.
+        if (std::optional<std::string> failure = session_->readFailure();
+            failure && status_.get() == Status::unauthenticated && !user_.get()) {
+            status_.set(Status::error);
+            message_.set(std::move(*failure));
+            canRetry_.set(false);
+        }
         co_return;
     }
     if (!force && pair == failedPair_.get()) {

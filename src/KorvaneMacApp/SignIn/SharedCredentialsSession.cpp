@@ -65,18 +65,27 @@ bool SharedCredentialsSession::reloadBlocking() {
         betweenSignatureAndRead_();
     }
     std::optional<StoredCredentials> loaded;
+    std::optional<std::string> failure;
     try {
         loaded = store_.load();
+    } catch (const CredentialsError& error) {
+        failure = error.message();
     } catch (const std::exception&) {
         loaded.reset();
     }
     std::lock_guard lock(lock_);
     signature_ = std::move(signature);
+    readFailure_ = std::move(failure);
     if (loaded == current_) {
         return false;
     }
     current_ = std::move(loaded);
     return true;
+}
+
+std::optional<std::string> SharedCredentialsSession::readFailure() const {
+    std::lock_guard lock(lock_);
+    return readFailure_;
 }
 
 Async<bool> SharedCredentialsSession::reload() {

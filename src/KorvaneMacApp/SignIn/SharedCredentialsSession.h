@@ -65,6 +65,10 @@ public:
     // The pair last read for the environment.
     std::optional<StoredCredentials> current() const;
     std::optional<FileSignature> signature() const;
+    // Why the last reload found no pair in a file that is there: the store's message (the file
+    // cannot be read, or holds no credentials it understands). Nothing when the file is missing
+    // or was read.
+    std::optional<std::string> readFailure() const;
 
     // Re-reads the file and says whether the pair changed. Any failure to read counts as no
     // pair, a failure to examine the file as no signature. `reload` does the file work on the
@@ -101,6 +105,7 @@ private:
     mutable std::mutex lock_;
     std::optional<StoredCredentials> current_;
     std::optional<FileSignature> signature_;
+    std::optional<std::string> readFailure_;
     std::optional<std::string> userId_;
     Listener listener_;
     Task<void> watcher_;

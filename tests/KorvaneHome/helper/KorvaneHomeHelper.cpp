@@ -17,6 +17,12 @@
 //       checks each time that the tasks it added before are still there
 //   KorvaneHomeHelper hold-lock <path>
 //       takes the lock directory of <path>, prints "held" and keeps it until its input ends
+//   KorvaneHomeHelper credentials-unreadable <path>
+//       loads, saves and removes a pair in the credentials file at <path>, which it must not be
+//       able to read: the exit status has bit 1, 2 or 4 set for a load, save or remove that did
+//       not fail as an unreadable file ("Unable to read credentials at <path>", "open", EACCES)
+//   KorvaneHomeHelper write-forever <path> <bytes>
+//       replaces <path> by <bytes> bytes with AtomicFile.write, again and again until killed
 //   KorvaneHomeHelper hold-lease <state-path> <scope>
 //       takes the upload lease of <scope> beside <state-path>, prints "held" and keeps it until
 //       its input ends
@@ -24,12 +30,14 @@
 // Exit status: 0 done, 1 usage, 2 failure, 3 lock not obtained, 4 its own earlier write was lost.
 
 #include "Concurrency/TestLoop.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
 #include "KorvaneHome/files/AtomicFile.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/ProperLockfile.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -214,6 +222,28 @@ int holdUntilInputEnds(const std::function<void()>& release) {
 
 } // namespace
 
+int credentialsUnreadable(TestLoop& loop, const std::string& path) {
+    const std::string expected = "Unable to read credentials at " + path;
+    int failures = 0;
+    const auto check = [&](int bit, const std::function<void()>& call) {
+        try {
+            call();
+            failures |= bit;
+        } catch (const CredentialsError& error) {
+            if (error.what() != expected || !error.underlyingFailure() ||
+                error.underlyingFailure()->operation() != "open" ||
+                error.underlyingFailure()->code() != EACCES) {
+                failures |= bit;
+            }
+        }
+    };
+    const CredentialsStore staging(path, "staging");
+    check(1, [&] { CredentialsStore(path, "cli").load(); });
+    check(2, [&] { loop.run([&]() { return staging.save({"t", "r"}); }); });
+    check(4, [&] { loop.run([&]() { return CredentialsStore(path, "cli").remove(); }); });
+    return failures;
+}
+
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     try {
@@ -241,6 +271,15 @@ int main(int argc, char** argv) {
         if (command == "hold-lease" && argc == 4) {
             auto held = loop.run([&]() { return UploadStateStore(argv[2]).acquireLease(argv[3]); });
             return holdUntilInputEnds([&] { held->release(); });
+        }
+        if (command == "credentials-unreadable" && argc == 3) {
+            return credentialsUnreadable(loop, argv[2]);
+        }
+        if (command == "write-forever" && argc == 4) {
+            const std::string contents(static_cast<std::size_t>(std::atol(argv[3])), 'x');
+            for (;;) {
+                AtomicFile::write(contents, argv[2]);
+            }
         }
         if (command == "hold-lock" && argc == 3) {
             ProperLockfile::createParentDirectory(argv[2]);
