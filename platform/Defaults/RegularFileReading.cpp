@@ -32,8 +32,8 @@ private:
 
 } // namespace
 
-int open(const std::filesystem::path& path, bool missingIsNothing) {
-    OpenFile fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+int open(const std::filesystem::path& path, bool missingIsNothing, int flags, unsigned mode) {
+    OpenFile fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (fd.get() < 0) {
         if (missingIsNothing && errno == ENOENT)
             return -1;
@@ -44,8 +44,8 @@ int open(const std::filesystem::path& path, bool missingIsNothing) {
         throw FileFailure("fstat", path, errno);
     if (!S_ISREG(st.st_mode))
         throw FileFailure("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         throw FileFailure("fcntl", path, errno);
     return fd.release();
 }

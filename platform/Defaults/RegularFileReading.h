@@ -19,8 +19,10 @@ constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 // Opens a regular file for reading, links followed, without ever waiting in the open; the
 // descriptor blocks as usual afterwards. Anything else is refused with "open" and EISDIR (a
 // directory) or ENXIO (a FIFO, socket or device), what the system itself answers for those.
-// -1 when the path does not exist (ENOENT) and `missingIsNothing` is set.
-int open(const std::filesystem::path& path, bool missingIsNothing);
+// -1 when the path does not exist (ENOENT) and `missingIsNothing` is set. `flags` adds what a
+// caller needs beyond reading (O_WRONLY | O_CREAT | O_APPEND with `mode` to append; O_NOFOLLOW
+// to refuse a link in the file's place).
+int open(const std::filesystem::path& path, bool missingIsNothing, int flags = 0, unsigned mode = 0);
 
 // The whole file; more than `limit` bytes, by the size it states or by what reading gives
 // (a file that grows meanwhile), is refused with "read" and EFBIG before the rest is read.

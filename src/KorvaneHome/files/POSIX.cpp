@@ -395,25 +395,11 @@ Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t leng
 
 namespace {
 
-// O_NONBLOCK keeps the open itself from waiting on a FIFO; the fstat then refuses anything but
-// a regular file before a byte is read or written, and the descriptor blocks as usual afterwards.
+// The file itself and nothing else: a link in its place is refused, and so is anything but a
+// regular file, before a byte is read or written.
 Descriptor openPlain(const std::string& path, int flags, Mode mode) {
-    Descriptor fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-    if (fd.get() < 0) {
-        fail("open", path, errno);
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        fail("fstat", path, errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        fail("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
-    }
-    const int current = ::fcntl(fd.get(), F_GETFL);
-    if (current < 0 || ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK) != 0) {
-        fail("fcntl", path, errno);
-    }
-    return fd;
+    return Descriptor(
+        translatingFailures(path, [&] { return RegularFile::open(path, false, flags | O_NOFOLLOW, mode); }));
 }
 
 } // namespace
