@@ -59,8 +59,9 @@ public:
     };
 
     // The idle limit of the raw operations: a request ends when nothing was sent or received for
-    // this long. Parts of many megabytes on a slow line need more than the API's usual minute.
-    static constexpr std::chrono::seconds rawIdleLimit{300};
+    // this long. A minute, as for the API: a part is retried after it, and a longer wait left a
+    // stalled video sitting for many minutes over its attempts.
+    static constexpr std::chrono::seconds rawIdleLimit{60};
     // The whole exchange may take up to a year: only silence ends an upload.
     static constexpr std::chrono::seconds rawTotalLimit{31'536'000};
 
