@@ -93,6 +93,10 @@ public:
     // PUTs bytes to a presigned storage URL exactly as given, with "Content-Type" only when a type
     // is given and no identity header or token. The status is not judged; a URL that does not
     // parse is VideoAPIError invalidResponse.
+    // The bytes are shared, not copied: a video part is kept by its sender for a later attempt, and
+    // one copy of it is all that is held while it goes.
+    Async<VideoAPIStorageAnswer> putRaw(std::string url, std::shared_ptr<const std::string> body,
+                                        std::optional<std::string> contentType = std::nullopt) const;
     Async<VideoAPIStorageAnswer> putRaw(std::string url, std::string body,
                                         std::optional<std::string> contentType = std::nullopt) const;
 
@@ -124,7 +128,7 @@ public:
     // A part's PUT with no header of its own; `sent` hears the bytes sent so far, on the network
     // thread. Answers the ETag exactly as received; serverError "Upload failed with status " for a
     // refusal, missingETag without the header.
-    Async<std::string> putPart(std::string url, std::string bytes,
+    Async<std::string> putPart(std::string url, std::shared_ptr<const std::string> bytes,
                                std::function<void(std::int64_t)> sent) const;
     // A PUT with its content type; anything but 2xx is invalidResponse.
     Async<void> putData(std::string url, std::string bytes, std::string contentType) const;
