@@ -418,9 +418,7 @@ Async<VideoCompletedPart> VideoAPIService::uploadPart(std::string path, std::int
     // Read once, kept across the attempts and shared with each attempt's request, never copied.
     std::shared_ptr<const std::string> bytes = co_await WorkerPool::shared().run([path, offset, length] {
         POSIX::ReadHandle file = POSIX::openForReading(path);
-        POSIX::Bytes read = POSIX::readBytes(file, offset, length);
-        auto text = std::make_shared<std::string>(read.begin(), read.end());
-        return std::shared_ptr<const std::string>(std::move(text));
+        return std::make_shared<const std::string>(POSIX::readString(file, offset, length));
     });
     for (int attempt = 1;; ++attempt) {
         checkCancellation();
