@@ -5,9 +5,12 @@
 // service issues as it issues the program's. Prints both times, their ratio and where the
 // program's time goes, read from its log and from when the service's journal took each file. A
 // second run sends thousands of small photos and prints the program's resident memory at start-up
-// (signed in, idle), at its peak while sending, and idle after the batch.
+// (signed in, idle), at its peak while sending, and idle after the batch. A third hands over one
+// video of gigabytes (a short real clip padded with an empty MP4 box, so that it is probed and
+// framed as a video is) and prints the program's resident memory beside its idle figure while the
+// parts go.
 //
-// Arguments: [photos] [small photos]; 500 and 5000 by default.
+// Arguments: [photos] [small photos] [video GiB] [video part MiB]; 500, 5000, 4 and 5 by default.
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
@@ -15,6 +18,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/LocalService/LocalService.h"
+#include "testing/MediaFixtures.h"
 #include "testing/ProgramSession.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -162,12 +166,13 @@ struct ProgramRun {
     // When the bench saw each journal entry, by its index.
     std::vector<Wall::time_point> seen;
 
-    ProgramRun() {
+    explicit ProgramRun(LocalService::Options options = {}) {
         if (auto failed = session.startDisplay())
             fail(*failed);
         // A user's run logs at the program's own level, not at the tests' debug level.
         session.environment().set("KORVANE_LOG_LEVEL", "info");
-        service = std::make_unique<LocalService>(LocalService::Options{.folder = folder / "service"});
+        options.folder = folder / "service";
+        service = std::make_unique<LocalService>(std::move(options));
         for (const auto& [name, value] : service->environment())
             session.environment().set(name, value);
         const auto [access, refresh] = service->issueSignIn();
@@ -464,6 +469,93 @@ void memoryBatch(int count) {
         std::exit(1);
 }
 
+// A real clip of a few seconds followed by an empty "free" box up to `size` bytes: every reader of
+// MP4 passes over the box, and the file takes no room on disk.
+std::string paddedVideo(const std::string& folder, std::uint64_t size) {
+    const std::string clip = korvane::testing::makeClip(
+        folder, "long.mp4", {.seconds = 4, .width = 640, .height = 360, .sound = false});
+    const std::uint64_t used = fs::file_size(clip);
+    if (size < used + 16)
+        fail("the video would be smaller than its clip");
+    const std::uint64_t box = size - used;
+    std::string header{0, 0, 0, 1, 'f', 'r', 'e', 'e'};
+    for (int shift = 56; shift >= 0; shift -= 8)
+        header.push_back(static_cast<char>((box >> shift) & 0xFF));
+    {
+        std::ofstream out(clip, std::ios::binary | std::ios::app);
+        out << header;
+    }
+    fs::resize_file(clip, size);
+    return clip;
+}
+
+void videoMemory(int gigabytes, int partMiB) {
+    const std::uint64_t partSize = std::uint64_t(partMiB) << 20;
+    ProgramRun run({.videoPartSize = partSize});
+    const std::string folder = run.folder / "Movies";
+    fs::create_directories(folder);
+    const std::uint64_t size = std::uint64_t(gigabytes) << 30;
+    const std::string video = paddedVideo(folder, size);
+    run.start();
+    const long idleKB = idleRSS(run.pid);
+
+    const Wall::time_point handedOver = Wall::now();
+    auto& second = run.session.launch({"--upload", video});
+    if (ProgramSession::waitForExit(second, 30s) != 0)
+        fail("the hand-over launch failed", run.session.launchLog(run.session.launchCount() - 1));
+    const auto parts = [](const std::vector<LocalServiceEntry>& journal) {
+        return std::count_if(journal.begin(), journal.end(),
+                             [](const LocalServiceEntry& entry) { return entry.kind == Kind::part; });
+    };
+    // The key is taken once the window shows the review's end; pressed again until a part arrives.
+    const bool started = korvane::testing::waitUntil(
+        [&] {
+            run.session.focus("Upload");
+            run.session.press("ctrl+u");
+            return run.watch([&](const auto& journal) { return parts(journal) > 0; }, 500ms);
+        },
+        120s);
+    if (!started)
+        fail("Ctrl+U never started the video", run.session.programLog());
+    const Wall::time_point firstPart = Wall::now();
+    // The resident size at each tenth of the parts.
+    std::vector<std::pair<long, long>> tenths;
+    long partCount = 0;
+    const bool landed = run.watch(
+        [&](const auto& journal) {
+            const long sent = parts(journal);
+            if (partCount == 0)
+                partCount = long((size + partSize - 1) / partSize);
+            if (sent * 10 >= partCount * long(tenths.size() + 1) && tenths.size() < 10)
+                tenths.emplace_back(sent, statusKB(run.pid, "VmRSS"));
+            return std::any_of(journal.begin(), journal.end(),
+                               [](const LocalServiceEntry& entry) { return entry.kind == Kind::video; });
+        },
+        3600s);
+    if (!landed)
+        fail("the video never landed", run.session.programLog());
+    const Wall::time_point done = Wall::now();
+    const long peakKB = statusKB(run.pid, "VmHWM");
+    const long afterKB = idleRSS(run.pid);
+    std::uint64_t stored = 0;
+    for (const LocalServiceEntry& entry : run.service->entries(Kind::video))
+        stored = entry.size;
+
+    std::printf("one video of %d GiB in %ld parts of %d MiB to the local service over loopback, three in "
+                "flight: first part %.1f s after the hand-over, landed %.1f s after it (%.0f MB/s); %s\n\n",
+                gigabytes, partCount, partMiB, seconds(handedOver, firstPart), seconds(handedOver, done),
+                double(size) / 1e6 / seconds(firstPart, done), stored == size ? "whole" : "NOT WHOLE");
+    std::printf("| korvane | RSS MB |\n|---|---|\n");
+    std::printf("| signed in, idle, before the video (VmRSS) | %.1f |\n", double(idleKB) / 1024);
+    for (const auto& [sent, kb] : tenths)
+        std::printf("| while sending, %ld parts stored (VmRSS) | %.1f |\n", sent, double(kb) / 1024);
+    std::printf("| peak (VmHWM) | %.1f |\n", double(peakKB) / 1024);
+    std::printf("| peak above idle | %.1f |\n", double(peakKB - idleKB) / 1024);
+    std::printf("| idle 5 s after the video (VmRSS) | %.1f |\n\n", double(afterKB) / 1024);
+    if (stored != size)
+        std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -483,5 +575,10 @@ int main(int argc, char** argv) {
         photoBatch(photos);
     if (small > 0)
         memoryBatch(small);
+    const int videoGigabytes = counts.size() > 2 ? counts[2] : 4;
+    // The service's part size for it, in MiB; 5 as the local service plans by default.
+    const int partMiB = counts.size() > 3 ? counts[3] : 5;
+    if (videoGigabytes > 0)
+        videoMemory(videoGigabytes, partMiB);
     return 0;
 }

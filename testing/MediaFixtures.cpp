@@ -59,7 +59,8 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
                                                 : "sine=frequency=440:sample_rate=8000:duration=" + seconds;
         arguments.insert(arguments.end(), {"-f", "lavfi", "-i", sound});
     }
-    arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    arguments.insert(arguments.end(),
+                     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", options.pixelFormat});
     if (options.noisyMegabitsPerSecond)
         arguments.insert(arguments.end(), {"-b:v", std::to_string(*options.noisyMegabitsPerSecond) + "M"});
     if (options.sound) {

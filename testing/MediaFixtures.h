@@ -27,6 +27,9 @@ struct ClipOptions {
     // Noise over the picture at this bit rate (megabits a second), for clips of a given size: at
     // 25, eight seconds are about 25 MB.
     std::optional<int> noisyMegabitsPerSecond{};
+    // The coded pixel format; "yuv444p" (no chroma subsampling) takes odd widths and heights,
+    // down to one pixel, which "yuv420p" refuses.
+    std::string pixelFormat = "yuv420p";
 };
 
 // A clip of ffmpeg's test pattern (or a flat colour for clips of a minute or more).

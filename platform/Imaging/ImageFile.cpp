@@ -1,9 +1,11 @@
 #include "Imaging/ImageFile.h"
 
+#include "Imaging/ImageSource.h"
 #include "Imaging/internal/Vips.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vips/vips.h>
@@ -108,16 +110,11 @@ std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap) {
     return data;
 }
 
-std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
-    if (maxPixelSize < 1 || bytes.empty())
-        return std::nullopt;
-    startVips();
-    // Shrinks first and then turns the small picture by the orientation tag, fitting the turned
-    // picture into the square box.
-    Image image = asRGBA(made([&](VipsImage** out) {
-        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, maxPixelSize,
-                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr);
-    }));
+namespace {
+
+// A shrunk picture from libvips as premultiplied BGRA.
+std::optional<Bitmap> thumbnailBitmap(Image made) {
+    Image image = asRGBA(std::move(made));
     if (!image || image->Bands != 4)
         return std::nullopt;
     auto pixels = pixelsOf(image.get());
@@ -128,6 +125,51 @@ std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int m
         return std::nullopt;
     return Bitmap{straight.width, straight.height, Bitmap::Layout::bgraPremultiplied,
                   premultipliedBGRA(straight)};
+}
+
+} // namespace
+
+std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
+    if (maxPixelSize < 1 || bytes.empty())
+        return std::nullopt;
+    startVips();
+    // Shrinks first and then turns the small picture by the orientation tag, fitting the turned
+    // picture into the square box.
+    return thumbnailBitmap(made([&](VipsImage** out) {
+        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, maxPixelSize,
+                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr);
+    }));
+}
+
+std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path, int maxPixelSize) {
+    if (maxPixelSize < 1)
+        return std::nullopt;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > thumbnailFileLimit)
+        return std::nullopt;
+    // Only a file whose leading bytes name an image type reaches the decoders: libvips asks every
+    // loader in turn, and some read a file that is no image to its end looking for a first line.
+    if (!ImageSource::typeIdentifier(path))
+        return std::nullopt;
+    startVips();
+    // The header alone first: opening is lazy, and a picture too large to decode in good time is
+    // refused before a pixel is read.
+    Image header = made([&](VipsImage** out) {
+        *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!header || static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize) >
+                       thumbnailPixelLimit)
+        return std::nullopt;
+    header.reset();
+    return thumbnailBitmap(made([&](VipsImage** out) {
+        return vips_thumbnail(path.c_str(), out, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
+                              nullptr);
+    }));
 }
 
 std::optional<Bitmap> ImageFile::drawn(const Bitmap& bitmap, int width, int height) {

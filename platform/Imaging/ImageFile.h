@@ -2,6 +2,7 @@
 
 #include "Imaging/Bitmap.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ struct ImageFile {
     // that its longer side is at most `maxPixelSize` (never enlarged), as premultiplied sRGB
     // BGRA. None when the bytes are no image we read or the size is below 1.
     static std::optional<Bitmap> orientedThumbnail(std::string_view bytes, int maxPixelSize);
+
+    // Files larger than this, or of more pixels than this, give no thumbnail from a file: the
+    // picture would take minutes to decode, and a file this large is rarely a picture at all.
+    static constexpr std::uint64_t thumbnailFileLimit = std::uint64_t{4} << 30;
+    static constexpr std::uint64_t thumbnailPixelLimit = 1'000'000'000;
+
+    // The same from the file at `path`, read by the decoder as it needs it and shrunk while it is
+    // loaded, so that neither the file nor the full-size picture is ever held in memory. None
+    // for what is no regular file, is beyond the limits above, or does not begin as an image of a
+    // type we know.
+    static std::optional<Bitmap> orientedThumbnailOfFile(const std::string& path, int maxPixelSize);
 
     // The whole bitmap drawn into exactly width × height pixels (stretched as needed), as
     // premultiplied sRGB BGRA. None for a malformed bitmap or a size below 1.

@@ -4,10 +4,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace korvane {
@@ -18,6 +20,10 @@ struct ScalerFreer {
     void operator()(SwsContext* context) const noexcept { sws_freeContext(context); }
 };
 
+struct PictureFreer {
+    void operator()(std::uint8_t* data) const noexcept { av_free(data); }
+};
+
 // The decoded picture as RGB at its natural size (pixel aspect applied), not yet turned.
 VideoFrame toRGB(const AVFrame& picture, int width, int height) {
     std::unique_ptr<SwsContext, ScalerFreer> scaler(
@@ -25,10 +31,18 @@ VideoFrame toRGB(const AVFrame& picture, int width, int height) {
                        height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler)
         throw MediaError(MediaError::Kind::undecodable, "Cannot convert the frame's pixel format");
-    VideoFrame frame{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
-    std::uint8_t* planes[1] = {frame.rgb.data()};
-    int strides[1] = {width * 3};
+    // The scaler writes whole vector blocks: each row it is given must be aligned and padded as
+    // av_image_alloc lays it out, or it runs past the end of a tight buffer at many widths.
+    std::uint8_t* planes[4] = {};
+    int strides[4] = {};
+    if (av_image_alloc(planes, strides, width, height, AV_PIX_FMT_RGB24, 64) < 0)
+        throw MediaError(MediaError::Kind::undecodable, "Cannot hold the converted frame");
+    std::unique_ptr<std::uint8_t, PictureFreer> padded(planes[0]);
     sws_scale(scaler.get(), picture.data, picture.linesize, 0, picture.height, planes, strides);
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    VideoFrame frame{width, height, std::vector<std::uint8_t>(row * height)};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame.rgb.data() + row * y, planes[0] + static_cast<std::ptrdiff_t>(strides[0]) * y, row);
     return frame;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,8 +18,10 @@ struct HTTPRequest {
     std::string method = "GET";
     std::string url;
     HTTPHeaders headers;
-    // No body, bytes from memory, or the contents of a file (streamed, never loaded whole).
-    std::variant<std::monostate, std::string, std::filesystem::path> body;
+    // No body, bytes from memory (owned, or shared with a caller that keeps them for a later
+    // request, so that they are never copied), or the contents of a file (streamed, never loaded
+    // whole).
+    std::variant<std::monostate, std::string, std::filesystem::path, std::shared_ptr<const std::string>> body;
 
     // Time limits; none means no limit of that kind. The idle limit ends a transfer when nothing
     // was sent or received for that long; the total limit bounds the whole exchange.

@@ -4,7 +4,10 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace korvane;
 namespace fixtures = korvane::testing;
@@ -121,4 +124,80 @@ TEST(ImageFile, DrawsABitmapIntoAnySize) {
     ASSERT_TRUE(smaller);
     EXPECT_EQ(bgra(*smaller, 0, 0), (std::array<int, 4>{200, 200, 200, 255}));
     EXPECT_FALSE(ImageFile::drawn(straight, 0, 1));
+}
+
+namespace {
+
+// The peak resident size of this process so far, in bytes.
+std::uint64_t peakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A file of `size` bytes that starts with `head` and holds nothing on disk after it.
+void writeSparse(const std::string& path, const std::string& head, std::uint64_t size) {
+    fixtures::writeText(path, head);
+    std::filesystem::resize_file(path, size);
+}
+
+} // namespace
+
+TEST(ImageFile, ThumbnailsOfFilesShrinkWhileTheyLoad) {
+    fixtures::TemporaryDirectory folder;
+    const std::uint64_t before = peakResidentBytes();
+    // 48 megapixels: whole, as RGBA, it would take 192 MB.
+    std::string big = fixtures::makeHalvesJPEG(folder.path(), "big.jpg", 8000, 6000);
+    auto small = ImageFile::orientedThumbnailOfFile(big, 128);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->layout, Bitmap::Layout::bgraPremultiplied);
+    EXPECT_EQ(std::pair(small->width, small->height), std::pair(128, 96));
+    EXPECT_TRUE(isRed(bgra(*small, 8, 48)));
+    EXPECT_TRUE(isBlue(bgra(*small, 120, 48)));
+    EXPECT_LT(peakResidentBytes(), before + (96u << 20));
+
+    fixtures::setOrientation(big, 6);
+    auto turned = ImageFile::orientedThumbnailOfFile(big, 128);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(std::pair(turned->width, turned->height), std::pair(96, 128));
+    EXPECT_TRUE(isRed(bgra(*turned, 48, 8)));
+}
+
+// A huge file named as a photo must neither be read whole nor decoded for minutes: the upload
+// list asks for four of them at once.
+TEST(ImageFile, ThumbnailsOfFilesRefuseWhatIsTooLargeOrNoImage) {
+    fixtures::TemporaryDirectory folder;
+    const std::string jpeg =
+        fixtures::readText(fixtures::makeHalvesJPEG(folder.path(), "halves.jpg", 160, 96));
+    // The frame header's height and width, patched to 60,000 × 60,000: 3.6 gigapixels.
+    std::string huge = jpeg;
+    const std::size_t frame = huge.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (std::size_t at : {frame + 5, frame + 7}) {
+        huge[at] = static_cast<char>(60000 >> 8);
+        huge[at + 1] = static_cast<char>(60000 & 0xFF);
+    }
+    fixtures::writeText(folder / "huge.jpg", huge);
+    writeSparse(folder / "zeros.jpg", "", 10ull << 30);
+    writeSparse(folder / "tail.jpg", jpeg, 10ull << 30);
+    writeSparse(folder / "under.jpg", "", 2ull << 30);
+    std::filesystem::create_directory(folder / "folder.jpg");
+
+    const std::uint64_t before = peakResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* name : {"huge.jpg", "zeros.jpg", "tail.jpg", "under.jpg", "folder.jpg", "missing.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ImageFile::orientedThumbnailOfFile(folder / name, 128));
+    }
+    EXPECT_FALSE(ImageFile::orientedThumbnailOfFile(folder / "halves.jpg", 0));
+    EXPECT_LT(peakResidentBytes(), before + (64u << 20));
+    // Nothing is read beyond a header: a generous bound for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // A photo followed by empty space within the limit is read up to its end only.
+    writeSparse(folder / "padded.jpg", jpeg, 1ull << 30);
+    auto padded = ImageFile::orientedThumbnailOfFile(folder / "padded.jpg", 64);
+    ASSERT_TRUE(padded);
+    EXPECT_EQ(padded->width, 64);
+    EXPECT_LT(peakResidentBytes(), before + (64u << 20));
 }

@@ -222,6 +222,12 @@ TEST(POSIX, ReadHandleReadsRangesAndClosesOnce) {
         EXPECT_EQ(text(POSIX::readBytes(handle, 2, 3)), "234");
         EXPECT_EQ(text(POSIX::readBytes(handle, 7, 100)), "789");
         EXPECT_TRUE(POSIX::readBytes(handle, 50, 4).empty());
+        // The same ranges read straight into text.
+        EXPECT_EQ(POSIX::readString(handle, 0, 0), "");
+        EXPECT_EQ(POSIX::readString(handle, 3, -1), "");
+        EXPECT_EQ(POSIX::readString(handle, 2, 3), "234");
+        EXPECT_EQ(POSIX::readString(handle, 7, 100), "789");
+        EXPECT_EQ(POSIX::readString(handle, 50, 4), "");
 
         POSIX::ReadHandle moved = std::move(handle);
         EXPECT_EQ(text(POSIX::readBytes(moved, 0, 2)), "01");

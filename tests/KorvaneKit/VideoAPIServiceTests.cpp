@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 using namespace korvane;
 namespace fixtures = korvane::testing;
@@ -99,6 +100,37 @@ TEST_F(VideoProbeTest, APosterBeyondTheEndIsTheFirstFrame) {
     EXPECT_EQ(image->width, 64);
     EXPECT_EQ(image->height, 32);
     EXPECT_NE(poster(clip, 0.3), late);
+}
+
+// Posters of small, odd-sized and turned videos: frames whose rows the scaler once overran.
+TEST_F(VideoProbeTest, PostersOfSmallOddAndTurnedVideosAreWhole) {
+    struct Case {
+        int width, height;
+        std::optional<int> rotateDegrees;
+        const char* pixelFormat;
+    } cases[] = {{360, 640, {}, "yuv420p"}, {300, 200, {}, "yuv420p"}, {200, 300, {}, "yuv420p"},
+                 {300, 200, 90, "yuv420p"}, {201, 301, {}, "yuv444p"}, {1, 1, {}, "yuv444p"},
+                 {3, 5, 270, "yuv444p"}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
+                                 std::to_string(c.rotateDegrees.value_or(0)) + ".mp4";
+        SCOPED_TRACE(name);
+        const std::string clip = fixtures::makeClip(folder.path(), name,
+                                                    {.seconds = 1.5,
+                                                     .width = c.width,
+                                                     .height = c.height,
+                                                     .sound = false,
+                                                     .rotateDegrees = c.rotateDegrees,
+                                                     .pixelFormat = c.pixelFormat});
+        const bool sideways = c.rotateDegrees.value_or(0) % 180 != 0;
+        const VideoMetadata metadata = probe(clip);
+        EXPECT_EQ(metadata.width, sideways ? c.height : c.width);
+        EXPECT_EQ(metadata.height, sideways ? c.width : c.height);
+        std::optional<Bitmap> image = ImageFile::orientedThumbnail(poster(clip, 1.0), 1000);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, metadata.width);
+        EXPECT_EQ(image->height, metadata.height);
+    }
 }
 
 TEST(VideoMimeType, FollowsTheExtensionInAnyCase) {
@@ -219,6 +251,30 @@ TEST_F(VideoRawRequestTest, PutsBytesToStorageWithNothingButTheirType) {
         ADD_FAILURE() << "sent to no URL";
     } catch (const VideoAPIError& error) {
         EXPECT_EQ(error, VideoAPIError::invalidResponse());
+    }
+}
+
+// The network layer ends a request after its idle limit of silence; a stalled part must end after
+// a minute, so that its attempts do not hold the video for a quarter of an hour.
+TEST(VideoRawRequestLimits, AStalledPartOrPostEndsAfterAMinuteOfSilence) {
+    std::vector<HTTPRequest> sent;
+    VideoAPIService service({.uploadSession = [&](HTTPRequest request) -> Async<HTTPData> {
+        sent.push_back(request);
+        HTTPData answer;
+        answer.head.status = 200;
+        co_return answer;
+    }});
+    TestLoop loop;
+    loop.run([&]() -> Async<void> {
+        co_await service.putRaw("http://127.0.0.1:1/bucket/part?X-Sig=1", "bytes");
+        co_await service.putRaw("http://127.0.0.1:1/bucket/part?X-Sig=2", "bytes", std::string("video/mp4"));
+    });
+    ASSERT_EQ(sent.size(), 2u);
+    for (const HTTPRequest& request : sent) {
+        EXPECT_EQ(request.idleTimeout, std::chrono::milliseconds(60'000));
+        // Only silence ends a part: a slow line that keeps sending may take as long as it needs.
+        ASSERT_TRUE(request.totalTimeout);
+        EXPECT_GT(*request.totalTimeout, std::chrono::hours(24));
     }
 }
 

@@ -144,11 +144,14 @@ TEST_F(VideoUploadServiceTest, JudgesStoragePuts) {
     server.route("/s/quoted", quoted);
     server.route("/s/bare", fixtures::ScriptedResponse{});
     server.route("/s/refused", fixtures::ScriptedResponse::text(403, "no"));
-    EXPECT_EQ(run(service.putPart(server.url("/s/quoted"), "bytes", {})), "\"abc\"");
-    EXPECT_EQ(refusal(service.putPart(server.url("/s/bare"), "bytes", {})),
-              "Storage did not acknowledge an uploaded part");
-    EXPECT_EQ(refusal(service.putPart(server.url("/s/refused"), "bytes", {})),
-              "Upload failed with status 403");
+    EXPECT_EQ(run(service.putPart(server.url("/s/quoted"), std::make_shared<const std::string>("bytes"), {})),
+              "\"abc\"");
+    EXPECT_EQ(
+        refusal(service.putPart(server.url("/s/bare"), std::make_shared<const std::string>("bytes"), {})),
+        "Storage did not acknowledge an uploaded part");
+    EXPECT_EQ(
+        refusal(service.putPart(server.url("/s/refused"), std::make_shared<const std::string>("bytes"), {})),
+        "Upload failed with status 403");
     EXPECT_EQ(refusal(service.putData(server.url("/s/refused"), "bytes", "image/jpeg")),
               "Invalid server response");
     EXPECT_FALSE(server.requests("/s/quoted").at(0).hasHeader("Content-Type"));

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <sys/resource.h>
 
 using namespace korvane;
 using korvane::testing::TemporaryDirectory;
@@ -181,6 +183,57 @@ TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFi
     // The quarter-turned photo shows its red left half on top.
     auto upright = UploadThumbnails::readThumbnail(turned);
     EXPECT_GT(upright->pixels[(10 * 96 + 48) * 4 + 2], 200);
+}
+
+// Videos of the sizes whose frames the scaler once overran, odd ones and turned ones: each gives a
+// thumbnail of its shape.
+TEST(UploadThumbnailRender, SmallOddAndTurnedVideosFitTheSquare) {
+    TemporaryDirectory folder;
+    struct Case {
+        int width, height;
+        std::optional<int> rotateDegrees;
+        const char* pixelFormat;
+        std::pair<int, int> size;
+    } cases[] = {{360, 640, {}, "yuv420p", {72, 128}}, {300, 200, {}, "yuv420p", {128, 85}},
+                 {200, 300, {}, "yuv420p", {85, 128}}, {300, 200, 90, "yuv420p", {85, 128}},
+                 {201, 301, {}, "yuv444p", {85, 128}}, {1, 1, {}, "yuv444p", {128, 128}},
+                 {1, 64, {}, "yuv444p", {2, 128}},     {64, 1, 90, "yuv444p", {2, 128}}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
+                                 std::to_string(c.rotateDegrees.value_or(0)) + ".mp4";
+        SCOPED_TRACE(name);
+        korvane::testing::ClipOptions clip;
+        clip.seconds = 0.5;
+        clip.width = c.width;
+        clip.height = c.height;
+        clip.sound = false;
+        clip.rotateDegrees = c.rotateDegrees;
+        clip.pixelFormat = c.pixelFormat;
+        auto bitmap = UploadThumbnails::readThumbnail(korvane::testing::makeClip(folder.path(), name, clip));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(std::pair(bitmap->width, bitmap->height), c.size);
+    }
+}
+
+// The list renders four at once: a photo is read from its file as the decoder needs it, and a
+// huge file named as one is never read whole.
+TEST(UploadThumbnailRender, LargeFilesAreNeverReadWhole) {
+    TemporaryDirectory folder;
+    const std::string big = korvane::testing::makeHalvesJPEG(folder.path(), "scan.jpg", 8000, 6000);
+    const std::string sparse = folder / "sparse.jpg";
+    korvane::testing::writeText(sparse, korvane::testing::readText(big));
+    std::filesystem::resize_file(sparse, 10ull << 30);
+    auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    };
+    const std::uint64_t before = peak();
+    EXPECT_FALSE(UploadThumbnails::readThumbnail(sparse));
+    auto bitmap = UploadThumbnails::readThumbnail(big);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(std::pair(bitmap->width, bitmap->height), std::pair(128, 96));
+    EXPECT_LT(peak(), before + (96u << 20));
 }
 
 namespace {

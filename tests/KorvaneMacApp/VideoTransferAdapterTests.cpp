@@ -91,10 +91,13 @@ TEST_F(VideoTransferAdapterTest, AStorageAnswerWithoutETagHasNone) {
     server.route("/bucket/part", tagged);
     server.route("/bucket/plain", fixtures::ScriptedResponse::text(200, ""));
     const auto& service = VideoAPIService::shared();
-    EXPECT_EQ(run(VideoTransferAdapter::put(server.url("/bucket/part"), "bytes", std::nullopt, service)).etag,
-              "\"abc\"");
-    const auto plain =
-        run(VideoTransferAdapter::put(server.url("/bucket/plain"), "bytes", "video/mp4", service));
+    EXPECT_EQ(
+        run(VideoTransferAdapter::put(server.url("/bucket/part"),
+                                      std::make_shared<const std::string>("bytes"), std::nullopt, service))
+            .etag,
+        "\"abc\"");
+    const auto plain = run(VideoTransferAdapter::put(
+        server.url("/bucket/plain"), std::make_shared<const std::string>("bytes"), "video/mp4", service));
     EXPECT_EQ(plain.status, 200);
     EXPECT_EQ(plain.etag, std::nullopt);
 }
@@ -107,8 +110,9 @@ TEST_F(VideoTransferAdapterTest, AClosedPortFailsAsTheEnginesFetchFailure) {
     }
     configure(closed, "http://127.0.0.1:1");
     for (auto failed : {failure(post(std::nullopt)),
-                        failure(VideoTransferAdapter::put(closed + "/bucket/part", "bytes", std::nullopt,
-                                                          VideoAPIService::shared()))}) {
+                        failure(VideoTransferAdapter::put(closed + "/bucket/part",
+                                                          std::make_shared<const std::string>("bytes"),
+                                                          std::nullopt, VideoAPIService::shared()))}) {
         ASSERT_TRUE(failed);
         try {
             std::rethrow_exception(failed);

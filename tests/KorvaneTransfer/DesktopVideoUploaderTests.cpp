@@ -1,3 +1,7 @@
+#include "Concurrency/Continuation.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TestLoop.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/DesktopVideoUploader.h"
@@ -256,3 +260,108 @@ TEST_F(DesktopVideoUploaderTest, BodiesLeaveOutOptionalFieldsWithoutValue) {
 }
 
 } // namespace
+
+namespace {
+
+// An in-memory service whose storage holds every PUT until the test lets it answer, and a file
+// read part by part: what is read and not yet stored is what the uploader holds.
+struct HeldStorage {
+    std::mutex mutex;
+    std::vector<Continuation<DesktopVideoStorageResponse>> waiting;
+    std::int64_t reads = 0;
+    std::int64_t stored = 0;
+    std::int64_t mostHeld = 0;
+    // Every part's bytes as storage was given them: those still alive are held by the uploader.
+    std::vector<std::weak_ptr<const std::string>> bodies;
+
+    std::size_t bytesHeld() {
+        std::size_t held = 0;
+        for (const auto& body : bodies)
+            if (auto alive = body.lock())
+                held += alive->size();
+        return held;
+    }
+
+    DesktopVideoAPI api() {
+        DesktopVideoAPI api;
+        api.post = [](std::string path, std::string,
+                      std::optional<VideoAccount>) -> Async<DesktopVideoAPIResponse> {
+            std::string data;
+            if (path == "/api/v1/upload/videos")
+                data = R"({"videoId":7,"partSizeBytes":1000,"partCount":10})";
+            else if (path.ends_with("/parts"))
+                data = R"({"parts":[{"url":"http://127.0.0.1:1/part"}]})";
+            else
+                data = R"({"id":7})";
+            co_return DesktopVideoAPIResponse{200, R"({"data":)" + data + "}", path};
+        };
+        api.put = [this](std::string, std::shared_ptr<const std::string> body,
+                         std::optional<std::string>) -> Async<DesktopVideoStorageResponse> {
+            EXPECT_EQ(body->size(), 1000u);
+            {
+                std::lock_guard lock(mutex);
+                bodies.push_back(body);
+            }
+            body.reset();
+            DesktopVideoStorageResponse answer = co_await withContinuation<DesktopVideoStorageResponse>(
+                [this](Continuation<DesktopVideoStorageResponse> resume) {
+                    std::lock_guard lock(mutex);
+                    waiting.push_back(std::move(resume));
+                });
+            std::lock_guard lock(mutex);
+            ++stored;
+            co_return answer;
+        };
+        return api;
+    }
+
+    DesktopVideoPartReader reader() {
+        return [this](std::int64_t, std::int64_t start, std::int64_t end) -> Async<std::string> {
+            {
+                std::lock_guard lock(mutex);
+                ++reads;
+                mostHeld = std::max(mostHeld, reads - stored);
+            }
+            co_return std::string(static_cast<std::size_t>(end - start), 'v');
+        };
+    }
+};
+
+} // namespace
+
+// A video of gigabytes is read part by part as the parts go: while storage is slow, no more parts
+// are read than are in flight, and a part's bytes are let go once it is stored.
+TEST(DesktopVideoUploaderWindow, ReadsNoMorePartsThanAreInFlight) {
+    TestLoop loop;
+    ScopedMainExecutor main(loop);
+    HeldStorage storage;
+    DesktopVideoUploader uploader{storage.api(), 3, 3};
+    Task<std::int64_t> upload = spawn(loop, [&]() -> Async<std::int64_t> {
+        co_return co_await uploader.upload(fixtures::measuredInit(10'000), storage.reader(), {});
+    });
+    for (std::int64_t released = 0; released < 10; ++released) {
+        // Every worker's part is read and waits in storage.
+        const std::int64_t inFlight = std::min<std::int64_t>(3, 10 - released);
+        ASSERT_TRUE(loop.runUntil([&] {
+            std::lock_guard lock(storage.mutex);
+            return storage.stored == released &&
+                   static_cast<std::int64_t>(storage.waiting.size()) == inFlight;
+        }));
+        // The worker whose part was stored last goes on once its PUT has answered.
+        loop.runUntilIdle();
+        std::optional<Continuation<DesktopVideoStorageResponse>> next;
+        {
+            std::lock_guard lock(storage.mutex);
+            EXPECT_EQ(storage.reads, released + inFlight) << "after " << released << " parts stored";
+            // One copy of each part in flight, and none of the parts already stored.
+            EXPECT_EQ(storage.bytesHeld(), static_cast<std::size_t>(inFlight) * 1000) << released;
+            next = std::move(storage.waiting.front());
+            storage.waiting.erase(storage.waiting.begin());
+        }
+        next->resume(DesktopVideoStorageResponse{200, "\"etag\""});
+    }
+    EXPECT_EQ(loop.run(upload), 7);
+    EXPECT_EQ(storage.reads, 10);
+    EXPECT_EQ(storage.mostHeld, 3);
+    EXPECT_EQ(storage.bytesHeld(), 0u);
+}

@@ -23,7 +23,7 @@ inline DesktopVideoAPI rawVideoAPI() {
             co_await VideoAPIService::shared().postRaw(std::move(path), std::move(body));
         co_return DesktopVideoAPIResponse{answer.status, std::move(answer.body), std::move(answer.url)};
     };
-    api.put = [](std::string url, std::string body,
+    api.put = [](std::string url, std::shared_ptr<const std::string> body,
                  std::optional<std::string> contentType) -> Async<DesktopVideoStorageResponse> {
         VideoAPIStorageAnswer answer = co_await VideoAPIService::shared().putRaw(
             std::move(url), std::move(body), std::move(contentType));

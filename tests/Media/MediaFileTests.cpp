@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <optional>
 
 using namespace korvane;
 namespace fixtures = korvane::testing;
@@ -104,6 +106,48 @@ TEST_F(MediaFileTest, TurnsRotatedClipsUpright) {
         for (std::size_t i = 0; i < shown.size(); ++i)
             far += std::abs(int(shown[i]) - int(frame.rgb[i])) > 48;
         EXPECT_LT(far, int(shown.size() / 50));
+    }
+}
+
+// Widths whose RGB rows are no multiple of the scaler's vector blocks (200, 296, 300, 360, 1080
+// and every odd one) had it write past the end of the picture, which broke the heap.
+TEST_F(MediaFileTest, ReadsFramesOfEverySizeWhole) {
+    // The scaler is no instrumented code, so a sanitizer cannot see its writes. Pictures are kept
+    // on the heap beside other blocks instead of in mappings of their own, as they are in a
+    // program that has run a while: a write past one then breaks its neighbour's header, and the
+    // C library stops the test at the next free.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    struct Case {
+        int width, height;
+        std::optional<int> rotateDegrees;
+        const char* pixelFormat;
+    } cases[] = {{360, 640, {}, "yuv420p"}, {300, 200, {}, "yuv420p"},  {200, 300, {}, "yuv420p"},
+                 {296, 200, {}, "yuv420p"}, {1080, 192, {}, "yuv420p"}, {300, 200, 90, "yuv420p"},
+                 {201, 301, {}, "yuv444p"}, {201, 301, 270, "yuv444p"}, {3, 5, {}, "yuv444p"},
+                 {1, 1, {}, "yuv444p"},     {1, 64, {}, "yuv444p"},     {64, 1, 90, "yuv444p"}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
+                                 std::to_string(c.rotateDegrees.value_or(0)) + ".mp4";
+        SCOPED_TRACE(name);
+        std::string clip = fixtures::makeClip(folder.path(), name,
+                                              {.seconds = 0.2,
+                                               .width = c.width,
+                                               .height = c.height,
+                                               .sound = false,
+                                               .rotateDegrees = c.rotateDegrees,
+                                               .pixelFormat = c.pixelFormat});
+        const bool sideways = c.rotateDegrees.value_or(0) % 180 != 0;
+        VideoFrame frame = MediaFile::readFrame(clip, 0);
+        ASSERT_EQ(frame.width, sideways ? c.height : c.width);
+        ASSERT_EQ(frame.height, sideways ? c.width : c.height);
+        std::vector<unsigned char> shown = fixtures::ffmpegFrameRGB(clip, frame.width, frame.height);
+        ASSERT_EQ(shown.size(), frame.rgb.size());
+        int far = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            far += std::abs(int(shown[i]) - int(frame.rgb[i])) > 48;
+        EXPECT_LE(far, int(shown.size() / 50));
+        // Again a moment in, by the seeking road.
+        EXPECT_EQ(MediaFile::readFrame(clip, 0.1).rgb.size(), frame.rgb.size());
     }
 }
 

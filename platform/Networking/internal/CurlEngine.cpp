@@ -155,6 +155,7 @@ struct Transfer {
     std::uint64_t bodySize = 0;
     std::uint64_t bodyOffset = 0;
     int bodyFile = -1;
+    const std::string* bodyBytes = nullptr; // the request's own or shared bytes
 
     // Answer.
     int downloadFile = -1;
@@ -303,8 +304,7 @@ struct Transfer {
                 return CURL_READFUNC_ABORT;
             n = static_cast<size_t>(r);
         } else {
-            const auto& body = std::get<std::string>(t->request.body);
-            std::memcpy(buffer, body.data() + t->bodyOffset, n);
+            std::memcpy(buffer, t->bodyBytes->data() + t->bodyOffset, n);
         }
         t->bodyOffset += n;
         return n;
@@ -619,7 +619,13 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
             return fail(URLError::Code::cannotOpenFile, path->string() + ": " + std::strerror(errno));
         transfer->bodySize = static_cast<std::uint64_t>(info.st_size);
     } else if (auto* bytes = std::get_if<std::string>(&transfer->request.body)) {
+        transfer->bodyBytes = bytes;
         transfer->bodySize = bytes->size();
+    } else if (auto* shared = std::get_if<std::shared_ptr<const std::string>>(&transfer->request.body)) {
+        if (!*shared)
+            *shared = std::make_shared<const std::string>();
+        transfer->bodyBytes = shared->get();
+        transfer->bodySize = (*shared)->size();
     }
     if (downloadTo) {
         transfer->downloadFile = ::open(downloadTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -369,11 +369,10 @@ ReadHandle openForReading(const std::string& path) {
     return ReadHandle(path, openRegularFile(path, false)->release());
 }
 
-Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length) {
-    if (length < 1) {
-        return {};
-    }
-    Bytes buffer(static_cast<std::size_t>(length));
+namespace {
+
+// Fills the buffer from offset on, up to its size or the end of the file, and cuts it there.
+template <class Buffer> void readInto(const ReadHandle& handle, std::int64_t offset, Buffer& buffer) {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
         ssize_t n = ::pread(handle.descriptor(), buffer.data() + filled, buffer.size() - filled,
@@ -390,6 +389,25 @@ Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t leng
         filled += static_cast<std::size_t>(n);
     }
     buffer.resize(filled);
+}
+
+} // namespace
+
+Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length) {
+    if (length < 1) {
+        return {};
+    }
+    Bytes buffer(static_cast<std::size_t>(length));
+    readInto(handle, offset, buffer);
+    return buffer;
+}
+
+std::string readString(const ReadHandle& handle, std::int64_t offset, std::int64_t length) {
+    if (length < 1) {
+        return {};
+    }
+    std::string buffer(static_cast<std::size_t>(length), '\0');
+    readInto(handle, offset, buffer);
     return buffer;
 }
 

@@ -128,6 +128,8 @@ std::int32_t processID();
 ReadHandle openForReading(const std::string& path);
 // Up to length bytes from offset; fewer at the end of the file.
 Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length);
+// The same as text, read straight into it: for bytes that go on as text, with no second copy.
+std::string readString(const ReadHandle& handle, std::int64_t offset, std::int64_t length);
 
 // The path with "~" expanded, repeated separators and "." removed, and ".." folded in
 // absolute paths.

@@ -275,9 +275,16 @@ Async<VideoAPIRawResponse> VideoAPIService::postRaw(std::string path, std::strin
 
 Async<VideoAPIStorageAnswer> VideoAPIService::putRaw(std::string url, std::string body,
                                                      std::optional<std::string> contentType) const {
+    return putRaw(std::move(url), std::make_shared<const std::string>(std::move(body)),
+                  std::move(contentType));
+}
+
+Async<VideoAPIStorageAnswer> VideoAPIService::putRaw(std::string url, std::shared_ptr<const std::string> body,
+                                                     std::optional<std::string> contentType) const {
     if (!URLComponents::parse(url))
         throw VideoAPIError::invalidResponse();
-    HTTPRequest request = rawRequest("PUT", std::move(url), std::move(body));
+    HTTPRequest request = rawRequest("PUT", std::move(url), {});
+    request.body = std::move(body);
     if (contentType)
         request.headers.set("Content-Type", *contentType);
     HTTPData answer = co_await options_.uploadSession(std::move(request));
@@ -332,11 +339,12 @@ Async<VideoAudioConfirmResponse> VideoAPIService::confirmAudio(std::int64_t vide
     return exchange<VideoAudioConfirmResponse>(videoPath(videoId, "/audio/confirm"), request);
 }
 
-Async<std::string> VideoAPIService::putPart(std::string url, std::string bytes,
+Async<std::string> VideoAPIService::putPart(std::string url, std::shared_ptr<const std::string> bytes,
                                             std::function<void(std::int64_t)> sent) const {
     if (!URLComponents::parse(url))
         throw VideoAPIError::invalidResponse();
-    HTTPRequest request = serviceRequest("PUT", std::move(url), std::move(bytes));
+    HTTPRequest request = serviceRequest("PUT", std::move(url), {});
+    request.body = std::move(bytes);
     if (sent)
         request.uploadProgress = [sent](std::uint64_t count, std::uint64_t) {
             sent(static_cast<std::int64_t>(count));
@@ -407,13 +415,11 @@ Async<VideoCompletedPart> VideoAPIService::uploadPart(std::string path, std::int
                                                       std::shared_ptr<PartProgress> progress) const {
     const std::int64_t offset = (n - 1) * plan.partSizeBytes;
     const std::int64_t length = std::min(std::max<std::int64_t>(size - offset, 0), plan.partSizeBytes);
-    // Read once, kept across the attempts.
-    POSIX::Bytes read = co_await WorkerPool::shared().run([path, offset, length] {
+    // Read once, kept across the attempts and shared with each attempt's request, never copied.
+    std::shared_ptr<const std::string> bytes = co_await WorkerPool::shared().run([path, offset, length] {
         POSIX::ReadHandle file = POSIX::openForReading(path);
-        return POSIX::readBytes(file, offset, length);
+        return std::make_shared<const std::string>(POSIX::readString(file, offset, length));
     });
-    const std::string bytes(read.begin(), read.end());
-    read = {};
     for (int attempt = 1;; ++attempt) {
         checkCancellation();
         std::exception_ptr failure;

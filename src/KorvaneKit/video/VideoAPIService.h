@@ -59,8 +59,9 @@ public:
     };
 
     // The idle limit of the raw operations: a request ends when nothing was sent or received for
-    // this long. Parts of many megabytes on a slow line need more than the API's usual minute.
-    static constexpr std::chrono::seconds rawIdleLimit{300};
+    // this long. A minute, as for the API: a part is retried after it, and a longer wait left a
+    // stalled video sitting for many minutes over its attempts.
+    static constexpr std::chrono::seconds rawIdleLimit{60};
     // The whole exchange may take up to a year: only silence ends an upload.
     static constexpr std::chrono::seconds rawTotalLimit{31'536'000};
 
@@ -92,6 +93,10 @@ public:
     // PUTs bytes to a presigned storage URL exactly as given, with "Content-Type" only when a type
     // is given and no identity header or token. The status is not judged; a URL that does not
     // parse is VideoAPIError invalidResponse.
+    // The bytes are shared, not copied: a video part is kept by its sender for a later attempt, and
+    // one copy of it is all that is held while it goes.
+    Async<VideoAPIStorageAnswer> putRaw(std::string url, std::shared_ptr<const std::string> body,
+                                        std::optional<std::string> contentType = std::nullopt) const;
     Async<VideoAPIStorageAnswer> putRaw(std::string url, std::string body,
                                         std::optional<std::string> contentType = std::nullopt) const;
 
@@ -123,7 +128,7 @@ public:
     // A part's PUT with no header of its own; `sent` hears the bytes sent so far, on the network
     // thread. Answers the ETag exactly as received; serverError "Upload failed with status " for a
     // refusal, missingETag without the header.
-    Async<std::string> putPart(std::string url, std::string bytes,
+    Async<std::string> putPart(std::string url, std::shared_ptr<const std::string> bytes,
                                std::function<void(std::int64_t)> sent) const;
     // A PUT with its content type; anything but 2xx is invalidResponse.
     Async<void> putData(std::string url, std::string bytes, std::string contentType) const;

@@ -16,8 +16,6 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace korvane {
 
@@ -105,13 +103,10 @@ Async<UploadThumbnails::Image> UploadThumbnails::renderThumbnail(std::string pat
 std::optional<Bitmap> UploadThumbnails::readThumbnail(const std::string& path) {
     if (UploadUtilities::isRAW(path))
         return RawPreview::embeddedPreview(path, pixelSize);
-    if (UploadUtilities::isSupportedImage(path)) {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return ImageFile::orientedThumbnail(bytes, pixelSize);
-    }
+    // Read from the file as the decoder needs it: a photo may be a scan of gigabytes, and four
+    // render at once.
+    if (UploadUtilities::isSupportedImage(path))
+        return ImageFile::orientedThumbnailOfFile(path, pixelSize);
     // Anything else is a thumbnail only when it is a video with a frame to show.
     try {
         VideoFrame frame = MediaFile::readFrame(path, 0);

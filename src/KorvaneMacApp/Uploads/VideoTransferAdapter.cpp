@@ -114,7 +114,7 @@ Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::opt
     rethrowAsFetchFailure(failure);
 }
 
-Async<DesktopVideoStorageResponse> put(std::string url, std::string body,
+Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const std::string> body,
                                        std::optional<std::string> contentType,
                                        const VideoAPIService& service) {
     std::exception_ptr failure;
@@ -142,7 +142,8 @@ DesktopVideoAPI api(std::weak_ptr<MacAuthService> auth) {
                                                                     std::optional<VideoAccount> pinned) {
         return post(std::move(path), std::move(body), std::move(pinned), signedIn, VideoAPIService::shared());
     };
-    operations.put = [](std::string url, std::string body, std::optional<std::string> contentType) {
+    operations.put = [](std::string url, std::shared_ptr<const std::string> body,
+                        std::optional<std::string> contentType) {
         return put(std::move(url), std::move(body), std::move(contentType), VideoAPIService::shared());
     };
     return operations;

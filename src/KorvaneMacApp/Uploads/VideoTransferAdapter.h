@@ -37,7 +37,7 @@ const DesktopVideoTools& tools();
 // Fails without sending anything when a pinned account is given and the signed-in one is not it.
 Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::optional<VideoAccount> pinned,
                                     SignedInAccount signedIn, const VideoAPIService& service);
-Async<DesktopVideoStorageResponse> put(std::string url, std::string body,
+Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const std::string> body,
                                        std::optional<std::string> contentType,
                                        const VideoAPIService& service);
 // The two operations over the shared video service, checking against the sign-in service.

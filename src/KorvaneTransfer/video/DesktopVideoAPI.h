@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/video/VideoTransferHooks.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,12 +25,14 @@ struct DesktopVideoStorageResponse {
 
 // The two HTTP operations a video upload needs, supplied by the application: a POST of JSON to
 // an API path (refused when the account is no longer the one given) and a PUT of bytes to a
-// presigned storage URL. The uploader never sees tokens, headers or the network itself.
+// presigned storage URL. The uploader never sees tokens, headers or the network itself. The PUT's
+// bytes are shared rather than copied: the uploader keeps a part for its next attempt, and one copy
+// of each part in flight is all that is held.
 struct DesktopVideoAPI {
     std::function<Async<DesktopVideoAPIResponse>(std::string path, std::string body,
                                                  std::optional<VideoAccount> account)>
         post;
-    std::function<Async<DesktopVideoStorageResponse>(std::string url, std::string body,
+    std::function<Async<DesktopVideoStorageResponse>(std::string url, std::shared_ptr<const std::string> body,
                                                      std::optional<std::string> contentType)>
         put;
 };

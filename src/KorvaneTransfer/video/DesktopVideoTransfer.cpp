@@ -44,16 +44,17 @@ Async<std::string> readRange(std::shared_ptr<const PartFile> file, std::int64_t 
                              std::string displayName) {
     if (length < 1)
         co_return std::string();
-    POSIX::Bytes bytes;
+    // Read straight into the text the uploader keeps: a part of many megabytes is held once.
+    std::string bytes;
     try {
         bytes = co_await WorkerPool::shared().run(
-            [file, offset, length] { return POSIX::readBytes(*file, offset, length); });
+            [file, offset, length] { return POSIX::readString(*file, offset, length); });
     } catch (const POSIXFailure& failure) {
         throw UploadFailure(posixErrorText(failure.code(), "read"));
     }
     if (static_cast<std::int64_t>(bytes.size()) < length)
         throw UploadFailure(displayName + " ended early; it changed while uploading");
-    co_return std::string(bytes.begin(), bytes.end());
+    co_return bytes;
 }
 
 Async<std::shared_ptr<const PartFile>> openPartFile(const std::string& path) {

@@ -217,8 +217,8 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                 target ? nonEmptyText(*target, "contentType") : std::nullopt;
             const OrderedJSON* key = target ? target->value("s3Key") : nullptr;
             OrderedJSON s3Key = key ? *key : OrderedJSON(nullptr);
-            DesktopVideoStorageResponse stored =
-                co_await api.put(std::move(url), thumbnail.body, std::move(contentType));
+            DesktopVideoStorageResponse stored = co_await api.put(
+                std::move(url), std::make_shared<const std::string>(thumbnail.body), std::move(contentType));
             if (!isSuccess(stored.status))
                 throw UploadFailure(withStatus("Thumbnail upload failed with status ", stored.status));
             OrderedJSON::Object confirm;
@@ -250,7 +250,8 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                     throw UploadFailure("No presigned URL returned for audio chunk " +
                                         std::to_string(chunk.index));
                 DesktopVideoStorageResponse stored =
-                    co_await api.put(found->second->stringOrEmpty("uploadUrl"), chunk.body,
+                    co_await api.put(found->second->stringOrEmpty("uploadUrl"),
+                                     std::make_shared<const std::string>(chunk.body),
                                      nonEmptyText(*found->second, "contentType"));
                 if (!isSuccess(stored.status))
                     throw UploadFailure("Audio chunk " + std::to_string(chunk.index) +
@@ -265,8 +266,8 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
     auto parts = std::make_shared<Parts>();
 
     // One attempt at part n: a fresh presigned URL, the PUT, its ETag.
-    auto attemptPart = [this, &plan, &options](std::int64_t n,
-                                               const std::string& bytes) -> Async<std::string> {
+    using Bytes = std::shared_ptr<const std::string>;
+    auto attemptPart = [this, &plan, &options](std::int64_t n, const Bytes& bytes) -> Async<std::string> {
         const std::string number = std::to_string(n);
         std::optional<OrderedJSON> answer = co_await sendJSON(
             videoPath(plan.videoId, "/parts"),
@@ -289,7 +290,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
         co_return std::move(*stored.etag);
     };
 
-    auto sendPart = [&attemptPart, attempts](std::int64_t n, const std::string& bytes) -> Async<std::string> {
+    auto sendPart = [&attemptPart, attempts](std::int64_t n, const Bytes& bytes) -> Async<std::string> {
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr failure;
             try {
@@ -317,10 +318,11 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                     co_return;
                 const std::int64_t start = (n - 1) * plan.partSizeBytes;
                 const std::int64_t end = std::min(size, start + plan.partSizeBytes);
-                // Read once and kept across the attempts; let go once the part is stored.
-                std::string bytes = co_await readPart(n, start, end);
+                // Read once and kept across the attempts, shared with each attempt's PUT rather than
+                // copied; let go once the part is stored. A worker holds one part at a time.
+                Bytes bytes = std::make_shared<const std::string>(co_await readPart(n, start, end));
                 std::string etag = co_await sendPart(n, bytes);
-                bytes = {};
+                bytes.reset();
                 std::lock_guard lock(parts->mutex);
                 parts->completed.push_back({n, std::move(etag)});
                 parts->uploaded += end - start;

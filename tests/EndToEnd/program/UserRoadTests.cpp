@@ -403,6 +403,64 @@ TEST_F(UserRoad, AFileWhoseNameIsNotUTF8LandsUnderItsOwnNameWithItsBytes) {
         << ::testing::PrintToString(photoLandings()) << log();
 }
 
+// Small and odd-sized videos: their upload list thumbnails and posters are frames of sizes whose
+// rows the scaler does not fill in whole vector blocks, which once broke the program's heap.
+TEST_F(UserRoad, SmallVideosOfEveryShapeLandWhole) {
+    serve({.videoPartSize = 16 * 1024});
+    signInThroughSharedFile();
+    ChildProcess& program = launch();
+    ASSERT_TRUE(waitForStart());
+    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    const std::string root = folder / "Movies/Small";
+    fs::create_directories(root);
+    struct Shape {
+        int width, height;
+        std::optional<int> rotateDegrees;
+        const char* pixelFormat;
+    } shapes[] = {{360, 640, {}, "yuv420p"},
+                  {300, 200, {}, "yuv420p"},
+                  {200, 300, {}, "yuv420p"},
+                  {300, 200, 90, "yuv420p"},
+                  {201, 301, {}, "yuv444p"}};
+    std::vector<std::string> videos;
+    for (const Shape& shape : shapes)
+        videos.push_back(
+            korvane::testing::makeClip(root,
+                                       std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                                           "-" + std::to_string(shape.rotateDegrees.value_or(0)) + ".mp4",
+                                       {.seconds = 1,
+                                        .width = shape.width,
+                                        .height = shape.height,
+                                        .rotateDegrees = shape.rotateDegrees,
+                                        .pixelFormat = shape.pixelFormat}));
+    handOver({root});
+    // Ctrl+U starts the batch once its review has ended: pressed until a part arrives.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            press("ctrl+u");
+            return service->waitFor(
+                [](const auto& journal) {
+                    return std::any_of(journal.begin(), journal.end(), [](const LocalServiceEntry& entry) {
+                        return entry.kind == Kind::part || entry.kind == Kind::video;
+                    });
+                },
+                500ms);
+        },
+        60s))
+        << log();
+    ASSERT_TRUE(service->waitFor(
+        [&](const auto&) {
+            return count(Kind::video) >= videos.size() && landedIdentical(videos, Kind::video);
+        },
+        120s))
+        << count(Kind::video) << " videos landed; " << log();
+    EXPECT_EQ(landingsByBytes(Kind::video).size(), videos.size());
+    // Still running, its one window up, after every thumbnail and poster was made.
+    EXPECT_FALSE(program.exited()) << log();
+    EXPECT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
+    settledScreenshot("korvane-road-small-videos");
+}
+
 TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSent) {
     launchSignedIn();
     if (HasFatalFailure())
