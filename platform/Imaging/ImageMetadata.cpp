@@ -1,8 +1,12 @@
 #include "Imaging/ImageMetadata.h"
 
+#include "Imaging/ImageSource.h"
 #include "Imaging/internal/Exiv2.h"
+#include "Imaging/internal/Vips.h"
 
+#include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <vips/vips.h>
 
 namespace korvane {
 
@@ -19,6 +23,36 @@ std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const char* ke
     return text;
 }
 
+bool isHEIF(const std::string& path) {
+    const auto type = ImageSource::typeIdentifier(path);
+    return type == "public.heic" || type == "public.heif" || type == "public.avif";
+}
+
+// exiv2 0.27 finds the EXIF item of a HEIF file only in some of the layouts writers use; the one
+// libheif writes (and with it every libvips or libheif based exporter) it reads as no metadata at
+// all. libvips reads that item through libheif, so its copy of the block is decoded instead.
+Exiv2::ExifData exifThroughLibheif(const std::string& path) {
+    Exiv2::ExifData exif;
+    vips::start();
+    vips::Image header = vips::made([&](VipsImage** out) {
+        *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        return *out ? 0 : -1;
+    });
+    const void* data = nullptr;
+    std::size_t length = 0;
+    if (!header || vips_image_get_typeof(header.get(), VIPS_META_EXIF_NAME) == 0 ||
+        vips_image_get_blob(header.get(), VIPS_META_EXIF_NAME, &data, &length) != 0)
+        return exif;
+    auto bytes = static_cast<const Exiv2::byte*>(data);
+    // The block as it is stored in a file starts with the APP1 marker's "Exif" and two zeros.
+    if (length >= 6 && std::memcmp(bytes, "Exif\0\0", 6) == 0) {
+        bytes += 6;
+        length -= 6;
+    }
+    Exiv2::ExifParser::decode(exif, bytes, static_cast<std::uint32_t>(length));
+    return exif;
+}
+
 } // namespace
 
 std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& path) {
@@ -28,7 +62,9 @@ std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& p
         if (!image.get())
             return std::nullopt;
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
+        Exiv2::ExifData exif = image->exifData();
+        if (exif.empty() && isHEIF(path))
+            exif = exifThroughLibheif(path);
         return ExifCaptureTexts{
             asciiText(exif, "Exif.Photo.DateTimeOriginal"),
             asciiText(exif, "Exif.Photo.SubSecTimeOriginal"),

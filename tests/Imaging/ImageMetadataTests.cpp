@@ -1,4 +1,5 @@
 #include "Imaging/ImageMetadata.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -78,4 +79,19 @@ TEST(ImageMetadata, CaptureTextsOfEveryPhotoTypeThatCarriesEXIF) {
         ASSERT_TRUE(texts) << c.path;
         EXPECT_EQ(*texts, (ExifCaptureTexts{c.taken, "25", "+02:00", std::nullopt})) << c.path;
     }
+}
+
+// libheif lays out the EXIF item of the HEIC files it writes (libvips and its exporters among
+// them) so that exiv2 alone finds no metadata there.
+TEST(ImageMetadata, CaptureTextsOfAHEICWrittenByLibheif) {
+    fixtures::TemporaryDirectory folder;
+    const std::string jpeg = fixtures::makeHalvesJPEG(folder.path(), "taken.jpg", 64, 48);
+    fixtures::setExifTexts(jpeg, {{"Exif.Photo.DateTimeOriginal", "2024:05:07 16:26:36"},
+                                  {"Exif.Photo.OffsetTimeOriginal", "-05:00"}});
+    const std::string heic = folder.path() + "/taken.heic";
+    const auto converted = fixtures::runCommand({"vips", "copy", jpeg, heic});
+    ASSERT_EQ(converted.exitCode, 0) << converted.output;
+    auto texts = ImageMetadata::captureTexts(heic);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(*texts, (ExifCaptureTexts{"2024:05:07 16:26:36", std::nullopt, "-05:00", std::nullopt}));
 }
