@@ -161,6 +161,8 @@ public:
 
     std::shared_ptr<PhotoUploadManager> manager;
     std::vector<UploadQueueState> published;
+    // A batch of thousands keeps only the newest state: every state holds the whole queue.
+    bool keepEveryState = true;
 
     // A state store whose lock waits run on the test's clock.
     UploadStateStore store() const { return UploadStateStore(statePath); }
@@ -210,7 +212,11 @@ public:
         manager = PhotoUploadManager::make(
             withStore ? *withStore : store(), dependencies(),
             PhotoUploadManager::Options::make(concurrency, 4, std::nullopt, 16), logger, environment);
-        loop.run(manager->subscribe([this](const UploadQueueState& state) { published.push_back(state); }));
+        loop.run(manager->subscribe([this](const UploadQueueState& state) {
+            if (!keepEveryState)
+                published.clear();
+            published.push_back(state);
+        }));
         return manager;
     }
 
