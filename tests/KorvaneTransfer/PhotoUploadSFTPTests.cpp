@@ -195,10 +195,10 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
 }
 
 // Many small files keep every channel opening, writing and closing remote files at once, with
-// the connection's strand, the I/O thread and the workers all busy together; the sanitized
-// builds run it beside the channel pool's tests.
+// the manager's strand, its saves, the connection's strand, the I/O thread and the workers all
+// busy together on threads of their own, as in the application; the sanitized builds run it.
 TEST_F(PhotoUploadRcloneTest, ThreeHundredSmallPhotosOnEightChannelsLandWhole) {
-    keepEveryState = false;
+    asTheApplicationRuns = true;
     constexpr int count = 300;
     constexpr std::size_t size = 8 * 1024;
     for (int i = 0; i < count; ++i)
@@ -206,7 +206,7 @@ TEST_F(PhotoUploadRcloneTest, ThreeHundredSmallPhotosOnEightChannelsLandWhole) {
     makeManager(8);
     run(manager->prepare({photos.path()}), 120s);
     run(manager->start());
-    const auto state = waitForCompletion(240s);
+    const auto state = waitForCompletionFromAnyThread(240s);
     ASSERT_EQ(state.counts.count(UploadItemStatus::success), count) << state.message.value_or("");
     EXPECT_EQ(transports->made.size(), 1u);
     for (int i = 0; i < count; ++i)
