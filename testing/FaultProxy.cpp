@@ -52,6 +52,8 @@ struct FaultProxy::Impl {
     std::vector<std::shared_ptr<tcp::socket>> held;
     struct Link;
     std::vector<std::weak_ptr<Link>> links;
+    // Links gone dark, kept open until the proxy cuts them.
+    std::vector<std::shared_ptr<Link>> darkLinks;
 
     struct Link : std::enable_shared_from_this<Link> {
         Link(Impl& owner, tcp::socket client, ProxyFault fault)
@@ -72,6 +74,14 @@ struct FaultProxy::Impl {
             client.close(ignored);
             server.close(ignored);
         }
+        // Nothing more is read from either side and both stay open, until the proxy cuts them.
+        void goDark() {
+            dark = true;
+            boost::system::error_code ignored;
+            server.cancel(ignored);
+            owner.darkLinks.push_back(shared_from_this());
+        }
+        bool dark = false;
         void start() {
             auto self = shared_from_this();
             boost::system::error_code opened;
@@ -95,8 +105,9 @@ struct FaultProxy::Impl {
                     return self->cut();
                 std::size_t pass = n;
                 bool drop = false;
-                if (self->fault.kind == ProxyFault::Kind::dropAfter &&
-                    self->forwarded + n >= self->fault.bytes) {
+                const bool cutting = self->fault.kind == ProxyFault::Kind::dropAfter ||
+                                     self->fault.kind == ProxyFault::Kind::darkAfter;
+                if (cutting && self->forwarded + n >= self->fault.bytes) {
                     pass = std::size_t(self->fault.bytes - self->forwarded);
                     drop = true;
                 }
@@ -104,16 +115,24 @@ struct FaultProxy::Impl {
                 self->owner.toServer += pass;
                 asio::async_write(self->server, asio::buffer(self->up.data(), pass),
                                   [self, drop](boost::system::error_code e, std::size_t) {
-                                      if (e || drop)
+                                      if (e)
+                                          return self->cut();
+                                      if (drop && self->fault.kind == ProxyFault::Kind::darkAfter)
+                                          return self->goDark();
+                                      if (drop)
                                           return self->cut();
                                       self->pumpUp();
                                   });
             });
         }
         void pumpDown() {
+            if (dark)
+                return;
             auto self = shared_from_this();
             server.async_read_some(asio::buffer(down),
                                    [self](boost::system::error_code error, std::size_t n) {
+                                       if (self->dark)
+                                           return;
                                        if (error)
                                            return self->cut();
                                        asio::async_write(self->client, asio::buffer(self->down.data(), n),
@@ -153,6 +172,9 @@ struct FaultProxy::Impl {
         for (auto& s : held)
             s->close(ignored);
         held.clear();
+        for (auto& link : darkLinks)
+            link->cut();
+        darkLinks.clear();
         for (auto& weak : links)
             if (auto link = weak.lock())
                 link->cut();

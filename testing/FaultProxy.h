@@ -15,6 +15,8 @@ struct ProxyFault {
         closeBeforeBanner, // close at once, before the server has said anything
         dropAfter,         // forward, and cut both sides once `bytes` have gone from client to server
         stall,             // keep the connection open and forward nothing
+        darkAfter,         // forward until `bytes` have gone from client to server, then forward
+                           // nothing either way and keep both sides open: a link gone dark
     };
     Kind kind = Kind::passThrough;
     std::uint64_t bytes = 0;
@@ -23,6 +25,7 @@ struct ProxyFault {
     static ProxyFault closeBeforeBanner() { return {Kind::closeBeforeBanner, 0}; }
     static ProxyFault dropAfter(std::uint64_t bytes) { return {Kind::dropAfter, bytes}; }
     static ProxyFault stall() { return {Kind::stall, 0}; }
+    static ProxyFault darkAfter(std::uint64_t bytes) { return {Kind::darkAfter, bytes}; }
 };
 
 // A TCP proxy on a loopback address (127.0.0.1 or ::1) in front of a server on 127.0.0.1, with its

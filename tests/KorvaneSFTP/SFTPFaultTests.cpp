@@ -136,6 +136,43 @@ TEST_F(DroppedConnection, TheConnectionReportsTheDropAsALostConnection) {
     loop.run([&]() -> Async<void> { co_await connection->close(); });
 }
 
+// A link that goes dark part-way through an upload closes nothing: the upload, waiting for the
+// server's acknowledgements, fails as a lost connection once nothing has been heard for the
+// connect limit.
+TEST_F(DroppedConnection, AnUploadOverALinkGoneDarkFailsOnceNothingIsHeardForTheLimit) {
+    FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::darkAfter(cut)});
+    ManualClock clock;
+    auto connection = SFTPConnection::make(
+        optionsFor("127.0.0.1", proxy.port(), server->password(), recorder), clock, IoThread::shared());
+    loop.run([&]() -> Async<void> { co_await connection->connect(); }, 30s);
+    const std::string file = localFile("a.jpg", patternBytes(3'000'000));
+    auto upload = spawn(loop, [&]() -> Async<void> {
+        co_await connection->upload(file, server->uploadDirectory() + "/a.jpg", {});
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return proxy.bytesToServer() >= cut; }, 30s));
+    // The watch looks every quarter of the limit; each look must have gone to sleep again before
+    // the clock moves on.
+    const auto nextLook = [&] {
+        ASSERT_TRUE(loop.runUntil([&] { return clock.sleeperCount() == 1; }, 10s));
+        clock.advance(5s);
+    };
+    nextLook(); // the bytes heard before the link went dark
+    for (int i = 0; i < 3; ++i)
+        nextLook();
+    loop.runUntil([] { return false; }, 100ms);
+    EXPECT_FALSE(upload.isFinished()) << "given up before the limit";
+    nextLook();
+    try {
+        loop.run(upload, 10s);
+        ADD_FAILURE() << "the upload went through a dark link";
+    } catch (const SFTPTransportError& e) {
+        EXPECT_EQ(e.kind(), SFTPTransportError::Kind::connectionLost) << e.what();
+    }
+    EXPECT_EQ(recorder.named("sftp.connection_lost").size(), 1u);
+    EXPECT_FALSE(connection->isConnected());
+    loop.run([&]() -> Async<void> { co_await connection->close(); });
+}
+
 TEST_F(DroppedConnection, TheTransportReconnectsOnceAndFinishesTheFile) {
     FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::dropAfter(cut)});
     auto transport =

@@ -161,6 +161,12 @@ public:
 
     std::shared_ptr<PhotoUploadManager> manager;
     std::vector<UploadQueueState> published;
+    // A batch of thousands keeps only the newest state: every state holds the whole queue.
+    bool keepEveryState = true;
+    // As the application runs it: the manager's strand on the shared thread pool and its timers on
+    // the continuous clock. The test then waits with `waitForCompletionFromAnyThread`.
+    bool asTheApplicationRuns = false;
+    std::atomic<bool> completedFromAnyThread{false};
 
     // A state store whose lock waits run on the test's clock.
     UploadStateStore store() const { return UploadStateStore(statePath); }
@@ -207,10 +213,24 @@ public:
         PhotoUploadManager::Environment environment;
         environment.clock = &clock;
         environment.executor = &loop;
+        if (asTheApplicationRuns) {
+            environment.clock = nullptr;
+            environment.executor = nullptr;
+            keepEveryState = false;
+        }
         manager = PhotoUploadManager::make(
             withStore ? *withStore : store(), dependencies(),
             PhotoUploadManager::Options::make(concurrency, 4, std::nullopt, 16), logger, environment);
-        loop.run(manager->subscribe([this](const UploadQueueState& state) { published.push_back(state); }));
+        loop.run(manager->subscribe([this](const UploadQueueState& state) {
+            if (asTheApplicationRuns) {
+                // Told on the manager's strand, off the test's thread: only the flag is shared.
+                completedFromAnyThread = state.phase == UploadPhase::completed;
+                return;
+            }
+            if (!keepEveryState)
+                published.clear();
+            published.push_back(state);
+        }));
         return manager;
     }
 
@@ -272,6 +292,11 @@ public:
     UploadQueueState waitForCompletion(std::chrono::milliseconds limit = 60s) {
         loop.runUntil([&] { return !published.empty() && published.back().phase == UploadPhase::completed; },
                       limit);
+        return run(manager->state());
+    }
+
+    UploadQueueState waitForCompletionFromAnyThread(std::chrono::milliseconds limit) {
+        loop.runUntil([&] { return completedFromAnyThread.load(); }, limit);
         return run(manager->state());
     }
 

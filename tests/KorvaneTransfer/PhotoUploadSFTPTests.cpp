@@ -8,9 +8,11 @@
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 
 using namespace korvane;
@@ -190,6 +192,75 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
     EXPECT_NE(failedRow->error, "Connection dropped; reconnecting\u2026");
     EXPECT_EQ(item(state, "b-small.jpg")->status, UploadItemStatus::success);
     EXPECT_EQ(state.message, "Upload finished with 1 file needing attention.");
+}
+
+// Many small files keep every channel opening, writing and closing remote files at once, with
+// the manager's strand, its saves, the connection's strand, the I/O thread and the workers all
+// busy together on threads of their own, as in the application; the sanitized builds run it.
+TEST_F(PhotoUploadRcloneTest, ThreeHundredSmallPhotosOnEightChannelsLandWhole) {
+    asTheApplicationRuns = true;
+    constexpr int count = 300;
+    constexpr std::size_t size = 8 * 1024;
+    for (int i = 0; i < count; ++i)
+        photo("s" + std::to_string(i) + ".jpg", size, unsigned(i + 1));
+    makeManager(8);
+    run(manager->prepare({photos.path()}), 120s);
+    run(manager->start());
+    const auto state = waitForCompletionFromAnyThread(240s);
+    ASSERT_EQ(state.counts.count(UploadItemStatus::success), count) << state.message.value_or("");
+    EXPECT_EQ(transports->made.size(), 1u);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(landed("s" + std::to_string(i) + ".jpg", size), photoBytes(size, unsigned(i + 1))) << i;
+}
+
+// The port cut at a random moment of each batch, refused or gone silent, for a random while: every
+// transfer in flight ends, and each batch ends with every photo landed or failed, none left
+// uploading.
+TEST_F(PhotoUploadRcloneTest, BatchesCutAtRandomMomentsEndWithEveryPhotoLandedOrFailed) {
+    const unsigned seed = std::random_device{}();
+    std::printf("seed %u\n", seed);
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    FaultProxy proxy("127.0.0.1", server->port(), {});
+    credential.endpoint = "sftp://127.0.0.1:" + std::to_string(proxy.port());
+    makeManager(4);
+    for (int batch = 0; batch < 20; ++batch) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", batch " + std::to_string(batch));
+        std::vector<std::string> names;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 30; ++i) {
+            names.push_back("b" + std::to_string(batch) + "-" + std::to_string(i) + ".jpg");
+            paths.push_back(photo("b" + std::to_string(batch) + "/" + names.back(),
+                                  std::size_t(between(20'000, 300'000)), unsigned(batch * 100 + i)));
+        }
+        run(manager->prepare(paths));
+        run(manager->start());
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(between(0, 400)));
+        const bool silently = between(0, 1) == 1;
+        proxy.close(silently ? FaultProxy::Closing::silence : FaultProxy::Closing::refuse);
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(between(0, 400)));
+        proxy.reopen();
+        const bool ended = loop.runUntil(
+            [&] { return !published.empty() && published.back().phase == UploadPhase::completed; }, 60s);
+        const auto state = run(manager->state());
+        std::string rows;
+        for (const auto& name : names)
+            if (const auto* row = item(state, name))
+                rows += "  " + name + " " + std::string(rawValue(row->status)) + " " +
+                        row->error.value_or("") + "\n";
+        ASSERT_TRUE(ended) << (silently ? "silent" : "refused") << " cut; the batch never ended:\n" << rows;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto* row = item(state, names[i]);
+            ASSERT_NE(row, nullptr) << names[i];
+            ASSERT_TRUE(row->status == UploadItemStatus::success || row->status == UploadItemStatus::failed)
+                << rows;
+            if (row->status == UploadItemStatus::success)
+                EXPECT_EQ(readText(server->directory() + "/" + names[i]), readText(paths[i])) << names[i];
+        }
+    }
 }
 
 TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgement) {

@@ -4,6 +4,7 @@
 #include "Concurrency/Clock.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/IoThread.h"
+#include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneSFTP/connection/HostKeyVerifier.h"
@@ -82,6 +83,8 @@ SFTPConnection::SFTPConnection(SFTPConnectionOptions options, Clock& clock, IoTh
     }) {}
 
 SFTPConnection::~SFTPConnection() {
+    if (silenceWatch_)
+        silenceWatch_->cancel();
     // Whoever owns the connection closes it; this only makes sure the socket goes with it.
     if (auto session = client())
         session->abort();
@@ -186,6 +189,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                 throw SFTPTransportError::connectionFailed(sessionFailed);
             }
         });
+        self->watchForSilence(session);
         self->log(Level::debug, "sftp.ready", "sftp connection is ready",
                   {{"host", host}, {"port", port}, {"channelCount", std::to_string(opened)}});
 
@@ -207,6 +211,47 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
         }
         co_return verifier.observed();
     });
+}
+
+// A link that goes dark mid-upload (a cable pulled, a router that forgot the connection) never
+// closes the socket, so uploads waiting for the server's acknowledgements or for room in the
+// window would wait for ever. While an upload is under way, the connection counts as lost once
+// nothing at all has been heard from the server for as long as the connect limit: the session is
+// aborted, which fails every operation waiting on it as a dropped connection. An idle connection
+// may stay quiet. The watch sleeps under the strand, not on it, so that it keeps nothing alive.
+void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session) {
+    if (silenceWatch_)
+        silenceWatch_->cancel();
+    silenceWatch_.reset();
+    const Clock::Duration limit = connectLimit(options_.connectTimeout);
+    if (limit <= Clock::Duration::zero())
+        return;
+    const Clock::Duration step = std::max(limit / 4, Clock::Duration(1));
+    silenceWatch_ = spawn(ThreadPool::shared(),
+                          [weak = weak_from_this(), watched = std::weak_ptr(session), &clock = clock_, limit,
+                           step]() -> Async<void> {
+                              std::uint64_t heard = 0;
+                              Clock::Duration quiet = Clock::Duration::zero();
+                              for (;;) {
+                                  if (co_await clock.sleepReporting(step) == SleepEnd::cancelled)
+                                      co_return;
+                                  auto me = weak.lock();
+                                  auto session = watched.lock();
+                                  if (!me || !session || !session->isActive())
+                                      co_return;
+                                  const std::uint64_t now = session->bytesHeard();
+                                  if (now != heard || me->uploading_.load() == 0) {
+                                      heard = now;
+                                      quiet = Clock::Duration::zero();
+                                      continue;
+                                  }
+                                  quiet += step;
+                                  if (quiet >= limit) {
+                                      session->abort(SSHError::Kind::timedOut);
+                                      co_return;
+                                  }
+                              }
+                          });
 }
 
 Async<std::vector<SFTPConnection::Channel>>
@@ -308,11 +353,13 @@ Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Pro
             throw SFTPTransportError::notConnected();
         Channel channel = co_await self->pool_.acquire();
         std::exception_ptr failure;
+        self->uploading_.fetch_add(1);
         try {
             co_await self->writeFile(channel, file, remotePath, progress);
         } catch (...) {
             failure = std::current_exception();
         }
+        self->uploading_.fetch_sub(1);
         self->pool_.release(channel);
         if (!failure)
             co_return;
@@ -390,6 +437,9 @@ Async<void> SFTPConnection::close() {
 }
 
 Async<void> SFTPConnection::closeNow() {
+    if (silenceWatch_)
+        silenceWatch_->cancel();
+    silenceWatch_.reset();
     std::shared_ptr<SSHSession> session;
     {
         std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 #include "KorvaneSFTP/connection/UploadTransport.h"
 #include "KorvaneSFTP/pool/SFTPChannelPool.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,7 @@ public:
 private:
     Async<void> closeNow();
     Async<void> resize(int count);
+    void watchForSilence(const std::shared_ptr<SSHSession>& session);
     Async<std::vector<Channel>> openChannels(const std::shared_ptr<SSHSession>& session, int count);
     SFTPTransportError mapConnectError(std::exception_ptr failure, const HostKeyVerifier& verifier);
     bool mapUploadError(std::exception_ptr failure, const Channel& channel) const;
@@ -74,6 +76,9 @@ private:
     mutable std::mutex mutex_; // guards the two below for readers off the actor
     std::shared_ptr<SSHSession> client_;
     std::optional<std::string> observedHostKey_;
+    // Uploads between taking a channel and giving it back; read by the silence watch.
+    std::atomic<int> uploading_{0};
+    std::optional<Task<void>> silenceWatch_;
 };
 
 } // namespace korvane

@@ -150,6 +150,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     asio::steady_timer retryTimer;
     LIBSSH2_SESSION* session = nullptr;
     std::atomic<bool> active{false};
+    // What a watchdog off the I/O thread reads to tell a link that went dark from a slow one.
+    std::atomic<std::uint64_t> heard{0};
 
     // Everything below is touched on the I/O thread only.
     bool closed = false;
@@ -203,6 +205,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         const ssize_t n = ::recv(fd, buffer, length, flags);
         if (n > 0) {
             ++self->epoch;
+            self->heard.fetch_add(std::uint64_t(n), std::memory_order_relaxed);
             return n;
         }
         const int error = n == 0 ? 0 : errno;
@@ -539,6 +542,10 @@ Async<void> SSHSession::close() {
 
 bool SSHSession::isActive() const noexcept {
     return impl_->active.load();
+}
+
+std::uint64_t SSHSession::bytesHeard() const noexcept {
+    return impl_->heard.load(std::memory_order_relaxed);
 }
 
 Async<std::string> SSHSession::negotiatedCipher() {

@@ -52,6 +52,8 @@ public:
 
     // The connection is up and has not failed or been closed. Safe from any thread.
     bool isActive() const noexcept;
+    // Bytes received from the server so far. Safe from any thread.
+    std::uint64_t bytesHeard() const noexcept;
     // The negotiated client-to-server cipher and MAC (after the handshake).
     Async<std::string> negotiatedCipher();
     Async<std::string> negotiatedMAC();
