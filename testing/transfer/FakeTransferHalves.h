@@ -267,8 +267,10 @@ public:
     // The state `prepare` answers; the current one when not set.
     std::optional<UploadQueueState> prepareAnswer;
 
-    Async<UploadQueueState> prepare(std::vector<std::string> paths) override {
-        co_await arrive("prepare", joined(paths));
+    Async<UploadQueueState> prepare(std::vector<std::string> paths,
+                                    std::vector<std::string> replacing) override {
+        co_await arrive("prepare",
+                        joined(paths) + (replacing.empty() ? "" : " replacing " + joined(replacing)));
         co_return prepareAnswer ? *prepareAnswer : current();
     }
     Async<UploadQueueState> start() override { return answering("start"); }

@@ -103,6 +103,42 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     expectNothingUnexpected();
 }
 
+TEST_F(UploadRoadTest, APhotoSentButNeverConfirmedKeepsItsRowWhenItsFolderIsAddedAgain) {
+    // A photo with no capture time: the service has nothing to confirm it by, and the ledger names
+    // it as sent from this computer with only its transfer acknowledged.
+    const std::string photo = media() + "/IMG_0100.jpg";
+    fs::create_directories(media());
+    const auto made = korvane::testing::runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                    "nullsrc=s=48x48,geq=random(1)*255:128:128", "-frames:v",
+                                                    "1", "-q:v", "3", photo});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    start();
+    signIn();
+    addAndStart({media()}, 1);
+    waitUntilSettled();
+    service->waitFor([&](const auto&) { return landed({photo}); }, 10s);
+    ASSERT_EQ(state().items.size(), 1u);
+    EXPECT_EQ(state().items[0].status, UploadItemStatus::success);
+    EXPECT_EQ(state().items[0].ack, UploadAck::transfer);
+    const std::optional<std::string> firstBatch = state().currentBatchId;
+
+    // The folder again: the ledger skips the file, which is not sent again, and the history still
+    // holds the row of the batch that sent it.
+    loop.run(model().add({media()}), 60s);
+    ASSERT_TRUE(loop.runUntil([&] { return !state().reviewing && !newItems(firstBatch).empty(); }, 60s));
+    waitUntilSettled();
+    const auto added = newItems(firstBatch);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].status, UploadItemStatus::skipped) << added[0].error.value_or("");
+    EXPECT_EQ(landingsOf(photo, Kind::photo), 1u);
+    int uploaded = 0;
+    for (const UploadHistoryGroup& group : state().earlier)
+        uploaded += group.uploaded;
+    EXPECT_EQ(uploaded, 1) << "the earlier batch keeps its row of the photo";
+    expectNothingUnexpected();
+}
+
 TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSentTwice) {
     // One file at a time, so that the stop falls inside the batch.
     fs::create_directories(folder.path() + "/home/data/Korvane");

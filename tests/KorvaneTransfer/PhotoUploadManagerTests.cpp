@@ -438,6 +438,99 @@ TEST_F(PhotoUploadManagerTest, ALargeAddKeepsTheOrderOfItsPathsAndFindsItsDuplic
     EXPECT_EQ(run(manager->localPath(state.items[42].id)), photos / "second/dup.jpg");
 }
 
+TEST_F(PhotoUploadManagerTest, AnEarlierEntryOfAFileAddedAgainGoesOnlyWhenTheFileIsQueuedToBeSentAgain) {
+    // The entry of an earlier batch that the add replaces goes when the review queues its file
+    // again; when the review skips the new task (the ledger names the file as sent from this
+    // computer, or the service holds it), nothing goes again and the earlier entry stays.
+    struct Case {
+        std::string name;
+        std::string earlier; // its status: "success" with only the transfer acknowledged, or "failed"
+        bool inLedger;       // recorded with the transfer acknowledged
+        bool captured;       // a capture time, read from the file and in the ledger
+        bool onService;      // the preflight finds it
+        std::optional<std::string> newError;
+    };
+    const std::string taken = "2026-05-01T10:00:00Z";
+    const std::vector<Case> cases{
+        {"no-time.heic", "success", true, false, false,
+         "This photo was already uploaded from this computer."},
+        {"timed.jpg", "success", true, true, false, std::nullopt},
+        {"held.jpg", "success", true, true, true,
+         "This photo already exists in Korvane (same filename and capture time)."},
+        {"failed.jpg", "failed", false, false, false, std::nullopt},
+    };
+    unsigned seed = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeManager();
+        std::filesystem::remove(statePath);
+        std::filesystem::remove(ledgerPath);
+        const std::string path = photo(c.name, 1000, ++seed);
+        const auto status = POSIX::fileStatus(path, true);
+        const std::string canonical = POSIX::realPath(path);
+        const std::string finished = ISO8601Timestamp::string(std::chrono::system_clock::now() - 1h);
+        OrderedJSON::Object task{{"id", "earlier"},
+                                 {"batchId", "b0"},
+                                 {"accountId", "42"},
+                                 {"path", path},
+                                 {"canonicalPath", canonical},
+                                 {"mtimeMs", status.modifiedMilliseconds},
+                                 {"name", c.name},
+                                 {"size", double(status.size)},
+                                 {"status", c.earlier},
+                                 {"progress", c.earlier == "success" ? 100 : 0},
+                                 {"transferredBytes", c.earlier == "success" ? double(status.size) : 0.0},
+                                 {"addedAt", finished},
+                                 {"finishedAt", finished}};
+        if (c.earlier == "success")
+            task.setValue("ack", OrderedJSON("transfer"));
+        else
+            task.setValue("error", OrderedJSON("socket hang up"));
+        writeText(statePath, stateText({OrderedJSON::text(OrderedJSON(task), 0)}, false, "b0"));
+        if (c.inLedger)
+            run(ledger->record({UploadLedgerRecord{
+                UploadLedger::scope(apiHost, "42"), canonical, double(status.size),
+                status.modifiedMilliseconds, c.name,
+                c.captured ? std::optional<std::string>(taken) : std::nullopt, std::nullopt,
+                UploadAcknowledgement::transfer, UploadLedgerSource::upload, std::nullopt}}));
+        captureTimes->byName.clear();
+        if (c.captured)
+            captureTimes->byName[c.name] = taken;
+        const bool onService = c.onService;
+        preflight =
+            [onService](UploadAccount account,
+                        std::vector<UploadPreflightCandidate> candidates) -> Async<UploadPreflightResult> {
+            UploadPreflightResult result;
+            result.accountId = account.id;
+            result.storageQuotaBytes = 10'000'000;
+            if (onService)
+                for (const auto& candidate : candidates)
+                    result.existingCandidateIds.push_back(candidate.id);
+            co_return result;
+        };
+        makeManager();
+        run(manager->restore());
+        const auto state = run(manager->prepare({path}, {"earlier"}));
+
+        const UploadItem* earlier = nullptr;
+        const UploadItem* added = nullptr;
+        for (const auto& item : state.items)
+            (item.id == "earlier" ? earlier : added) = &item;
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->error, c.newError);
+        EXPECT_EQ(added->status, c.newError ? UploadItemStatus::skipped : UploadItemStatus::ready);
+        EXPECT_EQ(earlier != nullptr, c.newError.has_value()) << "the earlier entry stays only beside a skip";
+        if (earlier)
+            EXPECT_EQ(earlier->status, UploadItemStatus::success);
+        // The stored queue says the same.
+        settleSaves();
+        bool stored = false;
+        for (const auto& task : run(store().read()).tasks)
+            stored = stored || task.id() == "earlier";
+        EXPECT_EQ(stored, c.newError.has_value());
+    }
+}
+
 // MARK: - Saving on the clock
 
 TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast) {

@@ -86,6 +86,45 @@ TEST_F(UploadHubTest, DuplicateCheckingUnavailableInAnyCaseRaisesTheFlag) {
     }
 }
 
+TEST_F(UploadHubTest, AnEarlierPhotoAddedAgainIsLeftToThePhotoHalfToReplaceWhileAnEarlierVideoGoesFirst) {
+    // An earlier batch: a photo sent with only its transfer acknowledged, and a video that failed.
+    const auto photo = file("card/p-1.jpg");
+    const auto clip = file("card/clip.mp4");
+    photos->setPath("p-1", photo);
+    videos->setPath("video-1", clip);
+    auto sent = hubItem("p-1", "p1", UploadItemStatus::success);
+    sent.ack = UploadAck::transfer;
+    photos->publish(halfState("p1", {sent}, UploadPhase::completed));
+    videos->publish(
+        halfState("v1", {hubItem("video-1", "v1", UploadItemStatus::failed)}, UploadPhase::completed));
+    loop.runUntilIdle();
+
+    // The photo half's review skips the new task (its ledger names the file): the entry stays.
+    photos->onCall("prepare", [this, sent] {
+        photos->publish(halfState("p2", {sent, hubItem("p-2", "p2", UploadItemStatus::skipped)}));
+    });
+    videos->onCall("prepare", [this] {
+        videos->publish(halfState("v2", {hubItem("video-2", "v2", UploadItemStatus::ready)}));
+    });
+    run(hub->enqueue({photo, clip}));
+    EXPECT_EQ(photos->callsOf("removeMany"), 0) << "the photo's entry is not taken out before the review";
+    const auto photoCalls = photos->calls();
+    EXPECT_NE(std::find(photoCalls.begin(), photoCalls.end(), "prepare " + photo + " replacing p-1"),
+              photoCalls.end());
+    const auto videoCalls = videos->calls();
+    const auto removed = std::find(videoCalls.begin(), videoCalls.end(), "removeMany video-1");
+    ASSERT_NE(removed, videoCalls.end());
+    EXPECT_LT(removed, std::find(videoCalls.begin(), videoCalls.end(), "prepare " + clip));
+    std::vector<std::string> history;
+    for (const auto& group : state().earlier) {
+        for (const auto& item : run(hub->earlierItems(group.id))) {
+            history.push_back(item.id);
+        }
+    }
+    EXPECT_NE(std::find(history.begin(), history.end(), "p-1"), history.end())
+        << "the history still shows it";
+}
+
 TEST_F(UploadHubTest, RevealShowsAFileThatIsThereAndMarksAGoneOneMissing) {
     addBatch(false);
     run(hub->reveal("p-1"));

@@ -52,7 +52,11 @@ public:
     virtual Async<UploadQueueState> state() = 0;
     virtual Async<std::optional<std::string>> localPath(std::string id) = 0;
     virtual Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) = 0;
-    virtual Async<UploadQueueState> prepare(std::vector<std::string> paths) = 0;
+    // `replacing` names earlier entries of the same files that the add takes the place of: during
+    // the review they hold no place in the queue, and each goes once its file is queued again. One
+    // whose file the review does not queue again (the ledger or the service already has it) stays.
+    virtual Async<UploadQueueState> prepare(std::vector<std::string> paths,
+                                            std::vector<std::string> replacing) = 0;
     virtual Async<UploadQueueState> start() = 0;
     virtual Async<UploadQueueState> pause() = 0;
     virtual Async<UploadQueueState> resume() = 0;

@@ -133,7 +133,10 @@ private:
     std::optional<UploadReviewProgress> currentReviewProgress();
     std::optional<UploadStorage> currentStorage();
     bool offersAutoStart();
-    Async<void> allItems(const std::set<std::string>& paths);
+    // Takes out the earlier entries of files being added again; answers the photos among them that
+    // the photo half replaces only once its review has queued their files again.
+    Async<std::vector<std::string>> allItems(const std::set<std::string>& paths,
+                                             const std::set<std::string>& photoPaths);
     Async<void> halfStates(const std::set<std::string>& knownIds);
     void refreshMirror();
     void phaseChanged(const UploadQueueState& state);
@@ -191,6 +194,8 @@ private:
     Async<std::pair<int, int>> removeEntries(std::vector<UploadItem> entries,
                                              std::function<Async<void>()> beforeChunk);
     Async<int> forget(std::vector<EarlierUpload> earlier);
+    // Drops the marks of entries no longer in either half and joins the halves' batches.
+    void forgetGoneMarks();
     bool isHalfStalled(const HubHalf& half) const;
     Async<void> nudgeHalves(std::vector<HubHalf> halves);
     Async<void> nudgeStalledHalves();

@@ -145,7 +145,7 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     }
     std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
     handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
-    co_await allItems(handed);
+    const auto replacedPhotos = co_await allItems(handed, {photoPaths.begin(), photoPaths.end()});
 
     std::set<std::string> knownIds;
     const auto mirror = mirror_->read();
@@ -157,8 +157,8 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     Task<UploadQueueState> photoTask;
     Task<void> videoTask;
     if (!photoPaths.empty()) {
-        photoTask = spawn(executor(), [self, photoPaths]() -> Async<UploadQueueState> {
-            co_return co_await self->photos_->prepare(photoPaths);
+        photoTask = spawn(executor(), [self, photoPaths, replacedPhotos]() -> Async<UploadQueueState> {
+            co_return co_await self->photos_->prepare(photoPaths, replacedPhotos);
         });
     }
     if (!inputs.videoPaths.empty()) {
@@ -196,6 +196,9 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
         // The mirror holds the half's state; this copy of a large batch is not wanted any more.
         photoState.reset();
         co_await halfStates(knownIds);
+        if (!replacedPhotos.empty()) {
+            forgetGoneMarks();
+        }
     }
     mergedState();
     enqueuing_ -= 1;
@@ -274,9 +277,10 @@ Async<void> UploadHub::reveal(std::string id) {
     });
 }
 
-Async<void> UploadHub::allItems(const std::set<std::string>& paths) {
+Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>& paths,
+                                                    const std::set<std::string>& photoPaths) {
     if (paths.empty()) {
-        co_return;
+        co_return std::vector<std::string>{};
     }
     const auto lists = items();
     std::vector<UploadItem> candidates;
@@ -298,19 +302,29 @@ Async<void> UploadHub::allItems(const std::set<std::string>& paths) {
         }
     }
     if (candidates.empty()) {
-        co_return;
+        co_return std::vector<std::string>{};
     }
     const auto local = co_await itemLocalPaths(candidates);
     std::vector<UploadItem> replaced;
+    // A photo handed to the photo half again keeps its entry until the half's review has queued it
+    // again: the ledger may skip it as sent from this computer, and then the entry is all the
+    // history holds of it.
+    std::vector<std::string> handedPhotos;
     for (const auto& item : candidates) {
         auto found = local.find(item.id);
-        if (found != local.end() && paths.count(found->second) > 0) {
+        if (found == local.end() || paths.count(found->second) == 0) {
+            continue;
+        }
+        if (!isVideoId(item.id) && photoPaths.count(found->second) > 0) {
+            handedPhotos.push_back(item.id);
+        } else {
             replaced.push_back(item);
         }
     }
     if (!replaced.empty()) {
         co_await removeEntries(replaced, {});
     }
+    co_return handedPhotos;
 }
 
 Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
@@ -603,6 +617,12 @@ Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entr
     for (const auto& entry : entries) {
         hidden_.erase(entry.id);
     }
+    forgetGoneMarks();
+    scheduleEmit();
+    co_return std::pair{total.removed, total.skipped};
+}
+
+void UploadHub::forgetGoneMarks() {
     const auto mirror = mirror_->read();
     std::set<std::string> present;
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
@@ -614,8 +634,6 @@ Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entr
     for (auto it = missing_.begin(); it != missing_.end();) {
         it = present.count(*it) == 0 ? missing_.erase(it) : std::next(it);
     }
-    scheduleEmit();
-    co_return std::pair{total.removed, total.skipped};
 }
 
 Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {

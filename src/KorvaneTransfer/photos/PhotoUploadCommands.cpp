@@ -235,7 +235,7 @@ Async<UploadQueueState> PhotoUploadManager::recheck() {
     const auto state = snapshot();
     const auto& counts = state.counts;
     if (counts.count(ready) + counts.count(queued) + counts.count(uploading) + counts.count(interrupted) > 0)
-        co_return co_await enqueue({});
+        co_return co_await enqueue({}, {});
     co_return state;
 }
 

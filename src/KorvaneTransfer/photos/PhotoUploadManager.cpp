@@ -569,12 +569,13 @@ bool PhotoUploadManager::isBatchTask(const StoredUploadTask& task) const {
            task.textView("accountId") == *currentAccountId_;
 }
 
-bool PhotoUploadManager::hasOpenTasks(const std::string& accountId) const {
+bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
+                                      const std::set<std::string>& setAside) const {
     if (!currentBatchId_)
         return false;
     return std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
         return task.textView("batchId") == *currentBatchId_ && task.textView("accountId") == accountId &&
-               unfinishedStatuses().contains(task.status());
+               unfinishedStatuses().contains(task.status()) && !setAside.contains(task.id());
     });
 }
 

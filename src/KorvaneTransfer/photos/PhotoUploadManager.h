@@ -73,7 +73,10 @@ public:
     Async<UploadQueueState> state() override;
     Async<std::optional<std::string>> localPath(std::string id) override;
     Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) override;
-    Async<UploadQueueState> prepare(std::vector<std::string> paths) override;
+    Async<UploadQueueState> prepare(std::vector<std::string> paths,
+                                    std::vector<std::string> replacing) override;
+    // An add that replaces nothing.
+    Async<UploadQueueState> prepare(std::vector<std::string> paths);
     Async<UploadQueueState> start() override;
     Async<UploadQueueState> pause() override;
     Async<UploadQueueState> resume() override;
@@ -127,18 +130,20 @@ private:
     std::string now() const;
 
     // Review.
-    Async<UploadQueueState> enqueue(std::vector<std::string> paths);
+    Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
     Async<std::vector<StoredUploadTask>> tasksForPaths(const std::vector<std::string>& paths,
                                                        const std::string& batchId,
                                                        const std::string& accountId,
                                                        std::function<void()> tick);
     Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
-    void skipQueuedDuplicates();
+    void skipQueuedDuplicates(const std::set<std::string>& setAside);
+    void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     struct PreflightOutcome {
         std::optional<std::string> note;
         std::vector<StoredUploadTask> held;
     };
-    Async<PreflightOutcome> applyPreflight(UploadAccount account, std::vector<std::string> ids);
+    Async<PreflightOutcome> applyPreflight(UploadAccount account, std::vector<std::string> ids,
+                                           std::set<std::string> setAside);
 
     // Ledger and confirmation.
     std::optional<std::string> ledgerBinding(const std::string& accountId);
@@ -181,7 +186,7 @@ private:
     Async<void> requireAccountToStart(std::string endpoint);
     Async<void> releaseResources();
     Async<UploadAccount> requireAccountToManage();
-    bool hasOpenTasks(const std::string& accountId) const;
+    bool hasOpenTasks(const std::string& accountId, const std::set<std::string>& setAside = {}) const;
     // The current batch's tasks of the current account, in queue order, where they lie in the
     // queue: valid until the queue next changes.
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;

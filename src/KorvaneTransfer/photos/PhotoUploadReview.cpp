@@ -69,10 +69,17 @@ Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<St
 
 } // namespace
 
-Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
-    return isolated([self = shared_from_this(), paths = std::move(paths)]() -> Async<UploadQueueState> {
-        co_return co_await self->enqueue(paths);
+Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
+                                                    std::vector<std::string> replacing) {
+    return isolated([self = shared_from_this(), paths = std::move(paths),
+                     replacing = std::set<std::string>(
+                         replacing.begin(), replacing.end())]() mutable -> Async<UploadQueueState> {
+        co_return co_await self->enqueue(paths, std::move(replacing));
     });
+}
+
+Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
+    return prepare(std::move(paths), {});
 }
 
 Async<std::vector<StoredUploadTask>> PhotoUploadManager::tasksForPaths(const std::vector<std::string>& given,
@@ -118,10 +125,18 @@ Async<std::vector<StoredUploadTask>> PhotoUploadManager::tasksForPaths(const std
     co_return tasks;
 }
 
-Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> paths) {
+Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> paths,
+                                                    std::set<std::string> replacing) {
     const auto account = co_await requireAccountToManage();
     currentAccountId_ = account.id;
-    if (!hasOpenTasks(account.id)) {
+    // The entries this add replaces wait aside until the review has said whether their files go
+    // again; one being sent is not replaced.
+    std::set<std::string> setAside;
+    for (const auto& task : tasks_)
+        if (replacing.contains(task.id()) && task.accountId() == account.id && task.status() != uploading &&
+            !running_.contains(task.id()))
+            setAside.insert(task.id());
+    if (!hasOpenTasks(account.id, setAside)) {
         currentBatchId_ = Crypto::randomUUID();
         phase_ = UploadPhase::idle;
         paused_ = false;
@@ -144,7 +159,8 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
 
     std::set<std::string> queuedPaths;
     for (const auto& task : tasks_)
-        if (task.accountId() == account.id && !excludedStatuses().contains(task.status()))
+        if (task.accountId() == account.id && !excludedStatuses().contains(task.status()) &&
+            !setAside.contains(task.id()))
             queuedPaths.insert(task.canonicalPath());
     for (auto& task : added) {
         if (task.status() != ready)
@@ -183,7 +199,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
         alreadyUploaded += int(records.size());
         flushLedger(std::move(records));
     }
-    skipQueuedDuplicates();
+    skipQueuedDuplicates(setAside);
 
     if (dependencies_.preflight) {
         std::vector<std::string> readyIds;
@@ -193,11 +209,13 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
         std::exception_ptr failure;
         PreflightOutcome outcome;
         try {
-            outcome = co_await applyPreflight(account, readyIds);
+            outcome = co_await applyPreflight(account, readyIds, setAside);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
+            // The files stay queued behind the failed check: the entries they replace go.
+            dropReplaced(setAside, addedIds);
             message_ = uploadErrorMessage(failure, "Unable to prepare this upload");
             reviewBlocked_ = true;
             reviewing_ = false;
@@ -218,6 +236,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
             flushLedger(std::move(records));
         }
     }
+    dropReplaced(setAside, addedIds);
     if (auto write = writeLedgerNow())
         co_await *write;
 
@@ -288,12 +307,12 @@ Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vect
     co_return std::nullopt;
 }
 
-void PhotoUploadManager::skipQueuedDuplicates() {
+void PhotoUploadManager::skipQueuedDuplicates(const std::set<std::string>& setAside) {
     if (!currentBatchId_ || !currentAccountId_)
         return;
     std::set<std::string> claimed;
     for (auto& task : tasks_) {
-        if (!isBatchTask(task) || excludedStatuses().contains(task.status()))
+        if (!isBatchTask(task) || excludedStatuses().contains(task.status()) || setAside.contains(task.id()))
             continue;
         const auto* captured = task.raw.value("capturedAt");
         if (!captured || !captured->stringValue())
@@ -311,8 +330,9 @@ void PhotoUploadManager::skipQueuedDuplicates() {
     }
 }
 
-Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(UploadAccount account,
-                                                                               std::vector<std::string> ids) {
+Async<PhotoUploadManager::PreflightOutcome>
+PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::string> ids,
+                                   std::set<std::string> setAside) {
     const int total = int(ids.size());
     reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
     std::vector<UploadPreflightCandidate> candidates;
@@ -359,7 +379,7 @@ Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(U
     }
     std::int64_t needed = 0;
     for (const StoredUploadTask& task : accountTasks())
-        if (spaceNeedingStatuses().contains(task.status()))
+        if (spaceNeedingStatuses().contains(task.status()) && !setAside.contains(task.id()))
             needed += std::int64_t(task.size());
     const std::int64_t available =
         std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
@@ -367,6 +387,30 @@ Async<PhotoUploadManager::PreflightOutcome> PhotoUploadManager::applyPreflight(U
         outcome.note = "This batch needs " + formatGroupedNumber(needed) + " bytes, but only " +
                        formatGroupedNumber(available) + " bytes remain.";
     co_return outcome;
+}
+
+// An earlier entry of a file goes only when the add queued the file to be sent again. Where the
+// review skipped the new task (the ledger knows the file was sent from this computer, or the
+// service holds it), nothing goes again, and the earlier entry is the file's record in the history.
+void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
+                                      const std::vector<std::string>& addedIds) {
+    if (setAside.empty())
+        return;
+    std::set<std::string> queuedAgain;
+    for (const auto& id : addedIds)
+        if (const auto* found = task(id); found && unfinishedStatuses().contains(found->status()))
+            queuedAgain.insert(found->canonicalPath());
+    const auto before = tasks_.size();
+    std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+        return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
+               task.status() != uploading && !running_.contains(task.id());
+    });
+    if (tasks_.size() == before)
+        return;
+    if (currentAccountId_)
+        pruneUnconfirmed(*currentAccountId_);
+    publishSnapshot();
+    schedulePersist();
 }
 
 } // namespace korvane

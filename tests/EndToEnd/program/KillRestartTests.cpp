@@ -167,10 +167,13 @@ struct KillRestartTest : ProgramRoad {
         return moment;
     }
 
+    // Every task sent, or skipped on the ledger's word that this computer sent its file: a hand-over
+    // after the ledger recorded deliveries the stored queue lost skips those files, rightly.
     static bool finished(const korvane::PortableUploadState& state) {
         return state.tasks.size() >= photoCount &&
                std::all_of(state.tasks.begin(), state.tasks.end(), [](const korvane::StoredUploadTask& task) {
-                   return task.status() == korvane::UploadItemStatus::success;
+                   return task.status() == korvane::UploadItemStatus::success ||
+                          (task.status() == korvane::UploadItemStatus::skipped && task.ack().has_value());
                });
     }
 
