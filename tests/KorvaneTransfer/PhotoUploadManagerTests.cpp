@@ -17,12 +17,21 @@ using korvane::testing::writeText;
 
 namespace {
 
+// Stored tasks were added a day ago: finished ones older than 30 days leave the history, so a
+// fixed date would make them vanish once it lies that far back.
+const std::chrono::system_clock::time_point storedAddedAt =
+    std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - std::chrono::hours(24);
+
+std::string storedAt(std::chrono::seconds offset = {}) {
+    return ISO8601Timestamp::string(storedAddedAt + offset);
+}
+
 std::string storedTask(const std::string& id, const std::string& batch, const std::string& account,
                        const std::string& status, const std::string& extra = "") {
     return R"({"id":")" + id + R"(","batchId":")" + batch + R"(","accountId":")" + account +
            R"(","path":"/p/)" + id + R"(.jpg","canonicalPath":"/p/)" + id + R"(.jpg","mtimeMs":1,"name":")" +
            id + R"(.jpg","size":10,"status":")" + status +
-           R"(","progress":40,"transferredBytes":4,"addedAt":"2026-12-01T00:00:00.000Z")" + extra + "}";
+           R"(","progress":40,"transferredBytes":4,"addedAt":")" + storedAt() + R"(")" + extra + "}";
 }
 
 std::string stateText(const std::vector<std::string>& tasks, bool paused, const std::string& batch) {
@@ -121,9 +130,10 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
           Case{{"sent"}, UploadPhase::completed}, Case{{"sent"}, UploadPhase::connecting, {"waiting"}}}) {
         SCOPED_TRACE(c.stored.size() + c.queued.size());
         std::filesystem::remove(ledgerPath);
-        run(ledger->record({delivered("sent", "2026-12-01T00:00:01.000Z", UploadLedgerSource::upload),
-                            delivered("older", "2026-11-30T00:00:00.000Z", UploadLedgerSource::upload),
-                            delivered("remote", "2026-12-01T00:00:01.000Z", UploadLedgerSource::remote)}));
+        run(ledger->record(
+            {delivered("sent", storedAt(std::chrono::seconds(1)), UploadLedgerSource::upload),
+             delivered("older", storedAt(-std::chrono::hours(24)), UploadLedgerSource::upload),
+             delivered("remote", storedAt(std::chrono::seconds(1)), UploadLedgerSource::remote)}));
         std::vector<std::string> tasks;
         for (const auto& id : c.stored)
             tasks.push_back(storedTask(id, "b1", "42", "ready"));
@@ -300,7 +310,7 @@ TEST_F(PhotoUploadManagerTest, RestoringDropsFinishedTasksOlderThanThirtyDays) {
     auto daysAgo = [&](int days) { return ISO8601Timestamp::string(now - std::chrono::hours(24 * days)); };
     auto finished = [&](int days) { return R"(,"finishedAt":")" + daysAgo(days) + R"(")"; };
     std::string addedLongAgo = storedTask("skippedOld", "b0", "42", "skipped");
-    addedLongAgo.replace(addedLongAgo.find("2026-12-01T00:00:00.000Z"), 24, daysAgo(40));
+    addedLongAgo.replace(addedLongAgo.find(storedAt()), storedAt().size(), daysAgo(40));
     writeText(
         statePath,
         stateText({storedTask("success31", "b0", "42", "success", finished(31)),
