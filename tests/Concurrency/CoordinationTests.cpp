@@ -5,7 +5,6 @@
 #include "Concurrency/SingleFlight.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
-#include "Text/ASCIICase.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -28,7 +27,7 @@ TEST_F(CoordinationTest, SerialChainRunsPiecesOneAtATimeInEnqueueOrderEvenAfterA
         return chain.enqueue([&, name, d, fail]() -> Async<void> {
             log += name;
             co_await clock.sleep(d);
-            log += Text::asciiUppercased(name);
+            log += static_cast<char>('A' + (name - 'a'));
             if (fail)
                 throw std::runtime_error("piece failed");
         });
