@@ -84,6 +84,18 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
     return path;
 }
 
+std::string makeShapedClip(const std::string& folder, const ClipShape& shape, double seconds) {
+    const std::string name = std::to_string(shape.width) + "x" + std::to_string(shape.height) + "-" +
+                             std::to_string(shape.rotateDegrees.value_or(0)) + ".mp4";
+    return makeClip(folder, name,
+                    {.seconds = seconds,
+                     .width = shape.width,
+                     .height = shape.height,
+                     .sound = false,
+                     .rotateDegrees = shape.rotateDegrees,
+                     .pixelFormat = shape.pixelFormat});
+}
+
 std::string makeRedThenBlueClip(const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
     run(ffmpeg({"-f",

@@ -34,6 +34,14 @@ struct ClipOptions {
 
 // A clip of ffmpeg's test pattern (or a flat colour for clips of a minute or more).
 std::string makeClip(const std::string& folder, const std::string& name, const ClipOptions& options);
+// A silent clip of one frame size, named after it ("300x200-90.mp4"), for tables of the sizes and
+// turns whose frames a scaler handles apart from the usual ones.
+struct ClipShape {
+    int width, height;
+    std::optional<int> rotateDegrees;
+    const char* pixelFormat;
+};
+std::string makeShapedClip(const std::string& folder, const ClipShape& shape, double seconds);
 // A silent clip whose frames are red for the first half second and blue after, at ten frames a
 // second with a key frame every third frame.
 std::string makeRedThenBlueClip(const std::string& folder, const std::string& name);

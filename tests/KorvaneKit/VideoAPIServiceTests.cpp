@@ -104,24 +104,13 @@ TEST_F(VideoProbeTest, APosterBeyondTheEndIsTheFirstFrame) {
 
 // Posters of small, odd-sized and turned videos: frames whose rows the scaler once overran.
 TEST_F(VideoProbeTest, PostersOfSmallOddAndTurnedVideosAreWhole) {
-    struct Case {
-        int width, height;
-        std::optional<int> rotateDegrees;
-        const char* pixelFormat;
-    } cases[] = {{360, 640, {}, "yuv420p"}, {300, 200, {}, "yuv420p"}, {200, 300, {}, "yuv420p"},
-                 {300, 200, 90, "yuv420p"}, {201, 301, {}, "yuv444p"}, {1, 1, {}, "yuv444p"},
-                 {3, 5, 270, "yuv444p"}};
-    for (const Case& c : cases) {
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
-                                 std::to_string(c.rotateDegrees.value_or(0)) + ".mp4";
-        SCOPED_TRACE(name);
-        const std::string clip = fixtures::makeClip(folder.path(), name,
-                                                    {.seconds = 1.5,
-                                                     .width = c.width,
-                                                     .height = c.height,
-                                                     .sound = false,
-                                                     .rotateDegrees = c.rotateDegrees,
-                                                     .pixelFormat = c.pixelFormat});
+    const fixtures::ClipShape cases[] = {{360, 640, {}, "yuv420p"}, {300, 200, {}, "yuv420p"},
+                                         {200, 300, {}, "yuv420p"}, {300, 200, 90, "yuv420p"},
+                                         {201, 301, {}, "yuv444p"}, {1, 1, {}, "yuv444p"},
+                                         {3, 5, 270, "yuv444p"}};
+    for (const fixtures::ClipShape& c : cases) {
+        const std::string clip = fixtures::makeShapedClip(folder.path(), c, 1.5);
+        SCOPED_TRACE(clip);
         const bool sideways = c.rotateDegrees.value_or(0) % 180 != 0;
         const VideoMetadata metadata = probe(clip);
         EXPECT_EQ(metadata.width, sideways ? c.height : c.width);

@@ -117,25 +117,14 @@ TEST_F(MediaFileTest, ReadsFramesOfEverySizeWhole) {
     // program that has run a while: a write past one then breaks its neighbour's header, and the
     // C library stops the test at the next free.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    struct Case {
-        int width, height;
-        std::optional<int> rotateDegrees;
-        const char* pixelFormat;
-    } cases[] = {{360, 640, {}, "yuv420p"}, {300, 200, {}, "yuv420p"},  {200, 300, {}, "yuv420p"},
-                 {296, 200, {}, "yuv420p"}, {1080, 192, {}, "yuv420p"}, {300, 200, 90, "yuv420p"},
-                 {201, 301, {}, "yuv444p"}, {201, 301, 270, "yuv444p"}, {3, 5, {}, "yuv444p"},
-                 {1, 1, {}, "yuv444p"},     {1, 64, {}, "yuv444p"},     {64, 1, 90, "yuv444p"}};
-    for (const Case& c : cases) {
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
-                                 std::to_string(c.rotateDegrees.value_or(0)) + ".mp4";
-        SCOPED_TRACE(name);
-        std::string clip = fixtures::makeClip(folder.path(), name,
-                                              {.seconds = 0.2,
-                                               .width = c.width,
-                                               .height = c.height,
-                                               .sound = false,
-                                               .rotateDegrees = c.rotateDegrees,
-                                               .pixelFormat = c.pixelFormat});
+    const fixtures::ClipShape cases[] = {
+        {360, 640, {}, "yuv420p"}, {300, 200, {}, "yuv420p"},  {200, 300, {}, "yuv420p"},
+        {296, 200, {}, "yuv420p"}, {1080, 192, {}, "yuv420p"}, {300, 200, 90, "yuv420p"},
+        {201, 301, {}, "yuv444p"}, {201, 301, 270, "yuv444p"}, {3, 5, {}, "yuv444p"},
+        {1, 1, {}, "yuv444p"},     {1, 64, {}, "yuv444p"},     {64, 1, 90, "yuv444p"}};
+    for (const fixtures::ClipShape& c : cases) {
+        const std::string clip = fixtures::makeShapedClip(folder.path(), c, 0.2);
+        SCOPED_TRACE(clip);
         const bool sideways = c.rotateDegrees.value_or(0) % 180 != 0;
         VideoFrame frame = MediaFile::readFrame(clip, 0);
         ASSERT_EQ(frame.width, sideways ? c.height : c.width);

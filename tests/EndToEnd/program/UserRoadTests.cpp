@@ -413,26 +413,14 @@ TEST_F(UserRoad, SmallVideosOfEveryShapeLandWhole) {
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     const std::string root = folder / "Movies/Small";
     fs::create_directories(root);
-    struct Shape {
-        int width, height;
-        std::optional<int> rotateDegrees;
-        const char* pixelFormat;
-    } shapes[] = {{360, 640, {}, "yuv420p"},
-                  {300, 200, {}, "yuv420p"},
-                  {200, 300, {}, "yuv420p"},
-                  {300, 200, 90, "yuv420p"},
-                  {201, 301, {}, "yuv444p"}};
+    const korvane::testing::ClipShape shapes[] = {{360, 640, {}, "yuv420p"},
+                                                  {300, 200, {}, "yuv420p"},
+                                                  {200, 300, {}, "yuv420p"},
+                                                  {300, 200, 90, "yuv420p"},
+                                                  {201, 301, {}, "yuv444p"}};
     std::vector<std::string> videos;
-    for (const Shape& shape : shapes)
-        videos.push_back(
-            korvane::testing::makeClip(root,
-                                       std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-                                           "-" + std::to_string(shape.rotateDegrees.value_or(0)) + ".mp4",
-                                       {.seconds = 1,
-                                        .width = shape.width,
-                                        .height = shape.height,
-                                        .rotateDegrees = shape.rotateDegrees,
-                                        .pixelFormat = shape.pixelFormat}));
+    for (const auto& shape : shapes)
+        videos.push_back(korvane::testing::makeShapedClip(root, shape, 1));
     handOver({root});
     // Ctrl+U starts the batch once its review has ended: pressed until a part arrives.
     ASSERT_TRUE(waitUntil(
