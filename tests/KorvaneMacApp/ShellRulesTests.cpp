@@ -54,17 +54,18 @@ TEST(NoticeAlertTest, MessageByScopeAndTheTextsApartByEmptyLines) {
 
 // A long path broken over lines hid the reason after it ("Config at …/config.y…").
 TEST(RootPhaseTest, TheRecoveryMessageShortensALongPathInItsMiddleAndKeepsTheReason) {
-    const auto fits = [](const std::string& text) { return text.size() <= 30; };
+    const auto fits = [](const std::string& line) { return line.size() <= 60; };
     const std::string path = "/home/someone with spaces/deeply/nested/folders/.korvane/config.yml";
     const struct {
         std::string message;
         std::string shown;
     } cases[] = {
         {"Config at " + path + " contains invalid YAML",
-         "Config at /home/someone wi\u2026/config.yml contains invalid YAML"},
-        {"Unable to read config at " + path, "Unable to read config at /home/someone wi\u2026/config.yml"},
+         "Config at /home/someone \u2026/config.yml contains invalid YAML"},
+        {"Unable to read config at " + path,
+         "Unable to read config at /home/someone with sp\u2026/config.yml"},
         {"Config at " + path + " is invalid:\n\u2716 must use HTTP or HTTPS\n  \u2192 at environments.a/b",
-         "Config at /home/someone wi\u2026/config.yml is invalid:\n\u2716 must use HTTP or HTTPS\n  "
+         "Config at /home/someone with space\u2026/config.yml is invalid:\n\u2716 must use HTTP or HTTPS\n  "
          "\u2192 at environments.a/b"},
         // What fits, or names no path, is shown as it is.
         {"Config at /h/.korvane/config.yml contains invalid YAML",

@@ -902,6 +902,19 @@ TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
         recovery.resize(1000, 700);
         save(&recovery, "recovery.png");
     }
+    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "recovery-long-path-light.png"},
+                                    std::pair{AppearanceName::darkAqua, "recovery-long-path-dark.png"}}) {
+        Appearance::setSystem(appearance);
+        RecoveryView recovery(
+            app,
+            "Config at /home/ann/.korvane/profiles/2026/studio-archive/shared-with-the-team/"
+            "config.yml contains invalid YAML",
+            true);
+        recovery.resize(1000, 700);
+        settle();
+        save(&recovery, name);
+    }
+    Appearance::setSystem(AppearanceName::aqua);
     signIn();
     app->setSelection(SidebarItem::library);
     settle();

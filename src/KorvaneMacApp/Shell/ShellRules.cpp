@@ -83,7 +83,10 @@ std::string recoveryMessageText(const std::string& message,
     const std::size_t lastSlash = message.rfind('/', lineEnd - 1);
     const std::size_t end = std::min(message.find(' ', lastSlash), lineEnd);
     const std::string path = message.substr(start, end - start);
-    if (fits(path)) {
+    // The line is measured whole, so that the reason after the path fits beside it.
+    const std::string before = message.substr(0, start);
+    const std::string after = message.substr(end, lineEnd - end);
+    if (fits(before + path + after)) {
         return message;
     }
     // Cut in the middle: as much of the start as fits, then the file name whole.
@@ -94,12 +97,12 @@ std::string recoveryMessageText(const std::string& message,
             continue; // only between whole characters
         }
         std::string candidate = path.substr(0, head) + "\u2026" + tail;
-        if (!fits(candidate)) {
+        if (!fits(before + candidate + after)) {
             break;
         }
         best = std::move(candidate);
     }
-    return message.substr(0, start) + best + message.substr(end);
+    return before + best + message.substr(end);
 }
 
 RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status) {

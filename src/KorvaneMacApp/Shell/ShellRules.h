@@ -62,9 +62,10 @@ struct RootPhase {
     bool operator==(const RootPhase&) const = default;
 };
 
-// The failure's message as the recovery screen shows it: a file path in its first line that does
-// not fit one line (`fits`) is shortened in its middle, keeping its start and its file name, so
-// that the reason after it is never pushed out of sight. The rest of the text is kept as it is.
+// The failure's message as the recovery screen shows it: where its first line does not fit one
+// line (`fits`, given the whole line), the file path in it is shortened in its middle, keeping
+// its start and its file name, so that the reason after it is never pushed out of sight. The
+// rest of the text is kept as it is.
 std::string recoveryMessageText(const std::string& message,
                                 const std::function<bool(const std::string&)>& fits);
 

@@ -102,8 +102,8 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     messageLabel->setPreferredMaxLayoutWidth(448);
     // A long path broken over lines pushed the reason after it out of sight; the whole message
     // stays readable to a screen reader and as the tooltip.
-    messageLabel->setText(recoveryMessageText(message, [messageLabel](const std::string& path) {
-        Label probe(path);
+    messageLabel->setText(recoveryMessageText(message, [messageLabel](const std::string& line) {
+        Label probe(line);
         probe.setFont(messageLabel->font());
         return probe.measure(0).width() <= 448;
     }));
