@@ -13,6 +13,12 @@
 #include <fstream>
 #include <string>
 
+// The HEVC encoder behind HEIC keeps two small blocks of its own until exit; the leak checker
+// of sanitized builds would fail the tool for them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 int main(int argc, char** argv) {
     using korvane::ImageSource;
     if (argc != 4) {

@@ -12,12 +12,23 @@
 #include <thread>
 #include <utility>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_FREED_MEMORY_STAYS_RESIDENT 1
+#endif
+#endif
+#ifndef KORVANE_FREED_MEMORY_STAYS_RESIDENT
+#define KORVANE_FREED_MEMORY_STAYS_RESIDENT 0
+#endif
+
 using namespace korvane;
 using namespace std::chrono_literals;
 using korvane::testing::HTTPTestServer;
 using korvane::testing::ScriptedResponse;
 
 namespace {
+
+constexpr bool freedMemoryStaysResident = KORVANE_FREED_MEMORY_STAYS_RESIDENT;
 
 HTTPRequest get(std::string url) {
     HTTPRequest r;
@@ -244,6 +255,9 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
     });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "The server’s answer was larger than 64 MB.");
-    // The body held up to the limit, its string's growth and one paused batch; never more.
-    EXPECT_LT(peakResidentBytes() - before, 3 * HTTPRequest::defaultMaximumBodySize);
+    // The body held up to the limit, its string's growth and one paused batch; never more. Under
+    // AddressSanitizer freed blocks stay resident in its quarantine, so only the plain build can
+    // tell this bound.
+    if (!freedMemoryStaysResident)
+        EXPECT_LT(peakResidentBytes() - before, 3 * HTTPRequest::defaultMaximumBodySize);
 }
