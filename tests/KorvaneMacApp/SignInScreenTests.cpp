@@ -529,6 +529,16 @@ TEST_F(SignInScreenTest, RendersTheNoticesInLightAndDark) {
     saveLightAndDark("waiting-trouble");
 }
 
+TEST_F(SignInScreenTest, RendersAnUnreadableCredentialsFileInLightAndDark) {
+    Brand::registerFonts(korvane::testing::brandFontsFolder());
+    // Root reads a file of mode 000, so a folder in the file's place makes it unreadable here.
+    std::filesystem::create_directories(credentialsPath);
+    build();
+    startUp();
+    open();
+    saveLightAndDark("credentials-unreadable");
+}
+
 // The screen in a window of a real X server (Xvfb, its socket only), driven by the server's own
 // keyboard input (xdotool): the browser is handed to the xdg-open first on PATH, and a password
 // and a code typed into the window sign in against the loopback service.
