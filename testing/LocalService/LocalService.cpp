@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -174,6 +175,16 @@ bool looksComplete(const std::string& path, const std::string& name) {
     return in && static_cast<unsigned char>(end[0]) == 0xFF && static_cast<unsigned char>(end[1]) == 0xD9;
 }
 
+// An ISO-8601 UTC date-time to the second, as the service writes its dates.
+std::string isoTime(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
 std::string sequenceName(std::uint64_t sequence, const std::string& name) {
     std::string number = std::to_string(sequence);
     return std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number + "-" + name;
@@ -202,8 +213,11 @@ struct LocalService::State {
     };
     struct DeviceSession {
         std::string pollToken;
+        std::chrono::system_clock::time_point expiresAt;
         bool approved = false;
         bool collected = false;
+
+        bool expired() const { return std::chrono::system_clock::now() >= expiresAt; }
     };
 
     Options options;
@@ -227,6 +241,15 @@ struct LocalService::State {
     std::map<std::string, DeviceSession> deviceSessions;
     std::int64_t nextID = 1;
     std::uint64_t sequence = 0;
+    // What the account stores: the photos received whole and the videos completed.
+    std::int64_t storageUsed = 0;
+    // The account's preferences as the settings read and change them, by their GraphQL names.
+    OrderedJSON::Object preferences{{"overviewKnownFacesOnly", false}, {"aiConsentProvider", ""},
+                                    {"aiFeaturesEnabled", false},      {"faceRecognitionEnabled", false},
+                                    {"aiRatingEnabled", false},        {"aiCommentEnabled", false},
+                                    {"writeGeoToExifIfEmpty", false},  {"privacyScreenEnabled", false},
+                                    {"assistantMemoryEnabled", false}, {"assistantMemoryFromChats", false},
+                                    {"defaultImageFilter", nullptr}};
 
     int inotify = -1; // non-blocking
     std::mutex landing;
@@ -268,10 +291,14 @@ struct LocalService::State {
     std::string newToken() { return randomToken(32); }
 
     OrderedJSON userRecord() const {
-        return OrderedJSON::Object{{"id", accountID},        {"name", "Ann"},
-                                   {"email", options.email}, {"avatar", ""},
-                                   {"slug", slug()},         {"tier", "pro"},
-                                   {"storageUsedBytes", 0},  {"emailVerificationRequired", false}};
+        return OrderedJSON::Object{{"id", accountID},
+                                   {"name", "Ann"},
+                                   {"email", options.email},
+                                   {"avatar", ""},
+                                   {"slug", slug()},
+                                   {"tier", "pro"},
+                                   {"storageUsedBytes", storageUsed},
+                                   {"emailVerificationRequired", false}};
     }
 
     // A new access and refresh pair; the caller holds the lock.
@@ -290,15 +317,6 @@ struct LocalService::State {
             return false;
         std::lock_guard lock(mutex);
         return accessTokens.contains(token.substr(7));
-    }
-
-    std::int64_t storedBytes() const {
-        std::int64_t total = 0;
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(receivedFolder, error))
-            if (entry.is_regular_file(error))
-                total += static_cast<std::int64_t>(entry.file_size(error));
-        return total;
     }
 
     // ---- sign-in ----
@@ -351,16 +369,18 @@ struct LocalService::State {
         std::lock_guard lock(mutex);
         if (segments.size() == 5) {
             std::string id = randomToken(16);
-            DeviceSession session{newToken(), false, false};
+            DeviceSession session{newToken(),
+                                  std::chrono::system_clock::now() + options.deviceSignInLifetime};
             deviceSessions[id] = session;
             return ok(OrderedJSON::Object{{"sessionId", id},
                                           {"pollToken", session.pollToken},
-                                          {"expiresAt", "2099-01-01T00:00:00Z"},
+                                          {"expiresAt", isoTime(session.expiresAt)},
                                           {"pollIntervalSeconds", 1}});
         }
         auto found = deviceSessions.find(segments[5]);
         auto body = parseBody(request.body);
-        if (found == deviceSessions.end() || found->second.collected || !body ||
+        // An expired request is gone, as the service forgets it.
+        if (found == deviceSessions.end() || found->second.collected || found->second.expired() || !body ||
             textMember(&*body, "pollToken") != found->second.pollToken)
             return refused(404, "Session not found", "device_session_not_found");
         if (!found->second.approved)
@@ -376,8 +396,8 @@ struct LocalService::State {
     ScriptedResponse devicePageAnswer(const RecordedRequest& request, const std::string& id) {
         std::lock_guard lock(mutex);
         auto found = deviceSessions.find(id);
-        if (found == deviceSessions.end())
-            return ScriptedResponse::text(404, "No such sign-in.\n");
+        if (found == deviceSessions.end() || found->second.expired())
+            return ScriptedResponse::text(404, "No such sign-in, or it expired.\n");
         if (request.method == "POST") {
             if (formValue(request.body, "email") == options.email &&
                 formValue(request.body, "password") == password) {
@@ -416,7 +436,7 @@ struct LocalService::State {
                                                                {"email", options.email},
                                                                {"avatar", ""},
                                                                {"slug", slug()},
-                                                               {"storageUsedBytes", storedBytes()},
+                                                               {"storageUsedBytes", storageUsed},
                                                                {"storageQuotaBytes", storageQuota},
                                                                {"tier", "pro"},
                                                                {"memory", nullptr}}}});
@@ -437,7 +457,7 @@ struct LocalService::State {
             return graphQLData(
                 OrderedJSON::Object{{"me", OrderedJSON::Object{{"__typename", "User"},
                                                                {"id", accountID},
-                                                               {"storageUsedBytes", storedBytes()},
+                                                               {"storageUsedBytes", storageUsed},
                                                                {"storageQuotaBytes", storageQuota}}}});
         }
         if (operation == "DesktopSftpCredentials") {
@@ -501,8 +521,65 @@ struct LocalService::State {
                         }
             return graphQLData(OrderedJSON::Object{{"existingVideoUploads", std::move(matches)}});
         }
+        if (operation == "PreferencesQuery")
+            return graphQLData(OrderedJSON::Object{
+                {"me", OrderedJSON::Object{
+                           {"__typename", "User"},
+                           {"id", accountID},
+                           {"hasPassword", true},
+                           {"preferences", preferencesRecord({"overviewKnownFacesOnly", "aiConsentProvider",
+                                                              "aiFeaturesEnabled", "faceRecognitionEnabled",
+                                                              "aiRatingEnabled", "aiCommentEnabled",
+                                                              "writeGeoToExifIfEmpty", "privacyScreenEnabled",
+                                                              "hasSecretKeyword", "visiblePeopleIds"})}}}});
+        if (operation == "UserMemory")
+            return graphQLData(OrderedJSON::Object{
+                {"me", OrderedJSON::Object{
+                           {"__typename", "User"},
+                           {"id", accountID},
+                           {"preferences", preferencesRecord({"aiFeaturesEnabled", "assistantMemoryEnabled",
+                                                              "assistantMemoryFromChats"})},
+                           {"memory", nullptr},
+                           {"memoryItems", OrderedJSON::Array{}}}}});
+        if (operation == "UpdatePreferencesMutation" || operation == "UpdateMemoryPreferences") {
+            const OrderedJSON* input = variables ? variables->member("input") : nullptr;
+            if (!input || !input->objectValue())
+                return graphQLError(400, "The preferences to change are missing");
+            // Only what the account keeps is taken; a field it does not know is refused.
+            for (const auto& entry : input->objectValue()->entries) {
+                if (entry.key == "aiConsentVersion")
+                    continue;
+                if (!preferences.value(entry.key))
+                    return graphQLError(400, "Unknown preference " + entry.key);
+                preferences.setValue(entry.key, entry.value);
+            }
+            if (operation == "UpdateMemoryPreferences")
+                return graphQLData(OrderedJSON::Object{
+                    {"updateUserPreferences",
+                     preferencesRecord({"assistantMemoryEnabled", "assistantMemoryFromChats"})}});
+            return graphQLData(OrderedJSON::Object{
+                {"updateUserPreferences",
+                 preferencesRecord({"overviewKnownFacesOnly", "aiFeaturesEnabled", "faceRecognitionEnabled",
+                                    "aiRatingEnabled", "aiCommentEnabled", "writeGeoToExifIfEmpty",
+                                    "privacyScreenEnabled", "hasSecretKeyword", "visiblePeopleIds",
+                                    "defaultImageFilter"})}});
+        }
         operation = operation.empty() ? "(none)" : operation;
         return graphQLError(404, "Unknown operation");
+    }
+
+    // The preferences with the fields a selection names; the caller holds the lock.
+    OrderedJSON preferencesRecord(std::initializer_list<std::string_view> fields) const {
+        OrderedJSON::Object out{{"__typename", "UserPreferences"}, {"id", accountID}};
+        for (std::string_view field : fields) {
+            if (field == "hasSecretKeyword")
+                out.setValue(std::string(field), false);
+            else if (field == "visiblePeopleIds")
+                out.setValue(std::string(field), OrderedJSON::Array{});
+            else if (const OrderedJSON* value = preferences.value(field))
+                out.setValue(std::string(field), *value);
+        }
+        return out;
     }
 
     // ---- video uploads ----
@@ -596,6 +673,7 @@ struct LocalService::State {
             }
             video.completed = true;
             const std::uint64_t size = fs::file_size(stored);
+            storageUsed += static_cast<std::int64_t>(size);
             OrderedJSON answer = videoResult(*id, video);
             lock.unlock();
             record({.kind = LocalServiceEntry::Kind::video,
@@ -759,6 +837,7 @@ struct LocalService::State {
         if (complete) {
             std::lock_guard lock(mutex);
             photos.push_back({nextID++, name, capturedAt});
+            storageUsed += static_cast<std::int64_t>(size);
         }
         record({.kind = LocalServiceEntry::Kind::photo,
                 .name = name,

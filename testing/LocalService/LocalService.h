@@ -34,7 +34,9 @@ struct LocalServiceEntry {
 
 // A loopback stand-in for the Korvane service, for tests and for trying the application by hand:
 // the sign-in, refresh and device sign-in endpoints with one seeded account, the GraphQL endpoint
-// answering what the upload road asks from what the service has received, the video upload
+// answering what the upload road asks from what the service has received (the storage used counts
+// each photo received whole and each video completed) and the account's preferences that the
+// settings read and change, the video upload
 // exchanges with their presigned storage, and an SFTP host (`rclone serve sftp`) whose every
 // landed file is taken into the service's store. Every request and every file is journalled, in
 // memory and as JSON lines in `journalPath()`. A path or operation it does not define is answered
@@ -55,6 +57,8 @@ public:
         // servers, so that a test can take the network or the whole service away and bring it back
         // on the same ports (`cutSFTP`, `stop`); a little slower, so off unless asked.
         bool gates = false;
+        // How long a browser sign-in request may wait for its approval, as the service gives it.
+        std::chrono::seconds deviceSignInLifetime = std::chrono::minutes(10);
     };
 
     explicit LocalService(Options options);

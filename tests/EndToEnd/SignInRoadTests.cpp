@@ -110,3 +110,36 @@ TEST_F(SignInRoadTest, TheBrowserSignInWaitsForTheApprovalWithThePassword) {
 }
 
 } // namespace
+
+namespace {
+
+// The request lasts minutes, as the service gives it, and once it is over the poll ends the wait.
+TEST_F(SignInRoadTest, TheBrowserSignInRequestLastsMinutesAndEndsWhenItExpires) {
+    start();
+    const auto before = std::chrono::system_clock::now();
+    loop.run(runtime->auth()->startBrowserSignIn(service->webURL()), 20s);
+    ASSERT_EQ(runtime->auth()->status(), Status::devicePending);
+    const auto expiresAt = runtime->auth()->deviceExpiresAt();
+    ASSERT_TRUE(expiresAt);
+    EXPECT_GT(*expiresAt, before + std::chrono::minutes(5));
+    EXPECT_LE(*expiresAt, before + std::chrono::minutes(15));
+    runtime->auth()->cancelBrowserSignIn();
+    stop();
+
+    serve({.deviceSignInLifetime = std::chrono::seconds(0)});
+    start();
+    loop.run(runtime->auth()->startBrowserSignIn(service->webURL()), 20s);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(approve(opened.back(), service->password()), 404) << "an expired request is not approved";
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            manual.advance(1s);
+            return runtime->auth()->status() != Status::devicePending;
+        },
+        10s));
+    EXPECT_FALSE(storedPair());
+    EXPECT_EQ(runtime->auth()->message().value_or(""),
+              "The browser sign-in request expired. Please try again.");
+}
+
+} // namespace
