@@ -71,9 +71,8 @@ TEST(Brand, WithoutTheBrandFilesEveryFontIsTheMatchingSystemFont) {
 TEST(Brand, RegistersOnlyLowerCaseTtfFilesOfTheFolder) {
     EXPECT_FALSE(Brand::registerFonts("/nonexistent/fonts"));
     QString source = QString::fromStdString(brandFontsFolder()) + "/Geist-Medium.ttf";
-    if (!QFile::exists(source)) {
-        GTEST_SKIP() << "brand fonts not installed (scripts/install-deps installs them)";
-    }
+    // Committed with the sources: nothing has to fetch them first.
+    ASSERT_TRUE(QFile::exists(source)) << source.toStdString();
     FontRegistry::removeAll();
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(source, dir.filePath("Geist-Medium.ttf")));

@@ -132,9 +132,8 @@ TEST(FontRegistry, RegisteredFilesAreFoundByPostScriptName) {
     EXPECT_FALSE(FontRegistry::registerFile("/nonexistent/font.ttf"));
 
     const std::string file = std::string(KORVANE_SOURCE_ROOT) + "/resources/fonts/Geist-SemiBold.ttf";
-    if (!QFileInfo::exists(QString::fromStdString(file))) {
-        GTEST_SKIP() << "brand fonts not installed (scripts/install-deps installs them)";
-    }
+    // Committed with the sources: nothing has to fetch them first.
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file))) << file;
     auto name = FontRegistry::registerFile(file);
     ASSERT_EQ(name, "Geist-SemiBold");
     auto font = Font::named("Geist-SemiBold", 15);
