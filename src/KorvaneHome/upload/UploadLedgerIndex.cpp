@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <thread>
@@ -19,119 +21,155 @@ std::uint64_t UploadLedgerIndex::hashOf(std::string_view key) {
     return hash == 0 ? 1 : hash;
 }
 
+std::size_t UploadLedgerIndex::size() const noexcept {
+    std::size_t total = 0;
+    for (const Shard& shard : shards_) {
+        total += shard.entries.size();
+    }
+    return total;
+}
+
 void UploadLedgerIndex::clear() {
-    records_.clear();
-    records_.shrink_to_fit();
-    free_.clear();
-    free_.shrink_to_fit();
-    entries_ = {};
-    identities_ = {};
+    for (Shard& shard : shards_) {
+        shard = Shard{};
+    }
 }
 
 void UploadLedgerIndex::reserve(std::size_t entries) {
-    records_.reserve(entries);
-    entries_.reserve(entries);
-    identities_.reserve(entries);
+    // A little over an even share, since the hashes do not split exactly evenly.
+    const std::size_t share = entries / shardCount + entries / shardCount / 16;
+    for (Shard& shard : shards_) {
+        shard.records.reserve(share);
+        shard.entries.reserve(share);
+        shard.identities.reserve(share);
+    }
 }
 
 void UploadLedgerIndex::index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
                               std::int64_t& sequence) {
+    indexAt(entry, identity, place, ++sequence);
+}
+
+void UploadLedgerIndex::indexAt(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
+                                std::int64_t sequence) {
+    shards_[shardOf(entry)].index(entry, identity.value_or(0), place, sequence);
+}
+
+void UploadLedgerIndex::unindex(std::uint64_t entry) {
+    shards_[shardOf(entry)].unindex(entry);
+}
+
+void UploadLedgerIndex::Shard::index(std::uint64_t entry, std::uint64_t identity, Place place,
+                                     std::int64_t sequence) {
     // One lookup for the usual new entry; a later line of a known one takes its place as a
     // removal and a new entry would.
-    const auto [found, added] = entries_.try_emplace(entry, none);
+    auto [found, added] = entries.try_emplace(entry, none);
     if (!added) {
         unindex(entry);
-        return index(entry, identity, place, sequence);
+        found = entries.try_emplace(entry, none).first;
     }
     std::uint32_t slot;
-    if (!free_.empty()) {
-        slot = free_.back();
-        free_.pop_back();
+    if (!free.empty()) {
+        slot = free.back();
+        free.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(records_.size());
-        records_.emplace_back();
+        slot = static_cast<std::uint32_t>(records.size());
+        records.emplace_back();
     }
     found->second = slot;
-    records_[slot] = Record{identity.value_or(0), ++sequence, place.offset, place.length, none};
-    if (!identity) {
+    records[slot] = Record{identity, sequence, place.offset, place.length, none};
+    if (identity == 0) {
         return;
     }
-    const auto [list, linked] = identities_.try_emplace(*identity, slot);
+    const auto [list, linked] = identities.try_emplace(identity, slot);
     if (linked) {
         return;
     }
     std::uint32_t last = list->second;
-    while (records_[last].next != none) {
-        last = records_[last].next;
+    while (records[last].next != none) {
+        last = records[last].next;
     }
-    records_[last].next = slot;
+    records[last].next = slot;
 }
 
-void UploadLedgerIndex::unindex(std::uint64_t entry) {
-    const auto found = entries_.find(entry);
-    if (found == entries_.end()) {
+void UploadLedgerIndex::Shard::unindex(std::uint64_t entry) {
+    const auto found = entries.find(entry);
+    if (found == entries.end()) {
         return;
     }
     const std::uint32_t slot = found->second;
-    entries_.erase(found);
-    free_.push_back(slot);
-    const std::uint64_t identity = records_[slot].identity;
+    entries.erase(found);
+    free.push_back(slot);
+    const std::uint64_t identity = records[slot].identity;
     if (identity == 0) {
         return;
     }
-    const auto list = identities_.find(identity);
-    if (list == identities_.end()) {
+    const auto list = identities.find(identity);
+    if (list == identities.end()) {
         return;
     }
     if (list->second == slot) {
-        if (records_[slot].next == none) {
-            identities_.erase(list);
+        if (records[slot].next == none) {
+            identities.erase(list);
         } else {
-            list->second = records_[slot].next;
+            list->second = records[slot].next;
         }
         return;
     }
-    for (std::uint32_t at = list->second; records_[at].next != none; at = records_[at].next) {
-        if (records_[at].next == slot) {
-            records_[at].next = records_[slot].next;
+    for (std::uint32_t at = list->second; records[at].next != none; at = records[at].next) {
+        if (records[at].next == slot) {
+            records[at].next = records[slot].next;
             return;
         }
     }
 }
 
 std::optional<UploadLedgerIndex::Place> UploadLedgerIndex::byEntry(std::uint64_t entry) const {
-    const auto found = entries_.find(entry);
-    if (found == entries_.end()) {
+    const Shard& shard = shards_[shardOf(entry)];
+    const auto found = shard.entries.find(entry);
+    if (found == shard.entries.end()) {
         return std::nullopt;
     }
-    const Record& record = records_[found->second];
+    const Record& record = shard.records[found->second];
     return Place{record.offset, record.length};
 }
 
 std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::byIdentity(std::uint64_t identity) const {
-    std::vector<Place> places;
-    const auto list = identities_.find(identity);
-    if (list == identities_.end()) {
-        return places;
+    // Each shard links its own entries in order; across shards the sequence numbers tell it.
+    std::vector<std::pair<std::int64_t, Place>> linked;
+    for (const Shard& shard : shards_) {
+        const auto list = shard.identities.find(identity);
+        if (list == shard.identities.end()) {
+            continue;
+        }
+        for (std::uint32_t at = list->second; at != none; at = shard.records[at].next) {
+            const Record& record = shard.records[at];
+            linked.emplace_back(record.sequence, Place{record.offset, record.length});
+        }
     }
-    for (std::uint32_t at = list->second; at != none; at = records_[at].next) {
-        places.push_back({records_[at].offset, records_[at].length});
+    std::sort(linked.begin(), linked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Place> places;
+    places.reserve(linked.size());
+    for (const auto& [sequence, place] : linked) {
+        places.push_back(place);
     }
     return places;
 }
 
 std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::liveInOrder() const {
-    std::vector<std::uint32_t> slots;
-    slots.reserve(entries_.size());
-    for (const auto& [key, slot] : entries_) {
-        slots.push_back(slot);
+    std::vector<const Record*> live;
+    live.reserve(size());
+    for (const Shard& shard : shards_) {
+        for (const auto& [key, slot] : shard.entries) {
+            live.push_back(&shard.records[slot]);
+        }
     }
-    std::sort(slots.begin(), slots.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return records_[a].sequence < records_[b].sequence; });
+    std::sort(live.begin(), live.end(),
+              [](const Record* a, const Record* b) { return a->sequence < b->sequence; });
     std::vector<Place> places;
-    places.reserve(slots.size());
-    for (const std::uint32_t slot : slots) {
-        places.push_back({records_[slot].offset, records_[slot].length});
+    places.reserve(live.size());
+    for (const Record* record : live) {
+        places.push_back({record->offset, record->length});
     }
     return places;
 }
@@ -183,6 +221,62 @@ void UploadLedgerContents::apply(Step step, std::int64_t& sequence) {
         ++lines;
         foreign.push_back(std::move(step.foreign));
         return;
+    }
+}
+
+void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::int64_t& sequence,
+                                    std::size_t threads) {
+    using Kind = Step::Kind;
+    threads = std::clamp<std::size_t>(threads, 1, UploadLedgerIndex::shardCount);
+    // Every thread walks every step in file order and takes those of its own shards, so the
+    // latest line of each entry wins as it does one by one; the sequence numbers are counted
+    // along the way alike on every thread.
+    const auto fill = [&](std::size_t thread) {
+        std::int64_t at = sequence;
+        for (const auto& part : parts) {
+            for (const Step& step : part) {
+                if (step.kind == Kind::entry) {
+                    ++at;
+                    if (UploadLedgerIndex::shardOf(step.entry) % threads == thread) {
+                        index.indexAt(step.entry, step.identity, step.place, at);
+                    }
+                } else if (step.kind == Kind::removal &&
+                           UploadLedgerIndex::shardOf(step.entry) % threads == thread) {
+                    index.unindex(step.entry);
+                }
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t thread = 1; thread < threads; ++thread) {
+        helpers.emplace_back(fill, thread);
+    }
+    fill(0);
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    for (auto& part : parts) {
+        for (Step& step : part) {
+            switch (step.kind) {
+            case Kind::header:
+                break;
+            case Kind::entry:
+                ++sequence;
+                ++lines;
+                break;
+            case Kind::removal:
+                ++lines;
+                break;
+            case Kind::invalid:
+                ++lines;
+                ++invalid;
+                break;
+            case Kind::foreign:
+                ++lines;
+                foreign.push_back(std::move(step.foreign));
+                break;
+            }
+        }
     }
 }
 
@@ -310,8 +404,24 @@ private:
             return false;
         }
         std::size_t run = at_;
+        // Eight bytes at a time over plain ASCII text, which is nearly every string of a real
+        // ledger; the first word holding anything else goes on byte by byte.
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto anyZero = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+        while (run + 8 <= text_.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text_.data() + run, sizeof word);
+            if ((anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) |
+                 ((word - ones * 0x20) & ~word & highs) | (word & highs)) != 0) {
+                break;
+            }
+            run += 8;
+        }
+        bool ascii = true;
         while (run < text_.size() && text_[run] != '"' && text_[run] != '\\' &&
                static_cast<unsigned char>(text_[run]) >= 0x20) {
+            ascii = ascii && static_cast<unsigned char>(text_[run]) < 0x80;
             ++run;
         }
         if (run == text_.size() || text_[run] != '"') {
@@ -319,7 +429,7 @@ private:
         }
         out = text_.substr(at_, run - at_);
         at_ = run + 1;
-        return Text::isASCII(out) || Text::isValidUTF8(out);
+        return ascii || Text::isValidUTF8(out);
     }
 
     bool digits() {
@@ -332,14 +442,21 @@ private:
     // The JSON number grammar, read as the full reading reads it.
     bool number(double& value) {
         const std::size_t start = at_;
-        literal("-");
+        const bool negative = literal("-");
+        const std::size_t whole = at_;
         if (!digits()) {
             return false;
         }
-        if (literal(".") && !digits()) {
-            return false;
+        const std::size_t wholeEnd = at_;
+        bool plain = true;
+        if (literal(".")) {
+            plain = false;
+            if (!digits()) {
+                return false;
+            }
         }
         if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+            plain = false;
             ++at_;
             if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
                 ++at_;
@@ -347,6 +464,16 @@ private:
             if (!digits()) {
                 return false;
             }
+        }
+        // Sizes and ids are whole numbers well inside a double's exact range: counted directly,
+        // they are the very value the general conversion gives.
+        if (plain && wholeEnd - whole <= 15) {
+            std::uint64_t count = 0;
+            for (std::size_t at = whole; at < wholeEnd; ++at) {
+                count = count * 10 + static_cast<std::uint64_t>(text_[at] - '0');
+            }
+            value = negative ? -static_cast<double>(count) : static_cast<double>(count);
+            return true;
         }
         const char* first = text_.data() + start;
         const char* last = text_.data() + at_;
@@ -397,33 +524,73 @@ void readRun(std::string_view run, std::uint64_t offset, std::vector<UploadLedge
 // in file order. A round is small enough to keep its steps out of the way of the index.
 constexpr std::size_t roundParts = 4;
 
+// A round's bytes, a piece on each thread: copying out of the page cache is a good share of the
+// time a large read takes. The result is the count read, short only at the end of the file.
+std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char* data, std::size_t length) {
+    const std::size_t pieces = (length + pieceSize - 1) / pieceSize;
+    std::vector<std::size_t> got(pieces, 0);
+    std::vector<std::exception_ptr> failures(pieces);
+    const auto read = [&](std::size_t piece) {
+        const std::size_t from = piece * pieceSize;
+        try {
+            got[piece] = POSIX::readAt(file, static_cast<std::int64_t>(offset + from), data + from,
+                                       std::min<std::size_t>(pieceSize, length - from));
+        } catch (...) {
+            failures[piece] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t piece = 1; piece < pieces; ++piece) {
+        helpers.emplace_back(read, piece);
+    }
+    read(0);
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+    // Up to the first piece that failed or came short: past it the file ended as it was read.
+    std::size_t total = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        if (failures[piece]) {
+            std::rethrow_exception(failures[piece]);
+        }
+        total += got[piece];
+        if (got[piece] < std::min<std::size_t>(pieceSize, length - piece * pieceSize)) {
+            break;
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
-                    const std::function<void(UploadLedgerContents::Step)>& each) {
+                    const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
+                                             std::size_t threads)>& each) {
     const std::size_t parts =
         to - from > 4 * pieceSize
             ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, roundParts)
             : 1;
-    std::string buffer;         // bytes from `start` on, not yet read as lines
+    // One buffer for the whole read: the bytes from `start` on not yet read as lines are its
+    // first `held`, and each read goes straight in after them.
+    std::string buffer;
+    std::size_t held = 0;
     std::uint64_t start = from; // the file offset of buffer[0]
     std::uint64_t next = from;  // the next byte to read from the file
     std::vector<std::vector<UploadLedgerContents::Step>> steps(parts);
     while (next < to) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(parts * pieceSize, to - next));
-        const std::size_t kept = buffer.size();
-        buffer.resize(kept + wanted);
-        const auto piece =
-            POSIX::readBytes(file, static_cast<std::int64_t>(next), static_cast<std::int64_t>(wanted));
-        std::copy(piece.begin(), piece.end(), buffer.begin() + static_cast<std::ptrdiff_t>(kept));
-        buffer.resize(kept + piece.size());
-        if (piece.empty()) {
+        if (buffer.size() < held + wanted) {
+            buffer.resize(held + wanted);
+        }
+        const std::size_t got = readPieces(file, next, buffer.data() + held, wanted);
+        if (got == 0) {
             break; // the file is shorter than its status said
         }
-        next += piece.size();
-        const std::size_t lastFeed = buffer.rfind('\n');
-        if (lastFeed == std::string::npos) {
+        held += got;
+        next += got;
+        const std::size_t lastFeed = std::string_view(buffer.data(), held).rfind('\n');
+        if (lastFeed == std::string_view::npos) {
             continue;
         }
         const std::string_view complete(buffer.data(), lastFeed + 1);
@@ -451,14 +618,14 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
         for (auto& helper : helpers) {
             helper.join();
         }
-        for (std::size_t part = 0; part < bounds.size(); ++part) {
-            for (auto& step : steps[part]) {
-                each(std::move(step));
-            }
-            steps[part].clear();
+        each(steps, bounds.size());
+        for (auto& part : steps) {
+            part.clear();
         }
-        buffer.erase(0, complete.size());
-        start += complete.size();
+        const std::size_t used = complete.size();
+        std::memmove(buffer.data(), buffer.data() + used, held - used);
+        held -= used;
+        start += used;
     }
     return start - from;
 }
