@@ -4,6 +4,7 @@
 #include "Text/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -59,14 +60,116 @@ void UploadLedgerIndex::unindex(std::uint64_t entry) {
     shards_[shardOf(entry)].unindex(entry);
 }
 
+void UploadLedgerIndex::Table::reserve(std::size_t count) {
+    // At most four slots in five taken, where runs of taken slots stay short.
+    std::size_t capacity = 16;
+    while (capacity / 5 * 4 < count) {
+        capacity *= 2;
+    }
+    if (capacity > slots_.size()) {
+        grow(capacity);
+    }
+}
+
+void UploadLedgerIndex::Table::grow(std::size_t capacity) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    shift_ = 64 - std::countr_zero(capacity);
+    const std::size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.key == 0) {
+            continue;
+        }
+        std::size_t at = home(slot.key);
+        while (slots_[at].key != 0) {
+            at = (at + 1) & mask;
+        }
+        slots_[at] = slot;
+    }
+}
+
+const std::uint32_t* UploadLedgerIndex::Table::find(std::uint64_t key) const noexcept {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = home(key);; at = (at + 1) & mask) {
+        if (slots_[at].key == key) {
+            return &slots_[at].value;
+        }
+        if (slots_[at].key == 0) {
+            return nullptr;
+        }
+    }
+}
+
+std::uint32_t* UploadLedgerIndex::Table::find(std::uint64_t key) noexcept {
+    return const_cast<std::uint32_t*>(std::as_const(*this).find(key));
+}
+
+std::pair<std::uint32_t*, bool> UploadLedgerIndex::Table::insert(std::uint64_t key, std::uint32_t value) {
+    if ((size_ + 1) > slots_.size() / 5 * 4) {
+        grow(std::max<std::size_t>(16, slots_.size() * 2));
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = home(key);
+    for (; slots_[at].key != 0; at = (at + 1) & mask) {
+        if (slots_[at].key == key) {
+            return {&slots_[at].value, false};
+        }
+    }
+    slots_[at] = Slot{key, value};
+    ++size_;
+    return {&slots_[at].value, true};
+}
+
+void UploadLedgerIndex::Table::erase(std::uint64_t key) noexcept {
+    if (slots_.empty()) {
+        return;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = home(key);
+    while (slots_[hole].key != key) {
+        if (slots_[hole].key == 0) {
+            return;
+        }
+        hole = (hole + 1) & mask;
+    }
+    // Later keys of the run move back into the hole where their probe would still find them,
+    // so that no marker of a removed key is ever needed.
+    for (std::size_t at = (hole + 1) & mask; slots_[at].key != 0; at = (at + 1) & mask) {
+        const std::size_t wanted = home(slots_[at].key);
+        const bool staysPut = hole <= at ? (wanted > hole && wanted <= at) : (wanted > hole || wanted <= at);
+        if (!staysPut) {
+            slots_[hole] = slots_[at];
+            hole = at;
+        }
+    }
+    slots_[hole] = Slot{};
+    --size_;
+}
+
+void UploadLedgerIndex::Table::prefetch(std::uint64_t key) const noexcept {
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[home(key)], 1);
+    }
+}
+
+void UploadLedgerIndex::prefetch(std::uint64_t entry, std::optional<std::uint64_t> identity) const noexcept {
+    const Shard& shard = shards_[shardOf(entry)];
+    shard.entries.prefetch(entry);
+    if (identity) {
+        shard.identities.prefetch(*identity);
+    }
+}
+
 void UploadLedgerIndex::Shard::index(std::uint64_t entry, std::uint64_t identity, Place place,
                                      std::int64_t sequence) {
     // One lookup for the usual new entry; a later line of a known one takes its place as a
     // removal and a new entry would.
-    auto [found, added] = entries.try_emplace(entry, none);
+    auto [found, added] = entries.insert(entry, none);
     if (!added) {
         unindex(entry);
-        found = entries.try_emplace(entry, none).first;
+        found = entries.insert(entry, none).first;
     }
     std::uint32_t slot;
     if (!free.empty()) {
@@ -76,16 +179,16 @@ void UploadLedgerIndex::Shard::index(std::uint64_t entry, std::uint64_t identity
         slot = static_cast<std::uint32_t>(records.size());
         records.emplace_back();
     }
-    found->second = slot;
+    *found = slot;
     records[slot] = Record{identity, sequence, place.offset, place.length, none};
     if (identity == 0) {
         return;
     }
-    const auto [list, linked] = identities.try_emplace(identity, slot);
+    const auto [list, linked] = identities.insert(identity, slot);
     if (linked) {
         return;
     }
-    std::uint32_t last = list->second;
+    std::uint32_t last = *list;
     while (records[last].next != none) {
         last = records[last].next;
     }
@@ -93,30 +196,30 @@ void UploadLedgerIndex::Shard::index(std::uint64_t entry, std::uint64_t identity
 }
 
 void UploadLedgerIndex::Shard::unindex(std::uint64_t entry) {
-    const auto found = entries.find(entry);
-    if (found == entries.end()) {
+    const std::uint32_t* found = entries.find(entry);
+    if (!found) {
         return;
     }
-    const std::uint32_t slot = found->second;
-    entries.erase(found);
+    const std::uint32_t slot = *found;
+    entries.erase(entry);
     free.push_back(slot);
     const std::uint64_t identity = records[slot].identity;
     if (identity == 0) {
         return;
     }
-    const auto list = identities.find(identity);
-    if (list == identities.end()) {
+    std::uint32_t* list = identities.find(identity);
+    if (!list) {
         return;
     }
-    if (list->second == slot) {
+    if (*list == slot) {
         if (records[slot].next == none) {
-            identities.erase(list);
+            identities.erase(identity);
         } else {
-            list->second = records[slot].next;
+            *list = records[slot].next;
         }
         return;
     }
-    for (std::uint32_t at = list->second; records[at].next != none; at = records[at].next) {
+    for (std::uint32_t at = *list; records[at].next != none; at = records[at].next) {
         if (records[at].next == slot) {
             records[at].next = records[slot].next;
             return;
@@ -126,11 +229,11 @@ void UploadLedgerIndex::Shard::unindex(std::uint64_t entry) {
 
 std::optional<UploadLedgerIndex::Place> UploadLedgerIndex::byEntry(std::uint64_t entry) const {
     const Shard& shard = shards_[shardOf(entry)];
-    const auto found = shard.entries.find(entry);
-    if (found == shard.entries.end()) {
+    const std::uint32_t* found = shard.entries.find(entry);
+    if (!found) {
         return std::nullopt;
     }
-    const Record& record = shard.records[found->second];
+    const Record& record = shard.records[*found];
     return Place{record.offset, record.length};
 }
 
@@ -138,11 +241,11 @@ std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::byIdentity(std::uint64_
     // Each shard links its own entries in order; across shards the sequence numbers tell it.
     std::vector<std::pair<std::int64_t, Place>> linked;
     for (const Shard& shard : shards_) {
-        const auto list = shard.identities.find(identity);
-        if (list == shard.identities.end()) {
+        const std::uint32_t* list = shard.identities.find(identity);
+        if (!list) {
             continue;
         }
-        for (std::uint32_t at = list->second; at != none; at = shard.records[at].next) {
+        for (std::uint32_t at = *list; at != none; at = shard.records[at].next) {
             const Record& record = shard.records[at];
             linked.emplace_back(record.sequence, Place{record.offset, record.length});
         }
@@ -160,9 +263,7 @@ std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::liveInOrder() const {
     std::vector<const Record*> live;
     live.reserve(size());
     for (const Shard& shard : shards_) {
-        for (const auto& [key, slot] : shard.entries) {
-            live.push_back(&shard.records[slot]);
-        }
+        shard.entries.forEach([&](std::uint32_t slot) { live.push_back(&shard.records[slot]); });
     }
     std::sort(live.begin(), live.end(),
               [](const Record* a, const Record* b) { return a->sequence < b->sequence; });
@@ -233,8 +334,19 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
     // along the way alike on every thread.
     const auto fill = [&](std::size_t thread) {
         std::int64_t at = sequence;
+        const auto mine = [&](const Step& step) {
+            return (step.kind == Kind::entry || step.kind == Kind::removal) &&
+                   UploadLedgerIndex::shardOf(step.entry) % threads == thread;
+        };
+        // The tables are far larger than the cache: a slot fetched a few lines ahead is there
+        // when its line comes.
+        constexpr std::size_t ahead = 16;
         for (const auto& part : parts) {
-            for (const Step& step : part) {
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                if (i + ahead < part.size() && mine(part[i + ahead])) {
+                    index.prefetch(part[i + ahead].entry, part[i + ahead].identity);
+                }
+                const Step& step = part[i];
                 if (step.kind == Kind::entry) {
                     ++at;
                     if (UploadLedgerIndex::shardOf(step.entry) % threads == thread) {

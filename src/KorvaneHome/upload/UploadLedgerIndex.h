@@ -4,7 +4,6 @@
 #include "KorvaneHome/upload/UploadLedgerLine.h"
 
 #include <array>
-#include <boost/unordered/unordered_flat_map.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +49,8 @@ public:
     // different shards may run at the same time.
     void indexAt(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
                  std::int64_t sequence);
+    // Brings the slots a coming indexAt for these keys touches into the cache.
+    void prefetch(std::uint64_t entry, std::optional<std::uint64_t> identity) const noexcept;
 
     std::optional<Place> byEntry(std::uint64_t entry) const;
     // In the order the entries were linked to the identity.
@@ -66,13 +67,48 @@ private:
         std::uint32_t length = 0;
         std::uint32_t next = none; // the next record of the same identity
     };
+    // A record's number by a 64-bit hash, in one flat array probed in line: the keys are hashes
+    // already, so nothing else is kept per entry, and a slot can be fetched ahead of its use.
+    class Table {
+    public:
+        std::size_t size() const noexcept { return size_; }
+        void reserve(std::size_t count);
+        std::uint32_t* find(std::uint64_t key) noexcept;
+        const std::uint32_t* find(std::uint64_t key) const noexcept;
+        // The key's value, and whether it was added (with `value`) just now. 0 is not a key.
+        std::pair<std::uint32_t*, bool> insert(std::uint64_t key, std::uint32_t value);
+        void erase(std::uint64_t key) noexcept;
+        void prefetch(std::uint64_t key) const noexcept;
+        template <class F> void forEach(F each) const {
+            for (const Slot& slot : slots_) {
+                if (slot.key != 0) {
+                    each(slot.value);
+                }
+            }
+        }
+
+    private:
+        struct Slot {
+            std::uint64_t key = 0; // 0: free
+            std::uint32_t value = 0;
+        };
+        std::size_t home(std::uint64_t key) const noexcept {
+            return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+        }
+        void grow(std::size_t capacity);
+
+        std::vector<Slot> slots_;
+        std::size_t size_ = 0;
+        int shift_ = 64;
+    };
+
     // Apart on cache lines, since each is written by its own thread during a large read.
     struct alignas(64) Shard {
         std::vector<Record> records;
         std::vector<std::uint32_t> free;
-        boost::unordered_flat_map<std::uint64_t, std::uint32_t> entries;
+        Table entries;
         // The first record of each identity; the others follow through `next`.
-        boost::unordered_flat_map<std::uint64_t, std::uint32_t> identities;
+        Table identities;
 
         void index(std::uint64_t entry, std::uint64_t identity, Place place, std::int64_t sequence);
         void unindex(std::uint64_t entry);
