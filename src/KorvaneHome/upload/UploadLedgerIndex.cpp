@@ -325,68 +325,117 @@ void UploadLedgerContents::apply(Step step, std::int64_t& sequence) {
     }
 }
 
+namespace {
+
+// What one index step asks of its shard, in a few bytes: the thread that fills the shard reads
+// nothing else of the line.
+struct ShardStep {
+    std::uint64_t entry = 0;
+    std::uint64_t identity = 0; // 0: none
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t ordinal = 0; // the entry's count in its part, from 1; 0 for a removal
+};
+
+// Runs work(0) to work(count - 1), each on a thread of its own but the first.
+template <class F> void onThreads(std::size_t count, F work) {
+    std::vector<std::thread> helpers;
+    for (std::size_t at = 1; at < count; ++at) {
+        helpers.emplace_back(work, at);
+    }
+    work(std::size_t(0));
+    for (auto& helper : helpers) {
+        helper.join();
+    }
+}
+
+} // namespace
+
 void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::int64_t& sequence,
                                     std::size_t threads) {
     using Kind = Step::Kind;
     threads = std::clamp<std::size_t>(threads, 1, UploadLedgerIndex::shardCount);
-    // Every thread walks every step in file order and takes those of its own shards, so the
-    // latest line of each entry wins as it does one by one; the sequence numbers are counted
-    // along the way alike on every thread.
-    const auto fill = [&](std::size_t thread) {
-        std::int64_t at = sequence;
-        const auto mine = [&](const Step& step) {
-            return (step.kind == Kind::entry || step.kind == Kind::removal) &&
-                   UploadLedgerIndex::shardOf(step.entry) % threads == thread;
-        };
-        // The tables are far larger than the cache: a slot fetched a few lines ahead is there
-        // when its line comes.
-        constexpr std::size_t ahead = 16;
-        for (const auto& part : parts) {
-            for (std::size_t i = 0; i < part.size(); ++i) {
-                if (i + ahead < part.size() && mine(part[i + ahead])) {
-                    index.prefetch(part[i + ahead].entry, part[i + ahead].identity);
-                }
-                const Step& step = part[i];
-                if (step.kind == Kind::entry) {
-                    ++at;
-                    if (UploadLedgerIndex::shardOf(step.entry) % threads == thread) {
-                        index.indexAt(step.entry, step.identity, step.place, at);
-                    }
-                } else if (step.kind == Kind::removal &&
-                           UploadLedgerIndex::shardOf(step.entry) % threads == thread) {
-                    index.unindex(step.entry);
-                }
-            }
-        }
+    // First each part's steps go to the threads of their shards, in file order, with their
+    // place among the part's entries; then each thread applies its own steps part after part,
+    // so the latest line of each entry wins as it does one by one, and every entry takes the
+    // sequence number it would have taken there.
+    struct Sorted {
+        std::vector<std::vector<ShardStep>> byThread;
+        std::int64_t entries = 0;
+        std::int64_t lines = 0;
+        std::int64_t invalid = 0;
+        bool foreign = false;
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t thread = 1; thread < threads; ++thread) {
-        helpers.emplace_back(fill, thread);
-    }
-    fill(0);
-    for (auto& helper : helpers) {
-        helper.join();
-    }
-    for (auto& part : parts) {
-        for (Step& step : part) {
+    std::vector<Sorted> sorted(parts.size());
+    onThreads(parts.size(), [&](std::size_t part) {
+        Sorted& out = sorted[part];
+        out.byThread.resize(threads);
+        for (auto& steps : out.byThread) {
+            steps.reserve(parts[part].size() / threads + parts[part].size() / threads / 8 + 16);
+        }
+        for (const Step& step : parts[part]) {
             switch (step.kind) {
             case Kind::header:
                 break;
             case Kind::entry:
-                ++sequence;
-                ++lines;
+                ++out.entries;
+                ++out.lines;
+                out.byThread[UploadLedgerIndex::shardOf(step.entry) % threads].push_back(
+                    {step.entry, step.identity.value_or(0), step.place.offset, step.place.length,
+                     static_cast<std::uint32_t>(out.entries)});
                 break;
             case Kind::removal:
-                ++lines;
+                ++out.lines;
+                out.byThread[UploadLedgerIndex::shardOf(step.entry) % threads].push_back({step.entry});
                 break;
             case Kind::invalid:
-                ++lines;
-                ++invalid;
+                ++out.lines;
+                ++out.invalid;
                 break;
             case Kind::foreign:
-                ++lines;
-                foreign.push_back(std::move(step.foreign));
+                ++out.lines;
+                out.foreign = true;
                 break;
+            }
+        }
+    });
+    std::vector<std::int64_t> base(parts.size());
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        base[part] = sequence;
+        sequence += sorted[part].entries;
+        lines += sorted[part].lines;
+        invalid += sorted[part].invalid;
+    }
+    onThreads(threads, [&](std::size_t thread) {
+        // The tables are far larger than the cache: a slot fetched a few steps ahead is there
+        // when its step comes.
+        constexpr std::size_t ahead = 16;
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            const auto& steps = sorted[part].byThread[thread];
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (i + ahead < steps.size()) {
+                    const ShardStep& coming = steps[i + ahead];
+                    index.prefetch(coming.entry,
+                                   coming.identity != 0 ? std::optional(coming.identity) : std::nullopt);
+                }
+                const ShardStep& step = steps[i];
+                if (step.ordinal == 0) {
+                    index.unindex(step.entry);
+                } else {
+                    index.indexAt(step.entry,
+                                  step.identity != 0 ? std::optional(step.identity) : std::nullopt,
+                                  {step.offset, step.length}, base[part] + step.ordinal);
+                }
+            }
+        }
+    });
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        if (!sorted[part].foreign) {
+            continue;
+        }
+        for (Step& step : parts[part]) {
+            if (step.kind == Kind::foreign) {
+                foreign.push_back(std::move(step.foreign));
             }
         }
     }
@@ -403,9 +452,11 @@ namespace UploadLedgerScan {
 
 namespace {
 
-// Large enough that a read is cheap against the parsing of its lines, small enough to stay
-// out of the way of the index it fills.
-constexpr std::uint64_t pieceSize = 1 << 20;
+// What one thread reads and parses of a round: large enough that a read is cheap against the
+// parsing of its lines and that the threads seldom wait for each other (on a busy machine each
+// round waits for the slowest), small enough to stay out of the way of the index it fills.
+constexpr std::uint64_t smallestPiece = 1 << 20;
+constexpr std::uint64_t largestPiece = 4 << 20;
 
 // The line's text as the format reads it: nothing for a blank line. Repairing never turns a
 // byte into a line feed nor a line feed into anything else, so repairing one line repairs it as
@@ -638,7 +689,8 @@ constexpr std::size_t roundParts = 4;
 
 // A round's bytes, a piece on each thread: copying out of the page cache is a good share of the
 // time a large read takes. The result is the count read, short only at the end of the file.
-std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char* data, std::size_t length) {
+std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char* data, std::size_t length,
+                       std::size_t pieceSize) {
     const std::size_t pieces = (length + pieceSize - 1) / pieceSize;
     std::vector<std::size_t> got(pieces, 0);
     std::vector<std::exception_ptr> failures(pieces);
@@ -679,9 +731,11 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
                     const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
                                              std::size_t threads)>& each) {
     const std::size_t parts =
-        to - from > 4 * pieceSize
+        to - from > 4 * smallestPiece
             ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, roundParts)
             : 1;
+    const auto pieceSize =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>((to - from) / 64, smallestPiece, largestPiece));
     // One buffer for the whole read: the bytes from `start` on not yet read as lines are its
     // first `held`, and each read goes straight in after them.
     std::string buffer;
@@ -695,7 +749,7 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
         if (buffer.size() < held + wanted) {
             buffer.resize(held + wanted);
         }
-        const std::size_t got = readPieces(file, next, buffer.data() + held, wanted);
+        const std::size_t got = readPieces(file, next, buffer.data() + held, wanted, pieceSize);
         if (got == 0) {
             break; // the file is shorter than its status said
         }
