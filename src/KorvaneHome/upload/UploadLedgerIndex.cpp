@@ -484,8 +484,10 @@ std::optional<std::string> textOf(std::string_view bytes) {
 // other form, or one that breaks a rule, goes to the full reading, which decides as always.
 class QuickLine {
 public:
-    explicit QuickLine(std::string_view text)
-        : text_(text) {}
+    // `key` is room for the keys as they are hashed, kept from line to line.
+    QuickLine(std::string_view text, std::string& key)
+        : text_(text)
+        , key_(key) {}
 
     std::optional<UploadLedgerContents::Step> step(UploadLedgerIndex::Place place) {
         using Step = UploadLedgerContents::Step;
@@ -506,7 +508,7 @@ public:
         }
         double size = 0, mtimeMs = 0;
         std::string_view name, capturedAt;
-        if (!literal(",\"size\":") || !number(size) || !literal(",\"mtimeMs\":") || !number(mtimeMs) ||
+        if (!literal(",\"size\":") || !number(size) || !literal(",\"mtimeMs\":") || !number(mtimeMs, true) ||
             !literal(",\"name\":") || !string(name)) {
             return std::nullopt;
         }
@@ -602,8 +604,10 @@ private:
         }
         return at_ > start;
     }
-    // The JSON number grammar, read as the full reading reads it.
-    bool number(double& value) {
+    // The JSON number grammar, read as the full reading reads it. Where only whether the number is
+    // finite counts, one without an exponent and of at most 300 digits is, and its value is not
+    // worked out (0 stands for it).
+    bool number(double& value, bool finiteIsEnough = false) {
         const std::size_t start = at_;
         const bool negative = literal("-");
         const std::size_t whole = at_;
@@ -618,7 +622,8 @@ private:
                 return false;
             }
         }
-        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+        const bool exponent = at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E');
+        if (exponent) {
             plain = false;
             ++at_;
             if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
@@ -627,6 +632,10 @@ private:
             if (!digits()) {
                 return false;
             }
+        }
+        if (finiteIsEnough && !exponent && at_ - start <= 300) {
+            value = 0;
+            return true;
         }
         // Sizes and ids are whole numbers well inside a double's exact range: counted directly,
         // they are the very value the general conversion gives.
@@ -646,7 +655,7 @@ private:
 
     std::string_view text_;
     std::size_t at_ = 0;
-    std::string key_;
+    std::string& key_;
 };
 
 } // namespace
@@ -656,6 +665,7 @@ namespace {
 // The steps of the complete lines of a run that ends with a line feed; `offset` is where the run
 // lies in the file.
 void readRun(std::string_view run, std::uint64_t offset, std::vector<UploadLedgerContents::Step>& steps) {
+    std::string key;
     std::size_t lineStart = 0;
     for (std::size_t feed; (feed = run.find('\n', lineStart)) != std::string_view::npos;
          lineStart = feed + 1) {
@@ -663,7 +673,7 @@ void readRun(std::string_view run, std::uint64_t offset, std::vector<UploadLedge
         if (bytes.size() <= UINT32_MAX) {
             const UploadLedgerIndex::Place place{offset + lineStart,
                                                  static_cast<std::uint32_t>(bytes.size())};
-            if (auto step = QuickLine(bytes).step(place)) {
+            if (auto step = QuickLine(bytes, key).step(place)) {
                 steps.push_back(std::move(*step));
                 continue;
             }
