@@ -88,10 +88,14 @@ private:
         }
 
     private:
+        // Twelve bytes, not sixteen: a slot is most of what the index holds per entry.
+#pragma pack(push, 4)
         struct Slot {
             std::uint64_t key = 0; // 0: free
             std::uint32_t value = 0;
         };
+#pragma pack(pop)
+        static_assert(sizeof(Slot) == 12);
         std::size_t home(std::uint64_t key) const noexcept {
             return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
         }
