@@ -697,4 +697,37 @@ TEST_F(UploadLedgerTest, ALargeLedgerTakesEffectInFileOrder) {
     }
 }
 
+// Copies of one photo in several folders share its identity; the lookup answers with the earliest
+// live copy as the lines linked them, however a large read spreads the copies over its threads.
+TEST_F(UploadLedgerTest, ALargeLedgerKeepsTheOrderCopiesWereLinkedToTheirIdentity) {
+    const int photos = 6000;
+    const int copies = 6;
+    std::string text = UploadLedgerLine::headerLine("d2e3f405-1a2b-4c3d-8e4f-506172839405");
+    const auto named = [](int copy, int i) {
+        return "/library/" + std::string(150, 'a' + copy) + "/IMG_" + std::to_string(i) + ".JPG";
+    };
+    const auto takenAt = [](int i) { return "2024:05:01 10:" + std::to_string(i); };
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int i = 0; i < photos; ++i) {
+            text += entryLineOf(photo(scopeA, named(copy, i), 10, takenAt(i)));
+        }
+    }
+    for (int i = 0; i < photos; i += 2) {
+        text += entryLineOf(photo(scopeA, named(0, i), 10, takenAt(i))); // linked again, now last
+    }
+    for (int i = 0; i < photos; i += 3) {
+        text += UploadLedgerLine::removalLine(scopeA, named(1, i), "t");
+    }
+    ASSERT_GT(text.size(), std::size_t(8) << 20) << "large enough to be read in parts";
+    writeLedger(text);
+    load();
+    EXPECT_EQ(size(), std::size_t(photos * copies - (photos + 2) / 3));
+    for (int i = 0; i < photos; ++i) {
+        const int first = i % 2 != 0 ? 0 : i % 3 != 0 ? 1 : 2;
+        const auto found = byIdentity(scopeA, "IMG_" + std::to_string(i) + ".JPG", takenAt(i));
+        ASSERT_TRUE(found) << i;
+        EXPECT_EQ(found->path, named(first, i)) << i;
+    }
+}
+
 } // namespace

@@ -411,6 +411,18 @@ std::string readString(const ReadHandle& handle, std::int64_t offset, std::int64
     return buffer;
 }
 
+std::size_t readAt(const ReadHandle& handle, std::int64_t offset, char* data, std::size_t length) {
+    struct Span {
+        char* start;
+        std::size_t count;
+        char* data() const { return start; }
+        std::size_t size() const { return count; }
+        void resize(std::size_t filled) { count = filled; }
+    } span{data, length};
+    readInto(handle, offset, span);
+    return span.count;
+}
+
 namespace {
 
 // The file itself and nothing else: a link in its place is refused, and so is anything but a

@@ -130,6 +130,9 @@ ReadHandle openForReading(const std::string& path);
 Bytes readBytes(const ReadHandle& handle, std::int64_t offset, std::int64_t length);
 // The same as text, read straight into it: for bytes that go on as text, with no second copy.
 std::string readString(const ReadHandle& handle, std::int64_t offset, std::int64_t length);
+// Into memory the caller holds: for a reader that keeps one buffer across many reads. Returns
+// the count read, fewer than length only at the end of the file.
+std::size_t readAt(const ReadHandle& handle, std::int64_t offset, char* data, std::size_t length);
 
 // The path with "~" expanded, repeated separators and "." removed, and ".." folded in
 // absolute paths.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -109,15 +110,16 @@ struct UploadLedger::Read {
                 // An entry line of a real ledger is rarely much shorter than this.
                 contents->index.reserve(static_cast<std::size_t>((to - from) / 256));
                 read.consumed =
-                    UploadLedgerScan::lines(*read.file, from, to, [&](UploadLedgerContents::Step step) {
-                        contents->apply(std::move(step), read.sequence);
+                    UploadLedgerScan::lines(*read.file, from, to, [&](auto& parts, std::size_t threads) {
+                        contents->applyAll(parts, read.sequence, threads);
                     });
                 read.contents = std::move(contents);
             } else {
-                read.consumed =
-                    UploadLedgerScan::lines(*read.file, from, to, [&](UploadLedgerContents::Step step) {
-                        read.steps.push_back(std::move(step));
-                    });
+                read.consumed = UploadLedgerScan::lines(*read.file, from, to, [&](auto& parts, std::size_t) {
+                    for (auto& part : parts) {
+                        std::move(part.begin(), part.end(), std::back_inserter(read.steps));
+                    }
+                });
             }
         } catch (...) {
             read.failure = std::current_exception();

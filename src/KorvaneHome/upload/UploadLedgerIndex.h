@@ -3,7 +3,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/upload/UploadLedgerLine.h"
 
-#include <boost/unordered/unordered_flat_map.hpp>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,9 +28,14 @@ public:
         bool operator==(const Place&) const = default;
     };
 
+    // The entries are split by their key's hash into shards that share nothing, so that a large
+    // read fills them on threads of their own, each walking the lines in file order.
+    static constexpr std::size_t shardCount = 8;
+    static std::size_t shardOf(std::uint64_t entry) noexcept { return entry >> 61; }
+
     static std::uint64_t hashOf(std::string_view key);
 
-    std::size_t size() const noexcept { return entries_.size(); }
+    std::size_t size() const noexcept;
     void clear();
     // Room for about this many entries, so that a full read does not grow the tables step by step.
     void reserve(std::size_t entries);
@@ -40,6 +45,12 @@ public:
     void index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
                std::int64_t& sequence);
     void unindex(std::uint64_t entry);
+    // The same within the entry's own shard, with the sequence number the line takes: calls for
+    // different shards may run at the same time.
+    void indexAt(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
+                 std::int64_t sequence);
+    // Brings the slots a coming indexAt for these keys touches into the cache.
+    void prefetch(std::uint64_t entry, std::optional<std::uint64_t> identity) const noexcept;
 
     std::optional<Place> byEntry(std::uint64_t entry) const;
     // In the order the entries were linked to the identity.
@@ -56,12 +67,58 @@ private:
         std::uint32_t length = 0;
         std::uint32_t next = none; // the next record of the same identity
     };
+    // A record's number by a 64-bit hash, in one flat array probed in line: the keys are hashes
+    // already, so nothing else is kept per entry, and a slot can be fetched ahead of its use.
+    class Table {
+    public:
+        std::size_t size() const noexcept { return size_; }
+        void reserve(std::size_t count);
+        std::uint32_t* find(std::uint64_t key) noexcept;
+        const std::uint32_t* find(std::uint64_t key) const noexcept;
+        // The key's value, and whether it was added (with `value`) just now. 0 is not a key.
+        std::pair<std::uint32_t*, bool> insert(std::uint64_t key, std::uint32_t value);
+        void erase(std::uint64_t key) noexcept;
+        void prefetch(std::uint64_t key) const noexcept;
+        template <class F> void forEach(F each) const {
+            for (const Slot& slot : slots_) {
+                if (slot.key != 0) {
+                    each(slot.value);
+                }
+            }
+        }
 
-    std::vector<Record> records_;
-    std::vector<std::uint32_t> free_;
-    boost::unordered_flat_map<std::uint64_t, std::uint32_t> entries_;
-    // The first record of each identity; the others follow through `next`.
-    boost::unordered_flat_map<std::uint64_t, std::uint32_t> identities_;
+    private:
+        // Twelve bytes, not sixteen: a slot is most of what the index holds per entry.
+#pragma pack(push, 4)
+        struct Slot {
+            std::uint64_t key = 0; // 0: free
+            std::uint32_t value = 0;
+        };
+#pragma pack(pop)
+        static_assert(sizeof(Slot) == 12);
+        std::size_t home(std::uint64_t key) const noexcept {
+            return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+        }
+        void grow(std::size_t capacity);
+
+        std::vector<Slot> slots_;
+        std::size_t size_ = 0;
+        int shift_ = 64;
+    };
+
+    // Apart on cache lines, since each is written by its own thread during a large read.
+    struct alignas(64) Shard {
+        std::vector<Record> records;
+        std::vector<std::uint32_t> free;
+        Table entries;
+        // The first record of each identity; the others follow through `next`.
+        Table identities;
+
+        void index(std::uint64_t entry, std::uint64_t identity, Place place, std::int64_t sequence);
+        void unindex(std::uint64_t entry);
+    };
+
+    std::array<Shard, shardCount> shards_;
 };
 
 // What the ledger knows of its file's lines: the index, the foreign lines and the counts.
@@ -82,6 +139,9 @@ struct UploadLedgerContents {
 
     static Step stepOf(const std::optional<UploadLedgerLine>& line, UploadLedgerIndex::Place place);
     void apply(Step step, std::int64_t& sequence);
+    // The steps of a run of lines, parts in order, as applying them one by one would, with the
+    // index's shards filled on up to `threads` threads.
+    void applyAll(std::vector<std::vector<Step>>& parts, std::int64_t& sequence, std::size_t threads);
     void clear();
 };
 
@@ -89,10 +149,13 @@ struct UploadLedgerContents {
 namespace UploadLedgerScan {
 
 // What each complete line from `from` up to `to` does to the index (its trimmed text read as
-// UploadLedgerLine::parse reads it), blank lines left out; the result is the byte count read, up
-// to and including the last line feed.
+// UploadLedgerLine::parse reads it), blank lines left out, handed over a run of lines at a time:
+// the parts of a run follow each other in file order, and `threads` is how many threads read
+// them (a run of several parts is worth applying on as many). The result is the byte count read,
+// up to and including the last line feed.
 std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
-                    const std::function<void(UploadLedgerContents::Step)>& each);
+                    const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
+                                             std::size_t threads)>& each);
 
 // The line at the place, read again; nothing when it cannot be read or is invalid.
 std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place);
