@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -18,6 +19,16 @@ constexpr const char* kProperty = "korvane.appearance";
 struct State {
     AppearanceName system = AppearanceName::aqua;
     std::optional<AppearanceName> application;
+    std::function<QPalette(AppearanceName)> paletteMaker;
+    // The appearance whose made palette is the application's now, if any.
+    std::optional<AppearanceName> madePalette;
+    // True while this model sets the application's palette itself: those changes are not the
+    // desktop's.
+    bool settingPalette = false;
+    bool followingDesktop = false;
+    std::optional<AppearanceName> desktopPreference;
+    AppearanceName desktopPalette = AppearanceName::aqua;
+    bool themeReadPending = false;
     std::map<int, std::function<void()>> observers;
     int nextObserver = 1;
 };
@@ -84,11 +95,69 @@ void sendToAll() {
     }
 }
 
+void setApplicationPalette(const QPalette& palette) {
+    state().settingPalette = true;
+    QApplication::setPalette(palette);
+    state().settingPalette = false;
+}
+
+// Makes the application's palette the made one for the effective appearance, unless it is
+// already.
+void applyPalette() {
+    State& s = state();
+    if (!s.paletteMaker || !qApp) {
+        return;
+    }
+    const AppearanceName target = Appearance::effective(nullptr);
+    if (s.madePalette == target) {
+        return;
+    }
+    setApplicationPalette(s.paletteMaker(target));
+    s.madePalette = target;
+}
+
+// The platform's own palette. While a made palette is in place, the application's palette is
+// not the platform's: an empty palette, which Qt fills entirely from the platform's theme,
+// shows it for a moment before the made one comes back.
+QPalette platformPalette() {
+    State& s = state();
+    if (!s.madePalette || !qApp) {
+        return QGuiApplication::palette();
+    }
+    setApplicationPalette(QPalette());
+    QPalette platform = QGuiApplication::palette();
+    setApplicationPalette(s.paletteMaker(*s.madePalette));
+    return platform;
+}
+
+void updateSystemFromDesktop() {
+    State& s = state();
+    if (s.followingDesktop) {
+        Appearance::setSystem(s.desktopPreference.value_or(s.desktopPalette));
+    }
+}
+
 class DesktopFollower : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
-            Appearance::setSystem(Appearance::fromPalette(QGuiApplication::palette()));
+        State& s = state();
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !s.settingPalette) {
+            // Set by someone else, the platform's theme among them: that is the desktop's
+            // palette now, and the made one goes back on top of it.
+            s.desktopPalette = Appearance::fromPalette(QGuiApplication::palette());
+            if (s.madePalette) {
+                s.madePalette.reset();
+                applyPalette();
+            }
+            updateSystemFromDesktop();
+        } else if (event->type() == QEvent::ThemeChange && !s.themeReadPending) {
+            // Every window hears of a theme change; the palette is read once after them all.
+            s.themeReadPending = true;
+            QTimer::singleShot(0, this, [] {
+                state().themeReadPending = false;
+                state().desktopPalette = Appearance::fromPalette(platformPalette());
+                updateSystemFromDesktop();
+            });
         }
         return false;
     }
@@ -103,7 +172,29 @@ void Appearance::followDesktop() {
         follower->setParent(qApp);
         qApp->installEventFilter(follower);
     }
-    setSystem(fromPalette(QGuiApplication::palette()));
+    State& s = state();
+    s.followingDesktop = true;
+    s.desktopPalette = fromPalette(platformPalette());
+    updateSystemFromDesktop();
+}
+
+void Appearance::setDesktopPreference(std::optional<AppearanceName> preference) {
+    state().desktopPreference = preference;
+    updateSystemFromDesktop();
+}
+
+void Appearance::setPaletteMaker(std::function<QPalette(AppearanceName)> maker) {
+    State& s = state();
+    s.paletteMaker = std::move(maker);
+    if (s.paletteMaker) {
+        s.madePalette.reset();
+        applyPalette();
+    } else if (s.madePalette) {
+        s.madePalette.reset();
+        if (qApp) {
+            setApplicationPalette(QPalette());
+        }
+    }
 }
 
 AppearanceName Appearance::fromPalette(const QPalette& palette) {
@@ -130,6 +221,7 @@ void Appearance::setSystem(AppearanceName appearance) {
         return;
     }
     state().system = appearance;
+    applyPalette();
     sendToAll();
     notifyObservers();
 }
@@ -143,6 +235,7 @@ void Appearance::setApplication(std::optional<AppearanceName> appearance) {
         return;
     }
     state().application = appearance;
+    applyPalette();
     sendToAll();
     notifyObservers();
 }

@@ -35,9 +35,19 @@ public:
     static std::optional<AppearanceName> bestMatch(AppearanceName appearance,
                                                    std::initializer_list<AppearanceName> candidates);
 
-    // Follows the desktop's light or dark preference, as Qt reports it through the
-    // application palette, from now on.
+    // Follows the desktop's light or dark preference from now on: the preference the desktop
+    // states (`setDesktopPreference`) when it states one, else the platform's palette, read
+    // again whenever the platform's theme or palette changes.
     static void followDesktop();
+    // The light or dark preference the desktop itself states (its colour-scheme setting);
+    // none when it has no preference or cannot say, which leaves the platform's palette to
+    // decide.
+    static void setDesktopPreference(std::optional<AppearanceName> preference);
+    // The stock widgets (menus, message boxes, dialogs, tooltips) draw from the application's
+    // palette, which no widget's appearance reaches. With a maker set, the application's
+    // palette is the maker's palette for the application's effective appearance, made again
+    // at each change; clearing it gives the platform's palette back.
+    static void setPaletteMaker(std::function<QPalette(AppearanceName)> maker);
     // The appearance a palette stands for: dark when its window colour is dark.
     static AppearanceName fromPalette(const QPalette& palette);
 

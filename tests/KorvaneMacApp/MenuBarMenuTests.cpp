@@ -1,11 +1,21 @@
+#include "KorvaneMacApp/Kit/ApplicationPalette.h"
 #include "KorvaneMacApp/Surfaces/MenuBarMenu.h"
 #include "KorvaneMacApp/Surfaces/StatusItemController.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "MainActorFixture.h"
 #include "ObservedUploadsSource.h"
+#include "UI/Appearance.h"
+#include "UI/SystemColor.h"
 #include "testing/transfer/TransferStates.h"
 
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QWidgetAction>
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 using namespace korvane;
@@ -247,3 +257,121 @@ TEST_F(MenuBarMenuTest, TheTrayKeepsItsIconAndMenuWhileHiddenAndADoubleClickOpen
 }
 
 } // namespace
+
+namespace {
+
+// The lightest opaque pixel of a picture, 0 for one that is black or empty throughout.
+int lightestInk(const QImage& picture) {
+    int lightest = 0;
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128)
+                lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+    return lightest;
+}
+
+} // namespace
+
+TEST(StatusItemTint, TheArrowIsLightOnADarkPanelAndDarkOnALightOne) {
+    QImage darkPanel(30, 6, QImage::Format_RGB32);
+    darkPanel.fill(QColor(0x22, 0x22, 0x22));
+    // A neighbouring white icon in part of the band does not decide it.
+    for (int x = 0; x < 5; ++x)
+        darkPanel.setPixel(x, 2, qRgb(255, 255, 255));
+    QImage lightPanel(30, 6, QImage::Format_RGB32);
+    lightPanel.fill(QColor(0xe8, 0xe8, 0xe8));
+    struct Case {
+        QImage around;
+        AppearanceName desktop;
+        bool lightInk;
+    };
+    const Case cases[] = {
+        {darkPanel, AppearanceName::aqua, true},
+        {lightPanel, AppearanceName::darkAqua, false},
+        {QImage(), AppearanceName::darkAqua, true},
+        {QImage(), AppearanceName::aqua, false},
+    };
+    for (const Case& c : cases) {
+        const QColor ink = StatusItemController::panelInk(c.around, c.desktop);
+        EXPECT_EQ(ink.lightness() > 128, c.lightInk) << ink.name().toStdString();
+        const int lightest = lightestInk(StatusItemController::iconImage(ink));
+        if (c.lightInk)
+            EXPECT_GT(lightest, 200) << "the arrow shows on a dark panel";
+        else
+            EXPECT_LT(lightest, 80);
+    }
+}
+
+TEST_F(MenuBarMenuTest, TheTrayIconOnADarkDesktopIsDrawnLightAndFollowsTheDesktop) {
+    Appearance::setSystem(AppearanceName::darkAqua);
+    auto tray = StatusItemController::make(
+        {[this]() -> UploadsSource* { return &source; }, [] {}, [](std::exception_ptr, std::string) {}, [] {},
+         [](UploadPresenter::PauseNowPrompt) -> Async<bool> { co_return false; }},
+        clock);
+    tray->install();
+    EXPECT_GT(lightestInk(tray->trayIcon().icon().pixmap(22, 22).toImage()), 200);
+    // The application's own appearance is not the panel's.
+    Appearance::setApplication(AppearanceName::aqua);
+    EXPECT_GT(lightestInk(tray->trayIcon().icon().pixmap(22, 22).toImage()), 200);
+    Appearance::setApplication(std::nullopt);
+    Appearance::setSystem(AppearanceName::aqua);
+    EXPECT_LT(lightestInk(tray->trayIcon().icon().pixmap(22, 22).toImage()), 80);
+}
+
+TEST_F(MenuBarMenuTest, TheFirstStatusLineIsSemiboldInTheLabelColourAndLaterOnesInTheSecondary) {
+    source.observed.set(uploading(50));
+    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        Appearance::setApplication(appearance);
+        menu->rebuild();
+        QList<QLabel*> lines;
+        for (QAction* action : menu->menu().actions())
+            if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
+                if (auto* label = qobject_cast<QLabel*>(widgetAction->defaultWidget()))
+                    lines << label;
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_FALSE(menu->menu().actions().first()->isEnabled());
+        EXPECT_GE(lines[0]->font().weight(), QFont::DemiBold);
+        // Drawn as a disabled widget, yet in the label colours.
+        const QColor first = lines[0]->palette().color(QPalette::Disabled, QPalette::WindowText);
+        EXPECT_EQ(first, SystemColor::label().resolve(appearance));
+        EXPECT_EQ(lines[1]->palette().color(QPalette::Disabled, QPalette::WindowText),
+                  SystemColor::secondaryLabel().resolve(appearance));
+        EXPECT_NE(first, menu->menu().palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    Appearance::setApplication(std::nullopt);
+}
+
+TEST_F(MenuBarMenuTest, PicturesOfTheTrayMenuAndIconLightAndDark) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "dark-pictures";
+    std::filesystem::create_directories(folder);
+    installApplicationPalette();
+    source.observed.set(uploading(50));
+    for (auto [appearance, name] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::setSystem(appearance);
+        menu->rebuild();
+        QCoreApplication::processEvents();
+        QMenu& shown = menu->menu();
+        shown.ensurePolished();
+        shown.resize(shown.sizeHint());
+        const QImage picture = shown.grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() / 2).lightness() < 128,
+                  appearance == AppearanceName::darkAqua);
+        EXPECT_TRUE(picture.save(
+            QString::fromStdString((folder / ("tray-menu-" + std::string(name) + ".png")).string())));
+        // The icon on a panel of the desktop's kind, as a tray shows it.
+        QImage panel(120, 30, QImage::Format_RGB32);
+        panel.fill(appearance == AppearanceName::darkAqua ? QColor(0x22, 0x22, 0x24)
+                                                          : QColor(0xe6, 0xe6, 0xe6));
+        const QImage icon = StatusItemController::iconImage(StatusItemController::panelInk(panel, appearance))
+                                .scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&panel);
+        painter.drawImage(QPoint(90, 4), icon);
+        painter.end();
+        EXPECT_TRUE(panel.scaled(480, 120).save(
+            QString::fromStdString((folder / ("tray-icon-" + std::string(name) + ".png")).string())));
+    }
+    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setPaletteMaker(nullptr);
+}

@@ -21,7 +21,11 @@ protected:
         Preferences::setAppearanceApplier(
             [this](AppearancePreference appearance) { applied.push_back(appearance); });
     }
-    void TearDown() override { Preferences::setAppearanceApplier(nullptr); }
+    void TearDown() override {
+        Preferences::setAppearanceApplier(nullptr);
+        Appearance::setPaletteMaker(nullptr);
+        Appearance::setApplication(std::nullopt);
+    }
     void write(const std::string& file, const std::string& text) { testing::writeText(file, text); }
     std::string read(const std::string& file) { return testing::readText(file); }
 

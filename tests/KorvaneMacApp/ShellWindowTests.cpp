@@ -2,7 +2,10 @@
 #include "KitTesting.h"
 #include "KorvaneMacApp/App/AccountActions.h"
 #include "KorvaneMacApp/App/AppController.h"
+#include "KorvaneMacApp/Entry/MainMenu.h"
+#include "KorvaneMacApp/Kit/ApplicationPalette.h"
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Runtime/AppearanceApplier.h"
 #include "KorvaneMacApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneMacApp/Shell/AccountViews.h"
 #include "KorvaneMacApp/Shell/ContentViewController.h"
@@ -31,6 +34,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -535,6 +539,39 @@ TEST_F(ShellTest, SignOutFromTheAccountMenuAlwaysAsks) {
     EXPECT_EQ(root().phase()->kind, Kind::signIn);
 }
 
+TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
+    installApplicationPalette();
+    Appearance::setApplication(AppearanceName::darkAqua);
+    signIn();
+    makeWindow();
+    sidebar()->showAccountMenu();
+    QMenu* menu = sidebar()->accountMenu();
+    ASSERT_TRUE(menu);
+    settle();
+    const QImage shot = menu->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 4, shot.height() / 2);
+    EXPECT_LT(background.lightness(), 80) << "the menu is dark";
+    auto* header = menu->findChild<AccountMenuHeaderView*>();
+    ASSERT_TRUE(header);
+    QColor name = SystemColor::label().resolve(header);
+    name.setAlphaF(1);
+    EXPECT_GT(name.lightness() - background.lightness(), 150) << "the name reads on the menu";
+    for (QAction* action : menu->actions())
+        if (!action->icon().isNull()) {
+            const QImage icon =
+                action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+            int lightest = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (qAlpha(icon.pixel(x, y)) > 128)
+                        lightest = std::max(lightest, QColor(icon.pixel(x, y)).lightness());
+            EXPECT_GT(lightest - background.lightness(), 120) << action->text().toStdString();
+        }
+    menu->hide();
+    Appearance::setApplication(std::nullopt);
+    Appearance::setPaletteMaker(nullptr);
+}
+
 TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWhereItNeedNotAsk) {
     using korvane::testing::hubItem;
     uploads->current = korvane::testing::halfState(
@@ -926,3 +963,68 @@ TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
 }
 
 } // namespace
+
+namespace {
+
+// A pop-up menu as it looks when open: laid out at its own size, then drawn.
+QImage menuPicture(QMenu* menu) {
+    menu->ensurePolished();
+    menu->resize(menu->sizeHint());
+    return menu->grab().toImage();
+}
+
+} // namespace
+
+TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "dark-pictures";
+    std::filesystem::create_directories(folder);
+    installApplicationPalette();
+    signIn();
+    makeWindow();
+    QMenuBar* bar = buildMainMenu(nullptr);
+    struct Look {
+        const char* name;
+        std::optional<AppearanceName> application;
+        std::optional<AppearanceName> desktop;
+    };
+    // The application's own setting, then "System" on a dark desktop.
+    for (const Look& look : {Look{"light", AppearanceName::aqua, std::nullopt},
+                             Look{"dark", AppearanceName::darkAqua, std::nullopt},
+                             Look{"system-dark", std::nullopt, AppearanceName::darkAqua}}) {
+        Appearance::setDesktopPreference(look.desktop);
+        if (look.desktop)
+            Appearance::setSystem(*look.desktop);
+        Appearance::setApplication(look.application);
+        settle();
+        const bool dark = Appearance::effective(nullptr) == AppearanceName::darkAqua;
+        auto save = [&](const QImage& image, const std::string& what) {
+            ASSERT_FALSE(image.isNull()) << what;
+            const QColor corner = image.pixelColor(image.width() - 3, image.height() / 2);
+            EXPECT_EQ(corner.lightness() < 128, dark) << what << " in " << look.name;
+            EXPECT_TRUE(
+                image.save(QString::fromStdString((folder / (what + "-" + look.name + ".png")).string())));
+        };
+        sidebar()->showAccountMenu();
+        save(menuPicture(sidebar()->accountMenu()), "account-menu");
+        sidebar()->accountMenu()->hide();
+        for (QAction* action : bar->actions())
+            if (action->menu() && action->text() == "File")
+                save(menuPicture(action->menu()), "file-menu");
+        QMessageBox box(QMessageBox::Warning, "Korvane", "Sign out of Korvane?", QMessageBox::Cancel);
+        box.setInformativeText("You can sign in again at any time. Your photos stay in your library.");
+        box.addButton("Sign Out", QMessageBox::DestructiveRole);
+        box.ensurePolished();
+        box.adjustSize();
+        save(box.grab().toImage(), "message-box");
+        QMessageBox about(QMessageBox::NoIcon, "About Korvane", "Korvane", QMessageBox::Ok);
+        about.setInformativeText("Version 0.1.0 (1)");
+        about.adjustSize();
+        save(about.grab().toImage(), "about-box");
+        save(window->window()->grab().toImage(), "window");
+    }
+    delete bar;
+    Appearance::setDesktopPreference(std::nullopt);
+    Appearance::setApplication(std::nullopt);
+    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setPaletteMaker(nullptr);
+}

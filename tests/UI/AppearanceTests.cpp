@@ -147,3 +147,64 @@ TEST_F(AppearanceTest, FollowsTheDesktopPalette) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Appearance::system(), Appearance::fromPalette(original));
 }
+
+namespace {
+
+// A palette per appearance that is told apart by its window colour alone.
+QPalette madePalette(AppearanceName appearance) {
+    QPalette palette(DynamicColor::isDark(appearance) ? QColor(0x30, 0x30, 0x30) : QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::WindowText, DynamicColor::isDark(appearance) ? Qt::white : Qt::black);
+    return palette;
+}
+
+struct MadePaletteTest : AppearanceTest {
+    void TearDown() override {
+        Appearance::setPaletteMaker(nullptr);
+        Appearance::setDesktopPreference(std::nullopt);
+        AppearanceTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(MadePaletteTest,
+       TheApplicationPaletteIsMadeForTheEffectiveAppearanceAndTheDesktopStillDecidesTheSystem) {
+    const QPalette platform = QGuiApplication::palette();
+    ASSERT_EQ(Appearance::fromPalette(platform), A::aqua) << "the offscreen platform's palette is light";
+    Appearance::followDesktop();
+    Appearance::setPaletteMaker(madePalette);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(0xee, 0xee, 0xee));
+
+    // A window made now (a menu, a message box) draws from the dark palette.
+    Appearance::setApplication(A::darkAqua);
+    QCoreApplication::processEvents();
+    QWidget popup(nullptr, Qt::Popup);
+    EXPECT_EQ(popup.palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
+    EXPECT_EQ(popup.palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The dark palette of the application's own is not the desktop's.
+    EXPECT_EQ(Appearance::system(), A::aqua);
+
+    // The desktop's stated preference outranks its palette, and its absence gives it back.
+    Appearance::setApplication(std::nullopt);
+    Appearance::setDesktopPreference(A::darkAqua);
+    EXPECT_EQ(Appearance::system(), A::darkAqua);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popup.palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
+    Appearance::setDesktopPreference(std::nullopt);
+    EXPECT_EQ(Appearance::system(), A::aqua);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popup.palette().color(QPalette::Window), QColor(0xee, 0xee, 0xee));
+
+    // The platform's theme setting a dark palette of its own (qt6ct does) turns the system dark
+    // and the made palette comes back over it.
+    QPalette desktopDark(QColor(0x10, 0x10, 0x40));
+    QGuiApplication::setPalette(desktopDark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Appearance::system(), A::darkAqua);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
+
+    // Clearing the maker leaves the platform's palette.
+    Appearance::setPaletteMaker(nullptr);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
+    Appearance::setSystem(A::aqua);
+}

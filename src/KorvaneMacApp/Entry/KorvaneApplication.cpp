@@ -5,6 +5,7 @@
 #include "Desktop/SingleInstance.h"
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Entry/AppDelegate.h"
+#include "KorvaneMacApp/Kit/ApplicationPalette.h"
 #include "KorvaneMacApp/Runtime/AppearanceApplier.h"
 
 #include <QApplication>
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
 
     // The preferred appearance reaches the whole application from the moment it is applied.
     installAppearanceApplier();
+    installApplicationPalette();
+    followDesktopAppearance();
 
     QtMainExecutor executor;
     ScopedMainExecutor mainActor(executor);

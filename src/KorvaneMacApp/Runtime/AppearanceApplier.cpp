@@ -1,5 +1,6 @@
 #include "KorvaneMacApp/Runtime/AppearanceApplier.h"
 
+#include "Desktop/DesktopColorScheme.h"
 #include "KorvaneMacApp/Runtime/Preferences.h"
 #include "UI/Appearance.h"
 
@@ -20,6 +21,25 @@ void installAppearanceApplier() {
             break;
         case AppearancePreference::dark:
             Appearance::setApplication(AppearanceName::darkAqua);
+            break;
+        }
+    });
+}
+
+void followDesktopAppearance() {
+    if (!QCoreApplication::instance())
+        return;
+    Appearance::followDesktop();
+    Desktop::watchColorScheme(QCoreApplication::instance(), [](Desktop::ColorScheme scheme) {
+        switch (scheme) {
+        case Desktop::ColorScheme::dark:
+            Appearance::setDesktopPreference(AppearanceName::darkAqua);
+            break;
+        case Desktop::ColorScheme::light:
+            Appearance::setDesktopPreference(AppearanceName::aqua);
+            break;
+        case Desktop::ColorScheme::noPreference:
+            Appearance::setDesktopPreference(std::nullopt);
             break;
         }
     });

@@ -7,4 +7,8 @@ namespace korvane {
 // and the dark appearance. Does nothing while there is no application object yet.
 void installAppearanceApplier();
 
+// Makes the system appearance the desktop's from now on: the colour scheme its settings portal
+// states, else its palette; each change on the desktop follows at once.
+void followDesktopAppearance();
+
 } // namespace korvane

@@ -8,16 +8,51 @@
 #include "KorvaneTransfer/presentation/UploadCommands.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "UI/Alerts.h"
+#include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QWidgetAction>
 
 namespace korvane {
 
 namespace {
 
 using MenuBarModel::CommandID;
+
+// One status line of the menu, in its own font and label colour whether enabled or not, kept in
+// the menu's appearance.
+class StatusLineLabel final : public QLabel {
+public:
+    StatusLineLabel(const QString& text, const Font& font, const DynamicColor& color)
+        : QLabel(text)
+        , color_(color) {
+        setFont(font.qfont());
+        setContentsMargins(14, 3, 14, 3);
+        restyle();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (Appearance::affects(event))
+            restyle();
+        return QLabel::event(event);
+    }
+
+private:
+    void restyle() {
+        QPalette colors = palette();
+        const QColor color = color_.resolve(this);
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            colors.setColor(group, QPalette::WindowText, color);
+        setPalette(colors);
+    }
+
+    DynamicColor color_;
+};
 
 std::string failureTitle(CommandID id) {
     using UploadPresenter::ActionID;
@@ -124,13 +159,20 @@ void MenuBarMenu::build(const std::vector<MenuBarModel::Entry>& entries) {
     std::weak_ptr<MenuBarMenu> weak = weak_from_this();
     for (const auto& entry : entries) {
         if (const auto* line = std::get_if<MenuBarModel::Line>(&entry)) {
-            QAction* action = menu_->addAction(QString::fromStdString(line->text));
-            action->setEnabled(false);
             Font font = lineIndex == 0 ? Brand::font(13, FontWeight::semibold())
                         : line->text.find(" \u2014 ") != std::string::npos
                             ? Brand::monoFont(11.5, FontWeight::regular())
                             : Brand::font(12, FontWeight::regular());
+            // A status line is no command, yet it reads in the label colours: a disabled item
+            // of its own would be drawn in the disabled grey.
+            auto* action = new QWidgetAction(menu_.get());
+            action->setText(QString::fromStdString(line->text));
             action->setFont(font.qfont());
+            action->setDefaultWidget(
+                new StatusLineLabel(QString::fromStdString(line->text), font,
+                                    lineIndex == 0 ? SystemColor::label() : SystemColor::secondaryLabel()));
+            action->setEnabled(false);
+            menu_->addAction(action);
             ++lineIndex;
         } else if (const auto* command = std::get_if<MenuBarModel::Command>(&entry)) {
             const CommandID id = command->id;

@@ -3,7 +3,10 @@
 #include "Concurrency/Clock.h"
 #include "KorvaneMacApp/Runtime/Observing.h"
 #include "KorvaneMacApp/Surfaces/MenuBarMenu.h"
+#include "UI/Appearance.h"
 
+#include <QColor>
+#include <QImage>
 #include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
@@ -34,11 +37,25 @@ public:
     // What a click on the icon does.
     void activated(QSystemTrayIcon::ActivationReason reason);
 
+    // The arrow's colour for a panel: light on a dark panel, dark on a light one. `around` is
+    // what the screen shows just outside the icon (the panel itself), null where the screen
+    // cannot be read; then the desktop's appearance stands for the panel's.
+    static QColor panelInk(const QImage& around, AppearanceName desktop);
+    // The icon's picture in that colour.
+    static QImage iconImage(const QColor& ink);
+    // Draws the icon again in the colour for the panel now, when that colour changed.
+    void tint();
+
 private:
+    // The tray places the icon a moment after it is shown; the panel is read once it has.
+    void scheduleTint();
+
     MenuBarMenu::Hooks hooks_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::shared_ptr<MenuBarMenu> menu_;
     std::optional<Observing> observing_;
+    Appearance::Observation appearance_;
+    QColor ink_;
 };
 
 } // namespace korvane

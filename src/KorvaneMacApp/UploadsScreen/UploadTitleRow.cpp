@@ -12,6 +12,7 @@
 #include "UI/Animation.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
+#include "UI/Translucency.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -44,7 +45,10 @@ Label* wrapping(const std::string& value, QWidget* parent) {
 ConcurrencyPopover::ConcurrencyPopover(QWidget* parent)
     : QWidget(parent, Qt::Popup) {
     setObjectName("ConcurrencyPopover");
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded only where the desktop blends what is behind it; elsewhere the corners would be
+    // black.
+    rounded_ = Translucency::windowsBlend();
+    setAttribute(Qt::WA_TranslucentBackground, rounded_);
     setAccessibleName(text(Texts::concurrencyLabel));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 14);
@@ -98,7 +102,8 @@ void ConcurrencyPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const double radius = rounded_ ? 12 : 0;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(path, UploadStyle::cardFill().resolve(this));
     painter.setPen(QPen(UploadStyle::cardStroke().resolve(this), 1));
     painter.drawPath(path);

@@ -39,6 +39,7 @@ private:
     SegmentedPicker* choices_;
     Label* help_;
     QAbstractButton* settings_;
+    bool rounded_ = true;
 };
 
 // The toolbar button that reads "8 photos at a time" and opens the popover. A choice shows at
