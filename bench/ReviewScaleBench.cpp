@@ -38,6 +38,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ double statusMB(const std::string& key) {
         if (line.rfind(key + ":", 0) == 0)
             return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
     return 0;
+}
+
+// The processor time of every thread of the process so far, in seconds: on a shared computer the
+// review's own work, where its wall time also holds the waits for a processor.
+double processorSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Starts the peak resident size afresh, so that it tells what the review itself needed.
@@ -176,11 +186,13 @@ int main(int argc, char** argv) {
 
     const double idleMB = statusMB("VmRSS");
     resetPeak();
+    const double processorBefore = processorSeconds();
     at = Steady::now();
     loop.run(hub->enqueue({media}), 600s);
     const double addSeconds = secondsSince(at);
     const bool reviewed = loop.runUntil([&] { return !reviewing && items >= std::size_t(files); }, 600s);
     const double reviewSeconds = secondsSince(at);
+    const double reviewProcessor = processorSeconds() - processorBefore;
     const double peakMB = statusMB("VmHWM");
     if (!reviewed)
         fail("the review did not end with an item per file: " + std::to_string(items));
@@ -197,7 +209,8 @@ int main(int argc, char** argv) {
     std::printf("  nftw + lstat of every file   %8.3f s   (%zu files)\n", walkSeconds, statted);
     std::printf("  review (add until reviewed)  %8.3f s   %.1f x the stat walk\n", reviewSeconds,
                 reviewSeconds / walkSeconds);
-    std::printf("    the add returned at %.3f s\n", addSeconds);
+    std::printf("    the add returned at %.3f s; processor time of the review %.3f s\n", addSeconds,
+                reviewProcessor);
     for (std::size_t i = 0; i < stages.size(); ++i)
         std::printf("    %-10s from %6.3f s\n", stages[i].first.c_str(),
                     std::chrono::duration<double>(stages[i].second - at).count());

@@ -2,6 +2,7 @@
 
 #include "Text/Text.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace korvane::IdentifierText {
@@ -44,7 +45,14 @@ bool isUnreservedInURIComponent(char32_t c) {
 
 template <class Kept> std::string encodeExcept(std::string_view text, Kept kept) {
     static const char* hex = "0123456789ABCDEF";
+    // Identifiers are mostly plain ASCII that stays as it is: such a text needs no decoding (every
+    // merged state encodes the address of each of its items).
+    if (std::all_of(text.begin(), text.end(), [&](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && kept(static_cast<char32_t>(c));
+        }))
+        return std::string(text);
     std::string out;
+    out.reserve(text.size());
     bool wellFormed = forEachScalar(text, [&](char32_t c, std::size_t start, std::size_t length) {
         if (kept(c)) {
             out.append(text.substr(start, length));

@@ -6,6 +6,8 @@
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace korvane {
@@ -14,6 +16,8 @@ namespace {
 
 // Enough to keep a fast disk busy; more only queues on the pool and holds more files open.
 constexpr int maximumReadsAtOnce = 64;
+// Files one run reads before it hands them back: keeps progress flowing in a large folder.
+constexpr std::size_t maximumReadsPerTrip = 256;
 
 struct Read {
     std::string clientKey;
@@ -47,31 +51,51 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
     if (inputs.empty())
         co_return result;
     const int width = std::clamp(concurrency.value_or(processors_), 1, maximumReadsAtOnce);
-    const int total = static_cast<int>(inputs.size());
+    const std::size_t total = inputs.size();
+    // A trip to the pool and back per file cost more than reading the file's metadata: each run
+    // takes the next files in input order, a few at a time, so a large folder goes in a few
+    // thousand trips; a small one still keeps `width` reads going.
+    const std::size_t perTrip =
+        std::clamp<std::size_t>(total / (std::size_t(width) * 8), 1, maximumReadsPerTrip);
+    // Owned by the runs too: a run still reading when the extraction is given up reads on safely.
+    struct Work {
+        std::vector<UploadIdentityInput> inputs;
+        std::atomic<std::size_t> cursor{0};
+    };
+    auto work = std::make_shared<Work>();
+    work->inputs = std::move(inputs);
 
-    TaskGroup<Read> group;
-    std::size_t started = 0;
-    auto startNext = [&] {
-        const UploadIdentityInput& input = inputs[started++];
-        group.spawn([this, key = input.clientKey, path = input.path]() -> Async<Read> {
-            auto time = co_await pool_->run([this, &path] { return reader_(path); });
-            co_return Read{key, std::move(time)};
+    TaskGroup<std::vector<Read>> group;
+    auto startRun = [&] {
+        group.spawn([this, work, perTrip]() -> Async<std::vector<Read>> {
+            co_return co_await pool_->run([this, work, perTrip] {
+                std::vector<Read> reads;
+                for (std::size_t taken = 0; taken < perTrip; ++taken) {
+                    const std::size_t at = work->cursor.fetch_add(1);
+                    if (at >= work->inputs.size())
+                        break;
+                    reads.push_back(Read{work->inputs[at].clientKey, reader_(work->inputs[at].path)});
+                }
+                return reads;
+            });
         });
     };
-    while (started < inputs.size() && started < static_cast<std::size_t>(width))
-        startNext();
+    for (int run = 0; run < width && std::size_t(run) < total; ++run)
+        startRun();
 
     int finished = 0;
-    while (auto read = co_await group.next()) {
-        if (read->time.capturedAt)
-            result.capturedAt[read->clientKey] = std::move(*read->time.capturedAt);
-        if (!read->time.readable)
-            result.failedClientKeys.push_back(read->clientKey);
-        ++finished;
-        if (progress)
-            progress(finished, total);
-        if (started < inputs.size())
-            startNext();
+    while (auto reads = co_await group.next()) {
+        for (auto& read : *reads) {
+            if (read.time.capturedAt)
+                result.capturedAt[read.clientKey] = std::move(*read.time.capturedAt);
+            if (!read.time.readable)
+                result.failedClientKeys.push_back(std::move(read.clientKey));
+            ++finished;
+            if (progress)
+                progress(finished, int(total));
+        }
+        if (work->cursor.load() < total)
+            startRun();
     }
     co_return result;
 }

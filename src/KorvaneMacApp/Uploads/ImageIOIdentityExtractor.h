@@ -25,9 +25,10 @@ public:
     ImageIOIdentityExtractor();
     ImageIOIdentityExtractor(Reader reader, WorkerPool& pool, int processors);
 
-    // With no concurrency given, one file per processor; always between 1 and 64 at a time. The
-    // reads start in input order; progress is called once per finished file, from the caller's
-    // task, and unreadable files are listed in the order they finished.
+    // With no concurrency given, one file per processor; always between 1 and 64 at a time, each
+    // run on the pool reading a stretch of files before it hands them back. The reads start in
+    // input order; progress is called once per finished file, from the caller's task, and
+    // unreadable files are listed in the order they finished.
     Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs,
                                             std::optional<int> concurrency, Progress progress) override;
 

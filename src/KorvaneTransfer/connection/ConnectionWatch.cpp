@@ -42,6 +42,7 @@ void ConnectionWatch::observe(const std::vector<UploadItem>& items, bool paused)
     {
         std::lock_guard guard(lock_);
         std::unordered_map<std::string, UploadItemStatus> table;
+        table.reserve(items.size());
         std::vector<const UploadItem*> transitions;
         for (const auto& item : items) {
             table[item.id] = item.status;

@@ -54,8 +54,11 @@ std::string MergedTransfers::thumbnailAddress(const std::string& itemId) {
 }
 
 std::vector<UploadItem> MergedTransfers::sortedByAddedAt(std::vector<UploadItem> items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const UploadItem& a, const UploadItem& b) { return a.addedAt < b.addedAt; });
+    const auto earlierAdded = [](const UploadItem& a, const UploadItem& b) { return a.addedAt < b.addedAt; };
+    // A half lists its items in the order they were added, so the items mostly come sorted: a
+    // check is a fraction of a stable sort's moves through a buffer of large items.
+    if (!std::is_sorted(items.begin(), items.end(), earlierAdded))
+        std::stable_sort(items.begin(), items.end(), earlierAdded);
     return items;
 }
 
