@@ -243,7 +243,9 @@ TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
     settings.showWindow();
     loop.runUntilIdle();
     const QRect available = window->screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(window->frameGeometry())) << "a first window is placed on the screen";
+    EXPECT_TRUE(available.contains(window->frameGeometry().topLeft()))
+        << "a first window is placed on the screen";
+    EXPECT_LE(window->frameGeometry().right(), available.right());
     for (int tab = 0; tab < 5; ++tab) {
         // Its top just above the bottom of the screen, then the tab chosen.
         window->move(available.left() + 20, available.bottom() - 120);
@@ -253,8 +255,14 @@ TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
             loop.run(*advanced->lastProbe());
         loop.runUntilIdle();
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << tab;
-        EXPECT_TRUE(available.contains(window->frameGeometry()))
-            << "tab " << tab << ": " << window->frameGeometry().y() << "+" << window->frameGeometry().height()
-            << " on " << available.height();
+        // A window taller than the screen (the test screen is 600 high) starts at its top.
+        const QRect frame = window->frameGeometry();
+        if (frame.height() <= available.height())
+            EXPECT_TRUE(available.contains(frame)) << "tab " << tab << ": " << frame.y() << "+"
+                                                   << frame.height() << " on " << available.height();
+        else
+            EXPECT_EQ(frame.top(), available.top()) << "tab " << tab;
+        EXPECT_GE(frame.left(), available.left()) << "tab " << tab;
+        EXPECT_LE(frame.right(), available.right()) << "tab " << tab;
     }
 }

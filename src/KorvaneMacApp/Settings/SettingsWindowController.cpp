@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -218,7 +219,6 @@ public:
             move(available.left() + (available.width() - width()) / 2,
                  available.top() + std::max(0, (available.height() - height()) / 3));
         }
-        keepOnScreen();
     }
 
     void select(int index) {
@@ -237,7 +237,8 @@ public:
         auto* pane = static_cast<SettingsPage*>(stacked_->currentWidget());
         const QSize content = pane->preferredContentSize();
         setFixedSize(content.width(), content.height() + toolbarHeight);
-        keepOnScreen();
+        if (isVisible())
+            keepOnScreen();
     }
 
     // A taller pane, or a place kept from a larger screen, never leaves part of the window
@@ -264,6 +265,10 @@ public:
     KeptWindowFrame* frame_ = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        keepOnScreen();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), SettingsColors::windowBackground().resolve(this));
