@@ -314,7 +314,7 @@ TEST_F(AdvancedSettingsPaneTest, TheConfigCardIsAsTallAsItsRowsSoTheViewerSitsWh
     EXPECT_GE(card->height(), card->sizeHint().height());
 }
 
-// Five notches of the wheel over the unfocused Detail pop-up scroll the page; they change and
+// Five notches of the wheel over the unfocused Detail pop-up are left to the page; they change and
 // save nothing.
 TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSavesNothing) {
     start();
@@ -346,11 +346,17 @@ TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSa
         QWheelEvent wheel(QPointF(centre), QPointF(pane->level()->mapToGlobal(centre)), QPoint(),
                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(pane->level(), &wheel);
+        // Left to the page: the window system hands an ignored wheel on to the scroll area.
+        EXPECT_FALSE(wheel.isAccepted()) << notch;
         loop.runUntilIdle();
     }
     EXPECT_EQ(pane->level()->currentText(), before);
     EXPECT_EQ(app->preferences().logLevel(), stored);
     EXPECT_EQ(files(), filesBefore);
     EXPECT_FALSE(fs::exists(home() + "/logging.json"));
+    // The same notch on the page itself scrolls it.
+    QWheelEvent onPage(QPointF(10, 10), QPointF(scroll->viewport()->mapToGlobal(QPoint(10, 10))), QPoint(),
+                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &onPage);
     EXPECT_GT(scroll->verticalScrollBar()->value(), offset);
 }
