@@ -9,14 +9,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace korvane;
 using namespace korvane::runtimetest;
@@ -308,4 +312,51 @@ TEST_F(AdvancedSettingsPaneTest, TheConfigCardIsAsTallAsItsRowsSoTheViewerSitsWh
 
     // The card gives up no height to the wrapped texts of the other cards.
     EXPECT_GE(card->height(), card->sizeHint().height());
+}
+
+// Five notches of the wheel over the unfocused Detail pop-up are left to the page; they change and
+// save nothing.
+TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSavesNothing) {
+    start();
+    open();
+    window->resize(680, 320);
+    loop.runUntilIdle();
+    QScrollArea* scroll = nullptr;
+    for (QWidget* at = pane->level()->parentWidget(); at && !scroll; at = at->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(at);
+    ASSERT_NE(scroll, nullptr);
+    // The pop-up in view and the page able to scroll further down.
+    scroll->ensureWidgetVisible(pane->level());
+    loop.runUntilIdle();
+    const int offset = scroll->verticalScrollBar()->value();
+    ASSERT_LT(offset, scroll->verticalScrollBar()->maximum());
+    ASSERT_FALSE(pane->level()->hasFocus());
+    const QString before = pane->level()->currentText();
+    const auto stored = app->preferences().logLevel();
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(home()))
+            if (entry.is_regular_file() && entry.path().filename() != "desktop.1.log")
+                names.insert(entry.path().string() + "@" + std::to_string(entry.file_size()));
+        return names;
+    };
+    const auto filesBefore = files();
+    const QPoint centre = pane->level()->rect().center();
+    for (int notch = 0; notch < 5; ++notch) {
+        QWheelEvent wheel(QPointF(centre), QPointF(pane->level()->mapToGlobal(centre)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pane->level(), &wheel);
+        // Left to the page: the window system hands an ignored wheel on to the scroll area.
+        EXPECT_FALSE(wheel.isAccepted()) << notch;
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(pane->level()->currentText(), before);
+    EXPECT_EQ(app->preferences().logLevel(), stored);
+    EXPECT_EQ(files(), filesBefore);
+    EXPECT_FALSE(fs::exists(home() + "/logging.json"));
+    // The same notch on the page itself scrolls it.
+    QWheelEvent onPage(QPointF(10, 10), QPointF(scroll->viewport()->mapToGlobal(QPoint(10, 10))), QPoint(),
+                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &onPage);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), offset);
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainterPath>
+#include <QScreen>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -226,5 +227,42 @@ TEST_F(SettingsWindowTest, Screenshots) {
                 std::string(folder) + "/settings-" + std::to_string(i) + "-" + name + ".png";
             EXPECT_TRUE(settings.window()->grab().save(QString::fromStdString(file)));
         }
+    }
+}
+
+// The window is the fixed one the pane sizes: no minimise or maximise button, one size only, and
+// a taller tab near the bottom of the screen moves it up rather than below the screen.
+TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
+    SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+    QWidget* window = settings.window();
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    settings.showWindow();
+    loop.runUntilIdle();
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry().topLeft()))
+        << "a first window is placed on the screen";
+    EXPECT_LE(window->frameGeometry().right(), available.right());
+    for (int tab = 0; tab < 5; ++tab) {
+        // Its top just above the bottom of the screen, then the tab chosen.
+        window->move(available.left() + 20, available.bottom() - 120);
+        settings.selectTab(tab);
+        if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(tab));
+            advanced && advanced->lastProbe())
+            loop.run(*advanced->lastProbe());
+        loop.runUntilIdle();
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << tab;
+        // A window taller than the screen (the test screen is 600 high) starts at its top.
+        const QRect frame = window->frameGeometry();
+        if (frame.height() <= available.height())
+            EXPECT_TRUE(available.contains(frame)) << "tab " << tab << ": " << frame.y() << "+"
+                                                   << frame.height() << " on " << available.height();
+        else
+            EXPECT_EQ(frame.top(), available.top()) << "tab " << tab;
+        EXPECT_GE(frame.left(), available.left()) << "tab " << tab;
+        EXPECT_LE(frame.right(), available.right()) << "tab " << tab;
     }
 }

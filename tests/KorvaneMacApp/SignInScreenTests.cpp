@@ -665,3 +665,21 @@ TEST_F(SignInScreenTest, TypedIntoARealWindowTheBrowserOpensAndAPasswordAndCodeS
     EXPECT_EQ(*(*login)["email"]->stringValue(), "ana@example.com");
     EXPECT_EQ(*(*login)["password"]->stringValue(), "secret");
 }
+
+// "Back" is a plain pill with a 1-point border, in the control border colour of either appearance.
+TEST_F(SignInScreenTest, BackIsABorderedPillInBothAppearances) {
+    build();
+    startUp();
+    open();
+    openEmailForm();
+    PillButton* back = v().backButton;
+    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        Appearance::setApplication(appearance);
+        settle();
+        EXPECT_EQ(back->tone(), PillButton::Tone::plain);
+        EXPECT_EQ(back->fillColor().alpha(), 0);
+        EXPECT_EQ(back->borderColor(), Brand::controlBorder().resolve(back));
+        EXPECT_GT(back->borderColor().alpha(), 0);
+    }
+    Appearance::setApplication(std::nullopt);
+}

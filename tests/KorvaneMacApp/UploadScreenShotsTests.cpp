@@ -1,10 +1,13 @@
 #include "KitTesting.h"
 #include "KorvaneMacApp/Kit/Brand.h"
+#include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Uploads/UploadPage.h"
+#include "KorvaneMacApp/UploadsScreen/UploadListHeader.h"
 #include "KorvaneMacApp/UploadsScreen/UploadListView.h"
 #include "UI/Appearance.h"
 #include "UploadScreenTesting.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -108,4 +111,41 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     settle();
     EXPECT_EQ(screen->page().presentation.view, UploadPresenter::View::doneIssues);
     shoot("done-issues");
+}
+
+// A photo deleted before its upload needs attention as a file no longer on the disk; beside it
+// the filter chip and its open menu.
+TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
+    open(1280, 820);
+    QApplication::setActiveWindow(screen.get());
+    std::vector<UploadItem> items;
+    for (int i = 0; i < 6; ++i)
+        items.push_back(
+            hubItem("IMG_" + std::to_string(5100 + i), "b1", UploadItemStatus::success, 18'000'000));
+    items[2].status = UploadItemStatus::failed;
+    items[2].error = "ENOENT: no such file or directory, stat '/home/ana/Pictures/IMG_5102.jpg'";
+    auto done = halfState("b1", items, UploadPhase::completed);
+    model->applyState(done);
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::doneIssues);
+    shoot("deleted-file");
+
+    auto* chip = screen->listHeader()->chip();
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::set(screen.get(), appearance);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        if (!chip->isVisible())
+            continue;
+        chip->showPopup();
+        QApplication::processEvents();
+        const QImage menu = chip->view()->window()->grab().toImage();
+        EXPECT_TRUE(menu.save(out.filePath(QStringLiteral("filter-menu-%1.png").arg(suffix))));
+        const QImage header = screen->listHeader()->grab().toImage();
+        EXPECT_TRUE(header.save(out.filePath(QStringLiteral("filter-chip-%1.png").arg(suffix))));
+        chip->hidePopup();
+        QApplication::processEvents();
+    }
+    Appearance::set(screen.get(), std::nullopt);
 }

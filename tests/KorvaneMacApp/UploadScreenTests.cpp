@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -553,4 +554,32 @@ TEST_F(UploadScreenTest, JumpToCurrentShowsWhileTheFileBeingSentIsOutOfViewAndBr
     QTest::mouseClick(jump, Qt::LeftButton);
     EXPECT_FALSE(screen->currentHidden());
     EXPECT_FALSE(jump->isVisibleTo(screen.get()));
+}
+
+// The chip's first item is its title: the menu leaves it out and opens with no row highlighted,
+// whether the chip shows a title (no room for the tabs) or only its icon (beside the tabs).
+TEST_F(UploadScreenTest, TheFilterMenuOpensWithoutItsTitleRowAndNothingHighlighted) {
+    open();
+    auto attention = hubItem("p1", "b1", UploadItemStatus::failed);
+    attention.error = "ENOENT: no such file or directory, stat '/photos/p1.jpg'";
+    publish(running({attention, hubItem("p2", "b1", UploadItemStatus::queued)}));
+    auto* header = screen->listHeader();
+    for (int width : {100, 1100}) {
+        header->resize(width, header->height());
+        settle();
+        ChipPopUpButton* chip = header->chip();
+        if (!chip->isVisible())
+            continue;
+        auto* list = qobject_cast<QListView*>(chip->view());
+        ASSERT_NE(list, nullptr);
+        chip->showPopup();
+        settle();
+        EXPECT_TRUE(list->isRowHidden(0)) << width << ": the title row";
+        EXPECT_FALSE(list->currentIndex().isValid()) << width << ": a row highlighted at once";
+        for (int row = 1; row < chip->count(); ++row)
+            EXPECT_FALSE(list->isRowHidden(row)) << width << ": " << chip->itemText(row).toStdString();
+        EXPECT_FALSE(chip->itemText(1).isEmpty());
+        chip->hidePopup();
+        settle();
+    }
 }

@@ -289,6 +289,8 @@ TEST_F(LiveConnection, ARefusedRemotePathIsATransferFailureNotALostConnection) {
     // A local file that is not there is the upload's failure too, and the channel stays usable.
     auto missing = failureOf(loop, uploading(loop, connection, local / "absent.jpg", remote("absent.jpg")));
     EXPECT_EQ(missing.kind(), SFTPTransportError::Kind::transferFailed);
+    EXPECT_EQ(std::string(missing.what()),
+              "ENOENT: no such file or directory, stat '" + (local / "absent.jpg") + "'");
     loop.run(uploading(loop, connection, localFile("ok.jpg", "fine"), remote("ok.jpg")), 30s);
     EXPECT_EQ(readText(remote("ok.jpg")), "fine");
     run([&]() -> Async<void> { co_await connection->close(); });

@@ -1,4 +1,4 @@
-#include "KorvaneTransfer/errors/POSIXErrorText.h"
+#include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "PhotoUploadFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/FaultProxy.h"
@@ -192,6 +193,26 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
     EXPECT_NE(failedRow->error, "Connection dropped; reconnecting\u2026");
     EXPECT_EQ(item(state, "b-small.jpg")->status, UploadItemStatus::success);
     EXPECT_EQ(state.message, "Upload finished with 1 file needing attention.");
+}
+
+// A photo deleted between adding and sending fails as a file that went away, not as an unknown
+// failure, and the next photo still goes.
+TEST_F(PhotoUploadRcloneTest, APhotoDeletedBeforeItsUploadFailsAsGone) {
+    const std::string gone = photo("a-gone.jpg", 1000, 11);
+    photo("b-kept.jpg", 1000, 12);
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    std::filesystem::remove(gone);
+    run(manager->start());
+    const auto state = waitForCompletion();
+    const auto* failedRow = item(state, "a-gone.jpg");
+    ASSERT_NE(failedRow, nullptr);
+    EXPECT_EQ(failedRow->status, UploadItemStatus::failed);
+    ASSERT_NE(failedRow->error, std::nullopt);
+    EXPECT_EQ(failedRow->error->rfind("ENOENT: no such file or directory, stat '", 0), 0u)
+        << *failedRow->error;
+    EXPECT_EQ(UploadPresenter::FriendlyError(failedRow->error).cause, UploadPresenter::ErrorCause::missing);
+    EXPECT_EQ(item(state, "b-kept.jpg")->status, UploadItemStatus::success);
 }
 
 // Many small files keep every channel opening, writing and closing remote files at once, with

@@ -11,8 +11,10 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace korvane {
@@ -136,7 +138,14 @@ void ChipPopUpButton::resizeEvent(QResizeEvent* event) {
 
 void ChipPopUpButton::showPopup() {
     setHighlighted(true);
+    // A pull-down's first item is its title, not a command: the menu leaves it out and opens
+    // with no row highlighted.
+    auto* list = qobject_cast<QListView*>(view());
+    if (pullsDown_ && list && count() > 0)
+        list->setRowHidden(0, true);
     QComboBox::showPopup();
+    if (pullsDown_ && list)
+        list->setCurrentIndex(QModelIndex());
 }
 
 void ChipPopUpButton::hidePopup() {
@@ -156,6 +165,16 @@ void ChipPopUpButton::mouseReleaseEvent(QMouseEvent* event) {
     if (!view()->isVisible()) {
         setHighlighted(false);
     }
+}
+
+void ChipPopUpButton::wheelEvent(QWheelEvent* event) {
+    // A wheel passing over the chip scrolls the page that holds it; only a chip the user is
+    // working with, the one with keyboard focus, steps through its items (and acts on them).
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 bool ChipPopUpButton::event(QEvent* event) {

@@ -117,13 +117,20 @@ void PillButton::updateContent() {
     updateColors();
 }
 
+void PillButton::setOutlined(bool outlined) {
+    if (outlined_ == outlined)
+        return;
+    outlined_ = outlined;
+    updateColors();
+}
+
 void PillButton::updateColors() {
     bool highlighted = isDown();
     double fraction = highlighted ? 0.10 : (hovering_ && isEnabled() ? 0.05 : 0.0);
     if (tone_ == Tone::plain) {
         double alpha = highlighted ? 0.12 : (hovering_ && isEnabled() ? 0.06 : 0.0);
         fill_ = alpha > 0 ? Brand::ink().withAlpha(alpha).resolve(this) : QColor(0, 0, 0, 0);
-        border_ = QColor(0, 0, 0, 0);
+        border_ = outlined_ ? Brand::controlBorder().resolve(this) : QColor(0, 0, 0, 0);
     } else {
         QColor base = (tone_ == Tone::primary ? Brand::accent() : Brand::controlFill()).resolve(this);
         QColor target = tone_ == Tone::primary ? QColor(Qt::black) : Brand::ink().resolve(this);

@@ -39,6 +39,10 @@ public:
     bool isHighlighted() const { return isDown(); }
     void setHighlighted(bool highlighted);
     bool isHovering() const { return hovering_; }
+    // A plain pill drawn with a 1-point border in the control border colour, as the sign-in
+    // screen's Back button is; other tones have their border anyway.
+    bool isOutlined() const { return outlined_; }
+    void setOutlined(bool outlined);
 
     // What the button shows and how it is drawn, as last computed.
     const std::string& displayedTitle() const { return displayedTitle_; }
@@ -78,6 +82,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    bool outlined_ = false;
     void followDown();
     double naturalWidth() const;
 

@@ -18,9 +18,12 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -208,8 +211,14 @@ public:
         select(0);
         // The size follows the pane; only the place is taken from the kept frame.
         frame_ = new KeptWindowFrame(this, autosaveName);
-        if (const std::optional<QRect> saved = frame_->saved())
+        if (const std::optional<QRect> saved = frame_->saved()) {
             setGeometry(QRect(saved->topLeft(), size()));
+        } else if (const QScreen* shown = screen()) {
+            // A first window sits in the upper middle of the screen, as settings windows do.
+            const QRect available = shown->availableGeometry();
+            move(available.left() + (available.width() - width()) / 2,
+                 available.top() + std::max(0, (available.height() - height()) / 3));
+        }
     }
 
     void select(int index) {
@@ -228,6 +237,25 @@ public:
         auto* pane = static_cast<SettingsPage*>(stacked_->currentWidget());
         const QSize content = pane->preferredContentSize();
         setFixedSize(content.width(), content.height() + toolbarHeight);
+        if (isVisible())
+            keepOnScreen();
+    }
+
+    // A taller pane, or a place kept from a larger screen, never leaves part of the window
+    // below or beside the screen's usable area: the window moves back inside it, top first.
+    void keepOnScreen() {
+        const QScreen* shown = screen();
+        if (!shown)
+            return;
+        const QRect available = shown->availableGeometry();
+        // The window's own position and the frame's size include the title bar.
+        const QRect frame = frameGeometry();
+        const int left =
+            std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+        const int top =
+            std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+        if (left != frame.left() || top != frame.top())
+            move(left, top);
     }
 
     int selected() const { return stacked_->currentIndex(); }
@@ -237,6 +265,10 @@ public:
     KeptWindowFrame* frame_ = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        keepOnScreen();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), SettingsColors::windowBackground().resolve(this));

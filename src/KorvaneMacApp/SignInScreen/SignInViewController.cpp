@@ -119,6 +119,7 @@ void SignInViewController::build(const std::string& host) {
     v_.cancelButton = new SignInButton("Cancel", SignInButton::Tone::plain);
     v_.backButton =
         new PillButton("Back", "chevron.left", PillButton::Tone::plain, PillButton::Size::regular, this);
+    v_.backButton->setOutlined(true);
     v_.backButton->setVisible(false);
     connect(v_.backButton, &QAbstractButton::clicked, this, [this] { goBack(); });
 

@@ -7,6 +7,8 @@
 #include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/files/POSIXErrorText.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneSFTP/connection/HostKeyVerifier.h"
 #include "KorvaneSFTP/connection/WritePlan.h"
 #include "KorvaneSFTP/ssh/SSHSession.h"
@@ -28,6 +30,10 @@ constexpr const char* sessionFailed = "Unable to start the SFTP session";
 std::string describe(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const POSIXFailure& local) {
+        // A failure reading the local file is worded with its code's name ("ENOENT: no such file
+        // or directory, stat '…'"), which is what tells a file that went away from any other.
+        return posixErrorText(local.code(), local.operation(), local.path());
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 
+#include "KorvaneHome/files/POSIXErrorText.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneTransfer/errors/ErrorDescription.h"
 #include "KorvaneTransfer/errors/UploadConnectionError.h"
@@ -11,6 +13,11 @@ namespace korvane {
 std::string uploadErrorMessage(const std::exception& error, std::string_view fallback) {
     if (const auto* failure = dynamic_cast<const UploadFailure*>(&error)) {
         return failure->message();
+    }
+    // File failures are worded with their code's name, as the video half words them, so that a
+    // file that went away reads as such wherever its text is classified.
+    if (const auto* file = dynamic_cast<const POSIXFailure*>(&error)) {
+        return posixErrorText(file->code(), file->operation(), file->path());
     }
     if (std::string description = detail::localizedDescription(error); !description.empty()) {
         return description;

@@ -4,6 +4,7 @@
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
+#include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "Networking/URLComponents.h"
 
@@ -64,7 +65,9 @@ std::vector<MenuItem> rowMenu(const UploadItem& item, const RowStatus& status, b
         groups[0].push_back(RowCommand::uploadAgain);
     if ((item.status == UploadItemStatus::queued || item.status == UploadItemStatus::uploading) && !earlier)
         groups[0].push_back(RowCommand::cancel);
-    if (!item.missing)
+    // A file whose failure says it is gone has nothing to show, even before a command has
+    // looked for it and marked it missing.
+    if (!item.missing && errorCause(item) != ErrorCause::missing)
         groups[1].push_back(RowCommand::reveal);
     if (itemWebURL(item, webHost, username))
         groups[1].push_back(RowCommand::open);

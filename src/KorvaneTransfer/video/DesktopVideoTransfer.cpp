@@ -4,7 +4,7 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneTransfer/errors/POSIXErrorText.h"
+#include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 

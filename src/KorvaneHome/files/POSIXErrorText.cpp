@@ -1,4 +1,4 @@
-#include "KorvaneTransfer/errors/POSIXErrorText.h"
+#include "KorvaneHome/files/POSIXErrorText.h"
 
 #include "KorvaneHome/files/POSIXFailure.h"
 #include "Text/ASCIICase.h"
