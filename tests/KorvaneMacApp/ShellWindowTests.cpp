@@ -635,6 +635,27 @@ TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
     EXPECT_TRUE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"));
 }
 
+TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {
+    signIn();
+    makeWindow();
+    if (split()->sidebarCollapsed())
+        split()->toggleSidebar();
+    CommandAction item(QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar:"));
+    const Command command{item.command(), {}, &item};
+    // From the focus in the sidebar as from anywhere in the window.
+    QWidget* start = split()->sidebar()->outline();
+    ASSERT_EQ(CommandRouting::targetFor(command.name, start), static_cast<CommandResponder*>(split()));
+    for (const char* expected : {"Hide Sidebar", "Show Sidebar", "Hide Sidebar"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(CommandRouting::validate(command, start)) << "enabled whether shown or folded";
+        EXPECT_EQ(item.text(), QString::fromUtf8(expected));
+        const bool wasCollapsed = split()->sidebarCollapsed();
+        EXPECT_TRUE(CommandRouting::send(command, start));
+        settle();
+        EXPECT_NE(split()->sidebarCollapsed(), wasCollapsed);
+    }
+}
+
 struct ScreenWithItems final : QWidget, ScreenChrome, CommandResponder {
     std::vector<ToolbarItem*> items;
     std::vector<std::string> performed;
