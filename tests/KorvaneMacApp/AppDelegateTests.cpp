@@ -146,7 +146,7 @@ TEST_F(AppDelegateTest, PicturesOfTheMenus) {
     start();
     ASSERT_TRUE(loop.runUntil([&] {
         QApplication::processEvents();
-        return delegate->mainWindow()->root().split() != nullptr;
+        return !controller->landing() && delegate->mainWindow()->root().split();
     }));
     QMainWindow* window = delegate->mainWindow()->window();
     QApplication::setActiveWindow(window);
@@ -306,7 +306,11 @@ TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsSh
     storePair("token-7");
     delegate->didFinishLaunching();
     start();
-    loop.runUntilIdle();
+    // The main screens come once the account's first screen is chosen.
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        return !controller->landing() && delegate->mainWindow()->root().split();
+    }));
     QMainWindow* window = delegate->mainWindow()->window();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

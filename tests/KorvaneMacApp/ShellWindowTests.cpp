@@ -80,6 +80,9 @@ struct ShellTest : RuntimeFixture {
     }
 
     void settle() {
+        // A signed-in account's first screen comes once its photo count has come back.
+        if (app && !holdFirstRun)
+            EXPECT_TRUE(loop.runUntil([&] { return !app->landing(); }));
         for (int i = 0; i < 4; ++i) {
             loop.runUntilIdle();
             QApplication::processEvents();
@@ -173,6 +176,51 @@ TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSi
     EXPECT_FALSE(split());
     EXPECT_EQ(window->window()->windowTitle(), "Korvane");
     EXPECT_FALSE(window->chrome().toolbar()->isVisible());
+}
+
+TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirst) {
+    makeWindow();
+    accept("token-7", 7, 0);
+    storePair("token-7");
+    holdFirstRun = true;
+    // Every child the window shows, in order, and the screen on show each time.
+    std::vector<std::pair<Kind, std::optional<SidebarItem>>> shown;
+    auto look = [&] {
+        std::optional<SidebarItem> screen;
+        if (root().phase()->kind == Kind::main && split())
+            for (SidebarItem item : sidebarItemAllCases)
+                if (QWidget* made = content()->screen(item); made && made == content()->currentScreen())
+                    screen = item;
+        std::pair<Kind, std::optional<SidebarItem>> now{root().phase()->kind, screen};
+        if (shown.empty() || shown.back() != now)
+            shown.push_back(now);
+    };
+    auto starting = spawn(loop, [this]() -> Async<void> { co_await app->start(); });
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        look();
+        return starting.isFinished();
+    }));
+    ASSERT_TRUE(app->landing()) << "the photo count is held back";
+    settle();
+    look();
+    EXPECT_EQ(root().phase()->kind, Kind::booting) << "signed in, the start screen stays";
+    server.openGate("first-run");
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        look();
+        return !app->landing();
+    }));
+    settle();
+    look();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    EXPECT_EQ(app->selection(), SidebarItem::upload);
+    EXPECT_EQ(content()->screen(SidebarItem::tobrin), nullptr) << "Tobrin was never made";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (std::pair{Kind::main, std::optional(SidebarItem::upload)}));
+    for (const auto& [kind, screen] : shown)
+        EXPECT_TRUE(kind == Kind::booting || screen == SidebarItem::upload)
+            << "an intermediate screen: " << static_cast<int>(kind);
 }
 
 TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {
