@@ -206,23 +206,20 @@ TEST_F(NotchIslandTest, PicturesOfTheEverydayStates) {
             for (bool expanded : {false, true}) {
                 shown = state;
                 view->reset();
-                view->apply(state, pill(), expanded);
+                view->apply(state, pill(), false);
                 if (expanded) {
                     // Resting on it opens it, as a pointer would.
-                    QMouseEvent move(QEvent::MouseMove, QPointF(150, 10), QPointF(150, 10), Qt::NoButton,
-                                     Qt::NoButton, Qt::NoModifier);
-                    QApplication::sendEvent(view.get(), &move);
-                    clock.advance(2s);
+                    view->pointerEntered();
+                    clock.advance(1s);
                     loop.runUntilIdle();
-                    view->apply(state, pill(), true);
                 }
                 for (int turn = 0; turn < 4; ++turn)
                     QApplication::processEvents();
-                QImage picture(view->size() * 2, QImage::Format_ARGB32);
-                picture.setDevicePixelRatio(2);
+                // Over a panel-like backdrop, since the island's margin is transparent.
+                QImage picture(view->size(), QImage::Format_ARGB32);
                 picture.fill(QColor(90, 110, 140));
                 QPainter painter(&picture);
-                view->QWidget::render(&painter);
+                painter.drawPixmap(0, 0, view->grab());
                 painter.end();
                 const std::string file =
                     std::string(folder) + "/island-" + name + (expanded ? "-open-" : "-") + suffix + ".png";
