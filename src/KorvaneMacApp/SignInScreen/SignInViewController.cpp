@@ -314,6 +314,7 @@ QWidget* SignInViewController::makeWaitingStep(const std::string& host) {
     setWidth(v_.waitingNotice, 360);
     v_.waitingNotice->action()->setVisible(false);
     v_.waitingNotice->action()->setTitle("Copy Link");
+    v_.waitingNotice->action()->setSymbol("doc.on.doc");
     connect(v_.waitingNotice->action(), &QAbstractButton::clicked, this, [this] {
         if (const std::optional<std::string>& url = auth_->deviceApprovalURL())
             QGuiApplication::clipboard()->setText(QString::fromStdString(*url));
