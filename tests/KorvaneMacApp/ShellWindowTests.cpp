@@ -690,7 +690,9 @@ TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {
         split()->toggleSidebar();
     CommandAction item(QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar:"));
     const Command command{item.command(), {}, &item};
-    // From the focus in the sidebar as from anywhere in the window.
+    // From the focus in the sidebar as from the window with no focus at all.
+    ASSERT_EQ(CommandRouting::targetFor(command.name, window->window()),
+              static_cast<CommandResponder*>(split()));
     QWidget* start = split()->sidebar()->outline();
     ASSERT_EQ(CommandRouting::targetFor(command.name, start), static_cast<CommandResponder*>(split()));
     for (const char* expected : {"Hide Sidebar", "Show Sidebar", "Hide Sidebar"}) {

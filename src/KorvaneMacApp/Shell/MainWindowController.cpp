@@ -5,11 +5,13 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/KeptWindowFrame.h"
+#include "KorvaneMacApp/Shell/MainSplitViewController.h"
 #include "KorvaneMacApp/Shell/RootViewController.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/WindowChromeController.h"
 #include "UI/Alerts.h"
 #include "UI/Appearance.h"
+#include "UI/CommandRouting.h"
 #include "UI/SystemColor.h"
 
 #include <QApplication>
@@ -53,7 +55,20 @@ QPalette windowPalette(const QWidget* window) {
 } // namespace
 
 // Closing hides: the uploads go on and the window comes back as it was.
-class MainWindowController::Window final : public QMainWindow {
+class MainWindowController::Window final : public QMainWindow, public CommandResponder {
+public:
+    // Who folds the sidebar, while the window shows one.
+    std::function<CommandResponder*()> sidebarOwner;
+
+    bool respondsTo(const QString&) const override { return false; }
+    void perform(const Command&) override {}
+    // The sidebar's toggle reaches the sidebar wherever the focus is, also with none at all.
+    CommandResponder* supplementalTarget(const QString& name) override {
+        if (name == u"toggleSidebar:" && sidebarOwner)
+            return sidebarOwner();
+        return nullptr;
+    }
+
 protected:
     bool event(QEvent* event) override {
         if (Appearance::affects(event))
@@ -76,6 +91,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     });
 
     auto* window = new Window;
+    window->sidebarOwner = [this]() -> CommandResponder* { return root_ ? root_->split() : nullptr; };
     window_ = window;
     window->setObjectName(QString::fromLatin1(autosaveName));
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
