@@ -244,6 +244,9 @@ void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
     std::string id = user->id;
     std::erase_if(setupTasks_, [](const Task<void>& task) { return task.isFinished(); });
     if (selection() != SidebarItem::tobrin) {
+        // Nothing to choose: the screen asked for shows at once, whatever an earlier set-up left.
+        ++landingTicket_;
+        landing_.set(false);
         setupTasks_.push_back(
             spawn(MainActor::executor(), [setup, id]() -> Async<void> { co_await setup->refresh(id); }));
         return;
