@@ -221,6 +221,11 @@ TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirs
     for (const auto& [kind, screen] : shown)
         EXPECT_TRUE(kind == Kind::booting || screen == SidebarItem::upload)
             << "an intermediate screen: " << static_cast<int>(kind);
+    // Nothing has the focus in a window come back from its start screen: the window itself
+    // hands the screen's commands to the screen.
+    auto* uploads = dynamic_cast<CommandResponder*>(content()->currentScreen());
+    ASSERT_NE(uploads, nullptr);
+    EXPECT_EQ(CommandRouting::targetFor("startUpload:", window->window()), uploads);
 }
 
 TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {

@@ -57,16 +57,20 @@ QPalette windowPalette(const QWidget* window) {
 // Closing hides: the uploads go on and the window comes back as it was.
 class MainWindowController::Window final : public QMainWindow, public CommandResponder {
 public:
-    // Who folds the sidebar, while the window shows one.
-    std::function<CommandResponder*()> sidebarOwner;
+    // The split view, while the window shows one.
+    std::function<MainSplitViewController*()> split;
 
     bool respondsTo(const QString&) const override { return false; }
     void perform(const Command&) override {}
-    // The sidebar's toggle reaches the sidebar wherever the focus is, also with none at all.
+    // The sidebar's toggle and the screen's commands reach them wherever the focus is, also with
+    // none at all (a window just shown, or come back from its start screen).
     CommandResponder* supplementalTarget(const QString& name) override {
-        if (name == u"toggleSidebar:" && sidebarOwner)
-            return sidebarOwner();
-        return nullptr;
+        MainSplitViewController* shown = split ? split() : nullptr;
+        if (!shown)
+            return nullptr;
+        if (name == u"toggleSidebar:")
+            return shown;
+        return shown->supplementalTarget(name);
     }
 
 protected:
@@ -91,7 +95,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     });
 
     auto* window = new Window;
-    window->sidebarOwner = [this]() -> CommandResponder* { return root_ ? root_->split() : nullptr; };
+    window->split = [this]() -> MainSplitViewController* { return root_ ? root_->split() : nullptr; };
     window_ = window;
     window->setObjectName(QString::fromLatin1(autosaveName));
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
