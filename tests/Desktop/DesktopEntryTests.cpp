@@ -3,7 +3,9 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,42 @@ TEST(DesktopEntry, TheRunScriptsEntriesNameTheProgramAsExecValueDoes) {
             if (keys.contains("TryExec"))
                 EXPECT_EQ(DesktopEntry::unescapedValue(keys.at("TryExec")), program);
         }
+    }
+}
+
+// A PNG file's width and height from its header chunk; none for what is no PNG.
+std::optional<std::pair<unsigned, unsigned>> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
+    auto number = [&](std::size_t at) {
+        unsigned value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return std::pair{number(16), number(20)};
+}
+
+TEST(DesktopEntry, TheRunScriptInstallsTheIconTheEntriesNameInTheHicolorTheme) {
+    korvane::testing::TemporaryDirectory folder;
+    const auto written = korvane::testing::runCommand(
+        {KORVANE_DESKTOP_ENTRIES_SCRIPT, "/usr/bin/korvane", folder / "applications"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    const auto keys =
+        DesktopEntry::mainGroup(korvane::testing::readText(folder / "applications/korvane.desktop"));
+    ASSERT_TRUE(keys.contains("Icon"));
+    const std::string icon = keys.at("Icon");
+    const std::filesystem::path theme = folder / "icons/hicolor";
+    EXPECT_EQ(korvane::testing::readText(theme / ("scalable/apps/" + icon + ".svg")),
+              korvane::testing::readText(std::filesystem::path(KORVANE_DESKTOP_ENTRIES_SCRIPT).parent_path() /
+                                         "../resources/images/korvane-mark.svg"));
+    for (unsigned size : {16u, 22u, 24u, 32u, 48u, 64u, 128u, 256u}) {
+        SCOPED_TRACE(size);
+        const std::filesystem::path file =
+            theme / (std::to_string(size) + "x" + std::to_string(size) + "/apps/" + icon + ".png");
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(pngSize(korvane::testing::readText(file)), (std::pair{size, size}));
     }
 }
 

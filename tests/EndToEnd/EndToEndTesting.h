@@ -123,7 +123,9 @@ struct RunFixture : ::testing::Test {
             stack = makeTransfersModel(inputs);
             return runtimeTransfers(stack->model);
         };
-        dependencies.openURL = [this](const std::string& url) { opened.push_back(url); };
+        dependencies.openURL = [this](const std::string& url, std::function<void()>) {
+            opened.push_back(url);
+        };
         dependencies.observeActivation = [](std::function<void()>) { return std::function<void()>([] {}); };
         dependencies.scanMemoryCards = [] { return std::vector<MemoryCards::Card>{}; };
         runtime = loop.run(MacRuntime::make(logger, std::move(dependencies)), 20s);

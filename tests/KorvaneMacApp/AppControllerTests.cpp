@@ -193,11 +193,34 @@ TEST_F(AppControllerTest, ANewAccountWithoutPhotosLandsOnTheUploadsUnlessTheUser
         if (c.movesTo) {
             controller->setSelection(*c.movesTo);
         }
+        EXPECT_TRUE(controller->landing()) << "the first screen is still being chosen";
         server.openGate("first-run");
         ASSERT_TRUE(loop.runUntil([&] { return runtime->accountSetup()->status().has_value(); }));
         loop.runUntilIdle();
         EXPECT_EQ(controller->selection(), c.expected);
+        EXPECT_FALSE(controller->landing());
     }
+}
+
+TEST_F(AppControllerTest, TheFirstScreenIsChosenAtOnceWhenSomethingAskedForOneOrNoAnswerComes) {
+    accept("token-7", 7, 0);
+    storePair("token-7");
+    holdFirstRun = true;
+    // A file opened before the start asked for the uploads: nothing is left to choose.
+    controller->setSelection(SidebarItem::upload);
+    start();
+    EXPECT_FALSE(controller->landing());
+    loop.run(controller->shutdown());
+
+    // No answer at all: the assistant shows once the wait is over.
+    controller = makeController();
+    start();
+    ASSERT_TRUE(controller->landing());
+    clock.advance(AppController::landingWait);
+    loop.runUntilIdle();
+    EXPECT_FALSE(controller->landing());
+    EXPECT_EQ(controller->selection(), SidebarItem::tobrin);
+    server.openGate("first-run");
 }
 
 TEST_F(AppControllerTest, SigningOutReturnsToTheAssistant) {

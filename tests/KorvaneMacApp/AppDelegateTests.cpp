@@ -9,6 +9,7 @@
 #include "KorvaneMacApp/Shell/SidebarViewController.h"
 #include "KorvaneMacApp/Surfaces/ThisMacSurfaces.h"
 #include "RuntimeTesting.h"
+#include "UI/Appearance.h"
 
 #include <QAbstractButton>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <filesystem>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -102,16 +104,16 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
         {"File", "Close Window", "performClose:", "Ctrl+W", false},
         {"Edit", "Redo", "redo:", "Ctrl+Shift+Z", false},
         {"Edit", "Find", "focusSearch:", "Ctrl+F", false},
-        {"View", "Show Sidebar", "toggleSidebar:", "Ctrl+Meta+S", false},
+        {"View", "Show Sidebar", "toggleSidebar:", "F9", false},
         {"View", "Show Info", "toggleInspector:", "Ctrl+I", false},
-        {"View", "Enter Full Screen", "toggleFullScreen:", "Ctrl+Meta+F", false},
+        {"View", "Enter Full Screen", "toggleFullScreen:", "F11", false},
         {"Upload", "Start Upload", "startUpload:", "Ctrl+U", false},
         {"Upload", "Pause", "pauseOrResume:", "Ctrl+Alt+P", false},
         {"Upload", "Retry", "retryFailed:", "Ctrl+Alt+R", false},
         {"Upload", "Clear History\u2026", "clearHistory:", "", false},
         {"Window", "Minimize", "performMiniaturize:", "Ctrl+M", false},
-        {"Window", "Bring All to Front", "arrangeInFront:", "", false},
-        {"Help", "Korvane Help", "openHelp:", "Ctrl+?", true},
+        {"Window", "Maximize", "performZoom:", "", false},
+        {"Help", "Korvane Help", "openHelp:", "F1", true},
         {"Help", "Show Logs in Files", "revealLogs:", "", true},
     };
     auto actions = commandActions(bar);
@@ -123,9 +125,50 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
         EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(c.keys), QKeySequence::PortableText));
         EXPECT_EQ(action->target(), c.toDelegate ? delegate.get() : nullptr);
     }
-    for (const auto& [key, action] : actions)
-        EXPECT_FALSE(key.second.startsWith("Hide") || key.second == "Services" || key.second == "Show All")
+    for (const auto& [key, action] : actions) {
+        EXPECT_FALSE(key.second.startsWith("Hide") || key.second == "Services" || key.second == "Show All" ||
+                     key.second == "Zoom" || key.second == "Bring All to Front")
             << key.second.toStdString();
+        // The Super key belongs to the desktop, which keeps it for itself.
+        EXPECT_FALSE(action->shortcut().toString(QKeySequence::PortableText).contains("Meta"))
+            << key.second.toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, PicturesOfTheMenus) {
+    const char* folder = std::getenv("KORVANE_MENU_SHOTS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set KORVANE_MENU_SHOTS to a folder to take the pictures";
+    std::filesystem::create_directories(folder);
+    accept("token-7", 7, 4);
+    storePair("token-7");
+    delegate->didFinishLaunching();
+    start();
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        return !controller->landing() && delegate->mainWindow()->root().split();
+    }));
+    QMainWindow* window = delegate->mainWindow()->window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::setApplication(appearance);
+        for (QAction* top : delegate->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu || (top->text() != "View" && top->text() != "Go" && top->text() != "Window"))
+                continue;
+            menu->popup(window->mapToGlobal(QPoint(40, 40)));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            QApplication::processEvents();
+            const std::string file =
+                std::string(folder) + "/menu-" + top->text().toLower().toStdString() + "-" + suffix + ".png";
+            EXPECT_TRUE(menu->grab().save(QString::fromStdString(file)));
+            menu->hide();
+            QApplication::processEvents();
+        }
+    }
+    Appearance::setApplication(std::nullopt);
 }
 
 TEST_F(AppDelegateTest, GoItemsFollowTheSidebarAndWaitForReadyAndSignedIn) {
@@ -143,6 +186,7 @@ TEST_F(AppDelegateTest, GoItemsFollowTheSidebarAndWaitForReadyAndSignedIn) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         ASSERT_NE(items[i], nullptr);
         EXPECT_EQ(items[i]->representedObject().toString(), raw[i]);
+        EXPECT_FALSE(items[i]->icon().isNull()) << raw[i] << " has its sidebar picture";
         EXPECT_EQ(items[i]->shortcut(),
                   QKeySequence(QString("Ctrl+%1").arg(i + 1), QKeySequence::PortableText));
     }
@@ -262,7 +306,11 @@ TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsSh
     storePair("token-7");
     delegate->didFinishLaunching();
     start();
-    loop.runUntilIdle();
+    // The main screens come once the account's first screen is chosen.
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        return !controller->landing() && delegate->mainWindow()->root().split();
+    }));
     QMainWindow* window = delegate->mainWindow()->window();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -4,6 +4,7 @@
 #include "KorvaneMacApp/Kit/FittingLabel.h"
 #include "KorvaneMacApp/Kit/PinLayout.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,6 +100,26 @@ TEST(Brand, DynamicColorsFollowTheAppearanceTheyAreDrawnIn) {
     EXPECT_EQ(Brand::ink().resolve(AppearanceName::darkAqua),
               Brand::textPrimary().resolve(AppearanceName::darkAqua));
     EXPECT_EQ(Brand::accentInk().resolve(AppearanceName::aqua), rgb(0x433FBF));
+}
+
+TEST(Brand, TheApplicationIconIsTheMarkAtEveryUsualSizeAndEveryWindowCarriesIt) {
+    const QIcon icon = Brand::applicationIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 22, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // The mark's dark tile, its white stroke and its violet dot.
+        EXPECT_EQ(QColor(image.pixel(size / 8, size / 2)).name(), "#0a0a0a");
+        if (size >= 32) {
+            EXPECT_EQ(QColor(image.pixel(size * 25 / 72, size / 2)), QColor(Qt::white));
+            EXPECT_EQ(QColor(image.pixel(size * 50 / 72, size * 73 / 144)).name(), "#a8a6ff");
+        }
+    }
+    QApplication::setWindowIcon(icon);
+    QWidget window;
+    EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+    QApplication::setWindowIcon({});
 }
 
 TEST(FittingLabel, RefitsOnlyWhenThePositiveWidthMovesMoreThanHalfAPoint) {

@@ -1,9 +1,12 @@
 #include "Concurrency/TurnSignal.h"
+#include "KitTesting.h"
+#include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Surfaces/NotchBarView.h"
 #include "KorvaneMacApp/Surfaces/NotchIslandView.h"
 #include "KorvaneMacApp/Surfaces/NotchPalette.h"
 #include "MainActorFixture.h"
 #include "UI/Accessibility.h"
+#include "UI/Appearance.h"
 #include "UI/ImageView.h"
 
 #include <QAccessible>
@@ -13,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <filesystem>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -120,6 +124,111 @@ struct NotchIslandTest : MainActorFixture {
         view->apply(shown, pill(), false);
     }
 };
+
+// The island's texts in the states a user sees most, as the upload presentation words them.
+std::vector<std::pair<std::string, NotchUploadModel::Summary>> everydayStates() {
+    std::vector<std::pair<std::string, NotchUploadModel::Summary>> states;
+    NotchUploadModel::Summary uploading =
+        summary(Phase::running, {item("IMG_0412", "Uploading"), item("IMG_0413", "Uploading")});
+    uploading.headline = "Uploading";
+    uploading.figure = "42%";
+    states.emplace_back("uploading", uploading);
+    NotchUploadModel::Summary finishing = summary(Phase::running);
+    finishing.headline = "Finishing up\u2026";
+    finishing.figure = "97%";
+    finishing.bar = {Mode::value, 97, 0};
+    finishing.idle = "Finishing active files";
+    states.emplace_back("finishing", finishing);
+    NotchUploadModel::Summary attention = summary(Phase::completed);
+    attention.headline = "1 file needs attention";
+    attention.figure = "100%";
+    attention.tone = UploadPresenter::Tone::warning;
+    attention.glyph = UploadPresenter::Glyph::alert;
+    attention.bar = {Mode::value, 98, 2};
+    attention.idle = "1 file needs attention";
+    attention.speed = "";
+    states.emplace_back("attention", attention);
+    NotchUploadModel::Summary done = summary(Phase::completed);
+    done.headline = "Upload complete";
+    done.figure = "100%";
+    done.glyph = UploadPresenter::Glyph::check;
+    done.bar = {Mode::value, 100, 0};
+    done.attention = 0;
+    done.toGo = 0;
+    done.uploaded = 12;
+    done.idle = "All files uploaded securely";
+    done.speed = "";
+    states.emplace_back("done", done);
+    return states;
+}
+
+// A one-line text fits its frame: shown whole, or cut at the end with an ellipsis.
+void expectFitsOrEndsInAnEllipsis(const QLabel& label, const std::string& full, const char* what) {
+    SCOPED_TRACE(what);
+    if (label.isHidden())
+        return;
+    const QString shown = label.text();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.width()) << shown.toStdString();
+    if (shown != QString::fromStdString(full)) {
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "cut through a letter: " << shown.toStdString();
+        EXPECT_TRUE(QString::fromStdString(full).startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+}
+
+TEST_F(NotchIslandTest, EveryTextFitsItsFrameOrEndsInAnEllipsis) {
+    const std::array<std::string, 3> captions{"Uploaded", "To go", "Need attention"};
+    for (const auto& [name, state] : everydayStates()) {
+        SCOPED_TRACE(name);
+        view->apply(state, pill(), false);
+        QApplication::processEvents();
+        expectFitsOrEndsInAnEllipsis(view->headline(), state.headline, "headline");
+        expectFitsOrEndsInAnEllipsis(view->figure(), state.figure, "figure");
+        expectFitsOrEndsInAnEllipsis(view->speed(), state.speed, "speed");
+        expectFitsOrEndsInAnEllipsis(view->idle(), state.idle, "idle");
+        for (std::size_t i = 0; i < 3; ++i)
+            expectFitsOrEndsInAnEllipsis(view->stats()[i]->captionLabel(), captions[i], captions[i].c_str());
+        EXPECT_EQ(view->headline().geometry(), view->layout().headline.toRect());
+        EXPECT_EQ(view->figure().geometry(), view->layout().figure.toRect());
+    }
+}
+
+TEST_F(NotchIslandTest, PicturesOfTheEverydayStates) {
+    const char* folder = std::getenv("KORVANE_ISLAND_SHOTS");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "set KORVANE_ISLAND_SHOTS to a folder to take the pictures";
+    std::filesystem::create_directories(folder);
+    Brand::registerFonts(korvane::testing::brandFontsFolder());
+    view->resize(304, 252);
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::setApplication(appearance);
+        for (const auto& [name, state] : everydayStates()) {
+            for (bool expanded : {false, true}) {
+                shown = state;
+                view->reset();
+                view->apply(state, pill(), false);
+                if (expanded) {
+                    // Resting on it opens it, as a pointer would.
+                    view->pointerEntered();
+                    clock.advance(1s);
+                    loop.runUntilIdle();
+                }
+                for (int turn = 0; turn < 4; ++turn)
+                    QApplication::processEvents();
+                // Over a panel-like backdrop, since the island's margin is transparent.
+                QImage picture(view->size(), QImage::Format_ARGB32);
+                picture.fill(QColor(90, 110, 140));
+                QPainter painter(&picture);
+                painter.drawPixmap(0, 0, view->grab());
+                painter.end();
+                const std::string file =
+                    std::string(folder) + "/island-" + name + (expanded ? "-open-" : "-") + suffix + ".png";
+                EXPECT_TRUE(picture.save(QString::fromStdString(file)));
+            }
+        }
+    }
+    Appearance::setApplication(std::nullopt);
+}
 
 TEST_F(NotchIslandTest, APassUnderTheHoverDelayOpensNothing) {
     view->pointerEntered();
@@ -349,6 +458,10 @@ TEST(NotchTiles, StatValuesAreGroupedAndOnlyAHighlightedOneHasTheDot) {
     stat.setValue(1, true);
     EXPECT_TRUE(stat.dotShown());
     EXPECT_EQ(stat.dotRect().left(), stat.valueLabel().geometry().right() + 1 + 6);
+    EXPECT_EQ(stat.captionLabel().toolTip(), "Need attention");
+    // Wide enough, the caption shows whole.
+    stat.resize(200, 37);
+    stat.setValue(1, true);
     EXPECT_EQ(stat.captionLabel().text(), "Need attention");
 }
 

@@ -193,7 +193,7 @@ struct RuntimeFixture : ::testing::Test {
             return transfers;
         };
         out.clock = &clock;
-        out.openURL = [](const std::string&) {};
+        out.openURL = [](const std::string&, std::function<void()>) {};
         out.observeActivation = [this](std::function<void()> onActive) -> std::function<void()> {
             const std::size_t index = activationObservers.size();
             activationObservers.push_back(std::move(onActive));

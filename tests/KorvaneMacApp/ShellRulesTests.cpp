@@ -87,6 +87,9 @@ TEST(RootPhaseTest, FollowsTheStartAndTheSignInStatus) {
               (RootPhase{Kind::failed, "bad config", true}));
     EXPECT_EQ(wantedPhase(ready, Status::loading), (RootPhase{Kind::booting, "Opening your library", false}));
     EXPECT_EQ(wantedPhase(ready, Status::authenticated).kind, Kind::main);
+    EXPECT_EQ(wantedPhase(ready, Status::authenticated, true),
+              (RootPhase{Kind::booting, "Opening your library", false}))
+        << "no screen before the account's own first one is chosen";
     for (Status status : {Status::unauthenticated, Status::authenticating, Status::twoFactor,
                           Status::devicePending, Status::error})
         EXPECT_EQ(wantedPhase(ready, status), (RootPhase{Kind::signIn, {}, false}));

@@ -84,6 +84,9 @@ struct ShellTest : RuntimeFixture {
     }
 
     void settle() {
+        // A signed-in account's first screen comes once its photo count has come back.
+        if (app && !holdFirstRun)
+            EXPECT_TRUE(loop.runUntil([&] { return !app->landing(); }));
         for (int i = 0; i < 4; ++i) {
             loop.runUntilIdle();
             QApplication::processEvents();
@@ -177,6 +180,56 @@ TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSi
     EXPECT_FALSE(split());
     EXPECT_EQ(window->window()->windowTitle(), "Korvane");
     EXPECT_FALSE(window->chrome().toolbar()->isVisible());
+}
+
+TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirst) {
+    makeWindow();
+    accept("token-7", 7, 0);
+    storePair("token-7");
+    holdFirstRun = true;
+    // Every child the window shows, in order, and the screen on show each time.
+    std::vector<std::pair<Kind, std::optional<SidebarItem>>> shown;
+    auto look = [&] {
+        std::optional<SidebarItem> screen;
+        if (root().phase()->kind == Kind::main && split())
+            for (SidebarItem item : sidebarItemAllCases)
+                if (QWidget* made = content()->screen(item); made && made == content()->currentScreen())
+                    screen = item;
+        std::pair<Kind, std::optional<SidebarItem>> now{root().phase()->kind, screen};
+        if (shown.empty() || shown.back() != now)
+            shown.push_back(now);
+    };
+    auto starting = spawn(loop, [this]() -> Async<void> { co_await app->start(); });
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        look();
+        return starting.isFinished();
+    }));
+    ASSERT_TRUE(app->landing()) << "the photo count is held back";
+    settle();
+    look();
+    EXPECT_EQ(root().phase()->kind, Kind::booting) << "signed in, the start screen stays";
+    server.openGate("first-run");
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        look();
+        return !app->landing();
+    }));
+    settle();
+    look();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    EXPECT_EQ(app->selection(), SidebarItem::upload);
+    EXPECT_EQ(content()->screen(SidebarItem::tobrin), nullptr) << "Tobrin was never made";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (std::pair{Kind::main, std::optional(SidebarItem::upload)}));
+    for (const auto& [kind, screen] : shown)
+        EXPECT_TRUE(kind == Kind::booting || screen == SidebarItem::upload)
+            << "an intermediate screen: " << static_cast<int>(kind);
+    // Nothing has the focus in a window come back from its start screen: the window itself
+    // hands the screen's commands to the screen.
+    auto* uploads = dynamic_cast<CommandResponder*>(content()->currentScreen());
+    ASSERT_NE(uploads, nullptr);
+    EXPECT_EQ(CommandRouting::targetFor("startUpload:", window->window()), uploads);
 }
 
 TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {
@@ -670,6 +723,29 @@ TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
     EXPECT_FALSE(split()->sidebarCollapsed());
     EXPECT_EQ(split()->sizes()[0], open);
     EXPECT_TRUE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"));
+}
+
+TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {
+    signIn();
+    makeWindow();
+    if (split()->sidebarCollapsed())
+        split()->toggleSidebar();
+    CommandAction item(QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar:"));
+    const Command command{item.command(), {}, &item};
+    // From the focus in the sidebar as from the window with no focus at all.
+    ASSERT_EQ(CommandRouting::targetFor(command.name, window->window()),
+              static_cast<CommandResponder*>(split()));
+    QWidget* start = split()->sidebar()->outline();
+    ASSERT_EQ(CommandRouting::targetFor(command.name, start), static_cast<CommandResponder*>(split()));
+    for (const char* expected : {"Hide Sidebar", "Show Sidebar", "Hide Sidebar"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(CommandRouting::validate(command, start)) << "enabled whether shown or folded";
+        EXPECT_EQ(item.text(), QString::fromUtf8(expected));
+        const bool wasCollapsed = split()->sidebarCollapsed();
+        EXPECT_TRUE(CommandRouting::send(command, start));
+        settle();
+        EXPECT_NE(split()->sidebarCollapsed(), wasCollapsed);
+    }
 }
 
 struct ScreenWithItems final : QWidget, ScreenChrome, CommandResponder {

@@ -8,8 +8,10 @@
 #include "UI/Label.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <QVBoxLayout>
 #include <unistd.h>
@@ -385,6 +387,38 @@ TEST_F(SignInScreenTest, TheBrowserWaitCountsDownAndShowsTrouble) {
     settle();
     EXPECT_FALSE(screen->countdownRunning());
     EXPECT_EQ(step(), SignInStep::choices);
+}
+
+TEST_F(SignInScreenTest, WithoutABrowserTheWaitSaysSoAndOffersTheLinkToCopy) {
+    Brand::registerFonts(korvane::testing::brandFontsFolder());
+    noBrowser = true;
+    build();
+    startUp();
+    open();
+    startBrowser(inAWhile(std::chrono::seconds(600)));
+    const std::string link = webBase() + "/auth/device/s-1";
+    ASSERT_EQ(opened, std::vector<std::string>{link});
+    EXPECT_TRUE(auth->browserOpenFailed());
+    ASSERT_TRUE(v().waitingNotice->isVisible());
+    EXPECT_EQ(v().waitingNotice->content()->title, "Couldn\u2019t open your browser");
+    EXPECT_EQ(v().waitingNotice->detailLabel()->text(), "Copy this link into a browser to sign in: " + link);
+    EXPECT_FALSE((v().waitingSubtitle->plainText().find("is open in your browser") != std::string::npos))
+        << v().waitingSubtitle->plainText();
+    ASSERT_TRUE(v().waitingNotice->action()->isVisibleTo(v().waitingNotice));
+    EXPECT_EQ(v().waitingNotice->action()->title(), "Copy Link");
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(v().waitingNotice->action(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), link);
+    saveLightAndDark("waiting-no-browser");
+
+    // A browser that opens on the second try takes the notice away and the subtitle back.
+    noBrowser = false;
+    QTest::mouseClick(v().reopenButton, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_FALSE(auth->browserOpenFailed());
+    EXPECT_FALSE(v().waitingNotice->isVisible());
+    EXPECT_TRUE((v().waitingSubtitle->plainText().find("is open in your browser") != std::string::npos));
 }
 
 TEST_F(SignInScreenTest, WithoutAnExpiryTheLineHides) {

@@ -60,6 +60,8 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<MacAuthService> auth;
     std::vector<std::string> opened;
+    // The desktop has no browser: every page it is asked to open fails.
+    bool noBrowser = false;
     std::vector<std::optional<MacUser>> accountChanges;
     std::atomic<int> listenerCalls{0};
 
@@ -117,7 +119,12 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
             .api = api,
             .deviceLogin =
                 std::make_shared<DeviceLoginAPIService>(DeviceLoginAPIService::Options{.clock = &clock}),
-            .openURL = [this](const std::string& url) { opened.push_back(url); },
+            .openURL =
+                [this](const std::string& url, std::function<void()> failed) {
+                    opened.push_back(url);
+                    if (noBrowser)
+                        failed();
+                },
             .clock = &clock,
             .now = [this] { return wallBase + clock.now().time_since_epoch(); },
         });

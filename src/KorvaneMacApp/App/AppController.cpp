@@ -1,6 +1,7 @@
 #include "KorvaneMacApp/App/AppController.h"
 
 #include "Concurrency/CancellationError.h"
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/config/ConfigError.h"
@@ -226,6 +227,8 @@ void AppController::accountChanged() {
     if (!runtime)
         return;
     if (!runtime->auth()->user()) {
+        ++landingTicket_;
+        landing_.set(false);
         setSelection(SidebarItem::tobrin);
         return;
     }
@@ -241,29 +244,56 @@ void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
     std::string id = user->id;
     std::erase_if(setupTasks_, [](const Task<void>& task) { return task.isFinished(); });
     if (selection() != SidebarItem::tobrin) {
+        // Nothing to choose: the screen asked for shows at once, whatever an earlier set-up left.
+        ++landingTicket_;
+        landing_.set(false);
         setupTasks_.push_back(
             spawn(MainActor::executor(), [setup, id]() -> Async<void> { co_await setup->refresh(id); }));
         return;
     }
     std::weak_ptr<AppController> weakSelf = weak_from_this();
     std::weak_ptr<MacRuntime> weakRuntime = runtime;
-    setupTasks_.push_back(spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id]() -> Async<void> {
-        co_await setup->refresh(id);
-        // Whatever happened meanwhile wins over the landing: the user's own navigation, a route
-        // or a hand-off, another account, a restart.
-        auto self = weakSelf.lock();
-        auto runtime = weakRuntime.lock();
-        if (!self || !runtime || self->readyRuntime() != runtime)
+    // The window holds its start screen until the landing is decided, or for landingWait at most
+    // (an account setup that cannot be loaded keeps the assistant).
+    const std::int64_t ticket = ++landingTicket_;
+    landing_.set(true);
+    Clock& clock = runtimeDependencies_.clock ? *runtimeDependencies_.clock : ContinuousClock::shared();
+    setupTasks_.push_back(spawn(MainActor::executor(), [weakSelf, ticket, &clock]() -> Async<void> {
+        if (co_await clock.sleepReporting(landingWait) != SleepEnd::elapsed)
             co_return;
-        const std::optional<MacUser>& current = runtime->auth()->user();
-        if (!current || current->id != id)
-            co_return;
-        if (self->selection() != SidebarItem::tobrin || self->pendingRoute() || self->tobrinHandoff())
-            co_return;
-        const std::optional<AccountSetup::Status>& status = setup->status();
-        if (status && status->accountID == id && status->photoCount == 0)
-            self->setSelection(SidebarItem::upload);
+        if (auto self = weakSelf.lock())
+            self->endLanding(ticket);
     }));
+    setupTasks_.push_back(
+        spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id, ticket]() -> Async<void> {
+            co_await setup->refresh(id);
+            if (auto self = weakSelf.lock()) {
+                self->decideLanding(weakRuntime, setup, id);
+                self->endLanding(ticket);
+            }
+        }));
+}
+
+void AppController::endLanding(std::int64_t ticket) {
+    if (ticket == landingTicket_)
+        landing_.set(false);
+}
+
+void AppController::decideLanding(const std::weak_ptr<MacRuntime>& weakRuntime,
+                                  const std::shared_ptr<AccountSetup>& setup, const std::string& id) {
+    // Whatever happened meanwhile wins over the landing: the user's own navigation, a route or a
+    // hand-off, another account, a restart.
+    auto runtime = weakRuntime.lock();
+    if (!runtime || readyRuntime() != runtime)
+        return;
+    const std::optional<MacUser>& current = runtime->auth()->user();
+    if (!current || current->id != id)
+        return;
+    if (selection() != SidebarItem::tobrin || pendingRoute() || tobrinHandoff())
+        return;
+    const std::optional<AccountSetup::Status>& status = setup->status();
+    if (status && status->accountID == id && status->photoCount == 0)
+        setSelection(SidebarItem::upload);
 }
 
 } // namespace korvane

@@ -11,6 +11,8 @@
 #include "KorvaneMacApp/Runtime/TobrinHandoff.h"
 #include "Observation/Observable.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +81,11 @@ public:
     const std::optional<TobrinHandoff>& tobrinHandoff() const { return tobrinHandoff_.get(); }
     void setTobrinHandoff(std::optional<TobrinHandoff> handoff) { tobrinHandoff_.set(std::move(handoff)); }
     const std::optional<ScreenRoute>& pendingRoute() const { return pendingRoute_.get(); }
+    // Observed. True while a signed-in account's first screen is still being chosen (its photo
+    // count is on its way, for landingWait at most): the window keeps its start screen
+    // meanwhile, so that no other screen shows before the chosen one.
+    bool landing() const { return landing_.get(); }
+    static constexpr std::chrono::milliseconds landingWait{1500};
     void setPendingRoute(std::optional<ScreenRoute> route) { pendingRoute_.set(std::move(route)); }
 
     ErrorCenter& errors() override { return errors_; }
@@ -119,6 +126,9 @@ private:
 
     Async<void> runStartup();
     Async<void> runMigration();
+    void decideLanding(const std::weak_ptr<MacRuntime>& runtime, const std::shared_ptr<AccountSetup>& setup,
+                       const std::string& id);
+    void endLanding(std::int64_t ticket);
 
     Observable<Startup, Tell::always> startup_;
     Observable<SidebarItem> selection_{SidebarItem::tobrin};
@@ -132,6 +142,10 @@ private:
     std::function<void()> showMainWindow_;
     Observable<std::optional<TobrinHandoff>> tobrinHandoff_;
     Observable<std::optional<ScreenRoute>> pendingRoute_;
+    Observable<bool> landing_{false};
+    // Which set-up the landing belongs to: a later set-up or a sign-out leaves an older answer
+    // unheard.
+    std::int64_t landingTicket_ = 0;
 
     RunMigration runMigration_;
     MacRuntime::Dependencies runtimeDependencies_;

@@ -3,6 +3,7 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
+#include "Desktop/WebBrowser.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
@@ -18,9 +19,7 @@
 #include "KorvaneMacApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneMacApp/SignIn/SharedCredentialsSession.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUrl>
 #include <chrono>
 #include <utility>
 
@@ -28,8 +27,11 @@ namespace korvane {
 
 namespace {
 
-void openInBrowser(const std::string& url) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+void openInBrowser(const std::string& url, std::function<void()> failed) {
+    Desktop::openWebPage(url, [failed = std::move(failed)](bool opened) {
+        if (!opened && failed)
+            failed();
+    });
 }
 
 std::function<void()> observeApplicationActive(std::function<void()> onActive) {

@@ -16,6 +16,7 @@
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "UI/Alerts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
@@ -36,7 +37,7 @@ const std::set<QString>& delegateCommands() {
         "showSettings:", "showUploadSettings:", "showUploads:", "newChat:", "searchChats:", "goTo:",
         "checkForUpdates:", "openHelp:", "revealLogs:", "terminate:", "orderFrontStandardAboutPanel:",
         // What a window answers itself elsewhere, done here to the active window.
-        "performClose:", "performMiniaturize:", "performZoom:", "toggleFullScreen:", "arrangeInFront:"};
+        "performClose:", "performMiniaturize:", "performZoom:", "toggleFullScreen:"};
     return commands;
 }
 
@@ -182,8 +183,19 @@ bool AppDelegate::validate(const Command& command) const {
         return readyAndSignedIn(*app_);
     if (name == u"checkForUpdates:")
         return UpdateController::shared()->canCheck();
-    if (isWindowCommand(name))
-        return QApplication::activeWindow() != nullptr;
+    if (isWindowCommand(name)) {
+        QWidget* window = QApplication::activeWindow();
+        // The two toggles name what choosing them will do, asked each time their menu opens.
+        if (auto* action = qobject_cast<QAction*>(command.sender)) {
+            if (name == u"performZoom:")
+                action->setText(window && window->isMaximized() ? QStringLiteral("Unmaximize")
+                                                                : QStringLiteral("Maximize"));
+            else if (name == u"toggleFullScreen:")
+                action->setText(window && window->isFullScreen() ? QStringLiteral("Exit Full Screen")
+                                                                 : QStringLiteral("Enter Full Screen"));
+        }
+        return window != nullptr;
+    }
     return true;
 }
 
@@ -220,11 +232,6 @@ void AppDelegate::perform(const Command& command) {
             window->isMaximized() ? window->showNormal() : window->showMaximized();
         else if (name == u"toggleFullScreen:")
             window->isFullScreen() ? window->showNormal() : window->showFullScreen();
-    }
-    if (name == u"arrangeInFront:") {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && !window->isMinimized())
-                window->raise();
     }
 }
 

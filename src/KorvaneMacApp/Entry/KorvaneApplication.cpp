@@ -6,6 +6,7 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Entry/AppDelegate.h"
 #include "KorvaneMacApp/Kit/ApplicationPalette.h"
+#include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Runtime/AppearanceApplier.h"
 
 #include <QApplication>
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     QApplication::setDesktopFileName(QStringLiteral("korvane"));
+    // Every window's, the title bar's and the task switcher's, where the desktop reads no entry.
+    QApplication::setWindowIcon(Brand::applicationIcon());
     // Closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,9 +1,9 @@
 #include "KorvaneMacApp/Entry/MainMenu.h"
 
 #include "KorvaneMacApp/Runtime/SidebarItem.h"
+#include "KorvaneMacApp/Shell/ShellSymbols.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"
 #include "UI/CommandRouting.h"
-#include "UI/SymbolImage.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -20,7 +20,8 @@ QString text(std::string_view words) {
 }
 
 QIcon symbol(std::string_view name) {
-    std::optional<Image> image = SymbolImage::named(name, 16);
+    // The sidebar's own drawings where the symbol set has none of the name.
+    std::optional<Image> image = shellSymbol(name, 16);
     if (!image)
         return {};
     return QIcon(QPixmap::fromImage(image->render(2)));
@@ -107,11 +108,12 @@ QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
     build.add(edit, {"Find", "focusSearch:", "Ctrl+F"});
 
     QMenu* view = build.menu(QStringLiteral("View"));
-    build.add(view, {"Show Sidebar", "toggleSidebar:", "Ctrl+Meta+S"});
+    // The keys the desktops' own applications use: F9 folds a sidebar, F11 fills the screen.
+    build.add(view, {"Show Sidebar", "toggleSidebar:", "F9"});
     build.add(view, {"Show Info", "toggleInspector:", "Ctrl+I", "info.circle"});
     build.add(view, {"Refresh", "refresh:", "Ctrl+R"});
     view->addSeparator();
-    build.add(view, {"Enter Full Screen", "toggleFullScreen:", "Ctrl+Meta+F"});
+    build.add(view, {"Enter Full Screen", "toggleFullScreen:", "F11"});
 
     QMenu* go = build.menu(QStringLiteral("Go"));
     static constexpr const char* goImages[] = {
@@ -137,12 +139,10 @@ QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
 
     QMenu* window = build.menu(QStringLiteral("Window"));
     build.add(window, {"Minimize", "performMiniaturize:", "Ctrl+M"});
-    build.add(window, {"Zoom", "performZoom:"});
-    window->addSeparator();
-    build.add(window, {"Bring All to Front", "arrangeInFront:"});
+    build.add(window, {"Maximize", "performZoom:"});
 
     QMenu* help = build.menu(QStringLiteral("Help"));
-    build.add(help, {"Korvane Help", "openHelp:", "Ctrl+?", "", true});
+    build.add(help, {"Korvane Help", "openHelp:", "F1", "", true});
     build.add(help, {"Show Logs in Files", "revealLogs:", "", "", true});
     return bar;
 }

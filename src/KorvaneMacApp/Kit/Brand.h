@@ -3,6 +3,7 @@
 #include "UI/DynamicColor.h"
 #include "UI/Font.h"
 
+#include <QIcon>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ namespace korvane {
 // faces when the brand files are missing; colours are light/dark pairs resolved by whatever
 // draws them.
 struct Brand {
+    // The application's icon, the brand mark: the desktop theme's "korvane" where the desktop
+    // entries installed one, else the mark drawn from the application's own artwork.
+    static QIcon applicationIcon();
+
     // Registers the font files of the application's "fonts" resource folder, once per
     // process; a missing or unreadable folder is silently skipped.
     static void registerFonts();

@@ -5,6 +5,7 @@
 #include "KorvaneMacApp/Shell/ContentViewController.h"
 #include "KorvaneMacApp/Shell/SidebarViewController.h"
 
+#include <QAction>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -116,11 +117,21 @@ void MainSplitViewController::tellWidth() {
         onSidebarWidth(sidebarWidth());
 }
 
-bool MainSplitViewController::respondsTo(const QString&) const {
-    return false;
+bool MainSplitViewController::respondsTo(const QString& name) const {
+    return name == u"toggleSidebar:";
 }
 
-void MainSplitViewController::perform(const Command&) {}
+bool MainSplitViewController::validate(const Command& command) const {
+    // The item names what choosing it will do, asked each time its menu opens.
+    if (auto* action = qobject_cast<QAction*>(command.sender))
+        action->setText(sidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
+    return true;
+}
+
+void MainSplitViewController::perform(const Command& command) {
+    if (command.name == u"toggleSidebar:")
+        toggleSidebar();
+}
 
 CommandResponder* MainSplitViewController::supplementalTarget(const QString& name) {
     if (!routedScreenActions().contains(name))

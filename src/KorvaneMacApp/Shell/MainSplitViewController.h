@@ -42,6 +42,7 @@ public:
     std::function<void(int)> onSidebarWidth;
 
     bool respondsTo(const QString& name) const override;
+    bool validate(const Command& command) const override;
     void perform(const Command& command) override;
     CommandResponder* supplementalTarget(const QString& name) override;
 

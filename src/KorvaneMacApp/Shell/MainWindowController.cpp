@@ -5,11 +5,13 @@
 #include "KorvaneMacApp/App/AppController.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/KeptWindowFrame.h"
+#include "KorvaneMacApp/Shell/MainSplitViewController.h"
 #include "KorvaneMacApp/Shell/RootViewController.h"
 #include "KorvaneMacApp/Shell/ShellRules.h"
 #include "KorvaneMacApp/Shell/WindowChromeController.h"
 #include "UI/Alerts.h"
 #include "UI/Appearance.h"
+#include "UI/CommandRouting.h"
 #include "UI/SystemColor.h"
 
 #include <QApplication>
@@ -53,7 +55,24 @@ QPalette windowPalette(const QWidget* window) {
 } // namespace
 
 // Closing hides: the uploads go on and the window comes back as it was.
-class MainWindowController::Window final : public QMainWindow {
+class MainWindowController::Window final : public QMainWindow, public CommandResponder {
+public:
+    // The split view, while the window shows one.
+    std::function<MainSplitViewController*()> split;
+
+    bool respondsTo(const QString&) const override { return false; }
+    void perform(const Command&) override {}
+    // The sidebar's toggle and the screen's commands reach them wherever the focus is, also with
+    // none at all (a window just shown, or come back from its start screen).
+    CommandResponder* supplementalTarget(const QString& name) override {
+        MainSplitViewController* shown = split ? split() : nullptr;
+        if (!shown)
+            return nullptr;
+        if (name == u"toggleSidebar:")
+            return shown;
+        return shown->supplementalTarget(name);
+    }
+
 protected:
     bool event(QEvent* event) override {
         if (Appearance::affects(event))
@@ -76,6 +95,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     });
 
     auto* window = new Window;
+    window->split = [this]() -> MainSplitViewController* { return root_ ? root_->split() : nullptr; };
     window_ = window;
     window->setObjectName(QString::fromLatin1(autosaveName));
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));

@@ -78,7 +78,7 @@ void RootViewController::syncPhase() {
         runtime = startup.runtime;
         status = runtime->auth()->status();
     }
-    const RootPhase wanted = wantedPhase(startup, status);
+    const RootPhase wanted = wantedPhase(startup, status, status && app_->landing());
     if (phase_ && *phase_ == wanted)
         return;
     phase_ = wanted;

@@ -105,7 +105,8 @@ std::string recoveryMessageText(const std::string& message,
     return before + best + message.substr(end);
 }
 
-RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status) {
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,
+                      bool landing) {
     using Kind = AppController::Startup::Kind;
     switch (startup.kind) {
     case Kind::starting:
@@ -118,7 +119,8 @@ RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAu
     if (!status || *status == MacAuthService::Status::loading)
         return {RootPhase::Kind::booting, openingLibraryText, false};
     if (*status == MacAuthService::Status::authenticated)
-        return {RootPhase::Kind::main, {}, false};
+        return landing ? RootPhase{RootPhase::Kind::booting, openingLibraryText, false}
+                       : RootPhase{RootPhase::Kind::main, {}, false};
     return {RootPhase::Kind::signIn, {}, false};
 }
 

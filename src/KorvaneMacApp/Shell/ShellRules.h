@@ -72,8 +72,10 @@ std::string recoveryMessageText(const std::string& message,
 inline constexpr const char* startingText = "Starting Korvane";
 inline constexpr const char* openingLibraryText = "Opening your library";
 
-// `status` is read only while the start-up is ready.
-RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status);
+// `status` is read only while the start-up is ready; `landing`, the account's first screen still
+// being chosen, only once signed in: the start screen stays until the chosen one can show.
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,
+                      bool landing = false);
 
 // One row of the sidebar's outline, found again by value.
 struct SidebarNode {

@@ -175,6 +175,7 @@ void MacAuthService::cancelBrowser() {
     }
     deviceExpiresAt_.set(std::nullopt);
     deviceApprovalURL_.set(std::nullopt);
+    browserOpenFailed_.set(false);
 }
 
 bool MacAuthService::isSignInInProgress() const {
@@ -376,12 +377,12 @@ Async<void> MacAuthService::startBrowserSignIn(std::string webHost) {
         showFailure(describeError(failure, "Unable to start browser sign-in"));
         co_return;
     }
-    openURL_(*url);
     status_.set(Status::devicePending);
     message_.set("Approve this sign-in in your browser.");
     canRetry_.set(false);
     deviceExpiresAt_.set(started->expiresAtDate());
     deviceApprovalURL_.set(url);
+    openApprovalPage(*url);
     devicePoll_.set(spawn(main_, [weak = weak_from_this(), session = *started]() -> Async<void> {
         co_await pollBrowserSignIn(weak, session);
     }));
@@ -447,8 +448,24 @@ Async<void> MacAuthService::pollBrowserSignIn(std::weak_ptr<MacAuthService> weak
 
 void MacAuthService::reopenBrowser() {
     if (status_.get() == Status::devicePending && deviceApprovalURL_.get()) {
-        openURL_(*deviceApprovalURL_.get());
+        openApprovalPage(*deviceApprovalURL_.get());
     }
+}
+
+void MacAuthService::openApprovalPage(const std::string& url) {
+    browserOpenFailed_.set(false);
+    if (!openURL_) {
+        browserOpenFailed_.set(true);
+        return;
+    }
+    // Only the attempt that asked hears the desktop's refusal: a cancel or a new sign-in since
+    // has nothing to show for it.
+    openURL_(url, [weak = weak_from_this(), attempt = browserAttempt_.get(), url] {
+        auto self = weak.lock();
+        if (self && self->browserAttempt_.get() == attempt && self->status_.get() == Status::devicePending &&
+            self->deviceApprovalURL_.get() == url)
+            self->browserOpenFailed_.set(true);
+    });
 }
 
 void MacAuthService::cancelBrowserSignIn() {

@@ -61,7 +61,9 @@ public:
 
     using AccountChange = std::function<void(const std::optional<MacUser>&)>;
     using UserLoader = std::function<Async<MacUser>()>;
-    using Opener = std::function<void(const std::string& url)>;
+    // Shows a page in the user's browser; calls `failed` on the main actor when the desktop
+    // could not show it (no browser, no handler for web pages), never when it could.
+    using Opener = std::function<void(const std::string& url, std::function<void()> failed)>;
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
     struct Dependencies {
@@ -108,6 +110,9 @@ public:
     const std::optional<std::string>& retryableFailure() const { return retryableFailure_.get(); }
     int rechecksStarted() const { return rechecksStarted_.get(); }
     bool browserStarting() const { return browserStarting_.get(); }
+    // The approval page of the pending browser sign-in could not be shown, the last time it was
+    // opened: the user has to take its address to a browser by hand.
+    bool browserOpenFailed() const { return browserOpenFailed_.get(); }
     std::int64_t browserAttempt() const { return browserAttempt_.get(); }
     const std::vector<Clock::Duration>& recheckDelays() const noexcept { return recheckDelays_; }
 
@@ -169,6 +174,7 @@ private:
     void backToTheChoices();
     void beginSignIn();
     void cancelBrowser();
+    void openApprovalPage(const std::string& url);
     void markRunningCheck(StoreCheck::Overtaken overtaken);
     void scheduleRecheck();
     void cancelRecheck();
@@ -215,6 +221,7 @@ private:
     Observable<int> rechecksStarted_{0};
     Observable<AccountChange> onAccountChange_;
     Observable<bool> browserStarting_{false};
+    Observable<bool> browserOpenFailed_{false};
     Observable<std::int64_t> browserAttempt_{0};
 };
 

@@ -152,8 +152,15 @@ SignInRender SignInRender::make(const SignInServiceState& service, const SignInS
     r.codeControlsEnabled = !service.verifyingCode;
     r.codeError = screen.codeFailure && !screen.codeFailure->empty() ? screen.codeFailure : std::nullopt;
 
-    if (service.status == Status::devicePending && service.message &&
-        *service.message != signInApproveMessage) {
+    if (service.status == Status::devicePending && service.unopenedApprovalURL) {
+        // Saying the page is open would be untrue: the address goes to a browser by hand.
+        r.waitingNotice =
+            SignInNoticeContent{"Couldn\u2019t open your browser",
+                                "Copy this link into a browser to sign in: " + *service.unopenedApprovalURL,
+                                SignInNoticeContent::Tone::warning, true};
+        r.offersApprovalLink = true;
+    } else if (service.status == Status::devicePending && service.message &&
+               *service.message != signInApproveMessage) {
         r.waitingNotice = SignInNoticeContent{*service.message, "Still waiting for your approval.",
                                               SignInNoticeContent::Tone::warning, false};
     }

@@ -83,6 +83,8 @@ struct SignInServiceState {
     bool verifyingCode = false;
     bool hasExpiry = false;
     bool hasApprovalURL = false;
+    // The desktop could not show the approval page: its address, to take to a browser by hand.
+    std::optional<std::string> unopenedApprovalURL;
 };
 
 // Everything one render shows, without pixels.
@@ -102,6 +104,8 @@ struct SignInRender {
     bool codeControlsEnabled = true;
     std::optional<std::string> codeError;
     std::optional<SignInNoticeContent> waitingNotice;
+    // The waiting step's notice offers the approval page's address to copy.
+    bool offersApprovalLink = false;
     bool expiryHidden = true;
     int afterWaitingSubtitle = 32;
     int afterExpiry = 32;

@@ -17,6 +17,8 @@
 #include "UI/SymbolImage.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -287,10 +289,12 @@ QWidget* SignInViewController::makeWaitingStep(const std::string& host) {
     step->setFixedWidth(360);
 
     v_.ring = new SignInProgressRing;
-    v_.waitingSubtitle = makeWrappingLabel(15, 340,
-                                           host + " is open in your browser. Sign in if it asks, then choose "
-                                                  "Authorize. This window carries on by itself.",
-                                           "Authorize");
+    waitingSubtitles_ = {host + " is open in your browser. Sign in if it asks, then choose Authorize. This "
+                                "window carries on by itself.",
+                         "Open " + host +
+                             " in a browser with the link below. Sign in if it asks, then "
+                             "choose Authorize. This window carries on by itself."};
+    v_.waitingSubtitle = makeWrappingLabel(15, 340, waitingSubtitles_.first, "Authorize");
 
     v_.expiryLine = new QWidget;
     auto* expiryLayout = new QHBoxLayout(v_.expiryLine);
@@ -310,6 +314,12 @@ QWidget* SignInViewController::makeWaitingStep(const std::string& host) {
     v_.waitingNotice = new SignInNotice;
     setWidth(v_.waitingNotice, 360);
     v_.waitingNotice->action()->setVisible(false);
+    v_.waitingNotice->action()->setTitle("Copy Link");
+    v_.waitingNotice->action()->setSymbol("doc.on.doc");
+    connect(v_.waitingNotice->action(), &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<std::string>& url = auth_->deviceApprovalURL())
+            QGuiApplication::clipboard()->setText(QString::fromStdString(*url));
+    });
     setWidth(v_.reopenButton, 360);
     connect(v_.reopenButton, &QAbstractButton::clicked, this, [this] { reopenBrowser(); });
     setWidth(v_.cancelButton, 360);
@@ -401,6 +411,8 @@ void SignInViewController::render() {
         .verifyingCode = auth_->isVerifyingCode(),
         .hasExpiry = auth_->deviceExpiresAt().has_value(),
         .hasApprovalURL = auth_->deviceApprovalURL().has_value(),
+        .unopenedApprovalURL =
+            auth_->browserOpenFailed() ? auth_->deviceApprovalURL() : std::optional<std::string>(),
     };
     const SignInRender r = SignInRender::make(service, screen_);
 
@@ -427,6 +439,11 @@ void SignInViewController::render() {
     v_.codeBox->setInvalid(r.codeError.has_value());
 
     v_.waitingNotice->apply(r.waitingNotice);
+    const std::string& subtitle = r.offersApprovalLink ? waitingSubtitles_.second : waitingSubtitles_.first;
+    if (subtitle != shownWaitingSubtitle_) {
+        shownWaitingSubtitle_ = subtitle;
+        v_.waitingSubtitle->setContent(subtitle, "Authorize");
+    }
     v_.expiryLine->setVisible(!r.expiryHidden);
     updateExpiryLabel();
     waitingLayout_->setSpaceAfter(v_.waitingSubtitle, r.afterWaitingSubtitle);

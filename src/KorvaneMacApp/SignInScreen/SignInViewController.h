@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvane {
 
@@ -138,6 +139,10 @@ private:
     SignInStepLayout* waitingLayout_ = nullptr;
 
     SignInScreenState screen_;
+    // The waiting step's subtitle: while the page is open in the browser, and when the desktop
+    // could not open it.
+    std::pair<std::string, std::string> waitingSubtitles_;
+    std::string shownWaitingSubtitle_;
     std::optional<SignInStep> shownStep_;
     SignInKeys keys_;
     bool revealed_ = false;

@@ -383,7 +383,9 @@ void NotchIslandView::relayout() {
     hint_->setGeometry(layout_.hint.toRect());
     idle_->setGeometry(layout_.idle.toRect());
     if (summary_) {
+        // Every one-line text ends in an ellipsis where its frame ends, never cut through a letter.
         headline_->setText(elided(*headline_, summary_->headline, layout_.headline.width()));
+        figure_->setText(elided(*figure_, summary_->figure, layout_.figure.width()));
         eyebrow_->setText(elided(*eyebrow_, summary_->label, layout_.eyebrow.width()));
         speed_->setText(elided(*speed_, summary_->speed, layout_.speed.width()));
         idle_->setText(elided(*idle_, summary_->idle, layout_.idle.width()));

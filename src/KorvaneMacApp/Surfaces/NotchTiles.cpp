@@ -21,8 +21,10 @@ NotchStatView::NotchStatView(const std::string& caption, QWidget* parent)
     , caption_(NotchPalette::makeLabel(this, Font::system(11, FontWeight::regular()).qfont(),
                                        NotchPalette::secondaryText())) {
     value_->setText("0");
-    caption_->setText(QString::fromStdString(caption));
+    captionText_ = QString::fromStdString(caption);
+    caption_->setText(captionText_);
     caption_->setTextFormat(Qt::PlainText);
+    caption_->setToolTip(captionText_);
 }
 
 void NotchStatView::setValue(int value, bool highlighted) {
@@ -40,6 +42,8 @@ void NotchStatView::relayout() {
     // Top-down here: the caption on top (14 high), the number under it (22 high).
     const int height = this->height();
     caption_->setGeometry(0, height - 23 - 14, width(), 14);
+    // A caption wider than its tile ends in an ellipsis, never cut through a letter.
+    caption_->setText(caption_->fontMetrics().elidedText(captionText_, Qt::ElideRight, width()));
     const int valueWidth = value_->sizeHint().width();
     value_->setGeometry(0, height - 22, valueWidth, 22);
 }

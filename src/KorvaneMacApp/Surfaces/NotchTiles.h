@@ -38,6 +38,8 @@ private:
 
     QLabel* value_;
     QLabel* caption_;
+    // The caption as given; the label shows it cut to the tile's width with an ellipsis.
+    QString captionText_;
     bool dotShown_ = false;
 };
 

@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
         .deviceLogin = std::make_shared<DeviceLoginAPIService>(),
         // What the application's run opens pages with: the desktop's URL handler (xdg-open).
         .openURL =
-            [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+            [](const std::string& url, std::function<void()> failed) {
+                if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+                    failed();
+            },
     });
 
     QWidget window;
