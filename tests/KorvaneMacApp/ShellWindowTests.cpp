@@ -875,6 +875,26 @@ TEST_F(ShellTest, ScreenCommandsReachTheShownScreenWhereverTheFocusIs) {
     EXPECT_EQ(CommandRouting::targetFor("refresh:", split.sidebar()->outline()), screen);
 }
 
+// A restart that opens straight on Upload: the window is active from its start-up screen on, and the
+// uploads screen is put on show before the main phase is in the window. It must still hold the
+// keyboard once the main phase appears, or Ctrl+U (and every other screen command) reaches no one.
+TEST_F(ShellTest, AScreenShownBeforeTheMainPhaseAppearsHoldsTheKeyboardSoItsCommandsReachIt) {
+    makeWindow();
+    QWidget* top = window->window();
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    app->setSelection(SidebarItem::upload);
+    signIn();
+    ASSERT_NE(split(), nullptr);
+    ASSERT_EQ(app->selection(), SidebarItem::upload);
+    QWidget* screen = content()->currentScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), top);
+    EXPECT_EQ(QApplication::focusWidget(), screen)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(CommandRouting::targetFor("startUpload:"), dynamic_cast<CommandResponder*>(screen));
+}
+
 TEST_F(ShellTest, ClosingHidesAndTheFrameIsKeptForTheNextWindow) {
     makeWindow();
     const QPoint off = window->window()->geometry().center() -

@@ -63,8 +63,16 @@ void ContentViewController::show(SidebarItem item) {
 
 void ContentViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The first screen was shown before the host was in a window: bind the toolbar now.
+    // The first screen was shown before the host was in a window: bind the toolbar now, and give
+    // that screen the keyboard, as a screen shown in a window gets it. Otherwise a window that was
+    // active before the main phase came in holds no focus at all, and the screen's commands
+    // (Ctrl+U among them) reach no one until the user clicks into the window.
     bindChrome();
+    QWidget* screen = currentScreen();
+    QWidget* phase = parentWidget() ? parentWidget() : this;
+    QWidget* held = window()->focusWidget();
+    if (screen && (!held || !(held == phase || phase->isAncestorOf(held))))
+        screen->setFocus();
 }
 
 void ContentViewController::bindChrome() {
