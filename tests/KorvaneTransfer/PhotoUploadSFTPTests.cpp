@@ -150,6 +150,26 @@ TEST_F(PhotoUploadRcloneTest, AClosingManagerWaitsForTheConnectionItsBatchLetGo)
     EXPECT_EQ(transports->closesBegun, 1);
 }
 
+// A manager closed while it connects to a host that never answers ends the attempt: close returns
+// at once, with the connection it was opening closed, not when the connect would have given up.
+TEST_F(PhotoUploadRcloneTest, AManagerClosedWhileItConnectsClosesThatConnectionFirst) {
+    FaultProxy proxy("127.0.0.1", server->port(),
+                     {ProxyFault::stall(), ProxyFault::stall(), ProxyFault::stall()});
+    credential.endpoint = "sftp://127.0.0.1:" + std::to_string(proxy.port());
+    photo("never.jpg", 10'000, 5);
+    makeManager();
+    run(manager->prepare({photos.path()}));
+    // The start waits for the connection, which this host never gives.
+    auto starting = spawn(loop, [&]() -> Async<void> { co_await manager->start(); });
+    ASSERT_TRUE(loop.runUntil([&] { return proxy.connections() == 1; }, 10s));
+    const auto began = std::chrono::steady_clock::now();
+    loop.run(manager->close(""), 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_EQ(transports->closesEnded, 1) << "close returned while its connection was still open";
+    loop.failure(starting, 10s);
+}
+
 TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
     for (int i = 0; i < 6; ++i)
         photo("p" + std::to_string(i) + ".jpg", 50'000, unsigned(i + 1));
