@@ -57,6 +57,9 @@ struct TransportRecord {
     // Set by a test to hold uploads or connections back until it lets them go.
     std::function<Async<void>(const std::string& remote)> beforeUpload;
     std::function<Async<void>()> afterConnect;
+    std::function<Async<void>()> beforeClose;
+    std::atomic<int> closesBegun{0};
+    std::atomic<int> closesEnded{0};
 };
 
 // The real connection, watched; `remotePrefix` places "/" + name under a folder of the host (sshd
@@ -102,7 +105,13 @@ public:
         if (failure)
             std::rethrow_exception(failure);
     }
-    Async<void> close() override { return inner_->close(); }
+    Async<void> close() override {
+        record_->closesBegun += 1;
+        if (record_->beforeClose)
+            co_await record_->beforeClose();
+        co_await inner_->close();
+        record_->closesEnded += 1;
+    }
     Async<void> setChannelCount(int count) override { return inner_->setChannelCount(count); }
 
 private:

@@ -124,6 +124,53 @@ TEST_F(PhotoUploadRcloneTest, AManagerFreedWhileItsWakeUpsSleepIsNeverResumedOn)
     }
 }
 
+// A batch that ends lets its connection go in the background. A close right after it (the program
+// quitting) must not return before that connection is closed: the process may end as soon as it
+// does, and the SSH client still shutting its channels down while the crypto library was torn down
+// at exit killed the process.
+TEST_F(PhotoUploadRcloneTest, AClosingManagerWaitsForTheConnectionItsBatchLetGo) {
+    auto letClose = std::make_shared<std::atomic<bool>>(false);
+    transports->beforeClose = [letClose]() -> Async<void> {
+        while (!*letClose)
+            co_await ContinuousClock::shared().sleep(2ms);
+    };
+    photo("last.jpg", 100'000, 3);
+    makeManager();
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_EQ(waitForCompletion().counts.count(UploadItemStatus::success), 1);
+    loop.runUntil([&] { return transports->closesBegun > 0; }, 5s);
+    ASSERT_EQ(transports->closesBegun, 1) << "the batch's end began no close";
+
+    auto closing = spawn(loop, [&]() -> Async<void> { co_await manager->close(""); });
+    loop.runUntil([&] { return closing.isFinished(); }, 200ms);
+    EXPECT_FALSE(closing.isFinished()) << "closed while the connection was still closing";
+    *letClose = true;
+    loop.run(closing, 10s);
+    EXPECT_EQ(transports->closesEnded, 1);
+    EXPECT_EQ(transports->closesBegun, 1);
+}
+
+// A manager closed while it connects to a host that never answers ends the attempt: close returns
+// at once, with the connection it was opening closed, not when the connect would have given up.
+TEST_F(PhotoUploadRcloneTest, AManagerClosedWhileItConnectsClosesThatConnectionFirst) {
+    FaultProxy proxy("127.0.0.1", server->port(),
+                     {ProxyFault::stall(), ProxyFault::stall(), ProxyFault::stall()});
+    credential.endpoint = "sftp://127.0.0.1:" + std::to_string(proxy.port());
+    photo("never.jpg", 10'000, 5);
+    makeManager();
+    run(manager->prepare({photos.path()}));
+    // The start waits for the connection, which this host never gives.
+    auto starting = spawn(loop, [&]() -> Async<void> { co_await manager->start(); });
+    ASSERT_TRUE(loop.runUntil([&] { return proxy.connections() == 1; }, 10s));
+    const auto began = std::chrono::steady_clock::now();
+    loop.run(manager->close(""), 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_EQ(transports->closesEnded, 1) << "close returned while its connection was still open";
+    loop.failure(starting, 10s);
+}
+
 TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
     for (int i = 0; i < 6; ++i)
         photo("p" + std::to_string(i) + ".jpg", 50'000, unsigned(i + 1));

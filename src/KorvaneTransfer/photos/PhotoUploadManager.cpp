@@ -546,6 +546,16 @@ Async<void> PhotoUploadManager::closeBody() {
     ledgerRetry_.reset();
     for (auto& [id, running] : running_)
         running.cancel();
+    // A connect under way would go on after close returned, until it gave up or got through, and
+    // only then close its session. Leaving it ends the attempt at once.
+    if (connecting_) {
+        const auto opening = *connecting_;
+        opening.cancel();
+        try {
+            co_await opening;
+        } catch (...) {
+        }
+    }
     co_await releaseResources();
     if (progressEmitTask_)
         progressEmitTask_->cancel();

@@ -240,6 +240,8 @@ private:
     std::optional<Task<void>> queuedSave_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
+    // Closes of connections let go of, until they end.
+    std::vector<Task<void>> transportCloses_;
     std::optional<Task<void>> resizing_;
     std::optional<Task<void>> connecting_;
     std::shared_ptr<ProperLockfile::Lock> lease_;

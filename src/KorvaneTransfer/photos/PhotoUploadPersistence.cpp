@@ -145,8 +145,22 @@ Async<void> PhotoUploadManager::releaseResources() {
     auto transport = std::move(transport_);
     transport_.reset();
     appliedChannels_.reset();
+    // A batch that ends closes its connection in the background. A close of the manager (the
+    // program quitting) must still wait for that: once it returns, the process may end, and the
+    // crypto library is torn down at exit while the SSH client still uses it to shut down its
+    // channels. So each close is a task of its own that every later release also waits for.
     if (transport)
-        co_await transport->close();
+        transportCloses_.push_back(detached([transport]() -> Async<void> { co_await transport->close(); }));
+    for (;;) {
+        std::erase_if(transportCloses_, [](const Task<void>& closing) { return closing.isFinished(); });
+        if (transportCloses_.empty())
+            break;
+        const auto closing = transportCloses_.front();
+        try {
+            co_await closing;
+        } catch (...) {
+        }
+    }
     if (lease_) {
         lease_->release();
         lease_.reset();
