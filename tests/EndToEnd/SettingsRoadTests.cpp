@@ -58,7 +58,9 @@ struct SettingsRoadTest : RunFixture {
             stack = makeTransfersModel(inputs);
             return runtimeTransfers(stack->model);
         };
-        dependencies.openURL = [this](const std::string& url) { opened.push_back(url); };
+        dependencies.openURL = [this](const std::string& url, std::function<void()>) {
+            opened.push_back(url);
+        };
         dependencies.observeActivation = [](std::function<void()>) { return std::function<void()>([] {}); };
         dependencies.scanMemoryCards = [] { return std::vector<MemoryCards::Card>{}; };
         app = AppController::make({.runtime = std::move(dependencies)});
