@@ -107,7 +107,8 @@ TEST(Brand, TheApplicationIconIsTheMarkAtEveryUsualSizeAndEveryWindowCarriesIt) 
     ASSERT_FALSE(icon.isNull());
     for (int size : {16, 22, 32, 48, 256}) {
         SCOPED_TRACE(size);
-        const QImage image = icon.pixmap(size, size).toImage();
+        // At a ratio of one: the test screens include one of twice the density.
+        const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
         ASSERT_EQ(image.size(), QSize(size, size));
         // The mark's dark tile, its white stroke and its violet dot.
         EXPECT_EQ(QColor(image.pixel(size / 8, size / 2)).name(), "#0a0a0a");
