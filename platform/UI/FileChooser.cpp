@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -73,6 +74,7 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
 
     places_->setObjectName(QStringLiteral("places"));
     places_->setFixedWidth(170);
+    places_->setIconSize(QSize(16, 16));
     addPlaces();
     connect(places_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { setDirectory(item->data(Qt::UserRole).toString()); });
@@ -167,7 +169,8 @@ void FileChooser::pathEntered() {
 
 // Home first, then the user's usual folders that exist, then the whole disk.
 void FileChooser::addPlaces() {
-    const auto add = [this](const QString& name, const QString& path) {
+    const auto add = [this](const QString& name, const QString& path,
+                            QStyle::StandardPixmap icon = QStyle::SP_DirIcon) {
         if (path.isEmpty() || !QFileInfo(path).isDir())
             return;
         const QString absolute = QDir(path).absolutePath();
@@ -175,16 +178,16 @@ void FileChooser::addPlaces() {
             if (places_->item(row)->data(Qt::UserRole).toString() == absolute)
                 return;
         }
-        auto* item = new QListWidgetItem(name, places_);
+        auto* item = new QListWidgetItem(style()->standardIcon(icon), name, places_);
         item->setData(Qt::UserRole, absolute);
         item->setToolTip(QDir::toNativeSeparators(absolute));
     };
-    add(tr("Home"), QDir::homePath());
+    add(tr("Home"), QDir::homePath(), QStyle::SP_DirHomeIcon);
     add(tr("Pictures"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     add(tr("Movies"), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
     add(tr("Desktop"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     add(tr("Downloads"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    add(tr("Computer"), QDir::rootPath());
+    add(tr("Computer"), QDir::rootPath(), QStyle::SP_ComputerIcon);
 }
 
 void FileChooser::updateOpen() {
