@@ -12,7 +12,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -24,7 +28,8 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     , options_(std::move(options))
     , model_(new QFileSystemModel(this))
     , view_(new QTreeView(this))
-    , location_(new QLabel(this))
+    , path_(new QLineEdit(this))
+    , places_(new QListWidget(this))
     , buttons_(new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this)) {
     setWindowTitle(options_.title);
     setObjectName(QStringLiteral("fileChooser"));
@@ -46,6 +51,10 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     view_->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     view_->header()->setStretchLastSection(false);
     view_->setColumnHidden(2, true); // the kind column says little the name does not
+    // A list of one folder at a time, entered by a double click, not a tree opened row by row.
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setExpandsOnDoubleClick(false);
 
     auto* up = new QToolButton(this);
     up->setText(tr("Enclosing Folder"));
@@ -55,14 +64,27 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         if (folder.cdUp())
             setDirectory(folder.absolutePath());
     });
-    location_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path_->setObjectName(QStringLiteral("path"));
+    path_->setPlaceholderText(tr("Type a folder’s path"));
+    path_->setClearButtonEnabled(true);
+    connect(path_, &QLineEdit::returnPressed, this, [this] { pathEntered(); });
     auto* top = new QHBoxLayout;
     top->addWidget(up);
-    top->addWidget(location_, 1);
+    top->addWidget(path_, 1);
+
+    places_->setObjectName(QStringLiteral("places"));
+    places_->setFixedWidth(170);
+    places_->setIconSize(QSize(16, 16));
+    addPlaces();
+    connect(places_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { setDirectory(item->data(Qt::UserRole).toString()); });
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(places_);
+    middle->addWidget(view_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(view_, 1);
+    layout->addLayout(middle, 1);
 
     if (!options_.filters.empty()) {
         show_ = new QComboBox(this);
@@ -79,15 +101,23 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         connect(show_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     }
     layout->addWidget(buttons_);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
+        // Folders only and nothing picked in the list: the folder entered is the choice.
+        if (chosen_.isEmpty() && !options_.canChooseFiles)
+            chosen_ = QStringList{directory()};
+        if (!chosen_.isEmpty())
+            accept();
+    });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    buttons_->button(QDialogButtonBox::Open)->setEnabled(false);
+    updateOpen();
 
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChanged(); });
     connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        // A folder opens in the tree; a file is the choice.
-        if (!model_->isDir(index) && options_.canChooseFiles)
+        // A folder is entered; a file is the choice.
+        if (model_->isDir(index))
+            setDirectory(model_->filePath(index));
+        else if (options_.canChooseFiles)
             accept();
     });
 
@@ -112,7 +142,56 @@ QString FileChooser::directory() const {
 void FileChooser::setDirectory(const QString& folder) {
     const QString path = QDir(folder).absolutePath();
     view_->setRootIndex(model_->index(path));
-    location_->setText(QDir::toNativeSeparators(path));
+    view_->clearSelection();
+    path_->setText(QDir::toNativeSeparators(path));
+    for (int row = 0; row < places_->count(); ++row) {
+        QListWidgetItem* place = places_->item(row);
+        place->setSelected(place->data(Qt::UserRole).toString() == path);
+    }
+    updateOpen();
+}
+
+void FileChooser::pathEntered() {
+    QString typed = path_->text().trimmed();
+    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    const QFileInfo entry(QDir(directory()).absoluteFilePath(typed));
+    if (entry.isDir()) {
+        setDirectory(entry.absoluteFilePath());
+    } else if (entry.isFile() && options_.canChooseFiles) {
+        chosen_ = QStringList{entry.absoluteFilePath()};
+        accept();
+    } else {
+        // Nothing there to show: the field keeps what was typed so it can be corrected.
+        path_->selectAll();
+    }
+}
+
+// Home first, then the user's usual folders that exist, then the whole disk.
+void FileChooser::addPlaces() {
+    const auto add = [this](const QString& name, const QString& path,
+                            QStyle::StandardPixmap icon = QStyle::SP_DirIcon) {
+        if (path.isEmpty() || !QFileInfo(path).isDir())
+            return;
+        const QString absolute = QDir(path).absolutePath();
+        for (int row = 0; row < places_->count(); ++row) {
+            if (places_->item(row)->data(Qt::UserRole).toString() == absolute)
+                return;
+        }
+        auto* item = new QListWidgetItem(style()->standardIcon(icon), name, places_);
+        item->setData(Qt::UserRole, absolute);
+        item->setToolTip(QDir::toNativeSeparators(absolute));
+    };
+    add(tr("Home"), QDir::homePath(), QStyle::SP_DirHomeIcon);
+    add(tr("Pictures"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    add(tr("Movies"), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    add(tr("Desktop"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    add(tr("Downloads"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    add(tr("Computer"), QDir::rootPath(), QStyle::SP_ComputerIcon);
+}
+
+void FileChooser::updateOpen() {
+    buttons_->button(QDialogButtonBox::Open)->setEnabled(!chosen_.isEmpty() || !options_.canChooseFiles);
 }
 
 int FileChooser::filterIndex() const {
@@ -153,7 +232,7 @@ void FileChooser::selectionChanged() {
             ordered.append(path);
     }
     chosen_ = std::move(ordered);
-    buttons_->button(QDialogButtonBox::Open)->setEnabled(!chosen_.isEmpty());
+    updateOpen();
 }
 
 bool FileChooser::event(QEvent* event) {

@@ -9,6 +9,8 @@ class QComboBox;
 class QDialogButtonBox;
 class QFileSystemModel;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QTreeView;
 
 namespace korvane {
@@ -28,11 +30,15 @@ struct FileChooserOptions {
     QString directory;
     // With any, a "Show:" pop-up under the list, its first choice in force at the start.
     std::vector<FileChooserFilter> filters;
+    // The desktop offers a chooser of its own (the caller asked the file-chooser portal): a
+    // folders-only choice then goes to it through the platform theme.
+    bool desktopChooser = false;
 };
 
 // A chooser of several files and folders at once, files with folders alike, which the platform's
-// own file dialog cannot do: a tree of the file system in extended selection (click, Shift and
-// Ctrl), with Open and Cancel. Main thread only.
+// own file dialog cannot do: a list of the file system in extended selection (click, Shift and
+// Ctrl), a places sidebar, a typed path and Open and Cancel. A double click enters a folder. With
+// folders only, Open with nothing selected chooses the folder shown. Main thread only.
 class FileChooser final : public QDialog {
     Q_OBJECT
 public:
@@ -49,6 +55,8 @@ public:
 
     QTreeView* view() const { return view_; }
     QFileSystemModel* model() const { return model_; }
+    QLineEdit* pathField() const { return path_; }
+    QListWidget* places() const { return places_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -57,11 +65,15 @@ private:
     void applyFilter();
     void applyAppearance();
     void selectionChanged();
+    void pathEntered();
+    void addPlaces();
+    void updateOpen();
 
     FileChooserOptions options_;
     QFileSystemModel* model_;
     QTreeView* view_;
-    QLabel* location_;
+    QLineEdit* path_;
+    QListWidget* places_;
     QComboBox* show_ = nullptr;
     QDialogButtonBox* buttons_;
     QStringList chosen_;

@@ -1,3 +1,4 @@
+#include "Defaults/UserDefaults.h"
 #include "FileChooserDriving.h"
 #include "KorvaneMacApp/SignIn/UploadErrorText.h"
 #include "KorvaneMacApp/Uploads/UploadPanels.h"
@@ -12,7 +13,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -40,6 +44,9 @@ struct UploadPanelsTest : MainActorFixture {
     bool cardKnown = false;
     VolumeTable volumes{folder / "mountinfo", {folder / "media/ana"}};
     QWidget* window = nullptr;
+    std::unique_ptr<UserDefaults> defaults;
+    // Unset: the panels ask the session bus.
+    std::optional<bool> desktopChooser = false;
 
     UploadPanelsTest() {
         fs::create_directories(folder / "home");
@@ -68,6 +75,9 @@ struct UploadPanelsTest : MainActorFixture {
             hooks.currentCard = [this] { return card; };
         hooks.scanCards = [this] { return MemoryCards::scan(volumes); };
         hooks.mainWindow = [this] { return window; };
+        hooks.defaults = defaults.get();
+        if (desktopChooser)
+            hooks.desktopChooser = [this] { return *desktopChooser; };
         return UploadPanels(std::move(hooks));
     }
 
@@ -259,4 +269,191 @@ TEST_F(UploadPanelsTest, ScreenshotsInLightAndDark) {
     Appearance::set(chooser, std::nullopt);
     press(chooser, QDialogButtonBox::Cancel);
     EXPECT_FALSE(loop.run(task));
+}
+
+namespace {
+
+// A double click on the row of `path` in the chooser's list, as the mouse gives it.
+void doubleClick(FileChooser* chooser, const std::string& path) {
+    QTreeView* view = chooser->view();
+    const QModelIndex index = chooser->model()->index(QString::fromStdString(path));
+    const QPoint where = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, where);
+}
+
+} // namespace
+
+TEST_F(UploadPanelsTest, AFolderEnteredAndChosenIsWhereTheChooserOpensAfterARestart) {
+    const std::string home = folder / "home";
+    const std::string pictures = home + "/Pictures";
+    const std::string trip = pictures + "/Trip A";
+    fs::create_directories(trip);
+    fs::create_directories(pictures + "/Trip B");
+    fs::create_directories(home + "/Documents");
+    const std::string preferences = folder / "config";
+    defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, preferences);
+
+    auto folders = panels();
+    auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await folders.chooseFolders(); });
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->directory().toStdString(), home);
+    // A double click enters a folder rather than opening it in place.
+    ASSERT_TRUE(shows(chooser, home, 2));
+    doubleClick(chooser, pictures);
+    EXPECT_EQ(chooser->directory().toStdString(), pictures);
+    ASSERT_TRUE(shows(chooser, pictures, 2));
+    doubleClick(chooser, trip);
+    EXPECT_EQ(chooser->directory().toStdString(), trip);
+    EXPECT_EQ(chooser->pathField()->text().toStdString(), trip);
+    // Nothing selected inside it: the folder entered is the choice.
+    press(chooser, QDialogButtonBox::Open);
+    EXPECT_TRUE(loop.run(task));
+    EXPECT_TRUE(closes(chooser));
+    loop.runUntilIdle();
+    EXPECT_EQ(added, (std::vector<std::vector<std::string>>{{trip}}));
+
+    // A new run reads the same preferences afresh; both panels open where the last choice was.
+    defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, preferences);
+    auto again = panels();
+    for (bool folderPanel : {false, true}) {
+        auto next = spawn(loop, [&]() -> Async<bool> {
+            co_return folderPanel ? co_await again.chooseFolders() : co_await again.chooseFiles();
+        });
+        loop.runUntilIdle();
+        chooser = openChooser();
+        ASSERT_TRUE(chooser) << folderPanel;
+        EXPECT_EQ(chooser->directory().toStdString(), trip) << folderPanel;
+        press(chooser, QDialogButtonBox::Cancel);
+        EXPECT_FALSE(loop.run(next));
+        EXPECT_TRUE(closes(chooser));
+    }
+    EXPECT_EQ(defaults->stringValue(UploadPanels::lastFolderKey), trip) << "a cancel forgets nothing";
+
+    // A remembered folder that is gone: the home folder again.
+    fs::remove_all(trip);
+    auto gone = spawn(loop, [&]() -> Async<bool> { co_return co_await again.chooseFiles(); });
+    loop.runUntilIdle();
+    chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->directory().toStdString(), home);
+    press(chooser, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(loop.run(gone));
+    EXPECT_TRUE(closes(chooser));
+}
+
+TEST_F(UploadPanelsTest, ATypedPathIsTakenAndThePlacesStartWithHome) {
+    const std::string home = folder / "home";
+    const std::string pictures = home + "/Pictures";
+    fs::create_directories(pictures + "/Trip A");
+    fixtures::writeText(pictures + "/IMG_0001.JPG", "");
+    defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, folder / "config");
+
+    auto files = panels();
+    auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+
+    QListWidget* places = chooser->places();
+    ASSERT_GE(places->count(), 2);
+    EXPECT_EQ(places->item(0)->text(), "Home");
+    EXPECT_EQ(places->item(0)->data(Qt::UserRole).toString().toStdString(), home);
+    QStringList names;
+    for (int row = 0; row < places->count(); ++row)
+        names.append(places->item(row)->text());
+    EXPECT_TRUE(names.contains("Pictures")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Computer")) << names.join(", ").toStdString();
+    QListWidgetItem* picturesPlace = places->findItems("Pictures", Qt::MatchExactly).value(0);
+    ASSERT_TRUE(picturesPlace);
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(picturesPlace).center());
+    EXPECT_EQ(chooser->directory().toStdString(), pictures);
+    places->item(0)->setSelected(false);
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                      places->visualItemRect(places->item(0)).center());
+    EXPECT_EQ(chooser->directory().toStdString(), home);
+
+    QLineEdit* path = chooser->pathField();
+    struct Typed {
+        std::string text;
+        std::string shows;
+    };
+    const Typed folders[] = {
+        {"~/Pictures", pictures},
+        {"Trip A", pictures + "/Trip A"},
+        {pictures, pictures},
+        {pictures + "/Nowhere", pictures}, // nothing there: the list stays where it was
+    };
+    for (const auto& typed : folders) {
+        path->clear();
+        QTest::keyClicks(path, QString::fromStdString(typed.text));
+        QTest::keyClick(path, Qt::Key_Return);
+        EXPECT_EQ(chooser->directory().toStdString(), typed.shows) << typed.text;
+    }
+    EXPECT_TRUE(chooser->isVisible());
+    // A typed file is the choice.
+    path->clear();
+    QTest::keyClicks(path, QString::fromStdString(pictures + "/IMG_0001.JPG"));
+    QTest::keyClick(path, Qt::Key_Return);
+    EXPECT_TRUE(loop.run(task));
+    EXPECT_TRUE(closes(chooser));
+    loop.runUntilIdle();
+    EXPECT_EQ(added, (std::vector<std::vector<std::string>>{{pictures + "/IMG_0001.JPG"}}));
+    EXPECT_EQ(defaults->stringValue(UploadPanels::lastFolderKey), pictures)
+        << "a file: the folder holding it";
+}
+
+TEST_F(UploadPanelsTest, TheDesktopsChooserTakesTheFolderPanelAndWithoutAPortalQtsDialogDoes) {
+    const std::string home = folder / "home";
+    const std::string trip = home + "/Pictures/Trip A";
+    fs::create_directories(trip);
+    // A session with no bus at all, so no portal: the panels' own question finds none.
+    fixtures::EnvironmentVariables noBus{
+        {"DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=") + (folder / "no-bus")}};
+    desktopChooser.reset();
+    {
+        auto folders = panels();
+        auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await folders.chooseFolders(); });
+        loop.runUntilIdle();
+        auto* chooser = openChooser();
+        ASSERT_TRUE(chooser) << "Qt's own chooser, not a wait for a portal";
+        EXPECT_TRUE(chooser->places()->isVisible());
+        press(chooser, QDialogButtonBox::Cancel);
+        EXPECT_FALSE(loop.run(task));
+        EXPECT_TRUE(closes(chooser));
+    }
+
+    // Where the desktop has a chooser, the folder panel goes through Qt's file dialog, which
+    // shows the desktop's; a platform without one (offscreen here) shows Qt's widgets instead.
+    desktopChooser = true;
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    window = &main;
+    auto folders = panels();
+    auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await folders.chooseFolders(); });
+    loop.runUntilIdle();
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dialog = main.findChild<QFileDialog*>();
+            return dialog && dialog->isVisible();
+        },
+        5000));
+    EXPECT_EQ(dialog->windowTitle(), "Choose folders to upload");
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home);
+    auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(typed) << "a typed path";
+    typed->setText(QString::fromStdString(trip));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    buttons->button(QDialogButtonBox::Open)->click();
+    EXPECT_TRUE(loop.run(task));
+    loop.runUntilIdle();
+    EXPECT_EQ(added, (std::vector<std::vector<std::string>>{{trip}}));
+    window = nullptr;
 }

@@ -1,3 +1,4 @@
+#include "Defaults/UserDefaults.h"
 #include "Desktop/LocalFileURL.h"
 #include "KorvaneMacApp/Uploads/TransfersModel.h"
 #include "KorvaneMacApp/Uploads/UploadPanels.h"
@@ -28,6 +29,7 @@ std::shared_ptr<UploadPanels> TransfersModel::makePanels(const std::weak_ptr<Tra
     };
     hooks.scanCards = engine.scanCards;
     hooks.mainWindow = engine.mainWindow;
+    hooks.defaults = &UserDefaults::standard();
     return std::make_shared<UploadPanels>(std::move(hooks));
 }
 

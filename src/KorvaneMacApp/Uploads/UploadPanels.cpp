@@ -3,10 +3,15 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "Defaults/UserDefaults.h"
+#include "Desktop/FileChooserPortal.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "UI/RunFileChooser.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QWidget>
+#include <filesystem>
 
 namespace korvane {
 
@@ -20,6 +25,31 @@ UploadPanels::UploadPanels(Hooks hooks)
     : hooks_(std::move(hooks)) {
     if (!hooks_.scanCards)
         hooks_.scanCards = [] { return MemoryCards::scan(VolumeTable::system()); };
+    if (!hooks_.desktopChooser)
+        hooks_.desktopChooser = [] { return Desktop::fileChooserPortalAvailable(); };
+}
+
+std::optional<std::string> UploadPanels::lastFolder() const {
+    if (!hooks_.defaults)
+        return std::nullopt;
+    auto folder = hooks_.defaults->stringValue(lastFolderKey);
+    std::error_code error;
+    if (!folder || !std::filesystem::is_directory(*folder, error))
+        return std::nullopt;
+    return folder;
+}
+
+// A folder chosen is where the next choice most likely starts; a file, the folder that holds it.
+void UploadPanels::remember(const QStringList& chosen) {
+    if (!hooks_.defaults || chosen.isEmpty())
+        return;
+    const QFileInfo first(chosen.constFirst());
+    const QString folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+    try {
+        hooks_.defaults->setString(lastFolderKey, QDir::cleanPath(folder).toStdString());
+    } catch (const std::exception&) {
+        // Only the next chooser's starting place is lost; the choice itself stands.
+    }
 }
 
 std::vector<FileChooserFilter> UploadPanels::fileFilters() {
@@ -46,6 +76,8 @@ Async<bool> UploadPanels::chooseFiles() {
     options.canChooseFiles = true;
     options.canChooseFolders = true;
     options.filters = fileFilters();
+    if (auto start = lastFolder())
+        options.directory = QString::fromStdString(*start);
     co_return co_await run(std::move(options));
 }
 
@@ -56,6 +88,9 @@ Async<bool> UploadPanels::chooseFolders() {
     options.canChooseFolders = true;
     if (auto start = folderPanelStart())
         options.directory = QString::fromStdString(*start);
+    else if (auto last = lastFolder())
+        options.directory = QString::fromStdString(*last);
+    options.desktopChooser = hooks_.desktopChooser();
     co_return co_await run(std::move(options));
 }
 
@@ -75,6 +110,7 @@ Async<bool> UploadPanels::run(FileChooserOptions options) {
     auto chosen = co_await runFileChooser(std::move(options), window);
     if (!chosen || chosen->isEmpty())
         co_return false;
+    remember(*chosen);
 
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(chosen->size()));

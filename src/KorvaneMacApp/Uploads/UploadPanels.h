@@ -13,6 +13,10 @@
 class QWidget;
 
 namespace korvane {
+class UserDefaults;
+}
+
+namespace korvane {
 
 // The transfer model's two open panels: photos, videos and folders, or folders only. Each hands
 // what was chosen to the uploads in a task of its own and answers at once whether anything was
@@ -31,7 +35,14 @@ public:
         std::function<std::vector<MemoryCards::Card>()> scanCards;
         // The main window, or none while there is none at all.
         std::function<QWidget*()> mainWindow;
+        // Where the last folder chosen is kept across runs; none: nothing is remembered.
+        UserDefaults* defaults = nullptr;
+        // Whether the desktop offers its own chooser; by default, whether the portal answers.
+        std::function<bool()> desktopChooser;
     };
+
+    // The preference that holds the folder last chosen in either panel.
+    static constexpr const char* lastFolderKey = "uploads.lastFolder";
 
     explicit UploadPanels(Hooks hooks);
 
@@ -42,9 +53,12 @@ public:
     static std::vector<FileChooserFilter> fileFilters();
     // Where the folder panel starts: the current card, else the last card a scan finds.
     std::optional<std::string> folderPanelStart() const;
+    // The folder last chosen, while it is still there.
+    std::optional<std::string> lastFolder() const;
 
 private:
     Async<bool> run(FileChooserOptions options);
+    void remember(const QStringList& chosen);
 
     Hooks hooks_;
 };
