@@ -1,6 +1,10 @@
 #include "KorvaneMacApp/Kit/ApplicationPalette.h"
+#include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Runtime/AppearanceApplier.h"
+#include "KorvaneMacApp/Surfaces/NotchIslandView.h"
+#include "KorvaneMacApp/Surfaces/NotchPanel.h"
+#include "KorvaneMacApp/UploadsScreen/UploadListHeader.h"
 #include "KorvaneMacApp/UploadsScreen/UploadTitleRow.h"
 #include "UI/Appearance.h"
 #include "UI/Translucency.h"
@@ -13,6 +17,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -181,6 +186,32 @@ TEST_F(DarkAppearanceTest, MessageBoxesAndMenusReadInTheApplicationsAppearance) 
     }
 }
 
+// The uploads screen may be dark in a light application (and the other way round): its search
+// field and its header seen on their own take the screen's appearance, not the application's.
+TEST_F(DarkAppearanceTest, TheUploadsHeaderAndItsSearchFieldFollowTheScreensAppearance) {
+    installApplicationPalette();
+    for (auto [application, screen] : {std::pair{AppearanceName::aqua, AppearanceName::darkAqua},
+                                       std::pair{AppearanceName::darkAqua, AppearanceName::aqua}}) {
+        Appearance::setApplication(application);
+        QWidget window;
+        Appearance::set(&window, screen);
+        auto* header = new UploadListHeader(&window);
+        window.resize(900, 80);
+        header->resize(900, 68);
+        QCoreApplication::processEvents();
+        const bool dark = screen == AppearanceName::darkAqua;
+        const QColor background = Brand::background().resolve(&window);
+        const QColor field = header->searchField()->palette().color(QPalette::Base);
+        EXPECT_EQ(field.lightness() < 128, dark) << field.name().toStdString();
+        EXPECT_GE(contrast(field, header->searchField()->palette().color(QPalette::Text)), 7.0);
+        const QImage picture = header->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2).rgb(), background.rgb());
+        // A change of the screen's appearance reaches them as well.
+        Appearance::set(&window, application);
+        EXPECT_EQ(header->searchField()->palette().color(QPalette::Base).lightness() < 128, !dark);
+    }
+}
+
 TEST_F(DarkAppearanceTest, APopoverWithoutBlendingHasNoClearCorners) {
     for (bool blend : {true, false}) {
         Translucency::overrideWindowsBlend(blend);
@@ -194,6 +225,33 @@ TEST_F(DarkAppearanceTest, APopoverWithoutBlendingHasNoClearCorners) {
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), blend ? 0 : 255);
         EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), blend ? 0 : 255);
         popover.hide();
+    }
+}
+
+TEST_F(DarkAppearanceTest, TheIslandsPanelWithoutBlendingIsCutToTheIsland) {
+    for (bool blend : {true, false}) {
+        Translucency::overrideWindowsBlend(blend);
+        NotchPanel panel;
+        panel.resize(240, 60);
+        auto* island = new IslandShapeView(true, &panel);
+        island->setGeometry(20, 0, 200, 40);
+        island->setCornerRadius(12, false);
+        panel.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.testAttribute(Qt::WA_TranslucentBackground), blend);
+        if (blend) {
+            EXPECT_TRUE(panel.mask().isEmpty());
+            continue;
+        }
+        // Opaque, and nothing of the window shows outside the island's rounded shape.
+        const QRegion shape = panel.mask();
+        EXPECT_TRUE(shape.contains(QPoint(120, 20)));
+        for (QPoint outside : {QPoint(5, 5), QPoint(21, 1), QPoint(218, 38), QPoint(120, 50)})
+            EXPECT_FALSE(shape.contains(outside)) << outside.x() << "," << outside.y();
+        // It follows the island as the island changes.
+        island->setGeometry(40, 0, 160, 30);
+        EXPECT_FALSE(panel.mask().contains(QPoint(30, 10)));
+        EXPECT_TRUE(panel.mask().contains(QPoint(120, 15)));
     }
 }
 

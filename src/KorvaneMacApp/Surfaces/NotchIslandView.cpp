@@ -3,6 +3,7 @@
 #include "KorvaneMacApp/Kit/PageDocumentView.h"
 #include "KorvaneMacApp/Surfaces/NotchBarView.h"
 #include "KorvaneMacApp/Surfaces/NotchPalette.h"
+#include "KorvaneMacApp/Surfaces/NotchPanel.h"
 #include "UI/Accessibility.h"
 #include "UI/Font.h"
 #include "UI/ImageView.h"
@@ -87,13 +88,20 @@ void IslandShapeView::resizeEvent(QResizeEvent*) {
     updateMask();
 }
 
+void IslandShapeView::moveEvent(QMoveEvent*) {
+    updateMask();
+}
+
 void IslandShapeView::updateMask() {
     const double r = cornerRadius();
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), r, r);
     if (!roundsTop_) // the upper edge meets the top of the display: square upper corners
         path.addRect(QRectF(0, 0, width(), std::min<double>(height(), r + 1)));
-    setMask(QRegion(path.simplified().toFillPolygon().toPolygon()));
+    const QRegion shape(path.simplified().toFillPolygon().toPolygon());
+    setMask(shape);
+    if (auto* panel = dynamic_cast<NotchPanel*>(window()))
+        panel->shapeTo(shape.translated(mapTo(panel, QPoint(0, 0))));
     update();
 }
 

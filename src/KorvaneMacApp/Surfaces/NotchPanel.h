@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 namespace korvane {
@@ -13,8 +14,15 @@ class NotchPanel : public QWidget {
 public:
     NotchPanel();
 
+    // The island's shape in the panel's coordinates; where windows do not blend, the panel is
+    // cut to it.
+    void shapeTo(const QRegion& island);
+
     // Whether this session lets the application place the panel itself.
     static bool placementSupported();
+
+private:
+    bool blends_ = true;
 };
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #include "KorvaneMacApp/UploadsScreen/UploadListHeader.h"
 
+#include "KorvaneMacApp/Kit/ApplicationPalette.h"
 #include "KorvaneMacApp/Kit/Brand.h"
 #include "KorvaneMacApp/Kit/ChipPopUpButton.h"
 #include "KorvaneMacApp/Kit/PillButton.h"
@@ -7,6 +8,7 @@
 #include "KorvaneMacApp/UploadsScreen/UploadStyle.h"
 #include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "UI/Appearance.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
@@ -128,6 +130,22 @@ UploadListHeader::UploadListHeader(QWidget* parent)
     QObject::connect(search_, &QLineEdit::editingFinished, this, [this] { editing_ = false; });
     filterRow->addWidget(search_);
     column->addWidget(filterRow_);
+    followAppearance();
+}
+
+// The search field is a stock one and the header is seen on its own (dragged, grabbed): both
+// take the screen's appearance, which may differ from the application's palette.
+void UploadListHeader::followAppearance() {
+    QPalette palette = applicationPalette(Appearance::effective(this));
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Window, Brand::background().resolve(this));
+    setPalette(palette);
+}
+
+bool UploadListHeader::event(QEvent* event) {
+    if (Appearance::affects(event))
+        followAppearance();
+    return QWidget::event(event);
 }
 
 bool UploadListHeader::eventFilter(QObject* watched, QEvent* event) {

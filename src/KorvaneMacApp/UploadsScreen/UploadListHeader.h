@@ -44,9 +44,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followAppearance();
     bool measureFit(const UploadScreenRules::HeaderModel& model);
     void configureTabs(const std::vector<UploadEntries::FilterOption>& options);
     void applyTabsAndChip(const UploadScreenRules::HeaderModel& model, bool fit);
