@@ -70,6 +70,13 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
               std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
               if (!uploads)
                   return std::nullopt;
+              if (uploads->adding() && !uploads->state().reviewing) {
+                  // Files just handed over are being checked although the state shown does not
+                  // say so yet: quitting now would drop them without a word.
+                  UploadQueueState checking = uploads->state();
+                  checking.reviewing = true;
+                  return UploadPresenter::quitPrompt(checking, UploadText::locale());
+              }
               return UploadPresenter::quitPrompt(uploads->state(), UploadText::locale());
           },
           .ask = [this](UploadPresenter::QuitPrompt prompt) { return askBeforeQuitting(std::move(prompt)); },

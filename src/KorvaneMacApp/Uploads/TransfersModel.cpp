@@ -180,6 +180,11 @@ Async<void> TransfersModel::publishHubState() {
 Async<void> TransfersModel::add(std::vector<std::string> paths) {
     if (paths.size() > maxUploadSelection)
         throw UploadErrorText(std::string(uploadSelectionTooLarge));
+    ++addsInFlight_;
+    struct Done {
+        std::size_t& count;
+        ~Done() { --count; }
+    } done{addsInFlight_};
     co_await engine_.hub->enqueue(std::move(paths));
     co_await publishHubState();
 }

@@ -70,6 +70,7 @@ public:
 
     // Observed reads.
     const UploadQueueState& state() const override { return state_.get(); }
+    bool adding() const override { return addsInFlight_ > 0; }
     const std::optional<UploadReviewProgress>& review() const override { return review_.get(); }
     std::uint64_t photoRevision() const override { return photoRevision_.get(); }
     std::uint64_t videoRevision() const override { return videoRevision_.get(); }
@@ -150,6 +151,7 @@ private:
     Observable<std::optional<UploadReviewProgress>> review_;
     Observable<std::uint64_t> photoRevision_{0};
     Observable<std::uint64_t> videoRevision_{0};
+    std::size_t addsInFlight_ = 0;
     std::size_t photoSuccesses_ = 0;
     std::size_t videoSuccesses_ = 0;
     Task<void> events_;

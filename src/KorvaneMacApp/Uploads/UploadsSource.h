@@ -23,6 +23,9 @@ public:
     // Observed reads.
     virtual const UploadQueueState& state() const = 0;
     virtual const std::optional<UploadReviewProgress>& review() const = 0;
+    // Files handed over whose add has not yet come back with the engine's state: they are being
+    // checked before the published state says so.
+    virtual bool adding() const { return false; }
 
     virtual Async<void> add(std::vector<std::string> paths) = 0;
     virtual Async<void> startUpload() = 0;
