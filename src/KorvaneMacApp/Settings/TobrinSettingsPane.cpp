@@ -352,22 +352,24 @@ void TobrinSettingsPane::viewWillAppear() {
 
 void TobrinSettingsPane::reload() {
     if (!signedIn()) {
-        settings_.reset();
+        settings_->reset();
         return;
     }
     std::shared_ptr<MacRuntime> runtime = app()->startup().runtime;
     if (loadedRuntime_.lock() != runtime)
-        settings_.reset();
+        settings_->reset();
     loadedRuntime_ = runtime;
     auto ai = clients_.ai(*runtime);
     auto settings = clients_.settings(*runtime);
     QPointer<TobrinSettingsPane> weak(this);
-    lastTask_ =
-        spawn(MainActor::executor(), [weak, ai, settings, &preferences = preferences_]() -> Async<void> {
-            co_await preferences.load(*ai);
-            if (weak)
-                co_await weak->settings_.load(*settings);
-        });
+    // The answers may come after the pane is gone (the window closed mid-load): the values they
+    // fill are shared with the task, so they are never written after being freed.
+    lastTask_ = spawn(MainActor::executor(),
+                      [weak, values = settings_, ai, settings, &preferences = preferences_]() -> Async<void> {
+                          co_await preferences.load(*ai);
+                          if (weak)
+                              co_await values->load(*settings);
+                      });
 }
 
 void TobrinSettingsPane::change(TobrinSettings::Switch which, bool on) {
@@ -375,9 +377,9 @@ void TobrinSettingsPane::change(TobrinSettings::Switch which, bool on) {
         return;
     auto client = clients_.settings(*app()->startup().runtime);
     QPointer<TobrinSettingsPane> weak(this);
-    lastTask_ = spawn(MainActor::executor(), [weak, client, which, on]() -> Async<void> {
+    lastTask_ = spawn(MainActor::executor(), [weak, values = settings_, client, which, on]() -> Async<void> {
         if (weak)
-            co_await weak->settings_.set(which, on, *client);
+            co_await values->set(which, on, *client);
     });
 }
 
@@ -390,8 +392,8 @@ void TobrinSettingsPane::aiSwitched(bool on) {
         // AI is on only once the service has the consent: the switch goes straight back.
         aiSwitch_->setOn(false);
         std::optional<std::string> provider;
-        if (settings_.values())
-            provider = settings_.values()->consentProvider;
+        if (settings_->values())
+            provider = settings_->values()->consentProvider;
         if (sheet_)
             sheet_->close();
         sheet_ =
@@ -406,11 +408,11 @@ void TobrinSettingsPane::aiSwitched(bool on) {
 
 void TobrinSettingsPane::refreshView() {
     const bool isSignedIn = signedIn();
-    const auto& values = settings_.values();
+    const auto& values = settings_->values();
     // Signed out, the settings of the former account are neither shown nor offered.
     const bool loaded = isSignedIn && values.has_value();
     const bool aiOn = preferences_.isEnabled();
-    const auto& saving = settings_.saving();
+    const auto& saving = settings_->saving();
     auto notSaving = [&](TobrinSettings::Switch which) { return !saving.contains(which); };
 
     aiSwitch_->setOn(aiOn);
@@ -434,12 +436,12 @@ void TobrinSettingsPane::refreshView() {
     if (!isSignedIn) {
         saveNotice_->setText({});
         saveNotice_->hide();
-    } else if (settings_.loadFailed()) {
+    } else if (settings_->loadFailed()) {
         saveNotice_->setText("Couldn’t load these settings.");
         saveNotice_->show();
     } else {
-        saveNotice_->setText(settings_.saveError().value_or(std::string()));
-        saveNotice_->setVisible(settings_.saveError().has_value());
+        saveNotice_->setText(settings_->saveError().value_or(std::string()));
+        saveNotice_->setVisible(settings_->saveError().has_value());
     }
     fitToContent();
 }

@@ -75,7 +75,7 @@ public:
     QWidget* aiNoticeRow() const { return aiNoticeRow_; }
     Label* memoryNotice() const { return memoryNotice_; }
     Label* saveNotice() const { return saveNotice_; }
-    TobrinSettings& settings() { return settings_; }
+    TobrinSettings& settings() { return *settings_; }
     AIConsentSheet* consentSheet() const { return sheet_.data(); }
     // The last load or save task started here, for callers that wait for them.
     const std::optional<Task<void>>& lastTask() const { return lastTask_; }
@@ -101,7 +101,7 @@ private:
     SettingsButton* tryAgain_ = nullptr;
     Label* memoryNotice_ = nullptr;
     Label* saveNotice_ = nullptr;
-    TobrinSettings settings_;
+    std::shared_ptr<TobrinSettings> settings_ = std::make_shared<TobrinSettings>();
     std::optional<Observing> observing_;
     std::weak_ptr<MacRuntime> loadedRuntime_;
     QPointer<AIConsentSheet> sheet_;
