@@ -196,6 +196,33 @@ TEST_F(SettingsWindowTest, NetworkClientsSendOnlyTheFieldThatChanged) {
     EXPECT_EQ(disable.find("aiConsent"), std::string::npos) << disable;
 }
 
+// A window closed while the assistant's settings are on their way: the answer that comes after
+// fills values nothing freed (under AddressSanitizer a write into the closed pane's memory fails).
+TEST_F(SettingsWindowTest, AnAnswerAfterTheWindowClosedWritesIntoNothingFreed) {
+    server.route(graphQLPath, [](const korvane::testing::RecordedRequest& request) {
+        if (request.body.find("query PreferencesQuery") != std::string::npos)
+            return ScriptedResponse::json(200, preferencesAnswer);
+        if (request.body.find("query UserMemory") != std::string::npos) {
+            auto held = ScriptedResponse::json(200, memoryAnswer);
+            held.gate = "memory";
+            return held;
+        }
+        return ScriptedResponse::json(200, me(7));
+    });
+    std::optional<Task<void>> load;
+    {
+        SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+        settings.showWindow();
+        settings.selectTab(2);
+        auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(2));
+        ASSERT_TRUE(assistant && assistant->lastTask());
+        load = assistant->lastTask();
+        ASSERT_TRUE(loop.runUntil([&] { return !graphQLBodies("query UserMemory").empty(); }, 10s));
+    }
+    server.openGate("memory");
+    loop.run(*load);
+}
+
 // Pictures of the five tabs, light and dark, when a folder is named for them.
 TEST_F(SettingsWindowTest, Screenshots) {
     const char* folder = std::getenv("KORVANE_SETTINGS_SHOTS");
