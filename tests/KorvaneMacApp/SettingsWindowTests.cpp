@@ -68,6 +68,17 @@ struct SettingsWindowTest : RuntimeFixture {
         Appearance::setApplication(std::nullopt);
         RuntimeFixture::TearDown();
     }
+    // Waits for what a tab started when it was chosen (the assistant's settings, the advanced
+    // tab's probe): the test loop must not end while an answer is still on its way to it.
+    void settle(SettingsWindowController& settings, int tab) {
+        if (auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(tab));
+            assistant && assistant->lastTask())
+            loop.run(*assistant->lastTask());
+        if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(tab));
+            advanced && advanced->lastProbe())
+            loop.run(*advanced->lastProbe());
+        loop.runUntilIdle();
+    }
     std::vector<std::string> graphQLBodies(const std::string& operation) const {
         std::vector<std::string> out;
         for (const auto& request : server.requests(graphQLPath))
@@ -96,8 +107,7 @@ TEST_F(SettingsWindowTest, TabsTitleTheWindowAndSizeItToThePane) {
     QWidget* first = settings.window();
     settings.showWindow();
     EXPECT_EQ(settings.window(), first);
-    if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(4)); advanced->lastProbe())
-        loop.run(*advanced->lastProbe());
+    settle(settings, 4);
     settings.tabButton(0)->click();
     EXPECT_EQ(settings.window()->windowTitle(), "General");
     for (int i = 0; i < 5; ++i) {
@@ -240,13 +250,7 @@ TEST_F(SettingsWindowTest, Screenshots) {
         Appearance::setApplication(appearance);
         for (int i = 0; i < 5; ++i) {
             settings.selectTab(i);
-            if (auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(i));
-                assistant && assistant->lastTask())
-                loop.run(*assistant->lastTask());
-            if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(i));
-                advanced && advanced->lastProbe())
-                loop.run(*advanced->lastProbe());
-            loop.runUntilIdle();
+            settle(settings, i);
             // Each level of the layout settles in a turn of its own, as in the running application.
             for (int turn = 0; turn < 8; ++turn)
                 QApplication::processEvents();
@@ -277,10 +281,7 @@ TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
         // Its top just above the bottom of the screen, then the tab chosen.
         window->move(available.left() + 20, available.bottom() - 120);
         settings.selectTab(tab);
-        if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(tab));
-            advanced && advanced->lastProbe())
-            loop.run(*advanced->lastProbe());
-        loop.runUntilIdle();
+        settle(settings, tab);
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << tab;
         // A window taller than the screen (the test screen is 600 high) starts at its top.
         const QRect frame = window->frameGeometry();
