@@ -8,8 +8,8 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/ImageSource.h"
-#include "KorvaneMacApp/Catalog/LocalCatalogService.h"
-#include "KorvaneMacApp/Catalog/LocalPhotoMetadata.h"
+#include "KorvaneApp/Catalog/LocalCatalogService.h"
+#include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -7,10 +7,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneMacApp/Uploads/UploadPage.h"
-#include "KorvaneMacApp/Uploads/UploadsSource.h"
-#include "KorvaneMacApp/UploadsScreen/UploadListView.h"
-#include "KorvaneMacApp/UploadsScreen/UploadViewController.h"
+#include "KorvaneApp/Uploads/UploadPage.h"
+#include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneApp/UploadsScreen/UploadListView.h"
+#include "KorvaneApp/UploadsScreen/UploadViewController.h"
 #include "Observation/Observable.h"
 #include "testing/qt/ListViewReference.h"
 

@@ -4,7 +4,7 @@
 - Field libraries are reached only through their one wrapper: ICU only in platform/Text,
   OpenSSL only in platform/Crypto and platform/Networking, FFmpeg only in platform/Media, libvips
   and LibRaw and exiv2 only in platform/Imaging, Qt Widgets and QtDBus only in platform/UI, platform/Desktop and
-  KorvaneMacApp (tests and test support follow the module they test).
+  KorvaneApp (tests and test support follow the module they test).
 - Every module names in its CMakeLists.txt each project module and library it includes, as
   PUBLIC when one of its headers includes it and PRIVATE otherwise, and nothing it does not use.
 - The subfolders of a module include each other without a cycle.
@@ -88,8 +88,8 @@ WRAPPERS = [
     ("libsecret", lambda kind, name: kind == "<" and name.startswith("libsecret/"), {"Keychain"}),
     ("OpenSSL", lambda kind, name: kind == "<" and name.startswith("openssl/"), {"Crypto", "Networking", "testing"}),
     ("Qt Widgets", lambda kind, name: kind == "<" and qt_module(name) in ("QtWidgets", "QtSvgWidgets", "QtMultimediaWidgets"),
-     {"UI", "Desktop", "KorvaneMacApp", "testingQt"}),
-    ("QtDBus", lambda kind, name: kind == "<" and qt_module(name) == "QtDBus", {"UI", "Desktop", "KorvaneMacApp"}),
+     {"UI", "Desktop", "KorvaneApp", "testingQt"}),
+    ("QtDBus", lambda kind, name: kind == "<" and qt_module(name) == "QtDBus", {"UI", "Desktop", "KorvaneApp"}),
 ]
 
 # A library's headers, by the CMake target that provides them.

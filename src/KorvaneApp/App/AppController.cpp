@@ -1,0 +1,299 @@
+#include "KorvaneApp/App/AppController.h"
+
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/App/FormerAppMigration.h"
+#include "KorvaneApp/Runtime/AppInformation.h"
+#include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/SignIn/AccountSetup.h"
+#include "KorvaneDesktop/DesktopDataPaths.h"
+#include "KorvaneHome/config/ConfigError.h"
+#include "KorvaneHome/config/ConfigStore.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+
+#include <exception>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+bool isConfigError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ConfigError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+AppController::AppController(Dependencies dependencies)
+    : preferences_(DesktopDataPaths(DesktopDataPaths::defaultDirectory()))
+    , logger_(makeAppLogger(preferences_.logLevel(), appVersion()))
+    , runMigration_(dependencies.runMigration ? std::move(dependencies.runMigration) : runDesktopMigration())
+    , runtimeDependencies_(std::move(dependencies.runtime)) {}
+
+std::shared_ptr<AppController> AppController::make(Dependencies dependencies) {
+    MainActor::assertIsolated("AppController");
+    return std::shared_ptr<AppController>(new AppController(std::move(dependencies)));
+}
+
+std::shared_ptr<MacRuntime> AppController::readyRuntime() const {
+    const Startup& state = startup_.get();
+    return state.kind == Startup::Kind::ready ? state.runtime : nullptr;
+}
+
+void AppController::showMainWindow() const {
+    if (showMainWindow_)
+        showMainWindow_();
+}
+
+// ---- start-up and shut-down ----
+
+Async<void> AppController::start() {
+    MainActor::assertIsolated("AppController");
+    auto self = shared_from_this();
+    if (startTask_) {
+        Task<void> running = startTask_;
+        co_await running;
+        co_return;
+    }
+    Task<void> running =
+        spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->runStartup(); });
+    startTask_ = running;
+    co_await running;
+    if (startTask_ == running)
+        startTask_ = Task<void>();
+}
+
+Async<void> AppController::runStartup() {
+    if (std::shared_ptr<MacRuntime> old = readyRuntime()) {
+        // The state keeps saying ready with the old run until it is down.
+        co_await old->dispose();
+    }
+    startup_.set(Startup::starting());
+    logger_ = makeAppLogger(preferences_.logLevel(), appVersion());
+    co_await runMigration();
+    if (isCancelled())
+        co_return;
+
+    std::shared_ptr<MacRuntime> runtime;
+    std::exception_ptr failure;
+    try {
+        runtime = co_await MacRuntime::make(logger_, runtimeDependencies_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isCancellation(failure))
+            co_return; // called off by a quit: stays starting
+        std::string message = describeError(failure, "Unable to start Korvane services");
+        logger_->error("could not start Korvane", {{"event", "desktop.startup_failed"}, {"err", message}});
+        startup_.set(Startup::failed(std::move(message), isConfigError(failure)));
+        co_return;
+    }
+
+    std::weak_ptr<AppController> weak = weak_from_this();
+    runtime->transfers()->setOnError([weak](std::exception_ptr error, std::string fallback) {
+        if (auto self = weak.lock())
+            self->errors_.report(error, describeError(error, fallback), ErrorCenterScope::uploads);
+    });
+    runtime->setOnAccountChange([weak](const std::optional<MacUser>&) {
+        if (auto self = weak.lock())
+            self->accountChanged();
+    });
+    startup_.set(Startup::ready(runtime));
+    setUpAccount(runtime);
+}
+
+Async<void> AppController::runMigration() {
+    std::string environment(KorvaneEnvironmentName::defaultName);
+    try {
+        environment = ConfigStore(KorvaneHomePaths().configPath()).resolvedEnvironment(std::nullopt).name;
+    } catch (const std::exception&) {
+        // Unreadable or naming an unknown environment: the top-level settings' name.
+    }
+    if (!runMigration_)
+        co_return;
+    MigrationReport report;
+    std::exception_ptr failure;
+    try {
+        report = co_await runMigration_(environment);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The start goes on whatever the migration met.
+        if (!isCancellation(failure)) {
+            logger_->warn(
+                "could not migrate from the Electron app",
+                {{"event", "migration.failed"}, {"err", describeError(failure, "migration failed")}});
+        }
+        co_return;
+    }
+    for (const char* step : migrationSteps) {
+        auto found = report.find(step);
+        if (found == report.end())
+            continue;
+        const MigrationStepOutcome& outcome = found->second;
+        if (outcome.kind == MigrationStepOutcome::Kind::done) {
+            logger_->info("migrated from the Electron app",
+                          {{"event", "migration.step"}, {"step", step}, {"detail", outcome.text}});
+        } else {
+            logger_->warn("could not migrate from the Electron app",
+                          {{"event", "migration.failed"}, {"step", step}, {"err", outcome.text}});
+        }
+    }
+}
+
+Async<void> AppController::switchEnvironment(std::string name) {
+    MainActor::assertIsolated("AppController");
+    auto self = shared_from_this();
+    ConfigStore(KorvaneHomePaths().configPath()).selectEnvironment(name);
+    setSelection(SidebarItem::tobrin);
+    co_await start();
+}
+
+Async<void> AppController::shutdown() {
+    MainActor::assertIsolated("AppController");
+    auto self = shared_from_this();
+    if (startTask_) {
+        Task<void> running = startTask_;
+        running.cancel();
+        co_await running;
+    }
+    for (Task<void>& setup : std::exchange(setupTasks_, {})) {
+        setup.cancel();
+        try {
+            co_await setup;
+        } catch (...) {
+            // A called-off set-up has nothing left to tell.
+        }
+    }
+    // Also a run that the called-off start still completed.
+    if (std::shared_ptr<MacRuntime> runtime = readyRuntime())
+        co_await runtime->dispose();
+}
+
+// ---- navigation ----
+
+void AppController::showUploads() {
+    setSelection(SidebarItem::upload);
+    showMainWindow();
+}
+
+void AppController::openChat(std::optional<std::string> chatID) {
+    setSelection(SidebarItem::tobrin);
+    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    if (!runtime)
+        return;
+    std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
+    if (chats->open) {
+        chats->open(chatID);
+    } else {
+        // The sidebar opens it once it is built.
+        chats->setOpenChatID(std::move(chatID));
+    }
+    showMainWindow();
+}
+
+void AppController::showRoute(ScreenRoute route) {
+    const SidebarItem screen = route.screen();
+    setPendingRoute(std::move(route));
+    setSelection(screen);
+    showMainWindow();
+}
+
+void AppController::searchChats() {
+    showMainWindow();
+    if (std::shared_ptr<MacRuntime> runtime = readyRuntime()) {
+        std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
+        if (chats->focusSearch)
+            chats->focusSearch();
+    }
+}
+
+// ---- per-account components ----
+
+void AppController::accountChanged() {
+    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    if (!runtime)
+        return;
+    if (!runtime->auth()->user()) {
+        ++landingTicket_;
+        landing_.set(false);
+        setSelection(SidebarItem::tobrin);
+        return;
+    }
+    setUpAccount(runtime);
+}
+
+void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
+    const std::optional<MacUser>& user = runtime->auth()->user();
+    if (!user)
+        return;
+    std::shared_ptr<AccountSetup> setup = runtime->accountSetup();
+    runtime->memoryCards();
+    std::string id = user->id;
+    std::erase_if(setupTasks_, [](const Task<void>& task) { return task.isFinished(); });
+    if (selection() != SidebarItem::tobrin) {
+        // Nothing to choose: the screen asked for shows at once, whatever an earlier set-up left.
+        ++landingTicket_;
+        landing_.set(false);
+        setupTasks_.push_back(
+            spawn(MainActor::executor(), [setup, id]() -> Async<void> { co_await setup->refresh(id); }));
+        return;
+    }
+    std::weak_ptr<AppController> weakSelf = weak_from_this();
+    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    // The window holds its start screen until the landing is decided, or for landingWait at most
+    // (an account setup that cannot be loaded keeps the assistant).
+    const std::int64_t ticket = ++landingTicket_;
+    landing_.set(true);
+    Clock& clock = runtimeDependencies_.clock ? *runtimeDependencies_.clock : ContinuousClock::shared();
+    setupTasks_.push_back(spawn(MainActor::executor(), [weakSelf, ticket, &clock]() -> Async<void> {
+        if (co_await clock.sleepReporting(landingWait) != SleepEnd::elapsed)
+            co_return;
+        if (auto self = weakSelf.lock())
+            self->endLanding(ticket);
+    }));
+    setupTasks_.push_back(
+        spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id, ticket]() -> Async<void> {
+            co_await setup->refresh(id);
+            if (auto self = weakSelf.lock()) {
+                self->decideLanding(weakRuntime, setup, id);
+                self->endLanding(ticket);
+            }
+        }));
+}
+
+void AppController::endLanding(std::int64_t ticket) {
+    if (ticket == landingTicket_)
+        landing_.set(false);
+}
+
+void AppController::decideLanding(const std::weak_ptr<MacRuntime>& weakRuntime,
+                                  const std::shared_ptr<AccountSetup>& setup, const std::string& id) {
+    // Whatever happened meanwhile wins over the landing: the user's own navigation, a route or a
+    // hand-off, another account, a restart.
+    auto runtime = weakRuntime.lock();
+    if (!runtime || readyRuntime() != runtime)
+        return;
+    const std::optional<MacUser>& current = runtime->auth()->user();
+    if (!current || current->id != id)
+        return;
+    if (selection() != SidebarItem::tobrin || pendingRoute() || tobrinHandoff())
+        return;
+    const std::optional<AccountSetup::Status>& status = setup->status();
+    if (status && status->accountID == id && status->photoCount == 0)
+        setSelection(SidebarItem::upload);
+}
+
+} // namespace korvane

@@ -1,0 +1,328 @@
+#include "KorvaneApp/App/MacRuntime.h"
+
+#include "Concurrency/CancellationCallback.h"
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Desktop/WebBrowser.h"
+#include "KorvaneApp/App/TransfersAssembly.h"
+#include "KorvaneApp/Runtime/AppInformation.h"
+#include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/SignIn/AccountSetup.h"
+#include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
+#include "KorvaneApp/SignIn/SharedCredentialsSession.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/credentials/CredentialsStore.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneKit/auth/AuthAPIService.h"
+#include "KorvaneKit/auth/DeviceLoginAPIService.h"
+#include "KorvaneKit/service/NetworkService.h"
+
+#include <QGuiApplication>
+#include <chrono>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+void openInBrowser(const std::string& url, std::function<void()> failed) {
+    Desktop::openWebPage(url, [failed = std::move(failed)](bool opened) {
+        if (!opened && failed)
+            failed();
+    });
+}
+
+std::function<void()> observeApplicationActive(std::function<void()> onActive) {
+    if (!qGuiApp)
+        return [] {};
+    const QMetaObject::Connection connection =
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                         [onActive = std::move(onActive)](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 onActive();
+                         });
+    return [connection] { QObject::disconnect(connection); };
+}
+
+// The process-wide authentication service, which nobody owns.
+std::shared_ptr<const AuthAPIService> sharedAuthAPI() {
+    return std::shared_ptr<const AuthAPIService>(&AuthAPIService::shared(), [](const AuthAPIService*) {});
+}
+
+std::shared_ptr<AccountSetup> makeAccountSetup(MacRuntime& runtime,
+                                               const MacRuntime::ObserveActivation& observe) {
+    auto setup = std::make_shared<AccountSetup>(AccountSetup::loadThrough(runtime.network()),
+                                                AccountSetup::resendThrough(runtime.api()),
+                                                [] { return std::chrono::system_clock::now(); });
+    std::weak_ptr<AccountSetup> weakSetup = setup;
+    runtime.observeAccount([weakSetup](const std::optional<MacUser>&) {
+        if (auto setup = weakSetup.lock()) {
+            setup->setStatus(std::nullopt);
+            setup->setResendAvailableAt(std::nullopt);
+        }
+    });
+    // Coming back after clicking the confirmation link shows the confirmed address without a
+    // restart.
+    std::weak_ptr<MacRuntime> weakRuntime = runtime.weak_from_this();
+    std::function<void()> stop = observe([weakSetup, weakRuntime] {
+        auto setup = weakSetup.lock();
+        if (!setup || !setup->status() || !setup->status()->emailUnconfirmed)
+            return;
+        auto runtime = weakRuntime.lock();
+        if (!runtime || !runtime->auth()->user())
+            return;
+        spawn(MainActor::executor(),
+              [setup, id = runtime->auth()->user()->id]() -> Async<void> { co_await setup->refresh(id); });
+    });
+    runtime.hooks()->addDisposer([stop = std::move(stop)]() -> Async<void> {
+        stop();
+        co_return;
+    });
+    return setup;
+}
+
+std::shared_ptr<MemoryCards> makeMemoryCards(MacRuntime& runtime, const MemoryCards::Scanner& scan) {
+    auto cards = scan ? std::make_shared<MemoryCards>(scan) : std::make_shared<MemoryCards>();
+    cards->start();
+    std::weak_ptr<MemoryCards> weak = cards;
+    runtime.transfers()->setCurrentCard([weak]() -> std::optional<std::string> {
+        auto cards = weak.lock();
+        if (!cards || cards->cards().empty())
+            return std::nullopt;
+        return cards->cards().back().url;
+    });
+    runtime.hooks()->addDisposer([weak]() -> Async<void> {
+        if (auto cards = weak.lock())
+            cards->stop();
+        co_return;
+    });
+    return cards;
+}
+
+} // namespace
+
+struct MacRuntime::Parts {
+    RuntimeConfiguration configuration;
+    ConfigStore configStore;
+    std::shared_ptr<KorvaneLogger> logger;
+    std::shared_ptr<NetworkService> network;
+    std::shared_ptr<MacAuthService> auth;
+    std::shared_ptr<RuntimeTransfers> transfers;
+    std::shared_ptr<RuntimeHooks> hooks;
+    std::shared_ptr<SharedCredentialsSession> session;
+    std::shared_ptr<const AuthAPIService> api;
+    ObserveActivation observeActivation;
+    MemoryCards::Scanner scanMemoryCards;
+};
+
+MacRuntime::MacRuntime(Parts parts)
+    : configuration_(std::move(parts.configuration))
+    , configStore_(std::move(parts.configStore))
+    , logger_(std::move(parts.logger))
+    , network_(std::move(parts.network))
+    , auth_(std::move(parts.auth))
+    , transfers_(std::move(parts.transfers))
+    , hooks_(std::move(parts.hooks))
+    , session_(std::move(parts.session))
+    , api_(std::move(parts.api))
+    , observeActivation_(std::move(parts.observeActivation))
+    , scanMemoryCards_(std::move(parts.scanMemoryCards))
+    , accountChain_(MainActor::executor()) {}
+
+MacRuntime::~MacRuntime() = default;
+
+Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogger> logger,
+                                                    Dependencies dependencies) {
+    MainActor::assertIsolated("MacRuntime");
+    const KorvaneHomePaths home;
+    const std::string configPath = home.configPath();
+    // The only step that can fail, before anything else exists.
+    RuntimeConfiguration configuration = RuntimeConfiguration::load(
+        configPath, std::nullopt, RuntimeConfiguration::Defaults::production(), processEnvironment());
+
+    std::shared_ptr<SharedCredentialsSession> session = co_await SharedCredentialsSession::makeOffThread(
+        CredentialsStore(home.credentialsPath(), configuration.environmentName));
+    std::shared_ptr<const AuthAPIService> api = sharedAuthAPI();
+    auto recovery = std::make_shared<SharedCredentialsRecovery>(session, api, *logger);
+
+    KorvaneClientConfiguration client;
+    client.source = "desktop";
+    client.version = appVersion();
+    client.userAgent = "korvane-desktop/" + client.version;
+    client.endpoints = KorvaneEndpoints(configuration.apiHost, configuration.webHost, configuration.webHost);
+    client.session = session;
+    client.recovery = recovery;
+    KorvaneClient::configure(std::move(client));
+
+    auto network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
+    auto auth = MacAuthService::make({
+        .session = session,
+        .network = network,
+        .logger = logger->child("auth"),
+        .api = api,
+        .deviceLogin = std::make_shared<DeviceLoginAPIService>(
+            DeviceLoginAPIService::Options{.clock = dependencies.clock}),
+        .openURL =
+            dependencies.openURL ? std::move(dependencies.openURL) : MacAuthService::Opener(openInBrowser),
+        .clock = dependencies.clock,
+    });
+
+    // Both handlers hold the sign-in service weakly: the GraphQL service belongs to the run that
+    // the sign-in service holds, and the recovery outlives the run in the client configuration
+    // until the next run replaces it. Strong holds would keep every disposed run alive.
+    std::weak_ptr<MacAuthService> weakAuth = auth;
+    recovery->setEnded([weakAuth] {
+        spawn(MainActor::executor(), [weakAuth]() -> Async<void> {
+            if (auto auth = weakAuth.lock())
+                auth->handleSessionEnded();
+            co_return;
+        });
+    });
+    network->setOnUnauthorized([weakAuth] {
+        if (auto auth = weakAuth.lock())
+            auth->handleSessionEnded();
+    });
+
+    ConfigStore configStore(configPath);
+    std::shared_ptr<RuntimeTransfers> transfers =
+        (dependencies.makeTransfers ? dependencies.makeTransfers
+                                    : makeRuntimeTransfers({.clock = dependencies.clock}))(
+            {configuration, configStore, network, auth, logger});
+
+    Clock& clock = dependencies.clock ? *dependencies.clock : ContinuousClock::shared();
+    std::shared_ptr<MacRuntime> runtime(new MacRuntime(Parts{
+        .configuration = std::move(configuration),
+        .configStore = std::move(configStore),
+        .logger = logger,
+        .network = network,
+        .auth = auth,
+        .transfers = transfers,
+        .hooks = RuntimeHooks::make(logSlowDisposer(logger), clock),
+        .session = session,
+        .api = api,
+        .observeActivation = dependencies.observeActivation ? std::move(dependencies.observeActivation)
+                                                            : ObserveActivation(observeApplicationActive),
+        .scanMemoryCards = std::move(dependencies.scanMemoryCards),
+    }));
+
+    co_await transfers->start();
+
+    // Settled before the runtime is handed out. A quit meanwhile ends the wait for the server;
+    // the service then keeps its state as it was.
+    co_await auth->validateStoredCredentials(session->current(), false);
+
+    session->startWatching([weakAuth](const std::optional<StoredCredentials>& pair) {
+        if (auto auth = weakAuth.lock())
+            auth->storeChanged(pair);
+    });
+    transfers->setAccount(auth->user());
+    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    auth->setOnAccountChange([weakRuntime](const std::optional<MacUser>& user) {
+        if (auto runtime = weakRuntime.lock())
+            runtime->handleAccountChange(user);
+    });
+
+    std::optional<std::string> userID = auth->user() ? std::optional(auth->user()->id) : std::nullopt;
+    Task<void> first = runtime->enqueueAccountWork([transfers, userID, logger, auth]() -> Async<void> {
+        co_await restoreAccountUploads(transfers, userID, logger, auth);
+    });
+    {
+        // Awaiting a task does not pass the caller's cancellation on: a quit during start-up has
+        // to reach the restore itself.
+        CancellationCallback callOff(currentTask(), [first] { first.cancel(); });
+        try {
+            co_await first;
+        } catch (...) {
+        }
+    }
+
+    logger->info("started Korvane", {{"event", "app.start"},
+                                     {"environment", runtime->configuration_.environmentName},
+                                     {"apiHost", runtime->configuration_.apiHost}});
+    co_return runtime;
+}
+
+void MacRuntime::handleAccountChange(const std::optional<MacUser>& user) {
+    MainActor::assertIsolated("MacRuntime");
+    if (hooks_->isDisposing())
+        return;
+    if (onAccountChange_)
+        onAccountChange_(user);
+    hooks_->tellAccountObservers(user);
+    if (transfers_)
+        transfers_->setAccount(user);
+    std::weak_ptr<RuntimeTransfers> weak = transfers_;
+    enqueueAccountWork([weak]() -> Async<void> {
+        if (auto transfers = weak.lock())
+            co_await transfers->applyAccountChange();
+    });
+}
+
+Task<void> MacRuntime::enqueueAccountWork(std::function<Async<void>()> work) {
+    MainActor::assertIsolated("MacRuntime");
+    std::weak_ptr<RuntimeHooks> weakHooks = hooks_;
+    accountWork_ = accountChain_.enqueue([weakHooks, work = std::move(work)]() -> Async<void> {
+        auto hooks = weakHooks.lock();
+        if (!hooks || hooks->isDisposing())
+            co_return;
+        co_await work();
+    });
+    return accountWork_;
+}
+
+Async<void> MacRuntime::restoreAccountUploads(std::shared_ptr<RuntimeTransfers> transfers,
+                                              std::optional<std::string> userID,
+                                              std::shared_ptr<KorvaneLogger> logger,
+                                              std::shared_ptr<MacAuthService> auth) {
+    std::exception_ptr failure;
+    try {
+        co_await transfers->restoreForAccount();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isCancelled() || isCancellation(failure))
+        co_return; // called off: neither a failure to log nor uploads to resume
+    if (failure) {
+        logger->warn("could not restore the upload queue",
+                     {{"event", "upload.restore_failed"}, {"err", describeError(failure, "restore failed")}});
+    }
+    const std::optional<MacUser>& user = auth->user();
+    if (userID && user && user->id == *userID)
+        co_await transfers->resumeRestored();
+}
+
+Async<void> MacRuntime::signOut() {
+    auto self = shared_from_this();
+    co_await transfers_->prepareSignOut();
+    co_await auth_->signOut();
+}
+
+Async<void> MacRuntime::stopServices(std::shared_ptr<RuntimeTransfers> transfers,
+                                     std::shared_ptr<MacAuthService> auth) {
+    co_await transfers->shutdown();
+    auth->stop();
+}
+
+Async<void> MacRuntime::dispose() {
+    auto self = shared_from_this();
+    co_await hooks_->dispose(
+        [transfers = transfers_, auth = auth_] { return stopServices(transfers, auth); });
+}
+
+std::shared_ptr<AccountSetup> MacRuntime::accountSetup() {
+    return component<AccountSetup>(
+        [this](MacRuntime& runtime) { return makeAccountSetup(runtime, observeActivation_); });
+}
+
+std::shared_ptr<MemoryCards> MacRuntime::memoryCards() {
+    return component<MemoryCards>(
+        [this](MacRuntime& runtime) { return makeMemoryCards(runtime, scanMemoryCards_); });
+}
+
+std::shared_ptr<SidebarChatsModel> MacRuntime::sidebarChats() {
+    return component<SidebarChatsModel>([](MacRuntime&) { return std::make_shared<SidebarChatsModel>(); });
+}
+
+} // namespace korvane

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Concurrency/Clock.h"
+#include "Concurrency/SerialChain.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/Runtime/RuntimeHooks.h"
+#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/Uploads/MemoryCards.h"
+#include "KorvaneHome/config/ConfigStore.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+class AccountSetup;
+class AuthAPIService;
+class KorvaneLogger;
+class NetworkService;
+class SharedCredentialsSession;
+class SidebarChatsModel;
+
+using RuntimeHooks = BasicRuntimeHooks<MacUser>;
+
+// The service graph of one run against one server environment: its configuration, the shared
+// sign-in session, the GraphQL service, the sign-in service, the upload stack and the run's hooks.
+// Built once per start by `make`, disposed through its hooks before a restart and at quit, and
+// never used again after that. Main actor only.
+class MacRuntime : public std::enable_shared_from_this<MacRuntime> {
+public:
+    using AccountChange = std::function<void(const std::optional<MacUser>&)>;
+
+    // What the upload stack is built from.
+    struct TransfersInputs {
+        const RuntimeConfiguration& configuration;
+        const ConfigStore& configStore;
+        std::shared_ptr<NetworkService> network;
+        std::shared_ptr<MacAuthService> auth;
+        std::shared_ptr<KorvaneLogger> logger;
+    };
+    using MakeTransfers = std::function<std::shared_ptr<RuntimeTransfers>(const TransfersInputs&)>;
+    // Calls the function each time the application becomes active; the result ends that.
+    using ObserveActivation = std::function<std::function<void()>(std::function<void()>)>;
+
+    struct Dependencies {
+        // Assembles the run's upload stack; never waits for any service. The real stack on
+        // `clock` when absent.
+        MakeTransfers makeTransfers;
+        // What the sign-in rechecks, its request limits and the disposer limit run on; the
+        // continuous clock when absent.
+        Clock* clock = nullptr;
+        // Shows a page in the user's browser; the desktop's URL handler when absent.
+        MacAuthService::Opener openURL{};
+        // The application becoming active; the Qt application's state when absent.
+        ObserveActivation observeActivation{};
+        // How the memory cards are found; the mounted volumes when absent.
+        MemoryCards::Scanner scanMemoryCards{};
+    };
+
+    // Builds the graph in its fixed order. Only the configuration can fail (ConfigError), before
+    // anything else is made. Returns once the stored pair has been validated and the stored upload
+    // queue restored; a cancellation of the caller's task ends those two waits early (the
+    // validation then changes no sign-in state) and the runtime is still returned whole.
+    static Async<std::shared_ptr<MacRuntime>> make(std::shared_ptr<KorvaneLogger> logger,
+                                                   Dependencies dependencies);
+
+    ~MacRuntime();
+    MacRuntime(const MacRuntime&) = delete;
+    MacRuntime& operator=(const MacRuntime&) = delete;
+
+    const RuntimeConfiguration& configuration() const { return configuration_; }
+    const ConfigStore& configStore() const { return configStore_; }
+    const std::shared_ptr<KorvaneLogger>& logger() const { return logger_; }
+    const std::shared_ptr<NetworkService>& network() const { return network_; }
+    const std::shared_ptr<MacAuthService>& auth() const { return auth_; }
+    const std::shared_ptr<RuntimeTransfers>& transfers() const { return transfers_; }
+    const std::shared_ptr<RuntimeHooks>& hooks() const { return hooks_; }
+    const std::shared_ptr<const AuthAPIService>& api() const { return api_; }
+
+    // Set by the application controller; told of every account change before the observers.
+    void setOnAccountChange(AccountChange onAccountChange) { onAccountChange_ = std::move(onAccountChange); }
+
+    // The sign-in service's account-change callback: nothing once the take-down has begun.
+    void handleAccountChange(const std::optional<MacUser>& user);
+    // Runs `work` after every piece enqueued before it, one piece at a time. A piece that has not
+    // begun when the take-down begins is skipped: it would reach services being stopped.
+    Task<void> enqueueAccountWork(std::function<Async<void>()> work);
+    // The latest account work.
+    const Task<void>& accountWork() const { return accountWork_; }
+
+    // The account menu's sign-out: the hub's step, the refreshed queue state, then the sign-in
+    // service's sign-out, whose failure reaches the caller.
+    Async<void> signOut();
+    // The take-down's last step: the transfer model, then the sign-in service.
+    static Async<void> stopServices(std::shared_ptr<RuntimeTransfers> transfers,
+                                    std::shared_ptr<MacAuthService> auth);
+    // The whole take-down, once; later calls wait for the same one.
+    Async<void> dispose();
+
+    // The run's component of type C, made with `make(runtime)` on first use.
+    template <class C, class Make> std::shared_ptr<C> component(Make&& make) {
+        return hooks_->component<C>([&] { return std::forward<Make>(make)(*this); });
+    }
+    void observeAccount(RuntimeHooks::AccountObserver observer) {
+        hooks_->observeAccount(std::move(observer));
+    }
+
+    // The per-run components the controller, the sidebar and the uploads screen share.
+    std::shared_ptr<AccountSetup> accountSetup();
+    std::shared_ptr<MemoryCards> memoryCards();
+    std::shared_ptr<SidebarChatsModel> sidebarChats();
+
+private:
+    struct Parts;
+    explicit MacRuntime(Parts parts);
+
+    static Async<void> restoreAccountUploads(std::shared_ptr<RuntimeTransfers> transfers,
+                                             std::optional<std::string> userID,
+                                             std::shared_ptr<KorvaneLogger> logger,
+                                             std::shared_ptr<MacAuthService> auth);
+
+    RuntimeConfiguration configuration_;
+    ConfigStore configStore_;
+    std::shared_ptr<KorvaneLogger> logger_;
+    std::shared_ptr<NetworkService> network_;
+    std::shared_ptr<MacAuthService> auth_;
+    std::shared_ptr<RuntimeTransfers> transfers_;
+    AccountChange onAccountChange_;
+    Task<void> accountWork_;
+    std::shared_ptr<RuntimeHooks> hooks_;
+
+    std::shared_ptr<SharedCredentialsSession> session_;
+    std::shared_ptr<const AuthAPIService> api_;
+    ObserveActivation observeActivation_;
+    MemoryCards::Scanner scanMemoryCards_;
+    SerialChain accountChain_;
+};
+
+} // namespace korvane

@@ -1,0 +1,446 @@
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TaskGroup.h"
+#include "Concurrency/WorkerPool.h"
+#include "KorvaneApp/Catalog/LocalCatalogService.h"
+#include "Text/Regex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <unistd.h>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* actionFailed = "The local photo action failed";
+constexpr std::size_t presenceBatch = 200;
+
+std::string nowText() {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return formatISO8601Milliseconds(static_cast<double>(now.count()));
+}
+
+// One file of a scan: relinked when its size and modification time are those stored, else read
+// and written anew under the id it already has.
+Async<bool> processFile(std::shared_ptr<LocalCatalogStore> store,
+                        std::function<LocalPhotoMetadata(const std::string&, const std::string&)> read,
+                        std::function<void(std::vector<std::string>)> removePreviews, DiscoveredFile file,
+                        std::string folderId, std::string generation) {
+    auto stamp = co_await store->fileStamp(file.canonicalPath);
+    if (stamp && stamp->size == file.size && stamp->mtimeMs == file.mtimeMs) {
+        co_await store->relink(folderId, stamp->id, file.relativePath, generation);
+        co_return false;
+    }
+    checkCancellation();
+    LocalPhotoMetadata metadata;
+    std::exception_ptr failure;
+    try {
+        metadata = co_await WorkerPool::shared().run(
+            [read, path = file.canonicalPath, extension = file.fileExtension] {
+                return read(path, extension);
+            });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        const std::string id = stamp ? stamp->id : newCatalogId();
+        if (stamp)
+            removePreviews({id});
+        co_await store->upsertImage(id, file, metadata, std::nullopt, folderId, generation);
+        co_return false;
+    }
+    if (isCancellation(failure))
+        throw CancellationError();
+    const std::string id = (co_await store->imageId(file.canonicalPath)).value_or(newCatalogId());
+    co_await store->upsertImage(id, file, LocalPhotoMetadata{}, errorMessageOrFallback(failure, actionFailed),
+                                folderId, generation);
+    co_return true;
+}
+
+} // namespace
+
+Async<void> LocalCatalogService::scanFolder(std::string folderId) {
+    auto self = shared_from_this();
+    if (scanning_)
+        throw LocalCatalogError("Another folder is already being scanned");
+    scanning_ = true;
+    std::shared_ptr<LocalCatalogStore> store;
+    std::string path;
+    std::exception_ptr failure;
+    try {
+        store = co_await this->store();
+        path = (co_await store->folder(folderId)).second;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        scanning_ = false;
+        std::rethrow_exception(failure);
+    }
+    auto task = spawn(MainActor::executor(), [self, folderId, store, path]() -> Async<void> {
+        co_await self->runScan(folderId, store, path);
+    });
+    scanTask_ = task;
+    try {
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    scanTask_.reset();
+    scanning_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<LocalCatalogStore> store,
+                                         std::string path) {
+    auto self = shared_from_this();
+    const Clock::Instant started = clock().now();
+    log(LogLevel::info, "scanning a local folder", {{"event", "local.scan.start"}, {"folderId", folderId}});
+    publishScanProgress({LocalScanPhase::discovering, folderId, 0, 0, 0, std::nullopt});
+    const std::string generation = newCatalogId();
+    auto read = dependencies_.readMetadata;
+    std::weak_ptr<LocalCatalogService> weak = weak_from_this();
+    auto removePreviews = [weak](std::vector<std::string> ids) {
+        if (auto service = weak.lock())
+            service->spawnRemovePreviews(std::move(ids));
+    };
+
+    std::vector<DiscoveredFile> files;
+    std::vector<std::string> removed;
+    std::exception_ptr failure;
+    try {
+        const TaskHandle scanTask = currentTask();
+        auto walked = co_await WorkerPool::shared().run([path, scanTask] {
+            std::vector<DiscoveredFile> found;
+            std::vector<LocalFileSystem::Skipped> skipped;
+            LocalFileSystem::walk(
+                path, path, found, [&](const LocalFileSystem::Skipped& s) { skipped.push_back(s); },
+                [scanTask] { return scanTask.isCancelled(); });
+            return std::pair{std::move(found), std::move(skipped)};
+        });
+        for (const auto& skipped : walked.second) {
+            if (skipped.reason == LocalFileSystem::Skipped::Reason::unreadableFolder)
+                log(LogLevel::warn, "skipped a local folder that cannot be read",
+                    {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"err", skipped.error}});
+            else
+                log(LogLevel::warn, "skipped a file name that is not UTF-8",
+                    {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"path", skipped.path}});
+        }
+        files = std::move(walked.first);
+        std::stable_sort(files.begin(), files.end(), [](const DiscoveredFile& a, const DiscoveredFile& b) {
+            return a.canonicalPath < b.canonicalPath;
+        });
+        co_await store->setFolderAvailable(folderId, true);
+        const int total = static_cast<int>(files.size());
+        publishScanProgress({LocalScanPhase::extracting, folderId, 0, total, 0, std::nullopt});
+
+        TaskGroup<bool> group;
+        const std::size_t width = static_cast<std::size_t>(std::max(1, metadataConcurrency_));
+        std::size_t next = 0;
+        auto startNext = [&] {
+            DiscoveredFile file = files[next++];
+            group.spawn([=]() -> Async<bool> {
+                co_return co_await processFile(store, read, removePreviews, file, folderId, generation);
+            });
+        };
+        while (next < files.size() && next < width)
+            startNext();
+        std::exception_ptr childFailure;
+        for (;;) {
+            std::optional<bool> failed;
+            try {
+                failed = co_await group.next();
+            } catch (...) {
+                childFailure = std::current_exception();
+            }
+            if (childFailure)
+                break;
+            if (!failed)
+                break;
+            if (currentTask().isCancelled()) {
+                childFailure = std::make_exception_ptr(CancellationError());
+                break;
+            }
+            LocalScanState progress = scanProgress_;
+            progress.processed += 1;
+            progress.failed += *failed ? 1 : 0;
+            publishScanProgress(progress);
+            if (next < files.size())
+                startNext();
+        }
+        if (childFailure) {
+            group.cancelAll();
+            for (;;) {
+                std::optional<bool> rest;
+                bool more = true;
+                try {
+                    rest = co_await group.next();
+                    more = rest.has_value();
+                } catch (...) {
+                }
+                if (!more)
+                    break;
+            }
+            std::rethrow_exception(childFailure);
+        }
+        checkCancellation();
+        removed = co_await store->finishScan(folderId, generation, nowText());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isCancellation(failure) || disposed_) {
+            publishScanProgress(LocalScanState::idle());
+            std::rethrow_exception(failure);
+        }
+        try {
+            co_await store->setFolderAvailable(folderId, false);
+        } catch (...) {
+        }
+        const std::string message = errorMessageOrFallback(failure, actionFailed);
+        LocalScanState failedState = scanProgress_;
+        failedState.phase = LocalScanPhase::error;
+        failedState.folderId = folderId;
+        failedState.message = message;
+        publishScanProgress(failedState);
+        log(LogLevel::warn, "local folder scan failed",
+            {{"event", "local.scan.failed"}, {"folderId", folderId}, {"err", message}});
+        std::rethrow_exception(failure);
+    }
+
+    const auto orphaned = static_cast<std::int64_t>(removed.size());
+    spawnRemovePreviews(std::move(removed));
+    reconciledItems_.clear();
+    std::optional<std::string> message;
+    try {
+        co_await refreshPresence(folderId, false);
+    } catch (...) {
+        message = "Local photos are ready, but Korvane duplicate status could not be refreshed.";
+    }
+    const int total = static_cast<int>(files.size());
+    const int failedCount = scanProgress_.failed;
+    publishScanProgress({LocalScanPhase::complete, folderId, total, total, failedCount, message});
+    const auto duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock().now() - started).count();
+    log(LogLevel::info, "scanned a local folder",
+        {{"event", "local.scan.done"},
+         {"folderId", folderId},
+         {"files", static_cast<std::int64_t>(total)},
+         {"failed", static_cast<std::int64_t>(failedCount)},
+         {"orphaned", orphaned},
+         {"durationMs", static_cast<std::int64_t>(duration)}});
+    scheduleReconcile(dependencies_.uploadItems ? dependencies_.uploadItems() : std::vector<UploadItem>{});
+    revision_.set(revision_.get() + 1);
+}
+
+Async<void> LocalCatalogService::refreshPresence(std::string folderId, bool reload) {
+    auto self = shared_from_this();
+    auto store = co_await this->store();
+    co_await store->folder(folderId);
+    const auto account = dependencies_.account ? dependencies_.account() : std::nullopt;
+    if (!account)
+        co_return;
+    const LocalScanState saved = scanProgress_;
+    publishScanProgress({LocalScanPhase::checkingKorvane, folderId, 0, 0, 0, std::nullopt});
+    std::exception_ptr failure;
+    try {
+        const auto candidates = co_await store->presenceCandidates(folderId);
+        const std::string checkedAt = nowText();
+        std::size_t done = 0;
+        while (done < candidates.size()) {
+            const std::size_t end = std::min(candidates.size(), done + presenceBatch);
+            std::vector<UploadIdentityQuery> queries;
+            for (std::size_t i = done; i < end; ++i)
+                queries.push_back({candidates[i].id, candidates[i].filename, candidates[i].capturedAt});
+            const auto answer = co_await dependencies_.existingUploads(std::move(queries));
+            std::vector<std::pair<std::string, std::optional<std::int64_t>>> entries;
+            for (std::size_t i = done; i < end; ++i) {
+                auto found = answer.find(candidates[i].id);
+                entries.emplace_back(candidates[i].id, found == answer.end()
+                                                           ? std::nullopt
+                                                           : std::optional<std::int64_t>(found->second));
+            }
+            co_await store->upsertPresence(*account, std::move(entries), checkedAt);
+            done = end;
+            LocalScanState progress = scanProgress_;
+            progress.processed = static_cast<int>(done);
+            progress.total = static_cast<int>(candidates.size());
+            publishScanProgress(progress);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishScanProgress(saved.phase == LocalScanPhase::extracting ? saved : LocalScanState::idle());
+        log(LogLevel::warn, "could not refresh Korvane duplicate status",
+            {{"event", "local.presence.failed"},
+             {"folderId", folderId},
+             {"err", errorMessageOrFallback(failure, actionFailed)}});
+        std::rethrow_exception(failure);
+    }
+    publishScanProgress(saved.phase == LocalScanPhase::extracting
+                            ? saved
+                            : LocalScanState{LocalScanPhase::idle, folderId, 0, 0, 0, std::nullopt});
+    if (reload) {
+        co_await reloadState();
+        revision_.set(revision_.get() + 1);
+    }
+}
+
+bool LocalCatalogService::qualifiesForReconcile(const UploadItem& item) {
+    if (item.status == UploadItemStatus::success)
+        return true;
+    if (item.status != UploadItemStatus::skipped)
+        return false;
+    if (item.ack)
+        return true;
+    static const Text::Regex already("already (?:exists|in Korvane)", Text::Regex::Options{true});
+    return item.error && already.search(*item.error);
+}
+
+std::string LocalCatalogService::resultSignature(const UploadItem& item) {
+    std::string signature = item.status == UploadItemStatus::success ? "success" : "skipped";
+    signature += "|";
+    if (item.ack)
+        signature += *item.ack == UploadAck::server ? "server" : "transfer";
+    signature += "|";
+    if (item.imageId)
+        signature += std::to_string(*item.imageId);
+    return signature;
+}
+
+void LocalCatalogService::scheduleReconcile(const std::vector<UploadItem>& items) {
+    if (disposed_)
+        return;
+    if (std::none_of(items.begin(), items.end(), qualifiesForReconcile))
+        return;
+    if (reconcileTask_) {
+        reconcileAgain_ = true;
+        return;
+    }
+    reconcileTask_ = spawn(MainActor::executor(),
+                           [self = shared_from_this()]() -> Async<void> { co_await self->reconcileLoop(); });
+}
+
+Async<void> LocalCatalogService::reconcileLoop() {
+    auto self = shared_from_this();
+    for (;;) {
+        reconcileAgain_ = false;
+        co_await reconcile(dependencies_.uploadItems ? dependencies_.uploadItems()
+                                                     : std::vector<UploadItem>{});
+        if (!reconcileAgain_)
+            break;
+        const SleepEnd end = co_await clock().sleepReporting(std::chrono::seconds(1));
+        if (!reconcileAgain_ || end == SleepEnd::cancelled || currentTask().isCancelled())
+            break;
+    }
+    reconcileTask_.reset();
+}
+
+Async<void> LocalCatalogService::reconcile(std::vector<UploadItem> items) {
+    auto self = shared_from_this();
+    if (disposed_)
+        co_return;
+    const auto account = dependencies_.account ? dependencies_.account() : std::nullopt;
+    if (!account)
+        co_return;
+    std::shared_ptr<LocalCatalogStore> store;
+    try {
+        store = co_await this->store();
+    } catch (...) {
+    }
+    if (!store)
+        co_return;
+    const std::string checkedAt = nowText();
+    bool changed = false;
+    for (const UploadItem& item : items) {
+        if (!qualifiesForReconcile(item))
+            continue;
+        const std::string signature = resultSignature(item);
+        if (auto found = reconciledItems_.find(item.id);
+            found != reconciledItems_.end() && found->second == signature)
+            continue;
+        auto path = dependencies_.localPath ? co_await dependencies_.localPath(item.id) : std::nullopt;
+        if (!path) {
+            reconciledItems_[item.id] = signature;
+            continue;
+        }
+        std::exception_ptr failure;
+        bool marked = false;
+        try {
+            marked = co_await store->markPresent(*account, *path, item.imageId, checkedAt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            log(LogLevel::warn, "could not mark an uploaded photo present",
+                {{"event", "local.reconcile.failed"},
+                 {"err", errorMessageOrFallback(failure, actionFailed)}});
+            continue;
+        }
+        reconciledItems_[item.id] = signature;
+        changed = changed || marked;
+    }
+    if (changed) {
+        co_await reloadState();
+        revision_.set(revision_.get() + 1);
+    }
+}
+
+Async<void> LocalCatalogService::queueImage(std::string id) {
+    auto self = shared_from_this();
+    auto store = co_await this->store();
+    auto summary = co_await store->summary(id, accountOrEmpty());
+    if (summary.remoteStatus == LocalRemoteStatus::present)
+        throw LocalCatalogError("This photo is already in Korvane");
+    if (::access(summary.canonicalPath.c_str(), F_OK) != 0)
+        throw LocalFileSystemError(errno, "access", summary.canonicalPath);
+    co_await dependencies_.enqueue({summary.canonicalPath}, std::nullopt);
+    log(LogLevel::info, "queued a local photo", {{"event", "local.queue.image"}, {"imageId", id}});
+}
+
+Async<void> LocalCatalogService::queueFolder(std::string folderId) {
+    auto self = shared_from_this();
+    auto store = co_await this->store();
+    const auto folder = co_await store->folder(folderId);
+    auto candidates = co_await store->pathsNotPresent(folderId, accountOrEmpty());
+    auto paths = co_await LocalFileSystem::existingPaths(std::move(candidates));
+    if (paths.empty())
+        throw LocalCatalogError("There are no eligible local photos to add");
+    const auto count = static_cast<std::int64_t>(paths.size());
+    co_await dependencies_.enqueue(std::move(paths), std::vector<std::string>{folder.second});
+    log(LogLevel::info, "queued local photos",
+        {{"event", "local.queue.folder"}, {"folderId", folderId}, {"files", count}});
+}
+
+Async<void> LocalCatalogService::queueSelection(std::vector<std::string> ids) {
+    auto self = shared_from_this();
+    if (ids.size() == 1) {
+        co_await queueImage(ids.front());
+        co_return;
+    }
+    auto store = co_await this->store();
+    std::vector<std::string> collected;
+    for (const std::string& id : ids) {
+        std::optional<LocalImageSummary> summary;
+        try {
+            summary = co_await store->summary(id, accountOrEmpty());
+        } catch (...) {
+        }
+        if (!summary || summary->remoteStatus == LocalRemoteStatus::present)
+            continue;
+        collected.push_back(summary->canonicalPath);
+    }
+    auto paths = co_await LocalFileSystem::existingPaths(std::move(collected));
+    if (paths.empty())
+        throw LocalCatalogError("There are no eligible local photos to add");
+    const auto count = static_cast<std::int64_t>(paths.size());
+    co_await dependencies_.enqueue(std::move(paths), std::nullopt);
+    log(LogLevel::info, "queued local photos", {{"event", "local.queue.selection"}, {"files", count}});
+}
+
+} // namespace korvane

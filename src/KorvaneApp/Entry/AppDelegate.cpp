@@ -1,0 +1,285 @@
+#include "KorvaneApp/Entry/AppDelegate.h"
+
+#include "Concurrency/MainActor.h"
+#include "Desktop/FileManager.h"
+#include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Entry/MainMenu.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Runtime/AppInformation.h"
+#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneApp/Settings/UpdateController.h"
+#include "KorvaneApp/Shell/MainWindowController.h"
+#include "KorvaneApp/Surfaces/ThisMacSurfaces.h"
+#include "KorvaneApp/Uploads/PostUploadNotification.h"
+#include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneTransfer/presentation/UploadText.h"
+#include "UI/Alerts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <set>
+
+#ifndef KORVANE_HELP_URL
+#define KORVANE_HELP_URL "https://korvane.com"
+#endif
+
+namespace korvane {
+
+namespace {
+
+const std::set<QString>& delegateCommands() {
+    static const std::set<QString> commands{
+        "showSettings:", "showUploadSettings:", "showUploads:", "newChat:", "searchChats:", "goTo:",
+        "checkForUpdates:", "openHelp:", "revealLogs:", "terminate:", "orderFrontStandardAboutPanel:",
+        // What a window answers itself elsewhere, done here to the active window.
+        "performClose:", "performMiniaturize:", "performZoom:", "toggleFullScreen:"};
+    return commands;
+}
+
+bool isWindowCommand(const QString& name) {
+    return name == u"performClose:" || name == u"performMiniaturize:" || name == u"performZoom:" ||
+           name == u"toggleFullScreen:";
+}
+
+bool readyAndSignedIn(const AppController& app) {
+    std::shared_ptr<MacRuntime> runtime = app.readyRuntime();
+    return runtime && runtime->auth()->status() == MacAuthService::Status::authenticated;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
+    : app_(std::move(app))
+    , opened_({
+          .upload =
+              [this](QList<QUrl> urls) {
+                  if (surfaces_)
+                      surfaces_->incoming().receive(urls, IncomingFiles::Destination::upload);
+              },
+          .showMainWindow = [this] { showMainWindow(); },
+          .showUploads = [this] { app_->showUploads(); },
+      })
+    , quit_({
+          .prompt = [this]() -> std::optional<UploadPresenter::QuitPrompt> {
+              std::shared_ptr<MacRuntime> runtime = app_->readyRuntime();
+              std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
+              if (!uploads)
+                  return std::nullopt;
+              if (uploads->adding() && !uploads->state().reviewing) {
+                  // Files just handed over are being checked although the state shown does not
+                  // say so yet: quitting now would drop them without a word.
+                  UploadQueueState checking = uploads->state();
+                  checking.reviewing = true;
+                  return UploadPresenter::quitPrompt(checking, UploadText::locale());
+              }
+              return UploadPresenter::quitPrompt(uploads->state(), UploadText::locale());
+          },
+          .ask = [this](UploadPresenter::QuitPrompt prompt) { return askBeforeQuitting(std::move(prompt)); },
+          .shutDown = [this] { return shutDown(); },
+          .terminate = [](int code) { QCoreApplication::exit(code); },
+      }) {}
+
+AppDelegate::~AppDelegate() {
+    setUploadNotificationHandling({});
+    app_->setShowMainWindow(nullptr);
+    launch_.cancel();
+    if (menuBar_ && !menuBar_->parent())
+        delete menuBar_.data();
+    delete about_.data();
+}
+
+void AppDelegate::willFinishLaunching() {
+    MainActor::assertIsolated("AppDelegate");
+    Brand::registerFonts();
+    // The controller's own hook shows the window through this delegate, as long as it lives.
+    app_->setShowMainWindow([this] { showMainWindow(); });
+    menuBar_ = buildMainMenu(this);
+    setUploadNotificationHandling({
+        .shouldPost = [this] { return shouldPostUploadNotification(); },
+        .activated = [this] { app_->showUploads(); },
+    });
+}
+
+void AppDelegate::didFinishLaunching() {
+    MainActor::assertIsolated("AppDelegate");
+    app_->preferences().applyAppearance();
+    mainWindow_ = std::make_unique<MainWindowController>(app_);
+    if (menuBar_)
+        mainWindow_->window()->setMenuBar(menuBar_);
+    mainWindow_->showWindow();
+    surfaces_ = std::make_unique<ThisMacSurfaces>(app_, ThisMacPreferences::shared(), true,
+                                                  [this] { (void)requestQuit(); });
+    surfaces_->start();
+    opened_.launchFinished();
+    for (auto& [destination, files] : std::exchange(receivedEarly_, {}))
+        surfaces_->services().receive(destination, files);
+    // Unpackaged builds carry no usable key, and their updates stay off.
+    UpdateController::shared()->configure(bundleInformation());
+    std::shared_ptr<AppController> app = app_;
+    // Launch does not wait for the start-up; a failure shows in the main window.
+    launch_ = spawn(MainActor::executor(), [app]() -> Async<void> { co_await app->start(); });
+}
+
+void AppDelegate::showMainWindow() {
+    if (mainWindow_) {
+        mainWindow_->showWindow();
+        QMainWindow* window = mainWindow_->window();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls) {
+    MainActor::assertIsolated("AppDelegate");
+    opened_.open(urls);
+}
+
+void AppDelegate::receiveFiles(IncomingFiles::Destination destination, const QList<QUrl>& files) {
+    MainActor::assertIsolated("AppDelegate");
+    if (surfaces_)
+        surfaces_->services().receive(destination, files);
+    else
+        receivedEarly_.emplace_back(destination, files);
+}
+
+QuitRequests::Answer AppDelegate::requestQuit() {
+    return quit_.request();
+}
+
+QuitRequests::Answer AppDelegate::demandQuit() {
+    return quit_.demand();
+}
+
+bool AppDelegate::shouldPostUploadNotification() const {
+    const bool watching = QGuiApplication::applicationState() == Qt::ApplicationActive && mainWindow_ &&
+                          QApplication::activeWindow() == mainWindow_->window() &&
+                          app_->selection() == SidebarItem::upload;
+    return !watching;
+}
+
+Async<int> AppDelegate::askBeforeQuitting(UploadPresenter::QuitPrompt prompt) {
+    showMainWindow();
+    AlertOptions options;
+    options.style = AlertOptions::Style::warning;
+    options.message = QString::fromStdString(prompt.message);
+    options.informativeText = QString::fromStdString(prompt.detail);
+    options.buttons = {QString::fromStdString(prompt.keep), QString::fromStdString(prompt.quit)};
+    options.cancelIndex = 0;
+    co_return co_await runAlert(options, mainWindow_ ? mainWindow_->window() : nullptr);
+}
+
+Async<void> AppDelegate::shutDown() {
+    if (surfaces_)
+        surfaces_->stop();
+    std::shared_ptr<AppController> app = app_;
+    co_await app->shutdown();
+}
+
+bool AppDelegate::respondsTo(const QString& name) const {
+    return delegateCommands().count(name) > 0;
+}
+
+bool AppDelegate::validate(const Command& command) const {
+    const QString& name = command.name;
+    if (name == u"goTo:")
+        return readyAndSignedIn(*app_);
+    if (name == u"checkForUpdates:")
+        return UpdateController::shared()->canCheck();
+    if (isWindowCommand(name)) {
+        QWidget* window = QApplication::activeWindow();
+        // The two toggles name what choosing them will do, asked each time their menu opens.
+        if (auto* action = qobject_cast<QAction*>(command.sender)) {
+            if (name == u"performZoom:")
+                action->setText(window && window->isMaximized() ? QStringLiteral("Unmaximize")
+                                                                : QStringLiteral("Maximize"));
+            else if (name == u"toggleFullScreen:")
+                action->setText(window && window->isFullScreen() ? QStringLiteral("Exit Full Screen")
+                                                                 : QStringLiteral("Enter Full Screen"));
+        }
+        return window != nullptr;
+    }
+    return true;
+}
+
+void AppDelegate::perform(const Command& command) {
+    const QString& name = command.name;
+    if (name == u"showSettings:") {
+        showSettings(0);
+    } else if (name == u"showUploadSettings:") {
+        showSettings(1);
+    } else if (name == u"showUploads:") {
+        app_->showUploads();
+    } else if (name == u"newChat:") {
+        app_->openChat(std::nullopt);
+    } else if (name == u"searchChats:") {
+        app_->searchChats();
+    } else if (name == u"goTo:") {
+        goTo(command);
+    } else if (name == u"checkForUpdates:") {
+        UpdateController::shared()->checkForUpdates();
+    } else if (name == u"openHelp:") {
+        QDesktopServices::openUrl(QUrl(QStringLiteral(KORVANE_HELP_URL)));
+    } else if (name == u"revealLogs:") {
+        (void)Desktop::showInFileManager({resolvedLogDirectory()});
+    } else if (name == u"terminate:") {
+        (void)requestQuit();
+    } else if (name == u"orderFrontStandardAboutPanel:") {
+        showAbout();
+    } else if (QWidget* window = QApplication::activeWindow()) {
+        if (name == u"performClose:")
+            window->close();
+        else if (name == u"performMiniaturize:")
+            window->showMinimized();
+        else if (name == u"performZoom:")
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
+        else if (name == u"toggleFullScreen:")
+            window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+    }
+}
+
+void AppDelegate::showSettings(int tab) {
+    if (!settingsWindow_)
+        settingsWindow_ = makeSettingsWindow(app_);
+    if (tab != 0)
+        settingsWindow_->selectTab(tab);
+    QWidget* window = settingsWindow_->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::goTo(const Command& command) {
+    if (command.representedObject.typeId() != QMetaType::QString)
+        return;
+    const std::string raw = command.representedObject.toString().toStdString();
+    std::optional<SidebarItem> item = sidebarItemFromRawValue(raw);
+    if (!item)
+        return;
+    if (app_->selection() != *item)
+        app_->setSelection(*item);
+    showMainWindow();
+}
+
+void AppDelegate::showAbout() {
+    // Not modal and never run in a loop of its own: shown, and brought back when asked again.
+    if (!about_) {
+        about_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Korvane"),
+                                 QStringLiteral("Korvane"), QMessageBox::Ok);
+        about_->setObjectName(QStringLiteral("KorvaneAbout"));
+        about_->setInformativeText(
+            QStringLiteral("Version %1 (%2)")
+                .arg(QString::fromStdString(appVersion()), QString::fromStdString(appBuildNumber())));
+        about_->setAttribute(Qt::WA_DeleteOnClose);
+        about_->setModal(false);
+    }
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+} // namespace korvane

@@ -1,0 +1,140 @@
+#include "KorvaneApp/Entry/KorvaneApplication.h"
+
+#include "Concurrency/MainActor.h"
+#include "ConcurrencyQt/QtMainExecutor.h"
+#include "Desktop/SingleInstance.h"
+#include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Entry/AppDelegate.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Runtime/AppearanceApplier.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace korvane::KorvaneApplication {
+
+namespace {
+
+// A launch's request, this launch's own or a later one's: links and files opened with the
+// application go the way of opened items; files chosen in the file manager's entries go to
+// their destination (where an unusable choice is answered with a warning), any link among them
+// the way of opened items. A request without anything to open shows the main window again when
+// `reopen`.
+void hand(AppDelegate& delegate, const Desktop::InstanceRequest& request, bool reopen) {
+    using Destination = Desktop::InstanceRequest::Destination;
+    QList<QUrl> all;
+    QList<QUrl> links;
+    QList<QUrl> files;
+    for (const std::string& text : request.urls) {
+        const QUrl url(QString::fromStdString(text));
+        all.append(url);
+        (url.isLocalFile() ? files : links).append(url);
+    }
+    if (request.destination == Destination::open) {
+        if (!all.isEmpty())
+            delegate.openURLs(all);
+        else if (reopen)
+            delegate.reopen();
+        return;
+    }
+    delegate.receiveFiles(request.destination == Destination::askTobrin
+                              ? IncomingFiles::Destination::askTobrin
+                              : IncomingFiles::Destination::upload,
+                          files);
+    if (!links.isEmpty())
+        delegate.openURLs(links);
+}
+
+// SIGTERM and SIGINT become quits on the event loop, without the uploads' question: the handler
+// only writes a byte.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
+void watchSignals(AppDelegate& delegate, QObject* context) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&delegate] {
+        char byte = 0;
+        (void)!::read(signalPipe[0], &byte, 1);
+        (void)delegate.demandQuit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::error_code error;
+    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(arguments, workingDirectory);
+    // A second launch: the first one takes its links and files (or, with none, shows itself).
+    if (Desktop::SingleInstance::forward(request))
+        return 0;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
+    QApplication::setDesktopFileName(QStringLiteral("korvane"));
+    // Every window's, the title bar's and the task switcher's, where the desktop reads no entry.
+    QApplication::setWindowIcon(Brand::applicationIcon());
+    // Closing the last window never quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The preferred appearance reaches the whole application from the moment it is applied.
+    installAppearanceApplier();
+    installApplicationPalette();
+    followDesktopAppearance();
+
+    QtMainExecutor executor;
+    ScopedMainExecutor mainActor(executor);
+
+    int exitCode = 0;
+    {
+        AppDelegate delegate(AppController::make({}));
+        CommandRouting::setApplicationResponder(&delegate);
+
+        std::unique_ptr<Desktop::SingleInstance> instance = Desktop::SingleInstance::listen(
+            [&delegate](Desktop::InstanceRequest forwarded) { hand(delegate, forwarded, true); });
+        // Another launch took the socket between our attempt to reach it and our own listening.
+        if (!instance && Desktop::SingleInstance::forward(request))
+            return 0;
+
+        watchSignals(delegate, &application);
+        // The session ending asks like any quit; while the user is being asked it is held off.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                         [&delegate](QSessionManager& manager) {
+                             if (delegate.requestQuit() != QuitRequests::Answer::terminating)
+                                 manager.cancel();
+                         });
+
+        delegate.willFinishLaunching();
+        hand(delegate, request, false);
+        QTimer::singleShot(0, &application, [&delegate] { delegate.didFinishLaunching(); });
+
+        exitCode = QApplication::exec();
+        CommandRouting::setApplicationResponder(nullptr);
+    }
+    return exitCode;
+}
+
+} // namespace korvane::KorvaneApplication

@@ -1,0 +1,74 @@
+#include "KorvaneApp/Entry/QuitRequests.h"
+
+#include "Concurrency/MainActor.h"
+
+#include <utility>
+
+namespace korvane {
+
+QuitRequests::QuitRequests(Hooks hooks)
+    : hooks_(std::move(hooks)) {}
+
+QuitRequests::~QuitRequests() {
+    asking_.cancel();
+}
+
+QuitRequests::Answer QuitRequests::request() {
+    MainActor::assertIsolated("QuitRequests");
+    if (shuttingDown_)
+        return Answer::terminating;
+    if (!confirmed_) {
+        std::optional<UploadPresenter::QuitPrompt> prompt = hooks_.prompt ? hooks_.prompt() : std::nullopt;
+        if (prompt) {
+            if (prompting_)
+                return Answer::refused;
+            prompting_ = true;
+            asking_ = spawn(MainActor::executor(),
+                            [this, question = std::move(*prompt)]() { return askThenQuit(question); });
+            return Answer::asking;
+        }
+    }
+    startShutDown();
+    return Answer::terminating;
+}
+
+QuitRequests::Answer QuitRequests::demand() {
+    MainActor::assertIsolated("QuitRequests");
+    confirmed_ = true;
+    startShutDown();
+    return Answer::terminating;
+}
+
+Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
+    int answer = 0;
+    try {
+        answer = co_await hooks_.ask(std::move(prompt));
+    } catch (...) {
+        // A question that could not be shown or was called off keeps the application running.
+        answer = 0;
+    }
+    prompting_ = false;
+    if (answer != 1)
+        co_return;
+    confirmed_ = true;
+    startShutDown();
+}
+
+void QuitRequests::startShutDown() {
+    if (shuttingDown_)
+        return;
+    shuttingDown_ = spawn(MainActor::executor(), [this] { return shutDownThenTerminate(); });
+}
+
+Async<void> QuitRequests::shutDownThenTerminate() {
+    try {
+        if (hooks_.shutDown)
+            co_await hooks_.shutDown();
+    } catch (...) {
+        // The process ends whatever the take-down came to: a quit is never undone by it.
+    }
+    if (hooks_.terminate)
+        hooks_.terminate(0);
+}
+
+} // namespace korvane

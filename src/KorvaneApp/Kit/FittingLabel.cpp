@@ -1,0 +1,27 @@
+#include "KorvaneApp/Kit/FittingLabel.h"
+
+#include <QResizeEvent>
+#include <QThread>
+#include <cmath>
+
+namespace korvane {
+
+FittingLabel::FittingLabel(const std::string& text, QWidget* parent)
+    : Label(text, parent) {
+    setLineBreakMode(LineBreakMode::byWordWrapping);
+    setMaximumNumberOfLines(0);
+}
+
+bool FittingLabel::needsRefit(double boundsWidth, double preferredWidth) {
+    return boundsWidth > 0 && std::abs(boundsWidth - preferredWidth) > 0.5;
+}
+
+void FittingLabel::resizeEvent(QResizeEvent* event) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    Label::resizeEvent(event);
+    if (needsRefit(width(), preferredMaxLayoutWidth())) {
+        setPreferredMaxLayoutWidth(width());
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,75 @@
+#include "KorvaneApp/Kit/LinkButton.h"
+
+#include "KorvaneApp/Kit/ChromeFont.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+constexpr double kArrowGap = 2;
+
+} // namespace
+
+LinkButton::LinkButton(const std::string& text, QWidget* parent)
+    : QAbstractButton(parent)
+    , text_(text)
+    , hover_(this, [this](bool hovering) {
+        hovering_ = hovering;
+        updateTitle();
+    }) {
+    arrow_ = SymbolImage::named("arrow.up.right", 12, FontWeight::medium());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QAbstractButton::setText(QString::fromStdString(text));
+    setAccessibleName(QString::fromStdString(text));
+    updateTitle();
+}
+
+void LinkButton::updateTitle() {
+    updateGeometry();
+    update();
+}
+
+QSize LinkButton::sizeHint() const {
+    QFontMetricsF fm(ChromeFont::captionMedium().qfont());
+    double w = fm.horizontalAdvance(QString::fromStdString(text_)) +
+               (arrow_ ? kArrowGap + arrow_->size().width() : 0);
+    double h = std::max(fm.height(), arrow_ ? arrow_->size().height() : 0.0);
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+}
+
+bool LinkButton::event(QEvent* event) {
+    if (Appearance::affects(event)) {
+        update();
+    }
+    return QAbstractButton::event(event);
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor accent = SystemColor::controlAccent().resolve(this);
+    QFont font = ChromeFont::captionMedium().qfont();
+    font.setUnderline(hovering_);
+    QFontMetricsF fm(font);
+    p.setFont(font);
+    p.setPen(accent);
+    double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    QString title = QString::fromStdString(text_);
+    p.drawText(QPointF(0, baseline), title);
+    if (arrow_) {
+        QSizeF s = arrow_->size();
+        double x = fm.horizontalAdvance(title) + kArrowGap;
+        arrow_->paint(p, QRectF(QPointF(x, (height() - s.height()) / 2), s), accent);
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,218 @@
+#include "KorvaneApp/Kit/RemoteImageView.h"
+
+#include "KorvaneApp/Kit/BitmapImage.h"
+#include "KorvaneApp/Kit/ImagePlaceholders.h"
+#include "UI/Accessibility.h"
+#include "UI/Appearance.h"
+#include "UI/SystemColor.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+constexpr double fadeDuration = 0.18;
+
+// Draws the image over the whole rectangle, cropped to keep its proportions (aspect fill).
+void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target) {
+    if (image.isNull() || target.isEmpty())
+        return;
+    const double scale = std::max(target.width() / image.width(), target.height() / image.height());
+    const QSizeF shown(target.width() / scale, target.height() / scale);
+    const QRectF from((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
+                      shown.width(), shown.height());
+    painter.drawImage(target, image, from);
+}
+
+} // namespace
+
+RemoteImageView::RemoteImageView(QWidget* parent, RemoteImagePipeline& pipeline)
+    : QWidget(parent)
+    , emptyColor_(SystemColor::tertiaryFill())
+    , animations_(this) {
+    QPointer<RemoteImageView> self(this);
+    loading_ = RemoteImageLoading::make(pipeline,
+                                        [self](const RemoteImagePipeline::Image& image, int, bool fromLoad) {
+                                            if (self)
+                                                self->apply(image, fromLoad);
+                                        });
+    animations_.onFrame = [this] {
+        if (fadingSource_ && !animations_.contains("fade"))
+            fadeEnded();
+    };
+    // The views around it describe the picture.
+    Accessibility::setElement(this, false);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+RemoteImageView::~RemoteImageView() = default;
+
+void RemoteImageView::setSource(std::optional<Source> source) {
+    if (!loading_->setSource(std::move(source)))
+        return;
+    animations_.removeAll();
+    // A fade cut short ends now; it hides nothing, because the source it belonged to is gone.
+    fadeEnded();
+    image_ = QImage();
+    imageBitmap_.reset();
+    const auto& now = loading_->source();
+    placeholderBitmap_ = now && now->blurhash ? cachedBlurHashImage(*now->blurhash) : nullptr;
+    placeholder_ = placeholderBitmap_ ? imageOfBitmap(*placeholderBitmap_) : QImage();
+    placeholderVisible_ = true;
+    update();
+    loadIfNeeded();
+}
+
+void RemoteImageView::setEmptyColor(DynamicColor color) {
+    emptyColor_ = std::move(color);
+    update();
+}
+
+void RemoteImageView::setCornerRadius(double radius) {
+    cornerRadius_ = radius;
+    update();
+}
+
+QColor RemoteImageView::backgroundColor() const {
+    const auto& source = loading_->source();
+    if (source && source->blurhash) {
+        if (auto average = cachedAverageColor(*source->blurhash))
+            return QColor(average->red, average->green, average->blue);
+    }
+    return emptyColor_.resolve(this);
+}
+
+QRectF RemoteImageView::imageLayerBounds() const {
+    const int rotation = source() ? source()->rotation : 0;
+    QSizeF size(width(), height());
+    if (RemoteImageLoading::swapsSides(rotation))
+        size.transpose();
+    return QRectF(QPointF(width() / 2.0 - size.width() / 2, height() / 2.0 - size.height() / 2), size);
+}
+
+QTransform RemoteImageView::imageLayerTransform() const {
+    const int rotation = source() ? source()->rotation : 0;
+    // Clockwise on screen, about the centre of the view.
+    QTransform transform;
+    transform.translate(width() / 2.0, height() / 2.0);
+    transform.rotate(rotation);
+    transform.translate(-width() / 2.0, -height() / 2.0);
+    return transform;
+}
+
+void RemoteImageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds = rect();
+    if (cornerRadius_ > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, cornerRadius_, cornerRadius_);
+        painter.setClipPath(clip);
+    }
+    painter.fillRect(bounds, backgroundColor());
+    if (placeholderVisible_ && !placeholder_.isNull())
+        painter.drawImage(bounds, placeholder_); // stretched, smoothly
+    if (!image_.isNull()) {
+        painter.save();
+        painter.setOpacity(animations_.presentation("fade", 1.0));
+        painter.setTransform(imageLayerTransform(), true);
+        drawAspectFill(painter, image_, imageLayerBounds());
+        painter.restore();
+    }
+}
+
+void RemoteImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    loadIfNeeded();
+}
+
+void RemoteImageView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followScreen();
+    loadIfNeeded();
+}
+
+bool RemoteImageView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::WindowChangeInternal:
+    case QEvent::ScreenChangeInternal:
+        followScreen();
+        loadIfNeeded();
+        break;
+    default:
+        if (Appearance::affects(event))
+            update();
+        break;
+    }
+    return handled;
+}
+
+void RemoteImageView::followScreen() {
+    QWindow* window = this->window() ? this->window()->windowHandle() : nullptr;
+    if (window == watchedWindow_)
+        return;
+    QObject::disconnect(screenWatch_);
+    watchedWindow_ = window;
+    if (window) {
+        screenWatch_ = QObject::connect(window, &QWindow::screenChanged, this, [this] { loadIfNeeded(); });
+    }
+}
+
+void RemoteImageView::loadIfNeeded() {
+    RemoteImageViewport viewport;
+    viewport.inWindow = isInWindow(this) && isVisible();
+    viewport.width = width();
+    viewport.height = height();
+    // The window's scale; without one the main screen's; without either 2. Some platforms tell
+    // a window of its new screen before they rescale it: the larger of the two is never too few
+    // pixels.
+    if (QWindow* window = this->window() ? this->window()->windowHandle() : nullptr) {
+        viewport.scale = window->devicePixelRatio();
+        if (QScreen* screen = window->screen())
+            viewport.scale = std::max(viewport.scale, screen->devicePixelRatio());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen())
+        viewport.scale = screen->devicePixelRatio();
+    loading_->loadIfNeeded(viewport);
+}
+
+void RemoteImageView::apply(const RemoteImagePipeline::Image& image, bool fromLoad) {
+    const bool fades = fromLoad && image_.isNull() && !AccessibilitySettings::reduceMotion();
+    imageBitmap_ = image;
+    image_ = imageOfBitmap(*imageBitmap_);
+    if (fades) {
+        fadingSource_ = source();
+        Animation fade;
+        fade.keyPath = "opacity";
+        fade.from = {0};
+        fade.to = {1};
+        fade.duration = fadeDuration;
+        fade.curve = TimingCurve::easeOut();
+        animations_.add("fade", fade);
+    } else {
+        placeholderVisible_ = false;
+    }
+    update();
+}
+
+void RemoteImageView::fadeEnded() {
+    if (!fadingSource_)
+        return;
+    const bool same = *fadingSource_ == source();
+    fadingSource_.reset();
+    if (same) {
+        placeholderVisible_ = false;
+        update();
+    }
+}
+
+} // namespace korvane

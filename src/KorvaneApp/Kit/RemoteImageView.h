@@ -1,0 +1,79 @@
+#pragma once
+
+#include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "UI/Animation.h"
+#include "UI/DynamicColor.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRectF>
+#include <QTransform>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+namespace korvane {
+
+// The one view of a picture from the service: at once a placeholder (the blurred BlurHash image
+// over the picture's average colour), then the picture in the size bucket the view's size, its
+// screen's scale and the picture's aspect ratio need, faded in when it arrives. It loads again
+// only for a larger bucket, and never outside a window or at 1 point or less.
+class RemoteImageView : public QWidget {
+public:
+    using Source = RemoteImageSource;
+
+    explicit RemoteImageView(QWidget* parent = nullptr,
+                             RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
+    ~RemoteImageView() override;
+
+    const std::optional<Source>& source() const { return loading_->source(); }
+    void setSource(std::optional<Source> source);
+    const DynamicColor& emptyColor() const { return emptyColor_; }
+    void setEmptyColor(DynamicColor color);
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius);
+
+    // What the view shows now, for its tests and its containers.
+    std::optional<int> loadedSize() const { return loading_->loadedSize(); }
+    std::optional<int> loadingSize() const { return loading_->loadingSize(); }
+    bool placeholderVisible() const { return placeholderVisible_; }
+    bool hasPlaceholderImage() const { return !placeholder_.isNull(); }
+    bool hasImage() const { return !image_.isNull(); }
+    QSize imagePixelSize() const { return image_.size(); }
+    // The picture's frame before its turn, centred in the view, and the turn about its centre.
+    QRectF imageLayerBounds() const;
+    QTransform imageLayerTransform() const;
+    const KeyedAnimations& animations() const { return animations_; }
+    QColor backgroundColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void apply(const RemoteImagePipeline::Image& image, bool fromLoad);
+    void fadeEnded();
+    void followScreen();
+    void loadIfNeeded();
+
+    std::shared_ptr<RemoteImageLoading> loading_;
+    DynamicColor emptyColor_;
+    double cornerRadius_ = 0;
+    QImage placeholder_;
+    std::shared_ptr<const Bitmap> placeholderBitmap_;
+    QImage image_;
+    RemoteImagePipeline::Image imageBitmap_;
+    bool placeholderVisible_ = true;
+    KeyedAnimations animations_;
+    // The source a running fade belongs to: the placeholder hides at its end only for that one.
+    std::optional<Source> fadingSource_;
+    QPointer<QWindow> watchedWindow_;
+    QMetaObject::Connection screenWatch_;
+};
+
+} // namespace korvane

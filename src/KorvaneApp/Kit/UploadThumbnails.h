@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/Task.h"
+#include "Imaging/Bitmap.h"
+#include "KorvaneApp/Kit/LRUCache.h"
+#include "KorvaneApp/Runtime/RuntimeHooks.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// Small pictures of the local files waiting to upload, by upload item: the item's file is found
+// through the transfers, rendered at 128 × 128 pixels at most, four renders at a time in arrival
+// order, concurrent requests for one item joined into one render, and the 240 most recently used
+// kept. One per run, in its component registry. Main actor only.
+class UploadThumbnails : public std::enable_shared_from_this<UploadThumbnails> {
+public:
+    using Image = std::shared_ptr<const Bitmap>;
+    // The local file of an upload item; none when there is no such item any more.
+    using LocalPath = std::function<Async<std::optional<std::string>>(std::string itemID)>;
+    // One thumbnail of a file; none when it cannot be made.
+    using Render = std::function<Async<Image>(std::string path)>;
+
+    static constexpr std::size_t cacheLimit = 240;
+    static constexpr int slotCount = 4;
+    // 64 points at scale 2.
+    static constexpr int pixelSize = 128;
+
+    static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render = renderThumbnail);
+
+    // The run's one instance, made and registered on first use (unregistered once the run's
+    // take-down has begun).
+    template <class User>
+    static std::shared_ptr<UploadThumbnails> shared(BasicRuntimeHooks<User>& hooks, LocalPath localPath) {
+        return hooks.template component<UploadThumbnails>([&] { return make(std::move(localPath)); });
+    }
+
+    // A thumbnail already made; a hit counts as a use.
+    Image cachedImage(const std::string& itemID);
+    Async<Image> thumbnail(std::string itemID);
+
+    // The stand-in for the desktop's thumbnailer: photos turned upright, RAW files by the preview
+    // they embed, videos by a frame; nothing for other files. Runs on the worker pool.
+    static Async<Image> renderThumbnail(std::string path);
+    // The same, blocking.
+    static std::optional<Bitmap> readThumbnail(const std::string& path);
+
+    int running() const { return running_; }
+    std::size_t waiting() const { return waiting_.size(); }
+
+private:
+    UploadThumbnails(LocalPath localPath, Render render)
+        : localPath_(std::move(localPath))
+        , render_(std::move(render)) {}
+    Async<void> acquire();
+    void release();
+    void store(const std::string& itemID, Image image);
+
+    LocalPath localPath_;
+    Render render_;
+    LRUCache<std::string, Image> cache_{cacheLimit};
+    std::map<std::string, Task<Image>> inFlight_;
+    int running_ = 0;
+    std::deque<Continuation<void>> waiting_;
+};
+
+// Whether the key press being handled is a Ctrl shortcut typed into editable text (a line edit,
+// or a text or plain-text edit that is not read-only): the uploads screen's commands leave such
+// keys to the text. An application event filter, installed on the first call or by `install`,
+// keeps the latest input event.
+bool isCommandKeyForEditableText();
+
+struct CommandKeyWatch {
+    static void install();
+};
+
+} // namespace korvane

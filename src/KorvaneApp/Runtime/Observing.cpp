@@ -1,0 +1,53 @@
+#include "KorvaneApp/Runtime/Observing.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "Observation/ObservationTracking.h"
+
+namespace korvane {
+
+struct Observing::Core : std::enable_shared_from_this<Observing::Core> {
+    bool active = true;
+    std::function<void()> apply;
+
+    void track() {
+        MainActor::assertIsolated("Observing");
+        withObservationTracking(apply, [weak = weak_from_this()] { onChange(weak); });
+    }
+
+    // Runs on whatever thread made the change, before the value is stored: it only starts the
+    // re-run on the main actor and never calls apply itself.
+    static void onChange(std::weak_ptr<Core> weak) {
+        spawn(MainActor::executor(), [weak = std::move(weak)]() -> Async<void> {
+            rearm(weak);
+            co_return;
+        });
+    }
+
+    static void rearm(const std::weak_ptr<Core>& weak) {
+        auto core = weak.lock();
+        if (core && core->active)
+            core->track();
+    }
+};
+
+Observing::Observing(std::function<void()> apply)
+    : core_(std::make_shared<Core>()) {
+    core_->apply = std::move(apply);
+    core_->track();
+}
+
+Observing::~Observing() = default;
+Observing::Observing(Observing&&) noexcept = default;
+Observing& Observing::operator=(Observing&&) noexcept = default;
+
+void Observing::cancel() {
+    if (core_)
+        core_->active = false;
+}
+
+bool Observing::active() const {
+    return core_ && core_->active;
+}
+
+} // namespace korvane

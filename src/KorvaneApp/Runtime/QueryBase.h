@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Concurrency/Clock.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/Runtime/ErrorDescriber.h"
+#include "KorvaneApp/Runtime/QueryFreshness.h"
+#include "KorvaneApp/Runtime/QueryPolicy.h"
+#include "KorvaneApp/Runtime/QueryStatus.h"
+#include "Observation/Observable.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// What every query shares, on the main actor: the status, the message of the last failure and
+// whether a load runs (observable, telling only real changes), the policy and fallback fixed at
+// creation, the freshness of the answer, the generation that lets only the newest load change the
+// state, and the running load's task. `Query` is the concrete query, which offers `refetch()`.
+template <class Query> class QueryBase {
+public:
+    QueryStatus status() const { return status_.get(); }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_.get(); }
+    bool isFetching() const { return isFetching_.get(); }
+    const QueryPolicy& policy() const { return policy_; }
+    const std::string& fallback() const { return fallback_; }
+    const QueryFreshness& freshness() const { return freshness_; }
+    std::uint64_t generation() const { return generation_; }
+
+    // Loads only when stale and no load is running.
+    void refetchIfStale() {
+        MainActor::assertIsolated("query");
+        if (!freshness_.isStale(clock_.now(), policy_.staleAfter))
+            return;
+        if (isFetching_.get())
+            return;
+        static_cast<Query*>(this)->refetch();
+    }
+
+    // Marks the answer stale, telling nobody and loading nothing.
+    void invalidate() { freshness_.invalidated = true; }
+
+protected:
+    QueryBase(QueryPolicy policy, std::string fallback, Clock& clock, ErrorDescriber describe)
+        : policy_(policy)
+        , fallback_(std::move(fallback))
+        , clock_(clock)
+        , describe_(std::move(describe)) {}
+
+    // A newest load that succeeded, after its answer was stored. A next page leaves the freshness
+    // of the full reload.
+    void settleSuccess(bool fresh) {
+        status_.set(QueryStatus::success);
+        errorMessage_.set(std::nullopt);
+        if (fresh)
+            freshness_ = {clock_.now(), false};
+        isFetching_.set(false);
+    }
+
+    // A newest load that failed: the answer on show stays, the message says what went wrong.
+    void settleFailure(const std::exception_ptr& failure) {
+        status_.set(QueryStatus::error);
+        errorMessage_.set(describe_ ? describe_(failure, fallback_) : fallback_);
+        isFetching_.set(false);
+    }
+
+    Observable<QueryStatus> status_{QueryStatus::pending};
+    Observable<std::optional<std::string>> errorMessage_;
+    Observable<bool> isFetching_{false};
+    const QueryPolicy policy_;
+    const std::string fallback_;
+    QueryFreshness freshness_;
+    std::uint64_t generation_ = 0;
+    Task<void> task_;
+    Clock& clock_;
+    const ErrorDescriber describe_;
+};
+
+} // namespace korvane

@@ -1,0 +1,46 @@
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
+
+#include "Concurrency/MainActor.h"
+
+namespace korvane {
+
+UploadLandingWatch::UploadLandingWatch(std::weak_ptr<const UploadRevisions> transfers,
+                                       std::function<void()> onPhotos, std::function<void()> onVideos)
+    : seen_(remember(std::move(transfers), std::move(onPhotos), std::move(onVideos)))
+    , observing_([weak = std::weak_ptr<Seen>(seen_)] { check(weak); }) {}
+
+std::shared_ptr<UploadLandingWatch::Seen>
+UploadLandingWatch::remember(std::weak_ptr<const UploadRevisions> transfers, std::function<void()> onPhotos,
+                             std::function<void()> onVideos) {
+    auto seen = std::make_shared<Seen>(Seen{transfers, std::move(onPhotos), std::move(onVideos)});
+    // What has landed before the watch began is no news to its owner.
+    if (auto model = transfers.lock()) {
+        seen->photoRevision = model->photoRevision();
+        seen->videoRevision = model->videoRevision();
+    }
+    return seen;
+}
+
+void UploadLandingWatch::check(const std::weak_ptr<Seen>& weak) {
+    MainActor::assertIsolated("UploadLandingWatch");
+    auto seen = weak.lock();
+    if (!seen)
+        return;
+    auto transfers = seen->transfers.lock();
+    if (!transfers)
+        return;
+    const std::uint64_t photos = transfers->photoRevision();
+    const std::uint64_t videos = transfers->videoRevision();
+    if (photos != seen->photoRevision) {
+        seen->photoRevision = photos;
+        if (seen->onPhotos)
+            seen->onPhotos();
+    }
+    if (videos != seen->videoRevision) {
+        seen->videoRevision = videos;
+        if (seen->onVideos)
+            seen->onVideos();
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Runtime/UploadRevisions.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+// Lets a screen model refresh its list when uploads land: runs onPhotos when the photo revision
+// of the upload model changes and onVideos when the video revision does, once per change, on the
+// main actor. Keeps the upload model weakly and ends with its owner.
+class UploadLandingWatch {
+public:
+    UploadLandingWatch(std::weak_ptr<const UploadRevisions> transfers, std::function<void()> onPhotos,
+                       std::function<void()> onVideos);
+
+    // The revisions last seen.
+    std::uint64_t photoRevision() const { return seen_->photoRevision; }
+    std::uint64_t videoRevision() const { return seen_->videoRevision; }
+
+private:
+    struct Seen {
+        std::weak_ptr<const UploadRevisions> transfers;
+        std::function<void()> onPhotos;
+        std::function<void()> onVideos;
+        std::uint64_t photoRevision = 0;
+        std::uint64_t videoRevision = 0;
+    };
+
+    static std::shared_ptr<Seen> remember(std::weak_ptr<const UploadRevisions> transfers,
+                                          std::function<void()> onPhotos, std::function<void()> onVideos);
+    static void check(const std::weak_ptr<Seen>& weak);
+
+    std::shared_ptr<Seen> seen_;
+    Observing observing_;
+};
+
+} // namespace korvane

@@ -1,0 +1,145 @@
+#include "KorvaneApp/Shell/MainSplitViewController.h"
+
+#include "Concurrency/MainActor.h"
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Shell/ContentViewController.h"
+#include "KorvaneApp/Shell/SidebarViewController.h"
+
+#include <QAction>
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace korvane {
+
+const QStringList& MainSplitViewController::routedScreenActions() {
+    static const QStringList actions{QStringLiteral("addFiles:"),    QStringLiteral("addFolder:"),
+                                     QStringLiteral("startUpload:"), QStringLiteral("pauseOrResume:"),
+                                     QStringLiteral("retryFailed:"), QStringLiteral("clearHistory:"),
+                                     QStringLiteral("focusSearch:"), QStringLiteral("refresh:"),
+                                     QStringLiteral("askTobrin:"),   QStringLiteral("toggleInspector:")};
+    return actions;
+}
+
+MainSplitViewController::MainSplitViewController(std::shared_ptr<AppController> app,
+                                                 std::shared_ptr<MacRuntime> runtime,
+                                                 ContentViewController* content, QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent)
+    , app_(std::move(app))
+    , runtime_(std::move(runtime))
+    , sidebar_(new SidebarViewController(app_, runtime_))
+    , content_(content) {
+    MainActor::assertIsolated("MainSplitViewController");
+    setObjectName(QStringLiteral("KorvaneSplit"));
+    setHandleWidth(1);
+    setChildrenCollapsible(false);
+    sidebar_->setMinimumWidth(sidebarMinimum);
+    sidebar_->setMaximumWidth(sidebarMaximum);
+    content_->setMinimumWidth(contentMinimum);
+    addWidget(sidebar_);
+    addWidget(content_);
+    setCollapsible(0, true);
+    setCollapsible(1, false);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 1);
+    connect(this, &QSplitter::splitterMoved, this, [this] {
+        saveDivider();
+        tellWidth();
+    });
+    CommandRouting::attach(this, this);
+}
+
+MainSplitViewController::~MainSplitViewController() {
+    CommandRouting::detach(this);
+}
+
+bool MainSplitViewController::sidebarCollapsed() const {
+    return sidebar_->isHidden() || sizes().value(0) == 0;
+}
+
+int MainSplitViewController::sidebarWidth() const {
+    return sidebarCollapsed() ? 0 : sizes().value(0);
+}
+
+void MainSplitViewController::toggleSidebar() {
+    if (sidebarCollapsed()) {
+        sidebar_->show();
+        const int total = sizes().value(0) + sizes().value(1);
+        setSizes({lastOpenWidth_, std::max(0, total - lastOpenWidth_)});
+    } else {
+        lastOpenWidth_ = sizes().value(0);
+        // Folded away whole: the screen takes the room.
+        sidebar_->hide();
+    }
+    saveDivider();
+    tellWidth();
+}
+
+void MainSplitViewController::resizeEvent(QResizeEvent* event) {
+    QSplitter::resizeEvent(event);
+    if (!restored_ && event->size().width() > 0) {
+        restored_ = true;
+        restoreDivider();
+    }
+    tellWidth();
+}
+
+void MainSplitViewController::saveDivider() {
+    const int width = sidebarWidth();
+    if (width > 0)
+        lastOpenWidth_ = width;
+    try {
+        UserDefaults(UserDefaults::standardSuite).setString(autosaveName, std::to_string(width));
+    } catch (const std::exception&) {
+        // The divider's place is a convenience: an unwritable defaults folder keeps today's.
+    }
+}
+
+void MainSplitViewController::restoreDivider() {
+    int wanted = 260;
+    try {
+        if (auto saved = UserDefaults(UserDefaults::standardSuite).stringValue(autosaveName)) {
+            const int value = std::stoi(*saved);
+            wanted = value == 0 ? 0 : std::clamp(value, sidebarMinimum, sidebarMaximum);
+        }
+    } catch (const std::exception&) {
+    }
+    const int total = std::max(width() - handleWidth(), 0);
+    if (wanted == 0) {
+        sidebar_->hide();
+        return;
+    }
+    lastOpenWidth_ = wanted;
+    setSizes({wanted, std::max(0, total - wanted)});
+}
+
+void MainSplitViewController::tellWidth() {
+    if (onSidebarWidth)
+        onSidebarWidth(sidebarWidth());
+}
+
+bool MainSplitViewController::respondsTo(const QString& name) const {
+    return name == u"toggleSidebar:";
+}
+
+bool MainSplitViewController::validate(const Command& command) const {
+    // The item names what choosing it will do, asked each time its menu opens.
+    if (auto* action = qobject_cast<QAction*>(command.sender))
+        action->setText(sidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
+    return true;
+}
+
+void MainSplitViewController::perform(const Command& command) {
+    if (command.name == u"toggleSidebar:")
+        toggleSidebar();
+}
+
+CommandResponder* MainSplitViewController::supplementalTarget(const QString& name) {
+    if (!routedScreenActions().contains(name))
+        return nullptr;
+    auto* screen = dynamic_cast<CommandResponder*>(content_->currentScreen());
+    if (!screen || !screen->respondsTo(name))
+        return nullptr;
+    return screen;
+}
+
+} // namespace korvane

@@ -1,0 +1,222 @@
+#include "KorvaneApp/Shell/MainWindowController.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/KeptWindowFrame.h"
+#include "KorvaneApp/Shell/MainSplitViewController.h"
+#include "KorvaneApp/Shell/RootViewController.h"
+#include "KorvaneApp/Shell/ShellRules.h"
+#include "KorvaneApp/Shell/WindowChromeController.h"
+#include "UI/Alerts.h"
+#include "UI/Appearance.h"
+#include "UI/CommandRouting.h"
+#include "UI/SystemColor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QPalette>
+#include <QScreen>
+#include <QToolBar>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* controllerProperty = "korvaneMainWindowController";
+
+// The stock widgets of the window (the toolbar, the search field, the menus) in the window's
+// own appearance, which the desktop's palette does not follow.
+QPalette windowPalette(const QWidget* window) {
+    const bool dark = Brand::isDark(Appearance::effective(window));
+    QPalette palette = QApplication::palette();
+    const QColor text = SystemColor::label().resolve(window);
+    const QColor secondary = SystemColor::secondaryLabel().resolve(window);
+    const QColor sidebar = dark ? QColor(0x1c, 0x1c, 0x1e) : QColor(0xf0, 0xf0, 0xf0);
+    const QColor field = dark ? QColor(0x2a, 0x2a, 0x2c) : QColor(0xff, 0xff, 0xff);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, sidebar);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, field);
+        palette.setColor(group, QPalette::AlternateBase, sidebar);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, field);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::PlaceholderText, secondary);
+        palette.setColor(group, QPalette::Highlight, Brand::accent().resolve(window));
+        palette.setColor(group, QPalette::HighlightedText, Brand::onAccent().resolve(window));
+    }
+    return palette;
+}
+
+} // namespace
+
+// Closing hides: the uploads go on and the window comes back as it was.
+class MainWindowController::Window final : public QMainWindow, public CommandResponder {
+public:
+    // The split view, while the window shows one.
+    std::function<MainSplitViewController*()> split;
+
+    bool respondsTo(const QString&) const override { return false; }
+    void perform(const Command&) override {}
+    // The sidebar's toggle and the screen's commands reach them wherever the focus is, also with
+    // none at all (a window just shown, or come back from its start screen).
+    CommandResponder* supplementalTarget(const QString& name) override {
+        MainSplitViewController* shown = split ? split() : nullptr;
+        if (!shown)
+            return nullptr;
+        if (name == u"toggleSidebar:")
+            return shown;
+        return shown->supplementalTarget(name);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (Appearance::affects(event))
+            setPalette(windowPalette(this));
+        return QMainWindow::event(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        MainActor::assertIsolated("windowShouldClose");
+        event->ignore();
+        hide();
+    }
+};
+
+MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
+    : app_(std::move(app)) {
+    MainActor::assertIsolated("MainWindowController");
+    chrome_ = std::make_unique<WindowChromeController>([weak = std::weak_ptr(app_)] {
+        if (auto app = weak.lock())
+            app->openChat(std::nullopt);
+    });
+
+    auto* window = new Window;
+    window->split = [this]() -> MainSplitViewController* { return root_ ? root_->split() : nullptr; };
+    window_ = window;
+    window->setObjectName(QString::fromLatin1(autosaveName));
+    window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    window->setWindowTitle(QStringLiteral("Korvane"));
+    window->setMinimumSize(980, 680);
+    window->resize(1320, 860);
+    window->setUnifiedTitleAndToolBarOnMac(true);
+    window->setPalette(windowPalette(window));
+    frame_ = new KeptWindowFrame(window, autosaveName);
+    restoreFrame();
+
+    root_ = std::make_unique<RootViewController>(app_);
+    window->setCentralWidget(root_->view());
+    window->addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
+    chrome_->toggleSidebar = [this] { root_->toggleSidebar(); };
+    root_->onSidebarWidth = [this](int width) { chrome_->setSidebarWidth(width); };
+
+    QPointer<MainWindowController> self(this);
+    chrome_->onChange = [self] {
+        if (self)
+            self->refreshTitle();
+    };
+    observing_.emplace([self] {
+        if (self)
+            self->refreshTitle();
+    });
+    errorObserving_.emplace([self] {
+        if (self)
+            self->presentNextNotice();
+    });
+}
+
+MainWindowController::~MainWindowController() {
+    observing_.reset();
+    errorObserving_.reset();
+    chrome_->onChange = nullptr;
+    delete window_.data();
+}
+
+MainWindowController* MainWindowController::of(const QWidget* widget) {
+    if (!widget)
+        return nullptr;
+    const QWidget* top = widget->window();
+    if (!top)
+        return nullptr;
+    return dynamic_cast<MainWindowController*>(top->property(controllerProperty).value<QObject*>());
+}
+
+void MainWindowController::showWindow() {
+    if (!window_)
+        return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void MainWindowController::refreshTitle() {
+    MainActor::assertIsolated("refreshTitle");
+    if (!window_)
+        return;
+    const auto& startup = app_->startup();
+    WindowTitleInput input;
+    input.ready = startup.kind == AppController::Startup::Kind::ready && startup.runtime;
+    if (input.ready) {
+        input.signedIn = startup.runtime->auth()->status() == MacAuthService::Status::authenticated;
+        input.environmentName = startup.runtime->configuration().environmentName;
+    }
+    input.selection = app_->selection();
+    if (auto* chrome = dynamic_cast<ScreenChrome*>(chrome_->screen())) {
+        input.screenTitle = chrome->chromeTitle();
+        input.screenSubtitle = chrome->chromeSubtitle();
+    }
+    const WindowTitleState state = windowTitleState(input);
+    window_->setWindowTitle(state.title);
+    chrome_->setSubtitle(state.subtitle);
+    chrome_->toolbar()->setVisible(state.toolbarVisible);
+}
+
+void MainWindowController::presentNextNotice() {
+    MainActor::assertIsolated("presentNextNotice");
+    const auto& notices = app_->errors().notices();
+    if (notices.empty())
+        return;
+    const ErrorCenter::Notice notice = notices.front();
+    if (presentedError_ == notice.id)
+        return;
+    if (!window_)
+        return;
+    presentedError_ = notice.id;
+    if (!window_->isVisible())
+        showWindow();
+    AlertOptions options;
+    options.style = AlertOptions::Style::warning;
+    options.message = noticeAlertMessage(notice.scope);
+    options.informativeText = noticeAlertText(notice);
+    options.buttons = {QStringLiteral("OK")};
+    options.cancelIndex = 0;
+    QPointer<MainWindowController> self(this);
+    spawn(MainActor::executor(), [self, options, id = notice.id, window = window_]() -> Async<void> {
+        co_await runAlert(options, window.data());
+        if (self)
+            self->app_->errors().dismiss(id);
+    });
+}
+
+void MainWindowController::saveFrame() const {
+    if (frame_)
+        frame_->save();
+}
+
+void MainWindowController::restoreFrame() {
+    if (const std::optional<QRect> saved = frame_->saved()) {
+        window_->setGeometry(saved->x(), saved->y(), std::max(saved->width(), 980),
+                             std::max(saved->height(), 680));
+        return;
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), QSize(1320, 860));
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->setGeometry(frame);
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "KorvaneApp/Runtime/Observing.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+class QWidget;
+
+namespace korvane {
+
+class AppController;
+class KeptWindowFrame;
+class RootViewController;
+class WindowChromeController;
+
+// The application's one main window for the life of the process: 1320 × 860 (at least 980 ×
+// 680), its frame kept in the defaults under "KorvaneMainWindow", closing only hides it. It
+// keeps the title, the subtitle and the toolbar in step with the run and the screen, and shows
+// the error centre's notices as sheets, one at a time, oldest first. Main actor only.
+class MainWindowController final : public QObject {
+public:
+    static constexpr const char* autosaveName = "KorvaneMainWindow";
+
+    explicit MainWindowController(std::shared_ptr<AppController> app);
+    ~MainWindowController() override;
+
+    QMainWindow* window() const { return window_; }
+    WindowChromeController& chrome() const { return *chrome_; }
+    RootViewController& root() const { return *root_; }
+    // Shows the window, raises it and makes it active.
+    void showWindow();
+
+    // The controller of the main window that holds the widget, if any.
+    static MainWindowController* of(const QWidget* widget);
+
+    void refreshTitle();
+    void presentNextNotice();
+    // Keeps the window's frame for the next launch.
+    void saveFrame() const;
+    const std::optional<std::string>& presentedNotice() const { return presentedError_; }
+
+private:
+    class Window;
+    void restoreFrame();
+
+    std::shared_ptr<AppController> app_;
+    std::unique_ptr<WindowChromeController> chrome_;
+    QPointer<QMainWindow> window_;
+    QPointer<KeptWindowFrame> frame_;
+    std::unique_ptr<RootViewController> root_;
+    std::optional<Observing> observing_;
+    std::optional<Observing> errorObserving_;
+    std::optional<std::string> presentedError_;
+};
+
+} // namespace korvane

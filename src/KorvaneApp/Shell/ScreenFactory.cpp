@@ -1,0 +1,118 @@
+#include "KorvaneApp/Shell/ScreenFactory.h"
+
+#include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/App/RunThumbnails.h"
+#include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Shell/ShellRules.h"
+#include "KorvaneApp/Shell/ShellSymbols.h"
+#include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/UploadsScreen/UploadViewController.h"
+#include "UI/SystemColor.h"
+
+#include <QPainter>
+
+namespace korvane {
+
+PlaceholderScreen::PlaceholderScreen(std::string name, std::string symbol, QWidget* parent)
+    : QWidget(parent)
+    , name_(thisComputerWording(QString::fromStdString(name)).toStdString())
+    , symbol_(std::move(symbol)) {
+    setObjectName(QString::fromStdString(name_));
+    setAccessibleName(QString::fromStdString(name_));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PlaceholderScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Brand::background().resolve(this));
+    const QColor secondary = SystemColor::secondaryLabel().resolve(this);
+    const QPointF centre = QRectF(rect()).center();
+    if (auto image = shellSymbol(symbol_, 34)) {
+        const QSizeF size = image->size();
+        image->paint(painter,
+                     QRectF(centre.x() - size.width() / 2, centre.y() - size.height() - 12, size.width(),
+                            size.height()),
+                     secondary);
+    }
+    QFont font = Brand::textStyleFont(TextStyle::title2, FontWeight::semibold()).qfont();
+    painter.setFont(font);
+    painter.setPen(SystemColor::label().resolve(this));
+    painter.drawText(QRectF(0, centre.y(), width(), 40), Qt::AlignHCenter | Qt::AlignTop,
+                     QString::fromStdString(name_));
+}
+
+namespace {
+
+QWidget* placeholder(SidebarItem item) {
+    return new PlaceholderScreen(std::string(title(item)), std::string(symbolName(item)));
+}
+
+} // namespace
+
+QWidget* makeTobrinScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::tobrin);
+}
+QWidget* makeLibraryScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::library);
+}
+QWidget* makeJourneysScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::journeys);
+}
+QWidget* makeVideosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::videos);
+}
+QWidget* makeSpotsScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::spots);
+}
+
+QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime) {
+    std::shared_ptr<UploadsSource> uploads = runtime->transfers()->uploads();
+    if (!uploads)
+        return placeholder(SidebarItem::upload);
+    return new UploadViewController(uploads, UploadShell::make(app, runtime, uploads),
+                                    runUploadThumbnails(*runtime));
+}
+QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::localPhotos);
+}
+QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::camera);
+}
+QWidget* makeProfileScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
+    return placeholder(SidebarItem::profile);
+}
+
+QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
+                    const std::shared_ptr<MacRuntime>& runtime) {
+    switch (item) {
+    case SidebarItem::tobrin:
+        return makeTobrinScreen(app, runtime);
+    case SidebarItem::library:
+        return makeLibraryScreen(app, runtime);
+    case SidebarItem::journeys:
+        return makeJourneysScreen(app, runtime);
+    case SidebarItem::videos:
+        return makeVideosScreen(app, runtime);
+    case SidebarItem::spots:
+        return makeSpotsScreen(app, runtime);
+    case SidebarItem::upload:
+        return makeUploadScreen(app, runtime);
+    case SidebarItem::localPhotos:
+        return makeLocalPhotosScreen(app, runtime);
+    case SidebarItem::camera:
+        return makeCameraScreen(app, runtime);
+    case SidebarItem::profile:
+        return makeProfileScreen(app, runtime);
+    }
+    return placeholder(item);
+}
+
+QWidget* makeSignInScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime) {
+    return new SignInViewController(app, runtime);
+}
+
+} // namespace korvane

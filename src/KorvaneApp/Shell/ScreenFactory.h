@@ -1,0 +1,59 @@
+#pragma once
+
+#include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/Runtime/SidebarItem.h"
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+class AppController;
+class MacRuntime;
+
+// What stands in the window for a screen that is not built yet: the screen's symbol and its
+// name. It gives the toolbar nothing and the window its item's title.
+class PlaceholderScreen final : public QWidget, public ScreenChrome {
+public:
+    PlaceholderScreen(std::string name, std::string symbol, QWidget* parent = nullptr);
+    const std::string& name() const { return name_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string name_;
+    std::string symbol_;
+};
+
+// One maker per screen, each a new widget over the run's components, so each can be pointed at
+// its real screen on its own.
+QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
+                           const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
+                            const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeVideosScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
+                         const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
+                               const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime);
+QWidget* makeProfileScreen(const std::shared_ptr<AppController>& app,
+                           const std::shared_ptr<MacRuntime>& runtime);
+
+// The screen of an item, by the makers above.
+QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
+                    const std::shared_ptr<MacRuntime>& runtime);
+
+// The sign-in phase's content.
+QWidget* makeSignInScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime);
+
+} // namespace korvane

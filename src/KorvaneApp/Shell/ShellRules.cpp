@@ -1,0 +1,216 @@
+#include "KorvaneApp/Shell/ShellRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace korvane {
+
+QString thisComputerWording(QString text) {
+    text.replace(QStringLiteral("This Mac"), QStringLiteral("This Computer"));
+    text.replace(QStringLiteral("this Mac"), QStringLiteral("this computer"));
+    return text;
+}
+
+WindowTitleState windowTitleState(const WindowTitleInput& input) {
+    WindowTitleState out;
+    if (!input.ready || !input.signedIn) {
+        out.title = QStringLiteral("Korvane");
+    } else {
+        out.toolbarVisible = true;
+        out.title = input.screenTitle ? *input.screenTitle
+                                      : QString::fromUtf8(title(input.selection).data(),
+                                                          qsizetype(title(input.selection).size()));
+    }
+    if (input.ready && input.environmentName != "default")
+        out.subtitle = QString::fromStdString(input.environmentName);
+    else
+        out.subtitle = input.screenSubtitle.value_or(QString());
+    out.title = thisComputerWording(out.title);
+    out.subtitle = thisComputerWording(out.subtitle);
+    return out;
+}
+
+QString noticeAlertMessage(ErrorCenterScope scope) {
+    switch (scope) {
+    case ErrorCenterScope::auth:
+        return QStringLiteral("Sign-in needs attention");
+    case ErrorCenterScope::data:
+        return QStringLiteral("Korvane could not load data");
+    case ErrorCenterScope::uploads:
+        return QStringLiteral("Upload needs attention");
+    case ErrorCenterScope::config:
+        return QStringLiteral("Configuration needs attention");
+    case ErrorCenterScope::updates:
+        return QStringLiteral("Update needs attention");
+    case ErrorCenterScope::localCatalog:
+        return QStringLiteral("Local photos need attention");
+    case ErrorCenterScope::startup:
+    case ErrorCenterScope::camera:
+    case ErrorCenterScope::logs:
+    case ErrorCenterScope::app:
+        break;
+    }
+    return QStringLiteral("Korvane needs attention");
+}
+
+QString noticeAlertText(const ErrorCenter::Notice& notice) {
+    QStringList parts;
+    parts << QString::fromStdString(notice.message);
+    if (notice.detail)
+        parts << QString::fromStdString(*notice.detail);
+    if (notice.traceID)
+        parts << QStringLiteral("Trace ID: ") + QString::fromStdString(*notice.traceID);
+    return thisComputerWording(parts.join(QStringLiteral("\n\n")));
+}
+
+std::string recoveryMessageText(const std::string& message,
+                                const std::function<bool(const std::string&)>& fits) {
+    // The home's files are named by absolute paths: from the first "/" that starts a word to the
+    // end of the word after the last "/" of the first line (a folder may have spaces in its
+    // name, a file name of the home never has).
+    const std::size_t lineEnd = std::min(message.find('\n'), message.size());
+    std::size_t start = std::string::npos;
+    for (std::size_t i = 0; i < lineEnd; ++i) {
+        if (message[i] == '/' && (i == 0 || message[i - 1] == ' ')) {
+            start = i;
+            break;
+        }
+    }
+    if (start == std::string::npos) {
+        return message;
+    }
+    const std::size_t lastSlash = message.rfind('/', lineEnd - 1);
+    const std::size_t end = std::min(message.find(' ', lastSlash), lineEnd);
+    const std::string path = message.substr(start, end - start);
+    // The line is measured whole, so that the reason after the path fits beside it.
+    const std::string before = message.substr(0, start);
+    const std::string after = message.substr(end, lineEnd - end);
+    if (fits(before + path + after)) {
+        return message;
+    }
+    // Cut in the middle: as much of the start as fits, then the file name whole.
+    const std::string tail = path.substr(path.rfind('/'));
+    std::string best = "\u2026" + tail;
+    for (std::size_t head = 1; head + tail.size() < path.size(); ++head) {
+        if ((static_cast<unsigned char>(path[head]) & 0xC0) == 0x80) {
+            continue; // only between whole characters
+        }
+        std::string candidate = path.substr(0, head) + "\u2026" + tail;
+        if (!fits(before + candidate + after)) {
+            break;
+        }
+        best = std::move(candidate);
+    }
+    return before + best + message.substr(end);
+}
+
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,
+                      bool landing) {
+    using Kind = AppController::Startup::Kind;
+    switch (startup.kind) {
+    case Kind::starting:
+        return {RootPhase::Kind::booting, startingText, false};
+    case Kind::failed:
+        return {RootPhase::Kind::failed, startup.message, startup.canOpenConfig};
+    case Kind::ready:
+        break;
+    }
+    if (!status || *status == MacAuthService::Status::loading)
+        return {RootPhase::Kind::booting, openingLibraryText, false};
+    if (*status == MacAuthService::Status::authenticated)
+        return landing ? RootPhase{RootPhase::Kind::booting, openingLibraryText, false}
+                       : RootPhase{RootPhase::Kind::main, {}, false};
+    return {RootPhase::Kind::signIn, {}, false};
+}
+
+std::vector<SidebarNode> sidebarChatRows(const SidebarChatsModel& chats, const std::string& filter,
+                                         SidebarChatsModel::Date now, const Text::TimeZone& calendar) {
+    std::vector<SidebarNode> rows;
+    for (const auto& group : chats.groups(filter, now, calendar)) {
+        rows.push_back(SidebarNode::chatGroup(group.title));
+        for (const auto& entry : group.entries)
+            rows.push_back(SidebarNode::chat(entry.id));
+    }
+    if (chats.canLoadMore() && filter.empty())
+        rows.push_back(SidebarNode::loadMore());
+    return rows;
+}
+
+std::vector<SidebarNode> sidebarRows(const std::vector<SidebarNode>& chatRows) {
+    std::vector<SidebarNode> rows;
+    for (SidebarItem item : {SidebarItem::tobrin, SidebarItem::library, SidebarItem::journeys,
+                             SidebarItem::videos, SidebarItem::spots})
+        rows.push_back(SidebarNode::ofItem(item));
+    rows.push_back(SidebarNode::section(thisComputerSection));
+    for (SidebarItem item : {SidebarItem::upload, SidebarItem::localPhotos, SidebarItem::camera})
+        rows.push_back(SidebarNode::ofItem(item));
+    rows.push_back(SidebarNode::section(chatsSection));
+    rows.insert(rows.end(), chatRows.begin(), chatRows.end());
+    return rows;
+}
+
+SidebarNode wantedSidebarNode(SidebarItem selection, const std::optional<std::string>& openChatID) {
+    if (selection == SidebarItem::tobrin && openChatID)
+        return SidebarNode::chat(*openChatID);
+    return SidebarNode::ofItem(selection);
+}
+
+bool sidebarNodeSelectable(const SidebarNode& node) {
+    return node.kind == SidebarNode::Kind::item || node.kind == SidebarNode::Kind::chat;
+}
+
+int sidebarRowHeight(const SidebarNode& node) {
+    switch (node.kind) {
+    case SidebarNode::Kind::section:
+        return 30;
+    case SidebarNode::Kind::chatGroup:
+        return 26;
+    default:
+        return 28;
+    }
+}
+
+const SidebarChatsModel::Entry* sidebarChatEntry(const SidebarChatsModel& chats, const SidebarNode& node) {
+    if (node.kind != SidebarNode::Kind::chat)
+        return nullptr;
+    for (const auto& entry : chats.entries())
+        if (entry.id == node.text)
+            return &entry;
+    return nullptr;
+}
+
+std::string sidebarChatTitle(const SidebarChatsModel& chats, const std::string& id) {
+    const auto* entry = sidebarChatEntry(chats, SidebarNode::chat(id));
+    if (!entry)
+        return untitledChatText;
+    const QString trimmed = QString::fromStdString(entry->title).trimmed();
+    return trimmed.isEmpty() ? std::string(untitledChatText) : trimmed.toStdString();
+}
+
+SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection) {
+    if (node.kind == SidebarNode::Kind::chat)
+        return {SidebarChoice::Kind::openChat, node.text, {}};
+    if (node.kind != SidebarNode::Kind::item)
+        return {};
+    if (node.item == SidebarItem::tobrin)
+        return {SidebarChoice::Kind::openChat, std::nullopt, {}};
+    if (node.item == selection)
+        return {};
+    return {SidebarChoice::Kind::select, std::nullopt, node.item};
+}
+
+void applySidebarChoice(const SidebarChoice& choice, AppController& app) {
+    switch (choice.kind) {
+    case SidebarChoice::Kind::openChat:
+        app.openChat(choice.chatID);
+        break;
+    case SidebarChoice::Kind::select:
+        app.setSelection(choice.item);
+        break;
+    case SidebarChoice::Kind::nothing:
+        break;
+    }
+}
+
+} // namespace korvane

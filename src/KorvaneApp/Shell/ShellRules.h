@@ -1,0 +1,136 @@
+#pragma once
+
+#include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Runtime/ErrorCenter.h"
+#include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/Runtime/SidebarItem.h"
+#include "KorvaneApp/SignIn/MacAuthService.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The main window's rules without any widget: its title and toolbar, its phases, the texts of
+// its notices, the sidebar's rows and what a click on them means, and the account's storage
+// line. The widgets of this folder only bind these to the models.
+namespace korvane {
+
+// Names that only make sense on the other desktop read as this computer's here.
+QString thisComputerWording(QString text);
+
+// What the window shows in its title row.
+struct WindowTitleState {
+    QString title;
+    QString subtitle;
+    bool toolbarVisible = false;
+
+    bool operator==(const WindowTitleState&) const = default;
+};
+
+struct WindowTitleInput {
+    bool ready = false;
+    bool signedIn = false;
+    SidebarItem selection = SidebarItem::tobrin;
+    // What the shown screen says of itself; none when it says nothing.
+    std::optional<QString> screenTitle;
+    std::optional<QString> screenSubtitle;
+    std::string environmentName = "default";
+};
+
+// "Korvane" and no toolbar until a user is signed in to a ready run; then the screen's title (or
+// its item's), and as subtitle a non-default environment's name over the screen's own.
+WindowTitleState windowTitleState(const WindowTitleInput& input);
+
+// The alert of a notice: its message by scope, and the message, detail and trace id apart by
+// empty lines.
+QString noticeAlertMessage(ErrorCenterScope scope);
+QString noticeAlertText(const ErrorCenter::Notice& notice);
+
+// The window's content by the start-up state and the sign-in status.
+struct RootPhase {
+    enum class Kind { booting, failed, signIn, main };
+    Kind kind = Kind::booting;
+    // The boot line, or the failure's message.
+    std::string text;
+    bool canOpenConfig = false;
+
+    bool operator==(const RootPhase&) const = default;
+};
+
+// The failure's message as the recovery screen shows it: where its first line does not fit one
+// line (`fits`, given the whole line), the file path in it is shortened in its middle, keeping
+// its start and its file name, so that the reason after it is never pushed out of sight. The
+// rest of the text is kept as it is.
+std::string recoveryMessageText(const std::string& message,
+                                const std::function<bool(const std::string&)>& fits);
+
+inline constexpr const char* startingText = "Starting Korvane";
+inline constexpr const char* openingLibraryText = "Opening your library";
+
+// `status` is read only while the start-up is ready; `landing`, the account's first screen still
+// being chosen, only once signed in: the start screen stays until the chosen one can show.
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,
+                      bool landing = false);
+
+// One row of the sidebar's outline, found again by value.
+struct SidebarNode {
+    enum class Kind { section, item, chatGroup, chat, loadMore };
+    Kind kind = Kind::item;
+    // The section's or date group's title, or the chat's identifier.
+    std::string text;
+    SidebarItem item = SidebarItem::tobrin;
+
+    static SidebarNode section(std::string title) { return {Kind::section, std::move(title), {}}; }
+    static SidebarNode ofItem(SidebarItem item) { return {Kind::item, {}, item}; }
+    static SidebarNode chatGroup(std::string title) { return {Kind::chatGroup, std::move(title), {}}; }
+    static SidebarNode chat(std::string id) { return {Kind::chat, std::move(id), {}}; }
+    static SidebarNode loadMore() { return {Kind::loadMore, {}, {}}; }
+
+    bool operator==(const SidebarNode&) const = default;
+};
+
+inline constexpr const char* thisComputerSection = "This Computer";
+inline constexpr const char* chatsSection = "Chats";
+inline constexpr const char* showMoreText = "Show More";
+inline constexpr const char* untitledChatText = "New chat";
+
+// The chats under their date headers for the search text as typed, then "Show More" when older
+// chats can be fetched and nothing is typed (spaces count as typed).
+std::vector<SidebarNode> sidebarChatRows(const SidebarChatsModel& chats, const std::string& filter,
+                                         SidebarChatsModel::Date now, const Text::TimeZone& calendar);
+// Every row top to bottom: the main screens, the computer's group and the chats' group with their
+// children (both groups always open).
+std::vector<SidebarNode> sidebarRows(const std::vector<SidebarNode>& chatRows);
+// The row the outline shows selected: the open chat's while the assistant is selected and a chat
+// is open, else the selected screen's.
+SidebarNode wantedSidebarNode(SidebarItem selection, const std::optional<std::string>& openChatID);
+// Screens and chats can be selected; headers and "Show More" never.
+bool sidebarNodeSelectable(const SidebarNode& node);
+// The row's height in points.
+int sidebarRowHeight(const SidebarNode& node);
+// The trimmed title of the chat, "New chat" when it has none or is gone.
+std::string sidebarChatTitle(const SidebarChatsModel& chats, const std::string& id);
+const SidebarChatsModel::Entry* sidebarChatEntry(const SidebarChatsModel& chats, const SidebarNode& node);
+
+// What the user choosing a row asks of the application.
+struct SidebarChoice {
+    enum class Kind { nothing, openChat, select };
+    Kind kind = Kind::nothing;
+    // For openChat: none starts a new chat.
+    std::optional<std::string> chatID;
+    SidebarItem item = SidebarItem::tobrin;
+
+    bool operator==(const SidebarChoice&) const = default;
+};
+// A chat opens it; the assistant's row always starts a new chat; another screen is selected when
+// it is not already.
+SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection);
+// Applies the choice to the controller.
+void applySidebarChoice(const SidebarChoice& choice, AppController& app);
+
+} // namespace korvane

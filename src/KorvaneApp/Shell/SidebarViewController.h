@@ -1,0 +1,91 @@
+#pragma once
+
+#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Shell/ShellRules.h"
+#include "KorvaneTransfer/presentation/UploadNotifications.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+#include <QMenu>
+class QScrollArea;
+
+namespace korvane {
+
+class AccountRowView;
+class AppController;
+class MacRuntime;
+class SidebarCell;
+class SidebarChatsModel;
+class SidebarOutline;
+
+// The main window's sidebar: the chat search, the outline of screens and chats, and the
+// account row. It mirrors the application's selection and open chat into the outline, turns
+// clicks into navigation, keeps the Upload row's badge live and opens the account menu above
+// the account row. Main actor only.
+class SidebarViewController final : public QWidget {
+public:
+    SidebarViewController(std::shared_ptr<AppController> app, std::shared_ptr<MacRuntime> runtime,
+                          QWidget* parent = nullptr);
+    ~SidebarViewController() override;
+
+    SidebarOutline* outline() const { return outline_; }
+    QLineEdit* search() const { return search_; }
+    AccountRowView* account() const { return account_; }
+    const UploadPresenter::SidebarBadge& uploadBadge() const { return uploadBadge_; }
+    const std::vector<SidebarNode>& chatRows() const { return chatRows_; }
+    // The account menu while it is up.
+    QMenu* accountMenu() const { return menu_; }
+
+    // The cell of an item's row.
+    SidebarCell* itemCell(SidebarItem item) const;
+
+    void syncSelection();
+    void reloadChats();
+    void showAccountMenu();
+    void openProfile();
+    void openStorage();
+    void signOut();
+    void renameChat(const std::string& id);
+    void deleteChat(const std::string& id);
+    // The row's context menu, empty for anything but a chat that exists.
+    QMenu* makeContextMenu(const SidebarNode& node);
+
+    // The clock and calendar the date headers are counted in.
+    std::function<std::chrono::system_clock::time_point()> now;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildChatRows();
+    void reloadOutline();
+    void selectionChanged();
+    void updateRowStates();
+    void refreshUploadBadge();
+    QWidget* makeCell(const SidebarNode& node);
+
+    std::shared_ptr<AppController> app_;
+    std::shared_ptr<MacRuntime> runtime_;
+    std::shared_ptr<SidebarChatsModel> chats_;
+    SidebarOutline* outline_;
+    QScrollArea* scroll_;
+    QLineEdit* search_;
+    AccountRowView* account_;
+    QPointer<QMenu> menu_;
+    std::optional<Observing> observing_;
+    std::optional<Observing> chatsObserving_;
+    std::optional<Observing> badgeObserving_;
+    UploadPresenter::SidebarBadge uploadBadge_;
+    bool updatingSelection_ = false;
+    std::vector<SidebarNode> chatRows_;
+    std::string filter_;
+};
+
+} // namespace korvane

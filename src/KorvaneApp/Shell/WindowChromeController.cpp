@@ -1,0 +1,136 @@
+#include "KorvaneApp/Shell/WindowChromeController.h"
+
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/Shell/ShellSymbols.h"
+#include "UI/SystemColor.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QPixmap>
+#include <QToolBar>
+#include <QWidgetAction>
+
+namespace korvane {
+
+namespace {
+
+QIcon symbolIcon(const char* name, QWidget* tintFrom) {
+    return shellSymbolIcon(name, SystemColor::secondaryLabel().resolve(tintFrom));
+}
+
+} // namespace
+
+WindowChromeController::WindowChromeController(std::function<void()> newChatAction, QObject* parent)
+    : QObject(parent)
+    , toolbar_(new QToolBar(QStringLiteral("main")))
+    , newChatAction_(std::move(newChatAction)) {
+    MainActor::assertIsolated("WindowChromeController");
+    toolbar_->setObjectName(QStringLiteral("main"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // No menu to hide or rearrange the items: the toolbar is the same for everybody.
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolbar_->toggleViewAction()->setEnabled(false);
+
+    toggle_ = toolbar_->addAction(QStringLiteral("Toggle Sidebar"));
+    toggle_->setObjectName(QString::fromLatin1(sidebarToggleIdentifier));
+    toggle_->setToolTip(QStringLiteral("Toggle Sidebar"));
+    connect(toggle_, &QAction::triggered, this, [this] {
+        if (toggleSidebar)
+            toggleSidebar();
+    });
+
+    newChat_ = toolbar_->addAction(QStringLiteral("New Chat"));
+    newChat_->setObjectName(QString::fromLatin1(newChatItemIdentifier));
+    newChat_->setToolTip(QStringLiteral("New Chat (Ctrl+N)"));
+    connect(newChat_, &QAction::triggered, this, [this] {
+        MainActor::assertIsolated("newChat");
+        if (newChatAction_)
+            newChatAction_();
+    });
+
+    spacer_ = new QWidget;
+    spacer_->setObjectName(QStringLiteral("korvane.sidebarTracking"));
+    spacer_->setFixedWidth(0);
+    toolbar_->addWidget(spacer_);
+
+    // Title bars hold one line here, so the subtitle stands in the toolbar.
+    subtitle_ = new QLabel;
+    subtitle_->setObjectName(QStringLiteral("korvane.subtitle"));
+    subtitle_->setTextFormat(Qt::PlainText);
+    toolbar_->addWidget(subtitle_);
+    fixedCount_ = int(toolbar_->actions().size());
+    tintIcons();
+    appearance_ = Appearance::observe([this] { tintIcons(); });
+}
+
+void WindowChromeController::tintIcons() {
+    if (!toolbar_)
+        return;
+    toggle_->setIcon(symbolIcon("sidebar.left", toolbar_));
+    newChat_->setIcon(symbolIcon("square.and.pencil", toolbar_));
+}
+
+WindowChromeController::~WindowChromeController() {
+    // The window owns the toolbar once it holds it.
+    if (toolbar_ && !toolbar_->parent())
+        delete toolbar_.data();
+}
+
+void WindowChromeController::setScreen(QWidget* screen) {
+    screen_ = screen;
+}
+
+std::vector<ToolbarItem*> WindowChromeController::screenItems() const {
+    std::vector<ToolbarItem*> out;
+    for (const auto& item : screenItems_)
+        if (item)
+            out.push_back(item.data());
+    return out;
+}
+
+void WindowChromeController::refreshScreenItems() {
+    MainActor::assertIsolated("refreshScreenItems");
+    std::vector<ToolbarItem*> items;
+    if (auto* chrome = dynamic_cast<ScreenChrome*>(screen_.data()))
+        items = chrome->toolbarItems();
+
+    bool same = items.size() == screenItems_.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i)
+        same = screenItems_[i] == items[i];
+    if (!same) {
+        auto actions = toolbar_->actions();
+        for (qsizetype i = actions.size() - 1; i >= fixedCount_; --i)
+            toolbar_->removeAction(actions[i]);
+        screenItems_.clear();
+        for (ToolbarItem* item : items) {
+            screenItems_.emplace_back(item);
+            toolbar_->addAction(item);
+        }
+    }
+    if (onChange)
+        onChange();
+}
+
+void WindowChromeController::setSidebarWidth(int width) {
+    // The fixed buttons take their own room: the spacer makes up the rest of the sidebar's width,
+    // so the screen's items start over the screen.
+    int buttons = 0;
+    for (QAction* action : {toggle_, newChat_})
+        if (QWidget* widget = toolbar_->widgetForAction(action))
+            buttons += widget->sizeHint().width() + toolbar_->layout()->spacing();
+    spacer_->setFixedWidth(std::max(0, width - buttons - toolbar_->contentsMargins().left()));
+}
+
+void WindowChromeController::setSubtitle(const QString& subtitle) {
+    subtitle_->setText(subtitle);
+}
+
+QString WindowChromeController::subtitle() const {
+    return subtitle_->text();
+}
+
+} // namespace korvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Concurrency/Clock.h"
+#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Surfaces/NotchFeed.h"
+#include "KorvaneApp/Surfaces/NotchGeometry.h"
+#include "KorvaneApp/Surfaces/NotchIslandView.h"
+#include "KorvaneApp/Surfaces/SurfaceHooks.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+class NotchPanel;
+class UploadThumbnails;
+
+// Shows the upload island while uploads run: follows the uploads into its feed, places and sizes
+// the panel from the displays, grows it while the pointer rests on the island, follows display
+// changes and opens the uploads screen on a click. Made when the island is switched on, started
+// once, stopped and dropped when it is switched off. Main actor only.
+class NotchController : public std::enable_shared_from_this<NotchController> {
+public:
+    struct Hooks {
+        UploadsLookup source;
+        // Selects the uploads screen and shows the main window.
+        std::function<void()> showUploads;
+        // The tile loader for a new island, taken when the island is made: the runtime's
+        // thumbnails while start-up is ready; none answers no image.
+        std::function<NotchThumbnailView::Loader()> thumbnails;
+        // The displays in the system's order.
+        std::function<std::vector<NotchGeometry::Screen>()> screens = NotchGeometry::currentScreens;
+    };
+
+    static std::shared_ptr<NotchController> make(Hooks hooks, Clock& clock);
+    static std::shared_ptr<NotchController> make(Hooks hooks);
+    NotchController(Hooks hooks, Clock& clock);
+    ~NotchController();
+
+    // The tiles' loader over the runtime's upload thumbnails (what `Hooks::thumbnails` gives
+    // while start-up is ready): an item's thumbnail, none when it has none.
+    static NotchThumbnailView::Loader thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails);
+
+    void start();
+    // Ends the observations and the feed, hides and drops the panel. The controller is then
+    // discarded.
+    void stop();
+
+    void present(const NotchUploadModel::Summary& summary);
+    void dismiss();
+    void setExpanded(bool expanded);
+    void openUploads();
+    void screensChanged();
+
+    NotchPanel* panel() const { return panel_.get(); }
+    NotchIslandView* island() const { return island_; }
+    bool expanded() const { return expanded_; }
+    const std::optional<NotchUploadModel::Summary>& summary() const { return summary_; }
+    NotchFeed& feed() const { return *feed_; }
+
+private:
+    std::optional<NotchGeometry> lookUpGeometry();
+    void makePanelAndIsland(const NotchGeometry& geometry);
+    void watchScreens();
+
+    Hooks hooks_;
+    Clock& clock_;
+    std::shared_ptr<NotchFeed> feed_;
+    std::unique_ptr<NotchPanel> panel_;
+    NotchIslandView* island_ = nullptr;
+    std::optional<NotchGeometry> geometry_;
+    std::optional<NotchUploadModel::Summary> summary_;
+    bool expanded_ = false;
+    std::optional<Observing> stateObserving_;
+    std::optional<Observing> reviewObserving_;
+    std::unique_ptr<QObject> screenObserver_;
+};
+
+} // namespace korvane

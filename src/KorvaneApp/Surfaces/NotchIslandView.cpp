@@ -1,0 +1,465 @@
+#include "KorvaneApp/Surfaces/NotchIslandView.h"
+
+#include "KorvaneApp/Kit/PageDocumentView.h"
+#include "KorvaneApp/Surfaces/NotchBarView.h"
+#include "KorvaneApp/Surfaces/NotchPalette.h"
+#include "KorvaneApp/Surfaces/NotchPanel.h"
+#include "UI/Accessibility.h"
+#include "UI/Font.h"
+#include "UI/ImageView.h"
+
+#include <QAccessible>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <map>
+
+namespace korvane {
+
+namespace {
+
+constexpr TimingCurve islandCurve{0.32, 0.72, 0, 1};
+
+void setOpacity(QWidget& widget, double opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+QColor toneColor(UploadPresenter::Tone tone) {
+    switch (tone) {
+    case UploadPresenter::Tone::accent:
+        return NotchPalette::accent();
+    case UploadPresenter::Tone::warning:
+        return NotchPalette::warning();
+    case UploadPresenter::Tone::quiet:
+        return NotchPalette::secondaryText();
+    }
+    return NotchPalette::secondaryText();
+}
+
+QString elided(const QLabel& label, const std::string& text, double width) {
+    return label.fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight,
+                                          static_cast<int>(width));
+}
+
+} // namespace
+
+IslandShapeView::IslandShapeView(bool roundsTop, QWidget* parent)
+    : QWidget(parent)
+    , roundsTop_(roundsTop)
+    , animations_(this) {
+    animations_.onFrame = [this] { updateMask(); };
+    // Before anything asks for the accessible interface, which is made once per widget.
+    AccessibilityTraits traits;
+    traits.role = QAccessible::Button;
+    // Succeeds only when someone listens.
+    traits.press = [this] {
+        if (!onPress)
+            return false;
+        onPress();
+        return true;
+    };
+    Accessibility::setTraits(this, std::move(traits));
+    setAccessibleName(QStringLiteral("Korvane"));
+}
+
+double IslandShapeView::cornerRadius() const {
+    return animations_.presentation("cornerRadius", radius_);
+}
+
+void IslandShapeView::setCornerRadius(double radius, bool animated) {
+    const double from = cornerRadius();
+    radius_ = radius;
+    if (animated && from != radius)
+        animations_.add("cornerRadius", Animation{"cornerRadius", {from}, {radius}, 0.3, islandCurve});
+    else
+        animations_.remove("cornerRadius");
+    updateMask();
+}
+
+void IslandShapeView::resizeEvent(QResizeEvent*) {
+    updateMask();
+}
+
+void IslandShapeView::moveEvent(QMoveEvent*) {
+    updateMask();
+}
+
+void IslandShapeView::updateMask() {
+    const double r = cornerRadius();
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), r, r);
+    if (!roundsTop_) // the upper edge meets the top of the display: square upper corners
+        path.addRect(QRectF(0, 0, width(), std::min<double>(height(), r + 1)));
+    const QRegion shape(path.simplified().toFillPolygon().toPolygon());
+    setMask(shape);
+    if (auto* panel = dynamic_cast<NotchPanel*>(window()))
+        panel->shapeTo(shape.translated(mapTo(panel, QPoint(0, 0))));
+    update();
+}
+
+void IslandShapeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
+NotchSpinnerView::NotchSpinnerView(QWidget* parent)
+    : QWidget(parent)
+    , animations_(this) {}
+
+void NotchSpinnerView::setSpinning(bool spinning) {
+    if (spinning && motionAllowed(this)) {
+        if (!animations_.contains("rotation")) {
+            Animation turn{"transform.rotation", {0}, {360}, 1.0};
+            turn.repeatCount = Animation::repeatsForever;
+            animations_.add("rotation", turn);
+        }
+    } else {
+        animations_.remove("rotation");
+    }
+    update();
+}
+
+void NotchSpinnerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double angle = animations_.presentation("rotation", 0);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(angle);
+    QPen pen(NotchPalette::primaryText(), 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const double r = std::min(width(), height()) / 2.0 - 1.5;
+    painter.drawArc(QRectF(-r, -r, 2 * r, 2 * r), 90 * 16, -270 * 16);
+}
+
+NotchIslandView::NotchIslandView(const NotchGeometry& geometry, Actions actions, Clock& clock,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , actions_(std::move(actions))
+    , geometry_(geometry)
+    , heightAnimations_(this)
+    , trackAnimations_(this)
+    , detailsAnimations_(this) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    hover_ = NotchHover::make({[this] { return viewportExpanded_; },
+                               [this](bool expanded) {
+                                   if (actions_.setExpanded)
+                                       actions_.setExpanded(expanded);
+                               },
+                               [this](bool expanded, bool animated) { showExpanded(expanded, animated); }},
+                              clock);
+
+    island_ = new IslandShapeView(geometry.style == NotchGeometry::Style::pill, this);
+    island_->setMouseTracking(true);
+    island_->onPress = [this] {
+        if (actions_.open)
+            actions_.open();
+    };
+    content_ = new FlippedView(island_);
+    content_->setMouseTracking(true);
+
+    glyph_ = new ImageView(content_);
+    spinner_ = new NotchSpinnerView(content_);
+    spinner_->hide();
+    const QFont row = Font::system(12, FontWeight::semibold()).qfont();
+    headline_ = NotchPalette::makeLabel(content_, row, NotchPalette::primaryText());
+    figure_ = NotchPalette::makeLabel(content_,
+                                      Font::system(12, FontWeight::semibold()).withTabularDigits().qfont(),
+                                      NotchPalette::secondaryText());
+    figure_->setAlignment(Qt::AlignCenter);
+    track_ = new NotchBarView(content_);
+    Accessibility::setElement(track_, false);
+
+    details_ = new FlippedView(content_);
+    details_->setMouseTracking(true);
+    const QFont small = Font::system(11, FontWeight::regular()).qfont();
+    eyebrow_ = NotchPalette::makeLabel(details_, Font::system(11, FontWeight::semibold()).qfont(),
+                                       NotchPalette::secondaryText());
+    detailText_ = NotchPalette::makeLabel(details_, small, NotchPalette::primaryText());
+    detailText_->setWordWrap(true);
+    detailText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    bodyBar_ = new NotchBarView(details_);
+    bodyBar_->setCornerRadius(1.5);
+    speed_ =
+        NotchPalette::makeLabel(details_, Font::system(11, FontWeight::regular()).withTabularDigits().qfont(),
+                                NotchPalette::secondaryText());
+    QFont header = Font::system(9, FontWeight::semibold()).qfont();
+    header.setLetterSpacing(QFont::AbsoluteSpacing, 0.72);
+    nowHeader_ = NotchPalette::makeLabel(details_, header, NotchPalette::tertiaryText());
+    nowHeader_->setText(
+        QString::fromUtf8(NotchUploadModel::Words::uploadingNow.data(),
+                          static_cast<qsizetype>(NotchUploadModel::Words::uploadingNow.size()))
+            .toUpper());
+    idle_ = NotchPalette::makeLabel(details_, small, NotchPalette::primaryText());
+    hint_ = NotchPalette::makeLabel(details_, Font::system(10, FontWeight::regular()).qfont(),
+                                    NotchPalette::secondaryText());
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setText(QString::fromUtf8(NotchUploadModel::Words::openHint.data(),
+                                     static_cast<qsizetype>(NotchUploadModel::Words::openHint.size())));
+    const std::array<std::string_view, 3> captions{NotchUploadModel::Words::uploaded,
+                                                   NotchUploadModel::Words::toGo,
+                                                   NotchUploadModel::Words::needAttention};
+    for (std::size_t i = 0; i < 3; ++i)
+        stats_[i] = new NotchStatView(std::string(captions[i]), details_);
+
+    auto frame = [this] { applyFrameValues(); };
+    heightAnimations_.onFrame = [this] { relayout(); };
+    trackAnimations_.onFrame = frame;
+    detailsAnimations_.onFrame = frame;
+    relayout();
+}
+
+NotchIslandView::~NotchIslandView() {
+    hover_->reset();
+}
+
+double NotchIslandView::shownTrackOpacity() const {
+    return trackAnimations_.presentation("opacity", trackOpacity_);
+}
+
+double NotchIslandView::shownDetailsOpacity() const {
+    return detailsAnimations_.presentation("opacity", detailsOpacity_);
+}
+
+double NotchIslandView::shownDetailsOffset() const {
+    return detailsAnimations_.presentation("slide", detailsOffset_);
+}
+
+void NotchIslandView::apply(const NotchUploadModel::Summary& summary, const NotchGeometry& geometry,
+                            bool expanded) {
+    summary_ = summary;
+    geometry_ = geometry;
+    const bool was = viewportExpanded_;
+    viewportExpanded_ = expanded;
+    render();
+    relayout();
+    if (was != viewportExpanded_)
+        showExpanded(hover_->hovering() && viewportExpanded_, true);
+}
+
+void NotchIslandView::reset() {
+    hover_->reset();
+    viewportExpanded_ = false;
+    showExpanded(false, false);
+}
+
+void NotchIslandView::render() {
+    const NotchUploadModel::Summary& s = *summary_;
+    const QColor tone = toneColor(s.tone);
+    if (s.glyph == UploadPresenter::Glyph::spinner) {
+        glyph_->hide();
+        spinner_->show();
+        spinner_->setSpinning(true);
+    } else {
+        spinner_->setSpinning(false);
+        spinner_->hide();
+        glyph_->show();
+        glyph_->setImage(NotchPalette::glyphImage(s.glyph));
+        glyph_->setTint(DynamicColor(tone));
+    }
+    headline_->setText(QString::fromStdString(s.headline));
+    figure_->setText(QString::fromStdString(s.figure));
+    NotchPalette::setTextColor(*figure_, s.tone == UploadPresenter::Tone::accent ? NotchPalette::accent()
+                                         : s.tone == UploadPresenter::Tone::warning
+                                             ? NotchPalette::primaryText()
+                                             : NotchPalette::secondaryText());
+    island_->setToolTip(QString::fromStdString(s.line));
+    track_->setBar(s.bar);
+    bodyBar_->setBar(s.bar);
+    eyebrow_->setText(QString::fromStdString(s.label));
+    const bool checking = s.phase == NotchUploadModel::Phase::checking;
+    detailText_->setVisible(checking);
+    detailText_->setText(QString::fromStdString(s.detail));
+    for (auto* stat : stats_)
+        stat->setVisible(!checking);
+    speed_->setVisible(!checking);
+    stats_[0]->setValue(s.uploaded, false);
+    stats_[1]->setValue(s.toGo, false);
+    stats_[2]->setValue(s.attention, s.attention > 0);
+    speed_->setText(QString::fromStdString(s.speed));
+    nowHeader_->setVisible(!s.activeItems.empty());
+    idle_->setText(QString::fromStdString(s.idle));
+    idle_->setVisible(!checking && s.activeItems.empty());
+    updateTiles();
+    const QString spoken = QString::fromStdString(NotchUploadModel::spokenSummary(s));
+    if (island_->accessibleName() != spoken)
+        island_->setAccessibleName(spoken);
+}
+
+void NotchIslandView::updateTiles() {
+    const std::vector<NotchUploadModel::Item>& items = summary_->activeItems;
+    bool same = items.size() == thumbnails_.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i)
+        same = thumbnails_[i]->itemID() == items[i].id && thumbnails_[i]->status() == items[i].status;
+    if (same)
+        return;
+    std::map<std::string, NotchThumbnailView*> pool;
+    for (auto* tile : thumbnails_)
+        pool[tile->itemID()] = tile;
+    std::vector<NotchThumbnailView*> next;
+    for (const auto& item : items) {
+        NotchThumbnailView* tile = nullptr;
+        if (auto found = pool.find(item.id); found != pool.end()) {
+            tile = found->second;
+            pool.erase(found);
+        } else {
+            tile = new NotchThumbnailView(item, actions_.thumbnail, details_);
+            tile->show();
+        }
+        tile->setStatus(item.status);
+        tile->setLabel(NotchUploadModel::itemLine(item));
+        next.push_back(tile);
+    }
+    for (auto& [id, tile] : pool)
+        delete tile;
+    thumbnails_ = std::move(next);
+}
+
+void NotchIslandView::showExpanded(bool expanded, bool animated) {
+    if (expanded == shownExpanded_)
+        return;
+    animated = animated && motionAllowed(this);
+    const double fromHeight = island_->height();
+    const double fromTrack = shownTrackOpacity();
+    const double fromDetails = shownDetailsOpacity();
+    shownExpanded_ = expanded;
+    trackOpacity_ = expanded ? 0 : 1;
+    detailsOpacity_ = expanded ? 1 : 0;
+    detailsOffset_ = expanded ? 0 : -6;
+    island_->setCornerRadius(expanded ? 24 : 18, animated);
+    const double toHeight = geometry_.collapsedHeight() + (expanded ? 180 : 0);
+    if (animated) {
+        heightAnimations_.add("height",
+                              Animation{"bounds.height", {fromHeight}, {toHeight}, 0.3, islandCurve});
+        trackAnimations_.add("opacity", Animation{"opacity", {fromTrack}, {trackOpacity_}, 0.14});
+        Animation fade{"opacity", {fromDetails}, {detailsOpacity_}, expanded ? 0.18 : 0.14};
+        fade.delay = expanded ? 0.09 : 0;
+        fade.fillsBackwards = true;
+        detailsAnimations_.add("opacity", fade);
+        Animation slide{"transform.translation.y",
+                        {expanded ? -6.0 : 0.0},
+                        {detailsOffset_},
+                        expanded ? 0.24 : 0.14,
+                        islandCurve};
+        slide.delay = expanded ? 0.06 : 0;
+        slide.fillsBackwards = true;
+        detailsAnimations_.add("slide", slide);
+    } else {
+        heightAnimations_.removeAll();
+        trackAnimations_.removeAll();
+        detailsAnimations_.removeAll();
+    }
+    relayout();
+    update();
+}
+
+void NotchIslandView::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void NotchIslandView::relayout() {
+    const double target = geometry_.collapsedHeight() + (shownExpanded_ ? 180 : 0);
+    const double height = heightAnimations_.presentation("height", target);
+    const bool checking = summary_ && summary_->phase == NotchUploadModel::Phase::checking;
+    layout_ = NotchIslandLayout::compute(geometry_, width(), height, checking,
+                                         static_cast<int>(thumbnails_.size()));
+    island_->setGeometry(layout_.island.toRect());
+    content_->setGeometry(QRect(QPoint(0, 0), layout_.island.size().toSize()));
+    glyph_->setGeometry(layout_.glyph.toRect());
+    spinner_->setGeometry(layout_.glyph.toRect());
+    headline_->setGeometry(layout_.headline.toRect());
+    figure_->setGeometry(layout_.figure.toRect());
+    track_->setGeometry(layout_.track.toRect());
+    eyebrow_->setGeometry(layout_.eyebrow.toRect());
+    detailText_->setGeometry(layout_.detailText.toRect());
+    for (std::size_t i = 0; i < 3; ++i)
+        stats_[i]->setGeometry(layout_.stats[i].toRect());
+    bodyBar_->setGeometry(layout_.bodyBar.toRect());
+    speed_->setGeometry(layout_.speed.toRect());
+    nowHeader_->setGeometry(layout_.nowHeader.toRect());
+    for (std::size_t i = 0; i < thumbnails_.size(); ++i)
+        thumbnails_[i]->setGeometry(layout_.thumbnails[i].toRect());
+    hint_->setGeometry(layout_.hint.toRect());
+    idle_->setGeometry(layout_.idle.toRect());
+    if (summary_) {
+        // Every one-line text ends in an ellipsis where its frame ends, never cut through a letter.
+        headline_->setText(elided(*headline_, summary_->headline, layout_.headline.width()));
+        figure_->setText(elided(*figure_, summary_->figure, layout_.figure.width()));
+        eyebrow_->setText(elided(*eyebrow_, summary_->label, layout_.eyebrow.width()));
+        speed_->setText(elided(*speed_, summary_->speed, layout_.speed.width()));
+        idle_->setText(elided(*idle_, summary_->idle, layout_.idle.width()));
+    }
+    applyFrameValues();
+    update();
+}
+
+void NotchIslandView::applyFrameValues() {
+    setOpacity(*track_, shownTrackOpacity());
+    setOpacity(*details_, shownDetailsOpacity());
+    QRectF details = layout_.details.translated(0, shownDetailsOffset());
+    details_->setGeometry(details.toRect());
+}
+
+void NotchIslandView::paintEvent(QPaintEvent*) {
+    const double opacity = shadowOpacity();
+    if (opacity <= 0)
+        return;
+    // The island's own soft shadow, below it (radius 30, 22 down), in the panel's margin.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF shape = QRectF(island_->geometry()).translated(0, 22);
+    constexpr int steps = 10;
+    for (int i = steps; i > 0; --i) {
+        const double spread = 30.0 * i / steps;
+        QColor color(0, 0, 0);
+        color.setAlphaF(static_cast<float>(opacity / steps * 0.5));
+        painter.setBrush(color);
+        const double r = island_->cornerRadius() + spread;
+        painter.drawRoundedRect(shape.adjusted(-spread, -spread, spread, spread), r, r);
+    }
+}
+
+void NotchIslandView::mouseMoveEvent(QMouseEvent* event) {
+    const bool inside = layout_.island.contains(event->position());
+    if (inside != pointerInside_) {
+        pointerInside_ = inside;
+        if (inside)
+            pointerEntered();
+        else
+            pointerExited();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void NotchIslandView::leaveEvent(QEvent*) {
+    if (pointerInside_) {
+        pointerInside_ = false;
+        pointerExited();
+    }
+}
+
+void NotchIslandView::mouseReleaseEvent(QMouseEvent* event) {
+    // A click in the panel's transparent margin is no click on the island.
+    if (layout_.island.contains(event->position()) && actions_.open)
+        actions_.open();
+}
+
+void NotchIslandView::pointerEntered() {
+    hover_->pointerEntered();
+}
+
+void NotchIslandView::pointerExited() {
+    hover_->pointerExited();
+}
+
+} // namespace korvane

@@ -1,0 +1,117 @@
+#include "KorvaneApp/Surfaces/NotchTiles.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/Surfaces/NotchPalette.h"
+#include "KorvaneTransfer/presentation/UploadText.h"
+#include "UI/Font.h"
+#include "UI/ImageView.h"
+#include "UI/SymbolImage.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvane {
+
+NotchStatView::NotchStatView(const std::string& caption, QWidget* parent)
+    : QWidget(parent)
+    , value_(NotchPalette::makeLabel(this, Font::system(18, FontWeight::bold()).withTabularDigits().qfont(),
+                                     NotchPalette::primaryText()))
+    , caption_(NotchPalette::makeLabel(this, Font::system(11, FontWeight::regular()).qfont(),
+                                       NotchPalette::secondaryText())) {
+    value_->setText("0");
+    captionText_ = QString::fromStdString(caption);
+    caption_->setText(captionText_);
+    caption_->setTextFormat(Qt::PlainText);
+    caption_->setToolTip(captionText_);
+}
+
+void NotchStatView::setValue(int value, bool highlighted) {
+    value_->setText(QString::fromStdString(UploadText::locale().groupedInteger(value)));
+    dotShown_ = highlighted;
+    relayout();
+    update();
+}
+
+void NotchStatView::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void NotchStatView::relayout() {
+    // Top-down here: the caption on top (14 high), the number under it (22 high).
+    const int height = this->height();
+    caption_->setGeometry(0, height - 23 - 14, width(), 14);
+    // A caption wider than its tile ends in an ellipsis, never cut through a letter.
+    caption_->setText(caption_->fontMetrics().elidedText(captionText_, Qt::ElideRight, width()));
+    const int valueWidth = value_->sizeHint().width();
+    value_->setGeometry(0, height - 22, valueWidth, 22);
+}
+
+QRectF NotchStatView::dotRect() const {
+    if (!dotShown_)
+        return {};
+    return QRectF(value_->geometry().right() + 1 + 6, height() - 8 - 6, 6, 6);
+}
+
+void NotchStatView::paintEvent(QPaintEvent*) {
+    if (!dotShown_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(NotchPalette::warning());
+    painter.drawEllipse(dotRect());
+}
+
+NotchThumbnailView::NotchThumbnailView(const NotchUploadModel::Item& item, const Loader& loader,
+                                       QWidget* parent)
+    : QWidget(parent)
+    , itemID_(item.id)
+    , status_(item.status)
+    , image_(new ImageView(this))
+    , alive_(std::make_shared<NotchThumbnailView*>(this)) {
+    image_->setImage(SymbolImage::named(item.kind == UploadMediaKind::video ? "film" : "photo", 14));
+    image_->setTint(DynamicColor(NotchPalette::secondaryText()));
+    setAccessibleName(QString::fromStdString(NotchUploadModel::itemLine(item)));
+    setToolTip(accessibleName());
+    if (!loader)
+        return;
+    spawn(MainActor::executor(),
+          [weak = std::weak_ptr<NotchThumbnailView*>(alive_), loader, item]() -> Async<void> {
+              std::optional<Image> image = co_await loader(item);
+              auto tile = weak.lock();
+              if (!tile || !image || image->isNull())
+                  co_return;
+              (*tile)->loaded_ = true;
+              (*tile)->image_->setImage(*image);
+              (*tile)->image_->setTint(std::nullopt);
+              (*tile)->relayout();
+          });
+}
+
+NotchThumbnailView::~NotchThumbnailView() = default;
+
+void NotchThumbnailView::setLabel(const std::string& label) {
+    setToolTip(QString::fromStdString(label));
+    setAccessibleName(QString::fromStdString(label));
+}
+
+void NotchThumbnailView::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void NotchThumbnailView::relayout() {
+    image_->setGeometry(loaded_ ? rect() : rect().adjusted(11, 11, -11, -11));
+    update();
+}
+
+void NotchThumbnailView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, NotchPalette::tileBackground());
+}
+
+} // namespace korvane

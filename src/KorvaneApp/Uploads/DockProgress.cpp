@@ -1,0 +1,52 @@
+#include "KorvaneApp/Uploads/DockProgress.h"
+
+#include "KorvaneTransfer/presentation/NotchUploadModel.h"
+#include "KorvaneTransfer/presentation/UploadPresenter.h"
+#include "Text/TimeZone.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace korvane::DockProgress {
+
+State make(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review, bool shows,
+           const Text::Locale& locale) {
+    if (!shows)
+        return {};
+    const UploadPresenter::PresentOptions options{
+        std::chrono::system_clock::now(), false, false, locale, Text::TimeZone::current(),
+        UploadPresenter::Setup::none};
+    return fromPage(UploadPresenter::present(state, review, options), state.phase, locale);
+}
+
+State fromPage(const UploadPresenter::Presentation& page, UploadPhase queuePhase,
+               const Text::Locale& locale) {
+    using UploadPresenter::View;
+    State tile;
+    using Phase = NotchUploadModel::Phase;
+    const auto phase = NotchUploadModel::phase(page.view, queuePhase);
+    // A bar only while an upload is under way or held; never while checking, done or blocked.
+    if (phase && (*phase == Phase::connecting || *phase == Phase::running || *phase == Phase::pausing ||
+                  *phase == Phase::paused)) {
+        using Mode = UploadPresenter::Bar::Mode;
+        switch (page.bar.mode) {
+        case Mode::none:
+            break;
+        case Mode::indeterminate:
+            tile.progress = 0.0;
+            break;
+        case Mode::value:
+        case Mode::muted: {
+            const int percent = page.view == View::finishing ? page.percent : page.bar.value;
+            tile.progress = std::clamp(percent, 0, 100) / 100.0;
+            tile.muted = page.bar.mode == Mode::muted;
+            break;
+        }
+        }
+    }
+    if (page.view != View::empty && page.attention >= 1)
+        tile.badge = locale.groupedInteger(page.attention);
+    return tile;
+}
+
+} // namespace korvane::DockProgress

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "Concurrency/Task.h"
+#include "KorvaneApp/Runtime/ErrorDescriber.h"
+#include "KorvaneApp/Runtime/UploadRevisions.h"
+#include "KorvaneApp/Uploads/HubAccountBox.h"
+#include "KorvaneApp/Uploads/MemoryCards.h"
+#include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "Observation/Observable.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QUrl;
+class QWidget;
+template <typename T> class QList;
+
+namespace korvane {
+
+class FailureRelay;
+class KorvaneLogger;
+struct MacUser;
+class UnconfirmedPhotosStore;
+class UploadPanels;
+class UploadHub;
+class UploadLabelsStore;
+class UploadPreferencesSource;
+struct TransferHubOptions;
+
+// The application's one observable view of the upload engine and the one door for its commands.
+// It mirrors the hub's event stream into `state` and `review`, raises the photo and video
+// revisions when more files of that kind have uploaded, forwards every command to the hub and
+// publishes the hub's state right after it, holds the account the hub reads, reports failures
+// no caller can receive, and stops the engine in order at quit. Main actor only.
+class TransfersModel final : public UploadsSource,
+                             public UploadRevisions,
+                             public std::enable_shared_from_this<TransfersModel> {
+public:
+    // What the model is built over; the runtime makes these next to it.
+    struct Engine {
+        std::shared_ptr<UploadHub> hub;
+        // The halves' own steps at quit: the video queue puts its queue on disk, the photo
+        // manager stops its transfers. Either may be empty.
+        std::function<Async<void>()> closeVideos;
+        std::function<Async<void>()> closePhotos;
+        std::shared_ptr<UploadLabelsStore> labels;
+        std::shared_ptr<UnconfirmedPhotosStore> unconfirmed;
+        // The upload settings the first state shows.
+        std::shared_ptr<UploadPreferencesSource> preferences;
+        std::shared_ptr<HubAccountBox> account;
+        std::shared_ptr<const KorvaneLogger> logger;
+        // describeError when not given.
+        ErrorDescriber describe;
+        // For the open panels: the main window (none while there is none), and the memory cards
+        // mounted now (a fresh scan when not given).
+        std::function<QWidget*()> mainWindow;
+        std::function<std::vector<MemoryCards::Card>()> scanCards;
+    };
+
+    static std::shared_ptr<TransfersModel> make(Engine engine);
+    ~TransfersModel() override;
+    TransfersModel(const TransfersModel&) = delete;
+    TransfersModel& operator=(const TransfersModel&) = delete;
+
+    // Observed reads.
+    const UploadQueueState& state() const override { return state_.get(); }
+    bool adding() const override { return addsInFlight_ > 0; }
+    const std::optional<UploadReviewProgress>& review() const override { return review_.get(); }
+    std::uint64_t photoRevision() const override { return photoRevision_.get(); }
+    std::uint64_t videoRevision() const override { return videoRevision_.get(); }
+
+    // Called for every notification of the hub, with its state.
+    std::function<void(UploadPresenter::NotificationEvent, const UploadQueueState&)> onNotify;
+    // Called for every background failure, after it was logged.
+    std::function<void(std::exception_ptr, const std::string&)> onError;
+    // The folder of the memory card the user most likely uploads from.
+    std::function<std::optional<std::string>()> currentCard;
+
+    // Lifecycle and account.
+    Async<void> start();
+    void setAccount(const std::optional<MacUser>& user);
+    // Fails with the account's failure, publishing nothing.
+    Async<void> restore();
+    Async<void> resumeRestored();
+    Async<void> applyAccount();
+    Async<void> signedOut();
+    Async<void> shutdown();
+    void reportBackgroundFailure(std::exception_ptr error, const std::string& text);
+    void applyState(UploadQueueState state);
+
+    // Commands.
+    Async<void> add(std::vector<std::string> paths) override;
+    Async<bool> chooseFiles() override;
+    Async<bool> chooseFolders() override;
+    Async<void> startUpload() override;
+    Async<void> pause() override;
+    Async<void> resume() override;
+    Async<void> pauseNow() override;
+    Async<void> discard(std::optional<UploadMediaKind> kind) override;
+    Async<void> checkAgain() override;
+    Async<void> retryFailed() override;
+    Async<void> retry(std::string id) override;
+    Async<void> cancel(std::string id) override;
+    Async<void> remove(std::string id) override;
+    Async<void> reveal(std::string id) override;
+    Async<void> uploadAgain(std::vector<std::string> ids) override;
+    Async<std::vector<UploadItem>> earlierItems(std::string groupId) override;
+    Async<int> forgetEarlier(std::string groupId) override;
+    Async<int> forgetAllEarlier() override;
+    Async<void> setConcurrency(int concurrency) override;
+    Async<void> setAutoStart(bool on) override;
+    Async<void> markAutoStartOffered() override;
+    Async<std::optional<std::string>> localPath(std::string id);
+    // Adds in a task of its own, for callers that cannot wait: a refusal becomes a background
+    // failure ("Couldn’t add these files").
+    void addInBackground(std::vector<std::string> paths);
+    // The upload hook of the files arriving from other programs: their local files, added in the
+    // background while the model exists.
+    static std::function<void(QList<QUrl>)> incomingUpload(std::weak_ptr<TransfersModel> model);
+
+    // What the model gives the hub: the account it reads, where its failures go, and how it
+    // shows a file in its folder. `isOnline` is the computer's connectivity.
+    static void fillHubOptions(TransferHubOptions& options, std::shared_ptr<HubAccountBox> account,
+                               std::shared_ptr<FailureRelay> relay, std::function<bool()> isOnline);
+    // What the memory cards give `currentCard`: the folder of the last card listed (the one plugged
+    // in most recently), while the cards exist.
+    static std::function<std::optional<std::string>()> lastCard(std::weak_ptr<const MemoryCards> cards);
+    // A relay handler that reaches the model while it exists.
+    static std::function<void(std::exception_ptr, std::string)>
+    failureHandler(const std::weak_ptr<TransfersModel>& model);
+
+private:
+    explicit TransfersModel(Engine engine);
+    Async<void> publishHubState();
+    void applyReview(std::optional<UploadReviewProgress> review);
+
+    Engine engine_;
+    // Made in a file of their own: the panels bring Qt Widgets, which the rest of the model does
+    // without.
+    static std::shared_ptr<UploadPanels> makePanels(const std::weak_ptr<TransfersModel>& model,
+                                                    const Engine& engine);
+
+    std::shared_ptr<UploadPanels> panels_;
+    Observable<UploadQueueState> state_;
+    Observable<std::optional<UploadReviewProgress>> review_;
+    Observable<std::uint64_t> photoRevision_{0};
+    Observable<std::uint64_t> videoRevision_{0};
+    std::size_t addsInFlight_ = 0;
+    std::size_t photoSuccesses_ = 0;
+    std::size_t videoSuccesses_ = 0;
+    Task<void> events_;
+    Task<void> notices_;
+    bool shutDown_ = false;
+};
+
+} // namespace korvane

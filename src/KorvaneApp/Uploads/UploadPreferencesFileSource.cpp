@@ -1,0 +1,57 @@
+#include "KorvaneApp/Uploads/UploadPreferencesFileSource.h"
+
+#include "Concurrency/CancellationError.h"
+#include "KorvaneTransfer/history/UploadStoreFailureLog.h"
+
+namespace korvane {
+
+UploadPreferencesFileSource::UploadPreferencesFileSource(std::shared_ptr<UploadPreferencesFile> file,
+                                                         std::shared_ptr<const KorvaneLogger> logger,
+                                                         UploadPreferences initial)
+    : file_(std::move(file))
+    , logger_(logger ? std::move(logger) : KorvaneLogger::silent())
+    , current_(initial) {}
+
+std::shared_ptr<UploadPreferencesFileSource>
+UploadPreferencesFileSource::open(const std::string& url, std::shared_ptr<const KorvaneLogger> logger) {
+    const UploadPreferences initial(UploadPreferencesFile::load(url));
+    return std::make_shared<UploadPreferencesFileSource>(std::make_shared<UploadPreferencesFile>(url),
+                                                         std::move(logger), initial);
+}
+
+UploadPreferences UploadPreferencesFileSource::get() const {
+    std::lock_guard guard(lock_);
+    return current_;
+}
+
+Async<UploadPreferences> UploadPreferencesFileSource::update(UploadPreferencesInput input) {
+    std::optional<UploadPreferences> stored;
+    try {
+        stored = UploadPreferences(
+            co_await file_->update(input.concurrency, input.autoStart, input.autoStartOffered));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        uploadStoreFailureLog(*logger_, "uploads.json")(std::current_exception());
+    }
+    std::lock_guard guard(lock_);
+    if (stored) {
+        current_ = *stored;
+        co_return current_;
+    }
+    // The write failed: the run keeps the change all the same, but only a concurrency the
+    // uploads can run with.
+    if (input.concurrency && *input.concurrency >= DesktopUploadPreferences::minimumConcurrency &&
+        *input.concurrency <= DesktopUploadPreferences::maximumConcurrency) {
+        current_.concurrency = *input.concurrency;
+    }
+    if (input.autoStart) {
+        current_.autoStart = *input.autoStart;
+    }
+    if (input.autoStartOffered) {
+        current_.autoStartOffered = *input.autoStartOffered;
+    }
+    co_return current_;
+}
+
+} // namespace korvane

@@ -1,0 +1,152 @@
+#include "KorvaneApp/Uploads/VideoTransferAdapter.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/Uploads/FetchFailureError.h"
+#include "KorvaneCore/upload/RecordedTime.h"
+#include "KorvaneKit/media/BlurHashEncoder.h"
+#include "KorvaneKit/video/VideoAPIService.h"
+#include "KorvaneKit/video/VideoAudioExtractor.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
+
+#include <algorithm>
+
+namespace korvane::VideoTransferAdapter {
+
+namespace {
+
+// Poster frames come from one second in, past the black of a fade-in.
+constexpr double posterSeconds = 1.0;
+// The BlurHash needs no more than a small thumbnail of the frame.
+constexpr int blurhashPixels = 64;
+
+constexpr const char* accountChangedText = "The account changed. Please reopen Profile.";
+
+bool hasUnsupportedExtension(const std::string& path) {
+    auto extension = pathExtension(path);
+    if (!extension)
+        return false;
+    const std::string lower = Text::asciiLowercased(std::string_view(*extension).substr(1));
+    return std::find(unsupportedExtensions.begin(), unsupportedExtensions.end(), lower) !=
+           unsupportedExtensions.end();
+}
+
+DesktopVideoTools makeTools() {
+    DesktopVideoTools tools;
+    tools.probe = [](std::string path) -> Async<DesktopVideoProbe> {
+        const VideoMetadata m = co_await VideoAPIService::probeVideoFile(std::move(path));
+        std::optional<std::string> recordedAt;
+        if (m.recordedAt)
+            recordedAt = RecordedTime::format(*m.recordedAt);
+        co_return DesktopVideoProbe{m.durationSeconds, m.width,     m.height,     m.containerFormat,
+                                    m.videoCodec,      m.hasAudio,  m.audioCodec, m.audioLanguage,
+                                    m.bitrateBps,      m.frameRate, recordedAt};
+    };
+    tools.posterFrame = [](std::string path) {
+        return VideoAPIService::makePosterFrame(std::move(path), posterSeconds);
+    };
+    tools.posterBlurhash = [](std::string path) -> Async<std::optional<std::string>> {
+        std::optional<std::string> frame;
+        try {
+            frame = co_await VideoAPIService::makePosterFrame(std::move(path), posterSeconds);
+        } catch (...) {
+            // No poster, no placeholder: the upload goes on without one.
+        }
+        if (!frame)
+            co_return std::nullopt;
+        co_return BlurHashEncoder::encodeData(*frame, blurhashPixels);
+    };
+    tools.extractAudio = [](std::string video,
+                            std::string folder) -> Async<std::vector<DesktopVideoAudioFile>> {
+        std::vector<DesktopVideoAudioFile> files;
+        for (const VideoAudioSegment& segment :
+             co_await VideoAudioExtractor::extract(std::move(video), std::move(folder)))
+            files.push_back({segment.index, segment.path, segment.startSeconds, segment.endSeconds});
+        co_return files;
+    };
+    tools.audioMimeType = std::string(VideoAudioExtractor::mimeType);
+    return tools;
+}
+
+} // namespace
+
+Async<VideoProbeResult> probeFile(std::string path) {
+    std::exception_ptr failure;
+    try {
+        const VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
+        co_return VideoProbeResult{m.durationSeconds, m.width,     m.height,
+                                   m.videoCodec,      m.frameRate, m.hasAudio};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (hasUnsupportedExtension(path))
+        throw VideoProbeError(VideoProbeError::Kind::unsupportedFormat);
+    std::rethrow_exception(failure);
+}
+
+const DesktopVideoTools& tools() {
+    static const DesktopVideoTools built = makeTools();
+    return built;
+}
+
+Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::optional<VideoAccount> pinned,
+                                    SignedInAccount signedIn, const VideoAPIService& service) {
+    if (pinned) {
+        // The sign-in service lives on the main actor; read it there and come back.
+        const auto current =
+            co_await onExecutor(MainActor::executor(), [&signedIn]() -> Async<std::optional<VideoAccount>> {
+                co_return signedIn ? signedIn() : std::nullopt;
+            });
+        // A request made for one account must never reach the service under another.
+        if (!current || *current != *pinned)
+            throw UploadFailure(accountChangedText);
+    }
+    std::exception_ptr failure;
+    try {
+        auto answer = co_await service.postRaw(std::move(path), std::move(body));
+        co_return DesktopVideoAPIResponse{answer.status, std::move(answer.body), std::move(answer.url)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsFetchFailure(failure);
+}
+
+Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const std::string> body,
+                                       std::optional<std::string> contentType,
+                                       const VideoAPIService& service) {
+    std::exception_ptr failure;
+    try {
+        auto answer = co_await service.putRaw(std::move(url), std::move(body), std::move(contentType));
+        co_return DesktopVideoStorageResponse{answer.status, std::move(answer.etag)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowAsFetchFailure(failure);
+}
+
+SignedInAccount signedInAccount(std::weak_ptr<MacAuthService> auth) {
+    return [auth = std::move(auth)]() -> std::optional<VideoAccount> {
+        auto service = auth.lock();
+        if (!service || !service->user())
+            return std::nullopt;
+        return VideoAccount{service->user()->id, service->generation()};
+    };
+}
+
+DesktopVideoAPI api(std::weak_ptr<MacAuthService> auth) {
+    DesktopVideoAPI operations;
+    operations.post = [signedIn = signedInAccount(std::move(auth))](std::string path, std::string body,
+                                                                    std::optional<VideoAccount> pinned) {
+        return post(std::move(path), std::move(body), std::move(pinned), signedIn, VideoAPIService::shared());
+    };
+    operations.put = [](std::string url, std::shared_ptr<const std::string> body,
+                        std::optional<std::string> contentType) {
+        return put(std::move(url), std::move(body), std::move(contentType), VideoAPIService::shared());
+    };
+    return operations;
+}
+
+} // namespace korvane::VideoTransferAdapter

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneApp/Uploads/UploadPage.h"
+#include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneTransfer/model/UploadHistoryGroup.h"
+#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+class QTextEdit;
+
+namespace korvane {
+
+class Clock;
+class ImageView;
+class Label;
+class PillButton;
+class TaskHandle;
+
+// The rounded card of the uploads screen: fill, hairline stroke, radius and a soft shadow, each
+// resolved for the light or dark appearance it is drawn in.
+class UploadCardView : public SurfaceView {
+public:
+    explicit UploadCardView(QWidget* parent = nullptr);
+    bool shadow() const { return shadow_; }
+    void setShadow(bool shadow);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool shadow_ = false;
+};
+
+// The empty page's invitation to drop a card or a folder; the window's drop view takes the drop.
+class UploadDropZoneView : public UploadCardView {
+public:
+    explicit UploadDropZoneView(QWidget* parent = nullptr);
+    void show(const UploadQueueState& state);
+    Label* title() const { return title_; }
+
+private:
+    Label* title_;
+    Label* hint_;
+};
+
+// Shown while added files are checked and none can be listed yet.
+class UploadCheckingCardView : public UploadCardView {
+public:
+    explicit UploadCheckingCardView(QWidget* parent = nullptr);
+};
+
+// The short notice over the bottom of the screen: shown for six seconds on the injected clock,
+// announced once per notice.
+class UploadNoticeView : public QWidget {
+public:
+    explicit UploadNoticeView(Clock& clock, QWidget* parent = nullptr);
+    ~UploadNoticeView() override;
+    std::function<void()> onDismiss = [] {};
+    void show(const std::optional<UploadPage::Notice>& notice);
+    Label* text() const { return text_; }
+    QAbstractButton* dismissButton() const { return dismiss_; }
+    static constexpr int maxWidth = 480;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Clock& clock_;
+    UploadScreenRules::NoticeTimer rule_;
+    Label* text_;
+    QAbstractButton* dismiss_;
+    std::unique_ptr<TaskHandle> timer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The most recent earlier upload in one clickable row below the list of this upload.
+class UploadEarlierStrip : public QWidget {
+public:
+    explicit UploadEarlierStrip(QWidget* parent = nullptr);
+    std::function<void()> onOpen = [] {};
+    void show(const std::vector<UploadHistoryGroup>& groups);
+    const std::optional<UploadPresenter::EarlierPresentation>& shown() const { return shown_; }
+    QAbstractButton* row() const { return row_; }
+    Label* rowSummary() const { return rowSummary_; }
+
+private:
+    std::optional<UploadPresenter::EarlierPresentation> shown_;
+    QAbstractButton* row_;
+    Label* rowTitle_;
+    Label* rowSummary_;
+    Label* outcome_;
+    ImageView* outcomeIcon_;
+};
+
+// The details text of the page, word for word, to copy for support. Opened with `open()`.
+class UploadDetailsSheet : public QDialog {
+public:
+    UploadDetailsSheet(std::string heading, std::string text, std::function<bool(std::string)> copy,
+                       std::function<void()> onCopyFailed, QWidget* parent);
+    QPushButton* copyButton() const { return copyButton_; }
+    QPushButton* doneButton() const { return doneButton_; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+    std::function<bool(std::string)> copy_;
+    std::function<void()> onCopyFailed_;
+    QPushButton* copyButton_;
+    QPushButton* doneButton_;
+};
+
+} // namespace korvane

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadEntries.h"
+#include "UI/RecyclingTable.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class KeyedAnimations;
+class UploadThumbnails;
+
+// The base of every row of the upload list: the list hands it its entry, its selection and the
+// narrow flag; the cell shows them and reports its buttons through the list's callbacks.
+class UploadEntryCell : public QWidget {
+public:
+    explicit UploadEntryCell(QWidget* parent = nullptr);
+    virtual void configure(const UploadEntries::Entry& entry) = 0;
+    virtual void setSelected(bool selected);
+    bool selected() const { return selected_; }
+    bool compact() const { return compact_; }
+    // True when the flag changed (the cell then lays itself out again).
+    bool setCompact(bool compact);
+    // How many times the cell was filled, for the list's tests and its benchmark.
+    int configurations() const { return configurations_; }
+    // What the cell animates ("fill" of a file row's bar while its value changes); none for cells
+    // without motion.
+    virtual const KeyedAnimations* animations() const { return nullptr; }
+
+protected:
+    virtual void compactDidChange() {}
+    int configurations_ = 0;
+
+private:
+    bool selected_ = false;
+    bool compact_ = false;
+};
+
+// The file list of the uploads page over the recycling table: one row per entry, the selection
+// kept by key, rows updated in place while uploads tick, the card of an expanded earlier upload,
+// keys and menus turned into callbacks to the screen.
+class UploadListView : public QWidget, private RecyclingTable::DataSource {
+public:
+    explicit UploadListView(QWidget* parent = nullptr);
+    ~UploadListView() override;
+
+    std::shared_ptr<UploadThumbnails> thumbnails;
+    std::function<std::optional<std::string>()> webHost = [] { return std::nullopt; };
+    std::function<std::optional<std::string>()> slug = [] { return std::nullopt; };
+    std::function<void(std::optional<std::string>)> onSelect = [](std::optional<std::string>) {};
+    std::function<void(const UploadEntries::RowEntry&)> onRowAction = [](const UploadEntries::RowEntry&) {};
+    std::function<void(const UploadEntries::RowEntry&, UploadPresenter::Commands::RowCommand)> onRowCommand =
+        [](const UploadEntries::RowEntry&, UploadPresenter::Commands::RowCommand) {};
+    std::function<void(const std::string&)> onToggle = [](const std::string&) {};
+    std::function<void(const UploadPresenter::AttentionGroup&)> onCauseAction =
+        [](const UploadPresenter::AttentionGroup&) {};
+    std::function<void(const UploadEntries::EarlierEntry&)> onEarlierAgain =
+        [](const UploadEntries::EarlierEntry&) {};
+    std::function<void(const UploadEntries::EarlierEntry&, UploadPresenter::Commands::EarlierCommand)>
+        onEarlierCommand =
+            [](const UploadEntries::EarlierEntry&, UploadPresenter::Commands::EarlierCommand) {};
+    std::function<bool()> onEscape = [] { return false; };
+    std::function<void(bool)> onCurrentHiddenChange = [](bool) {};
+
+    void apply(std::vector<UploadEntries::Entry> entries, std::optional<std::string> selected);
+    bool compact() const { return compact_; }
+    void setCompact(bool compact);
+    void jumpToCurrent();
+    const UploadEntries::Entry* entry(const std::string& key) const;
+    const std::vector<UploadEntries::Entry>& entries() const { return entries_; }
+    const std::vector<UploadScreenRules::GroupPart>& groupParts() const { return parts_; }
+    const std::optional<std::string>& selected() const { return selected_; }
+    bool currentHidden() const { return currentHidden_; }
+    RecyclingTable* table() const { return table_; }
+    // How many times the table was reloaded.
+    int reloads() const { return reloads_; }
+
+    // The menu of a row (none when it would be empty); the caller owns it.
+    QMenu* menuForRow(int row);
+    // The menu last popped up, while it is open.
+    QMenu* shownMenu() const { return shownMenu_.data(); }
+
+private:
+    // The table's data source.
+    int numberOfRows() const override;
+    int heightOfRow(int row) const override;
+    QString reuseIdentifier(int row) const override;
+    QWidget* makeCell(const QString& identifier) override;
+    void configureCell(QWidget* cell, int row) override;
+    bool shouldSelectRow(int row) const override;
+    void selectionDidChange() override;
+    void paintRowBackground(QPainter& painter, int row, const QRect& rect) override;
+    bool keyPressed(QKeyEvent* event) override;
+    void clicked(int row) override;
+    void contextMenuRequested(int row, QPoint global) override;
+    void scrolled() override;
+    QString accessibleText(int row) const override;
+
+    void wire(UploadEntryCell* cell);
+    void applySelection(const std::optional<std::string>& key);
+    void refreshCellSelection();
+    void updateCurrentHidden();
+    bool activateSelection();
+    bool removeSelection();
+    void showMenuOfSelection();
+    void move(UploadScreenRules::Move move);
+    void popUp(QMenu* menu, QWidget* at);
+
+    RecyclingTable* table_;
+    std::vector<UploadEntries::Entry> entries_;
+    std::vector<UploadScreenRules::GroupPart> parts_;
+    std::optional<std::string> selected_;
+    bool applyingSelection_ = false;
+    bool currentHidden_ = false;
+    bool compact_ = false;
+    int reloads_ = 0;
+    // Cleared by Qt when the menu closes and deletes itself.
+    QPointer<QMenu> shownMenu_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace korvane

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneTransfer/presentation/UploadStorageText.h"
+
+#include <QAbstractButton>
+#include <QObject>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+class Label;
+class PillButton;
+class SegmentedPicker;
+
+// The photos-at-a-time popover: six segments, the help text, the note on videos and the link to
+// the upload settings. A `Qt::Popup` under its toolbar button, shown with `show()`.
+class ConcurrencyPopover : public QWidget {
+public:
+    explicit ConcurrencyPopover(QWidget* parent = nullptr);
+    std::function<void(int)> onChoose = [](int) {};
+    std::function<void()> onOpenSettings = [] {};
+    std::function<void()> onClosed = [] {};
+    void show(int value, const std::string& help);
+    SegmentedPicker* choices() const { return choices_; }
+    Label* help() const { return help_; }
+    QAbstractButton* settingsLink() const { return settings_; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SegmentedPicker* choices_;
+    Label* help_;
+    QAbstractButton* settings_;
+    bool rounded_ = true;
+};
+
+// The toolbar button that reads "8 photos at a time" and opens the popover. A choice shows at
+// once and goes to `onChange`; the stored setting wins once the state reports a new one.
+class ConcurrencyPicker : public QObject {
+public:
+    explicit ConcurrencyPicker(QObject* parent = nullptr);
+    ~ConcurrencyPicker() override;
+    std::function<Async<void>(int)> onChange = [](int) -> Async<void> { co_return; };
+    std::function<void()> onOpenSettings = [] {};
+
+    UploadScreenRules::ConcurrencyChoice choice;
+    void refresh();
+    void toggle();
+    void choose(int value);
+    PillButton* button() const { return button_; }
+    ConcurrencyPopover* popover() const { return popover_; }
+
+private:
+    PillButton* button_;
+    ConcurrencyPopover* popover_;
+};
+
+// The uploads screen's controls in the main window's toolbar: the storage line, the picker and
+// the two add buttons.
+class UploadTitleRow : public QObject {
+public:
+    explicit UploadTitleRow(QObject* parent = nullptr);
+    ~UploadTitleRow() override;
+    std::function<void()> onOpenStorage = [] {};
+    std::function<void()> onAddFolder = [] {};
+    std::function<void()> onAddFiles = [] {};
+
+    const std::vector<ToolbarItem*>& toolbarItems();
+    void update(const std::optional<UploadPresenter::StoragePresentation>& storage, const std::string& host,
+                bool showsAddButtons);
+    ConcurrencyPicker& concurrency() { return *concurrency_; }
+    PillButton* storageButton() const { return storage_; }
+    PillButton* addFolderButton() const { return addFolder_; }
+    PillButton* addFilesButton() const { return addFiles_; }
+    bool storageShown() const { return storageShown_; }
+    bool addButtonsShown() const { return addShown_; }
+
+private:
+    void showItems();
+
+    PillButton* storage_;
+    ConcurrencyPicker* concurrency_;
+    PillButton* addFolder_;
+    PillButton* addFiles_;
+    std::vector<ToolbarItem*> items_;
+    bool storageShown_ = false;
+    bool addShown_ = false;
+};
+
+} // namespace korvane
