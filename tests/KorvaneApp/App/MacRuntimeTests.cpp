@@ -1,0 +1,270 @@
+#include "Concurrency/CancellationError.h"
+#include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/SignIn/AccountSetup.h"
+#include "KorvaneApp/SignIn/SharedCredentialsSession.h"
+#include "KorvaneHome/config/ConfigError.h"
+#include "KorvaneKit/service/NetworkService.h"
+
+#include <algorithm>
+
+using namespace korvane;
+using namespace korvane::runtimetest;
+
+namespace {
+
+template <class E> bool isError(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+struct MacRuntimeTest : RuntimeFixture {
+    std::shared_ptr<KorvaneLogger> logger;
+    std::shared_ptr<MacRuntime> runtime;
+
+    void SetUp() override {
+        RuntimeFixture::SetUp();
+        logger = makeAppLogger(LogLevel::debug, "1.0.0");
+    }
+    void TearDown() override {
+        if (runtime)
+            loop.run(runtime->dispose());
+        RuntimeFixture::TearDown();
+    }
+    std::shared_ptr<MacRuntime> make() { return loop.run(MacRuntime::make(logger, dependencies())); }
+};
+
+TEST_F(MacRuntimeTest, WithoutAStoredPairTheRunStartsSignedOutSendingNothingAndRestoresWithoutResuming) {
+    runtime = make();
+    EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::unauthenticated);
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "setAccount -", "restore", "restored"}));
+    auto started = record("app.start");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(field(*started, "msg"), "started Korvane");
+    EXPECT_EQ(field(*started, "level"), "info");
+    EXPECT_EQ(field(*started, "environment"), "default");
+    EXPECT_EQ(field(*started, "apiHost"), server.baseURL());
+
+    const KorvaneClientConfiguration client = KorvaneClient::configuration();
+    EXPECT_EQ(client.source, "desktop");
+    EXPECT_EQ(client.userAgent, "korvane-desktop/" + client.version);
+    EXPECT_EQ(client.endpoints,
+              KorvaneEndpoints(server.baseURL(), "http://127.0.0.1:9", "http://127.0.0.1:9"));
+}
+
+TEST_F(MacRuntimeTest, AStoredPairIsValidatedBeforeTheRunIsHandedOutAndRestoredUploadsResumeOnlyForThatUser) {
+    struct Case {
+        const char* name;
+        bool userLeavesDuringRestore;
+        bool restoreFails;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"same user", false, false, {"start", "setAccount 7", "restore", "restored", "resume"}},
+        {"failed restore still resumes", false, true, {"start", "setAccount 7", "restore", "resume"}},
+        {"user gone meanwhile",
+         true,
+         false,
+         {"start", "setAccount 7", "restore", "setAccount -", "restored", "apply 1", "applied 1"}},
+    };
+    accept("token-7", 7);
+    storePair("token-7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        prepare = [&](FakeTransfers& transfers, const MacRuntime::TransfersInputs& inputs) {
+            if (c.restoreFails)
+                transfers.restoreFailure = std::make_exception_ptr(std::runtime_error("disk full"));
+            if (c.userLeavesDuringRestore) {
+                std::weak_ptr<MacAuthService> auth = inputs.auth;
+                transfers.duringRestore = [auth] { auth.lock()->handleSessionEnded(); };
+            }
+        };
+        runtime = make();
+        if (!c.userLeavesDuringRestore) {
+            ASSERT_TRUE(runtime->auth()->user());
+            EXPECT_EQ(runtime->auth()->user()->id, "7");
+            EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated);
+        }
+        loop.runUntilIdle();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(record("upload.restore_failed").has_value(), c.restoreFails);
+        if (c.restoreFails) {
+            EXPECT_EQ(field(*record("upload.restore_failed"), "err"), "disk full");
+        }
+        loop.run(runtime->dispose());
+        runtime.reset();
+        std::filesystem::remove(logPath());
+    }
+}
+
+TEST_F(MacRuntimeTest, AConfigurationNamingAnUnknownEnvironmentFailsBeforeAnythingIsMade) {
+    writeConfig("current: nowhere\nenvironments:\n  staging:\n    apiHost: http://127.0.0.1:9\n");
+    KorvaneClientConfiguration before;
+    before.source = "before";
+    KorvaneClient::configure(before);
+    std::exception_ptr failure = loop.failure(MacRuntime::make(logger, dependencies()));
+    EXPECT_TRUE(isError<ConfigError>(failure));
+    EXPECT_EQ(KorvaneClient::configuration().source, "before");
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(MacRuntimeTest, AccountWorkRunsInOrderAndNoneRunsOnceTheTakeDownBegan) {
+    runtime = make();
+    made.back()->changeTakes = 1s;
+    std::vector<std::string> told;
+    runtime->setOnAccountChange(
+        [&](const std::optional<MacUser>& u) { told.push_back("controller " + (u ? u->id : "-")); });
+    runtime->observeAccount(
+        [&](const std::optional<MacUser>& u) { told.push_back("observer " + (u ? u->id : "-")); });
+    calls.clear();
+    MacUser ann;
+    ann.id = "1";
+    MacUser bob;
+    bob.id = "2";
+    runtime->handleAccountChange(ann);
+    runtime->handleAccountChange(bob);
+    runtime->handleAccountChange(std::nullopt);
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"setAccount 1", "setAccount 2", "setAccount -", "apply 1"}));
+    clock.advance(1s);
+    EXPECT_EQ(calls.back(), "apply 2") << "the second piece begins only after the first ended";
+
+    // The take-down begins while the second piece runs and the third waits.
+    auto disposal = spawn(loop, [&]() -> Async<void> { co_await runtime->dispose(); });
+    loop.runUntilIdle();
+    runtime->handleAccountChange(ann);
+    clock.advance(1s);
+    loop.run(disposal);
+    EXPECT_EQ(told, (std::vector<std::string>{"controller 1", "observer 1", "controller 2", "observer 2",
+                                              "controller -", "observer -"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"setAccount 1", "setAccount 2", "setAccount -", "apply 1",
+                                               "applied 1", "apply 2", "shutdown", "applied 2"}));
+    runtime.reset();
+}
+
+TEST_F(MacRuntimeTest, SignOutTakesTheHubsStepFirstAndTheTakeDownStopsTheModelThenTheSignIn) {
+    accept("token-7", 7);
+    storePair("token-7");
+    runtime = make();
+    calls.clear();
+    loop.run(runtime->signOut());
+    EXPECT_EQ(calls.front(), "prepareSignOut");
+    EXPECT_FALSE(CredentialsStore(home() + "/credentials.json", "default").load());
+    EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::unauthenticated);
+
+    const auto generation = runtime->auth()->generation();
+    loop.run(runtime->dispose());
+    EXPECT_EQ(calls.back(), "shutdown");
+    EXPECT_EQ(runtime->auth()->generation(), generation + 1) << "the sign-in service stopped";
+    runtime.reset();
+}
+
+// A quit while the server never answers the validation: the caller's cancellation ends the
+// request (the server sees the connection go) and the restore, and the sign-in state is left as
+// it was: no failure, no failed pair, no rechecks.
+TEST_F(MacRuntimeTest, CancellingTheBuildEndsTheValidationAndTheFirstAccountWorkAtOnce) {
+    storePair("token-7");
+    server.route(graphQLPath, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    prepare = [](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+        transfers.restoreTakes = 24h;
+    };
+    std::shared_ptr<MacRuntime> built;
+    auto build =
+        spawn(loop, [&]() -> Async<void> { built = co_await MacRuntime::make(logger, dependencies()); });
+    ASSERT_TRUE(loop.runUntil([&] { return graphQLRequests() == 1; }));
+    const auto request = server.requests(graphQLPath).front();
+    build.cancel();
+    loop.run(build, std::chrono::seconds(2));
+    EXPECT_TRUE(server.waitForDisconnect(request.connectionID, std::chrono::seconds(2)));
+    ASSERT_TRUE(built);
+    runtime = built;
+    auto& auth = *runtime->auth();
+    EXPECT_EQ(auth.status(), MacAuthService::Status::loading);
+    EXPECT_FALSE(auth.failedPair());
+    EXPECT_FALSE(auth.retryableFailure());
+    EXPECT_FALSE(clock.nextDeadline()) << "no recheck, no restore left sleeping";
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "setAccount -", "restore"}));
+    EXPECT_FALSE(record("upload.restore_failed"));
+    EXPECT_FALSE(record("auth.validate_failed"));
+}
+
+TEST_F(MacRuntimeTest, ComponentsAreOnePerRunUntilTheRegistryIsEmptied) {
+    accept("token-7", 7);
+    storePair("token-7");
+    mountedCards = {{"/media/ann/CARD_A", "CARD_A"}, {"/media/ann/CARD_B", "CARD_B"}};
+    runtime = make();
+    auto chats = runtime->sidebarChats();
+    EXPECT_EQ(runtime->sidebarChats(), chats);
+    auto cards = runtime->memoryCards();
+    EXPECT_EQ(runtime->memoryCards(), cards);
+    EXPECT_TRUE(cards->isStarted());
+    EXPECT_EQ(made.back()->currentCard(), "/media/ann/CARD_B") << "the card plugged in last";
+
+    loop.run(runtime->dispose());
+    EXPECT_FALSE(cards->isStarted());
+    EXPECT_NE(runtime->sidebarChats(), chats);
+    EXPECT_NE(runtime->sidebarChats(), runtime->sidebarChats());
+    runtime.reset();
+}
+
+TEST_F(MacRuntimeTest, ReturningToTheApplicationRefreshesAnUnconfirmedAccountOnceAndNothingElse) {
+    accept("token-7", 7);
+    storePair("token-7");
+    runtime = make();
+    auto setup = runtime->accountSetup();
+    const std::size_t before = graphQLRequests("DesktopFirstRun");
+    becomeActive();
+    loop.runUntilIdle();
+    EXPECT_EQ(graphQLRequests("DesktopFirstRun"), before) << "no status yet";
+
+    setup->setStatus(AccountSetup::Status{"7", "a@example.com", true, 0});
+    becomeActive();
+    ASSERT_TRUE(loop.runUntil([&] { return setup->status() && !setup->status()->emailUnconfirmed; }));
+    EXPECT_EQ(graphQLRequests("DesktopFirstRun"), before + 1);
+    becomeActive();
+    loop.runUntilIdle();
+    EXPECT_EQ(graphQLRequests("DesktopFirstRun"), before + 1) << "confirmed now";
+
+    // An account change forgets the status.
+    runtime->handleAccountChange(std::nullopt);
+    EXPECT_FALSE(setup->status());
+    loop.run(runtime->dispose());
+    EXPECT_TRUE(std::all_of(activationObservers.begin(), activationObservers.end(), [](auto& o) {
+        return !o;
+    })) << "the activation observer is removed at take-down";
+    runtime.reset();
+}
+
+// The GraphQL service's and the token recovery's session-ended handlers must not keep the
+// sign-in service (and with it the whole run) alive once the run is dropped.
+TEST_F(MacRuntimeTest, ADisposedRunIsFreedOnceDropped) {
+    accept("token-7", 7);
+    storePair("token-7");
+    runtime = make();
+    std::weak_ptr<MacAuthService> auth = runtime->auth();
+    std::weak_ptr<NetworkService> network = runtime->network();
+    loop.run(runtime->dispose());
+    runtime.reset();
+    made.clear();
+    // The HTTP and watcher threads may still let go of their last references.
+    EXPECT_TRUE(loop.runUntil([&] { return auth.expired() && network.expired(); }, std::chrono::seconds(2)));
+}
+
+TEST_F(MacRuntimeTest, TheLogFolderComesFromTheVariablesEvenWhenTheConfigurationCannotBeRead) {
+    writeConfig("current: [unclosed\n");
+    EXPECT_EQ(resolvedLogDirectory(), home() + "/logs");
+    environment.set("KORVANE_LOG_DIR", folder.path() + "/elsewhere");
+    EXPECT_EQ(resolvedLogDirectory(), folder.path() + "/elsewhere");
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "Concurrency/Continuation.h"
+#include "KorvaneApp/Entry/AppLink.h"
+#include "KorvaneApp/Entry/OpenedItems.h"
+#include "KorvaneApp/Entry/QuitRequests.h"
+#include "KorvaneApp/Runtime/MainActorFixture.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+TEST(AppLinkTest, ParsesTheSchemeHostAndFirstPathPiece) {
+    using Kind = AppLink::Kind;
+    const struct {
+        const char* url;
+        std::optional<Kind> expected;
+    } cases[] = {
+        {"korvane-desktop://upload", Kind::upload},
+        {"korvane-desktop://uploads", Kind::upload},
+        {"KORVANE-DESKTOP://Upload/x", Kind::upload},
+        {"korvane-desktop://UPLOADS/a/b?c=d", Kind::upload},
+        {"korvane-desktop:upload", Kind::upload},
+        {"korvane-desktop:///uploads/x", Kind::upload},
+        {"korvane-desktop:////upload", Kind::upload},
+        {"korvane-desktop://uploadz", Kind::open},
+        {"korvane-desktop://library/upload", Kind::open},
+        {"korvane-desktop://", Kind::open},
+        {"korvane-desktop:", Kind::open},
+        {"korvane-desktop:/", Kind::open},
+        {"https://upload", std::nullopt},
+        {"korvane://upload", std::nullopt},
+        {"file:///tmp/upload", std::nullopt},
+        {"upload", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::optional<AppLink> link = AppLink::parse(QUrl(QString::fromLatin1(c.url)));
+        std::optional<Kind> kind = link ? std::optional<Kind>(link->kind) : std::nullopt;
+        EXPECT_EQ(kind, c.expected) << c.url;
+    }
+}
+
+struct OpenedItemsTest : ::testing::Test {
+    std::vector<QList<QUrl>> uploads;
+    std::vector<std::string> actions;
+    OpenedItems items{{
+        .upload = [this](QList<QUrl> urls) { uploads.push_back(std::move(urls)); },
+        .showMainWindow = [this] { actions.push_back("window"); },
+        .showUploads = [this] { actions.push_back("uploads"); },
+    }};
+
+    static QUrl file(const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); }
+    static QUrl url(const char* text) { return QUrl(QString::fromLatin1(text)); }
+};
+
+TEST_F(OpenedItemsTest, AFileBeforeLaunchArrivesAtLaunchAndOneAfterAtOnce) {
+    items.open({file("/photos/a.jpg")});
+    EXPECT_TRUE(uploads.empty());
+    items.launchFinished();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0], QList<QUrl>{file("/photos/a.jpg")});
+    EXPECT_TRUE(actions.empty());
+
+    items.open({file("/photos/b.jpg")});
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1], QList<QUrl>{file("/photos/b.jpg")});
+
+    items.launchFinished();
+    EXPECT_EQ(uploads.size(), 2u) << "kept files are handed on once";
+}
+
+TEST_F(OpenedItemsTest, OnlyTheLastLinkBeforeLaunchIsActedOn) {
+    items.open({url("korvane-desktop://upload")});
+    items.open({file("/a.jpg"), url("korvane-desktop://open")});
+    items.open({file("/b.jpg")}); // no link: the kept one stays
+    items.launchFinished();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0], (QList<QUrl>{file("/a.jpg"), file("/b.jpg")}));
+    EXPECT_EQ(actions, std::vector<std::string>{"window"});
+}
+
+TEST_F(OpenedItemsTest, AfterLaunchFilesThenTheLastLinkAndWebURLsIgnored) {
+    items.launchFinished();
+    items.open({url("korvane-desktop://uploadz"), url("https://example.invalid/x")});
+    EXPECT_EQ(actions, std::vector<std::string>{"window"});
+    EXPECT_TRUE(uploads.empty()) << "a web URL is nothing to upload";
+
+    actions.clear();
+    items.open({url("KORVANE-DESKTOP://Upload/x"), url("https://example.invalid/"), file("/c.mov"),
+                url("korvane-desktop://upload")});
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0], QList<QUrl>{file("/c.mov")});
+    EXPECT_EQ(actions, std::vector<std::string>{"uploads"}) << "one action, for the last link";
+}
+
+struct QuitRequestsTest : MainActorFixture {
+    std::optional<UploadPresenter::QuitPrompt> prompt;
+    int asked = 0;
+    std::optional<Continuation<int>> pendingAnswer;
+    int shutDowns = 0;
+    std::vector<int> exits;
+    QuitRequests quit{{
+        .prompt = [this] { return prompt; },
+        .ask = [this](UploadPresenter::QuitPrompt) -> Async<int> {
+            ++asked;
+            co_return co_await withContinuation<int>(
+                [this](Continuation<int> c) { pendingAnswer = std::move(c); });
+        },
+        .shutDown = [this]() -> Async<void> {
+            ++shutDowns;
+            co_return;
+        },
+        .terminate = [this](int code) { exits.push_back(code); },
+    }};
+
+    void answer(int index) {
+        ASSERT_TRUE(pendingAnswer);
+        std::exchange(pendingAnswer, std::nullopt)->resume(index);
+        loop.runUntilIdle();
+    }
+};
+
+TEST_F(QuitRequestsTest, NothingUploadingQuitsWithoutAsking) {
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::terminating);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(QuitRequestsTest, KeepingStaysRunningAndASecondQuitWhileAskingIsRefused) {
+    prompt = UploadPresenter::QuitPrompt{"Quit?", "Uploads stop.", "Keep Uploading", "Quit"};
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::refused);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 1) << "no second question";
+
+    answer(0);
+    EXPECT_FALSE(quit.prompting());
+    EXPECT_EQ(shutDowns, 0);
+    EXPECT_TRUE(exits.empty());
+
+    // Asked again, and this time quitting.
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 2);
+    answer(1);
+    EXPECT_TRUE(quit.confirmed());
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+
+    // Confirmed once: no more questions, and the take-down is not run twice.
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::terminating);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shutDowns, 1);
+}
+
+TEST_F(QuitRequestsTest, ASignalQuitsWithoutAskingAlsoWhileUploadingOrAsked) {
+    prompt = UploadPresenter::QuitPrompt{"Quit?", "Uploads stop.", "Keep Uploading", "Quit"};
+    EXPECT_EQ(quit.demand(), QuitRequests::Answer::terminating);
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(QuitRequestsTest, ASignalWhileTheQuestionIsUpQuitsAndTheLateAnswerChangesNothing) {
+    prompt = UploadPresenter::QuitPrompt{"Quit?", "Uploads stop.", "Keep Uploading", "Quit"};
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
+    loop.runUntilIdle();
+    EXPECT_EQ(quit.demand(), QuitRequests::Answer::terminating);
+    loop.runUntilIdle();
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    answer(1);
+    EXPECT_EQ(shutDowns, 1) << "the take-down runs once";
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+} // namespace

@@ -1,0 +1,1126 @@
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/App/AccountActions.h"
+#include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Entry/MainMenu.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Runtime/AppearanceApplier.h"
+#include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/Shell/AccountViews.h"
+#include "KorvaneApp/Shell/ContentViewController.h"
+#include "KorvaneApp/Shell/MainSplitViewController.h"
+#include "KorvaneApp/Shell/MainWindowController.h"
+#include "KorvaneApp/Shell/OpenURL.h"
+#include "KorvaneApp/Shell/RootViewController.h"
+#include "KorvaneApp/Shell/ScreenFactory.h"
+#include "KorvaneApp/Shell/SidebarCells.h"
+#include "KorvaneApp/Shell/SidebarOutline.h"
+#include "KorvaneApp/Shell/SidebarViewController.h"
+#include "KorvaneApp/Shell/StartupScreens.h"
+#include "KorvaneApp/Shell/WindowChromeController.h"
+#include "KorvaneApp/SignIn/UploadErrorText.h"
+#include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "UI/Animation.h"
+#include "UI/Appearance.h"
+#include "UI/Label.h"
+#include "UI/SystemColor.h"
+#include "testing/transfer/TransferStates.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+using namespace korvane;
+using namespace korvane::runtimetest;
+
+namespace {
+
+using Kind = RootPhase::Kind;
+
+struct ShellTest : RuntimeFixture {
+    std::shared_ptr<ScriptedUploadsSource> uploads = std::make_shared<ScriptedUploadsSource>();
+    std::shared_ptr<AppController> app;
+    std::unique_ptr<MainWindowController> window;
+    std::vector<QUrl> opened;
+
+    void SetUp() override {
+        RuntimeFixture::SetUp();
+        AccessibilitySettings::setReduceMotion(true);
+        Appearance::setSystem(AppearanceName::aqua);
+        setDesktopOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        prepare = [this](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+            transfers.source = uploads;
+        };
+        app = AppController::make({
+            .runMigration = [](std::string) -> Async<MigrationReport> { co_return MigrationReport{}; },
+            .runtime = dependencies(),
+        });
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top))
+                delete box;
+        window.reset();
+        if (app)
+            loop.run(app->shutdown());
+        setDesktopOpener(nullptr);
+        AccessibilitySettings::setReduceMotion(false);
+        RuntimeFixture::TearDown();
+    }
+
+    void settle() {
+        // A signed-in account's first screen comes once its photo count has come back.
+        if (app && !holdFirstRun)
+            EXPECT_TRUE(loop.runUntil([&] { return !app->landing(); }));
+        for (int i = 0; i < 4; ++i) {
+            loop.runUntilIdle();
+            QApplication::processEvents();
+        }
+    }
+    void makeWindow() {
+        window = std::make_unique<MainWindowController>(app);
+        window->showWindow();
+        settle();
+    }
+    // Signs in again with the password on the same run.
+    void signInWithPassword() {
+        accept("token-8", 8, 3);
+        server.route("/api/v1/auth/login",
+                     ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"accessToken":"token-8",)"
+                                                 R"("refreshToken":"refresh-8","expiresIn":3600}})"));
+        loop.run(app->readyRuntime()->auth()->signIn("ann@example.com", "pw"));
+        settle();
+    }
+    void signIn() {
+        accept("token-7", 7, 3);
+        storePair("token-7");
+        loop.run(app->start());
+        settle();
+    }
+    RootViewController& root() { return window->root(); }
+    MainSplitViewController* split() { return root().split(); }
+    SidebarViewController* sidebar() { return split()->sidebar(); }
+    ContentViewController* content() { return split()->content(); }
+
+    // The alert on show, if any.
+    QMessageBox* alert() {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == "KorvaneAlert" && widget->isVisible())
+                return qobject_cast<QMessageBox*>(widget);
+        return nullptr;
+    }
+    void answer(QMessageBox* box, const QString& button) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button) {
+                b->click();
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no button " << button.toStdString();
+    }
+
+    static QMimeData* files(int count) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (int i = 0; i < count; ++i)
+            urls << QUrl::fromLocalFile(QStringLiteral("/tmp/photo-%1.jpg").arg(i));
+        data->setUrls(urls);
+        return data;
+    }
+    // A drag entering the window from another program, and whether the window took it.
+    bool dragEnter(const QMimeData* data) {
+        QDragEnterEvent event(QPoint(200, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(root().view(), &event);
+        return event.isAccepted();
+    }
+    // A drop comes at the end of a drag that entered first.
+    bool drop(const QMimeData* data) {
+        dragEnter(data);
+        QDropEvent event(QPointF(200, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(root().view(), &event);
+        settle();
+        return event.isAccepted();
+    }
+};
+
+TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSignOut) {
+    makeWindow();
+    ASSERT_TRUE(root().phase());
+    EXPECT_EQ(*root().phase(), (RootPhase{Kind::booting, "Starting Korvane", false}));
+    auto* boot = dynamic_cast<BootView*>(root().child());
+    ASSERT_TRUE(boot);
+    EXPECT_EQ(boot->text(), "Starting Korvane");
+    EXPECT_EQ(window->window()->windowTitle(), "Korvane");
+    EXPECT_FALSE(window->chrome().toolbar()->isVisible());
+
+    signIn();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    ASSERT_TRUE(split());
+    EXPECT_TRUE(window->chrome().toolbar()->isVisible());
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+
+    loop.run(app->readyRuntime()->signOut());
+    settle();
+    EXPECT_EQ(root().phase()->kind, Kind::signIn);
+    EXPECT_FALSE(split());
+    EXPECT_EQ(window->window()->windowTitle(), "Korvane");
+    EXPECT_FALSE(window->chrome().toolbar()->isVisible());
+}
+
+TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirst) {
+    makeWindow();
+    accept("token-7", 7, 0);
+    storePair("token-7");
+    holdFirstRun = true;
+    // Every child the window shows, in order, and the screen on show each time.
+    std::vector<std::pair<Kind, std::optional<SidebarItem>>> shown;
+    auto look = [&] {
+        std::optional<SidebarItem> screen;
+        if (root().phase()->kind == Kind::main && split())
+            for (SidebarItem item : sidebarItemAllCases)
+                if (QWidget* made = content()->screen(item); made && made == content()->currentScreen())
+                    screen = item;
+        std::pair<Kind, std::optional<SidebarItem>> now{root().phase()->kind, screen};
+        if (shown.empty() || shown.back() != now)
+            shown.push_back(now);
+    };
+    auto starting = spawn(loop, [this]() -> Async<void> { co_await app->start(); });
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        look();
+        return starting.isFinished();
+    }));
+    ASSERT_TRUE(app->landing()) << "the photo count is held back";
+    settle();
+    look();
+    EXPECT_EQ(root().phase()->kind, Kind::booting) << "signed in, the start screen stays";
+    server.openGate("first-run");
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        look();
+        return !app->landing();
+    }));
+    settle();
+    look();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    EXPECT_EQ(app->selection(), SidebarItem::upload);
+    EXPECT_EQ(content()->screen(SidebarItem::tobrin), nullptr) << "Tobrin was never made";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (std::pair{Kind::main, std::optional(SidebarItem::upload)}));
+    for (const auto& [kind, screen] : shown)
+        EXPECT_TRUE(kind == Kind::booting || screen == SidebarItem::upload)
+            << "an intermediate screen: " << static_cast<int>(kind);
+    // Nothing has the focus in a window come back from its start screen: the window itself
+    // hands the screen's commands to the screen.
+    auto* uploads = dynamic_cast<CommandResponder*>(content()->currentScreen());
+    ASSERT_NE(uploads, nullptr);
+    EXPECT_EQ(CommandRouting::targetFor("startUpload:", window->window()), uploads);
+}
+
+TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {
+    makeWindow();
+    loop.run(app->start());
+    settle();
+    ASSERT_EQ(root().phase()->kind, Kind::signIn);
+    QPointer<QWidget> screen = root().child();
+    auto answer = ScriptedResponse::json(401, R"({"code":401,"msg":"Wrong password"})");
+    answer.gate = "login";
+    server.route("/api/v1/auth/login", answer);
+    auto auth = app->readyRuntime()->auth();
+    auto attempt = spawn(loop, [auth]() -> Async<void> { co_await auth->signIn("ann@example.com", "pw"); });
+    ASSERT_TRUE(loop.runUntil([&] { return auth->status() == MacAuthService::Status::authenticating; }));
+    settle();
+    EXPECT_EQ(root().child(), screen.data());
+    server.openGate("login");
+    ASSERT_TRUE(loop.runUntil([&] { return attempt.isFinished(); }));
+    settle();
+    EXPECT_NE(auth->status(), MacAuthService::Status::authenticated);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(root().child(), screen.data());
+}
+
+TEST_F(ShellTest, AFailedConfigurationOffersOpenConfigAndReturnTriesAgainDisabledMeanwhile) {
+    writeConfig("current: nowhere\n");
+    makeWindow();
+    loop.run(app->start());
+    settle();
+    ASSERT_EQ(root().phase()->kind, Kind::failed);
+    auto* recovery = dynamic_cast<RecoveryView*>(root().child());
+    ASSERT_TRUE(recovery);
+    ASSERT_TRUE(recovery->openConfigButton());
+    recovery->openConfigButton()->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), home() + "/config.yml");
+
+    // Mended meanwhile: Return tries again, and the button waits for that start.
+    writeConfig("current: default\n");
+    QPointer<QPushButton> tryAgain = recovery->tryAgainButton();
+    QTest::keyClick(recovery, Qt::Key_Return);
+    if (tryAgain)
+        EXPECT_FALSE(tryAgain->isEnabled());
+    settle();
+    loop.runUntil([&] { return app->startup().kind == AppController::Startup::Kind::ready; });
+    settle();
+    EXPECT_EQ(root().phase()->kind, Kind::signIn);
+
+    RecoveryView plain(app, "Something broke", false);
+    EXPECT_FALSE(plain.openConfigButton());
+    EXPECT_TRUE(plain.tryAgainButton());
+}
+
+TEST_F(ShellTest, OpenConfigThatTheDesktopRefusesBecomesAConfigurationNotice) {
+    setDesktopOpener([](const QUrl&) { return false; });
+    RecoveryView recovery(app, "bad", true);
+    recovery.openConfig();
+    ASSERT_EQ(app->errors().notices().size(), 1u);
+    EXPECT_EQ(app->errors().notices()[0].scope, ErrorCenterScope::config);
+    EXPECT_EQ(app->errors().notices()[0].message, "Unable to open the configuration file");
+}
+
+TEST_F(ShellTest, DropsAreTakenOnlyInTheMainPhaseAndTooManyItemsAreRefusedWithANotice) {
+    makeWindow();
+    std::unique_ptr<QMimeData> two(files(2));
+    EXPECT_FALSE(dragEnter(two.get())) << "while starting";
+    EXPECT_FALSE(root().view()->overlay()->isVisible());
+    loop.run(app->start());
+    settle();
+    ASSERT_EQ(root().phase()->kind, Kind::signIn);
+    EXPECT_FALSE(dragEnter(two.get())) << "while signed out";
+    EXPECT_FALSE(drop(two.get()));
+    EXPECT_TRUE(uploads->calls.empty());
+    EXPECT_TRUE(app->errors().notices().empty());
+
+    signInWithPassword();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    EXPECT_TRUE(dragEnter(two.get()));
+}
+
+TEST_F(ShellTest, InTheMainPhaseFiveThousandFilesDropAndOneMoreShowsTooManyItems) {
+    signIn();
+    makeWindow();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    auto* overlay = root().view()->overlay();
+
+    std::unique_ptr<QMimeData> limit(files(5000));
+    EXPECT_TRUE(dragEnter(limit.get()));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->titleText(), "Drop to upload");
+    EXPECT_FALSE(overlay->warning());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(root().view(), &leave);
+    EXPECT_FALSE(overlay->isVisible());
+
+    std::unique_ptr<QMimeData> tooMany(files(5001));
+    EXPECT_TRUE(dragEnter(tooMany.get()));
+    EXPECT_EQ(overlay->titleText(), "Too many items");
+    EXPECT_EQ(overlay->subtitleText(), "Drop the folder instead — up to 5,000 items at a time.");
+    EXPECT_TRUE(overlay->warning());
+    EXPECT_EQ(overlay->tint(), SystemColor::orange().resolve(overlay));
+    EXPECT_FALSE(drop(tooMany.get()));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(uploads->calls.empty());
+    ASSERT_EQ(app->errors().notices().size(), 1u);
+    EXPECT_EQ(app->errors().notices()[0].scope, ErrorCenterScope::uploads);
+    EXPECT_EQ(app->errors().notices()[0].message,
+              "Too many items — Drop the folder instead — up to 5,000 items at a time.");
+    // The refusal shows as a sheet on the window.
+    QMessageBox* box = alert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Upload needs attention");
+    answer(box, "OK");
+
+    app->setSelection(SidebarItem::library);
+    settle();
+    EXPECT_TRUE(drop(limit.get()));
+    EXPECT_EQ(app->selection(), SidebarItem::upload)
+        << "the upload screen is chosen before the files are added";
+    EXPECT_EQ(uploads->calls, std::vector<std::string>{"add 5000"});
+}
+
+TEST_F(ShellTest, TheOverlayFadesInOnceAndHidesAtOnce) {
+    signIn();
+    makeWindow();
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    auto* overlay = root().view()->overlay();
+    std::unique_ptr<QMimeData> two(files(2)), tooMany(files(5001));
+    EXPECT_TRUE(dragEnter(two.get()));
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 0);
+    AnimationClock::advance(0.2);
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 1);
+    // A second drag while it shows changes the texts without fading in again.
+    EXPECT_TRUE(dragEnter(tooMany.get()));
+    EXPECT_TRUE(overlay->animations().empty());
+    EXPECT_EQ(overlay->titleText(), "Too many items");
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(root().view(), &leave);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 1);
+    AnimationClock::setManual(false);
+}
+
+TEST_F(ShellTest, AFailedAddBecomesAnUploadNoticeWithItsOwnText) {
+    signIn();
+    makeWindow();
+    uploads->fail("add", std::make_exception_ptr(UploadErrorText("The disk is gone")));
+    std::unique_ptr<QMimeData> two(files(2));
+    EXPECT_TRUE(drop(two.get()));
+    ASSERT_EQ(app->errors().notices().size(), 1u);
+    EXPECT_EQ(app->errors().notices()[0].message, "The disk is gone");
+}
+
+TEST_F(ShellTest, NoticesShowAsSheetsOneAtATimeOldestFirst) {
+    signIn();
+    makeWindow();
+    window->window()->hide();
+    for (const char* message : {"first", "second", "third"})
+        app->errors().report(nullptr, message, ErrorCenterScope::data);
+    settle();
+    EXPECT_TRUE(window->window()->isVisible()) << "a notice brings the window back";
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        QMessageBox* box = alert();
+        ASSERT_TRUE(box) << i;
+        EXPECT_EQ(box->text(), "Korvane could not load data");
+        shown.push_back(box->informativeText().toStdString());
+        if (i == 0) {
+            // A fourth one meanwhile pushes out the oldest waiting one, never the one on show.
+            app->errors().report(nullptr, "fourth", ErrorCenterScope::data);
+            settle();
+            EXPECT_EQ(alert(), box);
+        }
+        answer(box, "OK");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "third", "fourth"}));
+    EXPECT_FALSE(alert());
+    EXPECT_TRUE(app->errors().notices().empty());
+}
+
+TEST_F(ShellTest, TheOpenChatsRowIsSelectedAndTheAssistantsRowStartsANewChat) {
+    signIn();
+    makeWindow();
+    auto chats = app->readyRuntime()->sidebarChats();
+    std::vector<std::optional<std::string>> openedChats;
+    chats->open = [&](const std::optional<std::string>& id) {
+        openedChats.push_back(id);
+        chats->setOpenChatID(id);
+    };
+    const auto now = std::chrono::system_clock::now();
+    chats->setEntries({{"c1", "Iceland trip", now}, {"c2", "", now}});
+    chats->setOpenChatID("c1");
+    settle();
+    SidebarOutline* outline = sidebar()->outline();
+    const int chatRow = outline->rowOf(SidebarNode::chat("c1"));
+    const int tobrinRow = outline->rowOf(SidebarNode::ofItem(SidebarItem::tobrin));
+    ASSERT_GE(chatRow, 0);
+    EXPECT_EQ(outline->selectedRow(), chatRow);
+    EXPECT_FALSE(sidebar()->itemCell(SidebarItem::tobrin)->isActive());
+    EXPECT_EQ(
+        dynamic_cast<SidebarChatCell*>(outline->cellAt(outline->rowOf(SidebarNode::chat("c2"))))->title(),
+        "New chat");
+
+    outline->clickRow(tobrinRow);
+    settle();
+    EXPECT_EQ(openedChats, (std::vector<std::optional<std::string>>{std::nullopt}));
+    EXPECT_EQ(outline->selectedRow(), tobrinRow);
+    EXPECT_EQ(app->selection(), SidebarItem::tobrin);
+
+    outline->clickRow(outline->rowOf(SidebarNode::chat("c2")));
+    settle();
+    EXPECT_EQ(openedChats.back(), std::optional<std::string>("c2"));
+    EXPECT_EQ(outline->selectedRow(), outline->rowOf(SidebarNode::chat("c2")));
+
+    // A screen's row selects its screen; the account menu's profile leaves no row selected.
+    outline->clickRow(outline->rowOf(SidebarNode::ofItem(SidebarItem::videos)));
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::videos);
+    sidebar()->openProfile();
+    settle();
+    EXPECT_EQ(outline->selectedRow(), -1);
+    EXPECT_EQ(app->selection(), SidebarItem::profile);
+}
+
+TEST_F(ShellTest, AChangedTitleUpdatesInPlaceAndOnlyChatsGetAMenuWhoseItemsFollowTheHooks) {
+    signIn();
+    makeWindow();
+    auto chats = app->readyRuntime()->sidebarChats();
+    const auto now = std::chrono::system_clock::now();
+    chats->setEntries({{"c1", "Iceland", now}, {"c2", "Norway", now}});
+    chats->setOpenChatID("c2");
+    settle();
+    SidebarOutline* outline = sidebar()->outline();
+    QPointer<QWidget> cell = outline->cellAt(outline->rowOf(SidebarNode::chat("c1")));
+    const int selected = outline->selectedRow();
+    chats->setEntries({{"c1", "Iceland in June", now}, {"c2", "Norway", now}});
+    settle();
+    ASSERT_TRUE(cell) << "the same rows keep their cells";
+    EXPECT_EQ(dynamic_cast<SidebarChatCell*>(cell.data())->title(), "Iceland in June");
+    EXPECT_EQ(outline->selectedRow(), selected);
+
+    for (const auto& node : {SidebarNode::ofItem(SidebarItem::library), SidebarNode::section("Chats"),
+                             SidebarNode::chatGroup("Today"), SidebarNode::chat("gone")}) {
+        std::unique_ptr<QMenu> menu(sidebar()->makeContextMenu(node));
+        EXPECT_TRUE(menu->isEmpty());
+    }
+    std::unique_ptr<QMenu> menu(sidebar()->makeContextMenu(SidebarNode::chat("c1")));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Rename…");
+    EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "no hook yet";
+    std::vector<std::string> renamed;
+    chats->rename = [&](const SidebarChatsModel::Entry& entry) { renamed.push_back(entry.id); };
+    menu.reset(sidebar()->makeContextMenu(SidebarNode::chat("c1")));
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(renamed, std::vector<std::string>{"c1"});
+}
+
+TEST_F(ShellTest, ShowMoreLoadsAndIsNeverSelectedAndHeadersCannotBeSelected) {
+    signIn();
+    makeWindow();
+    auto chats = app->readyRuntime()->sidebarChats();
+    int loads = 0;
+    chats->loadMore = [&] { ++loads; };
+    chats->setEntries({{"c1", "One", std::chrono::system_clock::now()}});
+    chats->setCanLoadMore(true);
+    settle();
+    SidebarOutline* outline = sidebar()->outline();
+    const int before = outline->selectedRow();
+    const int more = outline->rowOf(SidebarNode::loadMore());
+    ASSERT_GE(more, 0);
+    outline->clickRow(more);
+    outline->clickRow(more);
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(outline->selectedRow(), before);
+    for (const auto& header : {SidebarNode::section("Chats"), SidebarNode::chatGroup("Today")}) {
+        outline->clickRow(outline->rowOf(header));
+        EXPECT_EQ(outline->selectedRow(), before);
+    }
+}
+
+TEST_F(ShellTest, TheArrowKeysMoveAlongTheScreensPassingOverHeaders) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::spots);
+    settle();
+    SidebarOutline* outline = sidebar()->outline();
+    QTest::keyClick(outline, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::upload) << "over the computer's header";
+    QTest::keyClick(outline, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::spots);
+}
+
+TEST_F(ShellTest, EscapeClearsTheSearchThenFocusesTheOutline) {
+    signIn();
+    makeWindow();
+    QApplication::setActiveWindow(window->window());
+    auto chats = app->readyRuntime()->sidebarChats();
+    const auto now = std::chrono::system_clock::now();
+    chats->setEntries({{"c1", "Iceland", now}, {"c2", "Norway", now}});
+    settle();
+    QLineEdit* search = sidebar()->search();
+    chats->focusSearch();
+    search->setText("nor");
+    settle();
+    EXPECT_EQ(sidebar()->outline()->rowOf(SidebarNode::chat("c1")), -1);
+    QTest::keyClick(search, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_GE(sidebar()->outline()->rowOf(SidebarNode::chat("c1")), 0);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(sidebar()->outline()->hasFocus());
+}
+
+TEST_F(ShellTest, SignOutFromTheAccountMenuAlwaysAsks) {
+    signIn();
+    makeWindow();
+    sidebar()->showAccountMenu();
+    QMenu* menu = sidebar()->accountMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(sidebar()->account()->isOpen());
+    EXPECT_GE(menu->minimumWidth(), 260);
+    QStringList titles;
+    QAction* signOut = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && !action->text().isEmpty())
+            titles << action->text();
+        if (action->text() == "Sign Out…")
+            signOut = action;
+        if (action->text() == "Settings…")
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    }
+    EXPECT_EQ(titles, (QStringList{"Profile", "Settings…", "Manage Storage", "Korvane Help", "Sign Out…"}));
+    menu->hide();
+    settle();
+    EXPECT_FALSE(sidebar()->account()->isOpen());
+    ASSERT_TRUE(signOut);
+
+    sidebar()->signOut();
+    settle();
+    QMessageBox* box = alert();
+    ASSERT_TRUE(box) << "asked although no upload runs";
+    EXPECT_EQ(box->text(), "Sign out of Korvane?");
+    EXPECT_EQ(box->informativeText(), "You can sign in again at any time. Your photos stay in your library.");
+    answer(box, "Cancel");
+    EXPECT_EQ(root().phase()->kind, Kind::main);
+
+    sidebar()->signOut();
+    settle();
+    box = alert();
+    ASSERT_TRUE(box);
+    answer(box, "Sign Out");
+    loop.runUntil([&] { return root().phase()->kind == Kind::signIn; });
+    settle();
+    EXPECT_EQ(root().phase()->kind, Kind::signIn);
+}
+
+TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
+    installApplicationPalette();
+    Appearance::setApplication(AppearanceName::darkAqua);
+    signIn();
+    makeWindow();
+    sidebar()->showAccountMenu();
+    QMenu* menu = sidebar()->accountMenu();
+    ASSERT_TRUE(menu);
+    settle();
+    const QImage shot = menu->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 4, shot.height() / 2);
+    EXPECT_LT(background.lightness(), 80) << "the menu is dark";
+    auto* header = menu->findChild<AccountMenuHeaderView*>();
+    ASSERT_TRUE(header);
+    QColor name = SystemColor::label().resolve(header);
+    name.setAlphaF(1);
+    EXPECT_GT(name.lightness() - background.lightness(), 150) << "the name reads on the menu";
+    for (QAction* action : menu->actions())
+        if (!action->icon().isNull()) {
+            const QImage icon =
+                action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+            int lightest = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (qAlpha(icon.pixel(x, y)) > 128)
+                        lightest = std::max(lightest, QColor(icon.pixel(x, y)).lightness());
+            EXPECT_GT(lightest - background.lightness(), 120) << action->text().toStdString();
+        }
+    menu->hide();
+    Appearance::setApplication(std::nullopt);
+    Appearance::setPaletteMaker(nullptr);
+}
+
+TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWhereItNeedNotAsk) {
+    using korvane::testing::hubItem;
+    uploads->current = korvane::testing::halfState(
+        "b1",
+        {hubItem("p1", "b1", UploadItemStatus::uploading), hubItem("p2", "b1", UploadItemStatus::queued)},
+        UploadPhase::running, true);
+    signIn();
+    makeWindow();
+    EXPECT_NE(sidebar()->uploadBadge(), UploadPresenter::SidebarBadge{});
+    SidebarCell* cell = sidebar()->itemCell(SidebarItem::upload);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->badge()->isHidden()) << "the badge computed before the row was made shows on it";
+
+    confirmSignOut(app, window->window(), false);
+    settle();
+    QMessageBox* box = alert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(),
+              "Uploads pause. Files that were mid-upload start over when you resume.");
+    answer(box, "Cancel");
+    EXPECT_EQ(root().phase()->kind, Kind::main);
+
+    confirmSignOut(app, nullptr, false);
+    loop.runUntil([&] { return root().phase()->kind == Kind::signIn; });
+    settle();
+    EXPECT_FALSE(alert()) << "without a window nothing asks";
+    EXPECT_EQ(root().phase()->kind, Kind::signIn);
+}
+
+TEST_F(ShellTest, ManageStorageOpensTheUsersUsagePage) {
+    signIn();
+    makeWindow();
+    sidebar()->openStorage();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString().toStdString(), "http://127.0.0.1:9/users/ann/usage");
+}
+
+TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreensOverTheSameComponents) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::library);
+    settle();
+    QPointer<QWidget> library = content()->currentScreen();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(library.data())->name(), "Library");
+    app->setSelection(SidebarItem::videos);
+    settle();
+    EXPECT_NE(content()->currentScreen(), library.data());
+    app->setSelection(SidebarItem::library);
+    settle();
+    EXPECT_EQ(content()->currentScreen(), library.data());
+    EXPECT_EQ(window->window()->windowTitle(), "Library");
+
+    auto runtime = app->readyRuntime();
+    auto chats = runtime->sidebarChats();
+    loop.run(runtime->signOut());
+    settle();
+    EXPECT_FALSE(library) << "the screens go with the main phase";
+    EXPECT_FALSE(chats->focusSearch) << "the run's chat list no longer reaches the sidebar that went";
+    signInWithPassword();
+    ASSERT_EQ(root().phase()->kind, Kind::main);
+    EXPECT_EQ(app->readyRuntime(), runtime);
+    app->setSelection(SidebarItem::library);
+    settle();
+    EXPECT_NE(content()->currentScreen(), nullptr);
+    EXPECT_EQ(app->readyRuntime()->sidebarChats(), chats);
+}
+
+TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
+    signIn();
+    makeWindow();
+    EXPECT_EQ(sidebar()->minimumWidth(), 220);
+    EXPECT_EQ(sidebar()->maximumWidth(), 320);
+    EXPECT_EQ(content()->minimumWidth(), 600);
+    // Dragging the divider far either way stops at the limits (or folds the sidebar away).
+    QWidget* handle = split()->handle(1);
+    for (double by : {900.0, -900.0}) {
+        korvane::testing::sendMouse(handle, QEvent::MouseButtonPress, {0, 5});
+        korvane::testing::sendMouse(handle, QEvent::MouseMove, {by, 5}, Qt::LeftButton);
+        korvane::testing::sendMouse(handle, QEvent::MouseButtonRelease, {by, 5}, Qt::NoButton);
+        settle();
+        const int sidebarWidth = split()->sizes()[0];
+        EXPECT_TRUE(sidebarWidth == 0 || (sidebarWidth >= 220 && sidebarWidth <= 320)) << sidebarWidth;
+        EXPECT_GE(split()->sizes()[1], 600);
+    }
+
+    if (split()->sidebarCollapsed())
+        split()->toggleSidebar();
+    ASSERT_FALSE(split()->sidebarCollapsed());
+    const int open = split()->sizes()[0];
+    window->chrome().sidebarToggleItem()->trigger();
+    EXPECT_TRUE(split()->sidebarCollapsed());
+    EXPECT_EQ(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"), "0");
+    window->chrome().sidebarToggleItem()->trigger();
+    settle();
+    EXPECT_FALSE(split()->sidebarCollapsed());
+    EXPECT_EQ(split()->sizes()[0], open);
+    EXPECT_TRUE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"));
+}
+
+TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {
+    signIn();
+    makeWindow();
+    if (split()->sidebarCollapsed())
+        split()->toggleSidebar();
+    CommandAction item(QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar:"));
+    const Command command{item.command(), {}, &item};
+    // From the focus in the sidebar as from the window with no focus at all.
+    ASSERT_EQ(CommandRouting::targetFor(command.name, window->window()),
+              static_cast<CommandResponder*>(split()));
+    QWidget* start = split()->sidebar()->outline();
+    ASSERT_EQ(CommandRouting::targetFor(command.name, start), static_cast<CommandResponder*>(split()));
+    for (const char* expected : {"Hide Sidebar", "Show Sidebar", "Hide Sidebar"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(CommandRouting::validate(command, start)) << "enabled whether shown or folded";
+        EXPECT_EQ(item.text(), QString::fromUtf8(expected));
+        const bool wasCollapsed = split()->sidebarCollapsed();
+        EXPECT_TRUE(CommandRouting::send(command, start));
+        settle();
+        EXPECT_NE(split()->sidebarCollapsed(), wasCollapsed);
+    }
+}
+
+struct ScreenWithItems final : QWidget, ScreenChrome, CommandResponder {
+    std::vector<ToolbarItem*> items;
+    std::vector<std::string> performed;
+    std::optional<QString> title;
+    std::optional<QString> subtitle;
+    std::vector<ToolbarItem*> toolbarItems() override { return items; }
+    std::optional<QString> chromeTitle() const override { return title; }
+    std::optional<QString> chromeSubtitle() const override { return subtitle; }
+    bool respondsTo(const QString& name) const override { return name == "refresh:" || name == "copy:"; }
+    void perform(const Command& command) override { performed.push_back(command.name.toStdString()); }
+};
+
+TEST_F(ShellTest, TheToolbarKeepsItsFixedItemsAndRebuildsTheScreensOnlyForOtherObjects) {
+    int changes = 0;
+    int newChats = 0;
+    WindowChromeController chrome([&] { ++newChats; });
+    chrome.onChange = [&] { ++changes; };
+    const auto fixed = chrome.toolbar()->actions();
+    EXPECT_EQ(chrome.toolbar()->objectName(), "main");
+    EXPECT_FALSE(chrome.toolbar()->isMovable());
+    EXPECT_EQ(chrome.newChatItem()->toolTip(), "New Chat (Ctrl+N)");
+
+    ScreenWithItems a, b;
+    auto* one = new ToolbarItem("one", new QWidget, &a);
+    auto* two = new ToolbarItem("two", new QWidget, &a);
+    a.items = {one, two};
+    chrome.setScreen(&a);
+    chrome.refreshScreenItems();
+    EXPECT_EQ(chrome.toolbar()->actions().mid(fixed.size()), (QList<QAction*>{one, two}));
+
+    // The same objects leave the toolbar alone, but the title still refreshes.
+    int added = 0;
+    struct Counter final : QObject {
+        int& count;
+        explicit Counter(int& c)
+            : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::ActionAdded;
+            return false;
+        }
+    } counter(added);
+    chrome.toolbar()->installEventFilter(&counter);
+    chrome.refreshScreenItems();
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(changes, 2);
+
+    // New objects with the same identifiers rebuild.
+    auto* oneAgain = new ToolbarItem("one", new QWidget, &a);
+    a.items = {oneAgain, two};
+    chrome.refreshScreenItems();
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(chrome.toolbar()->actions().mid(0, fixed.size()), fixed);
+    EXPECT_EQ(chrome.toolbar()->actions().mid(fixed.size()), (QList<QAction*>{oneAgain, two}));
+
+    // A screen without items, then none at all: only the fixed ones stay.
+    chrome.setScreen(&b);
+    chrome.refreshScreenItems();
+    EXPECT_EQ(chrome.toolbar()->actions(), fixed);
+    chrome.newChatItem()->trigger();
+    EXPECT_EQ(newChats, 1);
+}
+
+TEST_F(ShellTest, NewChatFromTheToolbarOpensANewChatFromAnyScreen) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::spots);
+    settle();
+    window->chrome().newChatItem()->trigger();
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::tobrin);
+}
+
+TEST_F(ShellTest, TheShownScreenGivesTheToolbarItsItemsAndTheWindowItsTitleAndSubtitle) {
+    makeWindow();
+    std::map<SidebarItem, ScreenWithItems*> made;
+    root().screenMaker = [&](SidebarItem item) -> QWidget* {
+        auto* screen = new ScreenWithItems;
+        made[item] = screen;
+        return screen;
+    };
+    signIn();
+    ASSERT_TRUE(made.count(SidebarItem::tobrin));
+    ScreenWithItems* tobrin = made[SidebarItem::tobrin];
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+    auto* item = new ToolbarItem("tobrin.share", new QWidget, tobrin);
+    tobrin->items = {item};
+    tobrin->title = QStringLiteral("Trip ideas");
+    tobrin->subtitle = QStringLiteral("3 photos");
+    tobrin->chromeChanged();
+    EXPECT_EQ(window->window()->windowTitle(), "Trip ideas");
+    EXPECT_EQ(window->chrome().subtitle(), "3 photos");
+    EXPECT_TRUE(window->chrome().toolbar()->actions().contains(item));
+
+    app->setSelection(SidebarItem::videos);
+    settle();
+    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+    EXPECT_FALSE(window->chrome().toolbar()->actions().contains(item));
+    tobrin->chromeChanged(); // hidden: it no longer reaches the toolbar
+    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+
+    // The spacer follows the sidebar: nothing while it is folded away.
+    const int open = window->chrome().sidebarSpacer()->width();
+    window->chrome().sidebarToggleItem()->trigger();
+    EXPECT_EQ(window->chrome().sidebarSpacer()->width(), 0);
+    window->chrome().sidebarToggleItem()->trigger();
+    settle();
+    EXPECT_EQ(window->chrome().sidebarSpacer()->width(), open);
+    EXPECT_GT(open, 0);
+}
+
+TEST_F(ShellTest, ScreenCommandsReachTheShownScreenWhereverTheFocusIs) {
+    signIn();
+    auto* screen = new ScreenWithItems;
+    screen->title = QStringLiteral("Iceland");
+    auto runtime = app->readyRuntime();
+    ContentViewController* content =
+        new ContentViewController(app, runtime, [screen](SidebarItem) -> QWidget* { return screen; });
+    MainSplitViewController split(app, runtime, content);
+    split.resize(1200, 800);
+    split.show();
+    settle();
+    EXPECT_EQ(split.supplementalTarget("refresh:"), screen);
+    EXPECT_EQ(split.supplementalTarget("copy:"), nullptr) << "not a screen command";
+    EXPECT_EQ(split.supplementalTarget("addFiles:"), nullptr) << "the screen does not answer it";
+    EXPECT_EQ(CommandRouting::targetFor("refresh:", split.sidebar()->outline()), screen);
+}
+
+// A restart that opens straight on Upload: the window is active from its start-up screen on, and the
+// uploads screen is put on show before the main phase is in the window. It must still hold the
+// keyboard once the main phase appears, or Ctrl+U (and every other screen command) reaches no one.
+TEST_F(ShellTest, AScreenShownBeforeTheMainPhaseAppearsHoldsTheKeyboardSoItsCommandsReachIt) {
+    makeWindow();
+    QWidget* top = window->window();
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    app->setSelection(SidebarItem::upload);
+    signIn();
+    ASSERT_NE(split(), nullptr);
+    ASSERT_EQ(app->selection(), SidebarItem::upload);
+    QWidget* screen = content()->currentScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), top);
+    EXPECT_EQ(QApplication::focusWidget(), screen)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(CommandRouting::targetFor("startUpload:"), dynamic_cast<CommandResponder*>(screen));
+}
+
+TEST_F(ShellTest, ClosingHidesAndTheFrameIsKeptForTheNextWindow) {
+    makeWindow();
+    const QPoint off = window->window()->geometry().center() -
+                       QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << "centred when nothing is kept";
+    EXPECT_EQ(window->window()->minimumSize(), QSize(980, 680));
+    EXPECT_EQ(window->window()->size(), QSize(1320, 860));
+    window->window()->setGeometry(40, 50, 1100, 700);
+    window->window()->close();
+    EXPECT_FALSE(window->window()->isVisible());
+    EXPECT_TRUE(window->window()) << "closing only hides";
+    window.reset();
+    makeWindow();
+    EXPECT_EQ(window->window()->geometry(), QRect(40, 50, 1100, 700));
+}
+
+TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
+    SidebarBadgeView badge;
+    badge.apply({UploadPresenter::SidebarBadge::Ring{130, true, false, "Uploading, 130 percent"}});
+    EXPECT_FALSE(badge.ring()->isHidden());
+    EXPECT_EQ(badge.percent()->text(), "130%");
+    EXPECT_DOUBLE_EQ(badge.ring()->shownFraction(), 1.0) << "reduce motion: no sweep";
+    badge.apply({UploadPresenter::SidebarBadge::None{}});
+    EXPECT_TRUE(badge.isHidden());
+    badge.apply({UploadPresenter::SidebarBadge::Ring{-5, false, true, "Paused"}});
+    EXPECT_FALSE(badge.isHidden());
+    EXPECT_TRUE(badge.percent()->isHidden());
+    EXPECT_DOUBLE_EQ(badge.ring()->shownFraction(), 0.0);
+    EXPECT_EQ(badge.ring()->valueColor(), SystemColor::secondaryLabel().resolve(badge.ring()));
+    badge.apply({UploadPresenter::SidebarBadge::Spinner{"Checking files"}});
+    EXPECT_FALSE(badge.spinning()) << "reduce motion keeps the spinner still";
+
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    QWidget window;
+    auto& ring = *new ProgressRingView(&window);
+    window.show();
+    ring.setProgress(0.5);
+    EXPECT_NEAR(ring.shownFraction(), 0.0, 1e-6);
+    AnimationClock::advance(0.16);
+    EXPECT_GT(ring.shownFraction(), 0.25);
+    EXPECT_LT(ring.shownFraction(), 0.5);
+    AnimationClock::advance(0.2);
+    EXPECT_DOUBLE_EQ(ring.shownFraction(), 0.5);
+    AnimationClock::setManual(false);
+}
+
+TEST_F(ShellTest, PhasesCrossFadeAndTheOldChildGoesWhenTheFadeEnds) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    makeWindow();
+    QPointer<QWidget> boot = root().child();
+    loop.run(app->start());
+    settle();
+    ASSERT_EQ(root().phase()->kind, Kind::signIn);
+    EXPECT_TRUE(boot) << "still fading out";
+    AnimationClock::advance(0.25);
+    settle();
+    EXPECT_FALSE(boot);
+    AnimationClock::setManual(false);
+}
+
+TEST_F(ShellTest, TheAssistantsRowDrawsItsOwnGlyphAsATemplate) {
+    const auto& glyph = tobrinGlyph();
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->accessibilityDescription(), "Tobrin");
+    EXPECT_TRUE(glyph->isTemplate());
+    EXPECT_EQ(glyph->size(), QSizeF(16, 16));
+    // Drawn in the row's tint: some pixels take the colour, the rest stay clear.
+    const QImage image = glyph->render(2, QColor(0x57, 0x53, 0xD4));
+    bool tinted = false, clear = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            tinted |= pixel.alpha() == 255 && pixel.blue() == 0xD4 && pixel.red() == 0x57;
+            clear |= pixel.alpha() == 0;
+        }
+    EXPECT_TRUE(tinted);
+    EXPECT_TRUE(clear);
+}
+
+TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
+    AccountRowView row;
+    EXPECT_EQ(row.nameText(), "");
+    EXPECT_EQ(row.planText(), "Free plan");
+    EXPECT_TRUE(row.avatar()->initial().isEmpty());
+    int clicks = 0;
+    row.onClick = [&] { ++clicks; };
+    for (auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab})
+        QTest::keyClick(&row, key);
+    EXPECT_EQ(clicks, 3);
+    row.resize(200, 46);
+    korvane::testing::sendMouse(&row, QEvent::MouseButtonPress, {10, 10});
+    EXPECT_TRUE(row.pressed());
+    korvane::testing::sendMouse(&row, QEvent::MouseButtonRelease, {10, 90}, Qt::NoButton);
+    EXPECT_FALSE(row.pressed());
+    EXPECT_EQ(clicks, 3) << "released outside: no click";
+
+    MacUser user;
+    user.name = "ann";
+    user.email = "";
+    user.storageUsedBytes = 1'200'000'000;
+    user.storageQuotaBytes = 0;
+    AccountMenuHeaderView header(user, 280);
+    EXPECT_FALSE(header.showsEmail());
+    EXPECT_EQ(header.storageText(), "1.2 GB used");
+    EXPECT_TRUE(header.meter()->isHidden());
+
+    AccountMeterView meter;
+    meter.resize(200, 4);
+    meter.setFraction(0.001);
+    EXPECT_DOUBLE_EQ(meter.fillRect().width(), 4);
+    meter.setFraction(0.95);
+    EXPECT_EQ(meter.fillColor(), SystemColor::orange().resolve(&meter));
+    meter.setFraction(0.5);
+    EXPECT_EQ(meter.fillColor(), Brand::accent().resolve(&meter));
+}
+
+TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "shell-pictures";
+    std::filesystem::create_directories(folder);
+    auto save = [&](QWidget* widget, const char* name) {
+        QImage image = widget->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+        // Not blank: more than one colour on it.
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7)
+                varied = image.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << name;
+    };
+    makeWindow();
+    save(window->window(), "boot.png");
+    {
+        RecoveryView recovery(app, "The configuration file names an environment that does not exist.", true);
+        recovery.resize(1000, 700);
+        save(&recovery, "recovery.png");
+    }
+    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "recovery-long-path-light.png"},
+                                    std::pair{AppearanceName::darkAqua, "recovery-long-path-dark.png"}}) {
+        Appearance::setSystem(appearance);
+        RecoveryView recovery(
+            app,
+            "Config at /home/ann/.korvane/profiles/2026/studio-archive/shared-with-the-team/"
+            "config.yml contains invalid YAML",
+            true);
+        recovery.resize(1000, 700);
+        settle();
+        save(&recovery, name);
+    }
+    Appearance::setSystem(AppearanceName::aqua);
+    signIn();
+    app->setSelection(SidebarItem::library);
+    settle();
+    save(window->window(), "main-light.png");
+    Appearance::setSystem(AppearanceName::darkAqua);
+    settle();
+    save(window->window(), "main-dark.png");
+    Appearance::setSystem(AppearanceName::aqua);
+}
+
+} // namespace
+
+namespace {
+
+// A pop-up menu as it looks when open: laid out at its own size, then drawn.
+QImage menuPicture(QMenu* menu) {
+    menu->ensurePolished();
+    menu->resize(menu->sizeHint());
+    return menu->grab().toImage();
+}
+
+} // namespace
+
+TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "dark-pictures";
+    std::filesystem::create_directories(folder);
+    installApplicationPalette();
+    signIn();
+    makeWindow();
+    QMenuBar* bar = buildMainMenu(nullptr);
+    struct Look {
+        const char* name;
+        std::optional<AppearanceName> application;
+        std::optional<AppearanceName> desktop;
+    };
+    // The application's own setting, then "System" on a dark desktop.
+    for (const Look& look : {Look{"light", AppearanceName::aqua, std::nullopt},
+                             Look{"dark", AppearanceName::darkAqua, std::nullopt},
+                             Look{"system-dark", std::nullopt, AppearanceName::darkAqua}}) {
+        Appearance::setDesktopPreference(look.desktop);
+        if (look.desktop)
+            Appearance::setSystem(*look.desktop);
+        Appearance::setApplication(look.application);
+        settle();
+        const bool dark = Appearance::effective(nullptr) == AppearanceName::darkAqua;
+        auto save = [&](const QImage& image, const std::string& what) {
+            ASSERT_FALSE(image.isNull()) << what;
+            const QColor corner = image.pixelColor(image.width() - 3, image.height() / 2);
+            EXPECT_EQ(corner.lightness() < 128, dark) << what << " in " << look.name;
+            EXPECT_TRUE(
+                image.save(QString::fromStdString((folder / (what + "-" + look.name + ".png")).string())));
+        };
+        sidebar()->showAccountMenu();
+        save(menuPicture(sidebar()->accountMenu()), "account-menu");
+        sidebar()->accountMenu()->hide();
+        for (QAction* action : bar->actions())
+            if (action->menu() && action->text() == "File")
+                save(menuPicture(action->menu()), "file-menu");
+        QMessageBox box(QMessageBox::Warning, "Korvane", "Sign out of Korvane?", QMessageBox::Cancel);
+        box.setInformativeText("You can sign in again at any time. Your photos stay in your library.");
+        box.addButton("Sign Out", QMessageBox::DestructiveRole);
+        box.ensurePolished();
+        box.adjustSize();
+        save(box.grab().toImage(), "message-box");
+        QMessageBox about(QMessageBox::NoIcon, "About Korvane", "Korvane", QMessageBox::Ok);
+        about.setInformativeText("Version 0.1.0 (1)");
+        about.adjustSize();
+        save(about.grab().toImage(), "about-box");
+        save(window->window()->grab().toImage(), "window");
+    }
+    delete bar;
+    Appearance::setDesktopPreference(std::nullopt);
+    Appearance::setApplication(std::nullopt);
+    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setPaletteMaker(nullptr);
+}

@@ -1,0 +1,256 @@
+#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneKit/media/BlurHashEncoder.h"
+#include "UI/Animation.h"
+#include "testing/FileContents.h"
+#include "testing/HTTPTestServer.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWindow>
+#include <filesystem>
+
+using namespace korvane;
+using korvane::testing::HTTPTestServer;
+using korvane::testing::ScriptedResponse;
+using korvane::testing::TemporaryDirectory;
+
+namespace {
+
+// A picture whose left half is red and right half blue, made once for the suite.
+const std::string& halvesJPEG() {
+    static const std::string bytes = [] {
+        static TemporaryDirectory folder;
+        return korvane::testing::readText(
+            korvane::testing::makeHalvesJPEG(folder.path(), "halves.jpg", 1600, 1200));
+    }();
+    return bytes;
+}
+
+std::string solidHash(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Bitmap solid{4, 4, Bitmap::Layout::rgb, {}};
+    for (int i = 0; i < 16; ++i)
+        solid.pixels.insert(solid.pixels.end(), {r, g, b});
+    return BlurHashEncoder::encode(solid, std::nullopt, std::nullopt, 4, 3).value();
+}
+
+struct RemoteImageViewTest : MainActorFixture {
+    HTTPTestServer server;
+    TemporaryDirectory home;
+    std::unique_ptr<RemoteImagePipeline> pipeline;
+    QWidget window;
+
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the suite runs on two offscreen screens";
+        AnimationClock::setManual(true);
+        AccessibilitySettings::setReduceMotion(false);
+        RemoteImagePipeline::Configuration configuration;
+        configuration.cacheDirectory = std::filesystem::path(home.path()) / "RemoteImages";
+        pipeline = std::make_unique<RemoteImagePipeline>(configuration);
+        server.route("/p.jpg", ScriptedResponse{.body = halvesJPEG()});
+        window.resize(600, 400);
+    }
+    void TearDown() override {
+        AccessibilitySettings::setReduceMotion(false);
+        AnimationClock::setManual(false);
+    }
+    void show(QScreen* screen) {
+        moveTo(screen);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_EQ(window.windowHandle()->screen(), screen);
+    }
+    void moveTo(QScreen* screen) {
+        window.move(screen->geometry().topLeft() + QPoint(20, 20));
+        QApplication::processEvents();
+    }
+    static QScreen* screenNamed(const char* name) {
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->name() == name)
+                return screen;
+        return nullptr;
+    }
+    QScreen* standard() { return screenNamed("Standard"); }
+    QScreen* hiDPI() { return screenNamed("HiDPI"); }
+
+    RemoteImageView* view(QSize size, std::optional<RemoteImageSource> source = std::nullopt) {
+        auto* v = new RemoteImageView(&window, *pipeline);
+        v->resize(size);
+        v->show();
+        v->setSource(source ? *source
+                            : RemoteImageSource{server.url("/p.jpg"), std::nullopt, 0, std::nullopt});
+        return v;
+    }
+    bool waitForPicture(RemoteImageView* v, int bucket) {
+        return loop.runUntil([&] { return v->loadedSize() == bucket; });
+    }
+};
+
+QColor pixel(const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(x * image.width()), static_cast<int>(y * image.height()));
+}
+
+} // namespace
+
+TEST_F(RemoteImageViewTest, LoadsTheBucketItsSizeNeedsAndNeverASmallerOne) {
+    show(hiDPI());
+    RemoteImageView* v = view({200, 150});
+    EXPECT_EQ(v->loadingSize(), 768); // 200 × 1.5 × 2 = 600
+    ASSERT_TRUE(waitForPicture(v, 768));
+    EXPECT_EQ(v->imagePixelSize(), QSize(768, 576));
+
+    v->resize(400, 300); // 1,200 pixels
+    EXPECT_EQ(v->loadingSize(), 1280);
+    EXPECT_EQ(v->imagePixelSize(), QSize(768, 576)); // the smaller picture stays meanwhile
+    ASSERT_TRUE(waitForPicture(v, 1280));
+    EXPECT_EQ(v->imagePixelSize(), QSize(1280, 960));
+
+    v->resize(200, 150);
+    EXPECT_EQ(v->loadedSize(), 1280);
+    EXPECT_FALSE(v->loadingSize());
+    // Both buckets came out of one download.
+    EXPECT_EQ(server.requests("/p.jpg").size(), 1u);
+}
+
+TEST_F(RemoteImageViewTest, TheBucketFollowsTheAspectRatioAndTheTurn) {
+    struct Case {
+        QSize size;
+        int rotation;
+        std::optional<double> aspect;
+        double scale;
+        double wanted;
+    };
+    const std::vector<Case> cases{
+        {{200, 150}, 0, std::nullopt, 2, 600}, {{200, 200}, 0, 1.5, 2, 600},
+        {{300, 200}, 90, 1.5, 1, 450},   // the box is 200 × 300 in the picture's own orientation
+        {{300, 200}, 0, 0.0, 1, 450},    // not positive: as without an aspect ratio
+        {{100, 400}, 270, 0.5, 2, 1600}, // the box turns first: 2 × 1 × max(100, 400 ÷ 0.5)
+    };
+    for (const auto& c : cases) {
+        RemoteImageSource source{"u", std::nullopt, c.rotation, c.aspect};
+        EXPECT_DOUBLE_EQ(
+            RemoteImageLoading::targetPixelSize(source, c.size.width(), c.size.height(), c.scale), c.wanted)
+            << c.size.width() << "×" << c.size.height() << " turned " << c.rotation;
+    }
+}
+
+TEST_F(RemoteImageViewTest, AQuarterTurnSwapsTheImageLayersSidesAndDrawsThePictureTurnedClockwise) {
+    show(standard());
+    RemoteImageView* v = view({300, 200}, RemoteImageSource{server.url("/p.jpg"), std::nullopt, 90, 4.0 / 3});
+    EXPECT_EQ(v->imageLayerBounds(), QRectF(50, -50, 200, 300));
+    EXPECT_EQ(v->imageLayerTransform().map(QPointF(150, 100)), QPointF(150, 100));
+    ASSERT_TRUE(loop.runUntil([&] { return v->loadedSize().has_value(); }));
+    AnimationClock::advance(1);
+    QImage shot = v->grab().toImage();
+    // The red left half of the picture is on top once turned clockwise.
+    EXPECT_GT(pixel(shot, 0.5, 0.1).red(), 200);
+    EXPECT_GT(pixel(shot, 0.5, 0.9).blue(), 200);
+}
+
+TEST_F(RemoteImageViewTest, NothingLoadsOutsideAWindowOrAtOnePointAndAMoveIntoAWindowLoads) {
+    QWidget hidden;
+    auto* outside = new RemoteImageView(&hidden, *pipeline);
+    outside->resize(100, 100);
+    outside->setSource(RemoteImageSource{server.url("/p.jpg"), std::nullopt, 0, std::nullopt});
+    show(standard());
+    RemoteImageView* thin = view({1, 100});
+    RemoteImageView* flat = view({100, 1});
+    loop.runUntilIdle();
+    EXPECT_FALSE(outside->loadingSize() || thin->loadingSize() || flat->loadingSize());
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    outside->setParent(&window);
+    outside->show();
+    EXPECT_EQ(outside->loadingSize(), 256);
+    ASSERT_TRUE(waitForPicture(outside, 256));
+}
+
+TEST_F(RemoteImageViewTest, MovingToAScaleTwoScreenLoadsMore) {
+    show(standard());
+    RemoteImageView* v = view({200, 150});
+    ASSERT_TRUE(waitForPicture(v, 512)); // 200 × 1.5 × 1 = 300
+    moveTo(hiDPI());
+    ASSERT_EQ(window.windowHandle()->screen(), hiDPI());
+    EXPECT_EQ(v->loadingSize(), 768);
+    ASSERT_TRUE(waitForPicture(v, 768));
+}
+
+TEST_F(RemoteImageViewTest, ALoadedPictureFadesInAndACachedOneShowsAtOnce) {
+    show(standard());
+    const std::string hash = solidHash(0, 200, 0);
+    RemoteImageSource source{server.url("/p.jpg"), hash, 0, std::nullopt};
+    RemoteImageView* first = view({200, 150}, source);
+    EXPECT_TRUE(first->placeholderVisible());
+    EXPECT_TRUE(first->hasPlaceholderImage());
+    ASSERT_TRUE(waitForPicture(first, 512));
+    ASSERT_TRUE(first->animations().contains("fade"));
+    const Animation* fade = first->animations().animation("fade");
+    EXPECT_EQ(fade->from, std::vector<double>{0});
+    EXPECT_EQ(fade->to, std::vector<double>{1});
+    EXPECT_DOUBLE_EQ(fade->duration, 0.18);
+    EXPECT_EQ(fade->curve, TimingCurve::easeOut());
+    EXPECT_TRUE(first->placeholderVisible());
+    AnimationClock::advance(0.2);
+    EXPECT_FALSE(first->animations().contains("fade"));
+    EXPECT_FALSE(first->placeholderVisible());
+
+    RemoteImageView* second = view({200, 150}, source);
+    EXPECT_TRUE(second->hasImage());
+    EXPECT_FALSE(second->animations().contains("fade"));
+    EXPECT_FALSE(second->placeholderVisible());
+}
+
+TEST_F(RemoteImageViewTest, WithReduceMotionNothingFades) {
+    AccessibilitySettings::setReduceMotion(true);
+    show(standard());
+    RemoteImageView* v =
+        view({200, 150}, RemoteImageSource{server.url("/p.jpg"), solidHash(0, 0, 200), 0, {}});
+    ASSERT_TRUE(waitForPicture(v, 512));
+    EXPECT_FALSE(v->animations().contains("fade"));
+    EXPECT_FALSE(v->placeholderVisible());
+}
+
+TEST_F(RemoteImageViewTest, ASourceChangedMidFadeKeepsItsNewPlaceholder) {
+    show(standard());
+    server.route("/other.jpg", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    RemoteImageView* v =
+        view({200, 150}, RemoteImageSource{server.url("/p.jpg"), solidHash(0, 200, 0), 0, {}});
+    ASSERT_TRUE(waitForPicture(v, 512));
+    ASSERT_TRUE(v->animations().contains("fade"));
+    const std::string next = solidHash(200, 0, 0);
+    v->setSource(RemoteImageSource{server.url("/other.jpg"), next, 0, {}});
+    AnimationClock::advance(0.5);
+    EXPECT_TRUE(v->placeholderVisible());
+    EXPECT_TRUE(v->hasPlaceholderImage());
+    EXPECT_FALSE(v->hasImage());
+    QImage shot = v->grab().toImage();
+    EXPECT_GT(pixel(shot, 0.5, 0.5).red(), 180);
+    EXPECT_LT(pixel(shot, 0.5, 0.5).green(), 60);
+}
+
+TEST_F(RemoteImageViewTest, AnEqualSourceChangesNothingAndNoURLShowsOnlyThePlaceholder) {
+    show(standard());
+    RemoteImageView* v = view({200, 150});
+    ASSERT_TRUE(waitForPicture(v, 512));
+    v->setSource(RemoteImageSource{server.url("/p.jpg"), std::nullopt, 0, std::nullopt});
+    EXPECT_EQ(v->loadedSize(), 512);
+    EXPECT_TRUE(v->hasImage());
+
+    const std::string hash = solidHash(0, 0, 200);
+    v->setSource(RemoteImageSource{std::nullopt, hash, 0, std::nullopt});
+    loop.runUntilIdle();
+    EXPECT_FALSE(v->hasImage());
+    EXPECT_FALSE(v->loadingSize());
+    EXPECT_EQ(server.requests("/p.jpg").size(), 1u);
+    QImage shot = v->grab().toImage();
+    EXPECT_GT(pixel(shot, 0.5, 0.5).blue(), 180);
+
+    // Without a BlurHash text: the empty colour.
+    v->setEmptyColor(DynamicColor(QColor(10, 20, 30)));
+    v->setSource(RemoteImageSource{});
+    EXPECT_EQ(v->grab().toImage().pixelColor(50, 50), QColor(10, 20, 30));
+}

@@ -1,0 +1,297 @@
+#include "KorvaneApp/Kit/UploadThumbnails.h"
+#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace korvane;
+using korvane::testing::TemporaryDirectory;
+using Image = UploadThumbnails::Image;
+
+namespace {
+
+// Renders that end when the test says so, in the order they started.
+struct ControlledRenders {
+    std::vector<std::string> started;
+    std::map<std::string, Continuation<Image>> pending;
+    std::map<std::string, int> pathLookups;
+
+    UploadThumbnails::Render render() {
+        return [this](std::string path) -> Async<Image> {
+            started.push_back(path);
+            co_return co_await withContinuation<Image>(
+                [this, path](Continuation<Image> resume) { pending.emplace(path, std::move(resume)); });
+        };
+    }
+    UploadThumbnails::LocalPath localPath() {
+        return [this](std::string id) -> Async<std::optional<std::string>> {
+            ++pathLookups[id];
+            if (id.rfind("gone", 0) == 0)
+                co_return std::nullopt;
+            co_return "/files/" + id;
+        };
+    }
+    void finish(const std::string& path, bool succeed = true) {
+        auto found = pending.find(path);
+        ASSERT_NE(found, pending.end()) << path;
+        auto resume = std::move(found->second);
+        pending.erase(found);
+        resume.resume(succeed
+                          ? std::make_shared<const Bitmap>(Bitmap{1, 1, Bitmap::Layout::rgba, {1, 2, 3, 4}})
+                          : nullptr);
+    }
+};
+
+struct UploadThumbnailsTest : MainActorFixture {
+    ControlledRenders renders;
+    std::shared_ptr<UploadThumbnails> thumbnails =
+        UploadThumbnails::make(renders.localPath(), renders.render());
+
+    Task<Image> ask(const std::string& id) {
+        return spawn(loop, [t = thumbnails, id]() -> Async<Image> { co_return co_await t->thumbnail(id); });
+    }
+    Image render(const std::string& id) {
+        auto task = ask(id);
+        loop.runUntilIdle();
+        if (renders.pending.count("/files/" + id))
+            renders.finish("/files/" + id);
+        return loop.run(task);
+    }
+};
+
+} // namespace
+
+TEST_F(UploadThumbnailsTest, FourRenderAtOnceAndTheRestFollowInArrivalOrder) {
+    std::vector<Task<Image>> tasks;
+    for (int i = 0; i < 10; ++i)
+        tasks.push_back(ask("item" + std::to_string(i)));
+    loop.runUntilIdle();
+    EXPECT_EQ(renders.started,
+              (std::vector<std::string>{"/files/item0", "/files/item1", "/files/item2", "/files/item3"}));
+    EXPECT_EQ(thumbnails->running(), 4);
+    EXPECT_EQ(thumbnails->waiting(), 6u);
+    renders.finish("/files/item0");
+    loop.runUntilIdle();
+    ASSERT_EQ(renders.started.size(), 5u);
+    EXPECT_EQ(renders.started.back(), "/files/item4");
+    EXPECT_EQ(thumbnails->running(), 4);
+    for (int i = 1; i < 10; ++i) {
+        renders.finish("/files/item" + std::to_string(i));
+        loop.runUntilIdle();
+    }
+    for (auto& task : tasks)
+        EXPECT_TRUE(loop.run(task));
+    EXPECT_EQ(thumbnails->running(), 0);
+}
+
+TEST_F(UploadThumbnailsTest, TwoRequestsForOneItemRenderOnce) {
+    auto first = ask("a");
+    auto second = ask("a");
+    loop.runUntilIdle();
+    EXPECT_EQ(renders.started.size(), 1u);
+    renders.finish("/files/a");
+    Image one = loop.run(first);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(loop.run(second), one);
+    EXPECT_EQ(thumbnails->cachedImage("a"), one);
+    EXPECT_EQ(loop.run(ask("a")), one);
+    EXPECT_EQ(renders.started.size(), 1u);
+}
+
+TEST_F(UploadThumbnailsTest, NoFileOrAFailedRenderCachesNothing) {
+    EXPECT_FALSE(render("gone1"));
+    EXPECT_FALSE(render("gone1"));
+    EXPECT_EQ(renders.pathLookups["gone1"], 2);
+    EXPECT_TRUE(renders.started.empty());
+
+    auto failing = ask("broken");
+    loop.runUntilIdle();
+    renders.finish("/files/broken", false);
+    EXPECT_FALSE(loop.run(failing));
+    EXPECT_FALSE(thumbnails->cachedImage("broken"));
+    render("broken");
+    EXPECT_EQ(renders.started.size(), 2u);
+    EXPECT_EQ(thumbnails->running(), 0);
+}
+
+TEST_F(UploadThumbnailsTest, TheLeastRecentlyUsedGoesFirstAndAReadKeepsAThumbnail) {
+    for (int i = 0; i < 240; ++i)
+        ASSERT_TRUE(render("item" + std::to_string(i)));
+    ASSERT_TRUE(thumbnails->cachedImage("item0")); // used again: now the most recent
+    ASSERT_TRUE(render("item240"));
+    EXPECT_TRUE(thumbnails->cachedImage("item0"));
+    EXPECT_FALSE(thumbnails->cachedImage("item1"));
+    EXPECT_TRUE(thumbnails->cachedImage("item2"));
+    EXPECT_TRUE(thumbnails->cachedImage("item240"));
+}
+
+TEST_F(UploadThumbnailsTest, TheRunKeepsOneInstanceUntilItsTakeDown) {
+    struct User {
+        std::string id;
+    };
+    auto hooks = BasicRuntimeHooks<User>::make({}, clock);
+    auto one = UploadThumbnails::shared(*hooks, renders.localPath());
+    EXPECT_EQ(UploadThumbnails::shared(*hooks, renders.localPath()), one);
+    loop.run(hooks->dispose([]() -> Async<void> { co_return; }));
+    EXPECT_NE(UploadThumbnails::shared(*hooks, renders.localPath()), one);
+}
+
+TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFilesGiveNothing) {
+    TemporaryDirectory folder;
+    const std::string turned = korvane::testing::makeHalvesJPEG(folder.path(), "turned.jpg", 640, 480);
+    korvane::testing::setOrientation(turned, 6);
+    const std::string preview = korvane::testing::makeHalvesJPEG(folder.path(), "preview.jpg", 400, 300);
+    const std::string dng = korvane::testing::makeDNG(folder.path(), "shot.dng", preview, 1);
+    korvane::testing::ClipOptions clip;
+    clip.width = 320;
+    clip.height = 240;
+    clip.sound = false;
+    const std::string video = korvane::testing::makeClip(folder.path(), "clip.mp4", clip);
+    const std::string text = folder / "notes.txt";
+    korvane::testing::writeText(text, "not a picture");
+
+    struct Case {
+        std::string path;
+        std::optional<std::pair<int, int>> size;
+    };
+    const std::vector<Case> cases{
+        {turned, std::pair{96, 128}},
+        {dng, std::pair{128, 96}},
+        {video, std::pair{128, 96}},
+        {text, std::nullopt},
+        {folder / "missing.jpg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto bitmap = UploadThumbnails::readThumbnail(c.path);
+        ASSERT_EQ(bitmap.has_value(), c.size.has_value());
+        if (bitmap)
+            EXPECT_EQ(std::pair(bitmap->width, bitmap->height), *c.size);
+    }
+    // The quarter-turned photo shows its red left half on top.
+    auto upright = UploadThumbnails::readThumbnail(turned);
+    EXPECT_GT(upright->pixels[(10 * 96 + 48) * 4 + 2], 200);
+}
+
+// Videos of the sizes whose frames the scaler once overran, odd ones and turned ones: each gives a
+// thumbnail of its shape.
+TEST(UploadThumbnailRender, SmallOddAndTurnedVideosFitTheSquare) {
+    TemporaryDirectory folder;
+    struct Case {
+        int width, height;
+        std::optional<int> rotateDegrees;
+        const char* pixelFormat;
+        std::pair<int, int> size;
+    } cases[] = {{360, 640, {}, "yuv420p", {72, 128}}, {300, 200, {}, "yuv420p", {128, 85}},
+                 {200, 300, {}, "yuv420p", {85, 128}}, {300, 200, 90, "yuv420p", {85, 128}},
+                 {201, 301, {}, "yuv444p", {85, 128}}, {1, 1, {}, "yuv444p", {128, 128}},
+                 {1, 64, {}, "yuv444p", {2, 128}},     {64, 1, 90, "yuv444p", {2, 128}}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-" +
+                                 std::to_string(c.rotateDegrees.value_or(0)) + ".mp4";
+        SCOPED_TRACE(name);
+        korvane::testing::ClipOptions clip;
+        clip.seconds = 0.5;
+        clip.width = c.width;
+        clip.height = c.height;
+        clip.sound = false;
+        clip.rotateDegrees = c.rotateDegrees;
+        clip.pixelFormat = c.pixelFormat;
+        auto bitmap = UploadThumbnails::readThumbnail(korvane::testing::makeClip(folder.path(), name, clip));
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(std::pair(bitmap->width, bitmap->height), c.size);
+    }
+}
+
+// The list renders four at once: a photo is read from its file as the decoder needs it, and a
+// huge file named as one is never read whole.
+TEST(UploadThumbnailRender, LargeFilesAreNeverReadWhole) {
+    TemporaryDirectory folder;
+    const std::string big = korvane::testing::makeHalvesJPEG(folder.path(), "scan.jpg", 8000, 6000);
+    const std::string sparse = folder / "sparse.jpg";
+    korvane::testing::writeText(sparse, korvane::testing::readText(big));
+    std::filesystem::resize_file(sparse, 10ull << 30);
+    auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    };
+    const std::uint64_t before = peak();
+    EXPECT_FALSE(UploadThumbnails::readThumbnail(sparse));
+    auto bitmap = UploadThumbnails::readThumbnail(big);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(std::pair(bitmap->width, bitmap->height), std::pair(128, 96));
+    EXPECT_LT(peak(), before + (96u << 20));
+}
+
+namespace {
+
+struct CommandKeyTest : ::testing::Test {
+    QWidget window;
+    void SetUp() override {
+        CommandKeyWatch::install();
+        window.resize(300, 300);
+        new QVBoxLayout(&window);
+    }
+    void showActive() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    bool pressWith(QWidget* focus, Qt::KeyboardModifiers modifiers) {
+        focus->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, modifiers);
+        QApplication::sendEvent(focus, &press);
+        return isCommandKeyForEditableText();
+    }
+};
+
+} // namespace
+
+TEST_F(CommandKeyTest, OnlyACtrlKeyInEditableTextCounts) {
+    auto* line = new QLineEdit(&window);
+    auto* text = new QTextEdit(&window);
+    auto* readOnly = new QTextEdit(&window);
+    readOnly->setReadOnly(true);
+    auto* plain = new QPlainTextEdit(&window);
+    auto* button = new QPushButton("Add", &window);
+    auto* list = new QListWidget(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{line, text, readOnly, plain, button, list})
+        window.layout()->addWidget(w);
+    showActive();
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        Qt::KeyboardModifiers modifiers;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"Ctrl in a line edit", line, Qt::ControlModifier, true},
+        {"Ctrl in a text edit", text, Qt::ControlModifier, true},
+        {"Ctrl in a plain-text edit", plain, Qt::ControlModifier, true},
+        {"Ctrl with Shift in a line edit", line, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"no Ctrl in a line edit", line, Qt::NoModifier, false},
+        {"Ctrl in a read-only text edit", readOnly, Qt::ControlModifier, false},
+        {"Ctrl on a button", button, Qt::ControlModifier, false},
+        {"Ctrl in a list", list, Qt::ControlModifier, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pressWith(c.focus, c.modifiers), c.expected) << c.name;
+
+    ASSERT_TRUE(pressWith(line, Qt::ControlModifier));
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(button, &click);
+    EXPECT_FALSE(isCommandKeyForEditableText()) << "the latest event is a click, not the key";
+}

@@ -1,0 +1,32 @@
+#include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/SignInScreen/SignInViewController.h"
+
+using namespace korvane;
+using namespace korvane::runtimetest;
+
+namespace {
+using SignInScreenRuntimeTest = RuntimeFixture;
+} // namespace
+
+// The window's screen is made from the run alone: it follows the run's sign-in service and
+// names the run's web host.
+TEST_F(SignInScreenRuntimeTest, TheWindowsSignInScreenFollowsTheRunsServiceAndNamesItsWebHost) {
+    korvane::testing::EnvironmentVariables web{
+        {"KORVANE_WEB_HOST", std::string("https://web.korvane.test:8443")}};
+    auto runtime = loop.run(MacRuntime::make(makeAppLogger(LogLevel::debug, "1.0.0"), dependencies()));
+    ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::unauthenticated);
+    {
+        SignInViewController screen(nullptr, runtime);
+        EXPECT_EQ(screen.shownStep(), SignInStep::choices);
+        EXPECT_EQ(screen.views().choicesSubtitle->plainText(),
+                  "Sign in or create an account on web.korvane.test. This window carries on by itself.");
+        EXPECT_EQ(
+            screen.views().waitingSubtitle->plainText().rfind("web.korvane.test is open in your browser.", 0),
+            0u);
+        screen.showEmailForm();
+        EXPECT_EQ(screen.shownStep(), SignInStep::email);
+    }
+    loop.run(runtime->dispose());
+}

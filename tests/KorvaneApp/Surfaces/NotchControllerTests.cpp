@@ -1,0 +1,152 @@
+#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Surfaces/NotchController.h"
+#include "KorvaneApp/Surfaces/NotchPanel.h"
+#include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
+#include "testing/transfer/TransferStates.h"
+
+#include <QPointer>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing::halfState;
+using korvane::testing::hubItem;
+
+namespace {
+
+UploadQueueState running(int sent = 10) {
+    auto item = hubItem("a", "b1", UploadItemStatus::uploading, 100);
+    item.progress = sent;
+    item.transferredBytes = sent;
+    auto state = halfState("b1", {item}, UploadPhase::running, true);
+    state.totalBytes = 100;
+    state.transferredBytes = sent;
+    return state;
+}
+
+UploadQueueState completed() {
+    return halfState("b1", {hubItem("a", "b1", UploadItemStatus::success)}, UploadPhase::completed);
+}
+
+NotchGeometry::Screen display(double x, double width) {
+    NotchGeometry::Screen s;
+    s.frame = QRectF(x, 0, width, 900);
+    s.visibleFrame = QRectF(x, 24, width, 876);
+    s.isMain = true;
+    return s;
+}
+
+struct NotchControllerTest : MainActorFixture {
+    ObservedUploadsSource source;
+    Observable<bool> ready{true};
+    std::vector<NotchGeometry::Screen> screens{display(0, 1440)};
+    int uploadsShown = 0;
+    std::shared_ptr<NotchController> notch =
+        NotchController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
+                               [this] { ++uploadsShown; },
+                               {},
+                               [this] { return screens; }},
+                              clock);
+
+    ~NotchControllerTest() override { notch->stop(); }
+    bool shown() const { return notch->panel() && notch->panel()->isVisible(); }
+};
+
+TEST_F(NotchControllerTest, NothingShowsBeforeStartUpIsReadyAndTheCurrentStateShowsAtOnceAfter) {
+    ready.set(false);
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    EXPECT_FALSE(shown());
+    ready.set(true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+    ASSERT_TRUE(notch->island());
+    EXPECT_EQ(notch->island()->summary()->batchId, "b1");
+}
+
+TEST_F(NotchControllerTest, ExpandingGrowsThePanelOnceAndAClickCollapsesAndOpensTheUploads) {
+    source.observed.set(running());
+    notch->start();
+    ASSERT_TRUE(shown());
+    notch->setExpanded(true);
+    EXPECT_EQ(notch->panel()->geometry(), QRect(568, 30, 304, 252));
+    EXPECT_TRUE(notch->island()->viewportExpanded());
+    NotchIslandView* island = notch->island();
+    notch->setExpanded(true);
+    EXPECT_EQ(notch->island(), island);
+    EXPECT_TRUE(notch->expanded());
+
+    notch->openUploads();
+    EXPECT_EQ(uploadsShown, 1);
+    EXPECT_FALSE(notch->expanded());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+}
+
+TEST_F(NotchControllerTest, ADisplayChangeRebuildsTheIslandForTheNewPlacementWithTheCurrentSummary) {
+    source.observed.set(running());
+    notch->start();
+    QPointer<NotchIslandView> before = notch->island();
+    ASSERT_TRUE(before);
+    screens = {display(-1920, 1920)};
+    notch->screensChanged();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(before.isNull()) << "the island was built anew";
+    ASSERT_TRUE(notch->island());
+    EXPECT_EQ(notch->island()->notchGeometry().screenFrame, QRectF(-1920, 0, 1920, 900));
+    EXPECT_EQ(notch->panel()->geometry(), QRect(-1920 + 848, 30, 224, 32));
+    EXPECT_EQ(notch->island()->summary(), notch->summary());
+
+    // All displays gone: hidden, and back with the next presentation once they return.
+    screens = {};
+    notch->screensChanged();
+    EXPECT_FALSE(shown());
+    screens = {display(0, 1440)};
+    clock.advance(200ms);
+    auto labelled = running(20);
+    labelled.label = "Card EOS_DIGITAL";
+    source.observed.set(labelled);
+    clock.advance(100ms); // at most one push window
+    EXPECT_TRUE(shown()) << "the next presentation finds the displays again";
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+}
+
+TEST_F(NotchControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
+    notch->start();
+    notch->screensChanged();
+    EXPECT_FALSE(shown());
+    source.observed.set(running());
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(NotchControllerTest, StopDuringTheCompletionDisplayLeavesNothing) {
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    source.observed.set(completed());
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    notch->stop();
+    EXPECT_FALSE(notch->panel());
+    source.observed.set(running(50));
+    loop.runUntilIdle();
+    clock.advance(10s);
+    EXPECT_FALSE(notch->panel());
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+TEST_F(NotchControllerTest, TheCompletedBatchHidesAfterFiveSeconds) {
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    source.observed.set(completed());
+    loop.runUntilIdle();
+    clock.advance(4900ms);
+    EXPECT_TRUE(shown());
+    clock.advance(100ms);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(notch->summary());
+}
+
+} // namespace

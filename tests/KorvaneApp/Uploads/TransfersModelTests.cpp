@@ -1,0 +1,461 @@
+#include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/ErrorCenter.h"
+#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/Uploads/FailureRelay.h"
+#include "KorvaneApp/Uploads/FileChooserDriving.h"
+#include "KorvaneApp/Uploads/IncomingFiles.h"
+#include "KorvaneApp/Uploads/TransfersModel.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
+#include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/hub/UploadHub.h"
+#include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "Observation/ObservationTracking.h"
+#include "testing/EnvironmentVariables.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/transfer/FakeTransferHalves.h"
+#include "testing/transfer/TransferStates.h"
+
+#include <filesystem>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+using fixtures::halfState;
+using fixtures::hubItem;
+
+namespace {
+
+// The real hub over the two scripted halves, on the test's main actor and manual clock, with
+// real label and unconfirmed-photo stores on their files, and the model over all of it.
+struct TransfersModelTest : MainActorFixture {
+    fixtures::TemporaryDirectory folder;
+    std::shared_ptr<fixtures::FakePhotoHalf> photos = std::make_shared<fixtures::FakePhotoHalf>();
+    std::shared_ptr<fixtures::FakeVideoHalf> videos = std::make_shared<fixtures::FakeVideoHalf>();
+    std::shared_ptr<UploadLabelsStore> labels = std::make_shared<UploadLabelsStore>(
+        folder / "upload-labels.json", std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock,
+        loop);
+    std::shared_ptr<UnconfirmedPhotosStore> unconfirmed = std::make_shared<UnconfirmedPhotosStore>(
+        folder / "upload-unconfirmed.json", std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock,
+        loop);
+    std::shared_ptr<InMemoryUploadPreferences> preferences =
+        std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
+    std::shared_ptr<HubAccountBox> account = std::make_shared<HubAccountBox>();
+    std::shared_ptr<FailureRelay> relay = std::make_shared<FailureRelay>();
+    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
+    std::shared_ptr<KorvaneLogger> logger = std::make_shared<KorvaneLogger>(
+        LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{}, log);
+    std::vector<std::string> quitSteps;
+    std::shared_ptr<UploadHub> hub;
+    std::shared_ptr<TransfersModel> model;
+
+    TransfersModelTest() {
+        labels->load();
+        unconfirmed->load();
+        TransferHubOptions options;
+        TransfersModel::fillHubOptions(options, account, relay, [] { return true; });
+        options.preferences = preferences;
+        options.labels = labels;
+        options.clock = &clock;
+        options.intervalTimer = [this](Clock::Duration interval, std::function<void()> action) {
+            return systemIntervalTimer(interval, std::move(action), clock, loop);
+        };
+        options.timeZone = Text::TimeZone::utc();
+        hub = UploadHub::make(photos, videos, options, loop);
+
+        TransfersModel::Engine engine;
+        engine.hub = hub;
+        engine.closeVideos = [this]() -> Async<void> {
+            quitSteps.push_back("videos");
+            co_return;
+        };
+        engine.closePhotos = [this]() -> Async<void> {
+            quitSteps.push_back("photos");
+            co_return;
+        };
+        engine.labels = labels;
+        engine.unconfirmed = unconfirmed;
+        engine.preferences = preferences;
+        engine.account = account;
+        engine.logger = logger;
+        model = TransfersModel::make(engine);
+        relay->setHandler(TransfersModel::failureHandler(model));
+    }
+    ~TransfersModelTest() override {
+        loop.run(hub->dispose());
+        loop.run(labels->flush());
+        loop.run(unconfirmed->flush());
+        loop.runUntilIdle();
+    }
+
+    // Lets the hub merge and emit what the halves published, and the model take it in.
+    void settle() {
+        loop.runUntilIdle();
+        clock.advance(std::chrono::milliseconds(100));
+        loop.runUntilIdle();
+    }
+    void publishPhotos(int successes, int total) {
+        std::vector<UploadItem> items;
+        for (int i = 0; i < total; ++i)
+            items.push_back(hubItem("p-" + std::to_string(i), "b1",
+                                    i < successes ? UploadItemStatus::success : UploadItemStatus::queued));
+        photos->publish(halfState("b1", std::move(items), UploadPhase::running, true));
+        settle();
+    }
+    std::vector<std::size_t> idsPerLocalPathsCall() const {
+        std::vector<std::size_t> sizes;
+        for (const auto& call : photos->calls()) {
+            if (call.rfind("localPaths ", 0) == 0)
+                sizes.push_back(static_cast<std::size_t>(std::count(call.begin(), call.end(), ',')) + 1);
+        }
+        return sizes;
+    }
+    std::vector<OrderedJSON> records() const {
+        std::vector<OrderedJSON> parsed;
+        for (const auto& line : log->lines())
+            parsed.push_back(OrderedJSON::parse(std::string_view(line)));
+        return parsed;
+    }
+};
+
+std::vector<std::string> ids(int count) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back("p-" + std::to_string(i));
+    return list;
+}
+
+TEST_F(TransfersModelTest, RevisionsRiseOncePerRiseOfUploadedFilesAndNeverFall) {
+    loop.run(model->start());
+    settle();
+    struct Step {
+        const char* what;
+        int successes;
+        int total;
+        std::uint64_t photoRevision;
+    };
+    const Step steps[] = {
+        {"ten more uploaded photos: one step", 10, 12, 1},
+        {"the same again: nothing", 10, 12, 1},
+        {"the list cleared: nothing", 0, 0, 1},
+        {"one uploaded after the clearing: one step", 1, 1, 2},
+    };
+    for (const auto& step : steps) {
+        publishPhotos(step.successes, step.total);
+        EXPECT_EQ(model->state().items.size(), static_cast<std::size_t>(step.total)) << step.what;
+        EXPECT_EQ(model->photoRevision(), step.photoRevision) << step.what;
+        EXPECT_EQ(model->videoRevision(), 0u) << step.what;
+    }
+
+    // A state equal to the one shown tells no observer.
+    bool told = false;
+    withObservationTracking([&] { (void)model->state(); }, [&] { told = true; });
+    model->applyState(model->state());
+    EXPECT_FALSE(told);
+    auto changed = model->state();
+    changed.message = "changed";
+    model->applyState(changed);
+    EXPECT_TRUE(told);
+}
+
+TEST_F(TransfersModelTest, MoreThanFiveThousandPathsAreRefusedBeforeTheHubSeesThem) {
+    const std::string photo = folder / "IMG_0001.jpg";
+    fixtures::writeText(photo, "x");
+    std::vector<std::string> many(maxUploadSelection + 1, photo);
+    auto failure = loop.failure(spawn(loop, [&]() -> Async<void> { co_await model->add(many); }));
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), uploadSelectionTooLarge);
+    }
+    EXPECT_EQ(photos->callsOf("prepare"), 0);
+
+    // Exactly 5,000 reach the hub's review.
+    std::vector<std::string> allowed(maxUploadSelection, photo);
+    loop.run(model->add(allowed));
+    EXPECT_EQ(photos->callsOf("prepare"), 1);
+}
+
+TEST_F(TransfersModelTest, IdsGoBackInChunksAndAFailedChunkStopsTheRest) {
+    std::vector<UploadItem> failed;
+    for (const auto& id : ids(12000))
+        failed.push_back(hubItem(id, "b0", UploadItemStatus::failed));
+    photos->publish(halfState("b0", failed, UploadPhase::completed));
+
+    struct Case {
+        const char* what;
+        bool failSecond;
+        std::vector<std::size_t> chunks;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"all chunks", false, {5000, 5000, 2000}, true},
+        {"the second fails", true, {5000, 5000}, false},
+    };
+    // A state the hub never had, to tell whether its state was published.
+    auto marker = UploadQueueState::empty();
+    marker.message = "not from the hub";
+    for (const auto& c : cases) {
+        photos->clearCalls();
+        model->applyState(marker);
+        int calls = 0;
+        photos->onCall("localPaths", [&] {
+            if (++calls == 1 && c.failSecond)
+                photos->fail("localPaths", std::make_exception_ptr(UploadFailure("disk went away")));
+        });
+        auto failure =
+            loop.failure(spawn(loop, [&]() -> Async<void> { co_await model->uploadAgain(ids(12000)); }));
+        EXPECT_EQ(idsPerLocalPathsCall(), c.chunks) << c.what;
+        EXPECT_EQ(static_cast<bool>(failure), c.failSecond) << c.what;
+        // The hub's state is published only after the last chunk.
+        EXPECT_EQ(model->state() == marker, !c.applied) << c.what;
+    }
+
+    // Nothing to send: only the hub's state is published.
+    photos->clearCalls();
+    model->applyState(marker);
+    loop.run(model->uploadAgain({}));
+    EXPECT_TRUE(idsPerLocalPathsCall().empty());
+    EXPECT_EQ(model->state(), loop.run(hub->state()));
+}
+
+TEST_F(TransfersModelTest, PreferenceCommandsChangeOnlyWhatTheyName) {
+    struct Step {
+        const char* what;
+        std::function<Async<void>()> command;
+        UploadPreferences stored;
+    };
+    const Step steps[] = {
+        {"concurrency", [&] { return model->setConcurrency(4); }, {4, false, false}},
+        {"auto start off still records the offer",
+         [&] { return model->setAutoStart(false); },
+         {4, false, true}},
+        {"auto start on", [&] { return model->setAutoStart(true); }, {4, true, true}},
+        {"the offer alone", [&] { return model->markAutoStartOffered(); }, {4, true, true}},
+    };
+    for (const auto& step : steps) {
+        loop.run(step.command());
+        EXPECT_EQ(preferences->get(), step.stored) << step.what;
+        EXPECT_EQ(model->state().preferences, step.stored) << step.what;
+    }
+}
+
+TEST_F(TransfersModelTest, TheFirstStateShowsTheStoredPreferences) {
+    EXPECT_TRUE(model->state().items.empty());
+    EXPECT_EQ(model->state().phase, UploadPhase::idle);
+    EXPECT_EQ(model->state().preferences, UploadPreferences(8, false, false));
+}
+
+TEST_F(TransfersModelTest, ShutdownStopsInOrderWritesPendingChangesAndAppliesNothingLater) {
+    loop.run(model->start());
+    publishPhotos(1, 2);
+    const auto before = model->state();
+
+    UploadLabel label{"g1", "Trip", UploadSource::folder, "2026-03-01T08:00:00.000Z", std::nullopt, "u1"};
+    labels->record(label, {"b1"});
+    ASSERT_FALSE(std::filesystem::exists(folder / "upload-labels.json"));
+
+    // The hub has a newer state on its way when the model shuts down: past the emission
+    // interval, the hub sends it as soon as it hears of it.
+    clock.advance(std::chrono::milliseconds(100));
+    photos->publish(
+        halfState("b1", {hubItem("p-0", "b1", UploadItemStatus::success)}, UploadPhase::completed));
+    loop.run(model->shutdown());
+    settle();
+    EXPECT_EQ(model->state(), before);
+    EXPECT_EQ(quitSteps, (std::vector<std::string>{"videos", "photos"}));
+    // Written at once, without waiting out the debounce.
+    EXPECT_NE(fixtures::readText(folder / "upload-labels.json").find("\"Trip\""), std::string::npos);
+}
+
+TEST_F(TransfersModelTest, BackgroundFailuresAreLoggedAndForwardedOnceEach) {
+    std::vector<std::string> forwarded;
+    model->onError = [&](std::exception_ptr, const std::string& text) { forwarded.push_back(text); };
+    photos->fail("resumeRestored", std::make_exception_ptr(UploadFailure("ledger damaged")));
+    videos->fail("handleAccountChange", std::make_exception_ptr(UploadFailure("account store locked")));
+    publishPhotos(0, 1);
+
+    model->applyState(UploadQueueState::empty());
+    loop.run(model->resumeRestored());
+    EXPECT_EQ(model->state().items.size(), 1u) << "the hub's state is applied all the same";
+    model->applyState(UploadQueueState::empty());
+    loop.run(model->applyAccount());
+    EXPECT_EQ(model->state().items.size(), 1u);
+
+    // A failure the hub reports goes through the relay in a task of its own.
+    relay->relay(std::make_exception_ptr(UploadFailure("label file unwritable")), "Unable to save labels");
+    EXPECT_EQ(forwarded.size(), 2u);
+    loop.runUntilIdle();
+
+    EXPECT_EQ(forwarded,
+              (std::vector<std::string>{"Unable to resume restored uploads", "Unable to apply account change",
+                                        "Unable to save labels"}));
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 3u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"Unable to resume restored uploads", "ledger damaged"},
+        {"Unable to apply account change", "account store locked"},
+        {"Unable to save labels", "label file unwritable"},
+    };
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        EXPECT_EQ(*logged[i].member("level")->stringValue(), "warn");
+        EXPECT_EQ(*logged[i].member("msg")->stringValue(), expected[i].first);
+        EXPECT_EQ(*logged[i].member("event")->stringValue(), "upload.background_failed");
+        EXPECT_EQ(*logged[i].member("err")->stringValue(), expected[i].second);
+    }
+
+    // Once the model is gone the relay's handler does nothing.
+    model.reset();
+    relay->relay(std::make_exception_ptr(UploadFailure("late")), "Late");
+    loop.runUntilIdle();
+    EXPECT_EQ(forwarded.size(), 3u);
+}
+
+TEST_F(TransfersModelTest, FilesFromOtherProgramsReachTheHubAndARefusalBecomesABackgroundFailure) {
+    const std::string photo = folder / "IMG_0002.jpg";
+    fixtures::writeText(photo, "x");
+    IncomingFiles incoming(
+        {[] { return true; }, TransfersModel::incomingUpload(model), [](QList<QUrl>) {}, [](std::string) {}});
+    incoming.receive({QUrl::fromLocalFile(QString::fromStdString(photo)),
+                      QUrl(QStringLiteral("https://korvane.test/a.jpg"))},
+                     IncomingFiles::Destination::upload);
+    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
+    const auto calls = photos->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "prepare " + photo), calls.end());
+
+    // An add that fails in the background is logged once.
+    model->addInBackground(std::vector<std::string>(maxUploadSelection + 1, photo));
+    loop.runUntilIdle();
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
+    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
+    EXPECT_EQ(photos->callsOf("prepare"), 1);
+}
+
+TEST_F(TransfersModelTest, TheAccountBoxCarriesTheUserWithStorage) {
+    MacUser user;
+    user.id = "u7";
+    user.storageUsedBytes = 12;
+    user.storageQuotaBytes = 0;
+    model->setAccount(user);
+    EXPECT_EQ(account->value(), (TransferHubAccount{"u7", UploadStorage{12, 0}}));
+    model->setAccount(std::nullopt);
+    EXPECT_EQ(account->value(), std::nullopt);
+}
+
+// The model's open panels, offscreen: what is chosen reaches the real hub, a refused add becomes
+// one warn record and one uploads notice, and the folder panel starts in the latest card.
+struct TransfersModelChooserTest : TransfersModelTest {
+    fixtures::EnvironmentVariables environment{{"HOME", folder / "home"}};
+    ErrorCenter errors;
+
+    TransfersModelChooserTest() {
+        std::filesystem::create_directories(folder / "home");
+        model->onError = [this](std::exception_ptr error, const std::string& text) {
+            errors.report(error, describeError(error, text), ErrorCenter::Scope::uploads);
+        };
+    }
+    Task<bool> choose(bool folders) {
+        return spawn(loop, [this, folders]() -> Async<bool> {
+            co_return folders ? co_await model->chooseFolders() : co_await model->chooseFiles();
+        });
+    }
+};
+
+TEST_F(TransfersModelChooserTest, FiveThousandAndOneChosenFilesBecomeOneRecordAndOneNotice) {
+    using namespace FileChooserDriving;
+    const std::string many = folder / "home/Many";
+    std::filesystem::create_directories(many);
+    for (int i = 0; i < 5001; ++i)
+        fixtures::writeText(many + "/IMG_" + std::to_string(10000 + i) + ".jpg", "");
+
+    auto task = choose(false);
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(chooseEverythingIn(chooser, many, 5001));
+    EXPECT_TRUE(loop.run(task));
+    loop.runUntilIdle();
+
+    EXPECT_EQ(photos->callsOf("prepare"), 0) << "the hub saw none of them";
+    const auto logged = records();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(*logged[0].member("level")->stringValue(), "warn");
+    EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
+    EXPECT_EQ(*logged[0].member("event")->stringValue(), "upload.background_failed");
+    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
+    ASSERT_EQ(errors.notices().size(), 1u);
+    EXPECT_EQ(errors.notices()[0].scope, ErrorCenter::Scope::uploads);
+    EXPECT_EQ(errors.notices()[0].message, uploadSelectionTooLarge);
+}
+
+TEST_F(TransfersModelChooserTest, AChosenFileReachesTheHubAndCancelChoosesNothing) {
+    using namespace FileChooserDriving;
+    const std::string pictures = folder / "home/Pictures";
+    std::filesystem::create_directories(pictures + "/Trip A");
+    std::filesystem::create_directories(pictures + "/Trip B");
+    fixtures::writeText(pictures + "/IMG_0001.JPG", "x");
+
+    auto cancelled = choose(true);
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    press(chooser, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(loop.run(cancelled));
+    EXPECT_TRUE(closes(chooser));
+
+    auto task = choose(false);
+    loop.runUntilIdle();
+    chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    chooser->setDirectory(QString::fromStdString(pictures));
+    ASSERT_TRUE(shows(chooser, pictures, 3));
+    pick(chooser, {pictures + "/Trip B", pictures + "/IMG_0001.JPG", pictures + "/Trip A"});
+    press(chooser, QDialogButtonBox::Open);
+    EXPECT_TRUE(loop.run(task));
+    // The hub walks the two (empty) folders off the main actor before its photo half sees the file.
+    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
+    const auto calls = photos->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "prepare " + pictures + "/IMG_0001.JPG"), calls.end());
+    EXPECT_TRUE(log->lines().empty());
+    EXPECT_TRUE(errors.notices().empty());
+}
+
+TEST_F(TransfersModelChooserTest, TheFolderPanelStartsInTheCardPluggedInLast) {
+    using namespace FileChooserDriving;
+    std::vector<std::string> points;
+    for (auto name : {"EOS_DIGITAL", "NIKON D850"}) {
+        points.push_back(folder / (std::string("media/ana/") + name));
+        std::filesystem::create_directories(points.back() + "/DCIM/100CANON");
+    }
+    const std::string table = folder / "mountinfo";
+    fixtures::writeText(table, "1 1 0:1 / / rw shared:1 - ext4 /dev/sda1 rw\n"
+                               "2 1 0:2 / " +
+                                   points[0] +
+                                   " rw shared:1 - vfat /dev/sdb1 rw\n"
+                                   "3 1 0:3 / " +
+                                   (folder / "media/ana/NIKON\\040D850") +
+                                   " rw shared:1 - vfat /dev/sdc1 rw\n");
+    VolumeTable volumes{table, {folder / "media/ana"}};
+    auto cards = std::make_shared<MemoryCards>([volumes] { return MemoryCards::scan(volumes); }, table);
+    cards->start();
+    model->currentCard = TransfersModel::lastCard(cards);
+
+    auto task = choose(true);
+    loop.runUntilIdle();
+    auto* chooser = openChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->windowTitle(), "Choose folders to upload");
+    EXPECT_EQ(chooser->directory().toStdString(), points[1]);
+    press(chooser, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(loop.run(task));
+    EXPECT_TRUE(closes(chooser));
+    cards->stop();
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ChipPopUpButton.h"
+#include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Uploads/UploadPage.h"
+#include "KorvaneApp/UploadsScreen/UploadListHeader.h"
+#include "KorvaneApp/UploadsScreen/UploadListView.h"
+#include "KorvaneApp/UploadsScreen/UploadScreenTesting.h"
+#include "UI/Appearance.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using korvane::testing::halfState;
+using korvane::testing::hubItem;
+
+namespace {
+
+struct UploadScreenShots : UploadScreenFixture {
+    QDir out{QStringLiteral(KORVANE_TEST_BINARY_DIR "/uploads-screens")};
+
+    UploadScreenShots() {
+        Brand::registerFonts(korvane::testing::brandFontsFolder());
+        out.mkpath(".");
+    }
+    // The page in both appearances; the image's corner shows the page's own background.
+    void shoot(const std::string& name) {
+        for (auto [appearance, suffix, background] :
+             {std::tuple{AppearanceName::aqua, "light", 0xFFFFFFu},
+              std::tuple{AppearanceName::darkAqua, "dark", 0x0A0A0Au}}) {
+            Appearance::set(screen.get(), appearance);
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            const QImage image = screen->grab().toImage();
+            const auto file = out.filePath(QString::fromStdString(name + "-" + suffix + ".png"));
+            ASSERT_TRUE(image.save(file)) << file.toStdString();
+            EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(), QColor::fromRgb(background).rgb())
+                << name;
+        }
+        Appearance::set(screen.get(), std::nullopt);
+    }
+    static UploadHistoryGroup earlierGroup() {
+        UploadHistoryGroup group;
+        group.id = "g1";
+        group.label = "Card EOS_DIGITAL";
+        group.source = UploadSource::card;
+        group.startedAt = "2026-03-01T08:00:00.000Z";
+        group.uploaded = 212;
+        group.alreadyInKorvane = 14;
+        group.attention = 2;
+        return group;
+    }
+};
+
+} // namespace
+
+TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssues) {
+    open(1280, 820);
+    QApplication::setActiveWindow(screen.get());
+    shoot("empty");
+
+    auto checking = halfState("b1", {hubItem("IMG_0001", "b1", UploadItemStatus::queued)});
+    checking.reviewing = true;
+    model->applyState(checking);
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::checking);
+    shoot("checking");
+
+    std::vector<UploadItem> items;
+    for (int i = 0; i < 10; ++i) {
+        auto item = hubItem("IMG_" + std::to_string(4810 + i), "b1", UploadItemStatus::queued, 24'000'000);
+        if (i < 4)
+            item.status = UploadItemStatus::success;
+        items.push_back(item);
+    }
+    items[4].status = UploadItemStatus::uploading;
+    items[4].transferredBytes = 12'000'000;
+    items[5].status = UploadItemStatus::failed;
+    items[5].error = "The server closed the connection";
+    auto uploading = halfState("b1", items, UploadPhase::running, true);
+    uploading.totalBytes = 240'000'000;
+    uploading.completedBytes = 96'000'000;
+    uploading.transferredBytes = 96'000'000;
+    uploading.earlier = {earlierGroup()};
+    model->applyState(uploading);
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::uploading);
+    EXPECT_EQ(screen->page().presentation.percent, 40);
+    const auto& entries = screen->list()->entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+        return std::holds_alternative<UploadEntries::Cause>(e);
+    })) << "the failed file gives a cause row";
+    shoot("uploading");
+
+    screen->page().setScope(UploadEntries::Scope::earlier);
+    screen->page().toggle(UploadEntries::earlierKey("g1"));
+    screen->render();
+    settle();
+    shoot("earlier");
+    screen->page().setScope(UploadEntries::Scope::this_);
+
+    for (auto& item : items) {
+        if (item.status != UploadItemStatus::failed)
+            item.status = UploadItemStatus::success;
+    }
+    auto done = halfState("b1", items, UploadPhase::completed);
+    done.earlier = {earlierGroup()};
+    model->applyState(done);
+    settle();
+    EXPECT_EQ(screen->page().presentation.view, UploadPresenter::View::doneIssues);
+    shoot("done-issues");
+}
+
+// A photo deleted before its upload needs attention as a file no longer on the disk; beside it
+// the filter chip and its open menu.
+TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
+    open(1280, 820);
+    QApplication::setActiveWindow(screen.get());
+    std::vector<UploadItem> items;
+    for (int i = 0; i < 6; ++i)
+        items.push_back(
+            hubItem("IMG_" + std::to_string(5100 + i), "b1", UploadItemStatus::success, 18'000'000));
+    items[2].status = UploadItemStatus::failed;
+    items[2].error = "ENOENT: no such file or directory, stat '/home/ana/Pictures/IMG_5102.jpg'";
+    auto done = halfState("b1", items, UploadPhase::completed);
+    model->applyState(done);
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::doneIssues);
+    shoot("deleted-file");
+
+    auto* chip = screen->listHeader()->chip();
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::set(screen.get(), appearance);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        if (!chip->isVisible())
+            continue;
+        chip->showPopup();
+        QApplication::processEvents();
+        const QImage menu = chip->view()->window()->grab().toImage();
+        EXPECT_TRUE(menu.save(out.filePath(QStringLiteral("filter-menu-%1.png").arg(suffix))));
+        const QImage header = screen->listHeader()->grab().toImage();
+        EXPECT_TRUE(header.save(out.filePath(QStringLiteral("filter-chip-%1.png").arg(suffix))));
+        chip->hidePopup();
+        QApplication::processEvents();
+    }
+    Appearance::set(screen.get(), std::nullopt);
+}
