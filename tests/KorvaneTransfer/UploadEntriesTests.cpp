@@ -1,5 +1,5 @@
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "KorvaneTransfer/presentation/UploadPresenter.h"

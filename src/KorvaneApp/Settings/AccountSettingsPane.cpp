@@ -4,7 +4,7 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "KorvaneApp/Shell/SidebarCells.h"
 #include "KorvaneApp/Shell/SidebarOutline.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "Text/TimeZone.h"
 #include "UI/CommandRouting.h"

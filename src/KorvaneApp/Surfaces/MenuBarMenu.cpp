@@ -5,7 +5,7 @@
 #include "KorvaneApp/Runtime/MenuAction.h"
 #include "KorvaneApp/Surfaces/SurfaceTimer.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 #include "UI/Alerts.h"
 #include "UI/Appearance.h"

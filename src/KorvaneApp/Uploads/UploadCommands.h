@@ -4,7 +4,7 @@
 #include "KorvaneApp/Uploads/UploadShell.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/presentation/UploadAttentionGroups.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "UI/RecyclingTable.h"
 

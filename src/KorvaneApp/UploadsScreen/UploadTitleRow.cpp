@@ -6,7 +6,7 @@
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"
 #include "UI/Animation.h"

@@ -16,7 +16,7 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/UploadsScreen/UploadStatusPanel.h"
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadPageTexts.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"
 #include "KorvaneTransfer/presentation/UploadStorageText.h"

@@ -1,4 +1,4 @@
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 
 #include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"

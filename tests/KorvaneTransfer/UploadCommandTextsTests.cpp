@@ -1,4 +1,4 @@
-#include "KorvaneTransfer/presentation/UploadCommands.h"
+#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::string describe(const std::vector<MenuItem>& menu) {
     return out;
 }
 
-TEST(UploadCommands, RowMenusOfferWhatTheRowAllows) {
+TEST(UploadCommandTexts, RowMenusOfferWhatTheRowAllows) {
     const std::optional<std::string> host = "https://h";
     const std::optional<std::string> user = "ana";
     UploadItem sentPhoto = item(UploadItemStatus::success);
@@ -78,7 +78,7 @@ TEST(UploadCommands, RowMenusOfferWhatTheRowAllows) {
     EXPECT_EQ(actionCommand(withAction(std::nullopt)), std::nullopt);
 }
 
-TEST(UploadCommands, EarlierMenuOffersUploadAgainOnlyForFilesNeedingAttention) {
+TEST(UploadCommandTexts, EarlierMenuOffersUploadAgainOnlyForFilesNeedingAttention) {
     UploadHistoryGroup group;
     auto menu = earlierMenu(group, UploadText::locale());
     EXPECT_EQ(menu, (std::vector<EarlierMenuItem>{{EarlierCommand::forget, "Remove from History", false}}));
@@ -89,7 +89,7 @@ TEST(UploadCommands, EarlierMenuOffersUploadAgainOnlyForFilesNeedingAttention) {
                                             {EarlierCommand::forget, "Remove from History", true}}));
 }
 
-TEST(UploadCommands, CancellingAVideoAsksOnlyAboveOneHundredMillionBytesSent) {
+TEST(UploadCommandTexts, CancellingAVideoAsksOnlyAboveOneHundredMillionBytesSent) {
     UploadItem video = item(UploadItemStatus::uploading);
     video.kind = UploadMediaKind::video;
     video.name = "A very long holiday video name.mov";
@@ -109,7 +109,7 @@ TEST(UploadCommands, CancellingAVideoAsksOnlyAboveOneHundredMillionBytesSent) {
     EXPECT_EQ(cancelVideoPrompt(photo), std::nullopt);
 }
 
-TEST(UploadCommands, RemovingAsksUnlessTheItemIsDone) {
+TEST(UploadCommandTexts, RemovingAsksUnlessTheItemIsDone) {
     for (UploadItemStatus status : {UploadItemStatus::success, UploadItemStatus::skipped}) {
         EXPECT_FALSE(asksBeforeRemove(item(status)));
     }
@@ -122,7 +122,7 @@ TEST(UploadCommands, RemovingAsksUnlessTheItemIsDone) {
     EXPECT_EQ(clearHistoryPrompt().confirm, "Clear History");
 }
 
-TEST(UploadCommands, FailureTitlesAndNotices) {
+TEST(UploadCommandTexts, FailureTitlesAndNotices) {
     EXPECT_EQ(rowFailureTitle(RowCommand::uploadAgain, "a.jpg"),
               std::optional<std::string>("Couldn’t upload a.jpg again"));
     EXPECT_EQ(rowFailureTitle(RowCommand::copyError, "a.jpg"),
@@ -138,7 +138,7 @@ TEST(UploadCommands, FailureTitlesAndNotices) {
     EXPECT_EQ(stillSendingNotice(1200), "1,200 files were still sending, so they stay in the list.");
 }
 
-TEST(UploadCommands, WebAddresses) {
+TEST(UploadCommandTexts, WebAddresses) {
     EXPECT_EQ(webURL(std::string("https://h///"), usagePath), "https://h/usage");
     EXPECT_EQ(webURL(std::string(""), "/x"), defaultWebHost() + "/x");
     EXPECT_EQ(webURL(std::nullopt, guidePath), defaultWebHost() + "/guides/desktop-client");
