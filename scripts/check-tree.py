@@ -346,6 +346,8 @@ def node_of(path):
             return None
         sub = parts[2] if len(parts) > 3 and parts[2] in SUBFOLDERS.get(module, {}) else None
         return module, sub, True
+    if parts[0] == "testing" and module_of(path) not in MODULES:
+        return None  # a library of its own under testing/ that the table does not name
     # The deepest module folder holding the file (testing/qt inside testing).
     for depth in range(len(parts) - 1, 0, -1):
         module = FOLDER_OF.get("/".join(parts[:depth]))
@@ -374,10 +376,6 @@ def target_node(inc):
     if SUBFOLDERS.get(module):
         return module, (parts[1] if len(parts) > 2 else TOP)
     return module, None
-
-
-def node_name(module, sub):
-    return module if sub is None else f"{module}/{sub}"
 
 
 used_edges = defaultdict(dict)  # (module, sub) -> (module, sub) -> first place
@@ -448,17 +446,27 @@ def check_table():
             elif MODULES[other][0] >= rank:
                 finding(TABLE_PATH, table_line(name), f"{name} (rank {rank}) may include {other} of rank "
                         f"{MODULES[other][0]}: what a module may include ranks below it")
+    for module, kinds in KINDS.items():
+        for sub, kind in kinds.items():
+            if sub not in SUBFOLDERS.get(module, {}):
+                finding(TABLE_PATH, table_line(sub), f"{module}/{sub} has a kind but is not in the table")
+            if kind not in ("framework", "model", "screen", "shell"):
+                finding(TABLE_PATH, table_line(sub), f"{module}/{sub}: {kind} is not a kind of folder (framework, "
+                        "model, screen, shell)")
     for module, extra in TESTS.items():
         for other in [module] + list(extra):
             if other not in MODULES:
-                finding(TABLE_PATH, table_line(module), f"the tests of {module} may include {other}, which is not in the table")
+                finding(TABLE_PATH, table_line(module),
+                        f"the tests of {module} may include {other}, which is not in the table")
     for module, subfolders in SUBFOLDERS.items():
         if module not in MODULES:
-            finding(TABLE_PATH, table_line(module), f"the subfolders of {module}, which is not in the table of modules")
+            finding(TABLE_PATH, table_line(module),
+                    f"the table gives subfolders of {module}, which is not in the table of modules")
         for sub, (rank, allowed) in subfolders.items():
             for other in allowed:
                 if other not in subfolders:
-                    finding(TABLE_PATH, table_line(sub), f"{module}/{sub} may include {other}, which is not in the table")
+                    finding(TABLE_PATH, table_line(sub),
+                            f"{module}/{sub} may include {other}, which is not in the table")
                 elif subfolders[other][0] >= rank:
                     finding(TABLE_PATH, table_line(sub), f"{module}/{sub} (rank {rank}) may include {other} of rank "
                             f"{subfolders[other][0]}: what a subfolder may include ranks below it")
@@ -471,7 +479,7 @@ def check_ranks(files):
         if source is None:
             parts = path.split("/")
             if parts[0] in ("platform", "src", "testing", "bench") or (parts[0] == "tests" and len(parts) > 2):
-                top = "/".join(parts[:2] if parts[0] in ("platform", "src", "tests") else parts[:1])
+                top = "/".join(parts[:2] if parts[0] in ("platform", "src", "tests", "testing") else parts[:1])
                 if top not in unknown:
                     unknown.add(top)
                     finding(path, 1, f"{top} is not in the table of modules ({TABLE_PATH})")
@@ -505,8 +513,8 @@ def check_rank_links():
             folder_node[name] = (node[0], None if node[1] == TOP else node[1], False)
     for name, (folder, deps, cmake) in libraries.items():
         source = folder_node.get(name)
-        if source is None:
-            continue
+        if source is None or (source[1] is None and MODULES[source[0]][1] != folder):
+            continue  # a library the table does not name is reported by its files
         module, sub, _ = source
         model = sub is not None and KINDS.get(module, {}).get(sub) == "model"
         for dep, (_, line) in deps.items():
@@ -527,7 +535,8 @@ LINK_CALL = re.compile(r"target_link_libraries\(\s*([A-Za-z0-9_]+)([^)]*)\)", re
 
 
 def check_program_links():
-    """A program inside a module's folder (src/KorvaneApp/Program) links what its folder may include."""
+    """Links made with target_link_libraries in a module's subfolder (the program in
+    src/KorvaneApp/Program) follow the folder's rules as well."""
     libraries = declared_libraries()
     app_targets = {name: node_of(folder + "/CMakeLists.txt") for name, (folder, _, _) in libraries.items()}
     for cmake in cmake_lists():

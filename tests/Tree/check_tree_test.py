@@ -248,6 +248,20 @@ class CheckTreeTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertRefused(changes, expected)
 
+    def test_refuses_a_module_or_subfolder_the_table_does_not_name(self):
+        cases = {
+            "a module": ({"src/KorvaneCamera/Camera.h": "#pragma once\n"},
+                         "src/KorvaneCamera/Camera.h:1: src/KorvaneCamera is not in the table of modules"),
+            "a subfolder": ({"src/KorvaneTransfer/camera/Camera.h": "#pragma once\n"},
+                            "src/KorvaneTransfer/camera/Camera.h:1: KorvaneTransfer/camera is not in the table of "
+                            "KorvaneTransfer's subfolders"),
+            "an application folder": ({"src/KorvaneApp/CameraScreen/CameraScreen.h": "#pragma once\n"},
+                                      "KorvaneApp/CameraScreen is not in the table of KorvaneApp's subfolders"),
+        }
+        for name, (changes, expected) in cases.items():
+            with self.subTest(name):
+                self.assertRefused(changes, expected)
+
     def test_refuses_a_cycle_inside_a_platform_module(self):
         self.assertRefused({"platform/Concurrency/detail/Frame.h": '#pragma once\n#include "Concurrency/queue/Queue.h"\n',
                             "platform/Concurrency/queue/Queue.h": '#pragma once\n#include "Concurrency/detail/Frame.h"\n'},
