@@ -7,10 +7,16 @@
   KorvaneApp (tests and test support follow the module they test).
 - Every module names in its CMakeLists.txt each project module and library it includes, as
   PUBLIC when one of its headers includes it and PRIVATE otherwise, and nothing it does not use.
-- The subfolders of a module include each other without a cycle.
+- The subfolders of a module include each other without a cycle (platform modules' too).
 - Headers in a module's internal/ folder are included only by the module and its tests.
+- Ranks: every module and every subfolder of the system's modules includes and links only what
+  the table in scripts/tree-ranks.py lets it (nothing upward, nothing sideways, no screen folder
+  from a model folder, no feature from a framework folder, no Qt Widgets in a model folder), and
+  each module's README says the same in its "Depends on" line, its folder table's "may include"
+  column or its subfolders' own "May include" lines.
 
-Usage: check-tree.py [ROOT]
+Usage: check-tree.py [--graph] [ROOT]
+  --graph  prints the graph of modules and subfolders by rank, with the edges the tree uses.
 """
 import os
 import re
@@ -18,7 +24,9 @@ import subprocess
 import sys
 from collections import defaultdict
 
-ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+ARGS = [a for a in sys.argv[1:] if a != "--graph"]
+GRAPH = "--graph" in sys.argv[1:]
+ROOT = os.path.abspath(ARGS[0] if ARGS else os.path.join(os.path.dirname(__file__), ".."))
 QT_INCLUDE = "/usr/include/x86_64-linux-gnu/qt6"
 
 findings = []
@@ -139,34 +147,43 @@ CALL = re.compile(r"korvane_library\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
 def declared_libraries():
     """name -> (folder, {dep: (scope, line)}, cmake path)"""
     modules = {}
-    for top in ("platform", "src", "testing"):
-        base = os.path.join(ROOT, top)
-        folders = [f"{top}/{d}" for d in sorted(os.listdir(base))]
-        if top == "testing":
-            folders = [top] + folders
-        for folder in folders:
-            cmake = os.path.join(ROOT, folder, "CMakeLists.txt")
-            if not os.path.isfile(cmake):
-                continue
-            text = open(cmake, encoding="utf-8").read()
-            m = CALL.search(text)
-            if not m:
-                continue
-            deps = {}
-            scope = None
-            line = text[: m.start()].count("\n") + 1
-            for token in re.finditer(r"\S+|\n", m.group(2)):
-                word = token.group(0)
-                if word == "\n":
-                    line += 1
-                elif word in ("PUBLIC", "PRIVATE"):
-                    scope = word
-                elif word == "SOURCES":
-                    break
-                elif not word.startswith("$") and not word.startswith('"'):
-                    deps[word] = (scope, line)
-            modules[m.group(1)] = (folder, deps, f"{folder}/CMakeLists.txt")
+    # A library may sit in a folder below a module's (src/KorvaneApp/Runtime, testing/qt).
+    for cmake_path in cmake_lists():
+        if not cmake_path.startswith(("platform/", "src/", "testing/")) and cmake_path != "testing/CMakeLists.txt":
+            continue
+        folder = cmake_path.rsplit("/", 1)[0]
+        text = open(os.path.join(ROOT, cmake_path), encoding="utf-8").read()
+        m = CALL.search(text)
+        if not m:
+            continue
+        deps = {}
+        scope = None
+        line = text[: m.start()].count("\n") + 1
+        for token in re.finditer(r"\S+|\n", m.group(2)):
+            word = token.group(0)
+            if word == "\n":
+                line += 1
+            elif word in ("PUBLIC", "PRIVATE"):
+                scope = word
+            elif word == "SOURCES":
+                break
+            elif not word.startswith("$") and not word.startswith('"'):
+                deps[word] = (scope, line)
+        modules[m.group(1)] = (folder, deps, cmake_path)
     return modules
+
+
+def include_target(inc, names):
+    """The library whose header a quoted include names: "KorvaneApp/Kit/X.h" is KorvaneAppKit's
+    and "testing/qt/X.h" testingQt's where those are libraries of their own, else the first part's."""
+    parts = inc.split("/")
+    if len(parts) > 2:
+        nested = parts[0] + parts[1][:1].upper() + parts[1][1:]
+        if nested in names:
+            return nested
+    if len(parts) > 1 and parts[0] in names:
+        return parts[0]
+    return None
 
 
 def check_dependencies(files):
@@ -193,9 +210,10 @@ def check_dependencies(files):
 
         for path in own:
             for number, kind, inc in includes(path):
-                head = inc.split("/")[0]
-                if kind == '"' and "/" in inc and head in names and head != name:
-                    use(head, path, number)
+                target = include_target(inc, names) if kind == '"' else None
+                if target is not None:
+                    if target != name:
+                        use(target, path, number)
                     continue
                 if kind != "<":
                     continue
@@ -245,7 +263,7 @@ def check_dependencies(files):
 
 
 def check_subfolder_cycles(files):
-    for module_dir in ("src",):
+    for module_dir in ("platform", "src"):
         for module in sorted(os.listdir(os.path.join(ROOT, module_dir))):
             prefix = f"{module_dir}/{module}/"
             edges = defaultdict(dict)  # from -> to -> place
@@ -278,12 +296,456 @@ def check_subfolder_cycles(files):
                 if state.get(node) is None:
                     visit(node, [node])
 
+# ---- Ranks -------------------------------------------------------------------------------------
+
+QT_WIDGET_MODULES = ("QtWidgets", "QtSvgWidgets", "QtMultimediaWidgets")
+WIDGET_LINKS = ("Qt6::Widgets", "Qt6::SvgWidgets", "Qt6::MultimediaWidgets")
+TOP = "(top)"
+
+
+def load_table():
+    """The table of ranks: the tree's own scripts/tree-ranks.py, else the one beside this script."""
+    path = os.path.join(ROOT, "scripts", "tree-ranks.py")
+    if not os.path.isfile(path):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tree-ranks.py")
+    table = {}
+    with open(path, encoding="utf-8") as f:
+        source = f.read()
+    exec(compile(source, path, "exec"), table)
+    shown = os.path.relpath(path, ROOT) if path.startswith(ROOT + os.sep) else path
+    return (table["MODULES"], table["SUBFOLDERS"], table.get("KINDS", {}), table.get("TESTS", {}), shown,
+            source.split("\n"))
+
+
+MODULES, SUBFOLDERS, KINDS, TESTS, TABLE_PATH, TABLE_LINES = load_table()
+FOLDER_OF = {folder: name for name, (_, folder, _) in MODULES.items()}
+TESTING = {name for name, (_, folder, _) in MODULES.items() if folder == "testing" or folder.startswith("testing/")}
+
+
+def table_line(*words):
+    """The line of the table where the words first stand together, for findings about the table."""
+    quoted = [f'"{w}"' for w in words]
+    for number, line in enumerate(TABLE_LINES, 1):
+        if all(q in line for q in quoted):
+            return number
+    for number, line in enumerate(TABLE_LINES, 1):
+        if quoted[0] in line:
+            return number
+    return 1
+
+
+def node_of(path):
+    """(module, subfolder or None, is a test) of a file, or None outside the table's folders."""
+    parts = path.split("/")
+    test = parts[0] == "tests"
+    if test:
+        if len(parts) < 3:
+            return None
+        module = parts[1] if parts[1] in MODULES else FOLDER_OF.get("/".join(parts[:2]))
+        if module is None:
+            return None
+        sub = parts[2] if len(parts) > 3 and parts[2] in SUBFOLDERS.get(module, {}) else None
+        return module, sub, True
+    if parts[0] == "testing" and module_of(path) not in MODULES:
+        return None  # a library of its own under testing/ that the table does not name
+    # The deepest module folder holding the file (testing/qt inside testing).
+    for depth in range(len(parts) - 1, 0, -1):
+        module = FOLDER_OF.get("/".join(parts[:depth]))
+        if module is not None:
+            break
+    else:
+        return None
+    sub = None
+    if SUBFOLDERS.get(module) and parts[0] == "src":
+        sub = parts[depth] if len(parts) > depth + 1 else TOP
+    return module, sub, False
+
+
+def target_node(inc):
+    """(module, subfolder or None) that a quoted include reaches, or None."""
+    parts = inc.split("/")
+    if len(parts) < 2:
+        return None
+    if len(parts) > 2:
+        nested = FOLDER_OF.get(f"testing/{parts[1]}") if parts[0] == "testing" else None
+        if nested is not None:
+            return nested, None
+    if parts[0] not in MODULES:
+        return None
+    module = parts[0]
+    if SUBFOLDERS.get(module):
+        return module, (parts[1] if len(parts) > 2 else TOP)
+    return module, None
+
+
+used_edges = defaultdict(dict)  # (module, sub) -> (module, sub) -> first place
+
+
+def list_text(names):
+    return ", ".join(names) if names else "nothing"
+
+
+def check_module_edge(place, source, target, how):
+    """A file or a CMakeLists.txt of `source` (module, sub, test) reaches `target` (module, sub)."""
+    module, sub, test = source
+    to_module, to_sub = target
+    path, number = place
+    if to_module != module:
+        if not test or MODULES[module][1].startswith("tests/"):
+            used_edges[(module, None)].setdefault((to_module, None), f"{path}:{number}")
+        rank, _, allowed = MODULES[module]
+        to_rank = MODULES[to_module][0]
+        if to_module in allowed or (test and (to_module in TESTING or to_module in TESTS.get(module, ()))):
+            return
+        if to_rank > rank:
+            what = "an upward " + how
+        elif to_rank == rank:
+            what = "a sideways " + how
+        else:
+            what = f"{to_module} is not among what it may include ({list_text(allowed)})"
+        who = f"the tests of {module}" if test else module
+        verb = how if test else how + "s"
+        finding(path, number, f"{who} (rank {rank}) {verb} {to_module} (rank {to_rank}): {what} ({TABLE_PATH})")
+        return
+    if sub is None or to_sub is None or to_sub == sub:
+        return
+    subfolders = SUBFOLDERS[module]
+    if sub not in subfolders:
+        return  # reported once for the folder
+    if to_sub not in subfolders:
+        finding(path, number, f"{module}/{to_sub} is not in the table of {module}'s subfolders ({TABLE_PATH})")
+        return
+    if not test:
+        used_edges[(module, sub)].setdefault((module, to_sub), f"{path}:{number}")
+    rank, allowed = subfolders[sub]
+    to_rank = subfolders[to_sub][0]
+    if to_sub in allowed:
+        return
+    kinds = KINDS.get(module, {})
+    kind, to_kind = kinds.get(sub), kinds.get(to_sub)
+    who = f"the tests of {module}/{sub}" if test else f"{module}/{sub}"
+    if kind == "model" and to_kind == "screen":
+        what = "a model folder never includes a screen folder"
+    elif kind == "framework" and to_kind not in (None, "framework"):
+        what = "a framework folder includes no feature"
+    elif to_rank > rank:
+        what = "an upward " + how
+    elif to_rank == rank:
+        what = "a sideways " + how
+    else:
+        what = f"{to_sub} is not among what it may include ({list_text(allowed)})"
+    verb = how if test else how + "s"
+    finding(path, number, f"{who} (rank {rank}) {verb} {module}/{to_sub} (rank {to_rank}): {what} ({TABLE_PATH})")
+
+
+def check_table():
+    for name, (rank, folder, allowed) in MODULES.items():
+        for other in allowed:
+            if other not in MODULES:
+                finding(TABLE_PATH, table_line(name), f"{name} may include {other}, which is not in the table")
+            elif MODULES[other][0] >= rank:
+                finding(TABLE_PATH, table_line(name), f"{name} (rank {rank}) may include {other} of rank "
+                        f"{MODULES[other][0]}: what a module may include ranks below it")
+    for module, kinds in KINDS.items():
+        for sub, kind in kinds.items():
+            if sub not in SUBFOLDERS.get(module, {}):
+                finding(TABLE_PATH, table_line(sub), f"{module}/{sub} has a kind but is not in the table")
+            if kind not in ("framework", "model", "screen", "shell"):
+                finding(TABLE_PATH, table_line(sub), f"{module}/{sub}: {kind} is not a kind of folder (framework, "
+                        "model, screen, shell)")
+    for module, extra in TESTS.items():
+        for other in [module] + list(extra):
+            if other not in MODULES:
+                finding(TABLE_PATH, table_line(module),
+                        f"the tests of {module} may include {other}, which is not in the table")
+    for module, subfolders in SUBFOLDERS.items():
+        if module not in MODULES:
+            finding(TABLE_PATH, table_line(module),
+                    f"the table gives subfolders of {module}, which is not in the table of modules")
+        for sub, (rank, allowed) in subfolders.items():
+            for other in allowed:
+                if other not in subfolders:
+                    finding(TABLE_PATH, table_line(sub),
+                            f"{module}/{sub} may include {other}, which is not in the table")
+                elif subfolders[other][0] >= rank:
+                    finding(TABLE_PATH, table_line(sub), f"{module}/{sub} (rank {rank}) may include {other} of rank "
+                            f"{subfolders[other][0]}: what a subfolder may include ranks below it")
+
+
+def check_ranks(files):
+    unknown = set()
+    for path in files:
+        source = node_of(path)
+        if source is None:
+            parts = path.split("/")
+            if parts[0] in ("platform", "src", "testing", "bench") or (parts[0] == "tests" and len(parts) > 2):
+                top = "/".join(parts[:2] if parts[0] in ("platform", "src", "tests", "testing") else parts[:1])
+                if top not in unknown:
+                    unknown.add(top)
+                    finding(path, 1, f"{top} is not in the table of modules ({TABLE_PATH})")
+            continue
+        module, sub, test = source
+        if sub is not None and sub not in SUBFOLDERS[module] and not test:
+            folder = f"{module}/{sub}"
+            if folder not in unknown:
+                unknown.add(folder)
+                finding(path, 1, f"{folder} is not in the table of {module}'s subfolders ({TABLE_PATH})")
+            continue
+        model = sub is not None and KINDS.get(module, {}).get(sub) == "model"
+        for number, kind, inc in includes(path):
+            if kind == "<":
+                if model and qt_module(inc) in QT_WIDGET_MODULES:
+                    who = f"the tests of {module}/{sub}" if test else f"{module}/{sub}"
+                    finding(path, number, f"{who} is a model folder: it includes no Qt Widgets (<{inc}>)")
+                continue
+            target = target_node(inc)
+            if target is not None:
+                check_module_edge((path, number), source, target, "include")
+
+
+def check_rank_links():
+    libraries = declared_libraries()
+    folder_node = {}
+    for name, (folder, _, _) in libraries.items():
+        node = node_of(folder + "/CMakeLists.txt")
+        if node is not None:
+            # A module's own CMakeLists.txt speaks for the whole module.
+            folder_node[name] = (node[0], None if node[1] == TOP else node[1], False)
+    for name, (folder, deps, cmake) in libraries.items():
+        source = folder_node.get(name)
+        if source is None or (source[1] is None and MODULES[source[0]][1] != folder):
+            continue  # a library the table does not name is reported by its files
+        module, sub, _ = source
+        model = sub is not None and KINDS.get(module, {}).get(sub) == "model"
+        for dep, (_, line) in deps.items():
+            if model and dep in WIDGET_LINKS:
+                finding(cmake, line, f"{module}/{sub} is a model folder: it links no Qt Widgets ({dep})")
+            if dep in folder_node:
+                to_module, to_sub, _ = folder_node[dep]
+            elif dep in MODULES:
+                to_module, to_sub = dep, None
+            else:
+                continue
+            if to_module == module and to_sub is None:
+                continue
+            check_module_edge((cmake, line), source, (to_module, to_sub), "link")
+
+
+LINK_CALL = re.compile(r"target_link_libraries\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
+
+
+def check_program_links():
+    """Links made with target_link_libraries in a module's subfolder (the program in
+    src/KorvaneApp/Program) follow the folder's rules as well."""
+    libraries = declared_libraries()
+    app_targets = {name: node_of(folder + "/CMakeLists.txt") for name, (folder, _, _) in libraries.items()}
+    for cmake in cmake_lists():
+        if not cmake.startswith("src/"):
+            continue
+        source = node_of(cmake)
+        if source is None or source[1] in (None, TOP):
+            continue
+        text = open(os.path.join(ROOT, cmake), encoding="utf-8").read()
+        for m in LINK_CALL.finditer(text):
+            line = text[: m.start()].count("\n") + 1
+            for token in re.finditer(r"\S+|\n", m.group(2)):
+                word = token.group(0)
+                if word == "\n":
+                    line += 1
+                    continue
+                node = app_targets.get(word)
+                if node is not None and node[1] not in (None, TOP):
+                    check_module_edge((cmake, line), source, node[:2], "link")
+                elif word in MODULES:
+                    check_module_edge((cmake, line), source, (word, None), "link")
+
+
+# ---- READMEs ----------------------------------------------------------------------------------
+
+BACKTICKED = re.compile(r"`([^`]+)`")
+
+
+def readme_lines(path):
+    full = os.path.join(ROOT, path)
+    if not os.path.isfile(full):
+        return None
+    with open(full, encoding="utf-8") as f:
+        return f.read().split("\n")
+
+
+def compare(path, number, who, said, allowed, where):
+    said, allowed = set(said), set(allowed)
+    if said == allowed:
+        return
+    parts = []
+    if allowed - said:
+        parts.append("leaves out " + ", ".join(sorted(allowed - said)))
+    if said - allowed:
+        parts.append("names " + ", ".join(sorted(said - allowed)) + ", which it may not include")
+    finding(path, number, f"{where} of {who} {' and '.join(parts)} ({TABLE_PATH} lets it include "
+            f"{list_text(sorted(allowed))})")
+
+
+def depends_on(lines):
+    """(line, [module names], {library: (line, [module names])}) of a README's "- Depends on:" item;
+    its sub-items "- `folder/` (`library`): …" speak for the libraries of the folders below."""
+    start = next((i for i, line in enumerate(lines) if line.startswith("- Depends on:")), None)
+    if start is None:
+        return None
+    own, nested, current = [], {}, None
+    for i in range(start, len(lines)):
+        line = lines[i]
+        if i > start and (not line.strip() or line.startswith("- ") or line.startswith("#")):
+            break
+        item = re.match(r"\s+- `[^`]+/` \(`([^`]+)`\):", line)
+        if item:
+            current = item.group(1)
+            nested[current] = (i + 1, [])
+            line = line[item.end():]
+        names = [n for n in BACKTICKED.findall(line) if n in MODULES]
+        (nested[current][1] if current else own).extend(names)
+    return start + 1, own, nested
+
+
+def check_readmes(files):
+    present = {f.split("/")[0] + "/" + f.split("/")[1] for f in files if "/" in f} | {f.split("/")[0] for f in files}
+    for name, (_, folder, allowed) in sorted(MODULES.items()):
+        if folder.startswith("tests/") or folder not in present:
+            continue
+        parent = folder.rsplit("/", 1)[0] if folder.startswith("testing/") else None
+        readme = f"{parent or folder}/README.md"
+        lines = readme_lines(readme)
+        if lines is None:
+            finding(readme, 1, f"{name} has no README.md saying what it holds and what it may include")
+            continue
+        said = depends_on(lines)
+        if said is None:
+            finding(readme, 1, f"the README of {name} has no \"- Depends on:\" line")
+            continue
+        number, own, nested = said
+        if parent is not None:
+            item = nested.get(name)
+            if item is None:
+                finding(readme, number, f"the \"Depends on\" line has no item \"- `{folder[len(parent) + 1:]}/` "
+                        f"(`{name}`): …\" for {name}")
+                continue
+            number, own = item
+        compare(readme, number, name, own, allowed, "the \"Depends on\" line")
+    for module, subfolders in sorted(SUBFOLDERS.items()):
+        folder = MODULES[module][1]
+        if folder not in present or set(subfolders) <= {TOP}:
+            continue
+        if KINDS.get(module):
+            check_subfolder_readmes(module, folder, subfolders, files)
+        else:
+            check_folder_table(module, folder, subfolders)
+
+
+def check_folder_table(module, folder, subfolders):
+    readme = f"{folder}/README.md"
+    lines = readme_lines(readme) or []
+    column = None
+    rows = {}
+    for number, line in enumerate(lines, 1):
+        if not line.startswith("|"):
+            column = None
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if column is None:
+            column = next((i for i, c in enumerate(cells) if c.lower() == "may include"), None)
+            continue
+        if set("".join(cells)) <= set("-: ") or column >= len(cells):
+            continue
+        named = [n.rstrip("/") for n in BACKTICKED.findall(cells[0]) if n.endswith("/")]
+        if cells[0].startswith(TOP):
+            named.append(TOP)
+        said = [n.rstrip("/") for n in BACKTICKED.findall(cells[column]) if n.endswith("/")]
+        if TOP in cells[column]:
+            said.append(TOP)
+        for sub in named:
+            rows[sub] = number
+            if sub not in subfolders:
+                finding(readme, number, f"{module}/{sub} has a row but is not in the table ({TABLE_PATH})")
+            else:
+                compare(readme, number, f"{module}/{sub}", said, subfolders[sub][1], "the \"may include\" column")
+    for sub in sorted(set(subfolders) - set(rows)):
+        finding(readme, 1, f"the folder table has no row for {module}/{sub} saying what it may include")
+
+
+def check_subfolder_readmes(module, folder, subfolders, files):
+    for sub, (_, allowed) in sorted(subfolders.items()):
+        if not any(f.startswith(f"{folder}/{sub}/") for f in files):
+            continue
+        readme = f"{folder}/{sub}/README.md"
+        lines = readme_lines(readme)
+        if lines is None:
+            finding(readme, 1, f"{module}/{sub} has no README.md saying what it holds and what it may include")
+            continue
+        number = next((i for i, line in enumerate(lines, 1) if line.startswith("- May include:")), None)
+        if number is None:
+            finding(readme, 1, f"the README of {module}/{sub} has no \"- May include:\" line")
+            continue
+        line = lines[number - 1]
+        said = [] if "nothing of the application" in line else BACKTICKED.findall(line)
+        compare(readme, number, f"{module}/{sub}", said, allowed, "the \"May include\" line")
+
+
+# ---- The graph ---------------------------------------------------------------------------------
+
+
+def print_graph():
+    def by_rank(nodes, rank_of, allowed_of, edges_of):
+        wrong = []
+        for rank in sorted({rank_of(n) for n in nodes}):
+            print(f"  rank {rank}")
+            for node in sorted(n for n in nodes if rank_of(n) == rank):
+                targets = edges_of(node)
+                shown = []
+                for target in sorted(targets, key=lambda t: (-rank_of(t), t)):
+                    mark = ""
+                    if rank_of(target) > rank:
+                        mark = " (UPWARD)"
+                    elif rank_of(target) == rank:
+                        mark = " (SIDEWAYS)"
+                    elif target not in allowed_of(node):
+                        mark = " (NOT ALLOWED)"
+                    if mark:
+                        wrong.append(f"{node} -> {target}{mark} at {targets[target]}")
+                    shown.append(target + mark)
+                print(f"    {node}" + (" -> " + ", ".join(shown) if shown else ""))
+        return wrong
+
+    print("Modules by rank, with the edges the tree's includes and links use:")
+    wrong = by_rank(list(MODULES), lambda m: MODULES[m][0], lambda m: MODULES[m][2],
+                    lambda m: {t[0]: p for t, p in used_edges[(m, None)].items()})
+    for module, subfolders in sorted(SUBFOLDERS.items()):
+        if set(subfolders) <= {TOP}:
+            continue
+        print(f"\nSubfolders of {module} by rank:")
+        wrong += [f"{module}/{line}" for line in
+                  by_rank(list(subfolders), lambda s: subfolders[s][0] if s in subfolders else -1,
+                          lambda s: subfolders[s][1], lambda s: {t[1]: p for t, p in used_edges[(module, s)].items()})]
+    print()
+    upward = [line for line in wrong if "(UPWARD)" in line]
+    print(f"{len(upward)} edge(s) go upward." if upward else "No edge goes upward.")
+    if wrong:
+        print("Edges the table does not allow:")
+        for line in wrong:
+            print(f"  {line}")
 
 def main():
     files = tracked_sources()
     check_wrappers(files)
     check_dependencies(files)
     check_subfolder_cycles(files)
+    check_table()
+    check_ranks(files)
+    check_rank_links()
+    check_readmes(files)
+    check_program_links()
+    if GRAPH:
+        print_graph()
+        print()
     for line in findings:
         print(line)
     if findings:

@@ -1,0 +1,162 @@
+# The ranks of the tree, read by scripts/check-tree.py: every module and every subfolder of the
+# system's modules, with its rank and what it may include. An include or a link goes only to
+# what the list names, and every name in a list ranks below the one that lists it, so nothing
+# is included upwards, sideways or in a cycle. A module's README says the same in its
+# "Depends on" line, its folder table or (in KorvaneApp) each subfolder's own README.md.
+#
+# A test follows what it tests: tests/<Module>/ may include its module, what the module may
+# include and the test support under testing/; tests/KorvaneApp/<Sub>/ the same for the subfolder.
+
+# module: (rank, the folder it lives in, what it may include)
+MODULES = {
+    "Base": (0, "platform/Base", []),
+    "Observation": (0, "platform/Observation", []),
+    "Concurrency": (1, "platform/Concurrency", ["Base"]),
+    "Crypto": (1, "platform/Crypto", ["Base"]),
+    "Defaults": (1, "platform/Defaults", ["Base"]),
+    "Text": (1, "platform/Text", ["Base"]),
+    "ConcurrencyQt": (2, "platform/ConcurrencyQt", ["Concurrency"]),
+    "Desktop": (2, "platform/Desktop", ["Defaults", "Text"]),
+    "Imaging": (2, "platform/Imaging", ["Text"]),
+    "Keychain": (2, "platform/Keychain", ["Base", "Concurrency"]),
+    "Media": (2, "platform/Media", ["Base", "Concurrency"]),
+    "Networking": (2, "platform/Networking", ["Base", "Concurrency", "Crypto", "Defaults", "Text"]),
+    "UI": (2, "platform/UI", ["Concurrency"]),
+    "KorvaneHome": (3, "src/KorvaneHome", ["Base", "Concurrency", "Crypto", "Defaults", "Text"]),
+    "testing": (3, "testing", ["Text"]),
+    "KorvaneCore": (4, "src/KorvaneCore", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Networking", "Text"]),
+    "KorvaneDesktop": (4, "src/KorvaneDesktop", ["Concurrency", "KorvaneHome"]),
+    "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
+    "testingPhotos": (4, "testing/photos", ["Imaging"]),
+    "testingQt": (4, "testing/qt", ["testing"]),
+    "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
+    "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
+    "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
+    "testingLocalService": (5, "testing/LocalService",
+                            ["Imaging", "KorvaneCore", "KorvaneHome", "Text", "testing"]),
+    "KorvaneKit": (6, "src/KorvaneKit", ["Base", "Concurrency", "Imaging", "KorvaneCore", "KorvaneGraphQL",
+                                         "KorvaneHome", "Media", "Networking", "Observation", "Text"]),
+    "KorvaneMigration": (6, "src/KorvaneMigration", ["Base", "Concurrency", "Crypto", "Defaults", "Keychain",
+                                                     "KorvaneDesktop", "KorvaneHome", "Text"]),
+    "KorvaneTransfer": (6, "src/KorvaneTransfer", ["Base", "Concurrency", "Crypto", "KorvaneCore",
+                                                   "KorvaneDesktop", "KorvaneHome", "KorvaneSFTP",
+                                                   "Networking", "Text"]),
+    "KorvaneApp": (7, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
+                                         "Imaging", "KorvaneCore", "KorvaneDesktop", "KorvaneGraphQL",
+                                         "KorvaneHome", "KorvaneKit", "KorvaneMigration", "KorvaneTransfer",
+                                         "Media", "Networking", "Observation", "Text", "UI"]),
+    "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
+    "bench": (8, "bench", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneHome", "KorvaneSFTP",
+                           "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
+                           "testingQt", "testingTransfer"]),
+    # The end-to-end tests drive the whole program.
+    "EndToEnd": (8, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
+                                       "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "Networking",
+                                       "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
+}
+
+# What the tests of a module include beyond what the module may: tests are no library, so
+# nothing includes them and they close no cycle.
+TESTS = {
+    # The enumerations' tests compare the generated names with Text's ASCII case rules.
+    "KorvaneGraphQL": ["Text"],
+    # The video transfer's end-to-end tests drive the real video upload service of KorvaneKit.
+    "KorvaneTransfer": ["KorvaneKit"],
+}
+
+# module: {subfolder: (rank, what it may include)}; "(top)" is the files at the module's top.
+SUBFOLDERS = {
+    "KorvaneHome": {
+        "text": (0, []),
+        "json": (0, []),
+        "files": (0, []),
+        "config": (1, ["files", "json", "text"]),
+        "credentials": (1, ["files", "json", "text"]),
+        "cameras": (1, ["files", "json", "text"]),
+        "logging": (2, ["config", "files", "json", "text"]),
+        "upload": (3, ["config", "files", "json", "logging", "text"]),
+    },
+    "KorvaneCore": {
+        "json": (0, []),
+        "cache": (0, []),
+        "upload": (0, []),
+        "library": (0, []),
+        "photo": (0, []),
+        "client": (1, ["json"]),
+        "auth": (1, ["json"]),
+        "assistant": (1, ["json"]),
+    },
+    "KorvaneKit": {
+        "rest": (0, []),
+        "media": (0, []),
+        "auth": (1, ["rest"]),
+        "uploads": (2, ["auth", "rest"]),
+        "graphql": (2, ["auth", "rest"]),
+        "cache": (3, ["graphql"]),
+        "service": (4, ["auth", "cache", "graphql"]),
+        "assistant": (5, ["service"]),
+        "video": (3, ["auth", "media", "rest", "uploads"]),
+    },
+    "KorvaneTransfer": {
+        "model": (0, []),
+        "support": (0, []),
+        "persistence": (0, []),
+        "progress": (1, ["model"]),
+        "presentation": (1, ["model", "support"]),
+        "merge": (1, ["model"]),
+        "scanning": (2, ["progress", "support"]),
+        "errors": (2, ["model", "presentation"]),
+        "connection": (2, ["model", "presentation"]),
+        "inputs": (3, ["scanning", "support"]),
+        "dependencies": (3, ["errors"]),
+        "identity": (4, ["dependencies", "errors"]),
+        "history": (4, ["dependencies", "errors", "model", "persistence", "presentation", "support"]),
+        "hub": (5, ["connection", "errors", "history", "inputs", "merge", "model", "presentation", "progress",
+                    "support"]),
+        "video": (6, ["dependencies", "errors", "hub", "inputs", "model", "persistence", "progress", "support"]),
+        "photos": (6, ["dependencies", "errors", "history", "hub", "identity", "model", "persistence", "progress",
+                       "scanning", "support"]),
+    },
+    "KorvaneSFTP": {
+        "(top)": (0, []),
+        "ssh": (0, []),
+        "pool": (1, ["(top)"]),
+        "connection": (2, ["(top)", "pool", "ssh"]),
+        "transport": (3, ["(top)", "connection"]),
+    },
+    "KorvaneMigration": {
+        "safestorage": (0, []),
+        "migration": (1, ["safestorage"]),
+    },
+    # KorvaneDesktop and KorvaneGraphQL keep their code at the top, in no subfolder.
+    "KorvaneDesktop": {"(top)": (0, [])},
+    "KorvaneGraphQL": {"(top)": (0, [])},
+    "KorvaneApp": {
+        "Runtime": (0, []),
+        "Kit": (1, ["Runtime"]),
+        "SignIn": (2, ["Runtime"]),
+        "Uploads": (3, ["Runtime", "SignIn"]),
+        "Catalog": (4, ["Runtime", "SignIn", "Uploads"]),
+        "SignInScreen": (5, ["Runtime", "Kit", "SignIn"]),
+        "UploadsScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
+        "Settings": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
+        "Surfaces": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
+        "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
+        "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "SignInScreen", "UploadsScreen", "Settings",
+                      "Surfaces", "App"]),
+        "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "SignInScreen", "UploadsScreen", "Settings",
+                      "Surfaces", "App", "Shell"]),
+        "Program": (9, ["Entry"]),
+    },
+}
+
+# What kind of folder each subfolder is, where that brings rules of its own: a framework folder
+# includes no feature, a model folder no screen and no Qt Widgets.
+KINDS = {
+    "KorvaneApp": {
+        "Runtime": "framework", "Kit": "framework",
+        "SignIn": "model", "Uploads": "model", "Catalog": "model",
+        "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
+        "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",
+    },
+}
