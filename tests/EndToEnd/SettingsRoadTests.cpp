@@ -5,6 +5,7 @@
 #include "EndToEndTesting.h"
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
@@ -119,7 +120,8 @@ struct SettingsRoadTest : RunFixture {
 
 TEST_F(SettingsRoadTest, EveryTabLoadsFromTheServiceWithoutAnErrorNoticeInBothAppearances) {
     startApp();
-    SettingsWindowController settings(app, UpdateController::make({.clock = &updateClock()}));
+    SettingsWindowController settings(makeSettingsHost(app),
+                                      UpdateController::make({.clock = &updateClock()}));
     settings.showWindow();
     for (auto [appearance, name] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
@@ -184,7 +186,8 @@ TEST_F(SettingsRoadTest, TheAccountShowsWhatTheUploadsStored) {
     shutDown();
     startApp();
     EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, sent);
-    SettingsWindowController settings(app, UpdateController::make({.clock = &updateClock()}));
+    SettingsWindowController settings(makeSettingsHost(app),
+                                      UpdateController::make({.clock = &updateClock()}));
     settings.showWindow();
     const std::string expected = formatStorageUsage(sent, runtime->auth()->user()->storageQuotaBytes).text;
     for (auto [appearance, name] :

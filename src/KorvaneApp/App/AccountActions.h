@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "KorvaneApp/SignIn/StorageUsage.h"
+
 #include <memory>
-#include <string>
 
 class QWidget;
 
@@ -12,18 +12,7 @@ class AppController;
 class MacRuntime;
 
 // What the account's views share wherever they show: the sidebar's account menu and the settings
-// window's Account tab read the storage the same way and sign out through the same confirmation.
-
-// "1.2 GB of 5 GB used" and the meter's fraction (0 to 1); without a quota only the amount used.
-struct StorageUsage {
-    std::string text;
-    double fraction = 0;
-    bool operator==(const StorageUsage&) const = default;
-};
-StorageUsage formatStorageUsage(std::int64_t used, std::int64_t total);
-// A byte count in decimal units as file sizes read: "0 bytes", "1 byte", "12 KB", "1.5 MB",
-// "1.23 GB".
-std::string formatByteCount(std::int64_t bytes);
+// window's Account tab sign out through the same confirmation.
 
 // Asks before signing out when `alwaysAsk` or while uploads would be interrupted (with that
 // warning), then signs out; without a window it signs out at once. Nothing without a ready run.

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Entry/SettingsWindowFactory.h"
 
-#include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 
@@ -11,7 +11,7 @@ namespace {
 class ControllerSettingsWindow final : public SettingsWindow {
 public:
     explicit ControllerSettingsWindow(std::shared_ptr<AppController> app)
-        : controller_(std::move(app), UpdateController::shared()) {}
+        : controller_(makeSettingsHost(std::move(app)), UpdateController::shared()) {}
 
     QWidget* window() override { return controller_.window(); }
     void selectTab(int index) override { controller_.selectTab(index); }

@@ -1,9 +1,10 @@
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 
-#include "KorvaneApp/App/AccountActions.h"
-#include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Settings/SettingsHost.h"
+#include "KorvaneApp/SignIn/StorageUsage.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 
 #include <QDesktopServices>
@@ -26,8 +27,8 @@ std::string firstCharacterUpperCased(const std::string& name) {
 
 } // namespace
 
-AccountSettingsPane::AccountSettingsPane(std::shared_ptr<AppController> app)
-    : SettingsPage(std::move(app)) {
+AccountSettingsPane::AccountSettingsPane(std::shared_ptr<SettingsHost> host)
+    : SettingsPage(std::move(host)) {
     setTitle("Account");
 }
 
@@ -53,9 +54,9 @@ void AccountSettingsPane::build() {
     editProfile_ = new SettingsButton("Edit Profile…", false, [weak] {
         if (!weak)
             return;
-        if (weak->app()->selection() != SidebarItem::profile)
-            weak->app()->setSelection(SidebarItem::profile);
-        weak->app()->showMainWindow();
+        if (weak->host()->selection() != SidebarItem::profile)
+            weak->host()->setSelection(SidebarItem::profile);
+        weak->host()->showMainWindow();
     });
 
     auto* identity = new QWidget;
@@ -100,7 +101,7 @@ void AccountSettingsPane::build() {
     // Asks only while uploads would be cut short; otherwise signs out at once.
     signOut_ = new SettingsButton("Sign Out", true, [weak] {
         if (weak)
-            confirmSignOut(weak->app(), weak->window(), false);
+            weak->host()->confirmSignOut(weak->window());
     });
     addCard("Security",
             {new SettingsRow("Sign-in on this computer",
@@ -114,10 +115,7 @@ void AccountSettingsPane::build() {
 }
 
 void AccountSettingsPane::reload() {
-    std::optional<MacUser> user;
-    if (app()->startup().kind == AppController::Startup::Kind::ready && app()->startup().runtime)
-        user = app()->startup().runtime->auth()->user();
-    apply(user);
+    apply(host()->user());
 }
 
 void AccountSettingsPane::apply(const std::optional<MacUser>& user) {
@@ -157,8 +155,8 @@ void AccountSettingsPane::apply(const std::optional<MacUser>& user) {
 
 std::string AccountSettingsPane::storageURL() const {
     std::optional<std::string> webHost;
-    if (auto runtime = app()->readyRuntime())
-        webHost = runtime->configuration().webHost;
+    if (auto configuration = host()->configuration())
+        webHost = configuration->webHost;
     if (webHost && webHost->empty())
         webHost.reset();
     std::optional<std::string> slug = shown_ ? shown_->slug : std::nullopt;

@@ -16,7 +16,7 @@ class RemoteImageView;
 // or out (the command-line tool included).
 class AccountSettingsPane final : public SettingsPage {
 public:
-    explicit AccountSettingsPane(std::shared_ptr<AppController> app);
+    explicit AccountSettingsPane(std::shared_ptr<SettingsHost> host);
 
     void apply(const std::optional<MacUser>& user);
 

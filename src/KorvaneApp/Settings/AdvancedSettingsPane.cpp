@@ -1,16 +1,20 @@
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 
-#include "KorvaneApp/App/AppController.h"
+#include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/Preferences.h"
 #include "KorvaneApp/Settings/ConfigHighlighting.h"
+#include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Settings/SettingsRules.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/LogFiles.h"
 #include "UI/Alerts.h"
@@ -80,8 +84,8 @@ const std::vector<std::pair<LogLevel, std::string>>& AdvancedSettingsPane::logLe
     return levels;
 }
 
-AdvancedSettingsPane::AdvancedSettingsPane(std::shared_ptr<AppController> app)
-    : SettingsPage(std::move(app)) {
+AdvancedSettingsPane::AdvancedSettingsPane(std::shared_ptr<SettingsHost> host)
+    : SettingsPage(std::move(host)) {
     setTitle("Advanced");
     path_ = makeMonospacedLabel("~/.korvane/config.yml", SettingsColors::secondaryText(), 12);
     source_ = new QTextEdit;
@@ -98,8 +102,8 @@ std::string AdvancedSettingsPane::configPath() const {
 }
 
 std::optional<std::string> AdvancedSettingsPane::currentHost() const {
-    if (auto runtime = app()->readyRuntime())
-        return runtime->configuration().apiHost;
+    if (auto configuration = host()->configuration())
+        return configuration->apiHost;
     return std::nullopt;
 }
 
@@ -241,8 +245,8 @@ void AdvancedSettingsPane::reloadConfig() {
     const std::string file = configPath();
     path_->setText(file);
     std::optional<std::string> inUse;
-    if (auto runtime = app()->readyRuntime())
-        inUse = runtime->configuration().environmentName;
+    if (auto configuration = host()->configuration())
+        inUse = configuration->environmentName;
     useButtons_.clear();
     const ConfigStore store(file);
     std::vector<EnvironmentSummary> summaries;
@@ -331,11 +335,11 @@ void AdvancedSettingsPane::useEnvironment(const std::string& name) {
         button->setEnabled(false);
     QPointer<AdvancedSettingsPane> weak(this);
     lastSwitch_ = perform(ErrorCenter::Scope::config, "Unable to switch environment",
-                          [weak, app = app(), name]() -> Async<void> {
+                          [weak, host = host(), name]() -> Async<void> {
                               std::exception_ptr failure;
                               if (weak) {
                                   try {
-                                      co_await app->switchEnvironment(name);
+                                      co_await host->switchEnvironment(name);
                                   } catch (...) {
                                       failure = std::current_exception();
                                   }
@@ -352,7 +356,7 @@ void AdvancedSettingsPane::openConfigFile() {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         const std::string message = "Config file not found at " + file;
-        app()->errors().report(
+        host()->errors().report(
             std::make_exception_ptr(UploadErrorText(message)),
             describeError(std::make_exception_ptr(UploadErrorText(message)), "The action did not complete"),
             ErrorCenter::Scope::config);
@@ -363,7 +367,7 @@ void AdvancedSettingsPane::openConfigFile() {
 
 void AdvancedSettingsPane::stateChanged() {
     // Read under observation: every start-up change runs this again.
-    (void)app()->startup();
+    (void)host()->ready();
     reloadConfig();
     if (Diagnostics::needsProbe(checkedHost_, currentHost()))
         checkServer();
@@ -376,7 +380,7 @@ void AdvancedSettingsPane::stateChanged() {
 void AdvancedSettingsPane::refreshLogs() {
     const std::string directory = resolvedLogDirectory();
     folder_->setText(directory);
-    const LogLevel level = app()->preferences().logLevel().value_or(LogLevel::info);
+    const LogLevel level = host()->preferences().logLevel().value_or(LogLevel::info);
     int index = 2;
     for (std::size_t i = 0; i < logLevels().size(); ++i) {
         if (logLevels()[i].first == level)
@@ -398,8 +402,8 @@ void AdvancedSettingsPane::levelChanged(int index) {
     if (index < 0 || index >= static_cast<int>(logLevels().size()))
         return;
     const LogLevel level = logLevels()[static_cast<std::size_t>(index)].first;
-    app()->preferences().setLogLevel(level);
-    if (const auto& logger = app()->logger())
+    host()->preferences().setLogLevel(level);
+    if (const auto logger = host()->logger())
         logger->setLevel(level);
 }
 
@@ -418,7 +422,7 @@ void AdvancedSettingsPane::confirmDeleteLogs() {
     options.cancelIndex = 1;
     QPointer<AdvancedSettingsPane> weak(this);
     QPointer<QWidget> target(sheetWindow);
-    lastDeletion_ = spawn(MainActor::executor(), [weak, target, options, app = app()]() -> Async<void> {
+    lastDeletion_ = spawn(MainActor::executor(), [weak, target, options, host = host()]() -> Async<void> {
         const int answer = co_await runAlert(options, target.data());
         if (answer != 0 || !weak)
             co_return;
@@ -430,13 +434,13 @@ void AdvancedSettingsPane::confirmDeleteLogs() {
                     names += (names.empty() ? "" : ", ") + failed.name;
                 const auto error =
                     std::make_exception_ptr(UploadErrorText("Could not delete " + names + "."));
-                app->errors().report(error, describeError(error, "The action did not complete"),
-                                     ErrorCenter::Scope::logs);
+                host->errors().report(error, describeError(error, "The action did not complete"),
+                                      ErrorCenter::Scope::logs);
             }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            app->errors().report(error, describeError(error, "Unable to read the log files"),
-                                 ErrorCenter::Scope::logs);
+            host->errors().report(error, describeError(error, "Unable to read the log files"),
+                                  ErrorCenter::Scope::logs);
         }
         if (weak)
             weak->refreshLogs();
@@ -452,9 +456,9 @@ std::string AdvancedSettingsPane::diagnosticsText() const {
     facts.server = server_;
     facts.runtime = Diagnostics::runtimeText();
     facts.platform = Diagnostics::platformText();
-    if (auto runtime = app()->readyRuntime()) {
-        facts.environmentName = runtime->configuration().environmentName;
-        facts.apiHost = runtime->configuration().apiHost;
+    if (auto configuration = host()->configuration()) {
+        facts.environmentName = configuration->environmentName;
+        facts.apiHost = configuration->apiHost;
     }
     return Diagnostics::text(facts);
 }

@@ -23,7 +23,7 @@ public:
     // The log levels offered, in order, with their titles.
     static const std::vector<std::pair<LogLevel, std::string>>& logLevels();
 
-    explicit AdvancedSettingsPane(std::shared_ptr<AppController> app);
+    explicit AdvancedSettingsPane(std::shared_ptr<SettingsHost> host);
     ~AdvancedSettingsPane() override;
 
     void viewWillAppear() override;

@@ -1,11 +1,13 @@
 #include "KorvaneApp/Settings/GeneralSettingsPane.h"
 
-#include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/ErrorReporter.h"
+#include "KorvaneApp/Runtime/Preferences.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneApp/Settings/SettingsHost.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -20,10 +22,10 @@ constexpr std::array<AppearancePreference, 3> appearances{
 
 } // namespace
 
-GeneralSettingsPane::GeneralSettingsPane(std::shared_ptr<AppController> app,
+GeneralSettingsPane::GeneralSettingsPane(std::shared_ptr<SettingsHost> host,
                                          std::shared_ptr<UpdateController> updates,
                                          ThisMacPreferences& thisComputer)
-    : SettingsPage(std::move(app))
+    : SettingsPage(std::move(host))
     , updates_(std::move(updates))
     , thisComputer_(thisComputer) {
     setTitle("General");
@@ -46,7 +48,7 @@ void GeneralSettingsPane::build() {
                                  [weak](SegmentedPicker& picker) {
                                      const int index = picker.selectedSegment();
                                      if (weak && index >= 0 && index < static_cast<int>(appearances.size()))
-                                         weak->app()->preferences().setAppearance(appearances[index]);
+                                         weak->host()->preferences().setAppearance(appearances[index]);
                                  });
     theme_->setAccessibleName(QStringLiteral("Theme"));
     addCard("Appearance",
@@ -102,7 +104,7 @@ void GeneralSettingsPane::build() {
 }
 
 void GeneralSettingsPane::refresh() {
-    const AppearancePreference appearance = app()->preferences().appearance();
+    const AppearancePreference appearance = host()->preferences().appearance();
     int index = 0;
     for (std::size_t i = 0; i < appearances.size(); ++i) {
         if (appearances[i] == appearance)
@@ -129,10 +131,10 @@ void GeneralSettingsPane::setOpensAtLogin(bool on) {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         openAtLogin_->setOn(thisComputer_.opensAtLogin());
-        app()->errors().report(error,
-                               describeError(error, on ? "Couldn’t add Korvane to your login items"
-                                                       : "Couldn’t remove Korvane from your login items"),
-                               ErrorCenter::Scope::app);
+        host()->errors().report(error,
+                                describeError(error, on ? "Couldn’t add Korvane to your login items"
+                                                        : "Couldn’t remove Korvane from your login items"),
+                                ErrorCenter::Scope::app);
     }
 }
 

@@ -16,7 +16,7 @@ class ThisMacPreferences;
 // the update status and "Check for Updates…".
 class GeneralSettingsPane final : public SettingsPage {
 public:
-    GeneralSettingsPane(std::shared_ptr<AppController> app, std::shared_ptr<UpdateController> updates,
+    GeneralSettingsPane(std::shared_ptr<SettingsHost> host, std::shared_ptr<UpdateController> updates,
                         ThisMacPreferences& thisComputer);
 
     // The status line beside the button: the status text, " — " and the message for a failure.

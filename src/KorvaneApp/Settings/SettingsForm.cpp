@@ -1,11 +1,12 @@
 #include "KorvaneApp/Settings/SettingsForm.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PageDocumentView.h"
 #include "KorvaneApp/Kit/SettingsSeparator.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/ErrorReporter.h"
+#include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Settings/SettingsRules.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
@@ -297,9 +298,9 @@ int SettingsCard::separatorCount() const {
 
 // MARK: page
 
-SettingsPage::SettingsPage(std::shared_ptr<AppController> app, QWidget* parent)
+SettingsPage::SettingsPage(std::shared_ptr<SettingsHost> host, QWidget* parent)
     : QWidget(parent)
-    , app_(std::move(app))
+    , host_(std::move(host))
     , scroll_(new QScrollArea(this))
     , document_(new FlippedView)
     , column_(new QWidget)
@@ -409,16 +410,16 @@ void SettingsPage::fitToContent() {
 
 Task<void> SettingsPage::perform(ErrorCenter::Scope scope, std::string failure,
                                  std::function<Async<void>()> operation) {
-    return spawn(
-        MainActor::executor(),
-        [app = app_, scope, failure = std::move(failure), operation = std::move(operation)]() -> Async<void> {
-            try {
-                co_await operation();
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
-                app->errors().report(error, describeError(error, failure), scope);
-            }
-        });
+    return spawn(MainActor::executor(),
+                 [host = host_, scope, failure = std::move(failure),
+                  operation = std::move(operation)]() -> Async<void> {
+                     try {
+                         co_await operation();
+                     } catch (...) {
+                         const std::exception_ptr error = std::current_exception();
+                         host->errors().report(error, describeError(error, failure), scope);
+                     }
+                 });
 }
 
 } // namespace korvane

@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace korvane {
 
-class AppController;
+class SettingsHost;
 
 // The colours of the settings form, light and dark.
 struct SettingsColors {
@@ -123,7 +123,7 @@ private:
 // points. Panes fill it in `build`, once, when first shown.
 class SettingsPage : public QWidget {
 public:
-    explicit SettingsPage(std::shared_ptr<AppController> app, QWidget* parent = nullptr);
+    explicit SettingsPage(std::shared_ptr<SettingsHost> host, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
     const std::string& title() const { return title_; }
@@ -145,11 +145,11 @@ public:
     std::function<void()> preferredSizeChanged;
 
     // Runs the operation in a main-actor task; a failure becomes a notice of the scope, with the
-    // error's own text or the failure text when it has none. The task holds the application
-    // controller, so a failure is reported even when the window has closed meanwhile.
+    // error's own text or the failure text when it has none. The task holds the host, so a failure is
+    // reported even when the window has closed meanwhile.
     Task<void> perform(ErrorCenter::Scope scope, std::string failure, std::function<Async<void>()> operation);
 
-    const std::shared_ptr<AppController>& app() const { return app_; }
+    const std::shared_ptr<SettingsHost>& host() const { return host_; }
     QVBoxLayout* stack() const { return stack_; }
     QWidget* column() const { return column_; }
     QScrollArea* scroll() const { return scroll_; }
@@ -160,7 +160,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    std::shared_ptr<AppController> app_;
+    std::shared_ptr<SettingsHost> host_;
     std::string title_;
     QScrollArea* scroll_;
     QWidget* document_;

@@ -163,13 +163,13 @@ QImage SettingsWindowController::iconImage(int index, int size, double devicePix
 // The window itself: the tab buttons over the stacked panes.
 class SettingsWindowController::Window final : public QWidget {
 public:
-    Window(std::shared_ptr<AppController> app, std::shared_ptr<UpdateController> updates) {
+    Window(std::shared_ptr<SettingsHost> host, std::shared_ptr<UpdateController> updates) {
         setObjectName(QString::fromLatin1(autosaveName));
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
-        panes_ = {new GeneralSettingsPane(app, std::move(updates), ThisMacPreferences::shared()),
-                  new UploadsSettingsPane(app), new TobrinSettingsPane(app), new AccountSettingsPane(app),
-                  new AdvancedSettingsPane(app)};
+        panes_ = {new GeneralSettingsPane(host, std::move(updates), ThisMacPreferences::shared()),
+                  new UploadsSettingsPane(host), new TobrinSettingsPane(host), new AccountSettingsPane(host),
+                  new AdvancedSettingsPane(host)};
         auto* bar = new QWidget;
         bar->setFixedHeight(toolbarHeight);
         auto* barLayout = new QHBoxLayout(bar);
@@ -313,9 +313,9 @@ private:
     QStackedWidget* stacked_;
 };
 
-SettingsWindowController::SettingsWindowController(std::shared_ptr<AppController> app,
+SettingsWindowController::SettingsWindowController(std::shared_ptr<SettingsHost> host,
                                                    std::shared_ptr<UpdateController> updates)
-    : window_(std::make_unique<Window>(std::move(app),
+    : window_(std::make_unique<Window>(std::move(host),
                                        updates ? std::move(updates) : UpdateController::shared())) {
     MainActor::assertIsolated("SettingsWindowController");
 }

@@ -11,7 +11,7 @@ class QStackedWidget;
 
 namespace korvane {
 
-class AppController;
+class SettingsHost;
 class SettingsPage;
 class UpdateController;
 
@@ -25,7 +25,7 @@ public:
     static constexpr std::array<const char*, 5> tabLabels{"General", "Uploads", "Tobrin & AI", "Account",
                                                           "Advanced"};
 
-    explicit SettingsWindowController(std::shared_ptr<AppController> app,
+    explicit SettingsWindowController(std::shared_ptr<SettingsHost> host,
                                       std::shared_ptr<UpdateController> updates = nullptr);
     ~SettingsWindowController();
     SettingsWindowController(const SettingsWindowController&) = delete;

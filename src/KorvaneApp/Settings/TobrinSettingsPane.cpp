@@ -1,9 +1,10 @@
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PageDocumentView.h"
+#include "KorvaneApp/Settings/SettingsHost.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "UI/Appearance.h"
 
@@ -70,9 +71,9 @@ QAbstractButton* linkButton(const std::string& title, double size, std::function
     return new TextLink(title, size, std::move(run));
 }
 
-std::optional<std::string> webHostOf(const AppController& app) {
-    if (auto runtime = app.readyRuntime())
-        return runtime->configuration().webHost;
+std::optional<std::string> webHostOf(const SettingsHost& host) {
+    if (auto configuration = host.configuration())
+        return configuration->webHost;
     return std::nullopt;
 }
 
@@ -80,11 +81,12 @@ std::optional<std::string> webHostOf(const AppController& app) {
 
 TobrinSettingsClients TobrinSettingsClients::network() {
     TobrinSettingsClients clients;
-    clients.ai = [](const MacRuntime& runtime) -> std::shared_ptr<AIPreferenceClient> {
-        return std::make_shared<NetworkServiceAIPreferenceClient>(runtime.network());
+    clients.ai = [](const std::shared_ptr<NetworkService>& network) -> std::shared_ptr<AIPreferenceClient> {
+        return std::make_shared<NetworkServiceAIPreferenceClient>(network);
     };
-    clients.settings = [](const MacRuntime& runtime) -> std::shared_ptr<TobrinSettings::Client> {
-        return std::make_shared<NetworkServiceTobrinSettingsClient>(runtime.network());
+    clients.settings =
+        [](const std::shared_ptr<NetworkService>& network) -> std::shared_ptr<TobrinSettings::Client> {
+        return std::make_shared<NetworkServiceTobrinSettingsClient>(network);
     };
     return clients;
 }
@@ -264,18 +266,16 @@ void AIConsentSheet::dismiss() {
 
 // MARK: pane
 
-TobrinSettingsPane::TobrinSettingsPane(std::shared_ptr<AppController> app, TobrinSettingsClients clients,
+TobrinSettingsPane::TobrinSettingsPane(std::shared_ptr<SettingsHost> host, TobrinSettingsClients clients,
                                        AIPreferences& preferences)
-    : SettingsPage(std::move(app))
+    : SettingsPage(std::move(host))
     , clients_(clients.ai ? std::move(clients) : TobrinSettingsClients::network())
     , preferences_(preferences) {
     setTitle("Tobrin & AI");
 }
 
 bool TobrinSettingsPane::signedIn() const {
-    const auto& startup = app()->startup();
-    return startup.kind == AppController::Startup::Kind::ready && startup.runtime &&
-           startup.runtime->auth()->user().has_value();
+    return host()->user().has_value();
 }
 
 void TobrinSettingsPane::build() {
@@ -318,11 +318,11 @@ void TobrinSettingsPane::build() {
     linksLayout->setSpacing(16);
     linksLayout->addWidget(linkButton("AI privacy details", 12, [weak] {
         if (weak)
-            openWebPage(webHostOf(*weak->app()), "/legal/privacy");
+            openWebPage(webHostOf(*weak->host()), "/legal/privacy");
     }));
     linksLayout->addWidget(linkButton("AI processing and data-sharing terms", 12, [weak] {
         if (weak)
-            openWebPage(webHostOf(*weak->app()), "/legal/terms-ai");
+            openWebPage(webHostOf(*weak->host()), "/legal/terms-ai");
     }));
     linksLayout->addStretch(1);
     stack()->addWidget(links);
@@ -355,12 +355,13 @@ void TobrinSettingsPane::reload() {
         settings_->reset();
         return;
     }
-    std::shared_ptr<MacRuntime> runtime = app()->startup().runtime;
-    if (loadedRuntime_.lock() != runtime)
+    std::shared_ptr<const void> run = host()->run();
+    if (loadedRun_.lock() != run)
         settings_->reset();
-    loadedRuntime_ = runtime;
-    auto ai = clients_.ai(*runtime);
-    auto settings = clients_.settings(*runtime);
+    loadedRun_ = run;
+    const std::shared_ptr<NetworkService> network = host()->network();
+    auto ai = clients_.ai(network);
+    auto settings = clients_.settings(network);
     QPointer<TobrinSettingsPane> weak(this);
     // The answers may come after the pane is gone (the window closed mid-load): the values they
     // fill are shared with the task, so they are never written after being freed.
@@ -373,9 +374,9 @@ void TobrinSettingsPane::reload() {
 }
 
 void TobrinSettingsPane::change(TobrinSettings::Switch which, bool on) {
-    if (app()->startup().kind != AppController::Startup::Kind::ready || !app()->startup().runtime)
+    if (!host()->run())
         return;
-    auto client = clients_.settings(*app()->startup().runtime);
+    auto client = clients_.settings(host()->network());
     QPointer<TobrinSettingsPane> weak(this);
     lastTask_ = spawn(MainActor::executor(), [weak, values = settings_, client, which, on]() -> Async<void> {
         if (weak)
@@ -384,10 +385,9 @@ void TobrinSettingsPane::change(TobrinSettings::Switch which, bool on) {
 }
 
 void TobrinSettingsPane::aiSwitched(bool on) {
-    if (app()->startup().kind != AppController::Startup::Kind::ready || !app()->startup().runtime)
+    if (!host()->run())
         return;
-    const auto& runtime = *app()->startup().runtime;
-    auto client = clients_.ai(runtime);
+    auto client = clients_.ai(host()->network());
     if (on) {
         // AI is on only once the service has the consent: the switch goes straight back.
         aiSwitch_->setOn(false);
@@ -396,8 +396,7 @@ void TobrinSettingsPane::aiSwitched(bool on) {
             provider = settings_->values()->consentProvider;
         if (sheet_)
             sheet_->close();
-        sheet_ =
-            new AIConsentSheet(client, preferences_, provider, runtime.configuration().webHost, window());
+        sheet_ = new AIConsentSheet(client, preferences_, provider, webHostOf(*host()), window());
         sheet_->show();
         return;
     }

@@ -14,13 +14,13 @@ class QDialog;
 
 namespace korvane {
 
-class MacRuntime;
+class NetworkService;
 
-// The clients the assistant's settings talk through for one run; over the run's GraphQL service
-// unless a test hands in others.
+// The clients the assistant's settings talk through, made over one run's network service; over its
+// GraphQL service unless a test hands in others.
 struct TobrinSettingsClients {
-    std::function<std::shared_ptr<AIPreferenceClient>(const MacRuntime&)> ai;
-    std::function<std::shared_ptr<TobrinSettings::Client>(const MacRuntime&)> settings;
+    std::function<std::shared_ptr<AIPreferenceClient>(const std::shared_ptr<NetworkService>&)> ai;
+    std::function<std::shared_ptr<TobrinSettings::Client>(const std::shared_ptr<NetworkService>&)> settings;
     static TobrinSettingsClients network();
 };
 
@@ -60,7 +60,7 @@ private:
 // when a save fails.
 class TobrinSettingsPane final : public SettingsPage {
 public:
-    explicit TobrinSettingsPane(std::shared_ptr<AppController> app, TobrinSettingsClients clients = {},
+    explicit TobrinSettingsPane(std::shared_ptr<SettingsHost> host, TobrinSettingsClients clients = {},
                                 AIPreferences& preferences = AIPreferences::shared());
 
     void viewWillAppear() override;
@@ -103,7 +103,8 @@ private:
     Label* saveNotice_ = nullptr;
     std::shared_ptr<TobrinSettings> settings_ = std::make_shared<TobrinSettings>();
     std::optional<Observing> observing_;
-    std::weak_ptr<MacRuntime> loadedRuntime_;
+    // The run the values were loaded for: a new run shows none of the former one's.
+    std::weak_ptr<const void> loadedRun_;
     QPointer<AIConsentSheet> sheet_;
     std::optional<Task<void>> lastTask_;
 };

@@ -1,10 +1,9 @@
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/App/AppController.h"
-#include "KorvaneApp/App/RuntimeTransfers.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
+#include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 
 #include <QPointer>
@@ -31,14 +30,13 @@ std::optional<long long> UploadsSettingsPane::parseConcurrency(std::string_view 
     return value;
 }
 
-UploadsSettingsPane::UploadsSettingsPane(std::shared_ptr<AppController> app)
-    : SettingsPage(std::move(app)) {
+UploadsSettingsPane::UploadsSettingsPane(std::shared_ptr<SettingsHost> host)
+    : SettingsPage(std::move(host)) {
     setTitle("Uploads");
 }
 
 std::shared_ptr<UploadsSource> UploadsSettingsPane::source() const {
-    auto runtime = app()->readyRuntime();
-    return runtime ? runtime->transfers()->uploads() : nullptr;
+    return host()->uploads();
 }
 
 void UploadsSettingsPane::build() {
@@ -74,7 +72,7 @@ void UploadsSettingsPane::build() {
 }
 
 void UploadsSettingsPane::refresh() {
-    const bool ready = app()->startup().kind == AppController::Startup::Kind::ready;
+    const bool ready = host()->ready();
     int concurrency = 8;
     bool autoStart = false;
     auto model = ready ? source() : nullptr;
@@ -93,7 +91,7 @@ void UploadsSettingsPane::concurrencyChanged(int index) {
     if (index < 0)
         return;
     const auto value = parseConcurrency(concurrency_->itemText(index).toStdString());
-    if (!value || app()->startup().kind != AppController::Startup::Kind::ready)
+    if (!value || !host()->ready())
         return;
     auto model = source();
     if (!model)
@@ -104,7 +102,7 @@ void UploadsSettingsPane::concurrencyChanged(int index) {
 }
 
 void UploadsSettingsPane::setAutoStart(bool on) {
-    if (app()->startup().kind != AppController::Startup::Kind::ready)
+    if (!host()->ready())
         return;
     auto model = source();
     if (!model)

@@ -20,7 +20,7 @@ public:
     // A decimal integer: an optional sign and digits only, within 64 bits.
     static std::optional<long long> parseConcurrency(std::string_view title);
 
-    explicit UploadsSettingsPane(std::shared_ptr<AppController> app);
+    explicit UploadsSettingsPane(std::shared_ptr<SettingsHost> host);
 
     ChipPopUpButton* concurrency() const { return concurrency_; }
     SettingsSwitch* autoStart() const { return autoStart_; }

@@ -1,5 +1,6 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
@@ -39,7 +40,7 @@ struct SettingsPaneTest : RuntimeFixture {
     template <class Pane> Pane* open() {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        auto* pane = new Pane(app);
+        auto* pane = new Pane(makeSettingsHost(app));
         layout->addWidget(pane);
         pane->ensureBuilt();
         window->show();

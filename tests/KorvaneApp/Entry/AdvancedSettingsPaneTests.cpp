@@ -1,5 +1,6 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Shell/AlertDriving.h"
@@ -54,7 +55,7 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
     void open() {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        pane = new AdvancedSettingsPane(app);
+        pane = new AdvancedSettingsPane(makeSettingsHost(app));
         layout->addWidget(pane);
         pane->ensureBuilt();
         window->show();

@@ -3,6 +3,7 @@
 #include "Desktop/LoginItem.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneApp/Settings/GeneralSettingsPane.h"
@@ -210,7 +211,7 @@ TEST_F(UpdateControllerTest, PlaceholderOrBlankKeysDisableUpdatesAndTheButton) {
     auto app = AppController::make({.runtime = dependencies()});
     UserDefaults defaults("settings-test", fs::path(folder.path()) / "defaults");
     ThisMacPreferences thisComputer(defaults, std::make_shared<StaticLoginItem>());
-    GeneralSettingsPane pane(app, missing, thisComputer);
+    GeneralSettingsPane pane(makeSettingsHost(app), missing, thisComputer);
     pane.ensureBuilt();
     EXPECT_EQ(pane.updateStatus()->text(), "Updates are enabled in packaged builds");
     EXPECT_FALSE(pane.checkForUpdates()->isEnabled());
@@ -283,7 +284,7 @@ TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
     UserDefaults defaults("settings-general", fs::path(folder.path()) / "defaults");
     auto login = std::make_shared<ScriptedLoginItem>();
     ThisMacPreferences thisComputer(defaults, login);
-    GeneralSettingsPane pane(app, controller, thisComputer);
+    GeneralSettingsPane pane(makeSettingsHost(app), controller, thisComputer);
     pane.ensureBuilt();
     EXPECT_EQ(pane.theme()->selectedSegment(), 0);
     EXPECT_TRUE(pane.menuBar()->isOn());

@@ -1,5 +1,6 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 #include "KorvaneKit/assistant/AIPreferences.h"
@@ -167,9 +168,13 @@ struct TobrinSettingsPaneTest : RuntimeFixture {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         TobrinSettingsClients clients{
-            [this](const MacRuntime&) -> std::shared_ptr<AIPreferenceClient> { return ai; },
-            [this](const MacRuntime&) -> std::shared_ptr<TobrinSettings::Client> { return client; }};
-        pane = new TobrinSettingsPane(app, clients, preferences);
+            [this](const std::shared_ptr<NetworkService>&) -> std::shared_ptr<AIPreferenceClient> {
+                return ai;
+            },
+            [this](const std::shared_ptr<NetworkService>&) -> std::shared_ptr<TobrinSettings::Client> {
+                return client;
+            }};
+        pane = new TobrinSettingsPane(makeSettingsHost(app), clients, preferences);
         layout->addWidget(pane);
         pane->ensureBuilt();
         window->show();

@@ -1,6 +1,7 @@
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
@@ -91,7 +92,7 @@ struct SettingsWindowTest : RuntimeFixture {
 } // namespace
 
 TEST_F(SettingsWindowTest, TabsTitleTheWindowAndSizeItToThePane) {
-    SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     settings.showWindow();
     loop.runUntilIdle();
     EXPECT_EQ(settings.window()->objectName(), "KorvaneSettings");
@@ -122,7 +123,7 @@ TEST_F(SettingsWindowTest, ThePlaceIsKeptForTheNextWindowUnderItsOwnName) {
     const QPoint place(60, 70);
     QSize size;
     {
-        SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+        SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
         settings.showWindow();
         loop.runUntilIdle();
         size = settings.window()->size();
@@ -138,7 +139,7 @@ TEST_F(SettingsWindowTest, ThePlaceIsKeptForTheNextWindowUnderItsOwnName) {
     EXPECT_FALSE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneMainWindow"))
         << "the main window's frame is its own";
 
-    SettingsWindowController again(app, UpdateController::make({.clock = &clock}));
+    SettingsWindowController again(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     EXPECT_EQ(again.window()->geometry().topLeft(), place);
     EXPECT_EQ(again.window()->size(), size) << "the size still follows the pane";
 }
@@ -221,7 +222,7 @@ TEST_F(SettingsWindowTest, AnAnswerAfterTheWindowClosedWritesIntoNothingFreed) {
     });
     std::optional<Task<void>> load;
     {
-        SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+        SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
         settings.showWindow();
         settings.selectTab(2);
         auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(2));
@@ -243,7 +244,7 @@ TEST_F(SettingsWindowTest, Screenshots) {
         "# Shared with the command-line tool\ncurrent: default\nsftp:\n  username: ann\n  password: hunter2\n"
         "  port: 22 # the usual\nenvironments:\n  staging:\n    apiHost: https://staging.example.test\n"
         "    debug: true\n");
-    SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     settings.showWindow();
     for (auto [appearance, name] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
@@ -264,7 +265,7 @@ TEST_F(SettingsWindowTest, Screenshots) {
 // The window is the fixed one the pane sizes: no minimise or maximise button, one size only, and
 // a taller tab near the bottom of the screen moves it up rather than below the screen.
 TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
-    SettingsWindowController settings(app, UpdateController::make({.clock = &clock}));
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     QWidget* window = settings.window();
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
