@@ -33,7 +33,10 @@ findings = []
 
 
 def finding(path, line, text):
-    findings.append(f"{path}:{line}: {text}")
+    # A place may break one rule for several reasons found by different passes: say it once.
+    line = f"{path}:{line}: {text}"
+    if line not in findings:
+        findings.append(line)
 
 
 def tracked_sources():
