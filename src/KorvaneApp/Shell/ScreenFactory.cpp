@@ -111,9 +111,8 @@ QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
     return placeholder(item);
 }
 
-QWidget* makeSignInScreen(const std::shared_ptr<AppController>& app,
-                          const std::shared_ptr<MacRuntime>& runtime) {
-    return new SignInViewController(app, runtime);
+QWidget* makeSignInScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>& runtime) {
+    return new SignInViewController(runtime->auth(), runtime->configuration().webHost);
 }
 
 } // namespace korvane
