@@ -2,9 +2,9 @@
 #include "Concurrency/Continuation.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Kit/AddPanel.h"
-#include "KorvaneApp/Kit/UploadsChooser.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
+#include "KorvaneApp/Runtime/UploadsChooser.h"
 #include "MainActorFixture.h"
 
 #include <optional>
