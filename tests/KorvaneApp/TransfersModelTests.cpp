@@ -5,6 +5,7 @@
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
+#include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
@@ -50,6 +51,7 @@ struct TransfersModelTest : MainActorFixture {
         LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{}, log);
     std::vector<std::string> quitSteps;
     std::shared_ptr<UploadHub> hub;
+    TransfersModel::Engine engine;
     std::shared_ptr<TransfersModel> model;
 
     TransfersModelTest() {
@@ -66,7 +68,6 @@ struct TransfersModelTest : MainActorFixture {
         options.timeZone = Text::TimeZone::utc();
         hub = UploadHub::make(photos, videos, options, loop);
 
-        TransfersModel::Engine engine;
         engine.hub = hub;
         engine.closeVideos = [this]() -> Async<void> {
             quitSteps.push_back("videos");
@@ -355,6 +356,10 @@ struct TransfersModelChooserTest : TransfersModelTest {
     ErrorCenter errors;
 
     TransfersModelChooserTest() {
+        // The model again, now with the uploads screen's panels, as the application makes it.
+        engine.makePanels = UploadPanels::make;
+        model = TransfersModel::make(engine);
+        relay->setHandler(TransfersModel::failureHandler(model));
         std::filesystem::create_directories(folder / "home");
         model->onError = [this](std::exception_ptr error, const std::string& text) {
             errors.report(error, describeError(error, text), ErrorCenter::Scope::uploads);

@@ -1,7 +1,7 @@
 #include "Defaults/UserDefaults.h"
 #include "FileChooserDriving.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
-#include "KorvaneApp/Uploads/UploadPanels.h"
+#include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "MainActorFixture.h"
 #include "UI/Appearance.h"
