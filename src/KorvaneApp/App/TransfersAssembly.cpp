@@ -246,6 +246,7 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
     engine.preferences = preferences;
     engine.account = hubAccount;
     engine.logger = logger;
+    engine.makePanels = environment.makePanels;
     auto model = TransfersModel::make(std::move(engine));
     relay->setHandler(TransfersModel::failureHandler(model));
     model->onNotify = postUploadNotification;

@@ -4,6 +4,7 @@
 #include "Concurrency/Executor.h"
 #include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/Uploads/TransfersModel.h"
 
 #include <chrono>
 #include <functional>
@@ -12,7 +13,6 @@
 namespace korvane {
 
 class PhotoUploadManager;
-class TransfersModel;
 class UnconfirmedPhotosStore;
 class UploadHub;
 class UploadLabelsStore;
@@ -26,6 +26,8 @@ struct TransfersEnvironment {
     Clock* clock = nullptr;
     Executor* executor = nullptr;
     std::function<std::chrono::system_clock::time_point()> now;
+    // The model's open panels; none in a stack without a desktop.
+    TransfersModel::MakePanels makePanels;
 };
 
 // One run's upload stack: the photo half, the video half, the hub over both, the stores of the

@@ -1,10 +1,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogLive.h"
 
-#include "KorvaneApp/App/MacRuntime.h"
-#include "KorvaneApp/Catalog/LocalCatalogService.h"
-#include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
-#include "KorvaneApp/Uploads/TransfersModel.h"
+#include "KorvaneApp/Catalog/LocalFileSystem.h"
+#include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneGraphQL/operations/queries/ExistingUploadIdentitiesQuery.h"
 #include "KorvaneKit/service/NetworkService.h"
@@ -67,74 +64,5 @@ std::string privatePreviewFolder() {
 }
 
 } // namespace LocalCatalogLive
-
-std::shared_ptr<LocalCatalogService>
-LocalCatalogService::live(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
-                          std::function<void(const std::string&, const std::string&)> present,
-                          std::function<void()> close) {
-    std::error_code ignored;
-    const std::string data = DesktopDataPaths::defaultDirectory();
-    std::filesystem::create_directories(data, ignored);
-    Dependencies d;
-    d.databasePath = data + "/local-catalog.sqlite";
-    d.previewDirectory = data + "/local-previews";
-    d.metadataConcurrency =
-        korvane::metadataConcurrency(runtime.configuration().metadata.concurrency, activeProcessorCount(),
-                                     freeMemoryBytes(), physicalMemoryBytes());
-    d.readMetadata = readPhotoMetadata;
-    d.renderPreview = renderLocalPreview;
-    std::weak_ptr<MacAuthService> auth = runtime.auth();
-    d.account = [auth]() -> std::optional<std::string> {
-        auto service = auth.lock();
-        if (!service || !service->user())
-            return std::nullopt;
-        return service->user()->id;
-    };
-    d.existingUploads = LocalCatalogLive::existingUploads(runtime.network());
-    d.enqueue = LocalCatalogLive::enqueue(std::weak_ptr<UploadsSource>(transfers.lock()));
-    d.uploadItems = [transfers]() -> std::vector<UploadItem> {
-        auto model = transfers.lock();
-        return model ? model->state().items : std::vector<UploadItem>{};
-    };
-    d.localPath = [transfers](std::string id) -> Async<std::optional<std::string>> {
-        auto model = transfers.lock();
-        if (!model)
-            co_return std::nullopt;
-        co_return co_await model->localPath(std::move(id));
-    };
-    d.presentPreview = std::move(present);
-    d.closePreview = std::move(close);
-    try {
-        d.previewTemporaryDirectory = LocalCatalogLive::privatePreviewFolder();
-    } catch (const std::exception&) {
-        // Left empty: the own preview window then has nowhere safe to write, and says so.
-    }
-    d.logger = runtime.logger() ? runtime.logger()->child("local-catalog") : nullptr;
-    d.processors = activeProcessorCount();
-    return make(std::move(d));
-}
-
-std::shared_ptr<LocalCatalogService>
-LocalCatalogService::component(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
-                               std::function<void(const std::string&, const std::string&)> present,
-                               std::function<void()> close) {
-    return runtime.component<LocalCatalogService>([&](MacRuntime& run) {
-        auto service = live(run, transfers, present, close);
-        std::weak_ptr<LocalCatalogService> weak = service;
-        run.hooks()->addDisposer([weak]() -> Async<void> {
-            if (auto self = weak.lock())
-                co_await self->dispose();
-        });
-        run.observeAccount([weak](const std::optional<MacUser>&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->clearReconciled();
-            spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->accountChanged(); });
-        });
-        service->start();
-        return service;
-    });
-}
 
 } // namespace korvane

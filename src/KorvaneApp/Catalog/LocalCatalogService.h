@@ -24,9 +24,7 @@
 
 namespace korvane {
 
-class MacRuntime;
 class Observing;
-class TransfersModel;
 
 // The one object the local photos screens talk to: it opens the catalog once, off the main
 // actor, publishes the folders, the selection, the scan's progress, a revision and the
@@ -59,18 +57,8 @@ public:
         int processors = 1;
     };
 
+    // The service of the running application is made in App/RunLocalCatalog.h.
     static std::shared_ptr<LocalCatalogService> make(Dependencies dependencies);
-    // The service of the running application, over its network service, its signed-in user and
-    // its transfer model; the own preview window's present and close are passed in.
-    static std::shared_ptr<LocalCatalogService>
-    live(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
-         std::function<void(const std::string&, const std::string&)> present, std::function<void()> close);
-    // The runtime's one service, made, started and tied to its account changes and shut-down on
-    // first use.
-    static std::shared_ptr<LocalCatalogService>
-    component(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
-              std::function<void(const std::string&, const std::string&)> present,
-              std::function<void()> close);
     ~LocalCatalogService();
 
     // Observed state.

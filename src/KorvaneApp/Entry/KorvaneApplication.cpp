@@ -4,10 +4,12 @@
 #include "ConcurrencyQt/QtMainExecutor.h"
 #include "Desktop/SingleInstance.h"
 #include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/App/TransfersAssembly.h"
 #include "KorvaneApp/Entry/AppDelegate.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
+#include "KorvaneApp/UploadsScreen/UploadPanels.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -110,7 +112,9 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        AppDelegate delegate(AppController::make({}));
+        // Each run's transfer model opens the uploads screen's panels.
+        AppDelegate delegate(AppController::make(
+            {.runtime = {.makeTransfers = makeRuntimeTransfers({.makePanels = UploadPanels::make})}}));
         CommandRouting::setApplicationResponder(&delegate);
 
         std::unique_ptr<Desktop::SingleInstance> instance = Desktop::SingleInstance::listen(

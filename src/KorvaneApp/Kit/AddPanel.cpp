@@ -3,9 +3,9 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/UploadsChooser.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
+#include "KorvaneApp/Runtime/UploadsChooser.h"
 
 #include <utility>
 

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
+#include "KorvaneApp/Shell/UploadShellFactory.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
 #include "KorvaneApp/UploadsScreen/UploadViewController.h"
 #include "UI/SystemColor.h"
@@ -72,7 +73,7 @@ QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
     std::shared_ptr<UploadsSource> uploads = runtime->transfers()->uploads();
     if (!uploads)
         return placeholder(SidebarItem::upload);
-    return new UploadViewController(uploads, UploadShell::make(app, runtime, uploads),
+    return new UploadViewController(uploads, makeUploadShell(app, runtime, uploads),
                                     runUploadThumbnails(*runtime));
 }
 QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
@@ -110,9 +111,8 @@ QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
     return placeholder(item);
 }
 
-QWidget* makeSignInScreen(const std::shared_ptr<AppController>& app,
-                          const std::shared_ptr<MacRuntime>& runtime) {
-    return new SignInViewController(app, runtime);
+QWidget* makeSignInScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>& runtime) {
+    return new SignInViewController(runtime->auth(), runtime->configuration().webHost);
 }
 
 } // namespace korvane

@@ -2,14 +2,11 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/App/AppController.h"
-#include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/SettingsSeparator.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/SignIn/MacAuthService.h"
 #include "KorvaneApp/SignInScreen/SignInStepLayout.h"
-#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/ImageView.h"
@@ -81,13 +78,11 @@ void setWidth(QWidget* view, int width) {
 
 } // namespace
 
-SignInViewController::SignInViewController(std::shared_ptr<AppController> app,
-                                           std::shared_ptr<MacRuntime> runtime, QWidget* parent)
+SignInViewController::SignInViewController(std::shared_ptr<MacAuthService> auth, std::string webHost,
+                                           QWidget* parent)
     : SignInBackgroundView(parent)
-    , app_(std::move(app))
-    , runtime_(std::move(runtime))
-    , auth_(runtime_->auth())
-    , webHost_(runtime_->configuration().webHost)
+    , auth_(std::move(auth))
+    , webHost_(std::move(webHost))
     , clock_(ContinuousClock::shared())
     , now_([] { return std::chrono::system_clock::now(); }) {
     build(SignInForm::displayHost(webHost_));

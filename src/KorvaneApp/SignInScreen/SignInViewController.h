@@ -14,10 +14,8 @@
 
 namespace korvane {
 
-class AppController;
 class Label;
 class MacAuthService;
-class MacRuntime;
 class Observing;
 class SignInStepLayout;
 
@@ -30,9 +28,9 @@ class SignInViewController : public SignInBackgroundView {
 public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
-    // The window's screen, over the run's sign-in service and web host; the countdown runs on
-    // the continuous clock.
-    SignInViewController(std::shared_ptr<AppController> app, std::shared_ptr<MacRuntime> runtime,
+    // The window's screen, over the run's sign-in service and web host (exactly as configured);
+    // the countdown runs on the continuous clock.
+    SignInViewController(std::shared_ptr<MacAuthService> auth, std::string webHost,
                          QWidget* parent = nullptr);
     // The same screen over a given service: the countdown sleeps on `clock` and reads the date
     // from `now`. The browser is opened by the service's own opener.
@@ -125,8 +123,6 @@ private:
     void updateExpiryLabel();
     bool inWindow() const;
 
-    std::shared_ptr<AppController> app_;
-    std::shared_ptr<MacRuntime> runtime_;
     std::shared_ptr<MacAuthService> auth_;
     std::string webHost_;
     Clock& clock_;

@@ -18,7 +18,6 @@
 #include <vector>
 
 class QUrl;
-class QWidget;
 template <typename T> class QList;
 
 namespace korvane {
@@ -27,7 +26,6 @@ class FailureRelay;
 class KorvaneLogger;
 struct MacUser;
 class UnconfirmedPhotosStore;
-class UploadPanels;
 class UploadHub;
 class UploadLabelsStore;
 class UploadPreferencesSource;
@@ -42,6 +40,18 @@ class TransfersModel final : public UploadsSource,
                              public UploadRevisions,
                              public std::enable_shared_from_this<TransfersModel> {
 public:
+    // What the model gives its open panels, each holding the model weakly: its add (which may
+    // throw: more than 5,000 paths, a failed review), where the failures no caller receives go,
+    // and the folder of the memory card the user most likely uploads from.
+    struct PanelHooks {
+        std::function<Async<void>(std::vector<std::string>)> add;
+        std::function<void(std::exception_ptr, std::string)> reportBackgroundFailure;
+        std::function<std::optional<std::string>()> currentCard;
+    };
+    // The open panels are widgets, which the model does without: the application makes them
+    // over the model's hooks.
+    using MakePanels = std::function<std::shared_ptr<UploadsChooser>(PanelHooks)>;
+
     // What the model is built over; the runtime makes these next to it.
     struct Engine {
         std::shared_ptr<UploadHub> hub;
@@ -57,10 +67,8 @@ public:
         std::shared_ptr<const KorvaneLogger> logger;
         // describeError when not given.
         ErrorDescriber describe;
-        // For the open panels: the main window (none while there is none), and the memory cards
-        // mounted now (a fresh scan when not given).
-        std::function<QWidget*()> mainWindow;
-        std::function<std::vector<MemoryCards::Card>()> scanCards;
+        // The open panels; without them nothing is ever chosen.
+        MakePanels makePanels;
     };
 
     static std::shared_ptr<TransfersModel> make(Engine engine);
@@ -141,12 +149,10 @@ private:
     void applyReview(std::optional<UploadReviewProgress> review);
 
     Engine engine_;
-    // Made in a file of their own: the panels bring Qt Widgets, which the rest of the model does
-    // without.
-    static std::shared_ptr<UploadPanels> makePanels(const std::weak_ptr<TransfersModel>& model,
-                                                    const Engine& engine);
+    static std::shared_ptr<UploadsChooser> makePanels(const std::weak_ptr<TransfersModel>& model,
+                                                      const Engine& engine);
 
-    std::shared_ptr<UploadPanels> panels_;
+    std::shared_ptr<UploadsChooser> panels_;
     Observable<UploadQueueState> state_;
     Observable<std::optional<UploadReviewProgress>> review_;
     Observable<std::uint64_t> photoRevision_{0};

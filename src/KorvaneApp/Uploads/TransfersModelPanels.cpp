@@ -1,18 +1,18 @@
-#include "Defaults/UserDefaults.h"
 #include "Desktop/LocalFileURL.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
-#include "KorvaneApp/Uploads/UploadPanels.h"
 
 #include <QList>
 #include <QUrl>
 
 namespace korvane {
 
-std::shared_ptr<UploadPanels> TransfersModel::makePanels(const std::weak_ptr<TransfersModel>& model,
-                                                         const Engine& engine) {
+std::shared_ptr<UploadsChooser> TransfersModel::makePanels(const std::weak_ptr<TransfersModel>& model,
+                                                           const Engine& engine) {
+    if (!engine.makePanels)
+        return nullptr;
     // The panels reach the model only while it exists: a panel still open when the runtime is
     // replaced must not keep the old model alive or add to it.
-    UploadPanels::Hooks hooks;
+    PanelHooks hooks;
     hooks.add = [model](std::vector<std::string> paths) -> Async<void> {
         if (auto alive = model.lock())
             co_await alive->add(std::move(paths));
@@ -27,19 +27,20 @@ std::shared_ptr<UploadPanels> TransfersModel::makePanels(const std::weak_ptr<Tra
             return std::nullopt;
         return alive->currentCard();
     };
-    hooks.scanCards = engine.scanCards;
-    hooks.mainWindow = engine.mainWindow;
-    hooks.defaults = &UserDefaults::standard();
-    return std::make_shared<UploadPanels>(std::move(hooks));
+    return engine.makePanels(std::move(hooks));
 }
 
 Async<bool> TransfersModel::chooseFiles() {
     auto panels = panels_;
+    if (!panels)
+        co_return false;
     co_return co_await panels->chooseFiles();
 }
 
 Async<bool> TransfersModel::chooseFolders() {
     auto panels = panels_;
+    if (!panels)
+        co_return false;
     co_return co_await panels->chooseFolders();
 }
 

@@ -6,20 +6,15 @@
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace korvane {
 
-class AppController;
-class MacRuntime;
-class UploadsSource;
-
 // What the uploads page, its commands and its page model are given of the application, so that
 // none of them refers to the application controller, the runtime, the sign-in service or the
-// memory cards. A value of closures: copies share what the closures captured. Every closure is
-// called on the main actor.
+// memory cards; the shell makes it for the running application. A value of closures: copies
+// share what the closures captured. Every closure is called on the main actor.
 struct UploadShell {
     // A failure notice under the uploads scope; the error may be absent.
     std::function<void(std::exception_ptr error, std::string message)> report;
@@ -42,13 +37,6 @@ struct UploadShell {
     std::function<Async<std::string>()> checkEmail;
     // The inserted memory card added to the uploads.
     std::function<Async<void>()> backUpCard;
-
-    // The record for the running application. It holds the controller, the runtime and the
-    // uploads (the runtime's transfer model) weakly: once one is gone its closures answer their
-    // defaults. Made with the uploads screen, in UploadsScreen/.
-    static UploadShell make(const std::shared_ptr<AppController>& app,
-                            const std::shared_ptr<MacRuntime>& runtime,
-                            const std::shared_ptr<UploadsSource>& uploads);
 };
 
 } // namespace korvane

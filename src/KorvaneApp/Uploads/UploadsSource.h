@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneApp/Kit/UploadsChooser.h"
+#include "KorvaneApp/Runtime/UploadsChooser.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/model/UploadMediaKind.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"

@@ -2,13 +2,13 @@
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/AppDelegate.h"
 #include "KorvaneApp/Entry/MainMenu.h"
+#include "KorvaneApp/Entry/ThisMacSurfaces.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Shell/RootViewController.h"
 #include "KorvaneApp/Shell/SidebarViewController.h"
-#include "KorvaneApp/Surfaces/ThisMacSurfaces.h"
 #include "UI/Appearance.h"
 
 #include <QAbstractButton>

@@ -2,10 +2,10 @@
 #include "Concurrency/Continuation.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Kit/AddPanel.h"
-#include "KorvaneApp/Kit/UploadsChooser.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/UploadsChooser.h"
 
 #include <optional>
 #include <string>

@@ -250,4 +250,28 @@ TEST_F(ProgramTest, MoreThanFiveThousandFilesAreRefusedWithANotice) {
     EXPECT_FALSE(first.exited());
 }
 
+// The program gives each run's transfer model the uploads screen's open panels: Add Files… on the
+// uploads opens the chooser of photos and videos, and Escape closes it.
+TEST_F(ProgramTest, AddFilesOnTheUploadsOpensTheChooserOfPhotosAndVideos) {
+    signIn();
+    ChildProcess& first = launch();
+    ASSERT_TRUE(waitForTitle("Tobrin")) << readIfAny(folder / "korvane-0.log");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            focus("");
+            press("ctrl+6");
+            return waitForTitle("Upload", 2s);
+        },
+        20s))
+        << ::testing::PrintToString(windowTitles());
+    focus("Upload");
+    press("ctrl+o");
+    ASSERT_TRUE(waitForTitle("Choose photos and videos")) << ::testing::PrintToString(windowTitles());
+    focus("Choose photos and videos");
+    press("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !session.hasTitle("Choose photos and videos"); }, 20s))
+        << ::testing::PrintToString(windowTitles());
+    EXPECT_FALSE(first.exited());
+}
+
 } // namespace

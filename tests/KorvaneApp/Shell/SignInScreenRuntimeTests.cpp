@@ -1,6 +1,7 @@
 #include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Shell/ScreenFactory.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
 
 using namespace korvane;
@@ -18,7 +19,8 @@ TEST_F(SignInScreenRuntimeTest, TheWindowsSignInScreenFollowsTheRunsServiceAndNa
     auto runtime = loop.run(MacRuntime::make(makeAppLogger(LogLevel::debug, "1.0.0"), dependencies()));
     ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::unauthenticated);
     {
-        SignInViewController screen(nullptr, runtime);
+        std::unique_ptr<QWidget> made(makeSignInScreen(nullptr, runtime));
+        auto& screen = dynamic_cast<SignInViewController&>(*made);
         EXPECT_EQ(screen.shownStep(), SignInStep::choices);
         EXPECT_EQ(screen.views().choicesSubtitle->plainText(),
                   "Sign in or create an account on web.korvane.test. This window carries on by itself.");

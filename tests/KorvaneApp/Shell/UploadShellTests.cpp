@@ -1,4 +1,5 @@
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Shell/UploadShellFactory.h"
 #include "KorvaneApp/Uploads/UploadShell.h"
 
 #include <QClipboard>
@@ -11,7 +12,7 @@ using UploadShellTest = MainActorFixture;
 } // namespace
 
 TEST_F(UploadShellTest, WithTheControllerAndRuntimeGoneEveryClosureAnswersItsDefault) {
-    const auto shell = UploadShell::make(nullptr, nullptr, nullptr);
+    const auto shell = makeUploadShell(nullptr, nullptr, nullptr);
     EXPECT_FALSE(shell.confirm) << "the screen asks with its own alert";
     EXPECT_EQ(shell.webHost(), std::nullopt);
     EXPECT_EQ(shell.slug(), std::nullopt);

@@ -3,9 +3,9 @@
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/SignIn/MacUser.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
-#include "KorvaneApp/Uploads/FileChooserDriving.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
+#include "KorvaneApp/Uploads/TransfersModelTesting.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
@@ -29,97 +29,7 @@ using fixtures::hubItem;
 
 namespace {
 
-// The real hub over the two scripted halves, on the test's main actor and manual clock, with
-// real label and unconfirmed-photo stores on their files, and the model over all of it.
-struct TransfersModelTest : MainActorFixture {
-    fixtures::TemporaryDirectory folder;
-    std::shared_ptr<fixtures::FakePhotoHalf> photos = std::make_shared<fixtures::FakePhotoHalf>();
-    std::shared_ptr<fixtures::FakeVideoHalf> videos = std::make_shared<fixtures::FakeVideoHalf>();
-    std::shared_ptr<UploadLabelsStore> labels = std::make_shared<UploadLabelsStore>(
-        folder / "upload-labels.json", std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock,
-        loop);
-    std::shared_ptr<UnconfirmedPhotosStore> unconfirmed = std::make_shared<UnconfirmedPhotosStore>(
-        folder / "upload-unconfirmed.json", std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock,
-        loop);
-    std::shared_ptr<InMemoryUploadPreferences> preferences =
-        std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
-    std::shared_ptr<HubAccountBox> account = std::make_shared<HubAccountBox>();
-    std::shared_ptr<FailureRelay> relay = std::make_shared<FailureRelay>();
-    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
-    std::shared_ptr<KorvaneLogger> logger = std::make_shared<KorvaneLogger>(
-        LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{}, log);
-    std::vector<std::string> quitSteps;
-    std::shared_ptr<UploadHub> hub;
-    std::shared_ptr<TransfersModel> model;
-
-    TransfersModelTest() {
-        labels->load();
-        unconfirmed->load();
-        TransferHubOptions options;
-        TransfersModel::fillHubOptions(options, account, relay, [] { return true; });
-        options.preferences = preferences;
-        options.labels = labels;
-        options.clock = &clock;
-        options.intervalTimer = [this](Clock::Duration interval, std::function<void()> action) {
-            return systemIntervalTimer(interval, std::move(action), clock, loop);
-        };
-        options.timeZone = Text::TimeZone::utc();
-        hub = UploadHub::make(photos, videos, options, loop);
-
-        TransfersModel::Engine engine;
-        engine.hub = hub;
-        engine.closeVideos = [this]() -> Async<void> {
-            quitSteps.push_back("videos");
-            co_return;
-        };
-        engine.closePhotos = [this]() -> Async<void> {
-            quitSteps.push_back("photos");
-            co_return;
-        };
-        engine.labels = labels;
-        engine.unconfirmed = unconfirmed;
-        engine.preferences = preferences;
-        engine.account = account;
-        engine.logger = logger;
-        model = TransfersModel::make(engine);
-        relay->setHandler(TransfersModel::failureHandler(model));
-    }
-    ~TransfersModelTest() override {
-        loop.run(hub->dispose());
-        loop.run(labels->flush());
-        loop.run(unconfirmed->flush());
-        loop.runUntilIdle();
-    }
-
-    // Lets the hub merge and emit what the halves published, and the model take it in.
-    void settle() {
-        loop.runUntilIdle();
-        clock.advance(std::chrono::milliseconds(100));
-        loop.runUntilIdle();
-    }
-    void publishPhotos(int successes, int total) {
-        std::vector<UploadItem> items;
-        for (int i = 0; i < total; ++i)
-            items.push_back(hubItem("p-" + std::to_string(i), "b1",
-                                    i < successes ? UploadItemStatus::success : UploadItemStatus::queued));
-        photos->publish(halfState("b1", std::move(items), UploadPhase::running, true));
-        settle();
-    }
-    std::vector<std::size_t> idsPerLocalPathsCall() const {
-        std::vector<std::size_t> sizes;
-        for (const auto& call : photos->calls()) {
-            if (call.rfind("localPaths ", 0) == 0)
-                sizes.push_back(static_cast<std::size_t>(std::count(call.begin(), call.end(), ',')) + 1);
-        }
-        return sizes;
-    }
-    std::vector<OrderedJSON> records() const {
-        std::vector<OrderedJSON> parsed;
-        for (const auto& line : log->lines())
-            parsed.push_back(OrderedJSON::parse(std::string_view(line)));
-        return parsed;
-    }
-};
+using korvane::uploadstest::TransfersModelTest;
 
 std::vector<std::string> ids(int count) {
     std::vector<std::string> list;
@@ -346,116 +256,6 @@ TEST_F(TransfersModelTest, TheAccountBoxCarriesTheUserWithStorage) {
     EXPECT_EQ(account->value(), (TransferHubAccount{"u7", UploadStorage{12, 0}}));
     model->setAccount(std::nullopt);
     EXPECT_EQ(account->value(), std::nullopt);
-}
-
-// The model's open panels, offscreen: what is chosen reaches the real hub, a refused add becomes
-// one warn record and one uploads notice, and the folder panel starts in the latest card.
-struct TransfersModelChooserTest : TransfersModelTest {
-    fixtures::EnvironmentVariables environment{{"HOME", folder / "home"}};
-    ErrorCenter errors;
-
-    TransfersModelChooserTest() {
-        std::filesystem::create_directories(folder / "home");
-        model->onError = [this](std::exception_ptr error, const std::string& text) {
-            errors.report(error, describeError(error, text), ErrorCenter::Scope::uploads);
-        };
-    }
-    Task<bool> choose(bool folders) {
-        return spawn(loop, [this, folders]() -> Async<bool> {
-            co_return folders ? co_await model->chooseFolders() : co_await model->chooseFiles();
-        });
-    }
-};
-
-TEST_F(TransfersModelChooserTest, FiveThousandAndOneChosenFilesBecomeOneRecordAndOneNotice) {
-    using namespace FileChooserDriving;
-    const std::string many = folder / "home/Many";
-    std::filesystem::create_directories(many);
-    for (int i = 0; i < 5001; ++i)
-        fixtures::writeText(many + "/IMG_" + std::to_string(10000 + i) + ".jpg", "");
-
-    auto task = choose(false);
-    loop.runUntilIdle();
-    auto* chooser = openChooser();
-    ASSERT_TRUE(chooser);
-    ASSERT_TRUE(chooseEverythingIn(chooser, many, 5001));
-    EXPECT_TRUE(loop.run(task));
-    loop.runUntilIdle();
-
-    EXPECT_EQ(photos->callsOf("prepare"), 0) << "the hub saw none of them";
-    const auto logged = records();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(*logged[0].member("level")->stringValue(), "warn");
-    EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
-    EXPECT_EQ(*logged[0].member("event")->stringValue(), "upload.background_failed");
-    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
-    ASSERT_EQ(errors.notices().size(), 1u);
-    EXPECT_EQ(errors.notices()[0].scope, ErrorCenter::Scope::uploads);
-    EXPECT_EQ(errors.notices()[0].message, uploadSelectionTooLarge);
-}
-
-TEST_F(TransfersModelChooserTest, AChosenFileReachesTheHubAndCancelChoosesNothing) {
-    using namespace FileChooserDriving;
-    const std::string pictures = folder / "home/Pictures";
-    std::filesystem::create_directories(pictures + "/Trip A");
-    std::filesystem::create_directories(pictures + "/Trip B");
-    fixtures::writeText(pictures + "/IMG_0001.JPG", "x");
-
-    auto cancelled = choose(true);
-    loop.runUntilIdle();
-    auto* chooser = openChooser();
-    ASSERT_TRUE(chooser);
-    press(chooser, QDialogButtonBox::Cancel);
-    EXPECT_FALSE(loop.run(cancelled));
-    EXPECT_TRUE(closes(chooser));
-
-    auto task = choose(false);
-    loop.runUntilIdle();
-    chooser = openChooser();
-    ASSERT_TRUE(chooser);
-    chooser->setDirectory(QString::fromStdString(pictures));
-    ASSERT_TRUE(shows(chooser, pictures, 3));
-    pick(chooser, {pictures + "/Trip B", pictures + "/IMG_0001.JPG", pictures + "/Trip A"});
-    press(chooser, QDialogButtonBox::Open);
-    EXPECT_TRUE(loop.run(task));
-    // The hub walks the two (empty) folders off the main actor before its photo half sees the file.
-    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
-    const auto calls = photos->calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "prepare " + pictures + "/IMG_0001.JPG"), calls.end());
-    EXPECT_TRUE(log->lines().empty());
-    EXPECT_TRUE(errors.notices().empty());
-}
-
-TEST_F(TransfersModelChooserTest, TheFolderPanelStartsInTheCardPluggedInLast) {
-    using namespace FileChooserDriving;
-    std::vector<std::string> points;
-    for (auto name : {"EOS_DIGITAL", "NIKON D850"}) {
-        points.push_back(folder / (std::string("media/ana/") + name));
-        std::filesystem::create_directories(points.back() + "/DCIM/100CANON");
-    }
-    const std::string table = folder / "mountinfo";
-    fixtures::writeText(table, "1 1 0:1 / / rw shared:1 - ext4 /dev/sda1 rw\n"
-                               "2 1 0:2 / " +
-                                   points[0] +
-                                   " rw shared:1 - vfat /dev/sdb1 rw\n"
-                                   "3 1 0:3 / " +
-                                   (folder / "media/ana/NIKON\\040D850") +
-                                   " rw shared:1 - vfat /dev/sdc1 rw\n");
-    VolumeTable volumes{table, {folder / "media/ana"}};
-    auto cards = std::make_shared<MemoryCards>([volumes] { return MemoryCards::scan(volumes); }, table);
-    cards->start();
-    model->currentCard = TransfersModel::lastCard(cards);
-
-    auto task = choose(true);
-    loop.runUntilIdle();
-    auto* chooser = openChooser();
-    ASSERT_TRUE(chooser);
-    EXPECT_EQ(chooser->windowTitle(), "Choose folders to upload");
-    EXPECT_EQ(chooser->directory().toStdString(), points[1]);
-    press(chooser, QDialogButtonBox::Cancel);
-    EXPECT_FALSE(loop.run(task));
-    EXPECT_TRUE(closes(chooser));
-    cards->stop();
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneApp/Runtime/UploadsChooser.h"
 #include "KorvaneApp/Uploads/MemoryCards.h"
+#include "KorvaneApp/Uploads/TransfersModel.h"
 #include "UI/FileChooser.h"
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +25,7 @@ namespace korvane {
 // what was chosen to the uploads in a task of its own and answers at once whether anything was
 // chosen; a failure of that add can reach no caller, so it becomes a background failure.
 // Main actor only.
-class UploadPanels {
+class UploadPanels final : public UploadsChooser {
 public:
     // What the panels need of their owner; the hooks hold the owner weakly.
     struct Hooks {
@@ -45,9 +48,12 @@ public:
     static constexpr const char* lastFolderKey = "uploads.lastFolder";
 
     explicit UploadPanels(Hooks hooks);
+    // The transfer model's panels over its hooks, the folder last chosen kept in the standard
+    // defaults.
+    static std::shared_ptr<UploadPanels> make(TransfersModel::PanelHooks model);
 
-    Async<bool> chooseFiles();
-    Async<bool> chooseFolders();
+    Async<bool> chooseFiles() override;
+    Async<bool> chooseFolders() override;
 
     // The files panel's "Show:" choices: the upload extensions (folders always shown), then all.
     static std::vector<FileChooserFilter> fileFilters();

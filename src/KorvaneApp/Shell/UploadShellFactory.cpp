@@ -1,3 +1,5 @@
+#include "KorvaneApp/Shell/UploadShellFactory.h"
+
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -5,7 +7,6 @@
 #include "KorvaneApp/SignIn/AccountSetup.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/Uploads/MemoryCards.h"
-#include "KorvaneApp/Uploads/UploadShell.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "UI/CommandRouting.h"
 
@@ -16,9 +17,9 @@
 
 namespace korvane {
 
-UploadShell UploadShell::make(const std::shared_ptr<AppController>& app,
-                              const std::shared_ptr<MacRuntime>& runtime,
-                              const std::shared_ptr<UploadsSource>& uploads) {
+UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
+                            const std::shared_ptr<MacRuntime>& runtime,
+                            const std::shared_ptr<UploadsSource>& uploads) {
     std::weak_ptr<AppController> weakApp = app;
     std::weak_ptr<MacRuntime> weakRuntime = runtime;
     std::weak_ptr<UploadsSource> weakUploads = uploads;

@@ -1,4 +1,4 @@
-#include "KorvaneApp/Surfaces/ThisMacSurfaces.h"
+#include "KorvaneApp/Entry/ThisMacSurfaces.h"
 
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneApp/App/AppController.h"

@@ -1,4 +1,4 @@
-#include "KorvaneApp/Uploads/UploadPanels.h"
+#include "KorvaneApp/UploadsScreen/UploadPanels.h"
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
@@ -27,6 +27,15 @@ UploadPanels::UploadPanels(Hooks hooks)
         hooks_.scanCards = [] { return MemoryCards::scan(VolumeTable::system()); };
     if (!hooks_.desktopChooser)
         hooks_.desktopChooser = [] { return Desktop::fileChooserPortalAvailable(); };
+}
+
+std::shared_ptr<UploadPanels> UploadPanels::make(TransfersModel::PanelHooks model) {
+    Hooks hooks;
+    hooks.add = std::move(model.add);
+    hooks.reportBackgroundFailure = std::move(model.reportBackgroundFailure);
+    hooks.currentCard = std::move(model.currentCard);
+    hooks.defaults = &UserDefaults::standard();
+    return std::make_shared<UploadPanels>(std::move(hooks));
 }
 
 std::optional<std::string> UploadPanels::lastFolder() const {
