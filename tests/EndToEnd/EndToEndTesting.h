@@ -93,9 +93,7 @@ struct RunFixture : ::testing::Test {
         // A failure end to end is read in what the service heard and in the application's own log.
         if (HasFailure() && service)
             for (const LocalServiceEntry& entry : service->journal())
-                std::cerr << korvane::testing::kindName(entry.kind) << " " << entry.method << " "
-                          << entry.path << " " << entry.operation << " " << entry.status << " " << entry.name
-                          << "\n";
+                std::cerr << entry << "\n";
         const std::string log = folder.path() + "/home/.korvane/logs/desktop.1.log";
         if (HasFailure() && fs::exists(log)) {
             std::istringstream lines(korvane::testing::readText(log));
@@ -153,11 +151,6 @@ struct RunFixture : ::testing::Test {
         ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
             << runtime->auth()->message().value_or("");
     }
-    // Every file has landed whole at least once.
-    bool landed(const std::vector<std::string>& photos) const {
-        return std::all_of(photos.begin(), photos.end(),
-                           [&](const std::string& photo) { return landingsOf(photo, Kind::photo) > 0; });
-    }
     // Adds the paths, waits for their review and starts the batch.
     // The photo and video halves review on their own: the batch starts once the state holds an
     // item of the new batch for each of the `expected` files the paths name, none of them still
@@ -193,16 +186,6 @@ struct RunFixture : ::testing::Test {
     }
 
     std::size_t count(Kind kind) const { return service->entries(kind).size(); }
-    // The complete landings whose bytes are those of the file.
-    std::size_t landingsOf(const std::string& path, Kind kind) const {
-        const std::string bytes = korvane::testing::readText(path);
-        std::size_t found = 0;
-        for (const LocalServiceEntry& entry : service->entries(kind))
-            if (entry.name == fs::path(path).filename().string() && (kind != Kind::photo || entry.complete) &&
-                korvane::testing::readText(entry.storedPath) == bytes)
-                ++found;
-        return found;
-    }
     void expectNothingUnexpected() const {
         for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
             ADD_FAILURE() << "unexpected request " << entry.method << " " << entry.path << " "
