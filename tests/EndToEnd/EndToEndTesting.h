@@ -16,6 +16,7 @@
 #include "testing/LocalService/LocalService.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryHome.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -68,23 +69,10 @@ struct RunFixture : ::testing::Test {
     void SetUp() override {
         if (auto reason = LocalService::unavailableReason())
             GTEST_SKIP() << *reason;
-        environment = std::make_unique<korvane::testing::EnvironmentVariables>(
-            std::initializer_list<std::pair<std::string, korvane::testing::EnvironmentVariables::Value>>{
-                {"HOME", folder.path() + "/home"},
-                {"XDG_DATA_HOME", folder.path() + "/home/data"},
-                {"XDG_CONFIG_HOME", folder.path() + "/home/config"},
-                {"XDG_CACHE_HOME", folder.path() + "/home/cache"},
-                {"XDG_RUNTIME_DIR", folder.path() + "/home/run"},
-                // No desktop notification or secret store of the machine's own session is reached.
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.path() + "/no-bus"},
-                {"KORVANE_LOG_DIR", std::nullopt},
-                {"KORVANE_LOG_FILE", std::nullopt},
-                {"KORVANE_LOG_LEVEL", std::string("debug")},
-                {"KORVANE_LOG_STDERR", std::nullopt},
-            });
+        environment = std::make_unique<korvane::testing::EnvironmentVariables>();
+        korvane::testing::useTemporaryHome(*environment, folder.path() + "/home");
+        korvane::testing::useNoSessionBus(*environment, folder.path() + "/home");
         serve({.videoPartSize = 4096});
-        fs::create_directories(folder.path() + "/home/run");
-        ::chmod((folder.path() + "/home/run").c_str(), 0700);
         KorvaneClient::configure({});
         logger = makeAppLogger(LogLevel::debug, "1.0.0");
     }
