@@ -1,11 +1,11 @@
 #include "testing/ProgramSession.h"
 
 #include "testing/FileContents.h"
+#include "testing/TemporaryHome.h"
 
 #include <filesystem>
 #include <regex>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace korvane::testing {
 
@@ -25,22 +25,9 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 ProgramSession::ProgramSession(std::string folder, std::string program)
     : folder_(std::move(folder))
     , program_(std::move(program)) {
-    std::filesystem::create_directories(path("run"));
-    ::chmod(path("run").c_str(), 0700);
-    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, std::string>>{
-             {"HOME", folder_},
-             {"XDG_RUNTIME_DIR", path("run")},
-             {"XDG_DATA_HOME", path("data")},
-             {"XDG_CONFIG_HOME", path("config")},
-             {"XDG_CACHE_HOME", path("cache")},
-             {"KORVANE_LOG_LEVEL", "debug"},
-             // No desktop services of the machine's own session: nothing on this bus answers.
-             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus")},
-             {"QT_QPA_PLATFORM", "xcb"},
-         })
-        environment_.set(name, value);
-    environment_.set("KORVANE_LOG_DIR", std::nullopt);
-    environment_.set("KORVANE_LOG_FILE", std::nullopt);
+    useTemporaryHome(environment_, folder_);
+    useNoSessionBus(environment_, folder_);
+    environment_.set("QT_QPA_PLATFORM", "xcb");
     environment_.set("WAYLAND_DISPLAY", std::nullopt);
 }
 

@@ -15,9 +15,9 @@ namespace korvane::testing {
 // The built program run as a user runs it, under a virtual display of its own (Xvfb), with its home
 // and desktop folders in one folder: the launches, their windows as the display lists them, keys
 // typed through xdotool and pictures of the screen. Shared by the program's tests and the
-// benchmarks that drive the whole program. The environment it sets (HOME, XDG folders, DISPLAY, no
-// session bus) is this process's until the session ends, so that every launch inherits it; the
-// caller adds the service's variables on `environment()`.
+// benchmarks that drive the whole program. The environment it sets (a temporary home in `folder`,
+// `TemporaryHome.h`, DISPLAY, no session bus) is this process's until the session ends, so that
+// every launch inherits it; the caller adds the service's variables on `environment()`.
 class ProgramSession {
 public:
     // `folder` holds the program's home and the logs; `program` is the built program's path.

@@ -10,12 +10,14 @@
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <poll.h>
 #include <set>
 #include <stdexcept>
@@ -41,6 +43,11 @@ const char* kindName(LocalServiceEntry::Kind kind) {
         return "video";
     }
     return "request";
+}
+
+std::ostream& operator<<(std::ostream& out, const LocalServiceEntry& entry) {
+    return out << kindName(entry.kind) << " " << entry.method << " " << entry.path << " " << entry.operation
+               << " " << entry.status << " " << entry.name;
 }
 
 namespace {
@@ -1000,6 +1007,37 @@ std::vector<LocalServiceEntry> LocalService::entries(LocalServiceEntry::Kind kin
     for (auto& entry : journal())
         if (entry.kind == kind)
             out.push_back(entry);
+    return out;
+}
+
+std::vector<LocalServiceEntry> LocalService::landings(LocalServiceEntry::Kind kind) const {
+    std::vector<LocalServiceEntry> out;
+    for (auto& entry : entries(kind))
+        if (kind != LocalServiceEntry::Kind::photo || entry.complete)
+            out.push_back(entry);
+    return out;
+}
+
+std::size_t LocalService::landingsOf(const std::string& path, LocalServiceEntry::Kind kind) const {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string bytes = readText(path);
+    std::size_t found = 0;
+    for (const LocalServiceEntry& entry : landings(kind))
+        if (entry.name == name && readText(entry.storedPath) == bytes)
+            ++found;
+    return found;
+}
+
+bool LocalService::landedIdentical(const std::vector<std::string>& paths,
+                                   LocalServiceEntry::Kind kind) const {
+    return std::all_of(paths.begin(), paths.end(),
+                       [&](const std::string& path) { return landingsOf(path, kind) > 0; });
+}
+
+std::map<std::string, int> LocalService::landingsByName(LocalServiceEntry::Kind kind) const {
+    std::map<std::string, int> out;
+    for (const LocalServiceEntry& entry : landings(kind))
+        ++out[entry.name];
     return out;
 }
 

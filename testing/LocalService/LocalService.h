@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,6 +96,17 @@ public:
 
     std::vector<LocalServiceEntry> journal() const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;
+
+    // The journal read as what landed. A landing is a file of `kind` that the service took in
+    // whole: every video part and completed video, a photo only when its transfer was not cut off.
+    std::vector<LocalServiceEntry> landings(LocalServiceEntry::Kind kind) const;
+    // How often the file at `path` landed as `kind` with its own bytes (its name, and the bytes the
+    // service kept are the file's).
+    std::size_t landingsOf(const std::string& path, LocalServiceEntry::Kind kind) const;
+    // Whether every file of `paths` landed as `kind` with its own bytes at least once.
+    bool landedIdentical(const std::vector<std::string>& paths, LocalServiceEntry::Kind kind) const;
+    // How often each file name landed as `kind`, whatever its bytes.
+    std::map<std::string, int> landingsByName(LocalServiceEntry::Kind kind) const;
     // Waits (bounded, in real time) until the journal holds the entries `done` asks for; `done` is
     // called again after every new entry, and may ask the service.
     bool waitFor(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
@@ -114,5 +126,7 @@ private:
 };
 
 const char* kindName(LocalServiceEntry::Kind kind);
+// One line of the journal as a failed test prints it: kind, method, path, operation, status, name.
+std::ostream& operator<<(std::ostream& out, const LocalServiceEntry& entry);
 
 } // namespace korvane::testing

@@ -16,6 +16,7 @@
 #include "testing/LocalService/LocalService.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryHome.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -68,23 +69,10 @@ struct RunFixture : ::testing::Test {
     void SetUp() override {
         if (auto reason = LocalService::unavailableReason())
             GTEST_SKIP() << *reason;
-        environment = std::make_unique<korvane::testing::EnvironmentVariables>(
-            std::initializer_list<std::pair<std::string, korvane::testing::EnvironmentVariables::Value>>{
-                {"HOME", folder.path() + "/home"},
-                {"XDG_DATA_HOME", folder.path() + "/home/data"},
-                {"XDG_CONFIG_HOME", folder.path() + "/home/config"},
-                {"XDG_CACHE_HOME", folder.path() + "/home/cache"},
-                {"XDG_RUNTIME_DIR", folder.path() + "/home/run"},
-                // No desktop notification or secret store of the machine's own session is reached.
-                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.path() + "/no-bus"},
-                {"KORVANE_LOG_DIR", std::nullopt},
-                {"KORVANE_LOG_FILE", std::nullopt},
-                {"KORVANE_LOG_LEVEL", std::string("debug")},
-                {"KORVANE_LOG_STDERR", std::nullopt},
-            });
+        environment = std::make_unique<korvane::testing::EnvironmentVariables>();
+        korvane::testing::useTemporaryHome(*environment, folder.path() + "/home");
+        korvane::testing::useNoSessionBus(*environment, folder.path() + "/home");
         serve({.videoPartSize = 4096});
-        fs::create_directories(folder.path() + "/home/run");
-        ::chmod((folder.path() + "/home/run").c_str(), 0700);
         KorvaneClient::configure({});
         logger = makeAppLogger(LogLevel::debug, "1.0.0");
     }
@@ -93,9 +81,7 @@ struct RunFixture : ::testing::Test {
         // A failure end to end is read in what the service heard and in the application's own log.
         if (HasFailure() && service)
             for (const LocalServiceEntry& entry : service->journal())
-                std::cerr << korvane::testing::kindName(entry.kind) << " " << entry.method << " "
-                          << entry.path << " " << entry.operation << " " << entry.status << " " << entry.name
-                          << "\n";
+                std::cerr << entry << "\n";
         const std::string log = folder.path() + "/home/.korvane/logs/desktop.1.log";
         if (HasFailure() && fs::exists(log)) {
             std::istringstream lines(korvane::testing::readText(log));
@@ -153,11 +139,6 @@ struct RunFixture : ::testing::Test {
         ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
             << runtime->auth()->message().value_or("");
     }
-    // Every file has landed whole at least once.
-    bool landed(const std::vector<std::string>& photos) const {
-        return std::all_of(photos.begin(), photos.end(),
-                           [&](const std::string& photo) { return landingsOf(photo, Kind::photo) > 0; });
-    }
     // Adds the paths, waits for their review and starts the batch.
     // The photo and video halves review on their own: the batch starts once the state holds an
     // item of the new batch for each of the `expected` files the paths name, none of them still
@@ -193,16 +174,6 @@ struct RunFixture : ::testing::Test {
     }
 
     std::size_t count(Kind kind) const { return service->entries(kind).size(); }
-    // The complete landings whose bytes are those of the file.
-    std::size_t landingsOf(const std::string& path, Kind kind) const {
-        const std::string bytes = korvane::testing::readText(path);
-        std::size_t found = 0;
-        for (const LocalServiceEntry& entry : service->entries(kind))
-            if (entry.name == fs::path(path).filename().string() && (kind != Kind::photo || entry.complete) &&
-                korvane::testing::readText(entry.storedPath) == bytes)
-                ++found;
-        return found;
-    }
     void expectNothingUnexpected() const {
         for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
             ADD_FAILURE() << "unexpected request " << entry.method << " " << entry.path << " "

@@ -186,7 +186,8 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
     for (const UploadItem& item : state().items)
         if (item.status == UploadItemStatus::success)
             confirmedAtCut.insert(item.name);
-    ASSERT_FALSE(landed(photos)) << "the outage came too late to fall mid-batch";
+    ASSERT_FALSE(service->landedIdentical(photos, Kind::photo))
+        << "the outage came too late to fall mid-batch";
 
     // Files fail for the network one after another: the batch stops for it and says it goes on
     // once the network is back.
@@ -223,7 +224,9 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
     EXPECT_EQ(shown.primary->label, "Try Again");
     loop.run(model().resume(), 30s);
     waitUntilSettled();
-    ASSERT_TRUE(service->waitFor([&](const auto&) { return landed(photos); }, 30s)) << joined(seen);
+    ASSERT_TRUE(
+        service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 30s))
+        << joined(seen);
     for (const UploadItem& item : state().items)
         EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
 
@@ -236,7 +239,7 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
         const bool landedUnheard = std::any_of(atRestore.begin(), atRestore.end(), [&](const auto& entry) {
             return entry.complete && entry.name == name;
         });
-        const std::size_t landings = landingsOf(photo, Kind::photo);
+        const std::size_t landings = service->landingsOf(photo, Kind::photo);
         if (confirmedAtCut.contains(name) || !landedUnheard)
             EXPECT_EQ(landings, 1u) << name;
         else
@@ -350,8 +353,9 @@ TEST_F(FaultRoadTest, TheServiceGoneDuringAVideosPartsFailsItUntilItIsRetried) {
     EXPECT_EQ(count(Kind::part), parts) << "nothing restarts the video by itself";
     loop.run(model().retryFailed(), 30s);
     waitUntilSettled();
-    ASSERT_TRUE(service->waitFor([&](const auto&) { return landingsOf(clip, Kind::video) > 0; }, 30s));
-    EXPECT_EQ(landingsOf(clip, Kind::video), 1u);
+    ASSERT_TRUE(
+        service->waitFor([&](const auto&) { return service->landingsOf(clip, Kind::video) > 0; }, 30s));
+    EXPECT_EQ(service->landingsOf(clip, Kind::video), 1u);
     EXPECT_EQ(video()->status, UploadItemStatus::success) << video()->error.value_or("");
     expectNothingUnexpected();
 }

@@ -66,7 +66,7 @@ protected:
         waitUntilSettled();
         EXPECT_EQ(count(Kind::photo), before) << "sent again";
         for (const std::string& photo : photos)
-            EXPECT_EQ(landingsOf(photo, Kind::photo), 1u) << photo;
+            EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo;
     }
     void expectUnrecorded(std::size_t photos) {
         std::size_t unrecorded = 0;
@@ -97,7 +97,7 @@ TEST_F(LedgerRoadTest, AFullDiskKeepsTheAcknowledgementsUntilSpaceComesBack) {
         }
     }
     waitUntilSettled();
-    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
+    service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
     const std::size_t recorded = ledgerEntries();
     EXPECT_LT(recorded, photos.size());
     expectUnrecorded(photos.size() - recorded);
@@ -135,7 +135,7 @@ TEST_F(LedgerRoadTest, ALedgerThatCannotBeWrittenIsWrittenOnceItCanAndNothingIsS
     signIn();
     addAndStart({media()}, photos.size());
     waitUntilSettled();
-    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
+    service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
     EXPECT_EQ(ledgerEntries(), 0u);
     expectUnrecorded(photos.size());
 

@@ -179,8 +179,9 @@ TEST_F(SettingsRoadTest, TheAccountShowsWhatTheUploadsStored) {
     EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, 0);
     addAndStart({media()}, photos.size() + 1);
     waitUntilSettled();
-    ASSERT_TRUE(service->waitFor([&](const auto&) { return landed(photos); }, 10s));
-    ASSERT_EQ(landingsOf(video, Kind::video), 1u);
+    ASSERT_TRUE(
+        service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s));
+    ASSERT_EQ(service->landingsOf(video, Kind::video), 1u);
 
     // The next start reads the account again: what was sent, counted once, is what it stores.
     shutDown();

@@ -49,12 +49,12 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     signIn();
     addAndStart({media(), unreadable}, photos.size() + videos.size() + unreadables.size());
     waitUntilSettled();
-    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
+    service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
 
     for (const std::string& photo : photos)
-        EXPECT_EQ(landingsOf(photo, Kind::photo), 1u) << photo;
+        EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo;
     for (const std::string& video : videos)
-        EXPECT_EQ(landingsOf(video, Kind::video), 1u) << video;
+        EXPECT_EQ(service->landingsOf(video, Kind::video), 1u) << video;
     for (const std::string& video : videos) {
         std::set<int> parts;
         for (const LocalServiceEntry& entry : service->entries(Kind::part))
@@ -117,7 +117,7 @@ TEST_F(UploadRoadTest, APhotoSentButNeverConfirmedKeepsItsRowWhenItsFolderIsAdde
     signIn();
     addAndStart({media()}, 1);
     waitUntilSettled();
-    service->waitFor([&](const auto&) { return landed({photo}); }, 10s);
+    service->waitFor([&](const auto&) { return service->landedIdentical({photo}, Kind::photo); }, 10s);
     ASSERT_EQ(state().items.size(), 1u);
     EXPECT_EQ(state().items[0].status, UploadItemStatus::success);
     EXPECT_EQ(state().items[0].ack, UploadAck::transfer);
@@ -131,7 +131,7 @@ TEST_F(UploadRoadTest, APhotoSentButNeverConfirmedKeepsItsRowWhenItsFolderIsAdde
     const auto added = newItems(firstBatch);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].status, UploadItemStatus::skipped) << added[0].error.value_or("");
-    EXPECT_EQ(landingsOf(photo, Kind::photo), 1u);
+    EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u);
     int uploaded = 0;
     for (const UploadHistoryGroup& group : state().earlier)
         uploaded += group.uploaded;
@@ -172,10 +172,10 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
     EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated);
     ASSERT_TRUE(loop.runUntil([&] { return !stack->model->state().items.empty() && settled(); }, 120s));
     // The host may take in the last file a moment after its sender heard it was written.
-    service->waitFor([&](const auto&) { return landed(photos); }, 10s);
+    service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
 
     for (const std::string& photo : photos) {
-        const std::size_t landings = landingsOf(photo, Kind::photo);
+        const std::size_t landings = service->landingsOf(photo, Kind::photo);
         EXPECT_GE(landings, 1u) << photo << " was lost";
         if (!inFlight.contains(fs::path(photo).filename().string()))
             EXPECT_EQ(landings, 1u) << photo

@@ -100,7 +100,7 @@ struct KillRestartTest : ProgramRoad {
         }
     }
 
-    std::size_t landedNames() const { return photoLandings().size(); }
+    std::size_t landedNames() const { return service->landingsByName(Kind::photo).size(); }
 
     // The service has taken in all that a dead program's connection delivered: the journal holds
     // still for a while.
@@ -150,7 +150,7 @@ struct KillRestartTest : ProgramRoad {
         ::kill(program.pid(), SIGKILL);
         EXPECT_TRUE(waitForExit(program, 10s).has_value()) << "a killed program did not end";
         settleJournal();
-        KillMoment moment{.when = when, .landings = photoLandings()};
+        KillMoment moment{.when = when, .landings = service->landingsByName(Kind::photo)};
         const LedgerReading ledger = readLedger(home("upload-ledger.jsonl"));
         for (const std::string& fault : ledger.faults)
             ADD_FAILURE() << "after the kill " << when << ": " << fault;
@@ -313,7 +313,7 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
     settleJournal();
 
     // Every photo is on the server with its bytes, and so is every whole landing of it.
-    EXPECT_TRUE(landedIdentical(paths, Kind::photo));
+    EXPECT_TRUE(service->landedIdentical(paths, Kind::photo));
     for (const LocalServiceEntry& entry : service->entries(Kind::photo))
         if (entry.complete)
             EXPECT_EQ(korvane::testing::readText(entry.storedPath),
@@ -323,7 +323,7 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
     // The n-th whole landing of a photo needs a kill that found n-1 landings of it and a ledger
     // that did not name it: the one window in which a restart cannot know that it was sent.
     int resends = 0;
-    for (const auto& [name, count] : photoLandings()) {
+    for (const auto& [name, count] : service->landingsByName(Kind::photo)) {
         for (int n = 2; n <= count; ++n) {
             ++resends;
             const bool accounted = std::any_of(kills.begin(), kills.end(), [&](const KillMoment& kill) {

@@ -46,9 +46,7 @@ struct ProgramRoad : ProgramDriving {
                           << " " << entry.operation;
         if (HasFailure()) {
             for (const LocalServiceEntry& entry : service->journal())
-                std::cerr << korvane::testing::kindName(entry.kind) << " " << entry.method << " "
-                          << entry.path << " " << entry.operation << " " << entry.status << " " << entry.name
-                          << "\n";
+                std::cerr << entry << "\n";
             std::cerr << session.programLog().substr(0, 200000);
             std::cerr << "display " << display << (session.displayRunning() ? " running" : " gone") << ": "
                       << readIfAny(folder / "xvfb.log") << "\n";
@@ -72,32 +70,6 @@ struct ProgramRoad : ProgramDriving {
         korvane::TestLoop loop;
         korvane::ScopedMainExecutor main(loop);
         loop.run(korvane::CredentialsStore(home("credentials.json"), "default").save({access, refresh}));
-    }
-
-    // The whole landings of photos over SFTP, by file name.
-    std::map<std::string, int> photoLandings() const {
-        std::map<std::string, int> landed;
-        for (const LocalServiceEntry& entry : service->entries(Kind::photo))
-            if (entry.complete)
-                ++landed[entry.name];
-        return landed;
-    }
-
-    // Whether every file of `paths` has landed whole, with its bytes, as `kind`.
-    bool landedIdentical(const std::vector<std::string>& paths, Kind kind) const {
-        const auto entries = service->entries(kind);
-        for (const std::string& path : paths) {
-            const std::string bytes = korvane::testing::readText(path);
-            bool found = false;
-            for (const LocalServiceEntry& entry : entries)
-                if (entry.name == fs::path(path).filename().string() &&
-                    (kind != Kind::photo || entry.complete) &&
-                    korvane::testing::readText(entry.storedPath) == bytes)
-                    found = true;
-            if (!found)
-                return false;
-        }
-        return true;
     }
 };
 

@@ -162,9 +162,8 @@ struct UserRoad : ProgramRoad {
     // How often the service took in each file whole, by its bytes.
     std::map<std::string, int> landingsByBytes(Kind kind) const {
         std::map<std::string, int> landed;
-        for (const LocalServiceEntry& entry : service->entries(kind))
-            if (kind != Kind::photo || entry.complete)
-                ++landed[korvane::testing::readText(entry.storedPath)];
+        for (const LocalServiceEntry& entry : service->landings(kind))
+            ++landed[korvane::testing::readText(entry.storedPath)];
         return landed;
     }
 
@@ -237,7 +236,7 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     ASSERT_TRUE(service->waitFor(
         [&](const auto&) {
             return count(Kind::video) >= handed.videos.size() &&
-                   landedIdentical(handed.videos, Kind::video) &&
+                   service->landedIdentical(handed.videos, Kind::video) &&
                    landingsByBytes(Kind::photo).size() >= handed.photos.size();
         },
         240s))
@@ -370,8 +369,8 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
     ASSERT_TRUE(startBatch()) << log();
     ASSERT_TRUE(waitForStoredBatch(photos.size(), 60s)) << readIfAny(home("upload-state.json"));
     settledScreenshot("korvane-road-ledger");
-    EXPECT_TRUE(landedIdentical({photos.begin() + 4, photos.end()}, Kind::photo));
-    const auto landed = photoLandings();
+    EXPECT_TRUE(service->landedIdentical({photos.begin() + 4, photos.end()}, Kind::photo));
+    const auto landed = service->landingsByName(Kind::photo);
     EXPECT_EQ(count(Kind::photo), 4u) << ::testing::PrintToString(landed);
     for (auto at = photos.begin(); at != photos.begin() + 4; ++at)
         EXPECT_FALSE(landed.contains(fs::path(*at).filename().string())) << *at << " was sent again";
@@ -399,8 +398,8 @@ TEST_F(UserRoad, AFileWhoseNameIsNotUTF8LandsUnderItsOwnNameWithItsBytes) {
     fs::rename(made, latin1);
     handOver({latin1});
     ASSERT_TRUE(startBatch()) << log();
-    EXPECT_TRUE(waitUntil([&] { return landedIdentical({latin1}, Kind::photo); }, 60s))
-        << ::testing::PrintToString(photoLandings()) << log();
+    EXPECT_TRUE(waitUntil([&] { return service->landedIdentical({latin1}, Kind::photo); }, 60s))
+        << ::testing::PrintToString(service->landingsByName(Kind::photo)) << log();
 }
 
 // Small and odd-sized videos: their upload list thumbnails and posters are frames of sizes whose
@@ -438,7 +437,7 @@ TEST_F(UserRoad, SmallVideosOfEveryShapeLandWhole) {
         << log();
     ASSERT_TRUE(service->waitFor(
         [&](const auto&) {
-            return count(Kind::video) >= videos.size() && landedIdentical(videos, Kind::video);
+            return count(Kind::video) >= videos.size() && service->landedIdentical(videos, Kind::video);
         },
         120s))
         << count(Kind::video) << " videos landed; " << log();
@@ -461,7 +460,7 @@ TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSen
     ASSERT_TRUE(
         waitUntil([&] { return batchEnd(uploadState().currentBatchId.value_or("")).has_value(); }, 60s))
         << log();
-    EXPECT_TRUE(landedIdentical(photos, Kind::photo));
+    EXPECT_TRUE(service->landedIdentical(photos, Kind::photo));
 
     // Another program on the same home, answering on a runtime folder of its own: a second
     // instance rather than a forwarder to the first.

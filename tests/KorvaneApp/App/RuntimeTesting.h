@@ -13,6 +13,7 @@
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryHome.h"
 
 #include <atomic>
 #include <chrono>
@@ -115,17 +116,9 @@ struct RuntimeFixture : ::testing::Test {
     korvane::testing::HTTPTestServer server;
     korvane::testing::TemporaryDirectory folder;
     korvane::testing::EnvironmentVariables environment{
-        {"HOME", folder.path()},
-        {"XDG_DATA_HOME", folder.path() + "/data"},
-        {"XDG_CONFIG_HOME", folder.path() + "/config"},
-        {"XDG_CACHE_HOME", folder.path() + "/cache"},
         {"KORVANE_API_HOST", server.baseURL()},
         {"KORVANE_WEB_HOST", std::string("http://127.0.0.1:9")},
         {"KORVANE_SFTP_ENDPOINT", std::nullopt},
-        {"KORVANE_LOG_DIR", std::nullopt},
-        {"KORVANE_LOG_FILE", std::nullopt},
-        {"KORVANE_LOG_LEVEL", std::string("debug")},
-        {"KORVANE_LOG_STDERR", std::nullopt},
     };
     TestLoop loop;
     ScopedMainExecutor main{loop};
@@ -143,6 +136,9 @@ struct RuntimeFixture : ::testing::Test {
     std::map<int, int> photos;        // user id -> photo count
     // The account-setup answers wait for the gate "first-run".
     std::atomic<bool> holdFirstRun{false};
+
+    // The session bus stays the process's own: some suites share a private one through it.
+    RuntimeFixture() { korvane::testing::useTemporaryHome(environment, folder.path()); }
 
     std::string home() const { return folder.path() + "/.korvane"; }
     std::string logPath() const { return home() + "/logs/desktop.1.log"; }

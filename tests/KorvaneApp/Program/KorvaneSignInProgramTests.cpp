@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <set>
 
 namespace {
 
@@ -177,21 +176,15 @@ TEST_F(SignInProgramTest, ASecondLaunchWithAFolderSendsItsPhotosAndTheUploadsSho
     settledScreenshot("korvane-uploads-review");
 
     // Ctrl+U starts the batch once its review has finished; until then it does nothing.
-    auto landed = [](const std::vector<LocalServiceEntry>& journal) {
-        std::set<std::string> names;
-        for (const auto& entry : journal)
-            if (entry.kind == Kind::photo && entry.complete)
-                names.insert(entry.name);
-        return names.size();
-    };
+    auto landed = [&] { return service->landingsByName(Kind::photo).size(); };
     ASSERT_TRUE(waitUntil(
         [&] {
             press("ctrl+u");
-            return service->waitFor([&](const auto& journal) { return landed(journal) > 0; }, 500ms);
+            return service->waitFor([&](const auto&) { return landed() > 0; }, 500ms);
         },
         30s))
         << "never started: " << readIfAny(folder / "korvane-0.log");
-    ASSERT_TRUE(service->waitFor([&](const auto& journal) { return landed(journal) == 5; }, 60s))
+    ASSERT_TRUE(service->waitFor([&](const auto&) { return landed() == 5; }, 60s))
         << readIfAny(folder / "korvane-0.log");
     EXPECT_EQ(service->entries(Kind::photo).size(), 5u) << "a photo was sent twice";
     for (const auto& entry : service->entries(Kind::photo))
