@@ -50,6 +50,11 @@ std::shared_ptr<MacRuntime> AppController::readyRuntime() const {
     return state.kind == Startup::Kind::ready ? state.runtime : nullptr;
 }
 
+bool AppController::readyAndSignedIn() const {
+    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    return runtime && runtime->auth()->status() == MacAuthService::Status::authenticated;
+}
+
 void AppController::showMainWindow() const {
     if (showMainWindow_)
         showMainWindow_();

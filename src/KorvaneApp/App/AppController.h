@@ -74,6 +74,8 @@ public:
     const Startup& startup() const { return startup_.get(); }
     // The runtime while the start-up state is ready.
     std::shared_ptr<MacRuntime> readyRuntime() const;
+    // A ready runtime whose account is signed in: what commands that act for the user need.
+    bool readyAndSignedIn() const;
 
     // Observed; an equal write tells nobody.
     SidebarItem selection() const override { return selection_.get(); }

@@ -46,11 +46,6 @@ bool isWindowCommand(const QString& name) {
            name == u"toggleFullScreen:";
 }
 
-bool readyAndSignedIn(const AppController& app) {
-    std::shared_ptr<MacRuntime> runtime = app.readyRuntime();
-    return runtime && runtime->auth()->status() == MacAuthService::Status::authenticated;
-}
-
 } // namespace
 
 AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
@@ -187,7 +182,7 @@ bool AppDelegate::respondsTo(const QString& name) const {
 bool AppDelegate::validate(const Command& command) const {
     const QString& name = command.name;
     if (name == u"goTo:")
-        return readyAndSignedIn(*app_);
+        return app_->readyAndSignedIn();
     if (name == u"checkForUpdates:")
         return UpdateController::shared()->canCheck();
     if (isWindowCommand(name)) {

@@ -21,18 +21,13 @@ namespace {
 
 constexpr const char* couldNotAdd = "Couldn\u2019t add these files";
 
-bool readyAndSignedIn(const AppController& app) {
-    std::shared_ptr<MacRuntime> runtime = app.readyRuntime();
-    return runtime && runtime->auth()->status() == MacAuthService::Status::authenticated;
-}
-
 } // namespace
 
 IncomingFiles::Hooks ThisMacSurfaces::incomingHooks(std::weak_ptr<AppController> weak) {
     IncomingFiles::Hooks hooks;
     hooks.isReady = [weak] {
         std::shared_ptr<AppController> app = weak.lock();
-        return app && readyAndSignedIn(*app);
+        return app && app->readyAndSignedIn();
     };
     hooks.upload = [weak](QList<QUrl> urls) {
         std::shared_ptr<AppController> app = weak.lock();
@@ -154,7 +149,7 @@ void ThisMacSurfaces::start() {
     // loop run again on either.
     observers_.emplace_back([this, weak] {
         std::shared_ptr<AppController> app = weak.lock();
-        if (app && readyAndSignedIn(*app))
+        if (app && app->readyAndSignedIn())
             incoming_.flush();
     });
 }
