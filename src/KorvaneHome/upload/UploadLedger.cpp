@@ -185,18 +185,12 @@ Async<void> UploadLedger::load() {
 // The lookups read the line the index points at back from the file it was built from, which
 // only ever grows while it is the same file, and answer only what that line says.
 Async<std::optional<UploadLedgerEntry>> UploadLedger::findByFile(std::string scope, UploadLedgerFile file) {
-    return isolated([self = shared_from_this(), scope = std::move(scope),
-                     file = std::move(file)]() -> Async<std::optional<UploadLedgerEntry>> {
-        co_return self->entryOfFile(scope, file);
-    });
+    return isolated(&UploadLedger::entryOfFile, std::move(scope), std::move(file));
 }
 
 Async<std::optional<UploadLedgerEntry>> UploadLedger::findByIdentity(std::string scope, std::string name,
                                                                      std::string capturedAt) {
-    return isolated([self = shared_from_this(), scope = std::move(scope), name = std::move(name),
-                     capturedAt = std::move(capturedAt)]() -> Async<std::optional<UploadLedgerEntry>> {
-        co_return self->entryOfIdentity(scope, name, capturedAt);
-    });
+    return isolated(&UploadLedger::entryOfIdentity, std::move(scope), std::move(name), std::move(capturedAt));
 }
 
 Async<std::vector<std::optional<UploadLedgerEntry>>>
@@ -291,9 +285,7 @@ Async<void> UploadLedger::forget(std::string scope, std::vector<std::string> pat
 }
 
 Async<void> UploadLedger::apply(std::vector<UploadLedgerChange> changes) {
-    return isolated([self = shared_from_this(), changes = std::move(changes)]() mutable -> Async<void> {
-        co_await self->applyChanges(std::move(changes));
-    });
+    return isolated(&UploadLedger::applyChanges, std::move(changes));
 }
 
 Async<void> UploadLedger::clear(std::optional<std::string> scope) {
