@@ -103,7 +103,7 @@ Async<void> PushUnregistrationService::unregister(PendingPushUnregistration reco
 }
 
 Async<void> PushUnregistrationService::drainPending(std::chrono::system_clock::time_point now) {
-    return isolated([self = shared_from_this(), now]() -> Async<void> { co_await self->drainStored(now); });
+    return isolated(&PushUnregistrationService::drainStored, now);
 }
 
 Async<void> PushUnregistrationService::forgetPending(std::string apnsToken) {
@@ -116,9 +116,7 @@ Async<void> PushUnregistrationService::forgetPending(std::string apnsToken) {
 }
 
 Async<bool> PushUnregistrationService::isStillPending(PendingPushUnregistration record) {
-    return isolated([self = shared_from_this(), record = std::move(record)]() -> Async<bool> {
-        co_return self->stillPending(record);
-    });
+    return isolated(&PushUnregistrationService::stillPending, std::move(record));
 }
 
 Async<PushUnregistrationService::SendResult>
