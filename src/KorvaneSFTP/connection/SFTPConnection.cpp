@@ -427,7 +427,7 @@ Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string&
 }
 
 Async<void> SFTPConnection::setChannelCount(int count) {
-    return isolated([self = shared_from_this(), count]() -> Async<void> { co_await self->resize(count); });
+    return isolated(&SFTPConnection::resize, count);
 }
 
 Async<void> SFTPConnection::resize(int count) {
@@ -439,7 +439,7 @@ Async<void> SFTPConnection::resize(int count) {
 }
 
 Async<void> SFTPConnection::close() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->closeNow(); });
+    return isolated(&SFTPConnection::closeNow);
 }
 
 Async<void> SFTPConnection::closeNow() {
