@@ -184,7 +184,7 @@ Async<void> UploadHub::attach() {
 }
 
 Async<void> UploadHub::listen() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->activate(); });
+    return isolated(&UploadHub::activate);
 }
 
 Async<Channel<TransferEvent>> UploadHub::events() {
@@ -322,14 +322,11 @@ Async<void> UploadHub::clearFinished() {
 }
 
 Async<UploadQueueState> UploadHub::state() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->mergedState(); });
+    return isolated(&UploadHub::mergedState);
 }
 
 Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
-    return isolated([self = shared_from_this()]() -> Async<std::optional<UploadReviewProgress>> {
-        co_return self->currentReviewProgress();
-    });
+    return isolated(&UploadHub::currentReviewProgress);
 }
 
 // ---- the chain ----

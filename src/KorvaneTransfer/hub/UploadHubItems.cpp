@@ -224,9 +224,7 @@ DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) 
 }
 
 Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
-    return isolated([self = shared_from_this(), id]() -> Async<std::optional<std::string>> {
-        co_return co_await self->itemLocalPath(id);
-    });
+    return isolated(&UploadHub::itemLocalPath, id);
 }
 
 Async<std::optional<std::string>> UploadHub::itemLocalPath(const std::string& id) {

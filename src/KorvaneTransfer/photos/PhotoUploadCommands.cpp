@@ -19,32 +19,24 @@ auto yieldTo(Executor& executor) {
 } // namespace
 
 Async<UploadQueueState> PhotoUploadManager::cancel(std::string id) {
-    return isolated(
-        [self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->resetItem(id); });
+    return isolated(&PhotoUploadManager::resetItem, id);
 }
 
 Async<UploadQueueState> PhotoUploadManager::retry(std::string id) {
-    return isolated([self = shared_from_this(), id]() -> Async<UploadQueueState> {
-        co_return co_await self->uploadAgain(id);
-    });
+    return isolated(&PhotoUploadManager::uploadAgain, id);
 }
 
 Async<UploadQueueState> PhotoUploadManager::retryFailed() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->retryBody(); });
+    return isolated(&PhotoUploadManager::retryBody);
 }
 
 Async<UploadQueueState> PhotoUploadManager::remove(std::string id) {
-    return isolated(
-        [self = shared_from_this(), id]() -> Async<UploadQueueState> { co_return self->removeItem(id); });
+    return isolated(&PhotoUploadManager::removeItem, id);
 }
 
 Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids,
                                                          std::function<Async<void>()> beforeChunk) {
-    return isolated([self = shared_from_this(), ids = std::move(ids),
-                     beforeChunk = std::move(beforeChunk)]() -> Async<UploadRemoveCounts> {
-        co_return co_await self->cancelItems(ids, beforeChunk);
-    });
+    return isolated(&PhotoUploadManager::cancelItems, std::move(ids), std::move(beforeChunk));
 }
 
 Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids) {
@@ -56,18 +48,15 @@ Async<bool> PhotoUploadManager::refusesStart() {
 }
 
 Async<UploadQueueState> PhotoUploadManager::recheckBatch() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->recheck(); });
+    return isolated(&PhotoUploadManager::recheck);
 }
 
 Async<UploadQueueState> PhotoUploadManager::clearFailed() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearList(); });
+    return isolated(&PhotoUploadManager::clearList);
 }
 
 Async<UploadQueueState> PhotoUploadManager::clearFinished() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->clearFinishedBody(); });
+    return isolated(&PhotoUploadManager::clearFinishedBody);
 }
 
 UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {

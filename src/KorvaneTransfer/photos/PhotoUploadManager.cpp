@@ -204,7 +204,7 @@ Async<void> PhotoUploadManager::onPreflight(UploadPreflightHandler handler) {
 }
 
 Async<UploadQueueState> PhotoUploadManager::state() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->snapshot(); });
+    return isolated(&PhotoUploadManager::snapshot);
 }
 
 Async<std::optional<std::string>> PhotoUploadManager::localPath(std::string id) {
@@ -238,8 +238,7 @@ Async<int> PhotoUploadManager::storedSetting() {
 // MARK: - Concurrency
 
 Async<int> PhotoUploadManager::setConcurrency(int wanted) {
-    return isolated(
-        [self = shared_from_this(), wanted]() -> Async<int> { co_return self->changeConcurrency(wanted); });
+    return isolated(&PhotoUploadManager::changeConcurrency, wanted);
 }
 
 int PhotoUploadManager::changeConcurrency(int wanted) {
@@ -317,8 +316,7 @@ void PhotoUploadManager::logSFTP(const SFTPLogRecord& record) const {
 // MARK: - Restoring and following the account
 
 Async<UploadQueueState> PhotoUploadManager::restore() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreBody(); });
+    return isolated(&PhotoUploadManager::restoreBody);
 }
 
 Async<UploadQueueState> PhotoUploadManager::restoreBody() {
@@ -480,7 +478,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
 }
 
 Async<void> PhotoUploadManager::handleAuthChange() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->followAccount(); });
+    return isolated(&PhotoUploadManager::followAccount);
 }
 
 Async<void> PhotoUploadManager::followAccount() {
@@ -512,9 +510,7 @@ Async<void> PhotoUploadManager::followAccount() {
 }
 
 Async<UploadQueueState> PhotoUploadManager::resumeRestored() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> {
-        co_return co_await self->resumeRestoredBody();
-    });
+    return isolated(&PhotoUploadManager::resumeRestoredBody);
 }
 
 Async<UploadQueueState> PhotoUploadManager::resumeRestoredBody() {
@@ -525,7 +521,7 @@ Async<UploadQueueState> PhotoUploadManager::resumeRestoredBody() {
 }
 
 Async<void> PhotoUploadManager::signOut() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->signOutPause(); });
+    return isolated(&PhotoUploadManager::signOutPause);
 }
 
 Async<void> PhotoUploadManager::signOutPause() {
@@ -534,7 +530,7 @@ Async<void> PhotoUploadManager::signOutPause() {
 }
 
 Async<void> PhotoUploadManager::close(std::string) {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->closeBody(); });
+    return isolated(&PhotoUploadManager::closeBody);
 }
 
 Async<void> PhotoUploadManager::closeBody() {

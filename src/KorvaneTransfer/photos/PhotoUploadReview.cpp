@@ -71,11 +71,8 @@ Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<St
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
                                                     std::vector<std::string> replacing) {
-    return isolated([self = shared_from_this(), paths = std::move(paths),
-                     replacing = std::set<std::string>(
-                         replacing.begin(), replacing.end())]() mutable -> Async<UploadQueueState> {
-        co_return co_await self->enqueue(paths, std::move(replacing));
-    });
+    return isolated(&PhotoUploadManager::enqueue, std::move(paths),
+                    std::set<std::string>(replacing.begin(), replacing.end()));
 }
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {

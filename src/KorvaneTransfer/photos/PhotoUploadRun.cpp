@@ -55,18 +55,15 @@ std::string remotePathOf(const StoredUploadTask& task) {
 // MARK: - Start, pause, resume
 
 Async<UploadQueueState> PhotoUploadManager::start() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->startBody(); });
+    return isolated(&PhotoUploadManager::startBody);
 }
 
 Async<UploadQueueState> PhotoUploadManager::pause() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->pauseBody(); });
+    return isolated(&PhotoUploadManager::pauseBody);
 }
 
 Async<UploadQueueState> PhotoUploadManager::resume() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->resumeBody(); });
+    return isolated(&PhotoUploadManager::resumeBody);
 }
 
 Async<UploadQueueState> PhotoUploadManager::startBody() {

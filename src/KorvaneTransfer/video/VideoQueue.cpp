@@ -94,7 +94,7 @@ Async<void> VideoQueue::onPreflight(UploadPreflightHandler handler) {
 }
 
 Async<UploadQueueState> VideoQueue::state() {
-    return isolated([self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->snapshot(); });
+    return isolated(&VideoQueue::snapshot);
 }
 
 Async<std::optional<std::string>> VideoQueue::localPath(std::string id) {
@@ -123,14 +123,11 @@ Async<std::map<std::string, std::string>> VideoQueue::localPaths(std::vector<std
 
 Async<void> VideoQueue::prepare(std::vector<std::string> paths,
                                 std::function<Async<std::int64_t>()> reservedBytes) {
-    return isolated([self = shared_from_this(), paths = std::move(paths),
-                     reservedBytes = std::move(reservedBytes)]() -> Async<void> {
-        co_await self->enqueue(paths, reservedBytes);
-    });
+    return isolated(&VideoQueue::enqueue, std::move(paths), std::move(reservedBytes));
 }
 
 Async<void> VideoQueue::start() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->startNow(); });
+    return isolated(&VideoQueue::startNow);
 }
 
 Async<void> VideoQueue::pause() {
@@ -153,20 +150,15 @@ Async<void> VideoQueue::resume() {
 }
 
 Async<void> VideoQueue::cancel(std::string id) {
-    return isolated([self = shared_from_this(), id = std::move(id)]() -> Async<void> {
-        self->cancelItem(id);
-        co_return;
-    });
+    return isolated(&VideoQueue::cancelItem, std::move(id));
 }
 
 Async<void> VideoQueue::retry(std::string id, bool hold) {
-    return isolated([self = shared_from_this(), id = std::move(id), hold]() -> Async<void> {
-        co_await self->retryItem(id, hold);
-    });
+    return isolated(&VideoQueue::retryItem, std::move(id), hold);
 }
 
 Async<void> VideoQueue::retryFailed() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->retryAllFailed(); });
+    return isolated(&VideoQueue::retryAllFailed);
 }
 
 Async<void> VideoQueue::remove(std::string id) {
@@ -177,9 +169,7 @@ Async<void> VideoQueue::remove(std::string id) {
 }
 
 Async<UploadRemoveCounts> VideoQueue::removeMany(std::vector<std::string> ids) {
-    return isolated([self = shared_from_this(), ids = std::move(ids)]() -> Async<UploadRemoveCounts> {
-        co_return self->removeItems(ids);
-    });
+    return isolated(&VideoQueue::removeItems, std::move(ids));
 }
 
 Async<bool> VideoQueue::abortActive(std::string message) {
@@ -189,12 +179,11 @@ Async<bool> VideoQueue::abortActive(std::string message) {
 }
 
 Async<void> VideoQueue::checkStorage() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->refreshStorage(); });
+    return isolated(&VideoQueue::refreshStorage);
 }
 
 Async<UploadQueueState> VideoQueue::restore() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->restoreNow(); });
+    return isolated(&VideoQueue::restoreNow);
 }
 
 Async<int> VideoQueue::restoredInterrupted() {
@@ -202,7 +191,7 @@ Async<int> VideoQueue::restoredInterrupted() {
 }
 
 Async<void> VideoQueue::handleAccountChange() {
-    return isolated([self = shared_from_this()]() -> Async<void> { co_await self->followAccount(); });
+    return isolated(&VideoQueue::followAccount);
 }
 
 Async<void> VideoQueue::signOut() {

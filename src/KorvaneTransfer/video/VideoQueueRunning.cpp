@@ -266,7 +266,7 @@ Async<void> VideoQueue::runOne(std::string id) {
             if (!self) {
                 throw UploadFailure(std::string(sessionChangedText));
             }
-            co_await self->isolated([self]() -> Async<void> { co_await self->assertSession(); });
+            co_await self->isolated(&VideoQueue::assertSession);
         },
         .pinnedAccount = [weak]() -> Async<std::optional<VideoAccount>> {
             auto self = weak.lock();
