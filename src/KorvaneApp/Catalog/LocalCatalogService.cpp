@@ -277,6 +277,7 @@ Async<void> LocalCatalogService::dispose() {
         try {
             co_await scan;
         } catch (...) {
+            // The scan is ending with the service; its outcome no longer matters.
         }
     }
     if (opening_) {
@@ -285,6 +286,7 @@ Async<void> LocalCatalogService::dispose() {
         try {
             store = co_await opening;
         } catch (...) {
+            // A catalog that failed to open has nothing to close.
         }
         if (store)
             co_await store->close();
