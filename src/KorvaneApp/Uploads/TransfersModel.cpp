@@ -1,5 +1,6 @@
 #include "KorvaneApp/Uploads/TransfersModel.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
@@ -290,12 +291,7 @@ void TransfersModel::addInBackground(std::vector<std::string> paths) {
         auto model = weak.lock();
         if (!model)
             co_return;
-        std::exception_ptr failure;
-        try {
-            co_await model->add(paths);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure = (co_await attempt(model->add(paths))).error();
         if (failure && !isCancellation(failure))
             model->reportBackgroundFailure(failure, "Couldn’t add these files");
     });
