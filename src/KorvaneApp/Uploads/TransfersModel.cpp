@@ -106,20 +106,14 @@ Async<void> TransfersModel::restore() {
 }
 
 Async<void> TransfersModel::resumeRestored() {
-    try {
-        co_await engine_.hub->resumeRestored();
-    } catch (...) {
-        reportBackgroundFailure(std::current_exception(), "Unable to resume restored uploads");
-    }
+    if (const auto resumed = co_await attempt(engine_.hub->resumeRestored()); !resumed.ok())
+        reportBackgroundFailure(resumed.error(), "Unable to resume restored uploads");
     co_await publishHubState();
 }
 
 Async<void> TransfersModel::applyAccount() {
-    try {
-        co_await engine_.hub->handleAuthChange();
-    } catch (...) {
-        reportBackgroundFailure(std::current_exception(), "Unable to apply account change");
-    }
+    if (const auto applied = co_await attempt(engine_.hub->handleAuthChange()); !applied.ok())
+        reportBackgroundFailure(applied.error(), "Unable to apply account change");
     co_await publishHubState();
 }
 
