@@ -1,17 +1,11 @@
 #include "Concurrency/CancellationError.h"
 
+#include "Base/FindError.h"
+
 namespace korvane {
 
 bool isCancellation(const std::exception_ptr& error) noexcept {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return findError<CancellationError>(error) != nullptr;
 }
 
 } // namespace korvane

@@ -151,6 +151,7 @@ public:
             try {
                 co_await producer(channel);
             } catch (...) {
+                // The consumer only sees the stream end; a producer's failure has no one else to go to.
             }
             channel.finish();
         });

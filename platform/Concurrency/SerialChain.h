@@ -26,6 +26,7 @@ public:
             try {
                 co_await piece;
             } catch (...) {
+                // The piece's own awaiters get its failure; the marker only says that it ended.
             }
         });
         return piece;

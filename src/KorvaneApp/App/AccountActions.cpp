@@ -1,5 +1,6 @@
 #include "KorvaneApp/App/AccountActions.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -17,12 +18,7 @@ namespace korvane {
 void performSignOut(const std::shared_ptr<MacRuntime>& runtime, const std::shared_ptr<AppController>& app) {
     MainActor::assertIsolated("performSignOut");
     spawn(MainActor::executor(), [runtime, app]() -> Async<void> {
-        std::exception_ptr failure;
-        try {
-            co_await runtime->signOut();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure = (co_await attempt(runtime->signOut())).error();
         if (failure && !isCancellation(failure))
             app->errors().report(failure, describeError(failure, "Unable to sign out"),
                                  ErrorCenterScope::auth);

@@ -1,5 +1,7 @@
 #include "KorvaneApp/App/AppController.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
@@ -23,13 +25,7 @@ namespace korvane {
 namespace {
 
 bool isConfigError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ConfigError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return findError<ConfigError>(error) != nullptr;
 }
 
 } // namespace
@@ -91,11 +87,10 @@ Async<void> AppController::runStartup() {
 
     std::shared_ptr<MacRuntime> runtime;
     std::exception_ptr failure;
-    try {
-        runtime = co_await MacRuntime::make(logger_, runtimeDependencies_);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto runtimeResult = co_await attempt(MacRuntime::make(logger_, runtimeDependencies_));
+    failure = runtimeResult.error();
+    if (runtimeResult.ok())
+        runtime = std::move(runtimeResult).value();
     if (failure) {
         if (isCancellation(failure))
             co_return; // called off by a quit: stays starting
@@ -129,11 +124,10 @@ Async<void> AppController::runMigration() {
         co_return;
     MigrationReport report;
     std::exception_ptr failure;
-    try {
-        report = co_await runMigration_(environment);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reportResult = co_await attempt(runMigration_(environment));
+    failure = reportResult.error();
+    if (reportResult.ok())
+        report = std::move(reportResult).value();
     if (failure) {
         // The start goes on whatever the migration met.
         if (!isCancellation(failure)) {

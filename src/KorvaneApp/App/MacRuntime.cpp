@@ -1,5 +1,6 @@
 #include "KorvaneApp/App/MacRuntime.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
@@ -235,6 +236,7 @@ Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogge
         try {
             co_await first;
         } catch (...) {
+            // Only the end of the first restore matters here; it reports its own failure.
         }
     }
 
@@ -276,12 +278,7 @@ Async<void> MacRuntime::restoreAccountUploads(std::shared_ptr<RuntimeTransfers> 
                                               std::optional<std::string> userID,
                                               std::shared_ptr<KorvaneLogger> logger,
                                               std::shared_ptr<MacAuthService> auth) {
-    std::exception_ptr failure;
-    try {
-        co_await transfers->restoreForAccount();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = (co_await attempt(transfers->restoreForAccount())).error();
     if (isCancelled() || isCancellation(failure))
         co_return; // called off: neither a failure to log nor uploads to resume
     if (failure) {

@@ -268,6 +268,7 @@ void LocalCatalogDatabase::migrate() {
         try {
             exec("ROLLBACK");
         } catch (...) {
+            // The original failure is rethrown; a failed rollback ends with the connection.
         }
         throw;
     }

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 
+#include "Base/FindError.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -228,14 +229,11 @@ std::optional<double> parseCatalogTimestamp(const std::optional<std::string>& in
 std::string errorMessageOrFallback(const std::exception_ptr& error, const std::string& fallback) {
     if (!error)
         return fallback;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        const std::string text = e.what();
-        return text.empty() ? fallback : text;
-    } catch (...) {
+    const auto* e = findError<std::exception>(error);
+    if (!e)
         return fallback;
-    }
+    const std::string text = e->what();
+    return text.empty() ? fallback : text;
 }
 
 const std::set<std::string, std::less<>>& localPhotoExtensions() {

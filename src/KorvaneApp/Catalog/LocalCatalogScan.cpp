@@ -1,3 +1,4 @@
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TaskGroup.h"
@@ -84,11 +85,7 @@ Async<void> LocalCatalogService::scanFolder(std::string folderId) {
         co_await self->runScan(folderId, store, path);
     });
     scanTask_ = task;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    failure = (co_await attempt(task)).error();
     scanTask_.reset();
     scanning_ = false;
     if (failure)
@@ -152,11 +149,10 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         std::exception_ptr childFailure;
         for (;;) {
             std::optional<bool> failed;
-            try {
-                failed = co_await group.next();
-            } catch (...) {
-                childFailure = std::current_exception();
-            }
+            auto failedResult = co_await attempt(group.next());
+            childFailure = failedResult.error();
+            if (failedResult.ok())
+                failed = std::move(failedResult).value();
             if (childFailure)
                 break;
             if (!failed)
@@ -181,6 +177,7 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                     rest = co_await group.next();
                     more = rest.has_value();
                 } catch (...) {
+                    // A failed child only ends the wait; the scan's own failure is reported above.
                 }
                 if (!more)
                     break;
@@ -200,6 +197,7 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         try {
             co_await store->setFolderAvailable(folderId, false);
         } catch (...) {
+            // The scan's failure is rethrown above; marking the folder is only a courtesy.
         }
         const std::string message = errorMessageOrFallback(failure, actionFailed);
         LocalScanState failedState = scanProgress_;
@@ -219,6 +217,7 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
     try {
         co_await refreshPresence(folderId, false);
     } catch (...) {
+        // Any failure leaves the scan done; the message says what is missing.
         message = "Local photos are ready, but Korvane duplicate status could not be refreshed.";
     }
     const int total = static_cast<int>(files.size());
@@ -352,6 +351,7 @@ Async<void> LocalCatalogService::reconcile(std::vector<UploadItem> items) {
     try {
         store = co_await this->store();
     } catch (...) {
+        // Without the catalog there is nothing to refresh; the next change tries again.
     }
     if (!store)
         co_return;
@@ -371,11 +371,10 @@ Async<void> LocalCatalogService::reconcile(std::vector<UploadItem> items) {
         }
         std::exception_ptr failure;
         bool marked = false;
-        try {
-            marked = co_await store->markPresent(*account, *path, item.imageId, checkedAt);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto markedResult = co_await attempt(store->markPresent(*account, *path, item.imageId, checkedAt));
+        failure = markedResult.error();
+        if (markedResult.ok())
+            marked = std::move(markedResult).value();
         if (failure) {
             log(LogLevel::warn, "could not mark an uploaded photo present",
                 {{"event", "local.reconcile.failed"},
@@ -430,6 +429,7 @@ Async<void> LocalCatalogService::queueSelection(std::vector<std::string> ids) {
         try {
             summary = co_await store->summary(id, accountOrEmpty());
         } catch (...) {
+            // An unreadable summary leaves that photo out; the others still go.
         }
         if (!summary || summary->remoteStatus == LocalRemoteStatus::present)
             continue;

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
@@ -134,14 +135,11 @@ Async<std::shared_ptr<LocalCatalogStore>> LocalCatalogService::store() {
     if (!opening_)
         throw LocalCatalogError(closedText);
     auto opening = *opening_;
-    std::exception_ptr failure;
-    try {
-        co_return co_await opening;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto opened = co_await attempt(opening);
+    if (opened.ok())
+        co_return std::move(opened).value();
     openFailed_ = true;
-    std::rethrow_exception(failure);
+    std::rethrow_exception(opened.error());
 }
 
 Async<void> LocalCatalogService::reloadState() {
@@ -277,6 +275,7 @@ Async<void> LocalCatalogService::dispose() {
         try {
             co_await scan;
         } catch (...) {
+            // The scan is ending with the service; its outcome no longer matters.
         }
     }
     if (opening_) {
@@ -285,6 +284,7 @@ Async<void> LocalCatalogService::dispose() {
         try {
             store = co_await opening;
         } catch (...) {
+            // A catalog that failed to open has nothing to close.
         }
         if (store)
             co_await store->close();

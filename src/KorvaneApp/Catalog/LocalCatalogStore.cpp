@@ -71,6 +71,7 @@ template <class F> void transaction(LocalCatalogDatabase& db, F body) {
         try {
             db.exec("ROLLBACK");
         } catch (...) {
+            // The original failure is rethrown; a failed rollback ends with the connection.
         }
         throw;
     }

@@ -1,5 +1,7 @@
 #include "KorvaneApp/Catalog/LocalNativePreview.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
@@ -50,14 +52,8 @@ std::shared_ptr<LocalNativePreviewService> LocalNativePreviewService::make(Optio
 }
 
 bool LocalNativePreviewService::isPhotoChanged(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const LocalCatalogError& e) {
-        return std::string(e.what()) == changedText;
-    } catch (...) {
-    }
-    return false;
+    const auto* e = findError<LocalCatalogError>(error);
+    return e && std::string(e->what()) == changedText;
 }
 
 LocalNativePreviewService::TimePoint LocalNativePreviewService::processStartDate() {
@@ -128,12 +124,7 @@ Async<void> LocalNativePreviewService::preview(std::string id) {
     auto task =
         spawn(MainActor::executor(), [self, id, number]() -> Async<void> { co_await self->run(id, number); });
     pending_[key] = task;
-    std::exception_ptr failure;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = (co_await attempt(task)).error();
     if (auto found = pending_.find(key); found != pending_.end() && found->second == task)
         pending_.erase(found);
     if (failure)
@@ -159,12 +150,7 @@ Async<void> LocalNativePreviewService::run(std::string id, std::uint64_t number)
         registry[directory] = *cleanup;
         mine = true;
     }
-    std::exception_ptr failure;
-    try {
-        co_await *cleanup;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = (co_await attempt(*cleanup)).error();
     if (failure) {
         // The next preview tries again.
         if (mine)

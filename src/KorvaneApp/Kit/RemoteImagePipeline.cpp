@@ -44,6 +44,7 @@ std::optional<RemoteImagePipeline::Owner> readOwner(const std::filesystem::path&
         RemoteImagePipeline::Owner owner{object->string("account"), *environment};
         return owner;
     } catch (...) {
+        // An unreadable owner file means a cache of unknown owner, which is not used.
         return std::nullopt;
     }
 }
@@ -138,6 +139,7 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                          try {
                              answer = co_await session->data(url);
                          } catch (...) {
+                             // A failed download shows no image; the next request tries again.
                              cleanUp();
                              co_return nullptr;
                          }
@@ -270,6 +272,7 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
         try {
             result = co_await task;
         } catch (...) {
+            // A failed load shows no image; the next request tries again.
             result = nullptr;
         }
     }

@@ -45,12 +45,14 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID) {
             try {
                 path = co_await self->localPath_(itemID);
             } catch (...) {
+                // An item without a path simply has no thumbnail.
             }
             if (path) {
                 co_await self->acquire();
                 try {
                     image = co_await self->render_(*path);
                 } catch (...) {
+                    // A file that cannot be drawn shows the placeholder.
                     image = nullptr;
                 }
                 self->release();
@@ -117,6 +119,7 @@ std::optional<Bitmap> UploadThumbnails::readThumbnail(const std::string& path) {
         return ImageFile::drawn(rgb, std::max(1, static_cast<int>(std::lround(rgb.width * scale))),
                                 std::max(1, static_cast<int>(std::lround(rgb.height * scale))));
     } catch (...) {
+        // A frame that cannot be drawn shows the placeholder.
         return std::nullopt;
     }
 }

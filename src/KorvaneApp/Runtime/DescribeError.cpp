@@ -1,5 +1,6 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 
+#include "Base/FindError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
 #include "KorvaneHome/logging/LogRedactor.h"
 #include "Text/Regex.h"
@@ -70,11 +71,8 @@ std::string describeError(const std::exception_ptr& error, std::string_view fall
     if (auto service = sessionErrorText(error)) {
         text = std::move(*service);
     } else if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            text = e.what();
-        } catch (...) {
+        if (const auto* e = findError<std::exception>(error)) {
+            text = e->what();
         }
     }
     if (text.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/PageResult.h"
@@ -82,13 +83,11 @@ public:
                 if (!self)
                     co_return;
                 std::optional<Pages> reloaded;
-                std::exception_ptr failure;
-                try {
-                    reloaded.emplace(co_await loadWithRetries<Pages>(
-                        self->policy_, self->clock_, [self, count]() { return self->loadPages(count); }));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
+                auto loaded = co_await attempt(loadWithRetries<Pages>(
+                    self->policy_, self->clock_, [self, count]() { return self->loadPages(count); }));
+                const std::exception_ptr failure = loaded.error();
+                if (loaded.ok())
+                    reloaded.emplace(std::move(loaded).value());
                 if (generation != self->generation_)
                     co_return; // superseded
                 if (reloaded) {
@@ -120,13 +119,11 @@ public:
                 if (!self)
                     co_return;
                 std::optional<Page> page;
-                std::exception_ptr failure;
-                try {
-                    page.emplace(co_await loadWithRetries<Page>(
-                        self->policy_, self->clock_, [self, next]() { return self->load_(next); }));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
+                auto loaded = co_await attempt(loadWithRetries<Page>(
+                    self->policy_, self->clock_, [self, next]() { return self->load_(next); }));
+                const std::exception_ptr failure = loaded.error();
+                if (loaded.ok())
+                    page.emplace(std::move(loaded).value());
                 if (generation != self->generation_)
                     co_return; // superseded by a refetch or a reset
                 if (page) {

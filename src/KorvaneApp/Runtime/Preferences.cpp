@@ -37,6 +37,7 @@ void Preferences::setLogLevel(std::optional<LogLevel> level) {
     try {
         writeLoggingPreference(paths_.loggingFile(), desktopLogLevel(*level));
     } catch (...) {
+        // The level still applies to this run; only its memory for the next start is lost.
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
@@ -19,12 +20,10 @@ Async<T> loadWithRetries(const QueryPolicy& policy, Clock& clock, std::function<
     const int retries = std::max(0, policy.retries);
     const auto retryDelay = policy.retryDelay;
     for (int attempt = 0;; ++attempt) {
-        std::exception_ptr failure;
-        try {
-            co_return co_await load();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto loaded = co_await korvane::attempt(load());
+        if (loaded.ok())
+            co_return std::move(loaded).value();
+        const std::exception_ptr failure = loaded.error();
         if (isCancellation(failure) || isCancelled() || attempt == retries)
             std::rethrow_exception(failure);
         co_await clock.sleepUntil(clock.now() + queryRetryDelay(retryDelay, attempt));

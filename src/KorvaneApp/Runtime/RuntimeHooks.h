@@ -126,6 +126,7 @@ private:
             try {
                 co_await worker;
             } catch (...) {
+                // Disposal ends the program's work; a failure in it has no one left to tell.
             }
             ended.send(true);
         });

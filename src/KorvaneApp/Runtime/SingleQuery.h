@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/QueryBase.h"
@@ -56,12 +57,10 @@ public:
             if (!self)
                 co_return;
             std::optional<T> value;
-            std::exception_ptr failure;
-            try {
-                value.emplace(co_await loadWithRetries<T>(self->policy_, self->clock_, self->load_));
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            auto loaded = co_await attempt(loadWithRetries<T>(self->policy_, self->clock_, self->load_));
+            const std::exception_ptr failure = loaded.error();
+            if (loaded.ok())
+                value.emplace(std::move(loaded).value());
             if (generation != self->generation_)
                 co_return; // superseded
             if (value) {

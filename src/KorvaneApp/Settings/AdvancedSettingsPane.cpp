@@ -1,5 +1,6 @@
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
@@ -253,6 +254,7 @@ void AdvancedSettingsPane::reloadConfig() {
     try {
         summaries = store.listEnvironments();
     } catch (...) {
+        // An unreadable config lists no environments; the pane still opens.
     }
     std::vector<QWidget*> rows;
     for (const auto& summary : summaries)
@@ -338,11 +340,7 @@ void AdvancedSettingsPane::useEnvironment(const std::string& name) {
                           [weak, host = host(), name]() -> Async<void> {
                               std::exception_ptr failure;
                               if (weak) {
-                                  try {
-                                      co_await host->switchEnvironment(name);
-                                  } catch (...) {
-                                      failure = std::current_exception();
-                                  }
+                                  failure = (co_await attempt(host->switchEnvironment(name))).error();
                               }
                               if (weak)
                                   weak->reloadConfig();
@@ -394,6 +392,7 @@ void AdvancedSettingsPane::refreshLogs() {
         count = listing.files.size();
         bytes = listing.totalBytes();
     } catch (...) {
+        // An unreadable log folder counts as empty on the pane.
     }
     files_->setText(SettingsRules::logFilesSummary(count, bytes));
 }

@@ -44,6 +44,7 @@ ServerVersionProbe::Row ServerVersionProbe::rowForBody(const std::string& host, 
     try {
         json = OrderedJSON::parse(body);
     } catch (...) {
+        // Any unparsable body is the unexpected answer the row reports.
         return unexpected;
     }
     const OrderedJSON::Object* top = json.objectValue();
@@ -100,6 +101,7 @@ Async<ServerVersionProbe::Row> ServerVersionProbe::fetch(std::string host, std::
             co_return unreachable("No answer from " + host + " within 5s");
         co_return unreachable("Unable to reach " + host);
     } catch (...) {
+        // Any other failure is reported as unreachable on the row.
         co_return unreachable("Unable to reach " + host);
     }
     if (!answer.head.isSuccess())

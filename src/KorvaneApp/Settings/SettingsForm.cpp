@@ -1,5 +1,6 @@
 #include "KorvaneApp/Settings/SettingsForm.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PageDocumentView.h"
@@ -413,12 +414,9 @@ Task<void> SettingsPage::perform(ErrorCenter::Scope scope, std::string failure,
     return spawn(MainActor::executor(),
                  [host = host_, scope, failure = std::move(failure),
                   operation = std::move(operation)]() -> Async<void> {
-                     try {
-                         co_await operation();
-                     } catch (...) {
-                         const std::exception_ptr error = std::current_exception();
+                     const auto done = co_await attempt(operation());
+                     if (const std::exception_ptr& error = done.error())
                          host->errors().report(error, describeError(error, failure), scope);
-                     }
                  });
 }
 

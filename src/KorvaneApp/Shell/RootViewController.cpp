@@ -1,5 +1,6 @@
 #include "KorvaneApp/Shell/RootViewController.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -185,12 +186,7 @@ void RootViewController::handleDrop(const std::shared_ptr<MacRuntime>& runtime, 
         return;
     spawn(MainActor::executor(),
           [uploads, paths = std::move(paths), app = std::weak_ptr(app_)]() mutable -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  co_await uploads->add(std::move(paths));
-              } catch (...) {
-                  failure = std::current_exception();
-              }
+              std::exception_ptr failure = (co_await attempt(uploads->add(std::move(paths)))).error();
               if (!failure || isCancellation(failure))
                   co_return;
               if (auto controller = app.lock())

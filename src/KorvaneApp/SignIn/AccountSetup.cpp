@@ -1,5 +1,6 @@
 #include "KorvaneApp/SignIn/AccountSetup.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
@@ -48,11 +49,10 @@ AccountSetup::Resend AccountSetup::resendThrough(std::shared_ptr<const AuthAPISe
 Async<std::optional<AccountSetup::Status>> AccountSetup::refresh(std::string accountID) {
     std::optional<Status> loaded;
     std::exception_ptr failure;
-    try {
-        loaded = co_await load_();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto loadedResult = co_await attempt(load_());
+    failure = loadedResult.error();
+    if (loadedResult.ok())
+        loaded = std::move(loadedResult).value();
     if (failure) {
         // A failed load never reaches the caller; a cancellation still ends the caller's task.
         if (isCancellation(failure)) {

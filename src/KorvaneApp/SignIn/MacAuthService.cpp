@@ -1,5 +1,7 @@
 #include "KorvaneApp/SignIn/MacAuthService.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Cleanup.h"
@@ -31,23 +33,14 @@ constexpr const char* invalidSessionText = "The server returned an invalid sessi
 constexpr const char* browserExpiredText = "The browser sign-in request expired. Please try again.";
 
 std::optional<AuthError::Case> authCase(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError& e) {
-        return e.kind();
-    } catch (...) {
-        return std::nullopt;
-    }
+    if (const auto* e = findError<AuthError>(error))
+        return e->kind();
+    return std::nullopt;
 }
 
 bool isExpiredDeviceSession(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DeviceLoginAPIService::Failure& failure) {
-        return failure.kind() == DeviceLoginAPIService::Failure::Kind::expired;
-    } catch (...) {
-        return false;
-    }
+    const auto* failure = findError<DeviceLoginAPIService::Failure>(error);
+    return failure && failure->kind() == DeviceLoginAPIService::Failure::Kind::expired;
 }
 
 // The pause between polls on the clock. A server suggesting decades gets one that still fits
@@ -327,11 +320,10 @@ Async<void> MacAuthService::completeSignIn(std::string accessToken, std::string 
 
     std::optional<MacUser> user;
     std::exception_ptr failure;
-    try {
-        user = co_await loadCurrentUser();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto userResult = co_await korvane::attempt(loadCurrentUser());
+    failure = userResult.error();
+    if (userResult.ok())
+        user = std::move(userResult).value();
     if (failure && isCancellation(failure)) {
         std::rethrow_exception(failure);
     }
@@ -356,11 +348,11 @@ Async<void> MacAuthService::startBrowserSignIn(std::string webHost) {
 
     std::optional<DeviceLoginSession> started;
     std::exception_ptr failure;
-    try {
-        started = co_await deviceLogin_->startSession(deviceArchitecture(), deviceOperatingSystem);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto startedResult =
+        co_await korvane::attempt(deviceLogin_->startSession(deviceArchitecture(), deviceOperatingSystem));
+    failure = startedResult.error();
+    if (startedResult.ok())
+        started = std::move(startedResult).value();
     if (attempt != browserAttempt_.get()) {
         // Overtaken by a cancel or another sign-in: the answer, whatever it is, opens nothing.
         co_return;

@@ -1,5 +1,6 @@
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
@@ -18,13 +19,8 @@ namespace {
 // or answered with something that is not its answer (a captive portal's page). Such a failure
 // goes back to the caller as it is, and the pair stays for a later try.
 bool keepsThePair(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AuthError& error) {
-        return error.isTransientRefreshFailure();
-    } catch (...) {
-        return false;
-    }
+    const auto* error = findError<AuthError>(failure);
+    return error && error->isTransientRefreshFailure();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Surfaces/MenuBarMenu.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/MenuAction.h"
@@ -316,11 +317,7 @@ void MenuBarMenu::run(std::function<Async<void>(UploadsSource&)> operation, std:
                       co_return;
                   auto work = operation(*source);
                   self.reset(); // not held while the operation runs
-                  try {
-                      co_await std::move(work);
-                  } catch (...) {
-                      failure = std::current_exception();
-                  }
+                  failure = (co_await attempt(std::move(work))).error();
               }
               if (!failure)
                   co_return;

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Uploads/FetchFailureError.h"
 
+#include "Base/FindError.h"
 #include "Networking/URLError.h"
 
 namespace korvane {
@@ -33,16 +34,14 @@ std::optional<URLError> transportURLError(const std::exception_ptr& error) {
     if (!error) {
         return std::nullopt;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const URLError& urlError) {
-        if (transportCode(urlError.code())) {
-            return urlError;
+    if (const auto* urlError = findError<URLError>(error)) {
+        if (transportCode(urlError->code())) {
+            return *urlError;
         }
         return std::nullopt;
-    } catch (const Error& other) {
-        return transportURLError(other.underlying());
-    } catch (...) {
+    }
+    if (const auto* other = findError<Error>(error)) {
+        return transportURLError(other->underlying());
     }
     return std::nullopt;
 }

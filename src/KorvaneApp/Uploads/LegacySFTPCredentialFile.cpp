@@ -92,6 +92,7 @@ void LegacySFTPCredentialFile::remove() const {
     try {
         POSIX::removeFile(path);
     } catch (...) {
+        // A leftover file is only clutter; the config already holds the credential.
     }
 }
 

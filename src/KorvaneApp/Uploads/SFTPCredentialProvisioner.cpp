@@ -1,5 +1,7 @@
 #include "KorvaneApp/Uploads/SFTPCredentialProvisioner.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
@@ -47,13 +49,8 @@ Async<std::vector<ListedCredential>> listCredentials(const std::shared_ptr<Netwo
 }
 
 bool isEmailUnconfirmed(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkError& networkError) {
-        return networkError.kind() == NetworkError::Case::emailVerificationRequired;
-    } catch (...) {
-    }
-    return false;
+    const auto* networkError = findError<NetworkError>(error);
+    return networkError && networkError->kind() == NetworkError::Case::emailVerificationRequired;
 }
 
 } // namespace
@@ -123,18 +120,18 @@ Async<UploadCredential> SFTPCredentialProvisioner::ensureCredential(UploadAccoun
         legacy.remove();
     }
 
-    CreatedCredential created;
-    try {
-        created = co_await createCredential();
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
+    auto made = co_await attempt(createCredential());
+    if (!made.ok()) {
+        const std::exception_ptr failure = made.error();
+        if (isCancellation(failure)) {
+            std::rethrow_exception(failure);
+        }
         if (isEmailUnconfirmed(failure)) {
             throw emailConfirmationError();
         }
         rethrowAsFetchFailure(failure);
     }
+    CreatedCredential created = std::move(made).value();
     if (created.id == 0 || created.password.empty()) {
         throw UploadErrorText("Korvane did not return the new SFTP credential");
     }
@@ -153,6 +150,7 @@ Async<UploadCredential> SFTPCredentialProvisioner::ensureCredential(UploadAccoun
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
+            // The write's failure is the one reported; a failed revocation cannot change it.
         }
         std::rethrow_exception(storeFailure);
     }

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Uploads/TransfersModel.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
@@ -105,20 +106,14 @@ Async<void> TransfersModel::restore() {
 }
 
 Async<void> TransfersModel::resumeRestored() {
-    try {
-        co_await engine_.hub->resumeRestored();
-    } catch (...) {
-        reportBackgroundFailure(std::current_exception(), "Unable to resume restored uploads");
-    }
+    if (const auto resumed = co_await attempt(engine_.hub->resumeRestored()); !resumed.ok())
+        reportBackgroundFailure(resumed.error(), "Unable to resume restored uploads");
     co_await publishHubState();
 }
 
 Async<void> TransfersModel::applyAccount() {
-    try {
-        co_await engine_.hub->handleAuthChange();
-    } catch (...) {
-        reportBackgroundFailure(std::current_exception(), "Unable to apply account change");
-    }
+    if (const auto applied = co_await attempt(engine_.hub->handleAuthChange()); !applied.ok())
+        reportBackgroundFailure(applied.error(), "Unable to apply account change");
     co_await publishHubState();
 }
 
@@ -290,12 +285,7 @@ void TransfersModel::addInBackground(std::vector<std::string> paths) {
         auto model = weak.lock();
         if (!model)
             co_return;
-        std::exception_ptr failure;
-        try {
-            co_await model->add(paths);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure = (co_await attempt(model->add(paths))).error();
         if (failure && !isCancellation(failure))
             model->reportBackgroundFailure(failure, "Couldn’t add these files");
     });

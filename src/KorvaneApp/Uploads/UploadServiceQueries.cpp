@@ -122,6 +122,7 @@ Async<UploadPreflightResult> preflightPhotoUploads(std::vector<UploadPreflightCa
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
+            // Without the lookup the files upload unchecked, as the empty answer says.
             matches.reset();
         }
     });

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Uploads/VideoTransferAdapter.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/MacAuthService.h"
@@ -74,17 +75,15 @@ DesktopVideoTools makeTools() {
 } // namespace
 
 Async<VideoProbeResult> probeFile(std::string path) {
-    std::exception_ptr failure;
-    try {
-        const VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
+    auto probed = co_await attempt(VideoAPIService::probeVideoFile(path));
+    if (probed.ok()) {
+        const VideoMetadata& m = probed.value();
         co_return VideoProbeResult{m.durationSeconds, m.width,     m.height,
                                    m.videoCodec,      m.frameRate, m.hasAudio};
-    } catch (...) {
-        failure = std::current_exception();
     }
     if (hasUnsupportedExtension(path))
         throw VideoProbeError(VideoProbeError::Kind::unsupportedFormat);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(probed.error());
 }
 
 const DesktopVideoTools& tools() {
@@ -104,27 +103,23 @@ Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::opt
         if (!current || *current != *pinned)
             throw UploadFailure(accountChangedText);
     }
-    std::exception_ptr failure;
-    try {
-        auto answer = co_await service.postRaw(std::move(path), std::move(body));
+    auto posted = co_await attempt(service.postRaw(std::move(path), std::move(body)));
+    if (posted.ok()) {
+        auto& answer = posted.value();
         co_return DesktopVideoAPIResponse{answer.status, std::move(answer.body), std::move(answer.url)};
-    } catch (...) {
-        failure = std::current_exception();
     }
-    rethrowAsFetchFailure(failure);
+    rethrowAsFetchFailure(posted.error());
 }
 
 Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const std::string> body,
                                        std::optional<std::string> contentType,
                                        const VideoAPIService& service) {
-    std::exception_ptr failure;
-    try {
-        auto answer = co_await service.putRaw(std::move(url), std::move(body), std::move(contentType));
+    auto stored = co_await attempt(service.putRaw(std::move(url), std::move(body), std::move(contentType)));
+    if (stored.ok()) {
+        auto& answer = stored.value();
         co_return DesktopVideoStorageResponse{answer.status, std::move(answer.etag)};
-    } catch (...) {
-        failure = std::current_exception();
     }
-    rethrowAsFetchFailure(failure);
+    rethrowAsFetchFailure(stored.error());
 }
 
 SignedInAccount signedInAccount(std::weak_ptr<MacAuthService> auth) {

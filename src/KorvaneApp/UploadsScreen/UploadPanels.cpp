@@ -1,5 +1,6 @@
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -130,14 +131,11 @@ Async<bool> UploadPanels::run(FileChooserOptions options) {
     spawn(MainActor::executor(),
           [add = hooks_.add, report = hooks_.reportBackgroundFailure,
            paths = std::move(paths)]() -> Async<void> {
-              try {
-                  co_await add(paths);
-              } catch (...) {
-                  if (isCancellation(std::current_exception()))
-                      co_return;
-                  if (report)
-                      report(std::current_exception(), addFailedText);
-              }
+              const auto added = co_await attempt(add(paths));
+              if (added.ok() || isCancellation(added.error()))
+                  co_return;
+              if (report)
+                  report(added.error(), addFailedText);
           });
     co_return true;
 }

@@ -142,6 +142,7 @@ void replaceContents(std::span<const std::uint8_t> bytes, const std::string& pat
         try {
             POSIX::removeFile(temporary);
         } catch (...) {
+            // The write's own failure is what the caller must hear; a stray temporary is swept later.
         }
         throw;
     }

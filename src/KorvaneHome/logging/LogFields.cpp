@@ -1,5 +1,6 @@
 #include "KorvaneHome/logging/LogFields.h"
 
+#include "Base/FindError.h"
 #include "Base/TypeName.h"
 
 #include <cstdlib>
@@ -54,13 +55,9 @@ LogFields LogFields::error(const std::exception& error) const {
 LogFields LogFields::error(const std::exception_ptr& error) const {
     if (!error)
         return *this;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return this->error(e);
-    } catch (...) {
-        return withErr(*this, "unknown", "unknown error");
-    }
+    if (const auto* e = findError<std::exception>(error))
+        return this->error(*e);
+    return withErr(*this, "unknown", "unknown error");
 }
 
 } // namespace korvane

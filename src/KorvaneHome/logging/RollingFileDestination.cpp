@@ -48,11 +48,13 @@ bool RollingFileDestination::prepare(std::size_t incoming) {
         try {
             POSIX::createDirectories(directory_, 0700);
         } catch (...) {
+            // Without its folder the log has nowhere to go; the line is dropped, the next write tries again.
             return false;
         }
         try {
             POSIX::changeMode(directory_, 0700);
         } catch (...) {
+            // A folder left with wider rights still takes the log; the next start tightens it again.
         }
         if (auto newest = LogFiles::newestFile(directory_, app_)) {
             auto parsed = LogFiles::parseName(newest->substr(newest->rfind('/') + 1));
@@ -60,11 +62,13 @@ bool RollingFileDestination::prepare(std::size_t incoming) {
             try {
                 size_ = static_cast<std::uint64_t>(POSIX::fileStatus(*newest, true).size);
             } catch (...) {
+                // An unreadable newest file counts as empty: the worst is one file over its limit.
                 size_ = 0;
             }
             try {
                 POSIX::changeMode(*newest, 0600);
             } catch (...) {
+                // A file left with wider rights still takes the log; the next start tightens it again.
             }
         } else {
             index_ = 1;
@@ -85,6 +89,7 @@ void RollingFileDestination::prune(std::int64_t newIndex) {
     try {
         names = POSIX::listDirectory(directory_);
     } catch (...) {
+        // An unlisted folder keeps its old files until the next roll tries again.
         return;
     }
     std::string app = Text::asciiLowercased(app_);
@@ -95,6 +100,7 @@ void RollingFileDestination::prune(std::int64_t newIndex) {
         try {
             POSIX::removeFile(LogFiles::joinPath(directory_, name));
         } catch (...) {
+            // A file that will not go stays until the next roll tries again.
         }
     }
 }

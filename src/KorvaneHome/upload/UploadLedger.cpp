@@ -1,5 +1,7 @@
 #include "KorvaneHome/upload/UploadLedger.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -313,12 +315,7 @@ Async<void> UploadLedger::serial(std::function<Async<void>()> body) {
     } else {
         busy_ = true;
     }
-    std::exception_ptr failure;
-    try {
-        co_await body();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto ran = co_await attempt(body());
     if (waiters_.empty()) {
         busy_ = false;
     } else {
@@ -326,9 +323,7 @@ Async<void> UploadLedger::serial(std::function<Async<void>()> body) {
         waiters_.pop_front();
         next.resume();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    ran.value();
 }
 
 Async<void> UploadLedger::withFileLock(std::function<Async<void>()> body) {
@@ -349,13 +344,11 @@ Async<void> UploadLedger::refresh() {
     assertIsolated();
     auto job = [path = path_, generation = generation_, inode = inode_, offset = offset_,
                 sequence = sequence_] { return Read::of(path, generation, inode, offset, sequence); };
+    auto attempted = co_await attempt(WorkerPool::shared().run(std::move(job)));
+    std::exception_ptr failure = attempted.error();
     std::optional<Read> read;
-    std::exception_ptr failure;
-    try {
-        read.emplace(co_await WorkerPool::shared().run(std::move(job)));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    if (attempted.ok())
+        read.emplace(std::move(attempted).value());
     if (read && read->missing) {
         reset();
         co_return;
@@ -369,12 +362,10 @@ Async<void> UploadLedger::refresh() {
         failure = read->failure;
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            throw UploadLedgerError("Unable to read the upload ledger at " + path_, path_, error.what(),
+        if (const auto* error = findError<std::exception>(failure))
+            throw UploadLedgerError("Unable to read the upload ledger at " + path_, path_, error->what(),
                                     failure);
-        }
+        std::rethrow_exception(failure);
     }
     file_ = read->file;
     if (read->contents) {

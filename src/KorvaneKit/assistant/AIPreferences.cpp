@@ -1,5 +1,7 @@
 #include "KorvaneKit/assistant/AIPreferences.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneGraphQL/operations/mutations/UpdatePreferencesMutation.h"
@@ -13,13 +15,9 @@ namespace API = KorvaneAPI;
 namespace {
 
 std::string localizedDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "The operation couldn’t be completed.";
-    }
+    if (const auto* e = findError<std::exception>(error))
+        return e->what();
+    return "The operation couldn’t be completed.";
 }
 
 } // namespace
@@ -52,14 +50,12 @@ Async<void> AIPreferences::load(AIPreferenceClient& client) {
         co_return;
     const int token = generation_.get();
     std::optional<bool> value;
-    std::exception_ptr failure;
-    try {
-        value = co_await client.load();
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto loaded = co_await attempt(client.load());
+    const std::exception_ptr failure = loaded.error();
+    if (isCancellation(failure))
+        std::rethrow_exception(failure);
+    if (loaded.ok())
+        value = loaded.value();
     if (generation_.get() != token || isSaving())
         co_return;
     if (value) {
@@ -90,6 +86,7 @@ Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
         if (generation_.get() == token)
             isEnabled_.set(value);
     } catch (...) {
+        // Whatever went wrong, the switch goes back and the user reads the save failure.
         if (generation_.get() == token) {
             isEnabled_.set(previous);
             errorMessage_.set(std::string(saveFailureMessage));

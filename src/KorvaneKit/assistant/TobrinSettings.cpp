@@ -1,5 +1,6 @@
 #include "KorvaneKit/assistant/TobrinSettings.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneGraphQL/operations/mutations/UpdateMemoryPreferencesMutation.h"
@@ -83,12 +84,7 @@ Async<void> TobrinSettings::set(Switch which, bool on, Client& client) {
     saving.insert(which);
     saving_.set(saving);
     saveError_.set(std::nullopt);
-    bool failed = false;
-    try {
-        co_await client.save(which, on);
-    } catch (...) {
-        failed = true;
-    }
+    const bool failed = !(co_await attempt(client.save(which, on))).ok();
     if (failed) {
         // Only this switch goes back; whatever the others became meanwhile stays.
         if (values()) {

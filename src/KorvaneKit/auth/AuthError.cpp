@@ -147,6 +147,7 @@ const char* AuthError::what() const noexcept {
             texts.push_back(std::move(text));
         return texts.back().c_str();
     } catch (...) {
+        // what() must not throw; the plain message stands in for one that could not be built.
         return Error::what();
     }
 }

@@ -43,6 +43,7 @@ PushUnregistrationService::attempt(const PendingPushUnregistration& record) {
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
+        // Any failure but cancellation is a failed send; the record stays for the next drain.
         co_return SendResult::failed;
     }
 }
@@ -76,6 +77,7 @@ Async<void> PushUnregistrationService::drainStored(std::chrono::system_clock::ti
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
+        // Any failure but cancellation is no answer, handled as such below.
         refreshed = {};
     }
     if (refreshed.kind == RefreshResult::Kind::rejected) {

@@ -1,5 +1,6 @@
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/ThreadPool.h"
@@ -93,12 +94,7 @@ void GraphQLCacheGate::bindIfCurrent(std::uint64_t generation, const DeclaredAcc
 
 Async<void> GraphQLCacheGate::wipeAndBind(std::shared_ptr<GraphQLStore> store, std::uint64_t generation,
                                           DeclaredAccount account) {
-    bool cleared = true;
-    try {
-        co_await store->clear();
-    } catch (...) {
-        cleared = false;
-    }
+    const bool cleared = (co_await attempt(store->clear())).ok();
     if (cleared)
         bindIfCurrent(generation, account);
     else

@@ -1,5 +1,7 @@
 #include "KorvaneKit/graphql/AuthInterceptor.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/client/KorvaneClient.h"
@@ -13,20 +15,17 @@ namespace {
 enum class Loss { none, refused, suspended };
 
 Loss lossOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError& e) {
-        switch (e.kind()) {
-        case AuthError::Case::refreshFailed:
-            return e.isTransient() ? Loss::none : Loss::refused;
-        case AuthError::Case::unauthorized:
-            return Loss::refused;
-        case AuthError::Case::accountSuspended:
-            return Loss::suspended;
-        default:
-            return Loss::none;
-        }
-    } catch (...) {
+    const auto* e = findError<AuthError>(error);
+    if (!e)
+        return Loss::none;
+    switch (e->kind()) {
+    case AuthError::Case::refreshFailed:
+        return e->isTransient() ? Loss::none : Loss::refused;
+    case AuthError::Case::unauthorized:
+        return Loss::refused;
+    case AuthError::Case::accountSuspended:
+        return Loss::suspended;
+    default:
         return Loss::none;
     }
 }
@@ -54,14 +53,12 @@ Async<void> AuthInterceptor::endSession() {
 }
 
 Async<HTTPResponse> AuthInterceptor::intercept(HTTPRequest request, GraphQLHTTPChain next) {
-    std::exception_ptr failure;
-    try {
-        // A second 401 is not refreshed again; it travels on to the later stages and the caller.
-        co_return co_await authorized_.send(
-            std::move(request), [&next](HTTPRequest attempt) { return next.proceed(std::move(attempt)); });
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // A second 401 is not refreshed again; it travels on to the later stages and the caller.
+    auto sent = co_await attempt(authorized_.send(
+        std::move(request), [&next](HTTPRequest retried) { return next.proceed(std::move(retried)); }));
+    if (sent.ok())
+        co_return std::move(sent).value();
+    const std::exception_ptr failure = sent.error();
 
     Loss loss = lossOf(failure);
     if (loss != Loss::none) {

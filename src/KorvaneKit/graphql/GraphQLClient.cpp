@@ -1,5 +1,7 @@
 #include "KorvaneKit/graphql/GraphQLClient.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/client/KorvaneClientIdentity.h"
 #include "KorvaneGraphQL/ResponseObject.h"
@@ -46,21 +48,18 @@ GraphQLClient::GraphQLClient(Configuration configuration)
 bool GraphQLClient::isRetryable(const GraphQLOperation& operation, const std::exception_ptr& error) {
     if (operation.isMutation() || !error)
         return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const URLError& e) {
-        switch (e.code()) {
-        case URLError::Code::notConnectedToInternet:
-        case URLError::Code::networkConnectionLost:
-        case URLError::Code::timedOut:
-        case URLError::Code::cannotFindHost:
-        case URLError::Code::cannotConnectToHost:
-        case URLError::Code::dnsLookupFailed:
-            return true;
-        default:
-            return false;
-        }
-    } catch (...) {
+    const auto* e = findError<URLError>(error);
+    if (!e)
+        return false;
+    switch (e->code()) {
+    case URLError::Code::notConnectedToInternet:
+    case URLError::Code::networkConnectionLost:
+    case URLError::Code::timedOut:
+    case URLError::Code::cannotFindHost:
+    case URLError::Code::cannotConnectToHost:
+    case URLError::Code::dnsLookupFailed:
+        return true;
+    default:
         return false;
     }
 }
@@ -83,12 +82,10 @@ Async<ParsedGraphQLAnswer> GraphQLClient::sendOnce(const GraphQLOperation& opera
 Async<ParsedGraphQLAnswer> GraphQLClient::network(const GraphQLOperation& operation) {
     const int limit = configuration_.provider->retryLimit(operation);
     for (int retries = 0;; ++retries) {
-        std::exception_ptr failure;
-        try {
-            co_return co_await sendOnce(operation);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto sent = co_await attempt(sendOnce(operation));
+        if (sent.ok())
+            co_return std::move(sent).value();
+        const std::exception_ptr failure = sent.error();
         if (retries >= limit || !isRetryable(operation, failure) || isCancelled())
             std::rethrow_exception(failure);
     }
@@ -112,13 +109,11 @@ Async<GraphQLAnswer> GraphQLClient::run(GraphQLOperation operation, GraphQLFetch
         }
     }
 
-    std::exception_ptr failure;
+    auto fetched = co_await attempt(network(operation));
+    const std::exception_ptr failure = fetched.error();
     std::optional<ParsedGraphQLAnswer> parsed;
-    try {
-        parsed.emplace(co_await network(operation));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    if (fetched.ok())
+        parsed.emplace(std::move(fetched).value());
     if (failure) {
         if (behaviour.cacheRead == CacheRead::onNetworkFailure && !isCancelled()) {
             std::optional<GraphQLAnswer> cached = co_await cacheStep->readCache(store, operation, behaviour);

@@ -1,5 +1,6 @@
 #include "KorvaneKit/service/NetworkService.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/ThreadPool.h"
@@ -176,28 +177,25 @@ Stream<CachedFetchEvent> NetworkService::cachedFetchEvents(GraphQLOperation quer
             bool sawServer = false;
             bool ended = false;
             std::exception_ptr failure;
-            try {
-                co_await client->fetchCacheAndNetwork(query, [&](GraphQLAnswer answer) {
-                    if (ended)
-                        return;
-                    if (answer.source == GraphQLAnswer::Source::server) {
-                        try {
-                            channel.send({unwrap(answer, acceptPartialData), false, nullptr});
-                            sawServer = true;
-                        } catch (...) {
-                            channel.send({nullptr, false, std::current_exception()});
-                            ended = true;
-                        }
-                        return;
+            const auto onAnswer = [&](GraphQLAnswer answer) {
+                if (ended)
+                    return;
+                if (answer.source == GraphQLAnswer::Source::server) {
+                    try {
+                        channel.send({unwrap(answer, acceptPartialData), false, nullptr});
+                        sawServer = true;
+                    } catch (...) {
+                        channel.send({nullptr, false, std::current_exception()});
+                        ended = true;
                     }
-                    // The cache's errors are not examined; it only fills in until the server answers.
-                    if (sawServer || !answer.data)
-                        return;
-                    channel.send({answer.data, true, nullptr});
-                });
-            } catch (...) {
-                failure = std::current_exception();
-            }
+                    return;
+                }
+                // The cache's errors are not examined; it only fills in until the server answers.
+                if (sawServer || !answer.data)
+                    return;
+                channel.send({answer.data, true, nullptr});
+            };
+            failure = (co_await attempt(client->fetchCacheAndNetwork(query, onAnswer))).error();
             if (failure && !ended)
                 channel.send({nullptr, false, failure});
         });

@@ -1,5 +1,8 @@
 #include "KorvaneKit/video/VideoAPIService.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
@@ -438,15 +441,11 @@ Async<VideoCompletedPart> VideoAPIService::uploadPart(std::string path, std::int
         } catch (...) {
             failure = std::current_exception();
         }
-        try {
+        if (isCancellation(failure))
             std::rethrow_exception(failure);
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const VideoAPIError& error) {
-            if (error.kind() == VideoAPIError::Case::unauthorized)
-                throw;
-        } catch (...) {
-        }
+        if (const auto* error = findError<VideoAPIError>(failure);
+            error && error->kind() == VideoAPIError::Case::unauthorized)
+            std::rethrow_exception(failure);
         if (isCancelled())
             throw CancellationError();
         progress->record(n, 0);
@@ -516,16 +515,15 @@ Async<VideoUploadResult> VideoAPIService::uploadVideo(std::string path, VideoUpl
             startNext();
         std::exception_ptr failure;
         for (;;) {
-            std::optional<VideoCompletedPart> part;
-            try {
-                part = co_await group.next();
-            } catch (...) {
+            auto taken = co_await attempt(group.next());
+            if (!taken.ok()) {
                 if (!failure) {
-                    failure = std::current_exception();
+                    failure = taken.error();
                     group.cancelAll();
                 }
                 continue;
             }
+            std::optional<VideoCompletedPart> part = std::move(taken).value();
             if (!part)
                 break;
             completed.push_back(std::move(*part));

@@ -1,5 +1,7 @@
 #include "KorvaneMigration/migration/DesktopMigration.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Crypto/Crypto.h"
 #include "Defaults/UserDefaults.h"
@@ -44,14 +46,10 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 // The message of the failure being handled; a cancellation is passed on instead.
 std::string description(const std::exception_ptr& failure) {
-    try {
+    if (isCancellation(failure))
         std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-    }
+    if (const auto* error = findError<std::exception>(failure))
+        return error->what();
     return "unknown error";
 }
 
@@ -303,11 +301,7 @@ Async<DesktopMigration::Outcome> DesktopMigration::migrateSession() const {
     if (!token || !refreshToken) {
         co_return Outcome::failed("the legacy session has no token pair");
     }
-    try {
-        co_await store.save(StoredCredentials{*token, *refreshToken});
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    failure = (co_await attempt(store.save(StoredCredentials{*token, *refreshToken}))).error();
     if (failure) {
         co_return Outcome::failed(description(failure));
     }
@@ -323,11 +317,10 @@ Async<std::optional<DesktopMigration::Outcome>> DesktopMigration::openProtected(
                                                                                 OrderedJSON& json) const {
     std::exception_ptr failure;
     std::optional<ChromiumSafeStorage> storage;
-    try {
-        storage = co_await inputs.safeStorage();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto storageResult = co_await attempt(inputs.safeStorage());
+    failure = storageResult.error();
+    if (storageResult.ok())
+        storage = std::move(storageResult).value();
     if (failure) {
         co_return Outcome::failed(description(failure));
     }

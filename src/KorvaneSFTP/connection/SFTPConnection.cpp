@@ -1,5 +1,7 @@
 #include "KorvaneSFTP/connection/SFTPConnection.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/ContinuousClock.h"
@@ -28,31 +30,17 @@ constexpr std::int64_t chunkSize = 1'048'576;
 constexpr const char* sessionFailed = "Unable to start the SFTP session";
 
 std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const POSIXFailure& local) {
-        // A failure reading the local file is worded with its code's name ("ENOENT: no such file
-        // or directory, stat '…'"), which is what tells a file that went away from any other.
-        return posixErrorText(local.code(), local.operation(), local.path());
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-template <class E> const E* as(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const E& e) {
-        return &e;
-    } catch (...) {
-        return nullptr;
-    }
+    // A failure reading the local file is worded with its code's name ("ENOENT: no such file
+    // or directory, stat '…'"), which is what tells a file that went away from any other.
+    if (const auto* local = findError<POSIXFailure>(failure))
+        return posixErrorText(local->code(), local->operation(), local->path());
+    if (const auto* e = findError<std::exception>(failure))
+        return e->what();
+    return "unknown error";
 }
 
 bool isCancellationFailure(const std::exception_ptr& failure) {
-    return as<CancellationError>(failure) != nullptr;
+    return findError<CancellationError>(failure) != nullptr;
 }
 
 // The connect limit for the clock: whole milliseconds, held at the largest count when it does
@@ -85,6 +73,7 @@ SFTPConnection::SFTPConnection(SFTPConnectionOptions options, Clock& clock, IoTh
         try {
             co_await channel->close();
         } catch (...) {
+            // A retired channel that fails to close is dropped all the same; nothing waits on it.
         }
     }) {}
 
@@ -205,13 +194,12 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                 auto me = weak.lock();
                 if (!me)
                     co_return;
-                try {
-                    co_await me->resize(me->pool_.channelCount());
-                } catch (...) {
+                const auto resized = co_await attempt(me->resize(me->pool_.channelCount()));
+                if (!resized.ok()) {
                     me->log(Level::warning, "sftp.channels.resize_failed",
                             "could not open every sftp channel",
                             {{"channelCount", std::to_string(me->pool_.channelCount())},
-                             {"error", describe(std::current_exception())}});
+                             {"error", describe(resized.error())}});
                 }
             });
         }
@@ -268,23 +256,25 @@ SFTPConnection::openChannels(const std::shared_ptr<SSHSession>& session, int cou
     std::vector<Channel> channels;
     std::exception_ptr first;
     for (;;) {
-        try {
-            auto next = co_await group.next();
-            if (!next)
-                break;
-            channels.push_back(std::move(*next));
-        } catch (...) {
+        auto taken = co_await attempt(group.next());
+        if (!taken.ok()) {
             if (!first) {
-                first = std::current_exception();
+                first = taken.error();
                 group.cancelAll();
             }
+            continue;
         }
+        auto next = std::move(taken).value();
+        if (!next)
+            break;
+        channels.push_back(std::move(*next));
     }
     if (first) {
         for (auto& channel : channels) {
             try {
                 co_await channel->close();
             } catch (...) {
+                // The opening's own failure is rethrown below; a failed close adds nothing.
             }
         }
         std::rethrow_exception(first);
@@ -308,7 +298,7 @@ SFTPTransportError SFTPConnection::mapConnectError(std::exception_ptr failure,
     }
     const std::string text = describe(failure);
     const std::string lower = Text::asciiLowercased(text);
-    const auto* ssh = as<SSHError>(failure);
+    const auto* ssh = findError<SSHError>(failure);
     const bool rejected = (ssh && ssh->kind() == SSHError::Kind::authentication) ||
                           lower.find("permission denied") != std::string::npos ||
                           lower.find("authentication failed") != std::string::npos;
@@ -332,7 +322,7 @@ SFTPTransportError SFTPConnection::mapConnectError(std::exception_ptr failure,
 }
 
 bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& channel) const {
-    if (const auto* ssh = as<SSHError>(failure)) {
+    if (const auto* ssh = findError<SSHError>(failure)) {
         switch (ssh->kind()) {
         case SSHError::Kind::sftpStatus:
         case SSHError::Kind::sftpProtocol:
@@ -360,18 +350,14 @@ Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Pro
         Channel channel = co_await self->pool_.acquire();
         std::exception_ptr failure;
         self->uploading_.fetch_add(1);
-        try {
-            co_await self->writeFile(channel, file, remotePath, progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        failure = (co_await attempt(self->writeFile(channel, file, remotePath, progress))).error();
         self->uploading_.fetch_sub(1);
         self->pool_.release(channel);
         if (!failure)
             co_return;
         if (isCancellationFailure(failure))
             throw CancellationError();
-        if (as<SFTPTransportError>(failure))
+        if (findError<SFTPTransportError>(failure))
             std::rethrow_exception(failure);
         if (isCancelled())
             throw CancellationError();
@@ -421,6 +407,7 @@ Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string&
         try {
             co_await remote->close();
         } catch (...) {
+            // The write's own failure is rethrown below; a failed close adds nothing.
         }
         std::rethrow_exception(failure);
     }
@@ -456,6 +443,7 @@ Async<void> SFTPConnection::closeNow() {
         try {
             co_await channel->close();
         } catch (...) {
+            // The session closes below and takes any channel that would not close.
         }
     }
     if (session)

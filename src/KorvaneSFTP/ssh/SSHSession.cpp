@@ -1,6 +1,7 @@
 #include "KorvaneSFTP/ssh/SSHSession.h"
 
 #include "Concurrency/AsioTask.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
 #include "Crypto/Crypto.h"
@@ -588,20 +589,17 @@ Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
             ++state.busy;
             LIBSSH2_SFTP_HANDLE* handle = nullptr;
             long rc = 0;
-            std::exception_ptr error;
-            try {
-                rc = co_await impl->drive(
-                    [&] {
-                        handle =
-                            libssh2_sftp_open_ex(state.sftp, path.data(), unsigned(path.size()),
-                                                 LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
-                                                 0644, LIBSSH2_SFTP_OPENFILE);
-                        return handle ? 0L : long(libssh2_session_last_errno(impl->session));
-                    },
-                    &state);
-            } catch (...) {
-                error = std::current_exception();
-            }
+            auto driven = co_await attempt(impl->drive(
+                [&] {
+                    handle = libssh2_sftp_open_ex(state.sftp, path.data(), unsigned(path.size()),
+                                                  LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
+                                                  0644, LIBSSH2_SFTP_OPENFILE);
+                    return handle ? 0L : long(libssh2_session_last_errno(impl->session));
+                },
+                &state));
+            const std::exception_ptr error = driven.error();
+            if (driven.ok())
+                rc = driven.value();
             --state.busy;
             if (error)
                 std::rethrow_exception(error);
@@ -628,6 +626,7 @@ Async<void> SFTPChannel::close() {
                 co_await impl->drive([&] { return long(libssh2_sftp_shutdown(state->sftp)); }, state.get());
             (void)rc;
         } catch (...) {
+            // A channel that cannot shut down cleanly is dropped all the same.
         }
         if (impl->closed)
             co_return; // the teardown has freed it
@@ -689,14 +688,12 @@ Async<void> SFTPFile::close() {
             co_return;
         ++state.busy;
         long rc = 0;
-        std::exception_ptr error;
-        try {
-            rc = co_await impl->drive(
-                [&] { return long(libssh2_sftp_close_handle(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_))); },
-                &state);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        auto driven = co_await attempt(impl->drive(
+            [&] { return long(libssh2_sftp_close_handle(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_))); },
+            &state));
+        const std::exception_ptr error = driven.error();
+        if (driven.ok())
+            rc = driven.value();
         --state.busy;
         if (error)
             std::rethrow_exception(error);

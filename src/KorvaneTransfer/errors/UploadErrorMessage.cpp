@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 
+#include "Base/FindError.h"
 #include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
@@ -32,13 +33,10 @@ std::string uploadErrorMessage(const std::exception_ptr& error, std::string_view
     if (!error) {
         return std::string(fallback);
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return uploadErrorMessage(caught, fallback);
-    } catch (...) {
-        return std::string(fallback);
+    if (const auto* caught = findError<std::exception>(error)) {
+        return uploadErrorMessage(*caught, fallback);
     }
+    return std::string(fallback);
 }
 
 namespace {
@@ -73,13 +71,8 @@ bool isConnectionError(const std::exception_ptr& error) {
     if (!error) {
         return false;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return isConnectionError(caught);
-    } catch (...) {
-        return false;
-    }
+    const auto* caught = findError<std::exception>(error);
+    return caught && isConnectionError(*caught);
 }
 
 } // namespace korvane

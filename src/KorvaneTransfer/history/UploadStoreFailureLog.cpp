@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/history/UploadStoreFailureLog.h"
 
+#include "Base/FindError.h"
 #include "KorvaneTransfer/errors/ErrorDescription.h"
 
 namespace korvane {
@@ -7,13 +8,10 @@ namespace korvane {
 JSONFileWriter::ErrorHandler uploadStoreFailureLog(const KorvaneLogger& logger, std::string file) {
     return [&logger, file = std::move(file)](std::exception_ptr error) {
         std::string description = "unknown error";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            description = detail::localizedDescription(e);
+        if (const auto* e = findError<std::exception>(error)) {
+            description = detail::localizedDescription(*e);
             if (description.empty())
-                description = detail::textualDescription(e);
-        } catch (...) {
+                description = detail::textualDescription(*e);
         }
         logger.warn("could not save",
                     {{"event", "upload.store.write_failed"}, {"file", file}, {"err", description}});

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/hub/UploadHub.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
@@ -19,6 +20,7 @@ bool isRegularFile(const std::string& path) {
     try {
         return POSIX::fileStatus(path, true).isRegularFile;
     } catch (...) {
+        // What cannot be looked at cannot be sent: it is no file to the caller.
         return false;
     }
 }
@@ -255,7 +257,7 @@ Async<void> UploadHub::restore() {
 Async<void> UploadHub::resumeRestored() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        const auto failure = co_await failureOf(self->photos_->resumeRestored());
+        const auto failure = (co_await attempt(self->photos_->resumeRestored())).error();
         if (failure) {
             co_await self->handleFailure(failure);
         }
@@ -343,11 +345,9 @@ Async<void> UploadHub::runAfterChain(std::function<Async<void>()> operation) {
     if (previous) {
         co_await previous;
     }
-    const auto failure = co_await failureOf(operation());
+    const auto ran = co_await attempt(operation());
     signal->open();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    ran.value();
 }
 
 Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
@@ -432,7 +432,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
 }
 
 Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation) {
-    const auto failure = co_await failureOf(operation());
+    const auto failure = (co_await attempt(operation())).error();
     if (failure) {
         options_.reportError(failure, "Couldn’t start the upload");
     }
@@ -546,10 +546,8 @@ void UploadHub::scheduleStatusTask() {
         if (previous) {
             co_await previous;
         }
-        try {
-            co_await self->recheck();
-        } catch (...) {
-        }
+        // The recheck's own outcome is the hub's state; the chain only needs to move on.
+        (void)co_await attempt(self->recheck());
         signal->open();
     });
 }

@@ -109,16 +109,6 @@ private:
     using MakeHalfOperation =
         std::function<std::optional<HalfOperation>(UploadMediaKind, const UploadQueueState&)>;
 
-    // Runs the work and answers how it failed, or null when it did not.
-    template <class T> static Async<std::exception_ptr> failureOf(Async<T> work) {
-        try {
-            co_await std::move(work);
-        } catch (...) {
-            co_return std::current_exception();
-        }
-        co_return nullptr;
-    }
-
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();

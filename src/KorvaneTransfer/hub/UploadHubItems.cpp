@@ -1,4 +1,5 @@
 // Adding files, item commands, batch sessions with their labels, and earlier uploads.
+#include "Concurrency/Attempt.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
@@ -65,24 +66,18 @@ Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions op
         self->waiting_ += 1;
         self->scheduleEmit();
         auto started = std::make_shared<bool>(false);
-        std::exception_ptr failure;
-        try {
-            co_await self->runAfterChain([self, started, paths, options, derived]() -> Async<void> {
+        const auto reviewed =
+            co_await attempt(self->runAfterChain([self, started, paths, options, derived]() -> Async<void> {
                 *started = true;
                 self->waiting_ -= 1;
                 co_await self->review(paths, options.labelRoots, options.label,
                                       ReviewFlags{options.rejoin, options.keepLabel, options.start}, derived);
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
+            }));
         if (!*started) {
             self->waiting_ -= 1;
         }
         self->scheduleEmit();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        reviewed.value();
     });
 }
 
@@ -170,18 +165,14 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     std::exception_ptr photoFailure;
     std::exception_ptr videoFailure;
     if (photoTask) {
-        try {
-            photoState = co_await photoTask;
-        } catch (...) {
-            photoFailure = std::current_exception();
+        auto prepared = co_await attempt(photoTask);
+        photoFailure = prepared.error();
+        if (prepared.ok()) {
+            photoState = std::move(prepared).value();
         }
     }
     if (videoTask) {
-        try {
-            co_await videoTask;
-        } catch (...) {
-            videoFailure = std::current_exception();
-        }
+        videoFailure = (co_await attempt(videoTask)).error();
     }
     if (!photoPaths.empty()) {
         if (photoFailure) {
@@ -217,6 +208,7 @@ DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) 
             const auto status = POSIX::fileStatus(standardizePath(paths.front(), currentDirectory()), false);
             singleIsFolder = status.isDirectory && !status.isSymbolicLink;
         } catch (...) {
+            // A path that cannot be looked at is labelled as a file; sending it reports the fault.
             singleIsFolder = false;
         }
     }
@@ -403,7 +395,7 @@ Async<void> UploadHub::retry(std::string id) {
                 self->session_->armed = true;
             }
             if (video) {
-                const auto failure = co_await failureOf(self->videos_->retry(id, false));
+                const auto failure = (co_await attempt(self->videos_->retry(id, false))).error();
                 if (failure) {
                     co_await self->handleFailure(failure);
                 }

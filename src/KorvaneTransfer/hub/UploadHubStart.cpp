@@ -1,4 +1,6 @@
 // Starting, pausing, stops of the whole queue and the network's loss and return.
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
@@ -20,13 +22,7 @@ std::string refusalText(UploadBlockReason reason) {
 }
 
 bool isCheckRefusal(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CheckRefusal&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return findError<CheckRefusal>(error) != nullptr;
 }
 
 bool inSession(const std::optional<HubSession>& session, const UploadQueueState& state) {
@@ -77,7 +73,7 @@ Async<void> UploadHub::afterStart(bool resume, bool automatic) {
 }
 
 Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry, bool inChain) {
-    const auto failure = co_await failureOf(operation());
+    const auto failure = (co_await attempt(operation())).error();
     if (!failure) {
         co_return;
     }
@@ -94,50 +90,36 @@ Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry
 
 Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
     rechecking_ = true;
-    std::exception_ptr failure;
-    try {
+    const auto rechecked = co_await attempt([this]() -> Async<void> {
         co_await reReview(false);
         if (co_await photos_->refusesStart() && !mergedState().blocked) {
             co_await photos_->recheckBatch();
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    }());
+    if (!rechecked.ok()) {
         rechecking_ = false;
-        std::rethrow_exception(failure);
+        rechecked.value();
     }
     if (!mergedState().blocked && !pausedByUser_) {
-        bool refuses = false;
-        try {
-            refuses = co_await photos_->refusesStart();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        auto refuses = co_await attempt(photos_->refusesStart());
+        if (!refuses.ok()) {
             rechecking_ = false;
-            std::rethrow_exception(failure);
+            refuses.value();
         }
-        if (refuses) {
+        if (refuses.value()) {
             rechecking_ = false;
             throw UploadFailure(refusalText(UploadBlockReason::storage));
         }
-        try {
-            co_await retry();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const auto retried = co_await attempt(retry());
         rechecking_ = false;
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        retried.value();
         co_return;
     }
     rechecking_ = false;
 }
 
 Async<void> UploadHub::startIfReady(HalfOperation operation) {
-    const auto failure = co_await failureOf(operation());
+    const auto failure = (co_await attempt(operation())).error();
     if (!failure) {
         co_return;
     }
@@ -358,10 +340,8 @@ Async<void> UploadHub::onBoth(MakeHalfOperation makeOperation) {
         if (!*child) {
             continue;
         }
-        try {
-            co_await *child;
-        } catch (...) {
-            failures.push_back(std::current_exception());
+        if (auto finished = co_await attempt(*child); !finished.ok()) {
+            failures.push_back(finished.error());
         }
     }
     scheduleEmit();
@@ -449,13 +429,8 @@ Async<void> UploadHub::recheck() {
     const auto mirror = mirror_->read();
     const int answers = mirror.storageAnswers;
     if (inSession(session_, mirror.photo()) && countOf(mirror.photo(), UploadItemStatus::ready) > 0) {
-        bool failed = false;
-        try {
-            co_await photos_->recheckBatch();
-        } catch (...) {
-            failed = true;
-        }
-        if (failed) {
+        // A failed recheck shows in the photo half's own state; there is nothing more to do here.
+        if (!(co_await attempt(photos_->recheckBatch())).ok()) {
             co_return;
         }
     } else {
@@ -497,7 +472,7 @@ void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
 }
 
 Async<void> UploadHub::putBack(std::vector<std::string> ids) {
-    const auto failure = co_await failureOf(putBackEntry(std::move(ids)));
+    const auto failure = (co_await attempt(putBackEntry(std::move(ids)))).error();
     if (failure) {
         options_.reportError(failure, "Couldn’t put the files back in the queue");
     }
@@ -537,7 +512,7 @@ Async<void> UploadHub::autoResume() {
     if (pausedByUser_ || !stopped_ || stopped_->reason != UploadStopReason::network) {
         co_return;
     }
-    const auto failure = co_await failureOf(startBatch(true, false, true));
+    const auto failure = (co_await attempt(startBatch(true, false, true))).error();
     if (!failure) {
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/identity/UploadIdentityMatching.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 
@@ -62,11 +63,10 @@ Async<UploadIdentityMatching::Table> UploadIdentityMatching::match(std::vector<U
     std::exception_ptr failure;
     for (;;) {
         std::optional<Finished> finished;
-        try {
-            finished = co_await group.next();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto finishedResult = co_await attempt(group.next());
+        failure = finishedResult.error();
+        if (finishedResult.ok())
+            finished = std::move(finishedResult).value();
         if (failure || !finished) {
             break;
         }

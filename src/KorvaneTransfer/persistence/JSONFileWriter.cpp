@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/persistence/JSONFileWriter.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 
@@ -141,12 +142,9 @@ Task<void> JSONFileWriter::startWrite() {
                        if (!self) {
                            co_return;
                        }
-                       try {
-                           co_await self->commit(std::move(snapshot));
-                       } catch (...) {
-                           if (self->onError_) {
-                               self->onError_(std::current_exception());
-                           }
+                       const auto committed = co_await attempt(self->commit(std::move(snapshot)));
+                       if (!committed.ok() && self->onError_) {
+                           self->onError_(committed.error());
                        }
                    });
     return chain_;

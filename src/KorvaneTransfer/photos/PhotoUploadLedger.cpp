@@ -1,5 +1,6 @@
 // The upload ledger of this computer and the service's confirmation of uploaded photos.
 #include "Concurrency/ActorWakeUp.h"
+#include "Concurrency/Attempt.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
@@ -63,12 +64,7 @@ Async<std::optional<std::string>> PhotoUploadManager::openLedger(const std::stri
     auto scope = ledgerBinding(accountId);
     if (!scope)
         co_return std::nullopt;
-    std::exception_ptr failure;
-    try {
-        co_await dependencies_.ledger->store->load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = (co_await attempt(dependencies_.ledger->store->load())).error();
     if (failure) {
         logger_->warn(
             "the upload ledger could not be read; checking every file",
@@ -186,6 +182,7 @@ std::optional<Task<void>> PhotoUploadManager::writeLedgerNow() {
                 try {
                     co_await *previous;
                 } catch (...) {
+                    // That write logged and kept its own failure; this one only waits for its turn.
                 }
             }
             // What earlier writes could not record goes first, so that a later change of the same
@@ -297,11 +294,13 @@ std::optional<Task<void>> PhotoUploadManager::confirmNow() {
                     try {
                         co_await *previous;
                     } catch (...) {
+                        // That confirmation logged its own failure; this one only waits for its turn.
                     }
                 }
                 try {
                     co_await self->confirmUploaded(taken);
                 } catch (...) {
+                    // The confirmation logs its own failure; the count below must go down regardless.
                 }
                 --self->confirmsInFlight_;
             });
@@ -318,11 +317,10 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
     };
     std::exception_ptr failure;
     std::optional<UploadAccount> account;
-    try {
-        account = co_await requireAccountToManage();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto accountResult = co_await attempt(requireAccountToManage());
+    failure = accountResult.error();
+    if (accountResult.ok())
+        account = std::move(accountResult).value();
     if (failure) {
         logFailure(failure);
         co_return;
@@ -337,11 +335,10 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
     for (const auto& task : kept)
         candidates.push_back({task.id(), task.name(), *task.capturedAt()});
     std::map<std::string, std::int64_t> imageIds;
-    try {
-        imageIds = co_await dependencies_.confirm(*account, candidates);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto imageIdsResult = co_await attempt(dependencies_.confirm(*account, candidates));
+    failure = imageIdsResult.error();
+    if (imageIdsResult.ok())
+        imageIds = std::move(imageIdsResult).value();
     if (failure) {
         logFailure(failure);
         co_return;

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/ThreadPool.h"
 #include "Crypto/Crypto.h"
@@ -266,6 +267,7 @@ void PhotoUploadManager::resizeChannels() {
             try {
                 co_await *previous;
             } catch (...) {
+                // That resize logged its own failure; this one only waits for its turn.
             }
         }
         if (self->transport_ != captured)
@@ -273,12 +275,7 @@ void PhotoUploadManager::resizeChannels() {
         const int count = self->slots_;
         if (self->appliedChannels_ == count)
             co_return;
-        std::exception_ptr failure;
-        try {
-            co_await captured->setChannelCount(count);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();
         if (failure) {
             self->logger_->warn("could not open every upload channel",
                                 {{"event", "upload.concurrency.channels_failed"},
@@ -464,15 +461,12 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
 }
 
 Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
-    std::exception_ptr failure;
-    try {
-        co_return co_await restoreBody();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto restored = co_await attempt(restoreBody());
+    if (restored.ok())
+        co_return std::move(restored).value();
     const auto account = co_await dependencies_.account();
     if (account && !account->id.empty())
-        std::rethrow_exception(failure);
+        std::rethrow_exception(restored.error());
     currentAccountId_.reset();
     co_return snapshot();
 }
@@ -550,6 +544,7 @@ Async<void> PhotoUploadManager::closeBody() {
         try {
             co_await opening;
         } catch (...) {
+            // The connect was left on purpose; how it ended no longer matters.
         }
     }
     co_await releaseResources();

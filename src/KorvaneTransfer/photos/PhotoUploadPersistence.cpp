@@ -1,4 +1,5 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
+#include "Base/FindError.h"
 #include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
@@ -79,12 +80,14 @@ Async<void> PhotoUploadManager::settle() {
         try {
             co_await *confirmation;
         } catch (...) {
+            // The confirmation logs its own failure; settling goes on regardless.
         }
     }
     if (auto write = writeLedgerNow()) {
         try {
             co_await *write;
         } catch (...) {
+            // The ledger write logs and keeps its own failure; settling goes on regardless.
         }
     }
     settling_ = false;
@@ -159,6 +162,7 @@ Async<void> PhotoUploadManager::releaseResources() {
         try {
             co_await closing;
         } catch (...) {
+            // A failed close leaves nothing more to undo here; the lease goes below regardless.
         }
     }
     if (lease_) {
@@ -189,13 +193,7 @@ namespace {
 constexpr std::size_t largeQueue = 10'000;
 
 bool lockHeld(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ProperLockfile::LockedError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return findError<ProperLockfile::LockedError>(failure) != nullptr;
 }
 
 } // namespace

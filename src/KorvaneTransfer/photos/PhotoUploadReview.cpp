@@ -1,4 +1,5 @@
 // Adding photos to the queue and reviewing the batch before anything is sent.
+#include "Concurrency/Attempt.h"
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -205,11 +206,10 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
                 readyIds.push_back(task.id());
         std::exception_ptr failure;
         PreflightOutcome outcome;
-        try {
-            outcome = co_await applyPreflight(account, readyIds, setAside);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto outcomeResult = co_await attempt(applyPreflight(account, readyIds, setAside));
+        failure = outcomeResult.error();
+        if (outcomeResult.ok())
+            outcome = std::move(outcomeResult).value();
         if (failure) {
             // The files stay queued behind the failed check: the entries they replace go.
             dropReplaced(setAside, addedIds);

@@ -1,5 +1,7 @@
 // Running a batch: the one SFTP connection, the transfer slots, retries and progress.
+#include "Base/FindError.h"
 #include "Concurrency/ActorWakeUp.h"
+#include "Concurrency/Attempt.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/upload/UploadStateError.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
@@ -20,23 +22,13 @@ namespace {
 constexpr const char* interruptedConnection = "Upload connection was interrupted";
 
 bool isInterruption(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UploadFailure& failure) {
-        return failure.message() == interruptedConnection;
-    } catch (...) {
-        return false;
-    }
+    const auto* failure = findError<UploadFailure>(error);
+    return failure && failure->message() == interruptedConnection;
 }
 
 bool isRefusedLogin(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UploadConnectionError& failure) {
-        return failure.isRejectedCredentials();
-    } catch (...) {
-        return false;
-    }
+    const auto* failure = findError<UploadConnectionError>(error);
+    return failure && failure->isRejectedCredentials();
 }
 
 // Worth another attempt: a dropped or failed connection. A refused password is not (every
@@ -91,12 +83,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"itemCount", sending},
                                                                     {"concurrency", slots_}}}});
-    std::exception_ptr failure;
-    try {
-        co_await ensureConnected();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = (co_await attempt(ensureConnected())).error();
     if (!failure) {
         phase_ = UploadPhase::running;
         publishSnapshot();
@@ -199,12 +186,7 @@ Async<void> PhotoUploadManager::ensureConnected() {
     auto opening =
         detached([self = shared_from_this()]() -> Async<void> { co_await self->openConnection(); });
     connecting_ = opening;
-    std::exception_ptr failure;
-    try {
-        co_await opening;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::exception_ptr failure = (co_await attempt(opening)).error();
     if (connecting_ && *connecting_ == opening)
         connecting_.reset();
     if (failure)
@@ -220,11 +202,10 @@ Async<void> PhotoUploadManager::openConnection() {
     std::exception_ptr failure;
     std::shared_ptr<UploadTransport> connected;
     const int channels = std::max(slots_, 1);
-    try {
-        connected = co_await connectTransport(credential, channels, epoch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto connectedResult = co_await attempt(connectTransport(credential, channels, epoch));
+    failure = connectedResult.error();
+    if (connectedResult.ok())
+        connected = std::move(connectedResult).value();
     if (failure) {
         if (lease_)
             lease_->release();

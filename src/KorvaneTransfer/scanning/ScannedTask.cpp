@@ -98,6 +98,7 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
     try {
         examined = examine(entry.path, folders);
     } catch (...) {
+        // Any failure to look at the file makes it one that could not be read, as said just below.
     }
     if (!examined)
         return skipped("The file could not be read");

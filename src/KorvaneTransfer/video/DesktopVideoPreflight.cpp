@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/video/DesktopVideoPreflight.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneHome/text/WhiteSpace.h"
@@ -77,11 +78,10 @@ DesktopVideoPreflight::existingUploads(std::vector<VideoUploadIdentity> identiti
             const Chunk& chunk = chunks[*taken];
             std::exception_ptr failure;
             Matches found;
-            try {
-                found = co_await fetch(chunk);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            auto foundResult = co_await attempt(fetch(chunk));
+            failure = foundResult.error();
+            if (foundResult.ok())
+                found = std::move(foundResult).value();
             const bool firstFailure = state.withLock([&](State& s) {
                 bool first = false;
                 if (failure) {
@@ -127,6 +127,7 @@ Async<std::optional<UploadStorage>> DesktopVideoPreflight::storage(StorageFetch 
     try {
         figures = co_await fetch();
     } catch (...) {
+        // Unknown storage figures only mean no storage check; the upload itself decides.
         co_return std::nullopt;
     }
     if (!figures)

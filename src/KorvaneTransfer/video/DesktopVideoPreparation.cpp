@@ -1,5 +1,7 @@
 #include "KorvaneTransfer/video/DesktopVideoPreparation.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
@@ -33,6 +35,7 @@ public:
         try {
             co_await task_;
         } catch (...) {
+            // Abandoned work: what it gives or how it fails is no longer anyone's concern.
         }
     }
 
@@ -67,11 +70,10 @@ struct Status {
 
 Async<Status> readStatus(std::string path) {
     Status out;
-    try {
-        out.status = co_await WorkerPool::shared().run([path] { return POSIX::fileStatus(path, true); });
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
+    auto read = co_await attempt(WorkerPool::shared().run([path] { return POSIX::fileStatus(path, true); }));
+    out.failure = read.error();
+    if (read.ok())
+        out.status = std::move(read).value();
     co_return out;
 }
 
@@ -116,6 +118,7 @@ Async<std::optional<DesktopVideoThumbnail>> poster(const std::string& path, cons
     try {
         blurhash = co_await hash.value();
     } catch (...) {
+        // A poster without its blurhash is still a poster; the placeholder is left out.
     }
     if (blurhash && blurhash->empty())
         blurhash.reset();
@@ -168,11 +171,9 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     Status status = co_await readStatus(path);
     if (status.failure) {
         co_await probing.abandon();
-        try {
-            std::rethrow_exception(status.failure);
-        } catch (const POSIXFailure& failure) {
-            throw UploadFailure(posixErrorText(failure.code(), "stat", path));
-        }
+        if (const auto* failure = findError<POSIXFailure>(status.failure))
+            throw UploadFailure(posixErrorText(failure->code(), "stat", path));
+        std::rethrow_exception(status.failure);
     }
     DesktopVideoProbe probe = co_await probing.value();
 
@@ -194,6 +195,7 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
         folder = co_await WorkerPool::shared().run(
             [] { return POSIX::makeUniqueDirectory(POSIX::temporaryDirectory() + "/korvane-video-audio-"); });
     } catch (...) {
+        // Without a folder of its own the sound is left out; the video still uploads.
     }
     if (!folder) {
         checkCancellation();

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
@@ -119,11 +120,11 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
 
     std::exception_ptr failure;
     std::int64_t videoId = 0;
-    try {
-        videoId = co_await transfer.upload(prepared.initInput, std::move(readPart), std::move(options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto videoIdResult =
+        co_await attempt(transfer.upload(prepared.initInput, std::move(readPart), std::move(options)));
+    failure = videoIdResult.error();
+    if (videoIdResult.ok())
+        videoId = std::move(videoIdResult).value();
     // The descriptor closes here: the uploader's workers have all ended, and the reader went with it.
     file.reset();
     if (failure)

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/video/DesktopVideoUploader.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
@@ -346,11 +347,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
         TaskGroup<void> group;
         for (std::int64_t i = 0; i < workers; ++i)
             group.spawn(worker);
-        try {
-            co_await group.waitAll();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        failure = (co_await attempt(group.waitAll())).error();
     }
     checkCancellation();
     if (failure)

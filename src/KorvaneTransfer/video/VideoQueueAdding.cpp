@@ -1,3 +1,5 @@
+#include "Base/FindError.h"
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
@@ -164,13 +166,14 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     auto [id, path] = toProbe[started++];
                     group.spawn([probe = dependencies_.probe, id, path]() -> Async<ProbeOutcome> {
                         ProbeOutcome outcome{id, std::nullopt, nullptr};
-                        try {
-                            outcome.result = co_await probe(path);
-                        } catch (...) {
-                            outcome.error = std::current_exception();
-                            if (isCancellation(outcome.error)) {
-                                throw; // the whole add was cancelled, not this probe
-                            }
+                        auto probed = co_await attempt(probe(path));
+                        outcome.error = probed.error();
+                        if (isCancellation(outcome.error)) {
+                            // The whole add was cancelled, not this probe.
+                            std::rethrow_exception(outcome.error);
+                        }
+                        if (probed.ok()) {
+                            outcome.result = std::move(probed).value();
                         }
                         co_return outcome;
                     });
@@ -320,15 +323,8 @@ void VideoQueue::applyProbeResult(const std::string& id, const std::optional<Vid
         return;
     }
     if (error || !result) {
-        bool unsupported = false;
-        try {
-            if (error) {
-                std::rethrow_exception(error);
-            }
-        } catch (const VideoProbeError& probeError) {
-            unsupported = probeError.kind == VideoProbeError::Kind::unsupportedFormat;
-        } catch (...) {
-        }
+        const auto* probeError = findError<VideoProbeError>(error);
+        const bool unsupported = probeError && probeError->kind == VideoProbeError::Kind::unsupportedFormat;
         if (unsupported) {
             skip(*found, UploadSkipReason::unsupported, "Unsupported file format");
         } else {

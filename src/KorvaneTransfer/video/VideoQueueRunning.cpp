@@ -1,3 +1,4 @@
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Channel.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
@@ -284,11 +285,10 @@ Async<void> VideoQueue::runOne(std::string id) {
     active_ = ActiveUpload{id, work, finalizing};
     std::optional<std::int64_t> videoId;
     std::exception_ptr error;
-    try {
-        videoId = co_await work;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto videoIdResult = co_await attempt(work);
+    error = videoIdResult.error();
+    if (videoIdResult.ok())
+        videoId = std::move(videoIdResult).value();
     events.finish();
     co_await reader;
     assertIsolated();
