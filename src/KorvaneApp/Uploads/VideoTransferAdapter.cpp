@@ -9,8 +9,7 @@
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneKit/video/VideoAudioExtractor.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/support/UploadPath.h"
-#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <algorithm>
 
@@ -26,10 +25,7 @@ constexpr int blurhashPixels = 64;
 constexpr const char* accountChangedText = "The account changed. Please reopen Profile.";
 
 bool hasUnsupportedExtension(const std::string& path) {
-    auto extension = pathExtension(path);
-    if (!extension)
-        return false;
-    const std::string lower = Text::asciiLowercased(std::string_view(*extension).substr(1));
+    const std::string lower = Text::lowercasedPathExtension(path);
     return std::find(unsupportedExtensions.begin(), unsupportedExtensions.end(), lower) !=
            unsupportedExtensions.end();
 }

@@ -2,6 +2,7 @@
 
 #include "KorvaneTransfer/presentation/UploadPresenterView.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "Text/PathExtension.h"
 #include "Text/Text.h"
 
 #include <vector>
@@ -66,10 +67,7 @@ std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
         return joined({UploadText::resolution(video->width, video->height),
                        UploadText::duration(video->durationSeconds), sizeText},
                       " · ");
-    std::string extension;
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot != 0)
-        extension = Text::uppercased(name.substr(dot + 1));
+    const std::string extension = Text::uppercased(Text::pathExtension(name).value_or(""));
     return joined({extension, sizeText}, " · ");
 }
 

@@ -7,8 +7,8 @@
 #include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
-#include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <exception>
 
@@ -157,7 +157,9 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
             onPhase(phase);
     };
     checkCancellation();
-    std::optional<std::string> extension = pathExtension(path);
+    // The dot stays on: the type table and the failure text both take ".MOV".
+    const auto bare = Text::pathExtension(path);
+    std::optional<std::string> extension = bare ? std::optional("." + std::string(*bare)) : std::nullopt;
     std::optional<std::string> type = extension ? mimeType(*extension) : std::nullopt;
     if (!type)
         throw UploadFailure("Unsupported video type: " + (extension ? *extension : path));
