@@ -4,7 +4,6 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/MacAuthService.h"
 #include "KorvaneApp/Uploads/FetchFailureError.h"
-#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneKit/media/BlurHashEncoder.h"
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneKit/video/VideoAudioExtractor.h"
@@ -32,15 +31,7 @@ bool hasUnsupportedExtension(const std::string& path) {
 
 DesktopVideoTools makeTools() {
     DesktopVideoTools tools;
-    tools.probe = [](std::string path) -> Async<DesktopVideoProbe> {
-        const VideoMetadata m = co_await VideoAPIService::probeVideoFile(std::move(path));
-        std::optional<std::string> recordedAt;
-        if (m.recordedAt)
-            recordedAt = RecordedTime::format(*m.recordedAt);
-        co_return DesktopVideoProbe{m.durationSeconds, m.width,     m.height,     m.containerFormat,
-                                    m.videoCodec,      m.hasAudio,  m.audioCodec, m.audioLanguage,
-                                    m.bitrateBps,      m.frameRate, recordedAt};
-    };
+    tools.probe = [](std::string path) { return VideoAPIService::probeVideoFile(std::move(path)); };
     tools.posterFrame = [](std::string path) {
         return VideoAPIService::makePosterFrame(std::move(path), posterSeconds);
     };
@@ -69,12 +60,10 @@ DesktopVideoTools makeTools() {
 
 } // namespace
 
-Async<VideoProbeResult> probeFile(std::string path) {
+Async<VideoMetadata> probeFile(std::string path) {
     std::exception_ptr failure;
     try {
-        const VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
-        co_return VideoProbeResult{m.durationSeconds, m.width,     m.height,
-                                   m.videoCodec,      m.frameRate, m.hasAudio};
+        co_return co_await VideoAPIService::probeVideoFile(path);
     } catch (...) {
         failure = std::current_exception();
     }

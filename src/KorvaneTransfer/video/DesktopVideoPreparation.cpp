@@ -3,6 +3,7 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
+#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
@@ -75,7 +76,7 @@ Async<Status> readStatus(std::string path) {
     co_return out;
 }
 
-DesktopVideoInit announcement(const DesktopVideoProbe& probe, const std::string& path, std::string mimeType,
+DesktopVideoInit announcement(const VideoMetadata& probe, const std::string& path, std::string mimeType,
                               std::int64_t sizeBytes) {
     DesktopVideoInit init;
     init.containerFormat = probe.containerFormat;
@@ -91,7 +92,8 @@ DesktopVideoInit announcement(const DesktopVideoProbe& probe, const std::string&
     init.audioLanguage = probe.audioLanguage;
     init.bitrateBps = probe.bitrateBps;
     init.frameRate = probe.frameRate;
-    init.recordedAt = probe.recordedAt;
+    if (probe.recordedAt)
+        init.recordedAt = RecordedTime::format(*probe.recordedAt);
     return init;
 }
 
@@ -165,8 +167,8 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
         throw UploadFailure("Unsupported video type: " + (extension ? *extension : path));
 
     report(DesktopVideoPreparationPhase::probing);
-    Beside<DesktopVideoProbe> probing(
-        [tools, path]() -> Async<DesktopVideoProbe> { co_return co_await tools.probe(path); });
+    Beside<VideoMetadata> probing(
+        [tools, path]() -> Async<VideoMetadata> { co_return co_await tools.probe(path); });
     Status status = co_await readStatus(path);
     if (status.failure) {
         co_await probing.abandon();
@@ -176,7 +178,7 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
             throw UploadFailure(posixErrorText(failure.code(), "stat", path));
         }
     }
-    DesktopVideoProbe probe = co_await probing.value();
+    VideoMetadata probe = co_await probing.value();
 
     DesktopPreparedVideo prepared;
     prepared.initInput = announcement(probe, path, std::move(*type), status.status->size);

@@ -23,7 +23,7 @@ constexpr std::string_view detailsText =
 
 struct ProbeOutcome {
     std::string id;
-    std::optional<VideoProbeResult> result;
+    std::optional<VideoMetadata> result;
     std::exception_ptr error;
 };
 
@@ -313,7 +313,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     changed();
 }
 
-void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoProbeResult>& result,
+void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                                   const std::exception_ptr& error) {
     StoredVideoTask* found = task(id);
     if (!found) {
