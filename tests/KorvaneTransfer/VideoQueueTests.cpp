@@ -271,7 +271,12 @@ TEST_F(VideoQueueTest, AtMostFourProbesRunAtOnce) {
     EXPECT_EQ(most, 4);
     for (const StoredVideoTask& task : tasks()) {
         EXPECT_EQ(task.status, UploadItemStatus::ready);
-        EXPECT_EQ(task.video, (UploadVideoMeta{3, 640, 480, "avc1", std::nullopt, false}));
+        EXPECT_EQ(task.video, (VideoMetadata{.durationSeconds = 3,
+                                             .width = 640,
+                                             .height = 480,
+                                             .videoCodec = "avc1",
+                                             .hasAudio = false,
+                                             .frameRate = std::nullopt}));
     }
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front(),
@@ -287,14 +292,14 @@ TEST_F(VideoQueueTest, AtMostFourProbesRunAtOnce) {
 TEST_F(VideoQueueTest, ProbeAnswersAndTheSizeLimitDecideWhichVideosStayReady) {
     const std::string details = "Korvane could not read this video's details. It may be truncated, still "
                                 "being written, or not a video.";
-    const UploadVideoMeta facts{12.5, 1920, 1080, "avc1", 30, true};
+    const VideoMetadata facts = probed(12.5, 1920, 1080, "avc1", 30, true);
     struct Case {
         std::string name;
         std::int64_t size;
         std::function<VideoMetadata()> answer;
         std::optional<UploadSkipReason> reason;
         std::optional<std::string> error;
-        std::optional<UploadVideoMeta> video;
+        std::optional<VideoMetadata> video;
     };
     const auto good = [] { return probed(12.5, 1920, 1080, "avc1", 30, true); };
     const std::vector<Case> cases{
@@ -310,7 +315,12 @@ TEST_F(VideoQueueTest, ProbeAnswersAndTheSizeLimitDecideWhichVideosStayReady) {
         {"thin.mp4", 13, [] { return probed(1, 0, 1080, "avc1", 30, true); }, UploadSkipReason::unreadable,
          details, std::nullopt},
         {"norate.mp4", 14, [] { return probed(1, 2, 3, "hvc1", 0, false); }, std::nullopt, std::nullopt,
-         UploadVideoMeta{1, 2, 3, "hvc1", std::nullopt, false}},
+         VideoMetadata{.durationSeconds = 1,
+                       .width = 2,
+                       .height = 3,
+                       .videoCodec = "hvc1",
+                       .hasAudio = false,
+                       .frameRate = std::nullopt}},
     };
     std::map<std::string, std::function<VideoMetadata()>> answers;
     std::vector<std::string> paths;

@@ -61,7 +61,7 @@ std::string moreActionsLabel(std::string_view name) {
 }
 
 std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
-                       const std::optional<UploadVideoMeta>& video) {
+                       const std::optional<VideoMetadata>& video) {
     const std::string sizeText = UploadText::bytes(size);
     if (isVideo && video)
         return joined({UploadText::resolution(video->width, video->height),

@@ -5,6 +5,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/model/VideoFactsJSON.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
@@ -340,12 +341,11 @@ void VideoQueue::applyProbeResult(const std::string& id, const std::optional<Vid
         skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
         return;
     }
-    std::optional<double> frameRate = result->frameRate;
-    if (frameRate && (*frameRate == 0 || std::isnan(*frameRate))) {
-        frameRate.reset();
+    VideoMetadata kept = VideoFactsJSON::kept(*result);
+    if (kept.frameRate && (*kept.frameRate == 0 || std::isnan(*kept.frameRate))) {
+        kept.frameRate.reset();
     }
-    found->video = UploadVideoMeta{result->durationSeconds, result->width, result->height,
-                                   result->videoCodec,      frameRate,     result->hasAudio};
+    found->video = std::move(kept);
     if (found->size > sizeLimit) {
         skip(*found, UploadSkipReason::tooLarge,
              "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.");
