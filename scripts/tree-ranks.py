@@ -82,6 +82,7 @@ SUBFOLDERS = {
         "upload": (0, []),
         "library": (0, []),
         "photo": (0, []),
+        "video": (0, []),
         "client": (1, ["json"]),
         "auth": (1, ["json"]),
         "assistant": (1, ["json"]),

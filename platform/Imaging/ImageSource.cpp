@@ -2,7 +2,7 @@
 
 #include "Imaging/internal/Exiv2.h"
 #include "Imaging/internal/Vips.h"
-#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,14 +122,6 @@ std::optional<Bitmap> shrunkImage(VipsImage* image, int maxPixelSize) {
     }));
 }
 
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return Text::asciiLowercased(std::string_view(path).substr(dot + 1));
-}
-
 std::uint32_t tiffWord(const unsigned char* p, bool little, int bytes) {
     std::uint32_t v = 0;
     for (int i = 0; i < bytes; ++i)
@@ -210,7 +202,7 @@ std::optional<std::string> sniff(const std::string& path) {
             {"nef", "com.nikon.raw-image"},    {"nrw", "com.nikon.nrw-raw-image"},
             {"arw", "com.sony.arw-raw-image"}, {"pef", "com.pentax.raw-image"},
             {"srw", "com.samsung.raw-image"},  {"dng", "com.adobe.raw-image"}};
-        if (auto found = byExtension.find(lowerExtension(path)); found != byExtension.end())
+        if (auto found = byExtension.find(Text::lowercasedPathExtension(path)); found != byExtension.end())
             return found->second;
         return "public.tiff";
     }

@@ -1,14 +1,11 @@
 #include "Networking/HTTPHeaders.h"
 
-#include <algorithm>
+#include "Text/ASCIICase.h"
 
 namespace korvane {
 
 bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
+    return Text::asciiCaseInsensitiveEqual(a, b);
 }
 
 std::optional<std::string> HTTPHeaders::value(std::string_view name) const {

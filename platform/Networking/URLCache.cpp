@@ -2,6 +2,7 @@
 
 #include "Crypto/Crypto.h"
 #include "Defaults/FileReplacement.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,9 +29,7 @@ bool saysNoStore(const HTTPHeaders& headers) {
     for (const auto& [name, value] : headers.fields()) {
         if (!HTTPHeaders::namesEqual(name, "Cache-Control"))
             continue;
-        std::string lower(value);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+        const std::string lower = Text::asciiLowercased(value);
         std::size_t at = 0;
         while ((at = lower.find("no-store", at)) != std::string::npos) {
             bool startsToken =

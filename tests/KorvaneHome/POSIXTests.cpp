@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -461,4 +464,37 @@ TEST(POSIX, UniqueDirectoriesAreNewOwnerOnlyAndRemovedWithoutFollowingLinks) {
     EXPECT_FALSE(POSIX::fileStatusIfExists(first));
     EXPECT_EQ(text(POSIX::readFile(kept + "/precious")), "keep me");
     POSIX::removeTree(first); // already gone: no error
+}
+
+// Relative paths given on the command line resolve against the working directory, so it must be
+// told whole however deep it is: a fixed buffer of PATH_MAX gave up below 4 KB and the paths
+// were resolved against "/".
+TEST(POSIXCurrentDirectory, IsToldWholeBeyondPathMax) {
+    TemporaryDirectory folder;
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.path().c_str(), nullptr), &std::free);
+    ASSERT_TRUE(real);
+    std::string expected = real.get();
+    ASSERT_EQ(POSIX::currentDirectory(), std::optional(expected));
+
+    const std::string level(200, 'd');
+    int depth = 0;
+    while (expected.size() <= 5000) {
+        ASSERT_EQ(::mkdir(level.c_str(), 0700), 0);
+        ASSERT_EQ(::chdir(level.c_str()), 0);
+        expected += "/" + level;
+        ++depth;
+    }
+    const std::optional<std::string> told = POSIX::currentDirectory();
+
+    // The tree is deeper than a path may name, so it is taken down from inside.
+    for (; depth > 0; --depth) {
+        ASSERT_EQ(::chdir(".."), 0);
+        ASSERT_EQ(::rmdir(level.c_str()), 0);
+    }
+    ASSERT_EQ(::fchdir(back), 0);
+    ::close(back);
+    EXPECT_EQ(told, std::optional(expected));
 }

@@ -3,8 +3,10 @@
 // must do it by ASCII alone.
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "KorvaneKit/rest/SnakeCaseKeys.h"
+#include "Networking/HTTPHeaders.h"
 #include "Networking/URLComponents.h"
 #include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 #include "testing/GeneratedLocale.h"
 
 #include <cctype>
@@ -24,6 +26,13 @@ TEST(TurkishLocale, ExtensionsKeysAndHostsChangeCaseByASCII) {
     EXPECT_EQ(UploadUtilities::fileExtension("/Pictures/IMG_0001.HEIC"), "heic");
     EXPECT_EQ(UploadUtilities::fileExtension("/Pictures/SCAN.TIFF"), "tiff");
     EXPECT_TRUE(UploadUtilities::isSupportedImage("/Pictures/IMG_0001.HEIC"));
+    EXPECT_EQ(Text::lowercasedPathExtension("/Movies/CLIP.AVI"), "avi");
+
+    // Header names are compared without their case: "I" and "i" are the same letter in them.
+    HTTPHeaders headers;
+    headers.add("X-Image-ID", "42");
+    EXPECT_EQ(headers.value("x-image-id"), "42");
+    EXPECT_TRUE(HTTPHeaders::namesEqual("CONTENT-DISPOSITION", "content-disposition"));
 
     EXPECT_EQ(SnakeCaseKeys::toSnakeCase("imageId"sv), "image_id");
     EXPECT_EQ(SnakeCaseKeys::toSnakeCase("isIndexed"sv), "is_indexed");

@@ -1,5 +1,4 @@
 #include "KorvaneHome/files/POSIXErrorText.h"
-#include "KorvaneTransfer/support/UploadPath.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -28,28 +27,4 @@ TEST(FileErrorWording, NamesTheCommonCodesByTheirConstants) {
     EXPECT_EQ(posixErrorText(ENOENT, "open", "/tmp/a.mov"),
               "ENOENT: no such file or directory, open '/tmp/a.mov'");
     EXPECT_EQ(posixErrorText(EIO, "read"), "EIO: i/o error, read");
-}
-
-TEST(FileErrorWording, ExtensionsOfTheBaseName) {
-    struct Case {
-        const char* path;
-        std::optional<std::string> extension;
-    } cases[] = {
-        {"/a/clip.MOV", ".MOV"},
-        {"a.tar.gz", ".gz"},
-        {"/a/.profile", std::nullopt},
-        {"/a/clip", std::nullopt},
-        {".", std::nullopt},
-        {"..", std::nullopt},
-        {"/a/..", std::nullopt},
-        {"clip.", "."},
-        {"/a/b.dir/", ".dir"},
-        {"/a.b/clip", std::nullopt},
-        {"C:\\videos\\clip.mp4", ".mp4"},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(pathExtension(c.path), c.extension);
-    }
 }

@@ -114,7 +114,12 @@ TEST(UploadCompactFormat, ItemDetailTakesTheLastPieceBetweenDots) {
 
     UploadItem clip = video("v", UploadItemStatus::ready, 5'368'709'120);
     clip.name = "clip.mov";
-    clip.video = UploadVideoMeta{3661.2, 3840, 2160, "hevc", 30.0, true};
+    clip.video = VideoMetadata{.durationSeconds = 3661.2,
+                               .width = 3840,
+                               .height = 2160,
+                               .videoCodec = "hevc",
+                               .hasAudio = true,
+                               .frameRate = 30.0};
     EXPECT_EQ(Format::itemDetail(clip, en()), "4K · 1:01:01 · HEVC · 5 GB");
     clip.video.reset(); // a video without its facts reads like any file
     EXPECT_EQ(Format::itemDetail(clip, en()), "MOV · 5 GB");
@@ -234,7 +239,12 @@ TEST(UploadCompactFormat, BatchItemsReviewSummaryAndTotals) {
     UploadItem otherBatch = item("old", S::ready);
     otherBatch.batchId = "b0";
     UploadItem clip = video("v1", S::ready, 3000);
-    clip.video = UploadVideoMeta{12.5, 1920, 1080, "h264", std::nullopt, true};
+    clip.video = VideoMetadata{.durationSeconds = 12.5,
+                               .width = 1920,
+                               .height = 1080,
+                               .videoCodec = "h264",
+                               .hasAudio = true,
+                               .frameRate = std::nullopt};
     UploadQueueState s =
         state(UploadPhase::review, {otherBatch, item("p1", S::ready, 100), item("p2", S::ready, 200), clip,
                                     video("v2", S::ready, 50), skipped("d", UploadSkipReason::duplicate),

@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadSkipReason.h"
 #include "KorvaneTransfer/model/UploadStopReason.h"
+#include "KorvaneTransfer/model/VideoFactsJSON.h"
 #include "KorvaneTransfer/presentation/UploadAttention.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +41,19 @@ TEST(UploadModel, StoredTextsReadBackOnlyInTheirHyphenatedForm) {
 }
 
 TEST(UploadModel, VideoMetaJSONLeavesOutAnAbsentFrameRateAndRequiresTheRest) {
-    const UploadVideoMeta meta{12.5, 1920, 1080, "h264", std::nullopt, true};
-    EXPECT_EQ(OrderedJSON::text(meta.json(), 0),
+    const VideoMetadata meta{
+        .durationSeconds = 12.5, .width = 1920, .height = 1080, .videoCodec = "h264", .hasAudio = true};
+    EXPECT_EQ(OrderedJSON::text(VideoFactsJSON::json(meta), 0),
               R"({"durationSeconds":12.5,"width":1920,"height":1080,"codec":"h264","hasAudio":true})");
-    UploadVideoMeta withRate = meta;
+    VideoMetadata withRate = meta;
     withRate.frameRate = 29.97;
     EXPECT_EQ(
-        OrderedJSON::text(withRate.json(), 0),
+        OrderedJSON::text(VideoFactsJSON::json(withRate), 0),
         R"({"durationSeconds":12.5,"width":1920,"height":1080,"codec":"h264","frameRate":29.97,"hasAudio":true})");
-    EXPECT_EQ(UploadVideoMeta::fromJSON(withRate.json()), withRate);
+    EXPECT_EQ(VideoFactsJSON::fromJSON(VideoFactsJSON::json(withRate)), withRate);
 
     const auto read = [](std::string_view text) {
-        return UploadVideoMeta::fromJSON(OrderedJSON::parse(text));
+        return VideoFactsJSON::fromJSON(OrderedJSON::parse(text));
     };
     EXPECT_EQ(
         read(

@@ -28,7 +28,7 @@ TEST(UploadPageTexts, RowDetailsAndLabels) {
     EXPECT_EQ(Page::fileDetail("photo.cr3", 24'000'000, false, std::nullopt), "CR3 · 24.0 MB");
     EXPECT_EQ(Page::fileDetail("noext", 999, false, std::nullopt), "999 B");
     EXPECT_EQ(Page::fileDetail("clip.mov", 5'000, true, std::nullopt), "MOV · 5.0 KB") << "no facts yet";
-    UploadVideoMeta meta;
+    VideoMetadata meta;
     meta.width = 3840;
     meta.height = 2160;
     meta.durationSeconds = 42;

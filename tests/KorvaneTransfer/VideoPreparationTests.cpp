@@ -33,17 +33,17 @@ struct VideoPreparationTest : ::testing::Test {
     fixtures::TemporaryDirectory temporary;
     fixtures::EnvironmentVariables environment{{"TMPDIR", temporary.path()}};
 
-    DesktopVideoProbe probeAnswer{12.5,
-                                  1920,
-                                  1080,
-                                  "mov",
-                                  "hvc1",
-                                  true,
-                                  std::string("mp4a"),
-                                  std::string("eng"),
-                                  8000000,
-                                  29.97,
-                                  std::string("2024-05-06T07:08:09Z")};
+    VideoMetadata probeAnswer{12.5,
+                              1920,
+                              1080,
+                              "mov",
+                              "hvc1",
+                              true,
+                              std::string("mp4a"),
+                              std::string("eng"),
+                              8000000,
+                              29.97,
+                              std::chrono::sys_days{std::chrono::May / 6 / 2024} + 7h + 8min + 9s};
     bool probeFails = false;
     bool probeHangs = false;
     bool probeCancelled = false;
@@ -65,7 +65,7 @@ struct VideoPreparationTest : ::testing::Test {
 
     DesktopVideoTools tools() {
         DesktopVideoTools t;
-        t.probe = [this](std::string) -> Async<DesktopVideoProbe> {
+        t.probe = [this](std::string) -> Async<VideoMetadata> {
             ++probes;
             if (probeHangs) {
                 try {

@@ -186,11 +186,21 @@ TEST_F(VideoQueueStoreTest, ValuesReadByTheirTypesWithDefaultsForTheRest) {
          }},
         {R"(,"video":{"durationSeconds":2.5,"width":1920.4,"height":1080,"codec":"avc1","hasAudio":true,"frameRate":29.97})",
          [](auto& t) {
-             EXPECT_EQ(t.video, (UploadVideoMeta{2.5, 1920, 1080, "avc1", 29.97, true}));
+             EXPECT_EQ(t.video, (VideoMetadata{.durationSeconds = 2.5,
+                                               .width = 1920,
+                                               .height = 1080,
+                                               .videoCodec = "avc1",
+                                               .hasAudio = true,
+                                               .frameRate = 29.97}));
          }},
         {R"(,"video":{"durationSeconds":2.5,"width":10,"height":20,"codec":1,"hasAudio":"no","frameRate":"30"})",
          [](auto& t) {
-             EXPECT_EQ(t.video, (UploadVideoMeta{2.5, 10, 20, "", std::nullopt, false}));
+             EXPECT_EQ(t.video, (VideoMetadata{.durationSeconds = 2.5,
+                                               .width = 10,
+                                               .height = 20,
+                                               .videoCodec = "",
+                                               .hasAudio = false,
+                                               .frameRate = std::nullopt}));
          }},
         {R"(,"video":{"durationSeconds":"2","width":10,"height":20})",
          [](auto& t) { EXPECT_EQ(t.video, std::nullopt); }},
@@ -231,7 +241,12 @@ TEST_F(VideoQueueStoreTest, SavesTouchOnlyWhatChangedAndKeepUnknownKeysInPlace) 
     contents = load();
     contents.tasks[0].size = 14;
     contents.tasks[0].error = "Network down";
-    contents.tasks[0].video = UploadVideoMeta{1.5, 640, 480, "hvc1", std::nullopt, false};
+    contents.tasks[0].video = VideoMetadata{.durationSeconds = 1.5,
+                                            .width = 640,
+                                            .height = 480,
+                                            .videoCodec = "hvc1",
+                                            .hasAudio = false,
+                                            .frameRate = std::nullopt};
     StoredVideoTask added = contents.tasks[0];
     added.id = "video-2";
     added.name = "b.mp4";
@@ -339,7 +354,12 @@ TEST(StoredVideoTaskCoding, EveryFieldUnderItsOwnNameInFieldOrder) {
                          77,
                          UploadItemStage::finalizing,
                          UploadSkipReason::tooLarge,
-                         UploadVideoMeta{1.5, 640, 480, "avc1", 25, true},
+                         VideoMetadata{.durationSeconds = 1.5,
+                                       .width = 640,
+                                       .height = 480,
+                                       .videoCodec = "avc1",
+                                       .hasAudio = true,
+                                       .frameRate = 25},
                          "2026-01-01T00:00:00.000Z",
                          "2026-01-02T00:00:00.000Z",
                          "u1",

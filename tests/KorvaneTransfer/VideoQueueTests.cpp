@@ -20,6 +20,19 @@ using korvane::testing::writeText;
 
 namespace {
 
+// What the probe answers of a clip: only the facts the queue reads.
+VideoMetadata probed(double duration, int width, int height, std::string codec,
+                     std::optional<double> frameRate, bool hasAudio) {
+    VideoMetadata facts;
+    facts.durationSeconds = duration;
+    facts.width = width;
+    facts.height = height;
+    facts.videoCodec = std::move(codec);
+    facts.frameRate = frameRate;
+    facts.hasAudio = hasAudio;
+    return facts;
+}
+
 constexpr std::int64_t GiB = 1024LL * 1024 * 1024;
 constexpr const char* closedText = "Interrupted when Korvane closed. Retry to upload it again.";
 constexpr const char* sessionText = "Video upload stopped because the session or environment changed.";
@@ -41,8 +54,8 @@ protected:
     KorvaneLogger logger{LogLevel::trace, {}, {}, log};
 
     std::optional<VideoAccount> account = VideoAccount{"u1", 1};
-    std::function<Async<VideoProbeResult>(std::string)> probe = [](std::string) -> Async<VideoProbeResult> {
-        co_return VideoProbeResult{12.5, 1920, 1080, "avc1", 30, true};
+    std::function<Async<VideoMetadata>(std::string)> probe = [](std::string) -> Async<VideoMetadata> {
+        co_return probed(12.5, 1920, 1080, "avc1", 30, true);
     };
     std::vector<std::shared_ptr<ScriptedUpload>> uploads;
     std::map<std::string, std::int64_t> heldByService; // file name to the service's id
@@ -62,7 +75,7 @@ protected:
     std::shared_ptr<VideoQueue> make() {
         VideoQueueDependencies dependencies(
             [this]() -> Async<std::optional<VideoAccount>> { co_return account; },
-            [this](std::string path) -> Async<VideoProbeResult> { co_return co_await probe(path); },
+            [this](std::string path) -> Async<VideoMetadata> { co_return co_await probe(path); },
             [this](std::string path, VideoTransferHooks hooks) -> Async<std::int64_t> {
                 auto upload = std::make_shared<ScriptedUpload>(
                     ScriptedUpload{path, hooks, Channel<std::function<Async<std::int64_t>()>>()});
@@ -237,11 +250,11 @@ TEST_F(VideoQueueTest, FilesTheQueueOrTheServiceAlreadyHoldsAreSkippedWithTheirR
 TEST_F(VideoQueueTest, AtMostFourProbesRunAtOnce) {
     int running = 0;
     int most = 0;
-    probe = [&](std::string) -> Async<VideoProbeResult> {
+    probe = [&](std::string) -> Async<VideoMetadata> {
         most = std::max(most, ++running);
         co_await clock.sleep(1s);
         --running;
-        co_return VideoProbeResult{3, 640, 480, "avc1", std::nullopt, false};
+        co_return probed(3, 640, 480, "avc1", std::nullopt, false);
     };
     std::vector<std::optional<UploadReviewProgress>> reports;
     loop.run(
@@ -258,7 +271,12 @@ TEST_F(VideoQueueTest, AtMostFourProbesRunAtOnce) {
     EXPECT_EQ(most, 4);
     for (const StoredVideoTask& task : tasks()) {
         EXPECT_EQ(task.status, UploadItemStatus::ready);
-        EXPECT_EQ(task.video, (UploadVideoMeta{3, 640, 480, "avc1", std::nullopt, false}));
+        EXPECT_EQ(task.video, (VideoMetadata{.durationSeconds = 3,
+                                             .width = 640,
+                                             .height = 480,
+                                             .videoCodec = "avc1",
+                                             .hasAudio = false,
+                                             .frameRate = std::nullopt}));
     }
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front(),
@@ -274,38 +292,43 @@ TEST_F(VideoQueueTest, AtMostFourProbesRunAtOnce) {
 TEST_F(VideoQueueTest, ProbeAnswersAndTheSizeLimitDecideWhichVideosStayReady) {
     const std::string details = "Korvane could not read this video's details. It may be truncated, still "
                                 "being written, or not a video.";
-    const UploadVideoMeta facts{12.5, 1920, 1080, "avc1", 30, true};
+    const VideoMetadata facts = probed(12.5, 1920, 1080, "avc1", 30, true);
     struct Case {
         std::string name;
         std::int64_t size;
-        std::function<VideoProbeResult()> answer;
+        std::function<VideoMetadata()> answer;
         std::optional<UploadSkipReason> reason;
         std::optional<std::string> error;
-        std::optional<UploadVideoMeta> video;
+        std::optional<VideoMetadata> video;
     };
-    const auto good = [] { return VideoProbeResult{12.5, 1920, 1080, "avc1", 30, true}; };
+    const auto good = [] { return probed(12.5, 1920, 1080, "avc1", 30, true); };
     const std::vector<Case> cases{
         {"limit.mp4", 107'374'182'400, good, std::nullopt, std::nullopt, facts},
         {"over.mp4", 107'374'182'401, good, UploadSkipReason::tooLarge,
          "This video is larger than the 100 GB upload limit.", facts},
-        {"clip.mkv", 10, []() -> VideoProbeResult { throw VideoProbeError(); }, UploadSkipReason::unsupported,
+        {"clip.mkv", 10, []() -> VideoMetadata { throw VideoProbeError(); }, UploadSkipReason::unsupported,
          "Unsupported file format", std::nullopt},
-        {"broken.mp4", 11, []() -> VideoProbeResult { throw std::runtime_error("moov atom not found"); },
+        {"broken.mp4", 11, []() -> VideoMetadata { throw std::runtime_error("moov atom not found"); },
          UploadSkipReason::unreadable, details, std::nullopt},
-        {"still.mp4", 12, [] { return VideoProbeResult{0, 1920, 1080, "avc1", 30, true}; },
+        {"still.mp4", 12, [] { return probed(0, 1920, 1080, "avc1", 30, true); },
          UploadSkipReason::unreadable, details, std::nullopt},
-        {"thin.mp4", 13, [] { return VideoProbeResult{1, 0, 1080, "avc1", 30, true}; },
-         UploadSkipReason::unreadable, details, std::nullopt},
-        {"norate.mp4", 14, [] { return VideoProbeResult{1, 2, 3, "hvc1", 0, false}; }, std::nullopt,
-         std::nullopt, UploadVideoMeta{1, 2, 3, "hvc1", std::nullopt, false}},
+        {"thin.mp4", 13, [] { return probed(1, 0, 1080, "avc1", 30, true); }, UploadSkipReason::unreadable,
+         details, std::nullopt},
+        {"norate.mp4", 14, [] { return probed(1, 2, 3, "hvc1", 0, false); }, std::nullopt, std::nullopt,
+         VideoMetadata{.durationSeconds = 1,
+                       .width = 2,
+                       .height = 3,
+                       .videoCodec = "hvc1",
+                       .hasAudio = false,
+                       .frameRate = std::nullopt}},
     };
-    std::map<std::string, std::function<VideoProbeResult()>> answers;
+    std::map<std::string, std::function<VideoMetadata()>> answers;
     std::vector<std::string> paths;
     for (const Case& c : cases) {
         paths.push_back(file(c.name, c.size));
         answers[paths.back()] = c.answer;
     }
-    probe = [&](std::string path) -> Async<VideoProbeResult> { co_return answers.at(path)(); };
+    probe = [&](std::string path) -> Async<VideoMetadata> { co_return answers.at(path)(); };
     prepare(paths);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,9 +668,7 @@ TEST(VideoQueueOnThreads, AnUploadReportsFromItsOwnThreadsAndEndsInSuccess) {
         []() -> Async<std::optional<VideoAccount>> {
             co_return VideoAccount{"u1", 1};
         },
-        [](std::string) -> Async<VideoProbeResult> {
-            co_return VideoProbeResult{1, 2, 2, "avc1", 30, false};
-        },
+        [](std::string) -> Async<VideoMetadata> { co_return probed(1, 2, 2, "avc1", 30, false); },
         [](std::string, VideoTransferHooks hooks) -> Async<std::int64_t> {
             co_await hooks.assertSession();
             for (double fraction : {0.25, 0.5, 1.0}) {

@@ -1,5 +1,4 @@
 #include "Concurrency/ManualClock.h"
-#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneKit/media/BlurHashEncoder.h"
@@ -29,15 +28,7 @@ namespace {
 // The application's video tools over the video upload service, as the transfer adapter makes them.
 DesktopVideoTools serviceTools() {
     DesktopVideoTools tools;
-    tools.probe = [](std::string path) -> Async<DesktopVideoProbe> {
-        VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
-        std::optional<std::string> recordedAt;
-        if (m.recordedAt)
-            recordedAt = RecordedTime::format(*m.recordedAt);
-        co_return DesktopVideoProbe{m.durationSeconds, m.width,     m.height,     m.containerFormat,
-                                    m.videoCodec,      m.hasAudio,  m.audioCodec, m.audioLanguage,
-                                    m.bitrateBps,      m.frameRate, recordedAt};
-    };
+    tools.probe = [](std::string path) { return VideoAPIService::probeVideoFile(std::move(path)); };
     tools.posterFrame = [](std::string path) {
         return VideoAPIService::makePosterFrame(std::move(path), 1.0);
     };
@@ -184,11 +175,7 @@ TEST_F(VideoTransferEndToEndTest, TheQueueSendsAClipThroughTheRealRunAndRecordsT
         []() -> Async<std::optional<VideoAccount>> {
             co_return VideoAccount{"7", 1};
         },
-        [](std::string path) -> Async<VideoProbeResult> {
-            VideoMetadata m = co_await VideoAPIService::probeVideoFile(path);
-            co_return VideoProbeResult{m.durationSeconds, m.width,     m.height,
-                                       m.videoCodec,      m.frameRate, m.hasAudio};
-        },
+        [](std::string path) { return VideoAPIService::probeVideoFile(std::move(path)); },
         [transfer](std::string path, VideoTransferHooks hooks) -> Async<std::int64_t> {
             co_return co_await runDesktopVideoTransfer(*transfer, path, std::move(hooks));
         },

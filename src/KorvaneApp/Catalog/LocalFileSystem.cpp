@@ -2,7 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/WorkerPool.h"
-#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 #include "Text/Text.h"
 
 #include <cctype>
@@ -106,10 +106,7 @@ std::vector<LocalFileSystem::DirectoryEntry> LocalFileSystem::listDirectory(cons
 }
 
 std::string LocalFileSystem::fileExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name == "..")
-        return {};
-    return Text::asciiLowercased(std::string_view(name).substr(dot + 1));
+    return Text::lowercasedPathExtension(name);
 }
 
 Async<std::vector<std::string>> LocalFileSystem::existingPaths(std::vector<std::string> paths) {

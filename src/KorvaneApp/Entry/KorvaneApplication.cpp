@@ -10,13 +10,13 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
+#include "KorvaneHome/files/POSIX.h"
 
 #include <QApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -86,8 +86,7 @@ void watchSignals(AppDelegate& delegate, QObject* context) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    std::error_code error;
-    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    const std::string workingDirectory = POSIX::currentDirectory().value_or("");
     Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(arguments, workingDirectory);
     // A second launch: the first one takes its links and files (or, with none, shows itself).
     if (Desktop::SingleInstance::forward(request))

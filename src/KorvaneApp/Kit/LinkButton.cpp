@@ -1,12 +1,15 @@
 #include "KorvaneApp/Kit/LinkButton.h"
 
+#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeFont.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace korvane {
@@ -15,16 +18,25 @@ namespace {
 
 constexpr double kArrowGap = 2;
 
+Font inkFont() {
+    return Brand::font(13, FontWeight::medium());
+}
+
 } // namespace
 
 LinkButton::LinkButton(const std::string& text, QWidget* parent)
+    : LinkButton(text, Look::accent, parent) {}
+
+LinkButton::LinkButton(const std::string& text, Look look, QWidget* parent)
     : QAbstractButton(parent)
+    , look_(look)
     , text_(text)
     , hover_(this, [this](bool hovering) {
         hovering_ = hovering;
         updateTitle();
     }) {
-    arrow_ = SymbolImage::named("arrow.up.right", 12, FontWeight::medium());
+    if (look_ == Look::accent)
+        arrow_ = SymbolImage::named("arrow.up.right", 12, FontWeight::medium());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -39,6 +51,12 @@ void LinkButton::updateTitle() {
 }
 
 QSize LinkButton::sizeHint() const {
+    if (look_ == Look::ink) {
+        // A point of room on either side, so the focus ring clears the first and last letters.
+        QFontMetricsF fm(inkFont().qfont());
+        return {static_cast<int>(std::ceil(fm.horizontalAdvance(QString::fromStdString(text_)))) + 2,
+                static_cast<int>(std::ceil(fm.height()))};
+    }
     QFontMetricsF fm(ChromeFont::captionMedium().qfont());
     double w = fm.horizontalAdvance(QString::fromStdString(text_)) +
                (arrow_ ? kArrowGap + arrow_->size().width() : 0);
@@ -55,6 +73,18 @@ bool LinkButton::event(QEvent* event) {
 
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (look_ == Look::ink) {
+        QFont font = inkFont().qfont();
+        font.setUnderline(true);
+        p.setFont(font);
+        p.setPen(Brand::ink().resolve(this));
+        QFontMetricsF fm(font);
+        p.drawText(QPointF(1, (height() - fm.height()) / 2 + fm.ascent()), QString::fromStdString(text_));
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()), 3, 3);
+        paintFocusRing(p, *this, ring);
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     QColor accent = SystemColor::controlAccent().resolve(this);
     QFont font = ChromeFont::captionMedium().qfont();

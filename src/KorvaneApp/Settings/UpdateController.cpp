@@ -9,9 +9,12 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "Networking/HTTPClient.h"
+#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 #include "UI/Alerts.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,18 +52,12 @@ std::string safeName(std::string_view text) {
 
 // The extension of the URL's last path segment when it is a plain one (".deb", ".rpm", …).
 std::string extensionOf(const std::string& url) {
-    const std::string path = url.substr(0, url.find_first_of("?#"));
-    const auto slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = last.rfind('.');
-    if (dot == std::string::npos || dot + 1 == last.size() || last.size() - dot > 12)
+    const std::string_view path = std::string_view(url).substr(0, url.find_first_of("?#"));
+    const auto extension = Text::pathExtension(path);
+    if (!extension || extension->empty() || extension->size() > 11 ||
+        !std::all_of(extension->begin(), extension->end(), Text::isASCIIAlphanumeric))
         return {};
-    const std::string extension = last.substr(dot + 1);
-    for (char c : extension) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return {};
-    }
-    return "." + extension;
+    return "." + std::string(*extension);
 }
 
 UpdateController::Questions alertQuestions() {

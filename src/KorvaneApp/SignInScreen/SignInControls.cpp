@@ -47,17 +47,10 @@ QString htmlEscaped(const std::string& text) {
 
 SignInButton::SignInButton(std::string text, Tone tone, std::optional<std::string> symbol, bool symbolTrails,
                            QWidget* parent)
-    : QAbstractButton(parent)
+    : PillButton(text, std::nullopt, PillButton::Tone::plain, PillButton::Size::regular, parent)
     , tone_(tone)
-    , text_(std::move(text))
     , symbol_(std::move(symbol))
-    , symbolTrails_(symbolTrails)
-    , hover_(this, [this](bool hovering) {
-        if (hovering != hovering_) {
-            hovering_ = hovering;
-            updateColors();
-        }
-    }) {
+    , symbolTrails_(symbolTrails) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     updateContent();
@@ -65,32 +58,25 @@ SignInButton::SignInButton(std::string text, Tone tone, std::optional<std::strin
 
 SignInButton::~SignInButton() = default;
 
-void SignInButton::setTitle(const std::string& text) {
-    if (text == text_) {
-        return;
-    }
-    text_ = text;
-    updateContent();
-}
-
 QColor SignInButton::titleColor() const {
     return titleColorOf(tone_).resolve(this);
 }
 
 void SignInButton::updateContent() {
+    const std::string text = title();
     image_ = symbol_ ? SymbolImage::named(*symbol_, 14, FontWeight::medium()) : std::nullopt;
     if (image_) {
         image_->setAccessibilityDescription({});
     }
-    displayedTitle_ = SignInButtonLook::title(text_, image_.has_value(), symbolTrails_);
-    QAbstractButton::setText(QString::fromStdString(text_));
-    setAccessibleName(QString::fromStdString(text_));
+    displayedTitle_ = SignInButtonLook::title(text, image_.has_value(), symbolTrails_);
+    QAbstractButton::setText(QString::fromStdString(text));
+    setAccessibleName(QString::fromStdString(text));
     updateGeometry();
     updateColors();
 }
 
 void SignInButton::updateColors() {
-    const double amount = SignInButtonLook::emphasis(isDown(), hovering_, isEnabled());
+    const double amount = SignInButtonLook::emphasis(isDown(), isHovering(), isEnabled());
     switch (tone_) {
     case Tone::ink:
         fill_ = blendColor(Brand::ink().resolve(this), Brand::background().resolve(this), amount);
@@ -116,46 +102,6 @@ double SignInButton::contentWidth() const {
 
 QSize SignInButton::sizeHint() const {
     return {SignInButtonLook::width(contentWidth()), SignInButtonLook::height};
-}
-
-void SignInButton::followDown() {
-    if (isDown() != lastDown_) {
-        lastDown_ = isDown();
-        updateColors();
-    }
-}
-
-void SignInButton::mousePressEvent(QMouseEvent* event) {
-    QAbstractButton::mousePressEvent(event);
-    followDown();
-}
-
-void SignInButton::mouseReleaseEvent(QMouseEvent* event) {
-    QAbstractButton::mouseReleaseEvent(event);
-    followDown();
-}
-
-void SignInButton::mouseMoveEvent(QMouseEvent* event) {
-    QAbstractButton::mouseMoveEvent(event);
-    followDown();
-}
-
-bool SignInButton::event(QEvent* event) {
-    const bool handled = QAbstractButton::event(event);
-    if (Appearance::affects(event)) {
-        updateColors();
-    }
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        followDown();
-    }
-    return handled;
-}
-
-void SignInButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) {
-        updateColors();
-    }
 }
 
 void SignInButton::paintEvent(QPaintEvent*) {
@@ -194,45 +140,6 @@ void SignInButton::paintEvent(QPaintEvent*) {
     QPainterPath ring;
     ring.addRoundedRect(bounds, radius, radius);
     paintFocusRing(p, *this, ring);
-}
-
-// MARK: SignInTextLink
-
-SignInTextLink::SignInTextLink(std::string text, QWidget* parent)
-    : QAbstractButton(parent)
-    , text_(std::move(text)) {
-    QAbstractButton::setText(QString::fromStdString(text_));
-    setAccessibleName(QString::fromStdString(text_));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SignInTextLink::sizeHint() const {
-    QFontMetricsF metrics(Brand::font(13, FontWeight::medium()).qfont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(text_)))) + 2,
-            static_cast<int>(std::ceil(metrics.height()))};
-}
-
-void SignInTextLink::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QFont font = Brand::font(13, FontWeight::medium()).qfont();
-    font.setUnderline(true);
-    p.setFont(font);
-    p.setPen(Brand::ink().resolve(this));
-    QFontMetricsF metrics(font);
-    p.drawText(QPointF(1, (height() - metrics.height()) / 2 + metrics.ascent()),
-               QString::fromStdString(text_));
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()), 3, 3);
-    paintFocusRing(p, *this, ring);
-}
-
-bool SignInTextLink::event(QEvent* event) {
-    if (Appearance::affects(event)) {
-        update();
-    }
-    return QAbstractButton::event(event);
 }
 
 // MARK: SignInIconButton

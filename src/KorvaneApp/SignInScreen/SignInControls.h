@@ -25,8 +25,10 @@ namespace korvane {
 // The controls the sign-in screen builds its forms from, in the brand's light and dark colours.
 
 // The capsule push button of the sign-in forms, 44 high, in three tones: ink (filled in the
-// ink colour), quiet (the quiet fill) and plain (no fill at rest). Connect to `clicked()`.
-class SignInButton : public QAbstractButton {
+// ink colour), quiet (the quiet fill) and plain (no fill at rest). The kit's pill tracks the
+// pointer, the press, the keys and the appearance; this one gives it the forms' size, fills and
+// an optional trailing symbol. Connect to `clicked()`.
+class SignInButton : public PillButton {
 public:
     using Tone = SignInButtonLook::Tone;
 
@@ -35,13 +37,10 @@ public:
     ~SignInButton() override;
 
     Tone tone() const { return tone_; }
-    const std::string& text() const { return text_; }
-    // Replaces the title; nothing is rebuilt when it is the same.
-    void setTitle(const std::string& text);
+    std::string text() const { return title(); }
     const std::optional<Image>& image() const { return image_; }
     bool symbolTrails() const { return symbolTrails_; }
     const std::string& displayedTitle() const { return displayedTitle_; }
-    bool isHovering() const { return hovering_; }
     QColor fillColor() const { return fill_; }
     QColor titleColor() const;
     double alphaValue() const { return isEnabled() ? 1.0 : SignInButtonLook::disabledAlpha; }
@@ -52,44 +51,17 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void updateContent();
-    void updateColors();
+    void updateContent() override;
+    void updateColors() override;
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void followDown();
-
     Tone tone_;
-    std::string text_;
     std::optional<std::string> symbol_;
     bool symbolTrails_;
-    bool hovering_ = false;
-    bool lastDown_ = false;
     std::optional<Image> image_;
     std::string displayedTitle_;
     QColor fill_{0, 0, 0, 0};
-    HoverTracker hover_;
-};
-
-// An underlined text link in the ink colour. Connect to `clicked()`.
-class SignInTextLink : public QAbstractButton {
-public:
-    explicit SignInTextLink(std::string text, QWidget* parent = nullptr);
-
-    const std::string& linkText() const { return text_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    std::string text_;
 };
 
 // A borderless button that shows only a symbol in the muted colour (the password's reveal).

@@ -42,7 +42,7 @@ SignInText* makeWrappingLabel(double size, int width, const std::string& text,
     return label;
 }
 
-QWidget* makeQuestionLink(const std::string& question, SignInTextLink* link) {
+QWidget* makeQuestionLink(const std::string& question, LinkButton* link) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -213,9 +213,9 @@ QWidget* SignInViewController::makeEmailStep() {
     setWidth(v_.signInButton, 360);
     connect(v_.signInButton, &QAbstractButton::clicked, this, [this] { submit(); });
 
-    v_.emailLink = new SignInTextLink("Get an email link");
-    v_.browserLink = new SignInTextLink("Continue in Browser");
-    for (SignInTextLink* link : {v_.emailLink, v_.browserLink}) {
+    v_.emailLink = new LinkButton("Get an email link", LinkButton::Look::ink);
+    v_.browserLink = new LinkButton("Continue in Browser", LinkButton::Look::ink);
+    for (LinkButton* link : {v_.emailLink, v_.browserLink}) {
         connect(link, &QAbstractButton::clicked, this, [this] { continueInBrowser(); });
     }
     auto* links = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Kit/LinkButton.h"
 #include "KorvaneApp/SignInScreen/SignInControls.h"
 #include "KorvaneApp/SignInScreen/SignInRules.h"
 
@@ -54,8 +55,8 @@ public:
         SignInIconButton* reveal;
         SignInInlineError* emailError;
         SignInButton* signInButton;
-        SignInTextLink* emailLink;
-        SignInTextLink* browserLink;
+        LinkButton* emailLink;
+        LinkButton* browserLink;
         QWidget* codeStep;
         SignInText* codeSubtitle;
         SignInOutlineView* codeBox;

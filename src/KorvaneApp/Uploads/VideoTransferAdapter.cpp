@@ -5,13 +5,11 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/MacAuthService.h"
 #include "KorvaneApp/Uploads/FetchFailureError.h"
-#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneKit/media/BlurHashEncoder.h"
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneKit/video/VideoAudioExtractor.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/support/UploadPath.h"
-#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <algorithm>
 
@@ -27,25 +25,14 @@ constexpr int blurhashPixels = 64;
 constexpr const char* accountChangedText = "The account changed. Please reopen Profile.";
 
 bool hasUnsupportedExtension(const std::string& path) {
-    auto extension = pathExtension(path);
-    if (!extension)
-        return false;
-    const std::string lower = Text::asciiLowercased(std::string_view(*extension).substr(1));
+    const std::string lower = Text::lowercasedPathExtension(path);
     return std::find(unsupportedExtensions.begin(), unsupportedExtensions.end(), lower) !=
            unsupportedExtensions.end();
 }
 
 DesktopVideoTools makeTools() {
     DesktopVideoTools tools;
-    tools.probe = [](std::string path) -> Async<DesktopVideoProbe> {
-        const VideoMetadata m = co_await VideoAPIService::probeVideoFile(std::move(path));
-        std::optional<std::string> recordedAt;
-        if (m.recordedAt)
-            recordedAt = RecordedTime::format(*m.recordedAt);
-        co_return DesktopVideoProbe{m.durationSeconds, m.width,     m.height,     m.containerFormat,
-                                    m.videoCodec,      m.hasAudio,  m.audioCodec, m.audioLanguage,
-                                    m.bitrateBps,      m.frameRate, recordedAt};
-    };
+    tools.probe = [](std::string path) { return VideoAPIService::probeVideoFile(std::move(path)); };
     tools.posterFrame = [](std::string path) {
         return VideoAPIService::makePosterFrame(std::move(path), posterSeconds);
     };
@@ -74,13 +61,10 @@ DesktopVideoTools makeTools() {
 
 } // namespace
 
-Async<VideoProbeResult> probeFile(std::string path) {
+Async<VideoMetadata> probeFile(std::string path) {
     auto probed = co_await attempt(VideoAPIService::probeVideoFile(path));
-    if (probed.ok()) {
-        const VideoMetadata& m = probed.value();
-        co_return VideoProbeResult{m.durationSeconds, m.width,     m.height,
-                                   m.videoCodec,      m.frameRate, m.hasAudio};
-    }
+    if (probed.ok())
+        co_return std::move(probed).value();
     if (hasUnsupportedExtension(path))
         throw VideoProbeError(VideoProbeError::Kind::unsupportedFormat);
     std::rethrow_exception(probed.error());

@@ -30,7 +30,7 @@ inline constexpr std::array<std::string_view, 6> unsupportedExtensions{"mkv", "a
 // The signed-in account with its generation, read on the main actor; none when signed out.
 using SignedInAccount = std::function<std::optional<VideoAccount>()>;
 
-Async<VideoProbeResult> probeFile(std::string path);
+Async<VideoMetadata> probeFile(std::string path);
 // Built once.
 const DesktopVideoTools& tools();
 

@@ -2,7 +2,7 @@
 
 #include "Base/Error.h"
 #include "Crypto/Crypto.h"
-#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,15 +73,7 @@ std::optional<std::string> tableType(std::string_view path) {
 } // namespace
 
 std::string UploadUtilities::fileExtension(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    auto slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    auto dot = name.rfind('.');
-    // A name that only starts with a dot (".profile") has no extension, as file paths go.
-    if (dot == std::string_view::npos || dot == 0)
-        return {};
-    return Text::asciiLowercased(name.substr(dot + 1));
+    return Text::lowercasedPathExtension(path);
 }
 
 bool UploadUtilities::isRAW(std::string_view path) {

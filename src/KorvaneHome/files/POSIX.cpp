@@ -131,6 +131,15 @@ std::optional<FileStatus> fileStatusIfExists(const std::string& path) {
     return makeStatus(st);
 }
 
+std::optional<std::string> currentDirectory() {
+    // getcwd with no buffer allocates one of the length needed: a fixed buffer would fail for a
+    // directory deeper than it.
+    std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+    if (!path)
+        return std::nullopt;
+    return std::string(path.get());
+}
+
 std::string standardizePath(const std::string& input) {
     std::string path = input;
     if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/')) {

@@ -123,6 +123,9 @@ std::vector<std::string> listDirectory(const std::string& path);
 // Sets the access and the modification time, following a final symbolic link.
 void setModificationTime(const std::string& path, Date date);
 std::int32_t processID();
+// The process's working directory, however long; none when it cannot be told (it was removed, or
+// a component may not be searched). Callers resolve relative paths against it.
+std::optional<std::string> currentDirectory();
 
 // A regular file only, as for readFile; the descriptor blocks as usual.
 ReadHandle openForReading(const std::string& path);

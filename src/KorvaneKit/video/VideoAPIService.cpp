@@ -20,7 +20,7 @@
 #include "KorvaneKit/video/VideoAudioExtractor.h"
 #include "Media/MediaFile.h"
 #include "Networking/URLComponents.h"
-#include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -40,20 +40,6 @@ const std::map<std::string, std::string, std::less<>>& supportedVideoTypes() {
         {"ts", "video/mp2t"},
     };
     return table;
-}
-
-// The extension of the path's last component, without its dot: none for a name without one or
-// one that only begins with a dot.
-std::string pathExtension(const std::string& path) {
-    std::string_view name = path;
-    while (name.size() > 1 && name.back() == '/')
-        name.remove_suffix(1);
-    if (auto slash = name.find_last_of('/'); slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
-    auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
-        return {};
-    return std::string(name.substr(dot + 1));
 }
 
 bool isSpace(char c) {
@@ -198,7 +184,7 @@ HTTPClient& VideoAPIService::uploadSession() {
 }
 
 std::string VideoAPIService::videoMimeType(const std::string& path) {
-    std::string extension = Text::asciiLowercased(pathExtension(path));
+    std::string extension = Text::lowercasedPathExtension(path);
     if (extension.empty())
         throw VideoAPIError::unsupportedType("Unknown");
     auto found = supportedVideoTypes().find(extension);
@@ -226,7 +212,7 @@ Async<VideoMetadata> VideoAPIService::probeVideoFile(std::string path) {
         bitrate += facts.audio->dataRate.value_or(0);
     }
     metadata.videoCodec = codecName(video.fourCC).value_or("unknown");
-    std::string container = Text::asciiLowercased(pathExtension(path));
+    std::string container = Text::lowercasedPathExtension(path);
     metadata.containerFormat = container.empty() ? "unknown" : container;
     metadata.hasAudio = facts.audio.has_value();
     if (long long bps = rounded(bitrate); bps >= 1)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneKit/rest/AuthorizedSend.h"
-#include "KorvaneKit/video/VideoMetadata.h"
 #include "KorvaneKit/video/VideoUploadMessages.h"
 #include "KorvaneKit/video/VideoUploadOptions.h"
 #include "KorvaneKit/video/VideoUploadStage.h"

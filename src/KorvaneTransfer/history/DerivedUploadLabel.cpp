@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
 
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
@@ -176,12 +177,7 @@ DerivedUploadLabel DerivedUploadLabel::derive(const std::vector<std::string>& pa
 }
 
 bool DerivedUploadLabel::isFolder(std::string_view path) {
-    std::string base = "/";
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-        base = cwd;
-        std::free(cwd);
-    }
-    const std::string absolute = standardizePath(path, base);
+    const std::string absolute = standardizePath(path, POSIX::currentDirectory().value_or("/"));
     struct stat info {};
     if (::lstat(absolute.c_str(), &info) != 0)
         return false;

@@ -35,15 +35,6 @@ bool hasWork(const UploadQueueState& state) {
     return state.reviewing || state.hasOpenItems() || state.counts.count(UploadItemStatus::interrupted) > 0;
 }
 
-std::string currentDirectory() {
-    std::string buffer(4096, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        return "/";
-    }
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
-}
-
 bool containsCaseless(std::string_view text, std::string_view phrase) {
     return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
 }
@@ -205,7 +196,8 @@ DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) 
     bool singleIsFolder = false;
     if (paths.size() == 1) {
         try {
-            const auto status = POSIX::fileStatus(standardizePath(paths.front(), currentDirectory()), false);
+            const auto status = POSIX::fileStatus(
+                standardizePath(paths.front(), POSIX::currentDirectory().value_or("/")), false);
             singleIsFolder = status.isDirectory && !status.isSymbolicLink;
         } catch (...) {
             // A path that cannot be looked at is labelled as a file; sending it reports the fault.

@@ -5,7 +5,6 @@
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 
-#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -87,16 +86,10 @@ private:
     std::int64_t count_ = 0;
 };
 
-std::string currentDirectory() {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::current_path(error);
-    return error ? std::string("/") : path.string();
-}
-
 } // namespace
 
 UploadInputs collectUploadInputs(const std::vector<std::string>& paths, const UploadScanCallback& onScanned) {
-    const std::string base = currentDirectory();
+    const std::string base = POSIX::currentDirectory().value_or("/");
     Collector collector(onScanned);
     std::set<std::string> seen;
     for (const std::string& given : paths) {

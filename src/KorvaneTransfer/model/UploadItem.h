@@ -1,11 +1,11 @@
 #pragma once
 
+#include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneHome/upload/UploadItemStatus.h"
 #include "KorvaneTransfer/model/UploadAck.h"
 #include "KorvaneTransfer/model/UploadItemStage.h"
 #include "KorvaneTransfer/model/UploadMediaKind.h"
 #include "KorvaneTransfer/model/UploadSkipReason.h"
-#include "KorvaneTransfer/model/UploadVideoMeta.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +30,7 @@ struct UploadItem {
     std::optional<std::int64_t> videoId;
     std::optional<UploadItemStage> stage;
     std::optional<UploadSkipReason> skipReason;
-    std::optional<UploadVideoMeta> video;
+    std::optional<VideoMetadata> video;
     // The three below are set when the halves' states are merged.
     bool missing = false;     // the local file is no longer there
     bool unconfirmed = false; // sent, not yet confirmed by the service

@@ -22,14 +22,6 @@ using enum UploadItemStatus;
 
 namespace {
 
-std::string currentDirectory() {
-    std::string buffer(4096, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr)
-        return "/";
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
-}
-
 // The entries one given path stands for. Blocking: runs on a worker.
 std::vector<ScanEntry> entriesOf(const std::string& path) {
     std::vector<ScanEntry> entries;
@@ -86,20 +78,21 @@ Async<std::vector<StoredUploadTask>> PhotoUploadManager::tasksForPaths(const std
                                                                        std::function<void()> tick) {
     // The paths are listed in one go on a worker: a hop per path made a folder handed over as its
     // files pay a round trip to the pool for every one of them.
-    auto entries = co_await WorkerPool::shared().run([&given, base = currentDirectory()] {
-        std::vector<ScanEntry> entries;
-        for (const auto& each : given) {
-            const std::string path = standardizePath(each, base);
-            if (hasHiddenComponent(path))
-                continue;
-            auto found = entriesOf(path);
-            if (entries.empty())
-                entries = std::move(found);
-            else
-                std::move(found.begin(), found.end(), std::back_inserter(entries));
-        }
-        return entries;
-    });
+    auto entries =
+        co_await WorkerPool::shared().run([&given, base = POSIX::currentDirectory().value_or("/")] {
+            std::vector<ScanEntry> entries;
+            for (const auto& each : given) {
+                const std::string path = standardizePath(each, base);
+                if (hasHiddenComponent(path))
+                    continue;
+                auto found = entriesOf(path);
+                if (entries.empty())
+                    entries = std::move(found);
+                else
+                    std::move(found.begin(), found.end(), std::back_inserter(entries));
+            }
+            return entries;
+        });
     // At most scanConcurrency entries are examined at once: as many runs on the pool, each over
     // its own stretch of the entries, so the tasks come out in the order of the entries.
     const std::size_t width = std::min<std::size_t>(std::size_t(options_.scanConcurrency), entries.size());

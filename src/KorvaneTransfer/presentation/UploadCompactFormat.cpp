@@ -457,9 +457,9 @@ std::string remainingText(std::int64_t seconds) {
 
 std::string itemDetail(const UploadItem& item, const Text::Locale& locale) {
     if (item.kind == UploadMediaKind::video && item.video) {
-        const UploadVideoMeta& video = *item.video;
+        const VideoMetadata& video = *item.video;
         return resolutionText(video.width, video.height) + std::string(dot) +
-               durationText(video.durationSeconds) + std::string(dot) + Text::uppercased(video.codec) +
+               durationText(video.durationSeconds) + std::string(dot) + Text::uppercased(video.videoCodec) +
                std::string(dot) + byteText(item.size, locale);
     }
     // The last non-empty piece between dots: ".hidden" gives HIDDEN, "photo." gives PHOTO.

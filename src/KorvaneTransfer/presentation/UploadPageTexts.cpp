@@ -2,6 +2,7 @@
 
 #include "KorvaneTransfer/presentation/UploadPresenterView.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "Text/PathExtension.h"
 #include "Text/Text.h"
 
 #include <vector>
@@ -60,16 +61,13 @@ std::string moreActionsLabel(std::string_view name) {
 }
 
 std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
-                       const std::optional<UploadVideoMeta>& video) {
+                       const std::optional<VideoMetadata>& video) {
     const std::string sizeText = UploadText::bytes(size);
     if (isVideo && video)
         return joined({UploadText::resolution(video->width, video->height),
                        UploadText::duration(video->durationSeconds), sizeText},
                       " · ");
-    std::string extension;
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot != 0)
-        extension = Text::uppercased(name.substr(dot + 1));
+    const std::string extension = Text::uppercased(Text::pathExtension(name).value_or(""));
     return joined({extension, sizeText}, " · ");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
-#include "KorvaneTransfer/model/UploadVideoMeta.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/presentation/UploadEntries.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
@@ -75,7 +75,7 @@ std::string listSectionLabel(bool earlier);
 std::string moreActionsLabel(std::string_view name);
 // The second line of a row: "4K · 0:42 · 1.2 GB" for a video with its facts, else "CR3 · 24 MB".
 std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
-                       const std::optional<UploadVideoMeta>& video);
+                       const std::optional<VideoMetadata>& video);
 std::string fileDetail(const UploadItem& item);
 // A row as assistive technology reads it: name, detail, status and cause.
 std::string rowLabel(const UploadItem& item, const RowStatus& status);

@@ -8,6 +8,7 @@
 #include "KorvaneTransfer/scanning/SupportedPhotoExtensions.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <chrono>
 
@@ -35,13 +36,12 @@ std::function<void()> scanTick(std::shared_ptr<ScanCounter> counter,
 
 namespace {
 
-// The text after the last "." of the name, lower-cased; none without a "." or when the only one
-// is the first character.
+// The name's extension, lower-cased, or none.
 std::optional<std::string> extensionOf(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
+    const auto extension = Text::pathExtension(name);
+    if (!extension)
         return std::nullopt;
-    return Text::asciiLowercased(std::string_view(name).substr(dot + 1));
+    return Text::asciiLowercased(*extension);
 }
 
 struct Examined {

@@ -40,13 +40,4 @@ std::string pathBaseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::optional<std::string> pathExtension(std::string_view path) {
-    const std::string name = pathBaseName(path);
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name == "..") {
-        return std::nullopt;
-    }
-    return name.substr(dot);
-}
-
 } // namespace korvane

@@ -17,9 +17,4 @@ bool hasHiddenComponent(std::string_view path);
 // The last component after trailing slashes are dropped: "/a/b/" gives "b", "/" and "" give "".
 std::string pathBaseName(std::string_view path);
 
-// The base name's extension from its last "." on, dot and letter case kept: ".MOV" for
-// "/a/clip.MOV", ".gz" for "a.tar.gz". None without a dot, for a name whose only dot begins it
-// (".profile", "."), and for "..".
-std::optional<std::string> pathExtension(std::string_view path);
-
 } // namespace korvane

@@ -5,12 +5,13 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
+#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
-#include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 
 #include <exception>
 
@@ -77,7 +78,7 @@ Async<Status> readStatus(std::string path) {
     co_return out;
 }
 
-DesktopVideoInit announcement(const DesktopVideoProbe& probe, const std::string& path, std::string mimeType,
+DesktopVideoInit announcement(const VideoMetadata& probe, const std::string& path, std::string mimeType,
                               std::int64_t sizeBytes) {
     DesktopVideoInit init;
     init.containerFormat = probe.containerFormat;
@@ -93,7 +94,8 @@ DesktopVideoInit announcement(const DesktopVideoProbe& probe, const std::string&
     init.audioLanguage = probe.audioLanguage;
     init.bitrateBps = probe.bitrateBps;
     init.frameRate = probe.frameRate;
-    init.recordedAt = probe.recordedAt;
+    if (probe.recordedAt)
+        init.recordedAt = RecordedTime::format(*probe.recordedAt);
     return init;
 }
 
@@ -160,14 +162,16 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
             onPhase(phase);
     };
     checkCancellation();
-    std::optional<std::string> extension = pathExtension(path);
+    // The dot stays on: the type table and the failure text both take ".MOV".
+    const auto bare = Text::pathExtension(path);
+    std::optional<std::string> extension = bare ? std::optional("." + std::string(*bare)) : std::nullopt;
     std::optional<std::string> type = extension ? mimeType(*extension) : std::nullopt;
     if (!type)
         throw UploadFailure("Unsupported video type: " + (extension ? *extension : path));
 
     report(DesktopVideoPreparationPhase::probing);
-    Beside<DesktopVideoProbe> probing(
-        [tools, path]() -> Async<DesktopVideoProbe> { co_return co_await tools.probe(path); });
+    Beside<VideoMetadata> probing(
+        [tools, path]() -> Async<VideoMetadata> { co_return co_await tools.probe(path); });
     Status status = co_await readStatus(path);
     if (status.failure) {
         co_await probing.abandon();
@@ -175,7 +179,7 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
             throw UploadFailure(posixErrorText(failure->code(), "stat", path));
         std::rethrow_exception(status.failure);
     }
-    DesktopVideoProbe probe = co_await probing.value();
+    VideoMetadata probe = co_await probing.value();
 
     DesktopPreparedVideo prepared;
     prepared.initInput = announcement(probe, path, std::move(*type), status.status->size);

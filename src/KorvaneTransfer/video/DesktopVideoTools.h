@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneCore/video/VideoMetadata.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,23 +10,6 @@
 #include <vector>
 
 namespace korvane {
-
-// What measuring a video file gives.
-struct DesktopVideoProbe {
-    double durationSeconds = 0;
-    int width = 0;
-    int height = 0;
-    std::string containerFormat;
-    std::string videoCodec;
-    bool hasAudio = false;
-    std::optional<std::string> audioCodec;
-    std::optional<std::string> audioLanguage;
-    std::optional<std::int64_t> bitrateBps;
-    std::optional<double> frameRate;
-    std::optional<std::string> recordedAt; // already formatted
-
-    bool operator==(const DesktopVideoProbe&) const = default;
-};
 
 // One exported audio chunk on disk.
 struct DesktopVideoAudioFile {
@@ -40,7 +24,7 @@ struct DesktopVideoAudioFile {
 // The media work preparation asks of the application: it never touches a media library itself.
 // Each operation may be called from any task; preparation calls them inside its own.
 struct DesktopVideoTools {
-    std::function<Async<DesktopVideoProbe>(std::string path)> probe;
+    std::function<Async<VideoMetadata>(std::string path)> probe;
     // The JPEG bytes of one frame.
     std::function<Async<std::string>(std::string path)> posterFrame;
     // The BlurHash of the same frame; none when it cannot be made. Never fails.

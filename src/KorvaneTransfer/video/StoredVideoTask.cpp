@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 
 #include "KorvaneTransfer/model/UploadDecodingError.h"
+#include "KorvaneTransfer/model/VideoFactsJSON.h"
 
 #include <limits>
 
@@ -40,7 +41,7 @@ OrderedJSON::Object StoredVideoTask::json() const {
         object.setValue("skipReason", std::string(rawValue(*skipReason)));
     }
     if (video) {
-        object.setValue("video", video->json());
+        object.setValue("video", VideoFactsJSON::json(*video));
     }
     object.setValue("addedAt", addedAt);
     setIfPresent(object, "finishedAt", finishedAt);
@@ -82,7 +83,7 @@ StoredVideoTask StoredVideoTask::fromJSON(const OrderedJSON& value) {
         task.skipReason = UploadDecoding::rawValue<UploadSkipReason>(*reason, "UploadSkipReason");
     }
     if (const OrderedJSON* video = present(object, "video")) {
-        task.video = UploadVideoMeta::fromJSON(*video);
+        task.video = VideoFactsJSON::fromJSON(*video);
     }
     task.addedAt = UploadDecoding::string(object, "addedAt");
     if (present(object, "finishedAt")) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/UploadItemStatus.h"
 #include "KorvaneTransfer/model/UploadItemStage.h"
 #include "KorvaneTransfer/model/UploadMediaKind.h"
 #include "KorvaneTransfer/model/UploadSkipReason.h"
-#include "KorvaneTransfer/model/UploadVideoMeta.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +28,7 @@ struct StoredVideoTask {
     std::optional<std::int64_t> videoId;
     std::optional<UploadItemStage> stage; // only while it is the active upload
     std::optional<UploadSkipReason> skipReason;
-    std::optional<UploadVideoMeta> video;
+    std::optional<VideoMetadata> video;
     std::string addedAt;
     std::optional<std::string> finishedAt;
     std::string accountId; // tasks of other accounts are kept but neither shown nor acted on

@@ -98,7 +98,7 @@ private:
 
     // Adding and checking.
     Async<void> enqueue(std::vector<std::string> paths, std::function<Async<std::int64_t>()> additionalBytes);
-    void applyProbeResult(const std::string& id, const std::optional<VideoProbeResult>& result,
+    void applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                           const std::exception_ptr& error);
     Async<void> refreshStorage();
     void reportReview(std::optional<UploadReviewProgress> progress);

@@ -7,6 +7,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/model/VideoFactsJSON.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
@@ -25,7 +26,7 @@ constexpr std::string_view detailsText =
 
 struct ProbeOutcome {
     std::string id;
-    std::optional<VideoProbeResult> result;
+    std::optional<VideoMetadata> result;
     std::exception_ptr error;
 };
 
@@ -316,7 +317,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     changed();
 }
 
-void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoProbeResult>& result,
+void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                                   const std::exception_ptr& error) {
     StoredVideoTask* found = task(id);
     if (!found) {
@@ -336,12 +337,11 @@ void VideoQueue::applyProbeResult(const std::string& id, const std::optional<Vid
         skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
         return;
     }
-    std::optional<double> frameRate = result->frameRate;
-    if (frameRate && (*frameRate == 0 || std::isnan(*frameRate))) {
-        frameRate.reset();
+    VideoMetadata kept = VideoFactsJSON::kept(*result);
+    if (kept.frameRate && (*kept.frameRate == 0 || std::isnan(*kept.frameRate))) {
+        kept.frameRate.reset();
     }
-    found->video = UploadVideoMeta{result->durationSeconds, result->width, result->height,
-                                   result->videoCodec,      frameRate,     result->hasAudio};
+    found->video = std::move(kept);
     if (found->size > sizeLimit) {
         skip(*found, UploadSkipReason::tooLarge,
              "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.");

@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "Concurrency/Async.h"
+#include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneTransfer/model/UploadStorage.h"
 #include "KorvaneTransfer/video/VideoTransferHooks.h"
 #include "KorvaneTransfer/video/VideoUploadIdentity.h"
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace korvane {
-
-// A video's facts as the queue's check reads them.
-struct VideoProbeResult {
-    double durationSeconds = 0;
-    int width = 0;
-    int height = 0;
-    std::string videoCodec;
-    std::optional<double> frameRate;
-    bool hasAudio = false;
-
-    bool operator==(const VideoProbeResult&) const = default;
-};
 
 // The probe's refusal of a container it cannot read at all, as opposed to a file that is damaged.
 class VideoProbeError : public Error {
@@ -46,7 +35,7 @@ struct VideoQueueDependencies {
     // The signed-in account with its session generation; none when signed out. Never fails.
     using Account = std::function<Async<std::optional<VideoAccount>>()>;
     // A VideoProbeError for a format that cannot be read at all; any other failure is a damaged file.
-    using Probe = std::function<Async<VideoProbeResult>(std::string path)>;
+    using Probe = std::function<Async<VideoMetadata>(std::string path)>;
     // Uploads one video and answers the service's id for it.
     using Transfer = std::function<Async<std::int64_t>(std::string path, VideoTransferHooks hooks)>;
     // Called with the identities answered so far and their number, from any thread.

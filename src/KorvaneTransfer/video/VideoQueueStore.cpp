@@ -48,7 +48,7 @@ template <class E> std::optional<E> rawCase(const OrderedJSON::Object& object, s
     return std::nullopt;
 }
 
-std::optional<UploadVideoMeta> decodeVideo(const OrderedJSON* value) {
+std::optional<VideoMetadata> decodeVideo(const OrderedJSON* value) {
     const OrderedJSON::Object* object = value ? value->objectValue() : nullptr;
     if (!object) {
         return std::nullopt;
@@ -60,11 +60,11 @@ std::optional<UploadVideoMeta> decodeVideo(const OrderedJSON* value) {
     if (!durationSeconds || !width || !height) {
         return std::nullopt;
     }
-    UploadVideoMeta meta;
+    VideoMetadata meta;
     meta.durationSeconds = *durationSeconds;
     meta.width = static_cast<int>(*width);
     meta.height = static_cast<int>(*height);
-    meta.codec = text(*object, "codec").value_or("");
+    meta.videoCodec = text(*object, "codec").value_or("");
     if (const OrderedJSON* frameRate = object->value("frameRate")) {
         meta.frameRate = frameRate->numberValue();
     }
@@ -73,11 +73,11 @@ std::optional<UploadVideoMeta> decodeVideo(const OrderedJSON* value) {
     return meta;
 }
 
-OrderedJSON::Object encodeVideo(const UploadVideoMeta& meta) {
+OrderedJSON::Object encodeVideo(const VideoMetadata& meta) {
     OrderedJSON::Object object{{"durationSeconds", meta.durationSeconds},
                                {"width", meta.width},
                                {"height", meta.height},
-                               {"codec", meta.codec},
+                               {"codec", meta.videoCodec},
                                {"hasAudio", meta.hasAudio}};
     if (meta.frameRate) {
         object.setValue("frameRate", *meta.frameRate);

@@ -7,7 +7,9 @@
 
 namespace korvane {
 
-// What measuring a video file gives: the descriptive fields of its upload announcement.
+// What measuring a video file gives: the descriptive fields of its upload announcement, the facts
+// the video queue keeps of a clip, and what its rows show. Every side that probes, announces or
+// keeps a clip takes this one record.
 struct VideoMetadata {
     double durationSeconds = 0;
     int width = 0;
