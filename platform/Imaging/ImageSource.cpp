@@ -17,12 +17,6 @@
 
 namespace korvane {
 
-ImageProperty ImageProperty::ofBool(bool value) {
-    ImageProperty p;
-    p.kind = Kind::boolean;
-    p.flag = value;
-    return p;
-}
 ImageProperty ImageProperty::ofNumber(double value) {
     ImageProperty p;
     p.kind = Kind::number;

@@ -25,7 +25,6 @@ struct ImageProperty {
     std::vector<std::string> keys;
     std::vector<ImageProperty> values;
 
-    static ImageProperty ofBool(bool value);
     static ImageProperty ofNumber(double value);
     static ImageProperty ofText(std::string value);
     static ImageProperty ofArray(std::vector<ImageProperty> elements);

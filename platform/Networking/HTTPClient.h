@@ -28,7 +28,6 @@ public:
 
     const HTTPResponseHead& head() const noexcept { return head_; }
     int status() const noexcept { return head_.status; }
-    const HTTPHeaders& headers() const noexcept { return head_.headers; }
 
     // The next piece of the body as it arrived, or none at its end. Throws URLError when the
     // transfer fails midway, CancellationError when the waiting task is cancelled.

@@ -115,11 +115,6 @@ void Accessibility::setElement(QWidget* widget, bool element) {
     setTraits(widget, std::move(t));
 }
 
-bool Accessibility::isElement(const QWidget* widget) {
-    const auto* t = traits(widget);
-    return !t || t->element;
-}
-
 namespace {
 std::function<void(QAccessibleEvent&)>& eventSink() {
     static std::function<void(QAccessibleEvent&)> sink;

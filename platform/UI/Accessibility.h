@@ -28,7 +28,6 @@ public:
     static void setTraits(QWidget* widget, AccessibilityTraits traits);
     static const AccessibilityTraits* traits(const QWidget* widget);
     static void setElement(QWidget* widget, bool element);
-    static bool isElement(const QWidget* widget);
 
     // Whether changes are worth reporting: a client listens, or a sink takes them.
     static bool reporting();

@@ -105,10 +105,6 @@ void AnimationClock::setManual(bool manual) {
     }
 }
 
-bool AnimationClock::isManual() {
-    return clock().manual;
-}
-
 void AnimationClock::advance(double seconds) {
     clock().manualNow += seconds;
     tickAll();

@@ -16,7 +16,6 @@ struct TimingCurve {
     double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
 
     static constexpr TimingCurve linear() { return {0, 0, 1, 1}; }
-    static constexpr TimingCurve easeIn() { return {0.42, 0, 1, 1}; }
     static constexpr TimingCurve easeOut() { return {0, 0, 0.58, 1}; }
     static constexpr TimingCurve easeInEaseOut() { return {0.42, 0, 0.58, 1}; }
 
@@ -49,7 +48,6 @@ class AnimationClock {
 public:
     static double now();
     static void setManual(bool manual);
-    static bool isManual();
     static void advance(double seconds);
 };
 

@@ -240,14 +240,6 @@ bool FontRegistry::contains(std::string_view postScriptName) {
     return registry().find(postScriptName) != registry().end();
 }
 
-std::vector<std::string> FontRegistry::postScriptNames() {
-    std::vector<std::string> names;
-    for (auto& [name, r] : registry()) {
-        names.push_back(name);
-    }
-    return names;
-}
-
 void FontRegistry::removeAll() {
     for (auto& [name, r] : registry()) {
         QFontDatabase::removeApplicationFont(r.id);

@@ -99,7 +99,6 @@ public:
     // could not load it.
     static std::optional<std::string> registerFile(const std::string& path);
     static bool contains(std::string_view postScriptName);
-    static std::vector<std::string> postScriptNames();
     // Forgets every registered file (tests use it to see the fallbacks).
     static void removeAll();
 };

@@ -51,10 +51,6 @@ bool HoverTracker::isHovering() const {
     return filter_->hovering_;
 }
 
-bool HoverTracker::isPointerInside() const {
-    return filter_->inside_;
-}
-
 bool HoverTracker::Filter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_) {
         return false;

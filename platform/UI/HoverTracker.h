@@ -34,7 +34,6 @@ public:
     HoverTracker& operator=(const HoverTracker&) = delete;
 
     bool isHovering() const;
-    bool isPointerInside() const;
 
 private:
     class Filter;

@@ -49,10 +49,6 @@ void Label::setAttributedText(const AttributedText& a) {
     changed();
 }
 
-AttributedText Label::attributedText() const {
-    return {text_, font_, color_, kern_, underline_};
-}
-
 void Label::setFont(const Font& font) {
     font_ = font;
     changed();

@@ -38,7 +38,6 @@ public:
     const std::string& text() const { return text_; }
     void setText(const std::string& text);
     void setAttributedText(const AttributedText& attributed);
-    AttributedText attributedText() const;
     const Font& font() const { return font_; }
     void setFont(const Font& font);
     const DynamicColor& textColor() const { return color_; }
@@ -51,7 +50,6 @@ public:
     void setLineBreakMode(LineBreakMode mode);
     int maximumNumberOfLines() const { return maximumNumberOfLines_; } // 0: no limit
     void setMaximumNumberOfLines(int lines);
-    bool truncatesLastVisibleLine() const { return truncatesLastVisibleLine_; }
     void setTruncatesLastVisibleLine(bool truncates);
     Alignment alignment() const { return alignment_; }
     void setAlignment(Alignment alignment);

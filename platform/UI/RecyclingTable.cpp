@@ -268,13 +268,6 @@ void RecyclingTable::noteHeightOfRowsChanged(const std::vector<int>& rows) {
     viewport()->update();
 }
 
-std::size_t RecyclingTable::queuedCellCount() const {
-    std::size_t count = 0;
-    for (const auto& [identifier, queue] : queues_)
-        count += queue.size();
-    return count;
-}
-
 QRect RecyclingTable::rectOfRow(int row) const {
     if (row < 0 || row >= numberOfRows())
         return {};

@@ -68,7 +68,6 @@ public:
     QWidget* viewAtRow(int row, bool makeIfNecessary);
     // Every live cell by row.
     const std::map<int, QWidget*>& liveCells() const { return live_; }
-    std::size_t queuedCellCount() const;
 
     int numberOfRows() const { return static_cast<int>(heights_.size()); }
     // In content coordinates (0 is the top of the first row).

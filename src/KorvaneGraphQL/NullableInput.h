@@ -23,12 +23,7 @@ public:
     NullableInput(U&& value)
         : value_(T(std::forward<U>(value))) {}
 
-    static NullableInput absent() { return NullableInput(); }
-    static NullableInput null() { return NullableInput(nullptr); }
-
-    bool isAbsent() const noexcept { return !null_ && !value_; }
     bool isNull() const noexcept { return null_; }
-    bool hasValue() const noexcept { return value_.has_value(); }
 
     // The value, or nothing when absent or null.
     const T* value() const noexcept { return value_ ? &*value_ : nullptr; }

@@ -42,7 +42,6 @@ public:
     const ResponseValue* field(std::string_view key) const;
     const std::vector<std::pair<std::string, ResponseValue>>& fields() const noexcept { return fields_; }
     bool fulfills(const SelectionSetType& type) const;
-    const std::vector<const SelectionSetType*>& fulfilledTypes() const noexcept { return fulfilled_; }
 
     // The fields as a JSON object, nested objects included.
     JSONValue json() const;

@@ -7,10 +7,6 @@ namespace korvane::KorvaneAPI {
 SelectionSet::SelectionSet(std::shared_ptr<const ResponseObject> object)
     : object_(std::move(object)) {}
 
-std::string SelectionSet::debugDescription() const {
-    return object_->json().prettyJSONString();
-}
-
 std::size_t SelectionSet::hashValue() const {
     return object_->hash();
 }

@@ -21,8 +21,6 @@ public:
     explicit SelectionSet(std::shared_ptr<const ResponseObject> object);
 
     const std::shared_ptr<const ResponseObject>& responseObject() const noexcept { return object_; }
-    // The object's data as a dictionary of response keys and values.
-    std::string debugDescription() const;
     std::size_t hashValue() const;
     friend bool operator==(const SelectionSet& a, const SelectionSet& b);
 

@@ -74,12 +74,6 @@ const CodeName codeNames[] = {
 
 } // namespace
 
-std::optional<LocalRemoteStatus> localRemoteStatus(const std::string& raw) {
-    for (int i = 0; i < 4; ++i)
-        if (raw == remoteRaw[i])
-            return static_cast<LocalRemoteStatus>(i);
-    return std::nullopt;
-}
 std::string rawValue(LocalRemoteStatus status) {
     return remoteRaw[static_cast<int>(status)];
 }

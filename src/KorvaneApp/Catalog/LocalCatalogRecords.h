@@ -48,7 +48,6 @@ struct LocalPhotoMetadata {
 };
 
 enum class LocalRemoteStatus { unknown, checking, available, present };
-std::optional<LocalRemoteStatus> localRemoteStatus(const std::string& raw);
 std::string rawValue(LocalRemoteStatus status);
 
 enum class LocalScanPhase { idle, discovering, extracting, checkingKorvane, complete, error };

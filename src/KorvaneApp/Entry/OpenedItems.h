@@ -28,7 +28,6 @@ public:
     void open(const QList<QUrl>& urls);
     // Hands on what was kept; from now on everything is handed on when it arrives.
     void launchFinished();
-    bool launched() const { return launched_; }
 
 private:
     void act(const AppLink& link);

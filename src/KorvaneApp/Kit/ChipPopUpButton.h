@@ -34,7 +34,6 @@ public:
     explicit ChipPopUpButton(bool pullsDown = false, QWidget* parent = nullptr);
     ~ChipPopUpButton() override;
 
-    bool pullsDown() const { return pullsDown_; }
     const ChipPopUpCell& cell() const { return cell_; }
     ImageView* chevron() const { return chevron_; }
     ControlSize controlSize() const { return controlSize_; }

@@ -12,7 +12,6 @@ public:
     OverlayBadge(bool capsule, bool monospacedDigits, QWidget* parent = nullptr);
 
     Label* label() const { return label_; }
-    bool isCapsule() const { return capsule_; }
     double cornerRadius() const { return capsule_ ? height() / 2.0 : 6.0; }
     QColor plateColor() const;
 

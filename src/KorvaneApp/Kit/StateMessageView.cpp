@@ -175,8 +175,4 @@ const std::string& SkeletonItem::identifier() {
     return id;
 }
 
-SkeletonView* SkeletonItem::makeView(QWidget* parent) {
-    return new SkeletonView(parent);
-}
-
 } // namespace korvane

@@ -74,7 +74,6 @@ private:
 // The placeholder cell of the library and video grids, registered under "skeleton".
 struct SkeletonItem {
     static const std::string& identifier();
-    static SkeletonView* makeView(QWidget* parent = nullptr);
 };
 
 } // namespace korvane

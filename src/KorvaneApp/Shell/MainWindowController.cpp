@@ -201,11 +201,6 @@ void MainWindowController::presentNextNotice() {
     });
 }
 
-void MainWindowController::saveFrame() const {
-    if (frame_)
-        frame_->save();
-}
-
 void MainWindowController::restoreFrame() {
     if (const std::optional<QRect> saved = frame_->saved()) {
         window_->setGeometry(saved->x(), saved->y(), std::max(saved->width(), 980),

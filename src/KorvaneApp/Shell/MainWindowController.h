@@ -39,9 +39,6 @@ public:
 
     void refreshTitle();
     void presentNextNotice();
-    // Keeps the window's frame for the next launch.
-    void saveFrame() const;
-    const std::optional<std::string>& presentedNotice() const { return presentedError_; }
 
 private:
     class Window;

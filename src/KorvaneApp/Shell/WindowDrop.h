@@ -68,7 +68,6 @@ public:
     explicit WindowDropView(QWidget* parent = nullptr);
 
     void setActions(std::optional<Actions> actions) { actions_ = std::move(actions); }
-    bool hasActions() const { return actions_.has_value(); }
     DropOverlayView* overlay() const { return overlay_; }
 
     // The file URLs the drag carries, in order; other URLs are left out.

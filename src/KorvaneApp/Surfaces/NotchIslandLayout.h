@@ -23,7 +23,6 @@ struct NotchIslandLayout {
     // drawn now (it moves between the collapsed and the open height while the island opens).
     static NotchIslandLayout compute(const NotchGeometry& geometry, double viewWidth, double islandHeight,
                                      bool checking, int tiles);
-    static double openHeight(const NotchGeometry& geometry) { return geometry.collapsedHeight() + 180; }
 };
 
 } // namespace korvane

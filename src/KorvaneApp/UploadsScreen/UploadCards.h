@@ -29,7 +29,6 @@ class TaskHandle;
 class UploadCardView : public SurfaceView {
 public:
     explicit UploadCardView(QWidget* parent = nullptr);
-    bool shadow() const { return shadow_; }
     void setShadow(bool shadow);
 
 protected:

@@ -81,7 +81,6 @@ ConcurrencyPopover::ConcurrencyPopover(QWidget* parent)
     settings->setStyleSheet(QString("QPushButton { border: none; text-align: left; color: %1; }")
                                 .arg(UploadStyle::accent().resolve(AppearanceName::aqua).name()));
     QObject::connect(settings, &QPushButton::clicked, this, [this] { onOpenSettings(); });
-    settings_ = settings;
     column->addWidget(settings);
     setFixedWidth(324);
 }

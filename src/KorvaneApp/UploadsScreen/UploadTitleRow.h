@@ -5,7 +5,6 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneTransfer/presentation/UploadStorageText.h"
 
-#include <QAbstractButton>
 #include <QObject>
 #include <QWidget>
 #include <functional>
@@ -29,7 +28,6 @@ public:
     void show(int value, const std::string& help);
     SegmentedPicker* choices() const { return choices_; }
     Label* help() const { return help_; }
-    QAbstractButton* settingsLink() const { return settings_; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -38,7 +36,6 @@ protected:
 private:
     SegmentedPicker* choices_;
     Label* help_;
-    QAbstractButton* settings_;
     bool rounded_ = true;
 };
 
@@ -80,8 +77,6 @@ public:
     PillButton* storageButton() const { return storage_; }
     PillButton* addFolderButton() const { return addFolder_; }
     PillButton* addFilesButton() const { return addFiles_; }
-    bool storageShown() const { return storageShown_; }
-    bool addButtonsShown() const { return addShown_; }
 
 private:
     void showItems();

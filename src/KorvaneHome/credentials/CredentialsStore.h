@@ -28,7 +28,6 @@ public:
 
     const std::string& path() const noexcept { return path_; }
     const std::string& environment() const noexcept { return environment_; }
-    const ProperLockfile::Timing& timing() const noexcept { return timing_; }
 
     // Nothing when the file or the entry does not exist. Throws CredentialsError.
     std::optional<StoredCredentials> load() const;

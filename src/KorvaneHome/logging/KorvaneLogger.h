@@ -72,7 +72,6 @@ public:
 
     const std::shared_ptr<LogDestination>& destination() const { return destination_; }
     const OrderedJSON::Object& base() const { return base_; }
-    const OrderedJSON::Object& bindings() const { return bindings_; }
 
     static Clock systemClock();
     // The record's time text: UTC, whole milliseconds cut toward the past, suffix Z.

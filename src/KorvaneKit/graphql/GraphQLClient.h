@@ -36,7 +36,6 @@ public:
 
     explicit GraphQLClient(Configuration configuration);
 
-    const std::string& endpointURL() const noexcept { return configuration_.endpointURL; }
     const std::shared_ptr<GraphQLStore>& store() const noexcept { return configuration_.store; }
 
     // Throws the chain's errors (transport, HTTP status, unreadable answers, cancellation) as they are.

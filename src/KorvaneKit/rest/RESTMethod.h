@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace korvane {
@@ -21,16 +20,6 @@ constexpr std::string_view rawValue(RESTMethod method) {
         return "DELETE";
     }
     return "GET";
-}
-
-// Exact, case-sensitive match only.
-constexpr std::optional<RESTMethod> restMethod(std::string_view raw) {
-    for (auto m :
-         {RESTMethod::get, RESTMethod::patch, RESTMethod::post, RESTMethod::put, RESTMethod::delete_}) {
-        if (rawValue(m) == raw)
-            return m;
-    }
-    return std::nullopt;
 }
 
 } // namespace korvane

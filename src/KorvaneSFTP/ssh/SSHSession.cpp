@@ -4,7 +4,6 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
-#include "Crypto/Crypto.h"
 
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -114,11 +113,6 @@ bool isTransportCode(int code) {
 }
 
 } // namespace
-
-std::string SSHHostKey::openSSHText() const {
-    return algorithm + " " +
-           Crypto::base64Encoded(std::span(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
-}
 
 struct SFTPChannel::State {
     LIBSSH2_SFTP* sftp = nullptr;

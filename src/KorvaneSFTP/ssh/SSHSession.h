@@ -17,9 +17,6 @@ class SFTPChannel;
 struct SSHHostKey {
     std::string algorithm; // "ssh-ed25519", "ecdsa-sha2-nistp256", …
     std::string blob;      // the key in SSH wire format
-
-    // The OpenSSH one-line text form: the algorithm, a space and the base64 of the blob.
-    std::string openSSHText() const;
 };
 
 // One SSH connection driven by libssh2 in non-blocking mode over a socket that Asio owns. Every

@@ -92,7 +92,6 @@ public:
 private:
     UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<TransferVideoHalf> videos,
               TransferHubOptions options, Executor& base);
-    template <class F> auto onHub(F body);
 
     struct ItemLists {
         UploadQueueState photo;

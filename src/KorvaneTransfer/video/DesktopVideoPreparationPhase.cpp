@@ -21,11 +21,4 @@ std::string_view rawValue(DesktopVideoPreparationPhase phase) {
     return {};
 }
 
-std::optional<DesktopVideoPreparationPhase> desktopVideoPreparationPhase(std::string_view text) {
-    for (const auto& [p, name] : names)
-        if (name == text)
-            return p;
-    return std::nullopt;
-}
-
 } // namespace korvane

@@ -9,7 +9,5 @@ namespace korvane {
 enum class DesktopVideoPreparationPhase { probing, thumbnail, audio };
 
 std::string_view rawValue(DesktopVideoPreparationPhase phase);
-// None for any other text.
-std::optional<DesktopVideoPreparationPhase> desktopVideoPreparationPhase(std::string_view text);
 
 } // namespace korvane
