@@ -2,6 +2,7 @@
 
 #include "Concurrency/Strand.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "Concurrency/ThreadPool.h"
 
 #include <cstdio>
@@ -30,8 +31,13 @@ protected:
     template <class F> auto isolated(F fn) -> Async<AsyncResultOf<F>> {
         return onExecutor(strand_, std::move(fn));
     }
-    // Starts `fn()` as a new task on the strand.
-    template <class F> auto detached(F fn) -> Task<AsyncResultOf<F>> { return spawn(strand_, std::move(fn)); }
+    // Starts `fn()` as a new task on the strand, held by the actor's own work until it ends.
+    template <class F> auto detached(F fn) -> Task<AsyncResultOf<F>> {
+        return work_.spawn(strand_, std::move(fn));
+    }
+    // What the actor started and has not ended: its take-down cancels and awaits it
+    // (`co_await detachedWork().shutdown()`), after which a late wake-up starts nothing.
+    TaskScope& detachedWork() noexcept { return work_; }
     bool isIsolated() const noexcept { return strand_.isCurrent(); }
     void assertIsolated() const {
         if (!strand_.isCurrent()) {
@@ -42,6 +48,7 @@ protected:
 
 private:
     Strand strand_;
+    TaskScope work_;
 };
 
 } // namespace korvane
