@@ -1,8 +1,11 @@
+#include "Concurrency/Actor.h"
+#include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TaskScope.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -35,6 +38,8 @@ TEST_F(TaskScopeTest, ShutdownCancelsEveryTaskAndReturnsOnlyOnceTheirWayOutHasRu
     loop.runUntilIdle();
     ASSERT_EQ(clock.sleeperCount(), 2u);
     loop.run(scope.shutdown());
+    // In either order: the worker hop lets the two ways out pass each other.
+    std::sort(log.begin(), log.end());
     EXPECT_EQ(log, "ab");
     EXPECT_EQ(scope.size(), 0u);
     EXPECT_TRUE(scope.isClosed());
@@ -105,6 +110,57 @@ TEST(TaskScope, JoinSeesEveryTaskOfAThreadPoolEvenThoseEndingBeforeTheirSpawnRet
     loop.run(scope.join());
     EXPECT_EQ(ended.load(), count);
     EXPECT_EQ(scope.size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// An actor with a wake-up and a background job of its own, taken down as the engine's actors are.
+class Napper final : public Actor, public std::enable_shared_from_this<Napper> {
+public:
+    Napper(Executor& base, Clock& clock)
+        : Actor(base)
+        , base_(base)
+        , clock_(clock) {}
+    void wakeIn(Clock::Duration delay) {
+        wakeAfter(detachedWork(), base_, weak_from_this(), clock_, delay, [](Napper& self) { ++self.woken; });
+    }
+    void napInBackground(Clock::Duration delay) {
+        detached([self = shared_from_this(), delay]() -> Async<void> {
+            co_await withCleanup([&]() -> Async<void> { co_await self->clock_.sleep(delay); },
+                                 [self] { ++self->napsEnded; });
+        });
+    }
+    Async<void> dispose() {
+        return isolated(
+            [self = shared_from_this()]() -> Async<void> { co_await self->detachedWork().shutdown(); });
+    }
+    int woken = 0;
+    int napsEnded = 0;
+
+private:
+    Executor& base_;
+    Clock& clock_;
+};
+
+TEST_F(TaskScopeTest, AnActorsDisposeEndsItsWakeUpsAndBackgroundWorkAndALateWakeUpNeverFires) {
+    auto napper = std::make_shared<Napper>(loop, clock);
+    napper->wakeIn(1s);
+    napper->napInBackground(5s);
+    loop.runUntilIdle();
+    ASSERT_EQ(clock.sleeperCount(), 2u);
+    loop.run(napper->dispose());
+    EXPECT_EQ(napper->napsEnded, 1) << "the background work ended before dispose did";
+    EXPECT_EQ(clock.sleeperCount(), 0u) << "nothing of the actor is still asleep";
+
+    napper->wakeIn(1s);
+    napper->napInBackground(1s);
+    loop.runUntilIdle();
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+    clock.advance(10s);
+    EXPECT_EQ(napper->woken, 0);
+    EXPECT_EQ(napper->napsEnded, 1) << "a late job does not even start";
 }
 
 } // namespace
