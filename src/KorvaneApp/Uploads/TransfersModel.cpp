@@ -61,7 +61,7 @@ Async<void> TransfersModel::start() {
     MainActor::assertIsolated("TransfersModel");
     std::weak_ptr<TransfersModel> weak = weak_from_this();
     auto events = co_await engine_.hub->events();
-    events_ = spawn(MainActor::executor(), [weak, events]() -> Async<void> {
+    events_ = work_.spawn(MainActor::executor(), [weak, events]() -> Async<void> {
         while (auto event = co_await events.next()) {
             auto model = weak.lock();
             if (!model || model->shutDown_)
@@ -78,7 +78,7 @@ Async<void> TransfersModel::start() {
         }
     });
     auto notices = co_await engine_.hub->notifications();
-    notices_ = spawn(MainActor::executor(), [weak, notices]() -> Async<void> {
+    notices_ = work_.spawn(MainActor::executor(), [weak, notices]() -> Async<void> {
         while (auto notice = co_await notices.next()) {
             auto model = weak.lock();
             if (!model || model->shutDown_)
@@ -143,6 +143,8 @@ Async<void> TransfersModel::shutdown() {
         co_await engine_.closeVideos();
     if (engine_.closePhotos)
         co_await engine_.closePhotos();
+    // An add in the background and the event loops end before the model's shutdown does.
+    co_await work_.shutdown();
 }
 
 void TransfersModel::reportBackgroundFailure(std::exception_ptr error, const std::string& text) {
@@ -286,7 +288,7 @@ Async<void> TransfersModel::markAutoStartOffered() {
 }
 
 void TransfersModel::addInBackground(std::vector<std::string> paths) {
-    spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
+    work_.spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
         auto model = weak.lock();
         if (!model)
             co_return;
