@@ -2,6 +2,7 @@
 
 #include "Concurrency/Strand.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "Concurrency/ThreadPool.h"
 
 #include <cstdio>
@@ -74,8 +75,13 @@ protected:
                     co_return std::invoke(method, *self, std::move(args)...);
             });
     }
-    // Starts `fn()` as a new task on the strand.
-    template <class F> auto detached(F fn) -> Task<AsyncResultOf<F>> { return spawn(strand_, std::move(fn)); }
+    // Starts `fn()` as a new task on the strand, held by the actor's own work until it ends.
+    template <class F> auto detached(F fn) -> Task<AsyncResultOf<F>> {
+        return work_.spawn(strand_, std::move(fn));
+    }
+    // What the actor started and has not ended: its take-down cancels and awaits it
+    // (`co_await detachedWork().shutdown()`), after which a late wake-up starts nothing.
+    TaskScope& detachedWork() noexcept { return work_; }
     bool isIsolated() const noexcept { return strand_.isCurrent(); }
     void assertIsolated() const {
         if (!strand_.isCurrent()) {
@@ -86,6 +92,7 @@ protected:
 
 private:
     Strand strand_;
+    TaskScope work_;
 };
 
 } // namespace korvane

@@ -190,6 +190,7 @@ public:
 
 private:
     template <class F> friend auto spawn(Executor& executor, F fn) -> Task<AsyncResultOf<F>>;
+    friend class TaskScope;
     explicit Task(std::shared_ptr<detail::TaskState<T>> state)
         : TaskHandle(state)
         , state_(std::move(state)) {}

@@ -46,14 +46,9 @@ struct RunFixture : ::testing::Test {
     korvane::testing::TemporaryDirectory folder;
     std::unique_ptr<LocalService> service;
     std::unique_ptr<korvane::testing::EnvironmentVariables> environment;
-    // One loop for the whole process, never destroyed: a run's upload stack can leave a debounced
-    // save sleeping on the continuous clock after its take-down, and its wake-up must find a main
-    // executor that still exists when the next test has begun.
-    static TestLoop& processLoop() {
-        static TestLoop* loop = new TestLoop;
-        return *loop;
-    }
-    TestLoop& loop = processLoop();
+    // Declared before the run so that it goes last: the run's take-down awaits all it started, and
+    // what it let go of may still post its last resumptions here.
+    TestLoop loop;
     ScopedMainExecutor main{loop};
     std::shared_ptr<KorvaneLogger> logger;
     std::shared_ptr<MacRuntime> runtime;
@@ -119,14 +114,6 @@ struct RunFixture : ::testing::Test {
     void stop() {
         if (runtime)
             loop.run(runtime->dispose(), 20s);
-        // Kept for the rest of the process: the photo half's debounced save can still be asleep
-        // after the take-down, and its wake-up runs on the half's own strand, which must exist then.
-        static auto* retired = new std::vector<std::shared_ptr<MacRuntime>>;
-        static auto* retiredStacks = new std::vector<AssembledTransfers>;
-        if (runtime)
-            retired->push_back(std::move(runtime));
-        if (stack)
-            retiredStacks->push_back(std::move(*stack));
         runtime.reset();
         stack.reset();
         loop.runUntilIdle();

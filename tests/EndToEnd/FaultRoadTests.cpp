@@ -47,10 +47,7 @@ std::string firstWords(int fd, int waitMilliseconds = 5000) {
 // The application's run against a service that can be taken away and brought back; waits of the
 // sign-in (the browser sign-in's polls) on a manual clock.
 struct FaultRoadTest : RunFixture {
-    static ManualClock& processClock() {
-        static ManualClock* clock = new ManualClock(processLoop().settler());
-        return *clock;
-    }
+    ManualClock signInWaits{loop.settler()};
 
     void SetUp() override {
         RunFixture::SetUp();
@@ -252,7 +249,7 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
 }
 
 TEST_F(FaultRoadTest, SigningInWhileTheServiceIsAwaySaysSoAndWorksOnceItIsBack) {
-    ManualClock& manual = processClock();
+    ManualClock& manual = signInWaits;
     clock = &manual;
     start();
     const std::string unreachable = "Could not connect to the server.";

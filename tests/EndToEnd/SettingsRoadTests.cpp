@@ -33,12 +33,8 @@ const std::vector<std::string> errorFragments{"Couldn’t", "couldn’t",    "HT
                                               "Unable",   "unavailable", "not reach",   "failed"};
 
 struct SettingsRoadTest : RunFixture {
-    // The update checks' first wait never ends: nothing asks the update feed. One for the
-    // process, like the loop, for what a shut-down run leaves asleep on it.
-    static ManualClock& updateClock() {
-        static ManualClock* clock = new ManualClock(processLoop().settler());
-        return *clock;
-    }
+    // The update checks' first wait never ends: nothing asks the update feed.
+    ManualClock updateWaits{loop.settler()};
     std::shared_ptr<AppController> app;
 
     void TearDown() override {
@@ -73,15 +69,7 @@ struct SettingsRoadTest : RunFixture {
         if (!app)
             return;
         loop.run(app->shutdown(), 30s);
-        // Kept, as the run fixture keeps its runtimes: work of the run may still be asleep.
-        static auto* retired = new std::vector<std::shared_ptr<AppController>>;
-        retired->push_back(std::move(app));
-        static auto* retiredRuntimes = new std::vector<std::shared_ptr<MacRuntime>>;
-        if (runtime)
-            retiredRuntimes->push_back(std::move(runtime));
-        static auto* retiredStacks = new std::vector<AssembledTransfers>;
-        if (stack)
-            retiredStacks->push_back(std::move(*stack));
+        app.reset();
         runtime.reset();
         stack.reset();
         loop.runUntilIdle();
@@ -120,8 +108,7 @@ struct SettingsRoadTest : RunFixture {
 
 TEST_F(SettingsRoadTest, EveryTabLoadsFromTheServiceWithoutAnErrorNoticeInBothAppearances) {
     startApp();
-    SettingsWindowController settings(makeSettingsHost(app),
-                                      UpdateController::make({.clock = &updateClock()}));
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &updateWaits}));
     settings.showWindow();
     for (auto [appearance, name] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
@@ -187,8 +174,7 @@ TEST_F(SettingsRoadTest, TheAccountShowsWhatTheUploadsStored) {
     shutDown();
     startApp();
     EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, sent);
-    SettingsWindowController settings(makeSettingsHost(app),
-                                      UpdateController::make({.clock = &updateClock()}));
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &updateWaits}));
     settings.showWindow();
     const std::string expected = formatStorageUsage(sent, runtime->auth()->user()->storageQuotaBytes).text;
     for (auto [appearance, name] :

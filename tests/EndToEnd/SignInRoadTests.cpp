@@ -12,12 +12,7 @@ namespace {
 // The sign-in as a person goes through it, against the local service: the sign-in's waits run on
 // a manual clock, so that the browser sign-in's polls come when the test says.
 struct SignInRoadTest : RunFixture {
-    // Like the loop, one for the process: what a disposed run left sleeping on it stays asleep.
-    static ManualClock& processClock() {
-        static ManualClock* clock = new ManualClock(processLoop().settler());
-        return *clock;
-    }
-    ManualClock& manual = processClock();
+    ManualClock manual{loop.settler()};
 
     void SetUp() override {
         RunFixture::SetUp();

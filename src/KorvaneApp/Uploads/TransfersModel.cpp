@@ -62,7 +62,7 @@ Async<void> TransfersModel::start() {
     MainActor::assertIsolated("TransfersModel");
     std::weak_ptr<TransfersModel> weak = weak_from_this();
     auto events = co_await engine_.hub->events();
-    events_ = spawn(MainActor::executor(), [weak, events]() -> Async<void> {
+    events_ = work_.spawn(MainActor::executor(), [weak, events]() -> Async<void> {
         while (auto event = co_await events.next()) {
             auto model = weak.lock();
             if (!model || model->shutDown_)
@@ -79,7 +79,7 @@ Async<void> TransfersModel::start() {
         }
     });
     auto notices = co_await engine_.hub->notifications();
-    notices_ = spawn(MainActor::executor(), [weak, notices]() -> Async<void> {
+    notices_ = work_.spawn(MainActor::executor(), [weak, notices]() -> Async<void> {
         while (auto notice = co_await notices.next()) {
             auto model = weak.lock();
             if (!model || model->shutDown_)
@@ -138,6 +138,8 @@ Async<void> TransfersModel::shutdown() {
         co_await engine_.closeVideos();
     if (engine_.closePhotos)
         co_await engine_.closePhotos();
+    // An add in the background and the event loops end before the model's shutdown does.
+    co_await work_.shutdown();
 }
 
 void TransfersModel::reportBackgroundFailure(std::exception_ptr error, const std::string& text) {
@@ -281,7 +283,7 @@ Async<void> TransfersModel::markAutoStartOffered() {
 }
 
 void TransfersModel::addInBackground(std::vector<std::string> paths) {
-    spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
+    work_.spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
         auto model = weak.lock();
         if (!model)
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/ErrorDescriber.h"
 #include "KorvaneApp/Runtime/UploadRevisions.h"
 #include "KorvaneApp/Uploads/HubAccountBox.h"
@@ -163,6 +164,8 @@ private:
     Task<void> events_;
     Task<void> notices_;
     bool shutDown_ = false;
+    // What the model started on the main actor; its shutdown ends with it.
+    TaskScope work_;
 };
 
 } // namespace korvane

@@ -80,7 +80,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     };
     hooks.onFailedWhileStopped = [link = link_](const std::vector<std::string>& ids) {
         if (auto hub = link->get()) {
-            spawn(hub->executor(), [link, ids]() -> Async<void> {
+            hub->detached([link, ids]() -> Async<void> {
                 if (auto hub = link->get()) {
                     co_await hub->putBack(ids);
                 }
@@ -89,7 +89,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     };
     hooks.onBack = [link = link_] {
         if (auto hub = link->get()) {
-            spawn(hub->executor(), [link]() -> Async<void> {
+            hub->detached([link]() -> Async<void> {
                 if (auto hub = link->get()) {
                     co_await hub->autoResume();
                 }
@@ -119,7 +119,7 @@ Async<void> UploadHub::activate() {
         co_return;
     }
     link_->set(shared_from_this());
-    listening_ = spawn(executor(), [self = shared_from_this()]() -> Async<void> { co_await self->attach(); });
+    listening_ = detached([self = shared_from_this()]() -> Async<void> { co_await self->attach(); });
     co_await listening_;
 }
 
@@ -134,7 +134,7 @@ Async<void> UploadHub::attach() {
                 return;
             }
             if (auto hub = link->get()) {
-                spawn(hub->executor(), [link]() -> Async<void> {
+                hub->detached([link]() -> Async<void> {
                     if (auto hub = link->get()) {
                         hub->markChanged();
                     }
@@ -148,7 +148,7 @@ Async<void> UploadHub::attach() {
             mirror->change(
                 [&](HubMirror::Value& value) { (photo ? value.photoReview : value.videoReview) = progress; });
             if (auto hub = link->get()) {
-                spawn(hub->executor(), [link]() -> Async<void> {
+                hub->detached([link]() -> Async<void> {
                     if (auto hub = link->get()) {
                         hub->yieldEvent();
                     }
@@ -168,7 +168,7 @@ Async<void> UploadHub::attach() {
             }
         });
         if (auto hub = link->get()) {
-            spawn(hub->executor(), [link]() -> Async<void> {
+            hub->detached([link]() -> Async<void> {
                 if (auto hub = link->get()) {
                     hub->scheduleEmit();
                 }
@@ -237,6 +237,9 @@ Async<void> UploadHub::dispose() {
         if (auto notices = std::exchange(self->notificationContinuation_, std::nullopt)) {
             notices->finish();
         }
+        // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
+        // callback of a half that arrives later starts nothing.
+        co_await self->detachedWork().shutdown();
     });
 }
 
@@ -336,7 +339,7 @@ Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
 std::pair<Task<void>, std::shared_ptr<TurnSignal>> UploadHub::chainNext() {
     auto previous = chain_;
     auto signal = std::make_shared<TurnSignal>();
-    chain_ = spawn(executor(), [signal]() -> Async<void> { co_await signal->wait(); });
+    chain_ = detached([signal]() -> Async<void> { co_await signal->wait(); });
     return {previous, signal};
 }
 
@@ -542,7 +545,7 @@ void UploadHub::scheduleStatusTask() {
     }
     holdRecheckQueued_ = true;
     auto [previous, signal] = chainNext();
-    spawn(executor(), [self = shared_from_this(), previous, signal]() -> Async<void> {
+    detached([self = shared_from_this(), previous, signal]() -> Async<void> {
         if (previous) {
             co_await previous;
         }
@@ -586,7 +589,7 @@ void UploadHub::scheduleEmit() {
         return;
     }
     if (wait > Clock::Duration::zero()) {
-        emitTimer_ = spawn(executor(), [link = link_, wait, &clock = clock_]() -> Async<void> {
+        emitTimer_ = detached([link = link_, wait, &clock = clock_]() -> Async<void> {
             if (co_await clock.sleepReporting(wait) != SleepEnd::elapsed) {
                 co_return;
             }

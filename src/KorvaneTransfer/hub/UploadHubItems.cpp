@@ -143,12 +143,12 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     Task<UploadQueueState> photoTask;
     Task<void> videoTask;
     if (!photoPaths.empty()) {
-        photoTask = spawn(executor(), [self, photoPaths, replacedPhotos]() -> Async<UploadQueueState> {
+        photoTask = detached([self, photoPaths, replacedPhotos]() -> Async<UploadQueueState> {
             co_return co_await self->photos_->prepare(photoPaths, replacedPhotos);
         });
     }
     if (!inputs.videoPaths.empty()) {
-        videoTask = spawn(executor(), [self, videos = inputs.videoPaths]() -> Async<void> {
+        videoTask = detached([self, videos = inputs.videoPaths]() -> Async<void> {
             co_await self->videos_->prepare(videos, {});
         });
     }
@@ -664,11 +664,10 @@ Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
     std::vector<Task<void>> children;
     for (const auto& half : halves) {
         if (half.queue == UploadMediaKind::video) {
-            children.push_back(
-                spawn(executor(), [self]() -> Async<void> { co_await self->videos_->start(); }));
+            children.push_back(detached([self]() -> Async<void> { co_await self->videos_->start(); }));
         } else {
             const bool interrupted = half.state.counts.count(UploadItemStatus::interrupted) > 0;
-            children.push_back(spawn(executor(), [self, interrupted]() -> Async<void> {
+            children.push_back(detached([self, interrupted]() -> Async<void> {
                 if (interrupted) {
                     co_await self->photos_->start();
                 } else {

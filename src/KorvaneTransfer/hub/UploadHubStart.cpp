@@ -329,11 +329,10 @@ Async<void> UploadHub::onBoth(MakeHalfOperation makeOperation) {
     Task<void> photoChild;
     Task<void> videoChild;
     if (photo && *photo) {
-        photoChild =
-            spawn(executor(), [self, op = *photo]() -> Async<void> { co_await self->startIfReady(op); });
+        photoChild = detached([self, op = *photo]() -> Async<void> { co_await self->startIfReady(op); });
     }
     if (video && *video) {
-        videoChild = spawn(executor(), [op = *video]() -> Async<void> { co_await op(); });
+        videoChild = detached([op = *video]() -> Async<void> { co_await op(); });
     }
     std::vector<std::exception_ptr> failures;
     for (auto* child : {&photoChild, &videoChild}) {
@@ -446,7 +445,7 @@ Async<void> UploadHub::recheck() {
 void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
     if (pausedByUser_) {
         auto ids = connection_->takeFailedIds();
-        spawn(executor(), [self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
+        detached([self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
         return;
     }
     if (stopped_) {
@@ -459,7 +458,7 @@ void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
         inSession(session_, mirror.video()) &&
         (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0);
     auto ids = connection_->takeFailedIds();
-    spawn(executor(), [self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
+    detached([self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
         if (photoActive) {
             co_await self->photos_->pause();
         }

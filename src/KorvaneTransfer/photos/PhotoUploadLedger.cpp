@@ -159,11 +159,11 @@ void PhotoUploadManager::flushLedger(std::vector<UploadLedgerChange> changes) {
         pendingLedger_.push_back(std::move(change));
     if (ledgerTimer_)
         return;
-    ledgerTimer_ =
-        wakeAfter(base_, weak_from_this(), clock_, std::chrono::seconds(1), [](PhotoUploadManager& self) {
-            self.ledgerTimer_.reset();
-            self.writeLedgerNow();
-        });
+    ledgerTimer_ = wakeAfter(detachedWork(), base_, weak_from_this(), clock_, std::chrono::seconds(1),
+                             [](PhotoUploadManager& self) {
+                                 self.ledgerTimer_.reset();
+                                 self.writeLedgerNow();
+                             });
 }
 
 std::optional<Task<void>> PhotoUploadManager::writeLedgerNow() {

@@ -547,6 +547,19 @@ Async<void> PhotoUploadManager::closeBody() {
             // The connect was left on purpose; how it ended no longer matters.
         }
     }
+    // The cancelled transfers end first: what they record on their way out is written below.
+    std::vector<Task<void>> stopping;
+    for (auto& [id, running] : running_)
+        stopping.push_back(running);
+    for (const Task<void>& running : stopping) {
+        try {
+            co_await running;
+        } catch (...) {
+            // Cancelled or failed: either way it has ended, which is all close waits for here.
+        }
+    }
+    if (auto write = writeLedgerNow())
+        co_await *write;
     co_await releaseResources();
     if (progressEmitTask_)
         progressEmitTask_->cancel();
@@ -554,6 +567,11 @@ Async<void> PhotoUploadManager::closeBody() {
     listeners_.clear();
     reviewReporter_->setListener({});
     preflightListener_ = {};
+    // Nothing the manager started runs on after close: its wake-ups and background work are
+    // cancelled and awaited, and one asked for later never fires.
+    co_await detachedWork().shutdown();
+    persistTask_.reset();
+    ledgerTimer_.reset();
 }
 
 // MARK: - The account gate and lookups

@@ -209,11 +209,12 @@ void PhotoUploadManager::schedulePersist() {
     const Clock::Duration delay = std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(),
                                                               std::chrono::milliseconds(150));
     // The wait holds the manager weakly, so that a save nobody wakes keeps nothing alive.
-    persistTask_ = wakeAfter(base_, weak_from_this(), clock_, delay, [](PhotoUploadManager& self) {
-        self.persistTask_.reset();
-        self.persistDeadline_.reset();
-        self.persist();
-    });
+    persistTask_ =
+        wakeAfter(detachedWork(), base_, weak_from_this(), clock_, delay, [](PhotoUploadManager& self) {
+            self.persistTask_.reset();
+            self.persistDeadline_.reset();
+            self.persist();
+        });
 }
 
 Task<void> PhotoUploadManager::persist() {

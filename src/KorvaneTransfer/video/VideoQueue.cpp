@@ -241,6 +241,8 @@ Async<void> VideoQueue::shutdown() {
             [&](UploadReviewProgressHandler& current) { std::swap(current, review); });
         self->preflightListener_.withLock(
             [&](UploadPreflightHandler& current) { std::swap(current, preflight); });
+        // Nothing the queue started runs on after shutdown, and a save asked for later is not made.
+        co_await self->detachedWork().shutdown();
     });
 }
 
@@ -500,7 +502,10 @@ double VideoQueue::bytesPerSecond() const {
 }
 
 void VideoQueue::schedulePersist() {
-    persisting_ = spawn(
+    if (detachedWork().isClosed()) {
+        return;
+    }
+    persisting_ = detachedWork().spawn(
         base_, [store = store_, paused = paused_, tasks = tasks_, previous = persisting_]() -> Async<void> {
             if (previous) {
                 co_await previous;
