@@ -1,13 +1,17 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneTransfer/persistence/JSONFileWriter.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -18,6 +22,29 @@ using korvane::testing::readText;
 using korvane::testing::TemporaryDirectory;
 
 namespace {
+
+// Keeps every thread of the shared worker pool busy until released, so that work handed to the
+// pool meanwhile starts only then, and its resumption reaches the loop only after the test is
+// done running it.
+class WorkersHeld {
+public:
+    WorkersHeld() {
+        const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < threads; ++i)
+            WorkerPool::shared().executor().post([this, released = released_] {
+                started_.fetch_add(1);
+                released.wait();
+            });
+        while (started_.load() < threads)
+            std::this_thread::sleep_for(1ms);
+    }
+    ~WorkersHeld() { release_.set_value(); }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    std::atomic<unsigned> started_{0};
+};
 
 OrderedJSON document(int n) {
     return OrderedJSON(OrderedJSON::Object{{"n", n}, {"labels", OrderedJSON::Array{"a b", 1.5}}});
@@ -52,7 +79,8 @@ protected:
         loop.run([&] { return writer->flush(); });
     }
     // Waits, without running the loop, until the write that has begun has its temporary file: its
-    // rename cannot start before the loop runs again.
+    // rename cannot start before the loop runs again. The write must have reached the pool while
+    // its workers were held, or the loop may already have run its rename.
     void letTheWriteReachItsRename() {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (!std::filesystem::exists(temporary(".tmp")) && std::chrono::steady_clock::now() < deadline) {
@@ -100,7 +128,10 @@ TEST_F(JSONFileWriterTest, FlushWritesAtOnceAndWaitsOnlyForWhatIsThere) {
 
 TEST_F(JSONFileWriterTest, CloseWritesTheNewestSnapshotAtOnceAndTheLateWriteLeavesTheFileAlone) {
     writer->schedule(document(1));
-    clock.advance(250ms);
+    {
+        WorkersHeld workers;
+        clock.advance(250ms);
+    }
     letTheWriteReachItsRename();
     writer->schedule(document(2));
     writer->close();
