@@ -2,6 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/connection/IntervalTimer.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ UploadItem item(const std::string& id, UploadItemStatus status,
     result.id = id;
     result.status = status;
     result.error = std::move(error);
+    // As the halves give it: the cause goes with the text.
+    result.cause = UploadFailureText::causeOf(result.error);
     result.finishedAt = std::move(finishedAt);
     return result;
 }
@@ -190,6 +193,54 @@ TEST_F(ConnectionWatchTest, AWatchLetGoOfStopsItsPoll) {
     loseThree("p");
     watch.reset();
     EXPECT_FALSE(polling());
+}
+
+// The watch decides on the cause each item carries; the text only travels to the owner.
+TEST_F(ConnectionWatchTest, OnlyANetworkCauseCountsTowardsALossWhateverTheText) {
+    struct Case {
+        std::optional<UploadFailureCause> cause;
+        std::optional<std::string> text;
+        bool loss;
+    };
+    using C = UploadFailureCause;
+    const Case cases[] = {
+        {C::network, dropped, true},      {C::network, "Upload failed", true},
+        {C::network, std::nullopt, true}, {C::missing, dropped, false},
+        {C::storage, refused, false},     {C::format, timedOut, false},
+        {C::size, dropped, false},        {C::changed, dropped, false},
+        {C::switched, dropped, false},    {C::closed, "Upload connection was interrupted", false},
+        {C::signout, dropped, false},     {C::other, dropped, false},
+        {std::nullopt, dropped, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string prefix = "r" + std::to_string(round++) + "-";
+        watch->reset();
+        lost.clear();
+        std::vector<UploadItem> underWay;
+        std::vector<UploadItem> failed;
+        for (int i = 0; i < ConnectionWatch::lossThreshold; ++i) {
+            UploadItem one = item(prefix + std::to_string(i), UploadItemStatus::uploading);
+            underWay.push_back(one);
+            one.status = UploadItemStatus::failed;
+            one.error = c.text;
+            one.cause = c.cause;
+            failed.push_back(one);
+        }
+        observe(underWay);
+        observe(failed);
+        EXPECT_EQ(lost.size(), c.loss ? 1u : 0u) << (c.cause ? std::string(rawValue(*c.cause)) : "no cause")
+                                                 << " with " << c.text.value_or("no text");
+        if (c.loss && !lost.empty()) {
+            EXPECT_EQ(lost[0].first, c.text.value_or(""));
+        }
+        // On hold the same cause decides which items are handed back.
+        handedBack.clear();
+        watch->reset();
+        observe(underWay, true);
+        observe(failed, true);
+        EXPECT_EQ(handedBack.size(), c.loss ? 1u : 0u);
+    }
 }
 
 TEST(SystemIntervalTimer, FiresEveryIntervalUntilStopped) {

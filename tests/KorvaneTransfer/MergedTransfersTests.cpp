@@ -1,3 +1,4 @@
+#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,8 @@ TEST(MergedTransfers, SentBeforeAndMissingMarkTheItemWithoutChangingItsStatus) {
         MergedTransfers::merge(half("b", UploadPhase::review, {sent, gone}), UploadQueueState{}, inputs);
     const UploadItem& s = merged.state.items.at(0);
     EXPECT_EQ(s.error, std::optional<std::string>("This photo was already uploaded from this computer."));
+    // The cause goes with the text, as the text rules read it.
+    EXPECT_EQ(s.cause, UploadFailureText::causeOf(s.error));
     EXPECT_EQ(s.skipReason, std::optional(UploadSkipReason::duplicate));
     EXPECT_EQ(s.status, UploadItemStatus::queued);
     EXPECT_FALSE(s.missing);

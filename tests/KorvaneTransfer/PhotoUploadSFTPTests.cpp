@@ -2,6 +2,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "PhotoUploadFixture.h"
 #include "testing/ChildProcess.h"
@@ -238,6 +239,9 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
     EXPECT_EQ(failedRow->status, UploadItemStatus::failed);
     EXPECT_NE(failedRow->error, std::nullopt);
     EXPECT_NE(failedRow->error, "Connection dropped; reconnecting\u2026");
+    // The row carries the cause its text tells of, which is all the connection watch reads.
+    EXPECT_EQ(failedRow->cause, UploadFailureText::causeOf(failedRow->error));
+    EXPECT_NE(failedRow->cause, std::nullopt);
     EXPECT_EQ(item(state, "b-small.jpg")->status, UploadItemStatus::success);
     EXPECT_EQ(state.message, "Upload finished with 1 file needing attention.");
 }

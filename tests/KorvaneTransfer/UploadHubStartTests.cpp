@@ -115,6 +115,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             failed[i].status = UploadItemStatus::failed;
             failed[i].error = "socket hang up";
+            failed[i].cause = UploadFailureCause::network;
             failed[i].finishedAt = "2026-03-01T08:00:0" + std::to_string(i) + ".000Z";
         }
         photos->publish(halfState("p1", failed, UploadPhase::running, true));
@@ -187,6 +188,7 @@ TEST_F(UploadHubConnectivityTest, TheNetworkReturningResumesTheHalves) {
             if (item.id == id) {
                 item.status = UploadItemStatus::ready;
                 item.error.reset();
+                item.cause.reset();
             }
         }
         s = halfState(s.currentBatchId, s.items, UploadPhase::idle);

@@ -539,6 +539,12 @@ TEST_F(VideoQueueTest, AFailedUploadIsLoggedOnceAndTheRunGoesOn) {
     EXPECT_EQ(failed.status, UploadItemStatus::failed);
     EXPECT_EQ(failed.error, "Part 2 failed with status 500");
     EXPECT_EQ(failed.progress, 0);
+    // The row carries the failure's cause with its text: the connection watch reads nothing else.
+    const UploadQueueState rows = state();
+    const auto row = std::find_if(rows.items.begin(), rows.items.end(),
+                                  [](const UploadItem& item) { return item.name == "a.mp4"; });
+    ASSERT_NE(row, rows.items.end());
+    EXPECT_EQ(row->cause, UploadFailureCause::network);
     const std::vector<std::string> lines = failureLogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(R"("component":"upload")"), std::string::npos) << lines[0];

@@ -1,7 +1,5 @@
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 
-#include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
-
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -65,11 +63,10 @@ void ConnectionWatch::observe(const std::vector<UploadItem>& items, bool paused)
             if (item->status == UploadItemStatus::success) {
                 failures_ = 0;
                 autoResumed_ = false;
-            } else if (item->error && !item->error->empty() &&
-                       UploadPresenter::classify(*item->error) == UploadPresenter::ErrorCause::network) {
+            } else if (item->cause == UploadFailureCause::network) {
                 ++failures_;
                 failedIds_.push_back(item->id);
-                newestNetworkMessage = *item->error;
+                newestNetworkMessage = item->error.value_or("");
             }
         }
         if (paused) {

@@ -13,10 +13,10 @@
 
 namespace korvane {
 
-// Turns what happens to upload items into decisions about the network. Three uploads in a row
-// that fail for network reasons mean the connection is lost: the owner is told, and connectivity
-// is polled until it is back. While uploads are on hold, the items that fail for network reasons
-// are handed back so that they can be queued again rather than left failed.
+// Turns what happens to upload items into decisions about the network, on each item's failure
+// cause (never its text). Three uploads in a row that fail for network reasons mean the connection is lost:
+// the owner is told, and connectivity is polled until it is back. While uploads are on hold, the items that
+// fail for network reasons are handed back so that they can be queued again rather than left failed.
 //
 // Called from the owner's serial executor; the poll runs on the timer's task. The hooks and the
 // timer's stop functions are never called with the watch's lock held.

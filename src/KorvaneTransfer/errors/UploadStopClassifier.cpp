@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
 
-#include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "Text/Regex.h"
 
 #include <algorithm>
@@ -66,8 +66,7 @@ bool isNetworkChainEntry(const ChainEntry& entry) {
     if (entry.name == "TypeError" && fetchPattern().search(entry.message)) {
         return true;
     }
-    return !entry.message.empty() &&
-           UploadPresenter::classify(entry.message) == UploadPresenter::ErrorCause::network;
+    return UploadFailureText::causeOf(entry.message) == UploadFailureCause::network;
 }
 
 std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value) {

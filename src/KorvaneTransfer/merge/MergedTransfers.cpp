@@ -75,6 +75,8 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
             item.missing = item.missing || inputs.missing.contains(item.id);
             if (inputs.sentBefore.contains(item.id)) {
                 item.error = kSentBeforeError;
+                // No rule matches the text.
+                item.cause = UploadFailureCause::other;
                 item.skipReason = UploadSkipReason::duplicate;
             }
             if (runKnown && inputs.runBatchIds.contains(item.batchId)) {

@@ -3,6 +3,7 @@
 #include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneHome/upload/UploadItemStatus.h"
 #include "KorvaneTransfer/model/UploadAck.h"
+#include "KorvaneTransfer/model/UploadFailureCause.h"
 #include "KorvaneTransfer/model/UploadItemStage.h"
 #include "KorvaneTransfer/model/UploadMediaKind.h"
 #include "KorvaneTransfer/model/UploadSkipReason.h"
@@ -25,6 +26,8 @@ struct UploadItem {
     int progress = 0; // per cent sent
     std::int64_t transferredBytes = 0;
     std::optional<std::string> error; // explains a failed, interrupted or skipped item
+    // The kind of failure `error` tells of, set with it.
+    std::optional<UploadFailureCause> cause;
     std::optional<std::int64_t> imageId;
     std::optional<UploadAck> ack;
     std::optional<std::int64_t> videoId;

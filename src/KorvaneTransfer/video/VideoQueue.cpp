@@ -2,6 +2,7 @@
 
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ UploadItem item(const StoredVideoTask& task) {
     row.progress = task.progress;
     row.transferredBytes = task.transferredBytes;
     row.error = task.error;
+    row.cause = UploadFailureText::causeOf(task.error);
     row.videoId = task.videoId;
     row.stage = task.stage;
     row.skipReason = task.skipReason;
