@@ -127,6 +127,56 @@ TEST(UploadStopClassifier, ReadsTheStopReasonOffTheWholeChain) {
     }
 }
 
+TEST(UploadStopClassifier, DecidesOnTheCausesOfTheLinks) {
+    using R = UploadStopReason;
+    struct Case {
+        const char* what;
+        std::vector<std::optional<R>> causes;
+        std::optional<R> reason;
+    };
+    const Case cases[] = {
+        {"no links", {}, std::nullopt},
+        {"links without a cause", {std::nullopt, std::nullopt}, std::nullopt},
+        {"a network link among others", {std::nullopt, R::network, std::nullopt}, R::network},
+        {"a deeper host key beats the network", {R::network, R::hostKey}, R::hostKey},
+        {"host key beats an unconfirmed e-mail", {R::emailUnconfirmed, R::hostKey}, R::hostKey},
+        {"an unconfirmed e-mail beats credentials",
+         {R::credentials, R::emailUnconfirmed},
+         R::emailUnconfirmed},
+        {"credentials beat busy", {R::busy, std::nullopt, R::credentials}, R::credentials},
+        {"busy beats the network", {R::network, R::busy}, R::busy},
+        {"the same cause twice", {R::busy, R::busy}, R::busy},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stopReasonOf(c.causes), c.reason) << c.what;
+    }
+}
+
+TEST(UploadStopClassifier, ReadsOneCausePerLink) {
+    struct Case {
+        ChainEntry entry;
+        std::optional<UploadStopReason> cause;
+    };
+    const Case cases[] = {
+        {{"HostKeyError", "anything", std::nullopt}, UploadStopReason::hostKey},
+        {{"Error", "The host key mismatch on h:22", std::nullopt}, UploadStopReason::hostKey},
+        {{"Error", "Forbidden", "email_verification_required"}, UploadStopReason::emailUnconfirmed},
+        // A connection error whose words are a refused login is a credentials link.
+        {{"SftpConnectionError", "All configured authentication methods failed", std::nullopt},
+         UploadStopReason::credentials},
+        {{"Error", "Another app holds the upload lease", std::nullopt}, UploadStopReason::busy},
+        {{"SftpConnectionError", "Upload failed", std::nullopt}, UploadStopReason::network},
+        {{"Error", "socket", "ECONNRESET"}, UploadStopReason::network},
+        {{"TypeError", "fetch failed", std::nullopt}, UploadStopReason::network},
+        {{"Error", "Connection dropped while sending", std::nullopt}, UploadStopReason::network},
+        {{"Error", "Part 3 failed with status 404", std::nullopt}, std::nullopt},
+        {{"Error", "", std::nullopt}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stopCauseOf(c.entry), c.cause) << c.entry.name << ": " << c.entry.message;
+    }
+}
+
 TEST(UploadStopClassifier, FirstMessageFallsBackWhenEmpty) {
     EXPECT_EQ(firstChainMessage(thrown(UploadFailure(""))), "The upload stopped.");
     EXPECT_EQ(firstChainMessage(nullptr), "The upload stopped.");

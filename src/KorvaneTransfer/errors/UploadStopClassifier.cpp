@@ -14,11 +14,6 @@ Text::Regex caseless(const char* pattern) {
     return Text::Regex(pattern, {.caseInsensitive = true});
 }
 
-bool anyMessageMatches(const std::vector<ChainEntry>& chain, const Text::Regex& regex) {
-    return std::any_of(chain.begin(), chain.end(),
-                       [&](const ChainEntry& entry) { return regex.search(entry.message); });
-}
-
 const Text::Regex& hostKeyPattern() {
     static const Text::Regex regex = caseless("host key (?:mismatch|changed)");
     return regex;
@@ -69,29 +64,44 @@ bool isNetworkChainEntry(const ChainEntry& entry) {
     return UploadFailureText::causeOf(entry.message) == UploadFailureCause::network;
 }
 
-std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value) {
-    const std::vector<ChainEntry> chain = uploadErrorChain(value);
-    const auto any = [&](auto&& test) { return std::any_of(chain.begin(), chain.end(), test); };
-
-    if (any([](const ChainEntry& entry) { return entry.name == "HostKeyError"; }) ||
-        anyMessageMatches(chain, hostKeyPattern())) {
+std::optional<UploadStopReason> stopCauseOf(const ChainEntry& entry) {
+    if (entry.name == "HostKeyError" || hostKeyPattern().search(entry.message)) {
         return UploadStopReason::hostKey;
     }
-    if (any([](const ChainEntry& entry) { return entry.code == emailUnconfirmedCode; })) {
+    if (entry.code == emailUnconfirmedCode) {
         return UploadStopReason::emailUnconfirmed;
     }
-    for (const Text::Regex& pattern : credentialPatterns()) {
-        if (anyMessageMatches(chain, pattern)) {
-            return UploadStopReason::credentials;
-        }
+    if (std::any_of(credentialPatterns().begin(), credentialPatterns().end(),
+                    [&](const Text::Regex& pattern) { return pattern.search(entry.message); })) {
+        return UploadStopReason::credentials;
     }
-    if (anyMessageMatches(chain, busyPattern())) {
+    if (busyPattern().search(entry.message)) {
         return UploadStopReason::busy;
     }
-    if (any(isNetworkChainEntry)) {
+    if (isNetworkChainEntry(entry)) {
         return UploadStopReason::network;
     }
     return std::nullopt;
+}
+
+std::optional<UploadStopReason> stopReasonOf(const std::vector<std::optional<UploadStopReason>>& linkCauses) {
+    static constexpr UploadStopReason precedence[] = {
+        UploadStopReason::hostKey, UploadStopReason::emailUnconfirmed, UploadStopReason::credentials,
+        UploadStopReason::busy, UploadStopReason::network};
+    for (const UploadStopReason reason : precedence) {
+        if (std::find(linkCauses.begin(), linkCauses.end(), reason) != linkCauses.end()) {
+            return reason;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value) {
+    std::vector<std::optional<UploadStopReason>> causes;
+    for (const ChainEntry& entry : uploadErrorChain(value)) {
+        causes.push_back(stopCauseOf(entry));
+    }
+    return stopReasonOf(causes);
 }
 
 std::string firstChainMessage(const std::exception_ptr& value) {

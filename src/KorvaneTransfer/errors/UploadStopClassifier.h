@@ -8,16 +8,26 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
 // The code the service gives a refusal for an account whose e-mail address is not confirmed.
 inline constexpr std::string_view emailUnconfirmedCode = "email_verification_required";
 
-// The stop of the whole queue that a failure calls for, or none when it is passed to the caller.
-// Each rule looks at every link before the next rule is tried, so a deeper link that matches an
-// earlier rule wins: host key, then unconfirmed e-mail, credentials, busy, network.
+// The stop of the whole queue that a failure calls for, or none when it is passed to the caller:
+// the causes of its links, each read once, decided by `stopReasonOf`.
 std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value);
+
+// The stop one link calls for on its own: its type's name, its code, and where only words
+// exist, its text; the first that applies of host key, unconfirmed e-mail, credentials, busy,
+// network.
+std::optional<UploadStopReason> stopCauseOf(const ChainEntry& entry);
+
+// The stop a chain calls for from its links' causes: a cause outranks every later one wherever
+// its link sits (host key, then unconfirmed e-mail, credentials, busy, network), so a deeper
+// link with an earlier cause wins.
+std::optional<UploadStopReason> stopReasonOf(const std::vector<std::optional<UploadStopReason>>& linkCauses);
 
 // The network rule for one link: an SFTP connection error, a network error code, a failed fetch,
 // or a text the presenter calls a network cause.
