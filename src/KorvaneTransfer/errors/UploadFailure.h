@@ -11,8 +11,23 @@ namespace korvane {
 // chain link it is a plain "Error" that ends the chain.
 class UploadFailure : public Error, public UploadErrorChainLink {
 public:
-    explicit UploadFailure(std::string message)
-        : Error(std::move(message)) {}
+    // What a decision needs to know of a failure; its text is for the user alone.
+    enum class Kind {
+        plain,
+        // The opening of the connection was given up because the queue paused or its account or
+        // server changed meanwhile: a stop, not a fault, so never tried again.
+        interruptedConnection,
+    };
+
+    explicit UploadFailure(std::string message, Kind kind = Kind::plain)
+        : Error(std::move(message))
+        , kind_(kind) {}
+
+    static UploadFailure interruptedConnection() {
+        return UploadFailure("Upload connection was interrupted", Kind::interruptedConnection);
+    }
+
+    Kind kind() const noexcept { return kind_; }
 
     std::string chainName() const override { return "Error"; }
     std::string chainMessage() const override { return message(); }
@@ -20,8 +35,11 @@ public:
     std::exception_ptr chainCause() const override { return nullptr; }
 
     friend bool operator==(const UploadFailure& a, const UploadFailure& b) {
-        return a.message() == b.message();
+        return a.message() == b.message() && a.kind_ == b.kind_;
     }
+
+private:
+    Kind kind_;
 };
 
 } // namespace korvane

@@ -19,11 +19,9 @@ using enum UploadItemStatus;
 
 namespace {
 
-constexpr const char* interruptedConnection = "Upload connection was interrupted";
-
 bool isInterruption(const std::exception_ptr& error) {
     const auto* failure = findError<UploadFailure>(error);
-    return failure && failure->message() == interruptedConnection;
+    return failure && failure->kind() == UploadFailure::Kind::interruptedConnection;
 }
 
 bool isRefusedLogin(const std::exception_ptr& error) {
@@ -197,7 +195,7 @@ Async<void> PhotoUploadManager::openConnection() {
     const auto epoch = resourceEpoch_;
     auto credential = co_await dependencies_.credential();
     if (resourceEpoch_ != epoch || paused_)
-        throw UploadFailure(interruptedConnection);
+        throw UploadFailure::interruptedConnection();
     co_await requireAccountToStart(credential.endpoint);
     std::exception_ptr failure;
     std::shared_ptr<UploadTransport> connected;
@@ -262,7 +260,7 @@ PhotoUploadManager::connectTransport(UploadCredential credential, int channels, 
                                                   {"fingerprint", *observed}}}});
             }
             if (resourceEpoch_ != epoch || paused_)
-                throw UploadFailure(interruptedConnection);
+                throw UploadFailure::interruptedConnection();
             co_return transport;
         } catch (const SFTPTransportError& error) {
             if (error.kind() == SFTPTransportError::Kind::authenticationFailed)
@@ -279,7 +277,7 @@ PhotoUploadManager::connectTransport(UploadCredential credential, int channels, 
         co_await dependencies_.sleep(attempt == 0 ? Clock::Duration(std::chrono::milliseconds(250))
                                                   : Clock::Duration(std::chrono::seconds(1)));
         if (resourceEpoch_ != epoch || paused_)
-            throw UploadFailure(interruptedConnection);
+            throw UploadFailure::interruptedConnection();
     }
 }
 
