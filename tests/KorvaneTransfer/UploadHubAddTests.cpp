@@ -327,6 +327,51 @@ public:
     }
 };
 
+// The offer follows the batch the user leaves: one that put files in the library and has nothing
+// needing attention, while the automatic start is neither on nor offered already.
+TEST_F(UploadHubTest, TheAutoStartOfferFollowsTheFinishedBatchAndTheSettings) {
+    using S = UploadItemStatus;
+    struct Case {
+        const char* what;
+        std::vector<S> statuses;
+        UploadPhase phase;
+        UploadPreferences preferences;
+        bool offered;
+    };
+    const UploadPreferences neither(8, false, false);
+    const Case cases[] = {
+        {"all uploaded", {S::success}, UploadPhase::completed, neither, true},
+        {"uploaded with one cancelled", {S::success, S::cancelled}, UploadPhase::completed, neither, true},
+        {"one needs attention", {S::success, S::failed}, UploadPhase::completed, neither, false},
+        {"only cancelled", {S::cancelled}, UploadPhase::completed, neither, false},
+        {"still sending", {S::success, S::uploading}, UploadPhase::running, neither, false},
+        {"already on", {S::success}, UploadPhase::completed, UploadPreferences(8, true, false), false},
+        {"offered before", {S::success}, UploadPhase::completed, UploadPreferences(8, false, true), false},
+    };
+    for (const Case& c : cases) {
+        auto held = std::make_shared<HeldPreferences>();
+        held->gate->open();
+        run(held->inner.update(
+            UploadPreferencesInput{std::nullopt, c.preferences.autoStart, c.preferences.autoStartOffered}));
+        auto opts = options();
+        opts.preferences = held;
+        run(hub->dispose());
+        hub = UploadHub::make(photos, videos, opts, loop);
+        std::vector<UploadItem> items;
+        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+            items.push_back(hubItem("p-" + std::to_string(i), "p1", c.statuses[i]));
+        }
+        photos->onCall("prepare",
+                       [this, items, phase = c.phase] { photos->publish(halfState("p1", items, phase)); });
+        run(hub->enqueue({file("first/p-0.jpg")}));
+        photos->onCall("prepare", [this] {
+            photos->publish(halfState("p2", {hubItem("q-1", "p2", UploadItemStatus::ready)}));
+        });
+        run(hub->enqueue({file("second/q-1.jpg")}));
+        EXPECT_EQ(held->get().autoStartOffered, c.offered || c.preferences.autoStartOffered) << c.what;
+    }
+}
+
 TEST_F(UploadHubTest, ANewSessionAfterACompletedUploadOffersAutoStartAndSurvivesAnAccountChangeMeanwhile) {
     auto held = std::make_shared<HeldPreferences>();
     auto opts = options();

@@ -8,8 +8,8 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/presentation/UploadAttention.h"
-#include "KorvaneTransfer/presentation/UploadPresenter.h"
 #include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+#include "KorvaneTransfer/presentation/UploadPresenterView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -515,10 +515,13 @@ bool UploadHub::offersAutoStart() {
     if (!session_) {
         return false;
     }
-    UploadPresenter::PresentOptions present{
-        options_.now(), false, false, options_.locale, options_.timeZone, UploadPresenter::Setup::none};
-    const auto page = UploadPresenter::present(mergedState(), std::nullopt, present);
-    return page.quiet && page.quiet->id == UploadPresenter::ActionID::autoStart;
+    // Offered once, after a batch that put files in the library with nothing left needing
+    // attention, to a user who does not start automatically yet.
+    const UploadQueueState s = mergedState();
+    const UploadPreferences& preferences = s.preferences;
+    return !preferences.autoStart && !preferences.autoStartOffered &&
+           UploadPresenter::view(s) == UploadPresenter::View::done &&
+           UploadPresenter::Summary(s).uploaded > 0;
 }
 
 void UploadHub::refreshMirror() {
