@@ -164,7 +164,7 @@ class CheckTreeTest(unittest.TestCase):
             "a subfolder including one above it": (
                 appended("src/KorvaneTransfer/model/Item.h", '#include "KorvaneTransfer/presentation/Texts.h"\n'),
                 ["src/KorvaneTransfer/model/Item.h:3: KorvaneTransfer/model (rank 0) includes "
-                 "KorvaneTransfer/presentation (rank 1): an upward include"]),
+                 "KorvaneTransfer/presentation (rank 2): an upward include"]),
         }
         for name, (changes, expected) in cases.items():
             with self.subTest(name):
@@ -234,7 +234,8 @@ class CheckTreeTest(unittest.TestCase):
                 "platform/Text/README.md:3: the \"Depends on\" line of Text names Crypto, which it may not include"),
             "a row of a folder table": (
                 {"src/KorvaneTransfer/README.md": transfer.replace(
-                    "| `presentation/` | its part | `model/`, `support/` |", "| `presentation/` | its part | `model/` |")},
+                    "| `presentation/` | its part | `errors/`, `model/`, `support/` |",
+                    "| `presentation/` | its part | `errors/`, `model/` |")},
                 "the \"may include\" column of KorvaneTransfer/presentation leaves out support"),
             "an application folder's May include line": (
                 {"src/KorvaneApp/Uploads/README.md": "# Uploads\n\n- May include: `Runtime`, `Kit`.\n"},
