@@ -3,8 +3,9 @@
 namespace korvane {
 
 SFTPTransportError::SFTPTransportError(Kind kind, std::string message, std::string text, std::string endpoint,
-                                       std::string expected, std::string received)
-    : Error(std::move(message))
+                                       std::string expected, std::string received,
+                                       std::exception_ptr underlying)
+    : Error(std::move(message), std::move(underlying))
     , kind_(kind)
     , text_(std::move(text))
     , endpoint_(std::move(endpoint))
@@ -23,12 +24,12 @@ SFTPTransportError SFTPTransportError::connectionFailed(std::string text) {
     return SFTPTransportError(Kind::connectionFailed, text, text);
 }
 
-SFTPTransportError SFTPTransportError::connectionLost(std::string text) {
-    return SFTPTransportError(Kind::connectionLost, text, text);
+SFTPTransportError SFTPTransportError::connectionLost(std::string text, std::exception_ptr underlying) {
+    return SFTPTransportError(Kind::connectionLost, text, text, {}, {}, {}, std::move(underlying));
 }
 
-SFTPTransportError SFTPTransportError::transferFailed(std::string text) {
-    return SFTPTransportError(Kind::transferFailed, text, text);
+SFTPTransportError SFTPTransportError::transferFailed(std::string text, std::exception_ptr underlying) {
+    return SFTPTransportError(Kind::transferFailed, text, text, {}, {}, {}, std::move(underlying));
 }
 
 SFTPTransportError SFTPTransportError::notConnected() {

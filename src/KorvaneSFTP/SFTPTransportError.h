@@ -21,10 +21,12 @@ public:
     // "SFTP host key mismatch for <endpoint>: expected <expected>, received <received>".
     static SFTPTransportError hostKeyMismatch(std::string endpoint, std::string expected,
                                               std::string received);
-    // These three read as the text they carry.
+    // These three read as the text they carry. `underlying` is the failure the text was read
+    // from, kept so that a caller can tell a local file that went away or a refused write by its
+    // type rather than by the words.
     static SFTPTransportError connectionFailed(std::string text);
-    static SFTPTransportError connectionLost(std::string text);
-    static SFTPTransportError transferFailed(std::string text);
+    static SFTPTransportError connectionLost(std::string text, std::exception_ptr underlying = nullptr);
+    static SFTPTransportError transferFailed(std::string text, std::exception_ptr underlying = nullptr);
     // "Not connected to the upload server."
     static SFTPTransportError notConnected();
     // "The upload server rejected these credentials."
@@ -47,7 +49,8 @@ public:
 
 private:
     SFTPTransportError(Kind kind, std::string message, std::string text = {}, std::string endpoint = {},
-                       std::string expected = {}, std::string received = {});
+                       std::string expected = {}, std::string received = {},
+                       std::exception_ptr underlying = nullptr);
 
     Kind kind_;
     std::string text_;

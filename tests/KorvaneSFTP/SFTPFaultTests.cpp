@@ -1,8 +1,11 @@
+#include "Base/FindError.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneSFTP/ssh/SSHError.h"
 #include "KorvaneSFTP/transport/SFTPTransport.h"
 #include "SFTPTestSupport.h"
 #include "testing/FaultProxy.h"
@@ -126,6 +129,11 @@ TEST_F(DroppedConnection, TheConnectionReportsTheDropAsALostConnection) {
         co_await connection->upload(file, server->uploadDirectory() + "/a.jpg", {});
     });
     EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionLost);
+    // The SSH client's own failure stays under it, for a caller that asks what it was.
+    const auto* ssh = findError<SSHError>(failure.underlying());
+    ASSERT_NE(ssh, nullptr) << failure.what();
+    EXPECT_TRUE(ssh->kind() == SSHError::Kind::transport || ssh->kind() == SSHError::Kind::peerClosed)
+        << ssh->what();
     EXPECT_EQ(recorder.named("sftp.connection_lost").size(), 1u);
     EXPECT_TRUE(recorder.named("sftp.upload_failed").empty());
     EXPECT_FALSE(connection->isConnected());
@@ -217,6 +225,10 @@ TEST_F(DroppedConnection, ASecondDropFailsTheTransferWithTheSecondDropsText) {
     auto lost = recorder.named("sftp.connection_lost");
     ASSERT_EQ(lost.size(), 2u);
     EXPECT_EQ(failure.text(), lost[1].fields.at("error")); // the drop's own text, not the logged sentence
+    // What failed it, the second drop, stays under it.
+    const auto* drop = findError<SFTPTransportError>(failure.underlying());
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->kind(), SFTPTransportError::Kind::connectionLost);
     auto failed = recorder.named("sftp.upload_failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].message, "SFTP upload of " + name + " failed after reconnect: " + failure.text());
@@ -243,6 +255,20 @@ TEST_F(DroppedConnection, OtherFailuresAreNotRetried) {
         co_await transport->upload(file, server->refusedDirectory().substr(1) + "/d.jpg", {});
     });
     EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::transferFailed);
+    const auto* refusal = findError<SSHError>(failure.underlying());
+    ASSERT_NE(refusal, nullptr) << failure.what();
+    EXPECT_EQ(refusal->kind(), SSHError::Kind::sftpStatus);
+    EXPECT_NE(refusal->sftpStatus(), std::nullopt);
+    // A local file that is gone fails as such, and the file's own failure stays under it.
+    const std::string gone = local / "gone.jpg";
+    auto missing = failureOf(loop, [&]() -> Async<void> {
+        co_await transport->upload(gone, server->uploadDirectory().substr(1) + "/gone.jpg", {});
+    });
+    EXPECT_EQ(missing.kind(), SFTPTransportError::Kind::transferFailed);
+    const auto* goneFile = findError<POSIXFailure>(missing.underlying());
+    ASSERT_NE(goneFile, nullptr) << missing.what();
+    EXPECT_TRUE(goneFile->isNotFound());
+    EXPECT_EQ(goneFile->path(), gone);
     EXPECT_TRUE(recorder.named("sftp.reconnect").empty());
     EXPECT_EQ(server->countInLog("Accepted password"), 1u);
 }

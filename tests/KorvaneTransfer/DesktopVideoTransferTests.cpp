@@ -1,5 +1,6 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
 #include "VideoUploadTestSupport.h"
 #include "testing/FileContents.h"
@@ -150,6 +151,22 @@ TEST_F(DesktopVideoTransferTest, AnUploadFailureStillCleansUpAndPassesThrough) {
     };
     EXPECT_EQ(failure(path), "Part 2 failed with status 500");
     EXPECT_EQ(cleanups, 1);
+}
+
+// Each failure of the transfer itself says what kind it is, whatever its words: a folder in the
+// path that became a file is a file that went away though its code's words match no rule.
+TEST_F(DesktopVideoTransferTest, ItsFailuresCarryTheirCauses) {
+    auto causeAt = [this](const std::string& at) { return classifyFailure(loop.failure(start(at))); };
+    fixtures::writeText(folder / "not-a-folder", "x");
+    EXPECT_EQ(causeAt(folder / "gone.mp4"), UploadFailureCause::missing);
+    EXPECT_EQ(failure(folder / "not-a-folder/clip.mp4"),
+              "ENOTDIR: not a directory, stat '" + folder / "not-a-folder/clip.mp4" + "'");
+    EXPECT_EQ(causeAt(folder / "not-a-folder/clip.mp4"), UploadFailureCause::missing);
+    init.width = 0;
+    EXPECT_EQ(causeAt(path), UploadFailureCause::changed);
+    init = fixtures::measuredInit(35);
+    duringPreparation = [this] { fixtures::writeText(path, contents.substr(0, 32)); };
+    EXPECT_EQ(causeAt(path), UploadFailureCause::changed);
 }
 
 TEST_F(DesktopVideoTransferTest, ReportsFinalizingOnceWhenTheLastByteIsSent) {

@@ -2,6 +2,8 @@
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
+#include "KorvaneTransfer/connection/ConnectionWatch.h"
+#include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "PhotoUploadFixture.h"
@@ -239,11 +241,25 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
     EXPECT_EQ(failedRow->status, UploadItemStatus::failed);
     EXPECT_NE(failedRow->error, std::nullopt);
     EXPECT_NE(failedRow->error, "Connection dropped; reconnecting\u2026");
-    // The row carries the cause its text tells of, which is all the connection watch reads.
-    EXPECT_EQ(failedRow->cause, UploadFailureText::causeOf(failedRow->error));
-    EXPECT_NE(failedRow->cause, std::nullopt);
+    // The row carries the cause the lost connection's error told of, though the transport's words
+    // for it match no text rule; that cause is all the connection watch reads.
+    EXPECT_EQ(failedRow->cause, UploadFailureCause::network) << *failedRow->error;
+    EXPECT_EQ(UploadFailureText::causeOf(failedRow->error), UploadFailureCause::other) << *failedRow->error;
     EXPECT_EQ(item(state, "b-small.jpg")->status, UploadItemStatus::success);
     EXPECT_EQ(state.message, "Upload finished with 1 file needing attention.");
+
+    // So a watch that sees the queue on hold hands the file back to be sent again rather than
+    // leaving it failed.
+    std::vector<std::vector<std::string>> handedBack;
+    auto watch = ConnectionWatch::make(
+        {[] { return false; }, [](const std::string&, bool) {},
+         [&](const std::vector<std::string>& ids) { handedBack.push_back(ids); }, [] {}},
+        defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
+            return systemIntervalTimer(interval, std::move(action), clock, loop);
+        });
+    for (const auto& seen : published)
+        watch->observe(seen.items, true);
+    EXPECT_EQ(handedBack, (std::vector<std::vector<std::string>>{{failedRow->id}}));
 }
 
 // A photo deleted between adding and sending fails as a file that went away, not as an unknown

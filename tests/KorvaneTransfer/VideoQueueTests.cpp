@@ -1,13 +1,18 @@
 #include "Concurrency/Channel.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneHome/files/POSIXErrorText.h"
+#include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
+#include "Networking/URLError.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -570,6 +575,43 @@ TEST_F(VideoQueueTest, AFailedUploadIsLoggedOnceAndTheRunGoesOn) {
     EXPECT_EQ(taskNamed("a.mp4").status, UploadItemStatus::uploading);
     EXPECT_EQ(taskNamed("b.mp4").status, UploadItemStatus::queued);
     EXPECT_EQ(taskNamed("b.mp4").error, std::nullopt);
+}
+
+// A failure's cause is read off the error the transfer ended with, where its words tell nothing:
+// a name the HTTP layer could not resolve is the network, a folder that became a file is a file
+// that went away. Read back from the queue's file only the words are left, and they decide.
+TEST_F(VideoQueueTest, AFailedRowCarriesItsErrorsCauseUntilOnlyItsTextIsLeft) {
+    prepare({file("a.mp4"), file("b.mp4")});
+    start();
+    end(0, []() -> Async<std::int64_t> {
+        throw URLError(URLError::Code::cannotFindHost, "Could not resolve host: api.korvane.test");
+        co_return 0;
+    });
+    const std::string notAFolder = dir / "b.mp4/part";
+    end(1, [notAFolder]() -> Async<std::int64_t> {
+        throw UploadFailure(posixErrorText(ENOTDIR, "open", notAFolder),
+                            std::make_exception_ptr(POSIXFailure("open", notAFolder, ENOTDIR)));
+        co_return 0;
+    });
+    auto causeOf = [](const UploadQueueState& rows, const std::string& name) {
+        for (const UploadItem& item : rows.items)
+            if (item.name == name)
+                return item.cause;
+        ADD_FAILURE() << "no row " << name;
+        return std::optional<UploadFailureCause>();
+    };
+    const UploadQueueState rows = state();
+    EXPECT_EQ(causeOf(rows, "a.mp4"), UploadFailureCause::network) << *taskNamed("a.mp4").error;
+    EXPECT_EQ(causeOf(rows, "b.mp4"), UploadFailureCause::missing) << *taskNamed("b.mp4").error;
+    EXPECT_EQ(UploadFailureText::causeOf(taskNamed("a.mp4").error), UploadFailureCause::other);
+    EXPECT_EQ(UploadFailureText::causeOf(taskNamed("b.mp4").error), UploadFailureCause::other);
+
+    loop.run(queue->shutdown());
+    store = makeStore();
+    queue = make();
+    const UploadQueueState restored = loop.run(queue->restore());
+    EXPECT_EQ(causeOf(restored, "a.mp4"), UploadFailureCause::other);
+    EXPECT_EQ(causeOf(restored, "b.mp4"), UploadFailureCause::other);
 }
 
 TEST_F(VideoQueueTest, RetryHeldOnARunningQueuePausesItAndTheTaskWaits) {

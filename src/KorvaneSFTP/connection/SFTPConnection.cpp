@@ -365,10 +365,10 @@ Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Pro
         if (self->mapUploadError(failure, channel)) {
             self->log(Level::warning, "sftp.connection_lost", "sftp connection dropped during an upload",
                       {{"error", text}});
-            throw SFTPTransportError::connectionLost(text);
+            throw SFTPTransportError::connectionLost(text, failure);
         }
         self->log(Level::error, "sftp.upload_failed", "sftp upload failed", {{"error", text}});
-        throw SFTPTransportError::transferFailed(text);
+        throw SFTPTransportError::transferFailed(text, failure);
     });
 }
 

@@ -87,7 +87,7 @@ Async<void> SFTPTransport::upload(std::string file, std::string remoteName,
                         throw;
                     self->log(SFTPLogRecord::Level::error, "sftp.upload_failed",
                               "SFTP upload of " + name + " failed after reconnect: " + e.text());
-                    throw SFTPTransportError::transferFailed(e.text());
+                    throw SFTPTransportError::transferFailed(e.text(), std::current_exception());
                 }
             }
             self->log(SFTPLogRecord::Level::info, "sftp.uploaded", "SFTP uploaded " + name);

@@ -2,7 +2,9 @@
 
 #include "Base/Error.h"
 #include "KorvaneTransfer/errors/UploadErrorChainLink.h"
+#include "KorvaneTransfer/model/UploadFailureCause.h"
 
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -22,12 +24,23 @@ public:
     explicit UploadFailure(std::string message, Kind kind = Kind::plain)
         : Error(std::move(message))
         , kind_(kind) {}
+    // A failure whose raiser knows what kind it is, so that nobody has to guess it from the words.
+    UploadFailure(std::string message, UploadFailureCause cause)
+        : Error(std::move(message))
+        , kind_(Kind::plain)
+        , cause_(cause) {}
+    // A failure worded from `underlying`, which stays with it for whoever asks what it was.
+    UploadFailure(std::string message, std::exception_ptr underlying)
+        : Error(std::move(message), std::move(underlying))
+        , kind_(Kind::plain) {}
 
     static UploadFailure interruptedConnection() {
         return UploadFailure("Upload connection was interrupted", Kind::interruptedConnection);
     }
 
     Kind kind() const noexcept { return kind_; }
+    // Set by a raiser that knows it; none when only the underlying error or the text can tell.
+    const std::optional<UploadFailureCause>& cause() const noexcept { return cause_; }
 
     std::string chainName() const override { return "Error"; }
     std::string chainMessage() const override { return message(); }
@@ -35,11 +48,12 @@ public:
     std::exception_ptr chainCause() const override { return nullptr; }
 
     friend bool operator==(const UploadFailure& a, const UploadFailure& b) {
-        return a.message() == b.message() && a.kind_ == b.kind_;
+        return a.message() == b.message() && a.kind_ == b.kind_ && a.cause_ == b.cause_;
     }
 
 private:
     Kind kind_;
+    std::optional<UploadFailureCause> cause_;
 };
 
 } // namespace korvane

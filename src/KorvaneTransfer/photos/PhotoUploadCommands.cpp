@@ -134,7 +134,8 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
         if (!found)
             continue;
         if (failure) {
-            found->setError(uploadErrorMessage(failure, "The local file is unavailable"));
+            found->setError(failureCauses_.record(
+                id, uploadErrorMessage(failure, "The local file is unavailable"), failure));
             continue;
         }
         found->setStatus(queued);

@@ -8,7 +8,6 @@
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
@@ -115,7 +114,7 @@ UploadQueueState PhotoUploadManager::snapshot() const {
         item.progress = int(task.progress());
         item.transferredBytes = std::int64_t(task.transferredBytes());
         item.error = task.error();
-        item.cause = UploadFailureText::causeOf(item.error);
+        item.cause = failureCauses_.causeOf(item.id, item.error);
         item.imageId = task.imageId();
         item.ack = task.ack();
         item.skipReason = skipReasonOf(task);

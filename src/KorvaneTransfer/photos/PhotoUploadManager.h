@@ -10,6 +10,7 @@
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
+#include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
@@ -254,6 +255,7 @@ private:
     bool reviewing_ = false;
     bool reviewBlocked_ = false;
     std::optional<std::string> message_;
+    UploadFailureCauses failureCauses_;
     std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;
     std::vector<UploadLedgerChange> pendingLedger_;

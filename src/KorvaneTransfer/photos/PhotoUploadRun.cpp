@@ -452,7 +452,8 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
                 }
             } else {
                 found->setStatus(failed);
-                found->setError(uploadErrorMessage(failure, "Upload failed"));
+                found->setError(
+                    failureCauses_.record(id, uploadErrorMessage(failure, "Upload failed"), failure));
             }
             found->setProgress(0);
             found->setTransferredBytes(0);

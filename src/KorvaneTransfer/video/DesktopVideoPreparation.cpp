@@ -167,7 +167,8 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     std::optional<std::string> extension = bare ? std::optional("." + std::string(*bare)) : std::nullopt;
     std::optional<std::string> type = extension ? mimeType(*extension) : std::nullopt;
     if (!type)
-        throw UploadFailure("Unsupported video type: " + (extension ? *extension : path));
+        throw UploadFailure("Unsupported video type: " + (extension ? *extension : path),
+                            UploadFailureCause::format);
 
     report(DesktopVideoPreparationPhase::probing);
     Beside<VideoMetadata> probing(
@@ -176,7 +177,7 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     if (status.failure) {
         co_await probing.abandon();
         if (const auto* failure = findError<POSIXFailure>(status.failure))
-            throw UploadFailure(posixErrorText(failure->code(), "stat", path));
+            throw UploadFailure(posixErrorText(failure->code(), "stat", path), status.failure);
         std::rethrow_exception(status.failure);
     }
     VideoMetadata probe = co_await probing.value();

@@ -51,10 +51,11 @@ Async<std::string> readRange(std::shared_ptr<const PartFile> file, std::int64_t 
         bytes = co_await WorkerPool::shared().run(
             [file, offset, length] { return POSIX::readString(*file, offset, length); });
     } catch (const POSIXFailure& failure) {
-        throw UploadFailure(posixErrorText(failure.code(), "read"));
+        throw UploadFailure(posixErrorText(failure.code(), "read"), std::current_exception());
     }
     if (static_cast<std::int64_t>(bytes.size()) < length)
-        throw UploadFailure(displayName + " ended early; it changed while uploading");
+        throw UploadFailure(displayName + " ended early; it changed while uploading",
+                            UploadFailureCause::changed);
     co_return bytes;
 }
 
@@ -63,7 +64,7 @@ Async<std::shared_ptr<const PartFile>> openPartFile(const std::string& path) {
         PartFile file = co_await WorkerPool::shared().run([path] { return POSIX::openForReading(path); });
         co_return std::make_shared<const PartFile>(std::move(file));
     } catch (const POSIXFailure& failure) {
-        throw UploadFailure(posixErrorText(failure.code(), "open", path));
+        throw UploadFailure(posixErrorText(failure.code(), "open", path), std::current_exception());
     }
 }
 
@@ -78,9 +79,11 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
                                    DesktopPreparedVideo& prepared) {
     co_await assertSession(hooks);
     if (std::optional<std::string> missing = missingMeasurement(prepared.initInput))
-        throw UploadFailure("Korvane could not read " + *missing + " of " + displayName +
-                            ". The file may be truncated, still being written, or in a variant this build "
-                            "cannot measure.");
+        throw UploadFailure(
+            "Korvane could not read " + *missing + " of " + displayName +
+                ". The file may be truncated, still being written, or in a variant this build "
+                "cannot measure.",
+            UploadFailureCause::changed);
     std::shared_ptr<const PartFile> file = co_await openPartFile(path);
     if (hooks.onStage)
         hooks.onStage(UploadItemStage::uploading);
@@ -157,7 +160,7 @@ Async<std::int64_t> runDesktopVideoTransfer(DesktopVideoTransfer transfer, std::
     try {
         status = co_await WorkerPool::shared().run([path] { return POSIX::fileStatus(path, true); });
     } catch (const POSIXFailure& failure) {
-        throw UploadFailure(posixErrorText(failure.code(), "stat", path));
+        throw UploadFailure(posixErrorText(failure.code(), "stat", path), std::current_exception());
     }
     if (!status.isRegularFile)
         throw UploadFailure(path + " is not a file");

@@ -199,7 +199,8 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                                                  DesktopVideoUploadOptions options) const {
     const std::int64_t size = input.sizeBytes;
     if (size > sizeLimit)
-        throw UploadFailure("Video exceeds the " + std::to_string(sizeLimit) + " byte limit");
+        throw UploadFailure("Video exceeds the " + std::to_string(sizeLimit) + " byte limit",
+                            UploadFailureCause::size);
 
     const Plan plan = readPlan(dataOf(co_await sendJSON(videosPath, initBody(input), options)), size);
 

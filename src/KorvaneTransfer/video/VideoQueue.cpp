@@ -2,7 +2,6 @@
 
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
-#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ constexpr std::string_view signedOutText = "Paused because this account signed o
 constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry to upload it again.";
 constexpr double rateWindowMilliseconds = 5'000;
 
-UploadItem item(const StoredVideoTask& task) {
+UploadItem item(const StoredVideoTask& task, const UploadFailureCauses& causes) {
     UploadItem row;
     row.id = task.id;
     row.batchId = task.batchId;
@@ -26,7 +25,7 @@ UploadItem item(const StoredVideoTask& task) {
     row.progress = task.progress;
     row.transferredBytes = task.transferredBytes;
     row.error = task.error;
-    row.cause = UploadFailureText::causeOf(task.error);
+    row.cause = causes.causeOf(task.id, task.error);
     row.videoId = task.videoId;
     row.stage = task.stage;
     row.skipReason = task.skipReason;
@@ -448,7 +447,7 @@ UploadQueueState VideoQueue::snapshot() const {
     if (accountId_) {
         for (const StoredVideoTask& task : tasks_) {
             if (task.accountId == *accountId_) {
-                state.items.push_back(item(task));
+                state.items.push_back(item(task, failureCauses_));
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneTransfer/dependencies/Locked.h"
+#include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
@@ -163,6 +164,7 @@ private:
     bool paused_ = false;
     bool reviewing_ = false;
     std::optional<std::string> message_;
+    UploadFailureCauses failureCauses_;
     std::optional<VideoAccount> pin_;
     std::optional<ActiveUpload> active_;
     std::optional<AbortReason> abortReason_;

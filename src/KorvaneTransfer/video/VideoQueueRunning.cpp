@@ -265,7 +265,7 @@ Async<void> VideoQueue::runOne(std::string id) {
         .assertSession = [weak]() -> Async<void> {
             auto self = weak.lock();
             if (!self) {
-                throw UploadFailure(std::string(sessionChangedText));
+                throw UploadFailure(std::string(sessionChangedText), UploadFailureCause::switched);
             }
             co_await self->isolated(&VideoQueue::assertSession);
         },
@@ -313,7 +313,7 @@ Async<void> VideoQueue::runOne(std::string id) {
             } else {
                 errorText = uploadErrorMessage(error, "Upload failed");
                 ended->status = UploadItemStatus::failed;
-                ended->error = errorText;
+                ended->error = failureCauses_.record(id, errorText, error);
             }
         }
         ended->stage.reset();
@@ -358,7 +358,7 @@ Async<void> VideoQueue::assertSession() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (disposed_ || !pin_ || !account || account->generation != pin_->generation ||
         account->id != pin_->id) {
-        throw UploadFailure(std::string(sessionChangedText));
+        throw UploadFailure(std::string(sessionChangedText), UploadFailureCause::switched);
     }
 }
 
