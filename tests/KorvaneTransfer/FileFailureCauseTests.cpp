@@ -2,6 +2,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/presentation/UploadCommandTexts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <fcntl.h>

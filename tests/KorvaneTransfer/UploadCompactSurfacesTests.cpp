@@ -59,7 +59,7 @@ TEST(UploadStatusLines, TheMenuOffersToRetryFailedFilesOnlyWhileUploading) {
         published(UploadPhase::running,
                   {sending("a", 10), failed("f1", "x"), failed("f2", "x"),
                    item("i", UploadItemStatus::interrupted), item("q", UploadItemStatus::queued)});
-    ASSERT_EQ(page(running).view, UploadPresenter::View::uploading);
+    ASSERT_EQ(page(running).view, UploadQueueView::uploading);
     std::optional<UploadPresenter::Action> action = retry(running);
     ASSERT_TRUE(action);
     EXPECT_EQ(action->id, UploadPresenter::ActionID::retryFailed);
@@ -71,7 +71,7 @@ TEST(UploadStatusLines, TheMenuOffersToRetryFailedFilesOnlyWhileUploading) {
     paused.phase = UploadPhase::paused;
     paused.paused = true;
     paused.active = false;
-    ASSERT_NE(page(paused).view, UploadPresenter::View::uploading);
+    ASSERT_NE(page(paused).view, UploadQueueView::uploading);
     EXPECT_EQ(retry(paused), std::nullopt);
 
     EXPECT_EQ(retry(published(UploadPhase::running, {sending("a", 10), item("q", UploadItemStatus::queued)})),
@@ -90,7 +90,7 @@ TEST(UploadStatusLines, TheNotchLineNamesAVideoBeingPreparedOnlyWhenNothingElseI
 TEST(UploadStatusLines, TheRateLineShowsWhatIsMeasuredWhileUploading) {
     UploadQueueState running =
         published(UploadPhase::running, {sending("a", 10), item("q", UploadItemStatus::queued)});
-    ASSERT_EQ(UploadPresenter::view(running), UploadPresenter::View::uploading);
+    ASSERT_EQ(uploadQueueView(running), UploadQueueView::uploading);
     running.bytesPerSecond = 0;
     running.etaSeconds.reset();
     EXPECT_EQ(UploadPresenter::rateLine(running), "");
@@ -155,7 +155,7 @@ TEST(MenuBarModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
     UploadQueueState running = published(UploadPhase::running, items);
     running.label = "Card A";
     const UploadPresenter::Presentation shown = page(running);
-    ASSERT_EQ(shown.view, UploadPresenter::View::uploading);
+    ASSERT_EQ(shown.view, UploadQueueView::uploading);
     Model model = menu(running);
     EXPECT_EQ(model.title, std::to_string(shown.percent) + "%");
     ASSERT_GE(model.menu.size(), 5u);
@@ -190,12 +190,11 @@ TEST(MenuBarModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
 
 TEST(NotchUploadModel, PhasesFollowThePageView) {
     using NotchUploadModel::Phase;
-    using UploadPresenter::View;
-    EXPECT_EQ(NotchUploadModel::phase(View::finishing, UploadPhase::running), Phase::running);
-    EXPECT_EQ(NotchUploadModel::phase(View::signedOut, UploadPhase::paused), Phase::paused);
-    EXPECT_EQ(NotchUploadModel::phase(View::nothingNew, UploadPhase::completed), Phase::completed);
-    EXPECT_EQ(NotchUploadModel::phase(View::nothingNew, UploadPhase::review), std::nullopt);
-    EXPECT_EQ(NotchUploadModel::phase(View::blockedCheck, UploadPhase::review), std::nullopt);
+    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::finishing, UploadPhase::running), Phase::running);
+    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::signedOut, UploadPhase::paused), Phase::paused);
+    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::nothingNew, UploadPhase::completed), Phase::completed);
+    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::nothingNew, UploadPhase::review), std::nullopt);
+    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::blockedCheck, UploadPhase::review), std::nullopt);
     EXPECT_EQ(
         NotchUploadModel::summary(UploadQueueState::empty(), std::nullopt, en(), at(friday1600), berlin()),
         std::nullopt);

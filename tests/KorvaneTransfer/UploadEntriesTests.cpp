@@ -87,8 +87,8 @@ TEST(UploadEntries, ASearchThatMatchesNothingNamesTheSearch) {
 }
 
 TEST(UploadEntries, NothingNewOpensTheLeftOutGroupAndItsDuplicates) {
-    Panel nothingNew{UploadPresenter::View::nothingNew, std::nullopt, std::nullopt};
-    Panel other{UploadPresenter::View::done, std::nullopt, std::nullopt};
+    Panel nothingNew{UploadQueueView::nothingNew, std::nullopt, std::nullopt};
+    Panel other{UploadQueueView::done, std::nullopt, std::nullopt};
     EXPECT_TRUE(isExpanded({}, nothingNew, "not-uploaded"));
     EXPECT_TRUE(isExpanded({}, nothingNew, "bucket:duplicate"));
     EXPECT_FALSE(isExpanded({}, nothingNew, "bucket:queued"));

@@ -1,19 +1,19 @@
 #include "KorvaneTransfer/presentation/UploadNotifications.h"
 #include "KorvaneTransfer/presentation/UploadStorageText.h"
+#include "KorvaneTransfer/status/UploadAttention.h"
 #include "UploadPresenterFixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvane;
 using namespace korvane::testing::presenter;
-using UploadPresenter::NotificationEvent;
 using UploadPresenter::SidebarBadge;
 using S = UploadItemStatus;
 using P = UploadPhase;
 
 namespace {
 
-std::string notified(NotificationEvent event, const UploadQueueState& state) {
+std::string notified(UploadNotificationEvent event, const UploadQueueState& state) {
     const auto notification = UploadPresenter::notification(event, state, UploadText::locale());
     return notification ? notification->title + " | " + notification->body : "none";
 }
@@ -53,43 +53,43 @@ TEST(UploadNotifications, TitlesAndBodiesByEvent) {
 
     const struct {
         const char* name;
-        NotificationEvent event;
+        UploadNotificationEvent event;
         UploadQueueState state;
         const char* text;
     } cases[] = {
-        {"all duplicates", NotificationEvent::finished, allDuplicates,
+        {"all duplicates", UploadNotificationEvent::finished, allDuplicates,
          "Nothing new on Your upload | All 2 files are already in Korvane."},
-        {"all duplicates, one cancelled", NotificationEvent::finished, withCancel, "none"},
-        {"uploaded", NotificationEvent::finished, labelled,
+        {"all duplicates, one cancelled", UploadNotificationEvent::finished, withCancel, "none"},
+        {"uploaded", UploadNotificationEvent::finished, labelled,
          "Card EOS_DIGITAL is in Korvane | 2 files uploaded · 1 was already there"},
-        {"some need attention", NotificationEvent::finished, problems,
+        {"some need attention", UploadNotificationEvent::finished, problems,
          "Your upload: 2 files need attention | 1 of 3 files uploaded. Open Korvane to retry the rest."},
-        {"none sent", NotificationEvent::finished, noneSent,
+        {"none sent", UploadNotificationEvent::finished, noneSent,
          "Your upload: 1 file needs attention | None were uploaded. Open Korvane to retry."},
-        {"nothing at all", NotificationEvent::finished, state(P::completed, {}), "none"},
-        {"nothing new", NotificationEvent::nothingNew, allDuplicates,
+        {"nothing at all", UploadNotificationEvent::finished, state(P::completed, {}), "none"},
+        {"nothing new", UploadNotificationEvent::nothingNew, allDuplicates,
          "Nothing new on Your upload | All 2 files are already in Korvane."},
-        {"nothing new, sidecars only", NotificationEvent::nothingNew, sidecarsOnly,
+        {"nothing new, sidecars only", UploadNotificationEvent::nothingNew, sidecarsOnly,
          "Nothing new on Your upload | All 4 files are already in Korvane."},
-        {"needs a decision", NotificationEvent::needsDecision, ready,
+        {"needs a decision", UploadNotificationEvent::needsDecision, ready,
          "Your upload is ready to upload | 2 files · 1.2 MB. Open Korvane to start."},
-        {"blocked without sizes", NotificationEvent::blocked, storage,
+        {"blocked without sizes", UploadNotificationEvent::blocked, storage,
          "Not enough storage for Your upload | It needs 1.2 MB; you have 0 B free."},
-        {"blocked", NotificationEvent::blocked, sized,
+        {"blocked", UploadNotificationEvent::blocked, sized,
          "Not enough storage for Your upload | It needs 3.0 GB; you have 1.5 GB free."},
-        {"check failed", NotificationEvent::blocked, check,
+        {"check failed", UploadNotificationEvent::blocked, check,
          "Couldn’t check your library | Open Korvane to check again."},
-        {"blocked without a block", NotificationEvent::blocked, ready,
+        {"blocked without a block", UploadNotificationEvent::blocked, ready,
          "Couldn’t check your library | Open Korvane to check again."},
-        {"one file waiting", NotificationEvent::stopped, oneLeft,
+        {"one file waiting", UploadNotificationEvent::stopped, oneLeft,
          "Upload stopped | Can’t reach Korvane. 1 file is waiting and continue when you’re back online."},
-        {"two files waiting", NotificationEvent::stopped, twoLeft,
+        {"two files waiting", UploadNotificationEvent::stopped, twoLeft,
          "Upload stopped | Can’t reach Korvane. 2 files are waiting."},
-        {"host key", NotificationEvent::stopped, hostKey,
+        {"host key", UploadNotificationEvent::stopped, hostKey,
          "Upload stopped | Stopped for your safety. Open Korvane to see why."},
-        {"email", NotificationEvent::stopped, email,
+        {"email", UploadNotificationEvent::stopped, email,
          "Upload stopped | Confirm your email to upload. Open Korvane to see why."},
-        {"stopped without a stop", NotificationEvent::stopped, ready, "none"},
+        {"stopped without a stop", UploadNotificationEvent::stopped, ready, "none"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(notified(c.event, c.state), c.text) << c.name;
@@ -251,12 +251,12 @@ TEST(UploadStorageLine, FreeSpaceAndWhenItIsTight) {
     const auto little = [](std::int64_t used, std::int64_t ready) {
         auto s = state(P::review, {item("r", S::ready, ready)});
         s.storage = UploadStorage{used, 100 * GB};
-        return UploadPresenter::leavesLittleStorage(s);
+        return leavesLittleStorage(s);
     };
     EXPECT_TRUE(little(50 * GB, 45 * GB));
     EXPECT_FALSE(little(50 * GB, 40 * GB)); // exactly a tenth left
     EXPECT_FALSE(little(50 * GB, 60 * GB)); // does not fit at all: the block's business
-    EXPECT_FALSE(UploadPresenter::leavesLittleStorage(state(P::review, {item("r", S::ready)})));
+    EXPECT_FALSE(leavesLittleStorage(state(P::review, {item("r", S::ready)})));
 }
 
 TEST(UploadSettingsTexts, ConcurrencyAndBlocks) {

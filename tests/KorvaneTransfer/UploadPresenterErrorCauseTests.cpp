@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "UploadPresenterFixtures.h"
 
 #include <atomic>
@@ -163,8 +164,7 @@ TEST(UploadPresenterErrorCause, ByStatusMissingFileAndText) {
         {interrupted, ErrorCause::other},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UploadPresenter::errorCause(c.item), c.cause)
-            << c.item.id << " " << rawValue(c.item.status);
+        EXPECT_EQ(errorCause(c.item), c.cause) << c.item.id << " " << rawValue(c.item.status);
     }
 }
 

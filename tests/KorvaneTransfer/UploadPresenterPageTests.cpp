@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 #include "UploadPresenterFixtures.h"
 #include "UploadPresenterPageFixtures.h"
 #include "testing/CommaDecimalLocale.h"
@@ -28,9 +28,9 @@ void expectPages(const std::vector<PageCase>& cases) {
         const UploadPresenter::Presentation page = UploadPresenter::present(c.state, c.review, c.options);
         EXPECT_EQ(describe(page), c.golden) << c.name;
         // What no builder touches.
-        EXPECT_EQ(page.view, UploadPresenter::view(c.state)) << c.name;
+        EXPECT_EQ(page.view, uploadQueueView(c.state)) << c.name;
         EXPECT_EQ(page.percent, UploadPresenter::percent(c.state)) << c.name;
-        EXPECT_EQ(page.attention, UploadPresenter::Summary(c.state).attention) << c.name;
+        EXPECT_EQ(page.attention, UploadSummary(c.state).attention) << c.name;
     }
 }
 

@@ -158,7 +158,7 @@ TEST(UploadPresenterTypography, NoOutputUsesAnASCIIStandIn) {
                             o.storageVisited = round % 7 == 0;
                             o.credentialsVisited = round % 11 == 0;
                             const std::string where =
-                                std::string(rawValue(UploadPresenter::view(s))) + "#" + std::to_string(round);
+                                std::string(rawValue(uploadQueueView(s))) + "#" + std::to_string(round);
 
                             const auto page = UploadPresenter::present(s, review, o);
                             for (const auto& [field, text] :
@@ -189,7 +189,7 @@ TEST(UploadPresenterTypography, NoOutputUsesAnASCIIStandIn) {
                                     sweep.check(where + ".bucket", bucket.title + " " + bucket.sub);
                                 }
                             }
-                            for (auto event : allCases<UploadPresenter::NotificationEvent>()) {
+                            for (auto event : allCases<UploadNotificationEvent>()) {
                                 if (const auto n = UploadPresenter::notification(event, s, en)) {
                                     sweep.check(where + ".notification", n->title + " " + n->body);
                                 }

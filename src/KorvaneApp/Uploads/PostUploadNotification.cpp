@@ -20,7 +20,7 @@ void setUploadNotificationHandling(UploadNotificationHandling installed) {
     handling() = std::move(installed);
 }
 
-void postUploadNotification(UploadPresenter::NotificationEvent event, const UploadQueueState& state) {
+void postUploadNotification(UploadNotificationEvent event, const UploadQueueState& state) {
     const auto words = UploadPresenter::notification(event, state, UploadText::locale());
     if (!words) {
         return;

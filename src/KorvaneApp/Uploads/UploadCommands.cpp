@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/presentation/UploadNotifications.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 
 #include <QUrl>
 #include <set>
@@ -37,7 +38,7 @@ std::vector<std::string> itemsToSendAgain(const UploadQueueState& state) {
     const bool completed = state.phase == UploadPhase::completed;
     std::vector<std::string> ids;
     for (const auto& item : state.items) {
-        if (UploadPresenter::itemNeedsAttention(item, completed))
+        if (itemNeedsAttention(item, completed))
             ids.push_back(item.id);
     }
     return ids;

@@ -57,7 +57,7 @@ public:
     std::optional<Notice> notice;
     int noticeCount = 0;
     std::optional<std::string> session;
-    std::optional<UploadPresenter::View> shownView;
+    std::optional<UploadQueueView> shownView;
     std::optional<std::string> offeredFor;
     std::map<std::string, EarlierLoad> earlierLoads;
 

@@ -500,7 +500,7 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
                                            }});
     }
 
-    const bool hug = presentation.view == UploadPresenter::View::empty;
+    const bool hug = presentation.view == UploadQueueView::empty;
     if (hug != hugging_) {
         hugging_ = hug;
         bar_->setVisible(!hug);

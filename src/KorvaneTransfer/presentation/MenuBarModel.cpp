@@ -64,11 +64,10 @@ std::vector<int> concurrencyOptions(int current) {
 Model model(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
             const Text::Locale& locale, std::chrono::system_clock::time_point now,
             const Text::TimeZone& timeZone) {
-    using UploadPresenter::View;
     const UploadPresenter::Presentation page =
         UploadPresenter::present(state, review, UploadPresenter::compactOptions(now, timeZone, locale));
     Model out;
-    const bool shown = page.view != View::empty;
+    const bool shown = page.view != UploadQueueView::empty;
     if (state.label && !state.label->empty() && shown)
         out.menu.emplace_back(Line{*state.label + ": " + page.short_});
     else
@@ -110,7 +109,7 @@ Model model(const UploadQueueState& state, const std::optional<UploadReviewProgr
     out.menu.emplace_back(Command{CommandID::quit, "Quit Korvane", true,
                                   std::string(UploadPresenter::Shortcuts::quit), std::nullopt});
 
-    if (page.view == View::uploading)
+    if (page.view == UploadQueueView::uploading)
         out.title = std::to_string(page.percent) + "%";
     out.tooltip = "Korvane — " + page.short_;
     return out;

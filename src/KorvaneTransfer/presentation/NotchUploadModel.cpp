@@ -1,9 +1,9 @@
 #include "KorvaneTransfer/presentation/NotchUploadModel.h"
 
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
 #include "KorvaneTransfer/presentation/UploadStatusLines.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,32 +18,31 @@ double roundHalfUp(double value) {
 
 } // namespace
 
-std::optional<Phase> phase(UploadPresenter::View view, UploadPhase queuePhase) {
-    using UploadPresenter::View;
+std::optional<Phase> phase(UploadQueueView view, UploadPhase queuePhase) {
     switch (view) {
-    case View::checking:
+    case UploadQueueView::checking:
         return Phase::checking;
-    case View::connecting:
+    case UploadQueueView::connecting:
         return Phase::connecting;
-    case View::uploading:
-    case View::finishing:
+    case UploadQueueView::uploading:
+    case UploadQueueView::finishing:
         return Phase::running;
-    case View::pausing:
+    case UploadQueueView::pausing:
         return Phase::pausing;
-    case View::paused:
-    case View::videosWaiting:
-    case View::signedOut:
-    case View::stopped:
+    case UploadQueueView::paused:
+    case UploadQueueView::videosWaiting:
+    case UploadQueueView::signedOut:
+    case UploadQueueView::stopped:
         return Phase::paused;
-    case View::done:
-    case View::doneIssues:
+    case UploadQueueView::done:
+    case UploadQueueView::doneIssues:
         return Phase::completed;
-    case View::nothingNew:
+    case UploadQueueView::nothingNew:
         return queuePhase == UploadPhase::completed ? std::optional(Phase::completed) : std::nullopt;
-    case View::empty:
-    case View::ready:
-    case View::blockedStorage:
-    case View::blockedCheck:
+    case UploadQueueView::empty:
+    case UploadQueueView::ready:
+    case UploadQueueView::blockedStorage:
+    case UploadQueueView::blockedCheck:
         return std::nullopt;
     }
     return std::nullopt;
@@ -58,7 +57,7 @@ std::optional<Summary> summary(const UploadQueueState& state,
     std::optional<Phase> shown = phase(page.view, state.phase);
     if (!shown)
         return std::nullopt;
-    const UploadPresenter::Summary counts(state);
+    const UploadSummary counts(state);
 
     Summary out;
     out.phase = *shown;
@@ -74,7 +73,7 @@ std::optional<Summary> summary(const UploadQueueState& state,
     } else {
         out.headline = page.short_;
         if (page.bar.mode == Mode::value || page.bar.mode == Mode::muted) {
-            const int figure = page.view == UploadPresenter::View::finishing ? page.percent : page.bar.value;
+            const int figure = page.view == UploadQueueView::finishing ? page.percent : page.bar.value;
             out.figure = std::to_string(figure) + "%";
         }
     }

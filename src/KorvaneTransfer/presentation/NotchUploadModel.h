@@ -5,7 +5,7 @@
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
+#include "KorvaneTransfer/status/UploadQueueView.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -71,7 +71,7 @@ inline constexpr std::string_view openHint = "Click to open Upload";
 inline constexpr std::string_view pendingBatchId = "checking";
 inline constexpr int maxActiveItems = 3;
 
-std::optional<Phase> phase(UploadPresenter::View view, UploadPhase queuePhase);
+std::optional<Phase> phase(UploadQueueView view, UploadPhase queuePhase);
 std::optional<Summary> summary(const UploadQueueState& state,
                                const std::optional<UploadReviewProgress>& review, const Text::Locale& locale,
                                std::chrono::system_clock::time_point now, const Text::TimeZone& timeZone);

@@ -3,7 +3,8 @@
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <array>
 #include <set>
@@ -152,7 +153,7 @@ std::function<bool(const UploadItem&)> attentionFilter(const UploadQueueState& s
 
 std::optional<NotUploadedPresentation> notUploadedPresentation(const UploadQueueState& state,
                                                                const Text::Locale& locale) {
-    const int total = Summary(state).notUploaded;
+    const int total = UploadSummary(state).notUploaded;
     if (total == 0) {
         return std::nullopt;
     }

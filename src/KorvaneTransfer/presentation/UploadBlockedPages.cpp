@@ -49,7 +49,7 @@ void blockedCheck(const PageContext& context, Presentation& page) {
 } // namespace
 
 void buildBlockedPage(const PageContext& context, Presentation& page) {
-    if (context.view == View::blockedStorage) {
+    if (context.view == UploadQueueView::blockedStorage) {
         blockedStorage(context, page);
     } else {
         blockedCheck(context, page);

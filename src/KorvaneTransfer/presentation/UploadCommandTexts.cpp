@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "Networking/URLComponents.h"
 
 namespace korvane::UploadPresenter::Commands {

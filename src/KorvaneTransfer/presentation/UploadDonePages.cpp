@@ -2,6 +2,7 @@
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ namespace detail {
 namespace {
 
 void done(const PageContext& context, Presentation& page) {
-    const Summary& summary = context.summary;
+    const UploadSummary& summary = context.summary;
     const Text::Locale& locale = context.locale();
     const auto finished = latestFinish(context.state);
     const auto addFinished = [&](std::vector<std::string>& parts) {
@@ -74,7 +75,7 @@ void done(const PageContext& context, Presentation& page) {
 }
 
 void doneIssues(const PageContext& context, Presentation& page) {
-    const Summary& summary = context.summary;
+    const UploadSummary& summary = context.summary;
     const Text::Locale& locale = context.locale();
     const int attention = summary.attention;
     const int unconfirmed = summary.unconfirmed;
@@ -121,7 +122,7 @@ void doneIssues(const PageContext& context, Presentation& page) {
 } // namespace
 
 void buildDonePage(const PageContext& context, Presentation& page) {
-    if (context.view == View::done) {
+    if (context.view == UploadQueueView::done) {
         done(context, page);
     } else {
         doneIssues(context, page);

@@ -3,8 +3,9 @@
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 #include "Text/Text.h"
 
 #include <set>
@@ -12,8 +13,6 @@
 namespace korvane::UploadEntries {
 
 namespace {
-
-using UploadPresenter::isUnconfirmedAttention;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -29,9 +28,9 @@ struct Flags {
     explicit Flags(const UploadQueueState& state)
         : completed(state.phase == UploadPhase::completed)
         , sendingOnHold(state.blocked && state.blocked->reason == UploadBlockReason::storage &&
-                        UploadPresenter::isSending(state))
+                        isSending(state))
         , onHold(state.blocked && state.blocked->reason == UploadBlockReason::storage)
-        , holding(UploadPresenter::hasBlockedReady(state)) {}
+        , holding(hasBlockedReady(state)) {}
 };
 
 bool passes(Filter filter, const UploadItem& item, const Flags& flags) {
@@ -39,7 +38,7 @@ bool passes(Filter filter, const UploadItem& item, const Flags& flags) {
     case Filter::all:
         return true;
     case Filter::attention:
-        return UploadPresenter::needsAttention(item, flags.completed, flags.sendingOnHold);
+        return needsAttention(item, flags.completed, flags.sendingOnHold);
     case Filter::waiting:
         return !item.missing &&
                (item.status == UploadItemStatus::ready || item.status == UploadItemStatus::queued ||
@@ -75,7 +74,7 @@ bool passesEarlier(Filter filter, const UploadItem& item) {
     case Filter::all:
         return true;
     case Filter::attention:
-        return UploadPresenter::itemNeedsAttention(item, true);
+        return itemNeedsAttention(item, true);
     case Filter::uploaded:
         return item.status == UploadItemStatus::success && !isUnconfirmedAttention(item, true);
     case Filter::notUploaded:
@@ -187,7 +186,7 @@ std::vector<FilterOption> filterOptions(const UploadQueueState& state, Scope sco
 bool isExpanded(const std::map<std::string, bool>& expanded, const Panel& panel, const std::string& key) {
     if (auto found = expanded.find(key); found != expanded.end())
         return found->second;
-    return panel.view == UploadPresenter::View::nothingNew &&
+    return panel.view == UploadQueueView::nothingNew &&
            (key == notUploadedKey || key == bucketKey(UploadPresenter::NotUploadedBucketID::duplicate));
 }
 
@@ -202,7 +201,7 @@ std::string bucketKey(UploadPresenter::NotUploadedBucketID bucket) {
 std::vector<std::string> attentionIds(const std::vector<UploadItem>& items) {
     std::vector<std::string> ids;
     for (const UploadItem& item : items) {
-        if (UploadPresenter::itemNeedsAttention(item, true))
+        if (itemNeedsAttention(item, true))
             ids.push_back(item.id);
     }
     return ids;
@@ -213,7 +212,7 @@ Empty emptyEntry(const std::string& search) {
 }
 
 int fileCount(const UploadQueueState& state) {
-    return UploadPresenter::Summary(state).files;
+    return UploadSummary(state).files;
 }
 
 std::vector<Entry> currentEntries(const Input& input) {

@@ -7,8 +7,8 @@
 #include "KorvaneTransfer/presentation/UploadAttentionGroups.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/presentation/UploadPresentation.h"
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
+#include "KorvaneTransfer/status/UploadQueueView.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -43,7 +43,7 @@ struct FilterOption {
 
 // The parts of the page's status block the list depends on.
 struct Panel {
-    UploadPresenter::View view = UploadPresenter::View::empty;
+    UploadQueueView view = UploadQueueView::empty;
     std::optional<UploadPresenter::Action> primary;
     std::optional<UploadPresenter::Action> quiet;
 

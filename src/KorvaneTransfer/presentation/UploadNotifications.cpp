@@ -3,8 +3,9 @@
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ namespace korvane::UploadPresenter {
 
 namespace {
 
-std::optional<Notification> nothingNewNotification(const std::string& name, const Summary& summary,
+std::optional<Notification> nothingNewNotification(const std::string& name, const UploadSummary& summary,
                                                    const Text::Locale& locale) {
     const int repeated = summary.duplicates + summary.alreadyInUpload;
     const int files = repeated == 0 ? summary.notUploaded : repeated;
@@ -26,12 +27,12 @@ std::string attentionFiles(int attention, const Text::Locale& locale) {
 
 } // namespace
 
-std::optional<Notification> notification(NotificationEvent event, const UploadQueueState& state,
+std::optional<Notification> notification(UploadNotificationEvent event, const UploadQueueState& state,
                                          const Text::Locale& locale) {
     const std::string name = state.label.value_or("Your upload");
-    const Summary summary(state);
+    const UploadSummary summary(state);
     switch (event) {
-    case NotificationEvent::finished:
+    case UploadNotificationEvent::finished:
         if (summary.attention > 0) {
             const std::string title = name + ": " + attentionFiles(summary.attention, locale);
             if (summary.uploaded == 0) {
@@ -53,13 +54,13 @@ std::optional<Notification> notification(NotificationEvent event, const UploadQu
             return nothingNewNotification(name, summary, locale);
         }
         return std::nullopt;
-    case NotificationEvent::nothingNew:
+    case UploadNotificationEvent::nothingNew:
         return nothingNewNotification(name, summary, locale);
-    case NotificationEvent::needsDecision:
+    case UploadNotificationEvent::needsDecision:
         return Notification{name + " is ready to upload",
                             countNoun(summary.ready, "file", locale) + " \u00b7 " +
                                 UploadText::bytes(summary.readyBytes) + ". Open Korvane to start."};
-    case NotificationEvent::blocked:
+    case UploadNotificationEvent::blocked:
         if (state.blocked && state.blocked->reason == UploadBlockReason::storage) {
             const std::int64_t needed = state.blocked->neededBytes.value_or(summary.readyBytes);
             const std::int64_t available = state.blocked->availableBytes.value_or(0);
@@ -68,7 +69,7 @@ std::optional<Notification> notification(NotificationEvent event, const UploadQu
                                     UploadText::bytes(available) + " free."};
         }
         return Notification{"Couldn\u2019t check your library", "Open Korvane to check again."};
-    case NotificationEvent::stopped:
+    case UploadNotificationEvent::stopped:
         break;
     }
     if (!state.stopped) {
@@ -90,7 +91,7 @@ std::optional<Notification> notification(NotificationEvent event, const UploadQu
 SidebarBadge sidebarBadge(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
                           bool onUploadsScreen, const Text::Locale& locale,
                           std::chrono::system_clock::time_point now, const Text::TimeZone& timeZone) {
-    const View page = view(state);
+    const UploadQueueView page = uploadQueueView(state);
     const int percentDone = percent(state);
     const auto problem = [&] {
         const PresentOptions options{.now = now, .locale = locale, .timeZone = timeZone};
@@ -101,33 +102,33 @@ SidebarBadge sidebarBadge(const UploadQueueState& state, const std::optional<Upl
                                                "Uploading, " + std::to_string(percentDone) + " percent"}};
     };
     switch (page) {
-    case View::checking:
+    case UploadQueueView::checking:
         return {SidebarBadge::Spinner{"Checking files"}};
-    case View::ready:
+    case UploadQueueView::ready:
         return {SidebarBadge::Dot{DotTone::accent, "Ready to upload"}};
-    case View::connecting:
+    case UploadQueueView::connecting:
         return {SidebarBadge::Spinner{"Starting upload"}};
-    case View::uploading:
+    case UploadQueueView::uploading:
         return uploadingRing();
-    case View::finishing:
+    case UploadQueueView::finishing:
         return {SidebarBadge::Ring{percentDone, !onUploadsScreen, false, "Finishing up"}};
-    case View::pausing:
+    case UploadQueueView::pausing:
         return state.stopped ? problem() : uploadingRing();
-    case View::paused:
-    case View::videosWaiting:
-    case View::signedOut:
+    case UploadQueueView::paused:
+    case UploadQueueView::videosWaiting:
+    case UploadQueueView::signedOut:
         return {SidebarBadge::Ring{percentDone, false, true, "Paused"}};
-    case View::blockedStorage:
-    case View::blockedCheck:
-    case View::stopped:
+    case UploadQueueView::blockedStorage:
+    case UploadQueueView::blockedCheck:
+    case UploadQueueView::stopped:
         return problem();
-    case View::doneIssues: {
-        const int attention = Summary(state).attention;
+    case UploadQueueView::doneIssues: {
+        const int attention = UploadSummary(state).attention;
         return {SidebarBadge::Count{number(attention, locale), attentionFiles(attention, locale)}};
     }
-    case View::empty:
-    case View::nothingNew:
-    case View::done:
+    case UploadQueueView::empty:
+    case UploadQueueView::nothingNew:
+    case UploadQueueView::done:
         break;
     }
     for (const UploadHistoryGroup& group : state.earlier) {
@@ -162,15 +163,15 @@ std::optional<PauseNowPrompt> pauseNowPrompt(const UploadQueueState& state) {
 }
 
 std::optional<std::string> pauseNote(const UploadQueueState& state) {
-    if (isSending(state) || state.reviewing || view(state) == View::finishing) {
+    if (isSending(state) || state.reviewing || uploadQueueView(state) == UploadQueueView::finishing) {
         return "Uploads pause. Files that were mid-upload start over when you resume.";
     }
     return std::nullopt;
 }
 
 std::optional<QuitPrompt> quitPrompt(const UploadQueueState& state, const Text::Locale& locale) {
-    const bool finishing = view(state) == View::finishing;
-    const Summary summary(state);
+    const bool finishing = uploadQueueView(state) == UploadQueueView::finishing;
+    const UploadSummary summary(state);
     if (isSending(state) || finishing) {
         QuitPrompt prompt;
         if (finishing) {

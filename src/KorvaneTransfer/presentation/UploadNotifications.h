@@ -3,6 +3,7 @@
 #include "KorvaneHome/text/RawValues.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
+#include "KorvaneTransfer/status/UploadNotificationEvent.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -16,8 +17,6 @@
 // now, the sign-out note and the confirmation on quit. The application posts and shows them.
 namespace korvane::UploadPresenter {
 
-enum class NotificationEvent { finished, nothingNew, needsDecision, blocked, stopped };
-
 struct Notification {
     std::string title;
     std::string body;
@@ -26,7 +25,7 @@ struct Notification {
 };
 
 // None when the event has nothing to say for the state (then nothing is posted).
-std::optional<Notification> notification(NotificationEvent event, const UploadQueueState& state,
+std::optional<Notification> notification(UploadNotificationEvent event, const UploadQueueState& state,
                                          const Text::Locale& locale);
 
 enum class DotTone { accent, warning };
@@ -107,17 +106,6 @@ std::optional<QuitPrompt> quitPrompt(const std::optional<UploadQueueState>& stat
 } // namespace korvane::UploadPresenter
 
 namespace korvane {
-
-template <> struct RawValues<UploadPresenter::NotificationEvent> {
-    using E = UploadPresenter::NotificationEvent;
-    static constexpr std::array cases{
-        std::pair{E::finished, std::string_view("finished")},
-        std::pair{E::nothingNew, std::string_view("nothing-new")},
-        std::pair{E::needsDecision, std::string_view("needs-decision")},
-        std::pair{E::blocked, std::string_view("blocked")},
-        std::pair{E::stopped, std::string_view("stopped")},
-    };
-};
 
 template <> struct RawValues<UploadPresenter::DotTone> {
     using T = UploadPresenter::DotTone;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 // The page builders behind `present`: each fills the fields its page names and leaves the rest at
 // the values every page starts from. Only the presenter's own sources include this.
@@ -12,8 +12,8 @@ struct PageContext {
     const UploadQueueState& state;
     const std::optional<UploadReviewProgress>& review;
     const PresentOptions& options;
-    View view;
-    Summary summary;
+    UploadQueueView view;
+    UploadSummary summary;
     int percent;
     bool blockedAndReady;
     Action pause;

@@ -1,7 +1,7 @@
 #include "KorvaneTransfer/presentation/UploadPageTexts.h"
 
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadQueueView.h"
 #include "Text/PathExtension.h"
 #include "Text/Text.h"
 
@@ -26,8 +26,9 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 } // namespace
 
 std::string dropHint(const UploadQueueState& state) {
-    const View shown = view(state);
-    if (shown == View::empty || shown == View::nothingNew || shown == View::done || shown == View::doneIssues)
+    const UploadQueueView shown = uploadQueueView(state);
+    if (shown == UploadQueueView::empty || shown == UploadQueueView::nothingNew ||
+        shown == UploadQueueView::done || shown == UploadQueueView::doneIssues)
         return "Drop to upload";
     if (state.label && !state.label->empty())
         return "Drop to add to " + *state.label;

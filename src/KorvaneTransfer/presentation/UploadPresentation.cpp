@@ -22,7 +22,8 @@ std::string Presentation::spokenDetail() const {
 Page::Announcement Page::announcement(const Presentation& presentation) {
     Announcement announcement;
     announcement.key = std::string(rawValue(presentation.view)) + ":";
-    if (!presentation.alert && (presentation.view == View::uploading || presentation.view == View::pausing)) {
+    if (!presentation.alert &&
+        (presentation.view == UploadQueueView::uploading || presentation.view == UploadQueueView::pausing)) {
         announcement.key += std::to_string(presentation.percent / 10);
     } else {
         announcement.key += presentation.headline;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneHome/text/RawValues.h"
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
+#include "KorvaneTransfer/status/UploadQueueView.h"
 
 #include <optional>
 #include <string>
@@ -87,7 +87,7 @@ inline const Bar Bar::empty{};
 // The composed status block. `short_` is the one-line summary compact surfaces (tray menu,
 // island, badge) show.
 struct Presentation {
-    View view = View::empty;
+    UploadQueueView view = UploadQueueView::empty;
     std::string eyebrow;
     std::string headline;
     std::string detail;

@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +52,8 @@ Presentation present(const UploadQueueState& state, const std::optional<UploadRe
         .state = state,
         .review = review,
         .options = options,
-        .view = view(state),
-        .summary = Summary(state),
+        .view = uploadQueueView(state),
+        .summary = UploadSummary(state),
         .percent = percent(state),
         .blockedAndReady = hasBlockedReady(state),
         .pause = detail::button(ActionID::pause, "Pause", false, Shortcuts::pauseResume),
@@ -66,30 +67,30 @@ Presentation present(const UploadQueueState& state, const std::optional<UploadRe
     page.percent = context.percent;
     page.attention = context.summary.attention;
     switch (context.view) {
-    case View::empty:
-    case View::checking:
-    case View::ready:
-    case View::nothingNew:
+    case UploadQueueView::empty:
+    case UploadQueueView::checking:
+    case UploadQueueView::ready:
+    case UploadQueueView::nothingNew:
         detail::buildReviewPage(context, page);
         break;
-    case View::connecting:
-    case View::uploading:
-    case View::finishing:
-    case View::pausing:
-    case View::paused:
-    case View::videosWaiting:
-    case View::signedOut:
+    case UploadQueueView::connecting:
+    case UploadQueueView::uploading:
+    case UploadQueueView::finishing:
+    case UploadQueueView::pausing:
+    case UploadQueueView::paused:
+    case UploadQueueView::videosWaiting:
+    case UploadQueueView::signedOut:
         detail::buildSendingPage(context, page);
         break;
-    case View::blockedStorage:
-    case View::blockedCheck:
+    case UploadQueueView::blockedStorage:
+    case UploadQueueView::blockedCheck:
         detail::buildBlockedPage(context, page);
         break;
-    case View::done:
-    case View::doneIssues:
+    case UploadQueueView::done:
+    case UploadQueueView::doneIssues:
         detail::buildDonePage(context, page);
         break;
-    case View::stopped:
+    case UploadQueueView::stopped:
         detail::buildStoppedPage(context, page);
         break;
     }

@@ -39,25 +39,4 @@ FriendlyError::FriendlyError(const std::optional<std::string>& message)
     text = std::string(words.text);
 }
 
-std::optional<ErrorCause> errorCause(const UploadItem& item) {
-    switch (item.status) {
-    case UploadItemStatus::success:
-    case UploadItemStatus::cancelled:
-    case UploadItemStatus::skipped:
-        return std::nullopt;
-    default:
-        break;
-    }
-    if (item.missing) {
-        return ErrorCause::missing;
-    }
-    if (item.status != UploadItemStatus::failed && item.status != UploadItemStatus::interrupted) {
-        return std::nullopt;
-    }
-    if (!item.error || item.error->empty()) {
-        return ErrorCause::other;
-    }
-    return classify(*item.error);
-}
-
 } // namespace korvane::UploadPresenter

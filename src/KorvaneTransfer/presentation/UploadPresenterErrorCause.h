@@ -38,11 +38,6 @@ struct FriendlyError {
     bool operator==(const FriendlyError&) const = default;
 };
 
-// Why an item needs attention, none when it needs none: a file that is gone (whatever its state,
-// unless it is done, cancelled or skipped), or the cause of a failed or interrupted item's text
-// (`other` without one).
-std::optional<ErrorCause> errorCause(const UploadItem& item);
-
 namespace detail {
 using UploadFailureText::detail::cachedCauseCount;
 } // namespace detail

@@ -72,7 +72,7 @@ void checking(const PageContext& context, Presentation& page) {
 }
 
 void ready(const PageContext& context, Presentation& page) {
-    const Summary& summary = context.summary;
+    const UploadSummary& summary = context.summary;
     page.headline = page.short_ = "Ready to upload";
     page.primary = button(ActionID::start, "Start Upload", true, Shortcuts::start);
     page.quiet = context.discard;
@@ -106,7 +106,7 @@ void ready(const PageContext& context, Presentation& page) {
 }
 
 void nothingNew(const PageContext& context, Presentation& page) {
-    const Summary& summary = context.summary;
+    const UploadSummary& summary = context.summary;
     const int repeated = summary.duplicates + summary.alreadyInUpload;
     page.headline = repeated == 0 ? "Nothing to upload" : "Nothing new to upload";
     if (repeated > 0 && summary.cannotUpload > 0) {
@@ -126,16 +126,16 @@ void nothingNew(const PageContext& context, Presentation& page) {
 
 void buildReviewPage(const PageContext& context, Presentation& page) {
     switch (context.view) {
-    case View::empty:
+    case UploadQueueView::empty:
         empty(context, page);
         break;
-    case View::checking:
+    case UploadQueueView::checking:
         checking(context, page);
         break;
-    case View::ready:
+    case UploadQueueView::ready:
         ready(context, page);
         break;
-    case View::nothingNew:
+    case UploadQueueView::nothingNew:
         nothingNew(context, page);
         break;
     default:

@@ -3,6 +3,7 @@
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "Text/Text.h"
 
 namespace korvane::UploadPresenter {

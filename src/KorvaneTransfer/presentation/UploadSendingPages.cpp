@@ -25,7 +25,7 @@ void connecting(const PageContext& context, Presentation& page) {
 
 void uploading(const PageContext& context, Presentation& page) {
     const UploadQueueState& state = context.state;
-    const Summary& summary = context.summary;
+    const UploadSummary& summary = context.summary;
     std::vector<std::string> parts;
     bool checkFailedNote = false;
     if (state.reviewing) {
@@ -131,7 +131,7 @@ void pausing(const PageContext& context, Presentation& page) {
 }
 
 void paused(const PageContext& context, Presentation& page) {
-    const Summary& summary = context.summary;
+    const UploadSummary& summary = context.summary;
     const std::string base = number(summary.uploaded, context.locale()) + " of " +
                              number(summary.files, context.locale()) + " uploaded \u00b7 " +
                              UploadText::bytes(bytesToGo(context.state)) + " to go.";
@@ -194,25 +194,25 @@ void signedOut(const PageContext& context, Presentation& page) {
 
 void buildSendingPage(const PageContext& context, Presentation& page) {
     switch (context.view) {
-    case View::connecting:
+    case UploadQueueView::connecting:
         connecting(context, page);
         break;
-    case View::uploading:
+    case UploadQueueView::uploading:
         uploading(context, page);
         break;
-    case View::finishing:
+    case UploadQueueView::finishing:
         finishing(page);
         break;
-    case View::pausing:
+    case UploadQueueView::pausing:
         pausing(context, page);
         break;
-    case View::paused:
+    case UploadQueueView::paused:
         paused(context, page);
         break;
-    case View::videosWaiting:
+    case UploadQueueView::videosWaiting:
         videosWaiting(context, page);
         break;
-    case View::signedOut:
+    case UploadQueueView::signedOut:
         signedOut(context, page);
         break;
     default:

@@ -3,11 +3,12 @@
 #include "KorvaneTransfer/presentation/UploadPresenter.h"
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
 #include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
 #include "KorvaneTransfer/presentation/UploadRowStatus.h"
 #include "KorvaneTransfer/presentation/UploadShortcuts.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadQueueView.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <algorithm>
 
@@ -22,13 +23,13 @@ std::optional<Action> menuRetryAction(const UploadQueueState& state, const Text:
                                       std::chrono::system_clock::time_point now,
                                       const Text::TimeZone& timeZone) {
     const Presentation page = present(state, std::nullopt, compactOptions(now, timeZone, locale));
-    if (page.view != View::uploading)
+    if (page.view != UploadQueueView::uploading)
         return std::nullopt;
     if (page.quiet && page.quiet->id == ActionID::resume)
         return std::nullopt;
     if (hasBlockedReady(state))
         return std::nullopt;
-    const Summary summary(state);
+    const UploadSummary summary(state);
     const int failed = summary.failed + summary.interrupted;
     if (failed == 0)
         return std::nullopt;
@@ -63,7 +64,7 @@ std::string notchLine(const UploadQueueState& state, const std::optional<UploadR
 }
 
 std::string rateLine(const UploadQueueState& state) {
-    if (view(state) != View::uploading)
+    if (uploadQueueView(state) != UploadQueueView::uploading)
         return {};
     std::string line;
     if (state.bytesPerSecond > 0)
@@ -77,8 +78,9 @@ std::string rateLine(const UploadQueueState& state) {
 }
 
 std::optional<std::string> sendingVideosCaption(const UploadQueueState& state, const Text::Locale& locale) {
-    const View shown = view(state);
-    if (shown != View::connecting && shown != View::uploading && shown != View::pausing)
+    const UploadQueueView shown = uploadQueueView(state);
+    if (shown != UploadQueueView::connecting && shown != UploadQueueView::uploading &&
+        shown != UploadQueueView::pausing)
         return std::nullopt;
     const auto videos = std::count_if(state.items.begin(), state.items.end(), [](const UploadItem& item) {
         return item.kind == UploadMediaKind::video &&

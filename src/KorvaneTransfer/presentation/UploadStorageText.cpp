@@ -1,8 +1,8 @@
 #include "KorvaneTransfer/presentation/UploadStorageText.h"
 
 #include "KorvaneTransfer/presentation/UploadPresenterCounts.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ std::optional<StoragePresentation> storage(const UploadQueueState& state) {
     if (state.storage && state.storage->quotaBytes >= 1) {
         const std::int64_t quota = state.storage->quotaBytes;
         const std::int64_t freeBytes = std::max<std::int64_t>(0, quota - state.storage->usedBytes);
-        const std::int64_t left = freeBytes - Summary(state).readyBytes;
+        const std::int64_t left = freeBytes - UploadSummary(state).readyBytes;
         return StoragePresentation{UploadText::bytes(freeBytes) + " free",
                                    blockedForStorage ||
                                        static_cast<double>(quota) * 0.1 > static_cast<double>(left)};
@@ -22,15 +22,6 @@ std::optional<StoragePresentation> storage(const UploadQueueState& state) {
         return StoragePresentation{UploadText::bytes(*state.blocked->availableBytes) + " free", true};
     }
     return std::nullopt;
-}
-
-bool leavesLittleStorage(const UploadQueueState& state) {
-    if (!state.storage || state.storage->quotaBytes <= 0) {
-        return false;
-    }
-    const std::int64_t quota = state.storage->quotaBytes;
-    const std::int64_t remaining = quota - state.storage->usedBytes - Summary(state).readyBytes;
-    return remaining >= 0 && static_cast<double>(quota) * 0.1 > static_cast<double>(remaining);
 }
 
 std::string_view blockMessage(UploadBlockReason reason) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-// The uploads screen's storage line, its two storage decisions and the texts of the upload
+// The uploads screen's storage line, the block's sentence and the texts of the upload
 // settings beside it.
 namespace korvane::UploadPresenter {
 
@@ -24,10 +24,6 @@ struct StoragePresentation {
 // the ready files would leave less than a tenth of it; without a quota, what a storage block says
 // is available. None when nothing is known.
 std::optional<StoragePresentation> storage(const UploadQueueState& state);
-
-// The ready files fit but would leave less than a tenth of the quota free. Files that do not fit
-// at all are the storage block's business.
-bool leavesLittleStorage(const UploadQueueState& state);
 
 // One sentence on why a batch may not start.
 std::string_view blockMessage(UploadBlockReason reason);

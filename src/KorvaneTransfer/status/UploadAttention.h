@@ -9,4 +9,8 @@ namespace korvane {
 // with less than a tenth free. A stop does not enter this test.
 bool needsAttention(const UploadQueueState& state);
 
+// The ready files fit but would leave less than a tenth of the quota free. Files that do not fit
+// at all are the storage block's business.
+bool leavesLittleStorage(const UploadQueueState& state);
+
 } // namespace korvane

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-namespace korvane::UploadPresenter {
+namespace korvane {
 
-// The presenter's tally of a queue state. Cancelled and skipped items count only in their own
+// The tally of a queue state. Cancelled and skipped items count only in their own
 // figures; `files`, `bytes` and the per-kind figures cover every other item. Building it never
 // fails.
-struct Summary {
+struct UploadSummary {
     int photos = 0;
     int videos = 0;
     int files = 0;
@@ -35,15 +35,10 @@ struct Summary {
     int notUploaded = 0;          // skipped items and ignored sidecar files
     std::int64_t failedBytes = 0; // failed and interrupted items
 
-    Summary() = default;
-    explicit Summary(const UploadQueueState& state);
+    UploadSummary() = default;
+    explicit UploadSummary(const UploadQueueState& state);
 
-    bool operator==(const Summary&) const = default;
+    bool operator==(const UploadSummary&) const = default;
 };
 
-// The same tally, for callers outside the module.
-inline Summary summary(const UploadQueueState& state) {
-    return Summary(state);
-}
-
-} // namespace korvane::UploadPresenter
+} // namespace korvane

@@ -3,10 +3,11 @@
 #include "KorvaneHome/text/RawValues.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 
-namespace korvane::UploadPresenter {
+namespace korvane {
 
-// The state of the uploads page.
-enum class View {
+// Which of its states a queue is in, as the uploads page and every smaller surface show it; the
+// hub decides on it too (the automatic start, the moment a batch has finished).
+enum class UploadQueueView {
     empty,
     checking,
     ready,
@@ -25,16 +26,12 @@ enum class View {
     doneIssues,
 };
 
-// The page state of a queue state. A stop shows unless files are still being sent (then the
-// phase's page shows) or the queue is also blocked with files ready (then the block shows).
-View view(const UploadQueueState& state);
+// The view of a queue state. A stop shows unless files are still being sent (then the phase's
+// view shows) or the queue is also blocked with files ready (then the block shows).
+UploadQueueView uploadQueueView(const UploadQueueState& state);
 
-} // namespace korvane::UploadPresenter
-
-namespace korvane {
-
-template <> struct RawValues<UploadPresenter::View> {
-    using V = UploadPresenter::View;
+template <> struct RawValues<UploadQueueView> {
+    using V = UploadQueueView;
     static constexpr std::array cases{
         std::pair{V::empty, std::string_view("empty")},
         std::pair{V::checking, std::string_view("checking")},

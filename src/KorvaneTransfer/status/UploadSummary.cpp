@@ -1,10 +1,10 @@
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
-#include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
 
-namespace korvane::UploadPresenter {
+namespace korvane {
 
-Summary::Summary(const UploadQueueState& state) {
+UploadSummary::UploadSummary(const UploadQueueState& state) {
     const bool completed = state.phase == UploadPhase::completed;
     const bool onHold = sendingOnHold(state);
     notUploaded = state.ignoredSidecars.value_or(0);
@@ -76,4 +76,4 @@ Summary::Summary(const UploadQueueState& state) {
     }
 }
 
-} // namespace korvane::UploadPresenter
+} // namespace korvane
