@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
+#include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 #include "KorvaneTransfer/presentation/UploadText.h"
 
@@ -13,7 +14,8 @@ using namespace std::chrono;
 namespace {
 
 const Text::Locale& en() {
-    return UploadText::locale();
+    static const Text::Locale english = Text::Locale::named("en_US");
+    return english;
 }
 
 DerivedUploadLabel derive(std::vector<std::string> paths, UploadPlatform platform = UploadPlatform::linux,
@@ -172,21 +174,25 @@ TEST(EarlierPresentation, WordsTheCountsAndTheOutcome) {
     EXPECT_EQ(UploadPresenter::earlier(bad, en(), Text::TimeZone::utc()).outcome, "Upload complete");
 }
 
-TEST(EarlierPresentation, BatchLabels) {
+TEST(EarlierPresentation, AgainLabel) {
     EXPECT_EQ(UploadPresenter::againLabel(1, en()), "Upload Again 1 File");
     EXPECT_EQ(UploadPresenter::againLabel(1500, en()), "Upload Again 1,500 Files");
-    EXPECT_EQ(UploadPresenter::itemCount(1, en()), "1 item");
-    EXPECT_EQ(UploadPresenter::itemCount(0, en()), "0 items");
-    EXPECT_EQ(UploadPresenter::labelWithMore("Trip", 0, en()), "Trip");
-    EXPECT_EQ(UploadPresenter::labelWithMore("Trip", 3, en()), "Trip + 3 more");
-    EXPECT_EQ(UploadPresenter::driveLabel('e'), "Drive E:");
+}
+
+TEST(UploadLabelWording, BatchLabels) {
+    EXPECT_EQ(UploadLabelWording::itemCount(1, en()), "1 item");
+    EXPECT_EQ(UploadLabelWording::itemCount(0, en()), "0 items");
+    EXPECT_EQ(UploadLabelWording::labelWithMore("Trip", 0, en()), "Trip");
+    EXPECT_EQ(UploadLabelWording::labelWithMore("Trip", 3, en()), "Trip + 3 more");
+    EXPECT_EQ(UploadLabelWording::driveLabel('e'), "Drive E:");
     const sys_days march1 = year{2026} / March / 1;
-    EXPECT_EQ(UploadPresenter::defaultLabel(march1 + hours(12), Text::TimeZone::utc()), "Upload on 1 Mar");
+    EXPECT_EQ(UploadLabelWording::defaultLabel(march1 + hours(12), Text::TimeZone::utc()), "Upload on 1 Mar");
     // The day is the zone's: 23:30 UTC on the last of February is already 1 March in Berlin.
     auto berlin = Text::TimeZone::named("Europe/Berlin");
     ASSERT_TRUE(berlin);
-    EXPECT_EQ(UploadPresenter::defaultLabel(march1 - minutes(30), *berlin), "Upload on 1 Mar");
-    EXPECT_EQ(UploadPresenter::defaultLabel(march1 - minutes(30), Text::TimeZone::utc()), "Upload on 28 Feb");
+    EXPECT_EQ(UploadLabelWording::defaultLabel(march1 - minutes(30), *berlin), "Upload on 1 Mar");
+    EXPECT_EQ(UploadLabelWording::defaultLabel(march1 - minutes(30), Text::TimeZone::utc()),
+              "Upload on 28 Feb");
 }
 
 } // namespace

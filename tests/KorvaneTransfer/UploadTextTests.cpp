@@ -11,29 +11,6 @@ using namespace korvane::testing::presenter;
 
 namespace {
 
-TEST(UploadText, CountsTakeThePluralForEveryCountButOne) {
-    const auto& en = UploadText::locale();
-    const struct {
-        std::int64_t count;
-        std::optional<std::string_view> plural;
-        const char* text;
-    } cases[] = {
-        {1, std::nullopt, "1 file"},
-        {0, std::nullopt, "0 files"},
-        {-1, std::nullopt, "-1 files"},
-        {2, std::nullopt, "2 files"},
-        {1234, std::nullopt, "1,234 files"},
-        {1'000'000, std::nullopt, "1,000,000 files"},
-        {1, "people", "1 file"},
-        {3, "people", "3 people"},
-        {0, "people", "0 people"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(UploadText::count(c.count, "file", c.plural, en), c.text);
-    }
-    EXPECT_EQ(UploadText::count(1234, "file", std::nullopt, Text::Locale::named("de_DE")), "1.234 files");
-}
-
 TEST(UploadText, NumbersIgnoreTheProcessLocale) {
     korvane::testing::CommaDecimalLocale german;
     ASSERT_TRUE(german.available()) << "could not compile the de_DE locale";
@@ -146,31 +123,6 @@ TEST(UploadText, ClockTimesInTheZone) {
     EXPECT_EQ(UploadText::dateTime(at(1717761900), at(friday1600), berlin()), "Today 14:05");
     EXPECT_EQ(UploadText::dateTime(at(1717745400), at(friday1600 + 3 * 86'400), berlin()),
               "Friday 7 June 09:30");
-}
-
-TEST(UploadText, NamesAreShortenedInTheMiddleByUTF16Units) {
-    const std::string emoji = "\U0001F4F7"; // two UTF-16 units
-    const struct {
-        std::string text;
-        std::int64_t limit;
-        std::string shortened;
-    } cases[] = {
-        {"abcdefghij", 10, "abcdefghij"},
-        {"abcdefghijk", 10, "abcde\u2026hijk"},
-        {"abcdefghijklmnopqrstuvwxyz0123", 24, "abcdefghijkl\u2026tuvwxyz0123"},
-        {"abc", 1, "\u2026"},
-        {"abc", 2, "a\u2026"},
-        {"abc", 0, "\u2026"},
-        {"\u00e9t\u00e9 2024", 8, "\u00e9t\u00e9 2024"},
-        // A pair cut at the head's seam, and one cut at the tail's seam.
-        {"ab" + emoji + "defgh", 6, "ab\ufffd\u2026gh"},
-        {"abcdef" + emoji + "g", 6, "abc\u2026\ufffdg"},
-        {"a" + emoji + emoji + emoji, 4, "a\ufffd\u2026\ufffd"},
-        {emoji + emoji + emoji, 5, emoji + "\u2026" + emoji},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(UploadText::truncateMiddle(c.text, c.limit), c.shortened) << c.text << " / " << c.limit;
-    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "KorvaneTransfer/presentation/UploadText.h"
 
 #include "Text/NumberText.h"
-#include "Text/UTF16.h"
 
 #include <array>
 #include <cmath>
@@ -45,21 +44,6 @@ std::int64_t clampedWhole(double value) {
 const Text::Locale& locale() {
     static const Text::Locale english = Text::Locale::named("en_US");
     return english;
-}
-
-std::string count(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
-                  const Text::Locale& locale) {
-    std::string text = locale.groupedInteger(count);
-    text += ' ';
-    if (count == 1) {
-        text += singular;
-    } else if (plural) {
-        text += *plural;
-    } else {
-        text += singular;
-        text += 's';
-    }
-    return text;
 }
 
 std::string bytes(double amount) {
@@ -183,20 +167,6 @@ std::string dateTime(Date date, Date now, const Text::TimeZone& timeZone) {
 
 std::string twoDigits(std::int64_t value) {
     return value > 9 ? std::to_string(value) : "0" + std::to_string(value);
-}
-
-std::string truncateMiddle(std::string_view text, std::int64_t limit) {
-    const std::size_t length = Text::utf16Length(text);
-    if (limit >= 0 && length <= static_cast<std::uint64_t>(limit)) {
-        return std::string(text);
-    }
-    if (limit < 1) {
-        return "\u2026";
-    }
-    const auto units = static_cast<std::size_t>(limit);
-    const std::size_t head = units / 2; // ceiling((limit - 1) / 2)
-    const std::size_t tail = units - head - 1;
-    return Text::utf16Slice(text, 0, head) + "\u2026" + Text::utf16Slice(text, length - tail, tail);
 }
 
 } // namespace korvane::UploadText

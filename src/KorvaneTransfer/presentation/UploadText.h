@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneTransfer/support/UploadTextRules.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -10,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-// The formatting rules every upload wording shares: counts, sizes, time left, durations,
-// resolutions, days and clock times, and names shortened in the middle. All English, all pure;
-// nothing here reads the user's language settings or the C locale.
+// The formatting rules every upload wording shares: sizes, time left, durations, resolutions,
+// days and clock times, beside the counts and the names shortened in the middle that the engine's
+// own texts use too (support/UploadTextRules.h). All English, all pure; nothing here reads the
+// user's language settings or the C locale.
 namespace korvane::UploadText {
 
 using Date = std::chrono::system_clock::time_point;
@@ -20,11 +22,6 @@ using Date = std::chrono::system_clock::time_point;
 // The one locale grouped upload numbers are written in ("en_US": 1234 reads 1,234 whatever the
 // system's locale), made once. The application hands it to the presenter.
 const Text::Locale& locale();
-
-// The count in the locale's integer form, a space and the word: the singular for exactly 1, else
-// the plural when one is given, else the singular with "s" (so 0 and -1 take the plural).
-std::string count(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
-                  const Text::Locale& locale);
 
 // A size in decimal units: "999 B", "1.0 KB", "123 KB", "1.5 GB", never past TB. Negative and
 // not-a-number amounts read as 0 B.
@@ -57,10 +54,5 @@ std::string dateTime(Date date, Date now, const Text::TimeZone& timeZone);
 
 // The integer with a leading "0" when it is 9 or less: "07", "00", "12".
 std::string twoDigits(std::int64_t value);
-
-// The text when it takes at most `limit` UTF-16 units; otherwise its first and last units around
-// "…", exactly `limit` units long, with a surrogate pair cut at either seam shown as U+FFFD. A
-// limit below 1 gives "…" alone.
-std::string truncateMiddle(std::string_view text, std::int64_t limit);
 
 } // namespace korvane::UploadText
