@@ -1,7 +1,5 @@
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
 #include "KorvaneTransfer/history/UploadLabelWording.h"
-#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -128,55 +126,6 @@ TEST(DerivedUploadLabel, AFolderIsADirectoryThatIsNoSymbolicLink) {
     EXPECT_FALSE(DerivedUploadLabel::isFolder((root / "link").string()));
     EXPECT_FALSE(DerivedUploadLabel::isFolder((root / "none").string()));
     std::filesystem::remove_all(root);
-}
-
-UploadHistoryGroup group(int uploaded, int already, int attention,
-                         std::optional<int> cancelled = std::nullopt) {
-    UploadHistoryGroup g;
-    g.label = "Trip";
-    g.startedAt = "2026-03-01T08:15:30Z";
-    g.uploaded = uploaded;
-    g.alreadyInKorvane = already;
-    g.attention = attention;
-    g.cancelled = cancelled;
-    return g;
-}
-
-TEST(EarlierPresentation, WordsTheCountsAndTheOutcome) {
-    using UploadPresenter::StatusTone;
-    struct Case {
-        UploadHistoryGroup group;
-        std::string summary, outcome;
-        StatusTone tone;
-    };
-    for (const Case& c : std::vector<Case>{
-             {group(0, 0, 0), "0 uploaded", "Nothing to upload", StatusTone::muted},
-             {group(0, 2, 0), "0 uploaded · 2 already in Korvane", "Nothing new", StatusTone::accent},
-             {group(0, 2, 1), "0 uploaded · 2 already in Korvane · 1 need attention",
-              "1 file needs attention", StatusTone::warning},
-             {group(1200, 0, 3, 4), "1,200 uploaded · 3 need attention", "3 files need attention",
-              StatusTone::warning},
-             {group(5, 0, 0, 2), "5 uploaded", "Upload complete", StatusTone::accent},
-             {group(0, 0, 0, 2), "0 uploaded", "Upload cancelled", StatusTone::muted},
-             {group(0, 0, 0, 0), "0 uploaded", "Nothing to upload", StatusTone::muted},
-         }) {
-        UploadPresenter::EarlierPresentation p =
-            UploadPresenter::earlier(c.group, en(), Text::TimeZone::utc());
-        EXPECT_EQ(p.title, "Trip");
-        EXPECT_EQ(p.time, "08:15");
-        EXPECT_EQ(p.summary, c.summary);
-        EXPECT_EQ(p.outcome, c.outcome);
-        EXPECT_EQ(p.tone, c.tone);
-    }
-    UploadHistoryGroup bad = group(1, 0, 0);
-    bad.startedAt = "yesterday";
-    EXPECT_EQ(UploadPresenter::earlier(bad, en(), Text::TimeZone::utc()).time, "");
-    EXPECT_EQ(UploadPresenter::earlier(bad, en(), Text::TimeZone::utc()).outcome, "Upload complete");
-}
-
-TEST(EarlierPresentation, AgainLabel) {
-    EXPECT_EQ(UploadPresenter::againLabel(1, en()), "Upload Again 1 File");
-    EXPECT_EQ(UploadPresenter::againLabel(1500, en()), "Upload Again 1,500 Files");
 }
 
 TEST(UploadLabelWording, BatchLabels) {

@@ -1,12 +1,13 @@
+#include "KorvaneTransfer/status/UploadAttention.h"
 #include "KorvaneTransfer/status/UploadQueueView.h"
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
-#include "UploadPresenterFixtures.h"
+#include "testing/transfer/UploadStateBuilders.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using namespace korvane::testing::presenter;
+using namespace korvane::testing::states;
 using S = UploadItemStatus;
 using P = UploadPhase;
 
@@ -193,6 +194,19 @@ TEST(UploadQueueView, SendingAndHoldingTests) {
     EXPECT_FALSE(hasBlockedReady(blocked));
     blocked.blocked = UploadBlock{};
     EXPECT_TRUE(hasBlockedReady(blocked));
+}
+
+TEST(UploadAttention, LittleStorageIsLessThanATenthOfTheQuotaLeftByTheReadyFiles) {
+    constexpr std::int64_t GB = 1'000'000'000;
+    const auto little = [](std::int64_t used, std::int64_t ready) {
+        auto s = state(P::review, {item("r", S::ready, ready)});
+        s.storage = UploadStorage{used, 100 * GB};
+        return leavesLittleStorage(s);
+    };
+    EXPECT_TRUE(little(50 * GB, 45 * GB));
+    EXPECT_FALSE(little(50 * GB, 40 * GB)); // exactly a tenth left
+    EXPECT_FALSE(little(50 * GB, 60 * GB)); // does not fit at all: the block's business
+    EXPECT_FALSE(leavesLittleStorage(state(P::review, {item("r", S::ready)})));
 }
 
 } // namespace

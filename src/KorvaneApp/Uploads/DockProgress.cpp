@@ -1,7 +1,7 @@
 #include "KorvaneApp/Uploads/DockProgress.h"
 
-#include "KorvaneTransfer/presentation/NotchUploadModel.h"
-#include "KorvaneTransfer/presentation/UploadPresenter.h"
+#include "KorvaneUploadText/NotchUploadModel.h"
+#include "KorvaneUploadText/UploadPresenter.h"
 #include "Text/TimeZone.h"
 
 #include <algorithm>

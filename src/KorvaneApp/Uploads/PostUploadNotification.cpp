@@ -1,7 +1,7 @@
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
 
 #include "Desktop/DesktopNotification.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneTransfer/model/UploadQueueState.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "KorvaneApp/Uploads/HubAccountBox.h"
 #include "KorvaneApp/Uploads/MemoryCards.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 #include "Observation/Observable.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
-#include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneUploadText/UploadNotifications.h"
+#include "KorvaneUploadText/UploadPresenterPredicates.h"
+#include "KorvaneUploadText/UploadText.h"
 
 #include <QUrl>
 #include <set>

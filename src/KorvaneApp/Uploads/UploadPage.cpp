@@ -4,7 +4,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadPresenter.h"
+#include "KorvaneUploadText/UploadPresenter.h"
 #include "Text/NumberText.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
-#include "KorvaneTransfer/presentation/UploadEntries.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadEntries.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 

@@ -1,9 +1,9 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
-#include "KorvaneTransfer/presentation/UploadStorageText.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadStorageText.h"
+#include "KorvaneUploadText/UploadText.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
-#include "KorvaneTransfer/presentation/UploadEntries.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadEntries.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 
 #include <optional>
 #include <string>

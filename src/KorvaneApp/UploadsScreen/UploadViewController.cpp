@@ -16,10 +16,10 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/UploadsScreen/UploadStatusPanel.h"
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
-#include "KorvaneTransfer/presentation/UploadShortcuts.h"
-#include "KorvaneTransfer/presentation/UploadStorageText.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadShortcuts.h"
+#include "KorvaneUploadText/UploadStorageText.h"
 #include "UI/Alerts.h"
 
 #include <QAction>

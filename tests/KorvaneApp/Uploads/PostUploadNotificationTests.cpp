@@ -1,5 +1,5 @@
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "testing/SessionBus.h"
 
 #include <QDBusArgument>
