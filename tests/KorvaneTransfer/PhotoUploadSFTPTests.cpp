@@ -5,7 +5,6 @@
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
-#include "KorvaneTransfer/presentation/UploadPresenterErrorCause.h"
 #include "PhotoUploadFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/FaultProxy.h"
@@ -278,7 +277,7 @@ TEST_F(PhotoUploadRcloneTest, APhotoDeletedBeforeItsUploadFailsAsGone) {
     ASSERT_NE(failedRow->error, std::nullopt);
     EXPECT_EQ(failedRow->error->rfind("ENOENT: no such file or directory, stat '", 0), 0u)
         << *failedRow->error;
-    EXPECT_EQ(UploadPresenter::FriendlyError(failedRow->error).cause, UploadPresenter::ErrorCause::missing);
+    EXPECT_EQ(UploadFailureText::causeOf(failedRow->error), UploadFailureCause::missing);
     EXPECT_EQ(item(state, "b-kept.jpg")->status, UploadItemStatus::success);
 }
 

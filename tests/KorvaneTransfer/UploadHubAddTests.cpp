@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Notice = UploadPresenter::NotificationEvent;
+using Notice = UploadNotificationEvent;
 
 TEST_F(UploadHubTest, AnEmptyAddDoesNothing) {
     follow();

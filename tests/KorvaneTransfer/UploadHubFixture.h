@@ -109,7 +109,7 @@ protected:
         return static_cast<int>(std::count_if(events.begin(), events.end(),
                                               [&](const TransferEvent& e) { return e.kind == kind; }));
     }
-    int countNotices(UploadPresenter::NotificationEvent event) const {
+    int countNotices(UploadNotificationEvent event) const {
         return static_cast<int>(std::count_if(
             notices.begin(), notices.end(), [&](const TransferNotification& n) { return n.event == event; }));
     }

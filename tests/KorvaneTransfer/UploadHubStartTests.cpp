@@ -146,7 +146,7 @@ TEST_F(UploadHubConnectivityTest, ThreeNetworkFailuresStopForTheNetworkPauseTheH
     ASSERT_NE(retried, calls.end());
     EXPECT_LT(paused, retried) << "the running photo half pauses before its files go back";
     EXPECT_EQ(photos->callsOf("retry"), 3);
-    EXPECT_EQ(countNotices(UploadPresenter::NotificationEvent::stopped), 1);
+    EXPECT_EQ(countNotices(UploadNotificationEvent::stopped), 1);
 }
 
 TEST_F(UploadHubConnectivityTest, TheNetworkReturningAfterTheUserPausedResumesNothing) {

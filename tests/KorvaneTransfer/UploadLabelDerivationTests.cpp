@@ -1,6 +1,5 @@
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
-#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/history/UploadLabelWording.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +12,8 @@ using namespace std::chrono;
 namespace {
 
 const Text::Locale& en() {
-    return UploadText::locale();
+    static const Text::Locale english = Text::Locale::named("en_US");
+    return english;
 }
 
 DerivedUploadLabel derive(std::vector<std::string> paths, UploadPlatform platform = UploadPlatform::linux,
@@ -128,65 +128,20 @@ TEST(DerivedUploadLabel, AFolderIsADirectoryThatIsNoSymbolicLink) {
     std::filesystem::remove_all(root);
 }
 
-UploadHistoryGroup group(int uploaded, int already, int attention,
-                         std::optional<int> cancelled = std::nullopt) {
-    UploadHistoryGroup g;
-    g.label = "Trip";
-    g.startedAt = "2026-03-01T08:15:30Z";
-    g.uploaded = uploaded;
-    g.alreadyInKorvane = already;
-    g.attention = attention;
-    g.cancelled = cancelled;
-    return g;
-}
-
-TEST(EarlierPresentation, WordsTheCountsAndTheOutcome) {
-    using UploadPresenter::StatusTone;
-    struct Case {
-        UploadHistoryGroup group;
-        std::string summary, outcome;
-        StatusTone tone;
-    };
-    for (const Case& c : std::vector<Case>{
-             {group(0, 0, 0), "0 uploaded", "Nothing to upload", StatusTone::muted},
-             {group(0, 2, 0), "0 uploaded · 2 already in Korvane", "Nothing new", StatusTone::accent},
-             {group(0, 2, 1), "0 uploaded · 2 already in Korvane · 1 need attention",
-              "1 file needs attention", StatusTone::warning},
-             {group(1200, 0, 3, 4), "1,200 uploaded · 3 need attention", "3 files need attention",
-              StatusTone::warning},
-             {group(5, 0, 0, 2), "5 uploaded", "Upload complete", StatusTone::accent},
-             {group(0, 0, 0, 2), "0 uploaded", "Upload cancelled", StatusTone::muted},
-             {group(0, 0, 0, 0), "0 uploaded", "Nothing to upload", StatusTone::muted},
-         }) {
-        UploadPresenter::EarlierPresentation p =
-            UploadPresenter::earlier(c.group, en(), Text::TimeZone::utc());
-        EXPECT_EQ(p.title, "Trip");
-        EXPECT_EQ(p.time, "08:15");
-        EXPECT_EQ(p.summary, c.summary);
-        EXPECT_EQ(p.outcome, c.outcome);
-        EXPECT_EQ(p.tone, c.tone);
-    }
-    UploadHistoryGroup bad = group(1, 0, 0);
-    bad.startedAt = "yesterday";
-    EXPECT_EQ(UploadPresenter::earlier(bad, en(), Text::TimeZone::utc()).time, "");
-    EXPECT_EQ(UploadPresenter::earlier(bad, en(), Text::TimeZone::utc()).outcome, "Upload complete");
-}
-
-TEST(EarlierPresentation, BatchLabels) {
-    EXPECT_EQ(UploadPresenter::againLabel(1, en()), "Upload Again 1 File");
-    EXPECT_EQ(UploadPresenter::againLabel(1500, en()), "Upload Again 1,500 Files");
-    EXPECT_EQ(UploadPresenter::itemCount(1, en()), "1 item");
-    EXPECT_EQ(UploadPresenter::itemCount(0, en()), "0 items");
-    EXPECT_EQ(UploadPresenter::labelWithMore("Trip", 0, en()), "Trip");
-    EXPECT_EQ(UploadPresenter::labelWithMore("Trip", 3, en()), "Trip + 3 more");
-    EXPECT_EQ(UploadPresenter::driveLabel('e'), "Drive E:");
+TEST(UploadLabelWording, BatchLabels) {
+    EXPECT_EQ(UploadLabelWording::itemCount(1, en()), "1 item");
+    EXPECT_EQ(UploadLabelWording::itemCount(0, en()), "0 items");
+    EXPECT_EQ(UploadLabelWording::labelWithMore("Trip", 0, en()), "Trip");
+    EXPECT_EQ(UploadLabelWording::labelWithMore("Trip", 3, en()), "Trip + 3 more");
+    EXPECT_EQ(UploadLabelWording::driveLabel('e'), "Drive E:");
     const sys_days march1 = year{2026} / March / 1;
-    EXPECT_EQ(UploadPresenter::defaultLabel(march1 + hours(12), Text::TimeZone::utc()), "Upload on 1 Mar");
+    EXPECT_EQ(UploadLabelWording::defaultLabel(march1 + hours(12), Text::TimeZone::utc()), "Upload on 1 Mar");
     // The day is the zone's: 23:30 UTC on the last of February is already 1 March in Berlin.
     auto berlin = Text::TimeZone::named("Europe/Berlin");
     ASSERT_TRUE(berlin);
-    EXPECT_EQ(UploadPresenter::defaultLabel(march1 - minutes(30), *berlin), "Upload on 1 Mar");
-    EXPECT_EQ(UploadPresenter::defaultLabel(march1 - minutes(30), Text::TimeZone::utc()), "Upload on 28 Feb");
+    EXPECT_EQ(UploadLabelWording::defaultLabel(march1 - minutes(30), *berlin), "Upload on 1 Mar");
+    EXPECT_EQ(UploadLabelWording::defaultLabel(march1 - minutes(30), Text::TimeZone::utc()),
+              "Upload on 28 Feb");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "KorvaneTransfer/model/UploadSkipReason.h"
 #include "KorvaneTransfer/model/UploadStopReason.h"
 #include "KorvaneTransfer/model/VideoFactsJSON.h"
-#include "KorvaneTransfer/presentation/UploadAttention.h"
+#include "KorvaneTransfer/status/UploadAttention.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -42,7 +42,7 @@ CORRECT = {
     "src/KorvaneHome/config/Config.h": '#pragma once\n#include "KorvaneHome/files/Paths.h"\n',
     "src/KorvaneTransfer/CMakeLists.txt": "korvane_library(KorvaneTransfer PUBLIC KorvaneHome)\n",
     "src/KorvaneTransfer/model/Item.h": '#pragma once\n#include "KorvaneHome/files/Paths.h"\n',
-    "src/KorvaneTransfer/presentation/Texts.h": '#pragma once\n#include "KorvaneTransfer/model/Item.h"\n',
+    "src/KorvaneTransfer/status/Rules.h": '#pragma once\n#include "KorvaneTransfer/model/Item.h"\n',
     "src/KorvaneApp/Runtime/CMakeLists.txt": "korvane_library(KorvaneAppRuntime PUBLIC Base)\n",
     "src/KorvaneApp/Runtime/ErrorCenter.h": '#pragma once\n#include "Base/Error.h"\n',
     "src/KorvaneApp/Uploads/CMakeLists.txt": "korvane_library(KorvaneAppUploads PUBLIC KorvaneAppRuntime)\n",
@@ -152,8 +152,8 @@ class CheckTreeTest(unittest.TestCase):
             "a platform module including and linking the application's runtime": (
                 {**appended("platform/Text/Locale.cpp", '#include "KorvaneApp/Runtime/ErrorCenter.h"\n'),
                  "platform/Text/CMakeLists.txt": "korvane_library(Text PUBLIC Base PRIVATE KorvaneAppRuntime)\n"},
-                ["platform/Text/Locale.cpp:2: Text (rank 1) includes KorvaneApp (rank 7): an upward include",
-                 "platform/Text/CMakeLists.txt:1: Text (rank 1) links KorvaneApp (rank 7): an upward link"]),
+                ["platform/Text/Locale.cpp:2: Text (rank 1) includes KorvaneApp (rank 8): an upward include",
+                 "platform/Text/CMakeLists.txt:1: Text (rank 1) links KorvaneApp (rank 8): an upward link"]),
             "KorvaneHome including and linking KorvaneTransfer": (
                 {**appended("src/KorvaneHome/config/Config.h", '#include "KorvaneTransfer/model/Item.h"\n'),
                  "src/KorvaneHome/CMakeLists.txt": "korvane_library(KorvaneHome PUBLIC Base KorvaneTransfer)\n"},
@@ -162,9 +162,9 @@ class CheckTreeTest(unittest.TestCase):
                  "src/KorvaneHome/CMakeLists.txt:1: KorvaneHome (rank 3) links KorvaneTransfer (rank 6): "
                  "an upward link"]),
             "a subfolder including one above it": (
-                appended("src/KorvaneTransfer/model/Item.h", '#include "KorvaneTransfer/presentation/Texts.h"\n'),
+                appended("src/KorvaneTransfer/model/Item.h", '#include "KorvaneTransfer/status/Rules.h"\n'),
                 ["src/KorvaneTransfer/model/Item.h:3: KorvaneTransfer/model (rank 0) includes "
-                 "KorvaneTransfer/presentation (rank 2): an upward include"]),
+                 "KorvaneTransfer/status (rank 2): an upward include"]),
         }
         for name, (changes, expected) in cases.items():
             with self.subTest(name):
@@ -234,9 +234,9 @@ class CheckTreeTest(unittest.TestCase):
                 "platform/Text/README.md:3: the \"Depends on\" line of Text names Crypto, which it may not include"),
             "a row of a folder table": (
                 {"src/KorvaneTransfer/README.md": transfer.replace(
-                    "| `presentation/` | its part | `errors/`, `model/`, `support/` |",
-                    "| `presentation/` | its part | `errors/`, `model/` |")},
-                "the \"may include\" column of KorvaneTransfer/presentation leaves out support"),
+                    "| `status/` | its part | `errors/`, `model/` |",
+                    "| `status/` | its part | `model/` |")},
+                "the \"may include\" column of KorvaneTransfer/status leaves out errors"),
             "an application folder's May include line": (
                 {"src/KorvaneApp/Uploads/README.md": "# Uploads\n\n- May include: `Runtime`, `Kit`.\n"},
                 "src/KorvaneApp/Uploads/README.md:3: the \"May include\" line of KorvaneApp/Uploads leaves out SignIn "

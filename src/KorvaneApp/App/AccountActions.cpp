@@ -7,7 +7,7 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 #include "UI/Alerts.h"
 
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "UI/Alerts.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "KorvaneApp/Runtime/SidebarItem.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
-#include "KorvaneTransfer/presentation/UploadShortcuts.h"
+#include "KorvaneUploadText/UploadShortcuts.h"
 #include "UI/CommandRouting.h"
 
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 
 #include <functional>
 #include <optional>

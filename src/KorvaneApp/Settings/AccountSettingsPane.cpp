@@ -5,7 +5,7 @@
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/SignIn/StorageUsage.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

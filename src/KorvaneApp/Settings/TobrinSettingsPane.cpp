@@ -5,7 +5,7 @@
 #include "KorvaneApp/Kit/PageDocumentView.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
 #include "UI/Appearance.h"
 
 #include <QAbstractButton>

@@ -13,7 +13,7 @@
 #include "KorvaneApp/Shell/StartupScreens.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
 
 #include <QGraphicsOpacityEffect>
 

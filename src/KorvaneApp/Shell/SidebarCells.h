@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/Runtime/SidebarItem.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 #include "UI/Animation.h"
 #include "UI/Image.h"
 

@@ -2,7 +2,7 @@
 
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Shell/ShellRules.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 
 #include <QPointer>
 #include <QWidget>

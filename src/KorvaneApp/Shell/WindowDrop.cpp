@@ -3,7 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
 #include "UI/Appearance.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"

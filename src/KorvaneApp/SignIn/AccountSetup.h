@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneKit/auth/EmailVerificationResend.h"
-#include "KorvaneTransfer/presentation/UploadPresentOptions.h"
+#include "KorvaneUploadText/UploadPresentOptions.h"
 #include "Observation/Observable.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Desktop/LauncherEntry.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 
 namespace korvane {
 

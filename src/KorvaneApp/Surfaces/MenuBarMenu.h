@@ -5,8 +5,8 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
-#include "KorvaneTransfer/presentation/MenuBarModel.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/MenuBarModel.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 
 #include <QKeySequence>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneTransfer/presentation/NotchUploadModel.h"
+#include "KorvaneUploadText/NotchUploadModel.h"
 #include "UI/Animation.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Surfaces/SurfaceTimer.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 
 namespace korvane {
 

@@ -5,7 +5,7 @@
 #include "KorvaneApp/Runtime/Coalescer.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
-#include "KorvaneTransfer/presentation/NotchUploadModel.h"
+#include "KorvaneUploadText/NotchUploadModel.h"
 #include "Text/Locale.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 #include "KorvaneApp/Surfaces/NotchHover.h"
 #include "KorvaneApp/Surfaces/NotchIslandLayout.h"
 #include "KorvaneApp/Surfaces/NotchTiles.h"
-#include "KorvaneTransfer/presentation/NotchUploadModel.h"
+#include "KorvaneUploadText/NotchUploadModel.h"
 #include "UI/Animation.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 #include "UI/Image.h"
 
 #include <QColor>

@@ -3,7 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Surfaces/NotchPalette.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "UI/Font.h"
 #include "UI/ImageView.h"
 #include "UI/SymbolImage.h"

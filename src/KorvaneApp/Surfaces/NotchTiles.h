@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneTransfer/presentation/NotchUploadModel.h"
+#include "KorvaneUploadText/NotchUploadModel.h"
 #include "UI/Image.h"
 
 #include <QWidget>

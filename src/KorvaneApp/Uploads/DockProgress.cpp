@@ -1,7 +1,7 @@
 #include "KorvaneApp/Uploads/DockProgress.h"
 
-#include "KorvaneTransfer/presentation/NotchUploadModel.h"
-#include "KorvaneTransfer/presentation/UploadPresenter.h"
+#include "KorvaneUploadText/NotchUploadModel.h"
+#include "KorvaneUploadText/UploadPresenter.h"
 #include "Text/TimeZone.h"
 
 #include <algorithm>
@@ -21,7 +21,6 @@ State make(const UploadQueueState& state, const std::optional<UploadReviewProgre
 
 State fromPage(const UploadPresenter::Presentation& page, UploadPhase queuePhase,
                const Text::Locale& locale) {
-    using UploadPresenter::View;
     State tile;
     using Phase = NotchUploadModel::Phase;
     const auto phase = NotchUploadModel::phase(page.view, queuePhase);
@@ -37,14 +36,14 @@ State fromPage(const UploadPresenter::Presentation& page, UploadPhase queuePhase
             break;
         case Mode::value:
         case Mode::muted: {
-            const int percent = page.view == View::finishing ? page.percent : page.bar.value;
+            const int percent = page.view == UploadQueueView::finishing ? page.percent : page.bar.value;
             tile.progress = std::clamp(percent, 0, 100) / 100.0;
             tile.muted = page.bar.mode == Mode::muted;
             break;
         }
         }
     }
-    if (page.view != View::empty && page.attention >= 1)
+    if (page.view != UploadQueueView::empty && page.attention >= 1)
         tile.badge = locale.groupedInteger(page.attention);
     return tile;
 }

@@ -2,7 +2,7 @@
 
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 #include "Text/Locale.h"
 
 #include <optional>

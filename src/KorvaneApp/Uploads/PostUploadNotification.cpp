@@ -1,7 +1,7 @@
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
 
 #include "Desktop/DesktopNotification.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 
 #include <utility>
 
@@ -20,7 +20,7 @@ void setUploadNotificationHandling(UploadNotificationHandling installed) {
     handling() = std::move(installed);
 }
 
-void postUploadNotification(UploadPresenter::NotificationEvent event, const UploadQueueState& state) {
+void postUploadNotification(UploadNotificationEvent event, const UploadQueueState& state) {
     const auto words = UploadPresenter::notification(event, state, UploadText::locale());
     if (!words) {
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KorvaneTransfer/model/UploadQueueState.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 
 #include <functional>
 
@@ -10,7 +10,7 @@ namespace korvane {
 // The transfer model's notification hook: the presenter's words for the event and state, posted
 // as a desktop notification of the category "upload.batch", a new entry for every event. An event
 // the presenter has nothing to say about posts nothing. Never fails; called on the main actor.
-void postUploadNotification(UploadPresenter::NotificationEvent event, const UploadQueueState& state);
+void postUploadNotification(UploadNotificationEvent event, const UploadQueueState& state);
 
 // What the application decides for every upload notification: whether to post it now (none
 // posted while the user already looks at the uploads) and what choosing it does. Both may be

@@ -7,7 +7,7 @@
 #include "KorvaneApp/Uploads/HubAccountBox.h"
 #include "KorvaneApp/Uploads/MemoryCards.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneUploadText/UploadNotifications.h"
 #include "Observation/Observable.h"
 
 #include <cstdint>
@@ -85,7 +85,7 @@ public:
     std::uint64_t videoRevision() const override { return videoRevision_.get(); }
 
     // Called for every notification of the hub, with its state.
-    std::function<void(UploadPresenter::NotificationEvent, const UploadQueueState&)> onNotify;
+    std::function<void(UploadNotificationEvent, const UploadQueueState&)> onNotify;
     // Called for every background failure, after it was logged.
     std::function<void(std::exception_ptr, const std::string&)> onError;
     // The folder of the memory card the user most likely uploads from.

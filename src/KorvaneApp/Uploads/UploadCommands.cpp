@@ -2,9 +2,10 @@
 
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
-#include "KorvaneTransfer/presentation/UploadPresenterPredicates.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneUploadText/UploadNotifications.h"
+#include "KorvaneUploadText/UploadPresenterPredicates.h"
+#include "KorvaneUploadText/UploadText.h"
 
 #include <QUrl>
 #include <set>
@@ -37,7 +38,7 @@ std::vector<std::string> itemsToSendAgain(const UploadQueueState& state) {
     const bool completed = state.phase == UploadPhase::completed;
     std::vector<std::string> ids;
     for (const auto& item : state.items) {
-        if (UploadPresenter::itemNeedsAttention(item, completed))
+        if (itemNeedsAttention(item, completed))
             ids.push_back(item.id);
     }
     return ids;

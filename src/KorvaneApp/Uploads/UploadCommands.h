@@ -3,9 +3,9 @@
 #include "Concurrency/Async.h"
 #include "KorvaneApp/Uploads/UploadShell.h"
 #include "KorvaneTransfer/model/UploadItem.h"
-#include "KorvaneTransfer/presentation/UploadAttentionGroups.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadAttentionGroups.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
-#include "KorvaneTransfer/presentation/UploadPresenter.h"
+#include "KorvaneUploadText/UploadPresenter.h"
 #include "Text/NumberText.h"
 
 #include <algorithm>
@@ -115,7 +115,7 @@ void UploadPage::showNotice(std::string text) {
 }
 
 UploadEntries::Scope UploadPage::scope() const {
-    if (presentation.view == UploadPresenter::View::empty && source_->state().earlier.empty())
+    if (presentation.view == UploadQueueView::empty && source_->state().earlier.empty())
         return UploadEntries::Scope::this_;
     return chosenScope;
 }
@@ -165,12 +165,12 @@ std::map<std::string, UploadEntries::EarlierItems> UploadPage::earlierItems() {
 bool UploadPage::showsListTools() const {
     const auto view = presentation.view;
     return !(scope() == UploadEntries::Scope::this_ &&
-             (view == UploadPresenter::View::empty || view == UploadPresenter::View::checking));
+             (view == UploadQueueView::empty || view == UploadQueueView::checking));
 }
 
 bool UploadPage::showsListHeader() const {
     return showsListTools() ||
-           (scope() == UploadEntries::Scope::this_ && presentation.view == UploadPresenter::View::empty &&
+           (scope() == UploadEntries::Scope::this_ && presentation.view == UploadQueueView::empty &&
             !source_->state().earlier.empty());
 }
 

@@ -2,8 +2,8 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
-#include "KorvaneTransfer/presentation/UploadEntries.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadEntries.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -57,7 +57,7 @@ public:
     std::optional<Notice> notice;
     int noticeCount = 0;
     std::optional<std::string> session;
-    std::optional<UploadPresenter::View> shownView;
+    std::optional<UploadQueueView> shownView;
     std::optional<std::string> offeredFor;
     std::map<std::string, EarlierLoad> earlierLoads;
 

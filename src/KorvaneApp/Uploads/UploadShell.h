@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
-#include "KorvaneTransfer/presentation/UploadPresentOptions.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadPresentOptions.h"
 
 #include <exception>
 #include <functional>

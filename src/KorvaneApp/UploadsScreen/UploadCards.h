@@ -4,7 +4,7 @@
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
-#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
+#include "KorvaneUploadText/UploadEarlierPresentation.h"
 
 #include <QAbstractButton>
 #include <QDialog>

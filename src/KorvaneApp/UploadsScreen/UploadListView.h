@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
-#include "KorvaneTransfer/presentation/UploadEntries.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadEntries.h"
 #include "UI/RecyclingTable.h"
 
 #include <QMenu>

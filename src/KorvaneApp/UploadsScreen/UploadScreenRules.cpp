@@ -1,9 +1,9 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
-#include "KorvaneTransfer/presentation/UploadStorageText.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadStorageText.h"
+#include "KorvaneUploadText/UploadText.h"
 
 #include <algorithm>
 
@@ -13,14 +13,13 @@ using UploadEntries::Entry;
 using UploadEntries::Filter;
 using UploadEntries::FilterOption;
 using UploadEntries::Scope;
-using UploadPresenter::View;
 
-Visibility visibility(Scope scope, View view, bool hasEarlier) {
+Visibility visibility(Scope scope, UploadQueueView view, bool hasEarlier) {
     if (scope == Scope::earlier)
         return {.listCard = true, .listHeader = true};
-    if (view == View::empty)
+    if (view == UploadQueueView::empty)
         return {.dropZone = true, .listHeader = hasEarlier};
-    if (view == View::checking)
+    if (view == UploadQueueView::checking)
         return {.checkingCard = true};
     return {.listCard = true, .listHeader = true, .earlierStrip = hasEarlier};
 }
@@ -177,9 +176,9 @@ HeaderModel headerModel(UploadPage& page, const UploadQueueState& state, bool cu
     const auto scope = page.scope();
     HeaderModel model;
     model.scope = scope;
-    model.thisCount = UploadPresenter::summary(state).files;
+    model.thisCount = UploadSummary(state).files;
     model.earlierAttention = page.earlierNeedsAttention();
-    model.showsScope = page.presentation.view != View::empty || !state.earlier.empty();
+    model.showsScope = page.presentation.view != UploadQueueView::empty || !state.earlier.empty();
     model.options = UploadEntries::filterOptions(state, scope);
     model.filterLabel = "All Files";
     for (const auto& option : model.options) {
@@ -258,10 +257,10 @@ Chip chip(const HeaderModel& model, bool tabsShown) {
 
 // ---- The status panel
 
-CountFigures countFigures(const UploadQueueState& state, View view) {
-    if (view == View::empty)
+CountFigures countFigures(const UploadQueueState& state, UploadQueueView view) {
+    if (view == UploadQueueView::empty)
         return {};
-    const auto summary = UploadPresenter::summary(state);
+    const auto summary = UploadSummary(state);
     if (summary.files > 0 || summary.attention >= 1)
         return {summary.uploaded, std::max(0, summary.files - summary.uploaded), summary.attention, false};
     return {};

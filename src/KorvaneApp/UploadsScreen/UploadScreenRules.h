@@ -2,8 +2,8 @@
 
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
-#include "KorvaneTransfer/presentation/UploadEntries.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadEntries.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 
 #include <optional>
 #include <string>
@@ -27,7 +27,7 @@ struct Visibility {
 };
 // `scope` is the page's effective scope (an empty page without earlier uploads is always this
 // upload's).
-Visibility visibility(UploadEntries::Scope scope, UploadPresenter::View view, bool hasEarlier);
+Visibility visibility(UploadEntries::Scope scope, UploadQueueView view, bool hasEarlier);
 
 // A window narrower than this lays the page out narrow; exactly this width is wide.
 inline constexpr double narrowBelow = 1100;
@@ -130,7 +130,7 @@ struct CountFigures {
     bool hidden = true;
     bool operator==(const CountFigures&) const = default;
 };
-CountFigures countFigures(const UploadQueueState& state, UploadPresenter::View view);
+CountFigures countFigures(const UploadQueueState& state, UploadQueueView view);
 // "12 Uploaded, 30 To go"; the attention figure only when above 0.
 std::string countsLabel(const CountFigures& figures);
 

@@ -3,8 +3,8 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
@@ -500,7 +500,7 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
                                            }});
     }
 
-    const bool hug = presentation.view == UploadPresenter::View::empty;
+    const bool hug = presentation.view == UploadQueueView::empty;
     if (hug != hugging_) {
         hugging_ = hug;
         bar_->setVisible(!hug);

@@ -2,7 +2,7 @@
 
 #include "KorvaneApp/UploadsScreen/UploadCards.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 
 #include <QAbstractButton>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "Concurrency/Async.h"
 #include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
-#include "KorvaneTransfer/presentation/UploadStorageText.h"
+#include "KorvaneUploadText/UploadStorageText.h"
 
 #include <QObject>
 #include <QWidget>

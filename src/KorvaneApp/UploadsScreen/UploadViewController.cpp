@@ -16,10 +16,10 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/UploadsScreen/UploadStatusPanel.h"
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
-#include "KorvaneTransfer/presentation/UploadCommandTexts.h"
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
-#include "KorvaneTransfer/presentation/UploadShortcuts.h"
-#include "KorvaneTransfer/presentation/UploadStorageText.h"
+#include "KorvaneUploadText/UploadCommandTexts.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadShortcuts.h"
+#include "KorvaneUploadText/UploadStorageText.h"
 #include "UI/Alerts.h"
 
 #include <QAction>
@@ -29,7 +29,6 @@
 namespace korvane {
 
 using UploadPresenter::ActionID;
-using UploadPresenter::View;
 using Rules = UploadScreenRules::Visibility;
 
 namespace {
@@ -243,12 +242,12 @@ void UploadViewController::render() {
     titleRow_->update(
         UploadPresenter::storage(state),
         UploadPresenter::Commands::webHostLabel(shell_.webHost ? shell_.webHost() : std::nullopt),
-        presentation.view != View::empty);
+        presentation.view != UploadQueueView::empty);
     auto& picker = titleRow_->concurrency();
     picker.choice.settle(state.preferences.concurrency, state.concurrencyLive);
     picker.refresh();
 
-    panel_->apply(presentation, presentation.view == View::finishing,
+    panel_->apply(presentation, presentation.view == UploadQueueView::finishing,
                   UploadScreenRules::countFigures(state, presentation.view));
 
     header_->setVisible(shown.listHeader);

@@ -2,8 +2,8 @@
 
 #include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Uploads/UploadShell.h"
-#include "KorvaneTransfer/presentation/UploadEntries.h"
-#include "KorvaneTransfer/presentation/UploadPresentation.h"
+#include "KorvaneUploadText/UploadEntries.h"
+#include "KorvaneUploadText/UploadPresentation.h"
 #include "UI/CommandRouting.h"
 
 #include <QPointer>

@@ -30,7 +30,7 @@ std::optional<UploadStopReason> stopCauseOf(const ChainEntry& entry);
 std::optional<UploadStopReason> stopReasonOf(const std::vector<std::optional<UploadStopReason>>& linkCauses);
 
 // The network rule for one link: an SFTP connection error, a network error code, a failed fetch,
-// or a text the presenter calls a network cause.
+// or a text whose cause (UploadFailureText) is the network.
 bool isNetworkChainEntry(const ChainEntry& entry);
 
 // The nine error codes of a network that cannot be reached.

@@ -1,7 +1,7 @@
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
 
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
+#include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
 #include "Text/Regex.h"
@@ -136,7 +136,7 @@ std::optional<std::string> DerivedUploadLabel::volumeLabel(std::string_view path
         if (!camera)
             return std::nullopt;
     }
-    return UploadPresenter::driveLabel((*(*groups)[1])[0]);
+    return UploadLabelWording::driveLabel((*(*groups)[1])[0]);
 }
 
 std::optional<std::string> DerivedUploadLabel::commonVolumeLabel(const std::vector<std::string>& paths,
@@ -173,7 +173,8 @@ DerivedUploadLabel DerivedUploadLabel::derive(const std::vector<std::string>& pa
         if (!name.empty() && !isRoot)
             return {std::move(name), UploadSource::files};
     }
-    return {UploadPresenter::itemCount(static_cast<std::int64_t>(paths.size()), locale), UploadSource::files};
+    return {UploadLabelWording::itemCount(static_cast<std::int64_t>(paths.size()), locale),
+            UploadSource::files};
 }
 
 bool DerivedUploadLabel::isFolder(std::string_view path) {

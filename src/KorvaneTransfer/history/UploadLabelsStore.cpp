@@ -1,8 +1,8 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 
 #include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadStoreFile.h"
-#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -283,7 +283,7 @@ std::vector<EarlierUpload> earlierUploads(const std::vector<UploadItem>& items,
         if (b.label) {
             b.group.label = b.label->label;
         } else if (auto started = parseISO8601Date(b.group.startedAt)) {
-            b.group.label = UploadPresenter::defaultLabel(*started, timeZone);
+            b.group.label = UploadLabelWording::defaultLabel(*started, timeZone);
         } else {
             b.group.label = "Earlier upload";
         }

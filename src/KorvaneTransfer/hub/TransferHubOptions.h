@@ -6,8 +6,9 @@
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
+#include "KorvaneTransfer/model/UploadReviewProgress.h"
 #include "KorvaneTransfer/model/UploadStorage.h"
-#include "KorvaneTransfer/presentation/UploadNotifications.h"
+#include "KorvaneTransfer/status/UploadNotificationEvent.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -54,7 +55,7 @@ struct TransferEvent {
 
 // One element of the hub's notification stream; the application words it for the desktop.
 struct TransferNotification {
-    UploadPresenter::NotificationEvent event = UploadPresenter::NotificationEvent::finished;
+    UploadNotificationEvent event = UploadNotificationEvent::finished;
     UploadQueueState state;
 
     bool operator==(const TransferNotification&) const = default;

@@ -7,9 +7,9 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/presentation/UploadAttention.h"
-#include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
+#include "KorvaneTransfer/status/UploadAttention.h"
+#include "KorvaneTransfer/status/UploadQueueView.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -369,7 +369,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
     }
     if (!stalled.empty()) {
         bool nothingNew = false;
-        std::optional<UploadPresenter::Summary> summary;
+        std::optional<UploadSummary> summary;
         bool othersBusy = false;
         for (const auto& half : both) {
             const bool isStalled = std::any_of(stalled.begin(), stalled.end(),
@@ -380,7 +380,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
             }
         }
         if (!othersBusy) {
-            summary = UploadPresenter::Summary(mergedState());
+            summary = UploadSummary(mergedState());
             if (summary->uploaded == 0 && summary->attention == 0) {
                 if (session_) {
                     session_->armed = false;
@@ -390,7 +390,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         }
         co_await nudgeHalves(stalled);
         if (nothingNew && summary->duplicates + summary->alreadyInUpload >= 1) {
-            notify(UploadPresenter::NotificationEvent::nothingNew);
+            notify(UploadNotificationEvent::nothingNew);
         }
     }
     if (!session_) {
@@ -404,7 +404,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
             co_return;
         }
         session_->announcedBlock = s.blocked->reason;
-        notify(UploadPresenter::NotificationEvent::blocked, s);
+        notify(UploadNotificationEvent::blocked, s);
         co_return;
     }
     session_->announcedBlock.reset();
@@ -423,14 +423,14 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         });
         co_return;
     }
-    if (UploadPresenter::view(s) != UploadPresenter::View::ready) {
+    if (uploadQueueView(s) != UploadQueueView::ready) {
         co_return;
     }
     if ((flags.start || options_.preferences->get().autoStart) && !needsAttention(s)) {
         co_await autoStartIfEnabled(
             [self = shared_from_this()]() -> Async<void> { co_await self->startBatch(false, true, false); });
     } else {
-        notify(UploadPresenter::NotificationEvent::needsDecision, s);
+        notify(UploadNotificationEvent::needsDecision, s);
     }
 }
 
@@ -520,8 +520,7 @@ bool UploadHub::offersAutoStart() {
     const UploadQueueState s = mergedState();
     const UploadPreferences& preferences = s.preferences;
     return !preferences.autoStart && !preferences.autoStartOffered &&
-           UploadPresenter::view(s) == UploadPresenter::View::done &&
-           UploadPresenter::Summary(s).uploaded > 0;
+           uploadQueueView(s) == UploadQueueView::done && UploadSummary(s).uploaded > 0;
 }
 
 void UploadHub::refreshMirror() {
@@ -563,7 +562,7 @@ void UploadHub::markMissing(const std::string& id) {
     scheduleEmit();
 }
 
-void UploadHub::notify(UploadPresenter::NotificationEvent event, std::optional<UploadQueueState> s) {
+void UploadHub::notify(UploadNotificationEvent event, std::optional<UploadQueueState> s) {
     if (!notificationContinuation_) {
         return;
     }
@@ -640,9 +639,9 @@ void UploadHub::emitFinal(const UploadQueueState& s) {
             if (continuation_) {
                 continuation_->send(TransferEvent::batchFinished(s));
             }
-            const UploadPresenter::Summary summary(s);
+            const UploadSummary summary(s);
             if (summary.uploaded > 0 || summary.attention >= 1) {
-                notify(UploadPresenter::NotificationEvent::finished, s);
+                notify(UploadNotificationEvent::finished, s);
             }
         }
     }
@@ -651,7 +650,7 @@ void UploadHub::emitFinal(const UploadQueueState& s) {
         reason = s.stopped->reason;
     }
     if (reason && announcedStop_ != reason) {
-        notify(UploadPresenter::NotificationEvent::stopped, s);
+        notify(UploadNotificationEvent::stopped, s);
     }
     announcedStop_ = reason;
 }

@@ -131,7 +131,7 @@ private:
     void phaseChanged(const UploadQueueState& state);
     void scheduleStatusTask();
     void markMissing(const std::string& id);
-    void notify(UploadPresenter::NotificationEvent event, std::optional<UploadQueueState> state = {});
+    void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {});
     void markChanged();
     void yieldEvent();
     void scheduleEmit();

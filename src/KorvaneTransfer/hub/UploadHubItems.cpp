@@ -7,13 +7,13 @@
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "KorvaneTransfer/support/UploadTextRules.h"
 #include "Text/ASCIICase.h"
 
 #include <unistd.h>
@@ -846,7 +846,7 @@ void UploadHub::recordLabel(const std::string& label, UploadSource source) {
     } else if (std::find(sources.begin(), sources.end(), label) == sources.end()) {
         const auto before = static_cast<std::int64_t>(sources.size());
         sources.push_back(label);
-        session_->label = UploadPresenter::labelWithMore(sources.front(), before, options_.locale);
+        session_->label = UploadLabelWording::labelWithMore(sources.front(), before, options_.locale);
     }
     saveLabels();
 }

@@ -20,8 +20,8 @@
 namespace korvane {
 
 // The published state of one upload half, or of both merged. Compared field by field: the
-// application's transfer model tells nobody when a new state equals the current one. Whether a
-// state needs the user's attention is the presenter's judgement (presentation/UploadAttention.h).
+// application's transfer model tells nobody when a new state equals the current one. Its view,
+// its tally and whether it needs the user's attention are judged in status/.
 struct UploadQueueState {
     std::vector<UploadItem> items; // in the queue's order
     std::optional<std::string> currentBatchId;

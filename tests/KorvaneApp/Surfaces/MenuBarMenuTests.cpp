@@ -3,7 +3,7 @@
 #include "KorvaneApp/Surfaces/MenuBarMenu.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "KorvaneApp/Surfaces/StatusItemController.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 #include "testing/transfer/TransferStates.h"

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Surfaces/NotchFeed.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <string>

@@ -5,11 +5,11 @@
 
 using namespace korvane;
 using UploadPresenter::Bar;
-using UploadPresenter::View;
 
 namespace {
 
-UploadPresenter::Presentation page(View view, Bar::Mode mode, int value, int percent = 0, int attention = 0) {
+UploadPresenter::Presentation page(UploadQueueView view, Bar::Mode mode, int value, int percent = 0,
+                                   int attention = 0) {
     UploadPresenter::Presentation page;
     page.view = view;
     page.bar = Bar{mode, value, 0, std::nullopt};
@@ -28,41 +28,53 @@ TEST(DockProgress, MapsThePageOntoTheLauncherEntry) {
     };
     const Case cases[] = {
         {"uploading at 42",
-         page(View::uploading, Bar::Mode::value, 42),
+         page(UploadQueueView::uploading, Bar::Mode::value, 42),
          UploadPhase::running,
          {0.42, false, {}}},
         {"paused, muted at 42",
-         page(View::paused, Bar::Mode::muted, 42),
+         page(UploadQueueView::paused, Bar::Mode::muted, 42),
          UploadPhase::paused,
          {0.42, true, {}}},
         {"finishing takes the page's percent",
-         page(View::finishing, Bar::Mode::value, 100, 97),
+         page(UploadQueueView::finishing, Bar::Mode::value, 100, 97),
          UploadPhase::running,
          {0.97, false, {}}},
-        {"below 0", page(View::uploading, Bar::Mode::value, -5), UploadPhase::running, {0.0, false, {}}},
-        {"above 100", page(View::uploading, Bar::Mode::value, 130), UploadPhase::running, {1.0, false, {}}},
+        {"below 0",
+         page(UploadQueueView::uploading, Bar::Mode::value, -5),
+         UploadPhase::running,
+         {0.0, false, {}}},
+        {"above 100",
+         page(UploadQueueView::uploading, Bar::Mode::value, 130),
+         UploadPhase::running,
+         {1.0, false, {}}},
         {"connecting, indeterminate: an empty bar",
-         page(View::connecting, Bar::Mode::indeterminate, 0),
+         page(UploadQueueView::connecting, Bar::Mode::indeterminate, 0),
          UploadPhase::connecting,
          {0.0, false, {}}},
         {"a bar without a mode",
-         page(View::stopped, Bar::Mode::none, 30),
+         page(UploadQueueView::stopped, Bar::Mode::none, 30),
          UploadPhase::paused,
          {{}, false, {}}},
-        {"checking shows no bar", page(View::checking, Bar::Mode::indeterminate, 0), UploadPhase::review, {}},
+        {"checking shows no bar",
+         page(UploadQueueView::checking, Bar::Mode::indeterminate, 0),
+         UploadPhase::review,
+         {}},
         {"done: no bar, but the files needing attention",
-         page(View::doneIssues, Bar::Mode::value, 100, 100, 3),
+         page(UploadQueueView::doneIssues, Bar::Mode::value, 100, 100, 3),
          UploadPhase::completed,
          {{}, false, "3"}},
         {"thousands are grouped",
-         page(View::doneIssues, Bar::Mode::value, 100, 100, 1234),
+         page(UploadQueueView::doneIssues, Bar::Mode::value, 100, 100, 1234),
          UploadPhase::completed,
          {{}, false, "1,234"}},
         {"blocked shows no bar",
-         page(View::blockedStorage, Bar::Mode::muted, 50, 50, 2),
+         page(UploadQueueView::blockedStorage, Bar::Mode::muted, 50, 50, 2),
          UploadPhase::review,
          {{}, false, "2"}},
-        {"an empty page shows nothing", page(View::empty, Bar::Mode::none, 0, 0, 4), UploadPhase::idle, {}},
+        {"an empty page shows nothing",
+         page(UploadQueueView::empty, Bar::Mode::none, 0, 0, 4),
+         UploadPhase::idle,
+         {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DockProgress::fromPage(c.page, c.phase, enUS), c.expected) << c.what;

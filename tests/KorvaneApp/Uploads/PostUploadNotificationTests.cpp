@@ -1,5 +1,5 @@
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
+#include "KorvaneUploadText/UploadText.h"
 #include "testing/SessionBus.h"
 
 #include <QDBusArgument>
@@ -13,7 +13,6 @@
 #include <mutex>
 
 using namespace korvane;
-using UploadPresenter::NotificationEvent;
 
 namespace {
 
@@ -111,7 +110,7 @@ protected:
     static inline std::string busFailure;
 };
 
-std::string words(NotificationEvent event, const UploadQueueState& state, bool title) {
+std::string words(UploadNotificationEvent event, const UploadQueueState& state, bool title) {
     const auto notification = UploadPresenter::notification(event, state, UploadText::locale());
     return notification ? (title ? notification->title : notification->body) : "";
 }
@@ -119,7 +118,7 @@ std::string words(NotificationEvent event, const UploadQueueState& state, bool t
 TEST_F(PostUploadNotificationTest, EachEventWithWordsIsANotifyCallOfItsOwnAndOneWithoutWordsIsNone) {
     // Without a server on the bus a post is silent.
     UploadQueueState ready;
-    postUploadNotification(NotificationEvent::needsDecision, ready);
+    postUploadNotification(UploadNotificationEvent::needsDecision, ready);
 
     ServedNotifications served(bus->address());
     FakeNotificationServer& server = served.server;
@@ -128,23 +127,23 @@ TEST_F(PostUploadNotificationTest, EachEventWithWordsIsANotifyCallOfItsOwnAndOne
 
         UploadQueueState labelled;
         labelled.label = "Card EOS_DIGITAL";
-        postUploadNotification(NotificationEvent::needsDecision, labelled);
-        postUploadNotification(NotificationEvent::blocked, labelled);
+        postUploadNotification(UploadNotificationEvent::needsDecision, labelled);
+        postUploadNotification(UploadNotificationEvent::blocked, labelled);
         ASSERT_TRUE(
             korvane::testing::waitUntil([&] { return server.count() >= 2; }, std::chrono::seconds(20)));
 
         // Stopped without a stop has no words; the next post shows nothing came before it.
-        postUploadNotification(NotificationEvent::stopped, labelled);
-        postUploadNotification(NotificationEvent::needsDecision, ready);
+        postUploadNotification(UploadNotificationEvent::stopped, labelled);
+        postUploadNotification(UploadNotificationEvent::needsDecision, ready);
         ASSERT_TRUE(
             korvane::testing::waitUntil([&] { return server.count() >= 3; }, std::chrono::seconds(20)));
 
         std::lock_guard guard(server.lock);
         ASSERT_EQ(server.calls.size(), 3u);
-        const std::pair<NotificationEvent, UploadQueueState> expected[] = {
-            {NotificationEvent::needsDecision, labelled},
-            {NotificationEvent::blocked, labelled},
-            {NotificationEvent::needsDecision, ready},
+        const std::pair<UploadNotificationEvent, UploadQueueState> expected[] = {
+            {UploadNotificationEvent::needsDecision, labelled},
+            {UploadNotificationEvent::blocked, labelled},
+            {UploadNotificationEvent::needsDecision, ready},
         };
         for (std::size_t i = 0; i < 3; ++i) {
             const auto& call = server.calls[i];
@@ -171,16 +170,16 @@ TEST_F(PostUploadNotificationTest, TheFilterHoldsNotificationsBackAndAClickRunsT
     {
         ASSERT_TRUE(served.serving());
 
-        postUploadNotification(NotificationEvent::needsDecision, labelled); // held back
+        postUploadNotification(UploadNotificationEvent::needsDecision, labelled); // held back
         post = true;
-        postUploadNotification(NotificationEvent::blocked, labelled);       // id 1
-        postUploadNotification(NotificationEvent::needsDecision, labelled); // id 2
+        postUploadNotification(UploadNotificationEvent::blocked, labelled);       // id 1
+        postUploadNotification(UploadNotificationEvent::needsDecision, labelled); // id 2
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() >= 2; }, 20000));
         {
             std::lock_guard guard(server.lock);
             EXPECT_EQ(server.calls.size(), 2u) << "the filtered one was not posted";
             EXPECT_EQ(server.calls[0].summary.toStdString(),
-                      words(NotificationEvent::blocked, labelled, true));
+                      words(UploadNotificationEvent::blocked, labelled, true));
         }
         auto signal = [&](const char* name, uint id, const QVariant& second) {
             QDBusMessage message = QDBusMessage::createSignal("/org/freedesktop/Notifications",

@@ -178,7 +178,7 @@ TEST_F(UploadPageTest, NoticesWithTheSameTextAreStillTwo) {
 TEST_F(UploadPageTest, TheEffectiveScopeIsThisUploadWhileThereIsNothingAtAll) {
     open();
     page->setScope(UploadEntries::Scope::earlier);
-    EXPECT_EQ(page->presentation.view, UploadPresenter::View::empty);
+    EXPECT_EQ(page->presentation.view, UploadQueueView::empty);
     EXPECT_EQ(page->scope(), UploadEntries::Scope::this_);
     EXPECT_FALSE(page->showsListTools());
     EXPECT_FALSE(page->showsClearHistory());

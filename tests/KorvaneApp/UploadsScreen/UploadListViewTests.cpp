@@ -1,5 +1,5 @@
 #include "KorvaneApp/UploadsScreen/UploadListView.h"
-#include "KorvaneTransfer/presentation/UploadPageTexts.h"
+#include "KorvaneUploadText/UploadPageTexts.h"
 #include "UI/Animation.h"
 #include "testing/transfer/TransferStates.h"
 

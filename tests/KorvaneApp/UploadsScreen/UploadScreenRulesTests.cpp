@@ -11,7 +11,6 @@ using UploadEntries::Entry;
 using UploadEntries::Filter;
 using UploadEntries::FilterOption;
 using UploadEntries::Scope;
-using UploadPresenter::View;
 
 namespace {
 
@@ -43,18 +42,21 @@ Entry toggle(std::string key) {
 TEST(UploadScreenRules, WhichBlocksShowFollowsTheScopeTheViewAndEarlierUploads) {
     struct Case {
         Scope scope;
-        View view;
+        UploadQueueView view;
         bool hasEarlier;
         Visibility expected;
     };
     const std::vector<Case> cases{
-        {Scope::this_, View::empty, false, {.dropZone = true}},
-        {Scope::this_, View::empty, true, {.dropZone = true, .listHeader = true}},
-        {Scope::this_, View::checking, true, {.checkingCard = true}},
-        {Scope::this_, View::uploading, false, {.listCard = true, .listHeader = true}},
-        {Scope::this_, View::uploading, true, {.listCard = true, .listHeader = true, .earlierStrip = true}},
-        {Scope::earlier, View::empty, true, {.listCard = true, .listHeader = true}},
-        {Scope::earlier, View::done, true, {.listCard = true, .listHeader = true}},
+        {Scope::this_, UploadQueueView::empty, false, {.dropZone = true}},
+        {Scope::this_, UploadQueueView::empty, true, {.dropZone = true, .listHeader = true}},
+        {Scope::this_, UploadQueueView::checking, true, {.checkingCard = true}},
+        {Scope::this_, UploadQueueView::uploading, false, {.listCard = true, .listHeader = true}},
+        {Scope::this_,
+         UploadQueueView::uploading,
+         true,
+         {.listCard = true, .listHeader = true, .earlierStrip = true}},
+        {Scope::earlier, UploadQueueView::empty, true, {.listCard = true, .listHeader = true}},
+        {Scope::earlier, UploadQueueView::done, true, {.listCard = true, .listHeader = true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(visibility(c.scope, c.view, c.hasEarlier), c.expected)
@@ -184,9 +186,9 @@ TEST(UploadScreenRules, CountsNeverGoNegativeAndHideWithoutFiles) {
                                              {korvane::testing::hubItem("a", "b1", UploadItemStatus::success),
                                               korvane::testing::hubItem("b", "b1", UploadItemStatus::queued)},
                                              UploadPhase::running, true);
-    EXPECT_EQ(countFigures(state, View::uploading), (CountFigures{1, 1, 0, false}));
-    EXPECT_EQ(countFigures(state, View::empty), CountFigures{});
-    EXPECT_EQ(countFigures(UploadQueueState::empty(), View::done), CountFigures{});
+    EXPECT_EQ(countFigures(state, UploadQueueView::uploading), (CountFigures{1, 1, 0, false}));
+    EXPECT_EQ(countFigures(state, UploadQueueView::empty), CountFigures{});
+    EXPECT_EQ(countFigures(UploadQueueState::empty(), UploadQueueView::done), CountFigures{});
     EXPECT_EQ(countsLabel({12, 30, 0, false}), "12 Uploaded, 30 To go");
     EXPECT_EQ(countsLabel({12, 30, 2, false}), "12 Uploaded, 30 To go, 2 Need attention");
 }
@@ -207,7 +209,7 @@ TEST(UploadScreenRules, TheQuietButtonFoldsBelow300AndComesBackOnlyWithRoomForIt
 TEST(UploadScreenRules, AnnouncementsSkipTheFirstRepeatsAndSpeakProgressOncePerTenPercent) {
     AnnouncementGate gate;
     UploadPresenter::Presentation p;
-    p.view = View::uploading;
+    p.view = UploadQueueView::uploading;
     p.headline = "Uploading";
     p.percent = 9;
     EXPECT_FALSE(gate.next(p, true)) << "the first presentation is never spoken";
@@ -218,7 +220,7 @@ TEST(UploadScreenRules, AnnouncementsSkipTheFirstRepeatsAndSpeakProgressOncePerT
     p.percent = 20;
     EXPECT_FALSE(gate.next(p, false)) << "out of a window it records only";
     EXPECT_FALSE(gate.next(p, true)) << "what it recorded is not spoken later";
-    p.view = View::doneIssues;
+    p.view = UploadQueueView::doneIssues;
     p.headline = "Done with issues";
     p.alert = true;
     const auto spoken = gate.next(p, true);

@@ -65,7 +65,7 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     checking.reviewing = true;
     model->applyState(checking);
     settle();
-    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::checking);
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::checking);
     shoot("checking");
 
     std::vector<UploadItem> items;
@@ -86,7 +86,7 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     uploading.earlier = {earlierGroup()};
     model->applyState(uploading);
     settle();
-    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::uploading);
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::uploading);
     EXPECT_EQ(screen->page().presentation.percent, 40);
     const auto& entries = screen->list()->entries();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) {
@@ -109,7 +109,7 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     done.earlier = {earlierGroup()};
     model->applyState(done);
     settle();
-    EXPECT_EQ(screen->page().presentation.view, UploadPresenter::View::doneIssues);
+    EXPECT_EQ(screen->page().presentation.view, UploadQueueView::doneIssues);
     shoot("done-issues");
 }
 
@@ -127,7 +127,7 @@ TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
     auto done = halfState("b1", items, UploadPhase::completed);
     model->applyState(done);
     settle();
-    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::doneIssues);
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::doneIssues);
     shoot("deleted-file");
 
     auto* chip = screen->listHeader()->chip();

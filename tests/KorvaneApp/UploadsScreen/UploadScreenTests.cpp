@@ -82,7 +82,7 @@ TEST_F(UploadScreenTest, WhileFilesAreCheckedOnlyThePanelAndTheCheckingCardShow)
     auto state = halfState("b1", {hubItem("p1", "b1", UploadItemStatus::queued)});
     state.reviewing = true;
     publish(state);
-    ASSERT_EQ(screen->page().presentation.view, UploadPresenter::View::checking);
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::checking);
     EXPECT_TRUE(screen->panel()->isVisible());
     EXPECT_TRUE(screen->checkingCard()->isVisible());
     for (QWidget* hidden : std::initializer_list<QWidget*>{screen->dropZone(), screen->listCard(),
@@ -400,7 +400,7 @@ TEST(UploadStatusPanel, TheSpinnerGlyphSpinsUnlessMotionIsReduced) {
     panel.resize(900, 146);
     panel.show();
     UploadPresenter::Presentation checking;
-    checking.view = UploadPresenter::View::checking;
+    checking.view = UploadQueueView::checking;
     checking.glyph = UploadPresenter::Glyph::spinner;
     for (bool reduce : {false, true}) {
         AccessibilitySettings::setReduceMotion(reduce);
@@ -484,7 +484,7 @@ TEST(UploadStatusPanel, TheDetailLinkFollowsTheDetailAndRunsItsAction) {
     std::vector<UploadPresenter::ActionID> ran;
     panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
     UploadPresenter::Presentation page;
-    page.view = UploadPresenter::View::ready;
+    page.view = UploadQueueView::ready;
     page.detail = std::string(400, 'x');
     page.detailLink =
         UploadPresenter::Action{.id = UploadPresenter::ActionID::manageStorage, .label = "Manage storage"};
@@ -517,7 +517,7 @@ TEST(UploadStatusPanel, TheOverflowMenuHangsFourPointsBelowItsButtonAndOffersThe
     panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
     for (bool disabled : {false, true}) {
         UploadPresenter::Presentation page;
-        page.view = UploadPresenter::View::ready;
+        page.view = UploadQueueView::ready;
         page.headline = "Ready to upload 1,234 photos and videos";
         page.quiet = UploadPresenter::Action{.id = UploadPresenter::ActionID::discard,
                                              .label = disabled ? "Discard all" : "Discard",

@@ -1,0 +1,374 @@
+#include "KorvaneUploadText/UploadEntries.h"
+
+#include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneTransfer/status/UploadStatePredicates.h"
+#include "KorvaneTransfer/status/UploadSummary.h"
+#include "KorvaneUploadText/UploadPresenterCounts.h"
+#include "KorvaneUploadText/UploadPresenterPredicates.h"
+#include "KorvaneUploadText/UploadText.h"
+#include "Text/Text.h"
+
+#include <set>
+
+namespace korvane::UploadEntries {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The flags every test of one state shares.
+struct Flags {
+    bool completed = false;
+    bool sendingOnHold = false;
+    bool onHold = false;
+    bool holding = false;
+
+    explicit Flags(const UploadQueueState& state)
+        : completed(state.phase == UploadPhase::completed)
+        , sendingOnHold(state.blocked && state.blocked->reason == UploadBlockReason::storage &&
+                        isSending(state))
+        , onHold(state.blocked && state.blocked->reason == UploadBlockReason::storage)
+        , holding(hasBlockedReady(state)) {}
+};
+
+bool passes(Filter filter, const UploadItem& item, const Flags& flags) {
+    switch (filter) {
+    case Filter::all:
+        return true;
+    case Filter::attention:
+        return needsAttention(item, flags.completed, flags.sendingOnHold);
+    case Filter::waiting:
+        return !item.missing &&
+               (item.status == UploadItemStatus::ready || item.status == UploadItemStatus::queued ||
+                item.status == UploadItemStatus::uploading);
+    case Filter::uploaded:
+        return item.status == UploadItemStatus::success && !isUnconfirmedAttention(item, flags.completed);
+    case Filter::notUploaded:
+        return item.status == UploadItemStatus::skipped;
+    case Filter::photo:
+        return item.kind == UploadMediaKind::photo && item.status != UploadItemStatus::skipped;
+    case Filter::video:
+        return item.kind == UploadMediaKind::video && item.status != UploadItemStatus::skipped;
+    }
+    return false;
+}
+
+bool matches(const UploadItem& item, const std::string& search) {
+    return search.empty() || Text::lowercased(item.name).find(search) != std::string::npos;
+}
+
+RowEntry row(const UploadItem& item, int indent, const Flags& flags) {
+    return RowEntry{"row:" + item.id,
+                    item,
+                    UploadPresenter::rowStatus(item, flags.completed, false, flags.onHold, flags.holding),
+                    indent,
+                    false,
+                    flags.holding,
+                    item.status == UploadItemStatus::skipped};
+}
+
+bool passesEarlier(Filter filter, const UploadItem& item) {
+    switch (filter) {
+    case Filter::all:
+        return true;
+    case Filter::attention:
+        return itemNeedsAttention(item, true);
+    case Filter::uploaded:
+        return item.status == UploadItemStatus::success && !isUnconfirmedAttention(item, true);
+    case Filter::notUploaded:
+        return item.status == UploadItemStatus::cancelled || item.status == UploadItemStatus::skipped;
+    case Filter::waiting:
+    case Filter::photo:
+    case Filter::video:
+        return false;
+    }
+    return false;
+}
+
+bool listsGroup(Filter filter, const UploadHistoryGroup& g) {
+    switch (filter) {
+    case Filter::all:
+        return true;
+    case Filter::attention:
+        return g.attention != 0;
+    case Filter::uploaded:
+        return g.uploaded != 0;
+    case Filter::notUploaded:
+        return g.alreadyInKorvane + g.notUploaded != 0;
+    case Filter::waiting:
+    case Filter::photo:
+    case Filter::video:
+        return g.uploaded + g.alreadyInKorvane + g.attention + g.notUploaded != 0;
+    }
+    return false;
+}
+
+std::string sidecarsText(const UploadQueueState& state, const Text::Locale& locale) {
+    auto presentation = UploadPresenter::notUploadedPresentation(state, locale);
+    return presentation && presentation->sidecars ? *presentation->sidecars : std::string();
+}
+
+} // namespace
+
+std::string filterLabel(Filter filter) {
+    switch (filter) {
+    case Filter::all:
+        return "All Files";
+    case Filter::attention:
+        return "Needs Attention";
+    case Filter::waiting:
+        return "Waiting";
+    case Filter::uploaded:
+        return "Uploaded";
+    case Filter::notUploaded:
+        return "Not Uploaded";
+    case Filter::photo:
+        return "Photos";
+    case Filter::video:
+        return "Videos";
+    }
+    return {};
+}
+
+std::string FilterOption::title(const Text::Locale& locale) const {
+    if (!count)
+        return label;
+    return label + " (" + UploadPresenter::number(*count, locale) + ")";
+}
+
+const std::string& key(const Entry& entry) {
+    return std::visit([](const auto& e) -> const std::string& { return e.key; }, entry);
+}
+
+bool isSelectable(const Entry& entry) {
+    return std::holds_alternative<RowEntry>(entry) || std::holds_alternative<EarlierEntry>(entry) ||
+           std::holds_alternative<Toggle>(entry);
+}
+
+std::string normalizedSearch(std::string_view search) {
+    while (!search.empty() && isSpace(search.front()))
+        search.remove_prefix(1);
+    while (!search.empty() && isSpace(search.back()))
+        search.remove_suffix(1);
+    return Text::lowercased(search);
+}
+
+std::vector<FilterOption> filterOptions(const UploadQueueState& state, Scope scope) {
+    if (scope == Scope::earlier) {
+        std::int64_t attention = 0, uploaded = 0, notUploaded = 0;
+        for (const UploadHistoryGroup& group : state.earlier) {
+            attention += group.attention;
+            uploaded += group.uploaded;
+            notUploaded += group.alreadyInKorvane + group.notUploaded;
+        }
+        return {FilterOption{Filter::all, filterLabel(Filter::all), std::nullopt},
+                FilterOption{Filter::attention, filterLabel(Filter::attention), attention},
+                FilterOption{Filter::uploaded, filterLabel(Filter::uploaded), uploaded},
+                FilterOption{Filter::notUploaded, filterLabel(Filter::notUploaded), notUploaded}};
+    }
+    const Flags flags(state);
+    std::vector<FilterOption> options;
+    for (const auto& [filter, raw] : RawValues<Filter>::cases) {
+        if (filter == Filter::all) {
+            options.push_back(FilterOption{filter, filterLabel(filter), std::nullopt});
+            continue;
+        }
+        std::int64_t count = filter == Filter::notUploaded ? state.ignoredSidecars.value_or(0) : 0;
+        for (const UploadItem& item : state.items)
+            count += passes(filter, item, flags) ? 1 : 0;
+        options.push_back(FilterOption{filter, filterLabel(filter), count});
+    }
+    return options;
+}
+
+bool isExpanded(const std::map<std::string, bool>& expanded, const Panel& panel, const std::string& key) {
+    if (auto found = expanded.find(key); found != expanded.end())
+        return found->second;
+    return panel.view == UploadQueueView::nothingNew &&
+           (key == notUploadedKey || key == bucketKey(UploadPresenter::NotUploadedBucketID::duplicate));
+}
+
+std::string earlierKey(const std::string& groupId) {
+    return "earlier:" + groupId;
+}
+
+std::string bucketKey(UploadPresenter::NotUploadedBucketID bucket) {
+    return "bucket:" + std::string(rawValue(bucket));
+}
+
+std::vector<std::string> attentionIds(const std::vector<UploadItem>& items) {
+    std::vector<std::string> ids;
+    for (const UploadItem& item : items) {
+        if (itemNeedsAttention(item, true))
+            ids.push_back(item.id);
+    }
+    return ids;
+}
+
+Empty emptyEntry(const std::string& search) {
+    return Empty{"empty", search.empty() ? "No files here." : "No files match “" + search + "”."};
+}
+
+int fileCount(const UploadQueueState& state) {
+    return UploadSummary(state).files;
+}
+
+std::vector<Entry> currentEntries(const Input& input) {
+    const UploadQueueState& state = input.state;
+    const std::string search = normalizedSearch(input.search);
+    const Flags flags(state);
+    std::vector<Entry> out;
+
+    if (input.filter != Filter::all) {
+        for (const UploadItem& item : state.items) {
+            if (passes(input.filter, item, flags) && matches(item, search))
+                out.emplace_back(row(item, 0, flags));
+        }
+        if (input.filter == Filter::notUploaded && state.ignoredSidecars.value_or(0) != 0 && search.empty())
+            out.emplace_back(Note{"note:sidecars", sidecarsText(state, input.locale), 0});
+        if (out.empty())
+            out.emplace_back(emptyEntry(search));
+        return out;
+    }
+
+    std::map<std::string, const UploadItem*> byId;
+    for (const UploadItem& item : state.items)
+        byId[item.id] = &item;
+
+    // Files that need attention, once each, under their cause.
+    std::set<std::string> shown;
+    std::vector<Entry> attention;
+    for (const UploadPresenter::AttentionGroup& group :
+         UploadPresenter::attentionGroups(state, input.panel.primary, input.panel.quiet, input.locale)) {
+        std::vector<Entry> rows;
+        for (const std::string& id : group.ids) {
+            shown.insert(id);
+            auto found = byId.find(id);
+            if (found != byId.end() && matches(*found->second, search))
+                rows.emplace_back(row(*found->second, 0, flags));
+        }
+        if (rows.empty())
+            continue;
+        attention.emplace_back(Cause{"cause:" + std::string(rawValue(group.id)), group});
+        attention.insert(attention.end(), rows.begin(), rows.end());
+    }
+    if (!attention.empty()) {
+        out.emplace_back(
+            Heading{"heading:attention",
+                    "Needs attention · " +
+                        UploadPresenter::number(static_cast<std::int64_t>(shown.size()), input.locale)});
+        out.insert(out.end(), attention.begin(), attention.end());
+    }
+
+    // Files left out, in their buckets.
+    if (auto p = UploadPresenter::notUploadedPresentation(state, input.locale)) {
+        const std::string groupKey(notUploadedKey);
+        if (search.empty() && !isExpanded(input.expanded, input.panel, groupKey)) {
+            out.emplace_back(Toggle{groupKey, p->title, p->sub, false, 0});
+        } else {
+            std::vector<Entry> buckets;
+            for (const UploadPresenter::NotUploadedBucket& bucket : p->buckets) {
+                std::vector<const UploadItem*> items;
+                for (const std::string& id : bucket.ids) {
+                    auto found = byId.find(id);
+                    if (found != byId.end() && matches(*found->second, search))
+                        items.push_back(found->second);
+                }
+                if (!search.empty() && items.empty())
+                    continue;
+                const std::string bucketEntryKey = bucketKey(bucket.id);
+                const bool open = !search.empty() || isExpanded(input.expanded, input.panel, bucketEntryKey);
+                buckets.emplace_back(Toggle{bucketEntryKey, bucket.title, bucket.sub, open, 1});
+                if (open) {
+                    for (const UploadItem* item : items)
+                        buckets.emplace_back(row(*item, 2, flags));
+                }
+            }
+            if (search.empty() && p->sidecars && !p->sidecars->empty())
+                buckets.emplace_back(Note{"note:sidecars", *p->sidecars, 1});
+            if (search.empty() || !buckets.empty()) {
+                out.emplace_back(Toggle{groupKey, p->title, "", true, 0});
+                out.insert(out.end(), buckets.begin(), buckets.end());
+            }
+        }
+    }
+
+    // Every other file, in queue order.
+    std::vector<Entry> others;
+    for (const UploadItem& item : state.items) {
+        if (item.status != UploadItemStatus::skipped && !shown.contains(item.id) && matches(item, search))
+            others.emplace_back(row(item, 0, flags));
+    }
+    if (!out.empty() && !others.empty())
+        out.emplace_back(Divider{});
+    out.insert(out.end(), others.begin(), others.end());
+
+    if (out.empty())
+        out.emplace_back(emptyEntry(search));
+    return out;
+}
+
+std::vector<Entry> earlierEntries(const Input& input) {
+    const UploadQueueState& state = input.state;
+    if (state.earlier.empty())
+        return {Empty{"empty", "Earlier uploads stay here for 30 days."}};
+    const std::string search = normalizedSearch(input.search);
+    std::vector<Entry> out;
+    std::string previousDay;
+    for (const UploadHistoryGroup& group : state.earlier) {
+        if (!listsGroup(input.filter, group))
+            continue;
+        auto found = input.earlierItems.find(group.id);
+        const EarlierItems* items = found == input.earlierItems.end() ? nullptr : &found->second;
+        const bool loaded = items && items->kind == EarlierItems::Kind::loaded;
+        std::vector<const UploadItem*> matches;
+        if (loaded) {
+            for (const UploadItem& item : items->items) {
+                if (passesEarlier(input.filter, item) && UploadEntries::matches(item, search))
+                    matches.push_back(&item);
+            }
+        }
+        if (!search.empty() && loaded && matches.empty())
+            continue;
+        const bool open = !search.empty() || isExpanded(input.expanded, input.panel, earlierKey(group.id));
+
+        std::string day = "Earlier";
+        if (auto started = parseISO8601Date(group.startedAt))
+            day = UploadText::day(*started, input.now, input.timeZone);
+        if (day != previousDay) {
+            out.emplace_back(Day{"day:" + group.id, day});
+            previousDay = day;
+        }
+        out.emplace_back(EarlierEntry{
+            earlierKey(group.id), group, UploadPresenter::earlier(group, input.locale, input.timeZone), open,
+            group.attention != 0 ? std::optional(UploadPresenter::againLabel(group.attention, input.locale))
+                                 : std::nullopt});
+        if (!open)
+            continue;
+        if (!items || items->kind == EarlierItems::Kind::loading) {
+            out.emplace_back(Note{"loading:" + group.id, "Loading files…", 1});
+        } else if (items->kind == EarlierItems::Kind::error) {
+            out.emplace_back(Note{"error:" + group.id, "Couldn’t load these files.", 1});
+        } else if (matches.empty()) {
+            out.emplace_back(Note{"none:" + group.id, "No files to list.", 1});
+        } else {
+            for (const UploadItem* item : matches) {
+                out.emplace_back(RowEntry{"row:" + item->id, *item,
+                                          UploadPresenter::rowStatus(*item, true, true, false, false), 1,
+                                          true, false, item->status == UploadItemStatus::skipped});
+            }
+        }
+    }
+    if (out.empty())
+        return {emptyEntry(search)};
+    out.emplace_back(Note{"note:earlier", std::string(earlierNote), 0});
+    return out;
+}
+
+std::vector<Entry> entries(const Input& input) {
+    return input.scope == Scope::earlier ? earlierEntries(input) : currentEntries(input);
+}
+
+} // namespace korvane::UploadEntries
