@@ -39,7 +39,8 @@ MODULES = {
     "KorvaneMigration": (6, "src/KorvaneMigration", ["Base", "Concurrency", "Crypto", "Defaults", "Keychain",
                                                      "KorvaneDesktop", "KorvaneHome", "Text"]),
     "KorvaneTransfer": (6, "src/KorvaneTransfer", ["Base", "Concurrency", "Crypto", "KorvaneCore",
-                                                   "KorvaneDesktop", "KorvaneHome", "KorvaneSFTP", "Text"]),
+                                                   "KorvaneDesktop", "KorvaneHome", "KorvaneSFTP",
+                                                   "Networking", "Text"]),
     # The upload engine's wording: every upload state as the screens and surfaces say it.
     "KorvaneUploadText": (7, "src/KorvaneUploadText", ["KorvaneCore", "KorvaneHome", "KorvaneTransfer",
                                                        "Networking", "Text"]),

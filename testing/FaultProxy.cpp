@@ -47,6 +47,8 @@ struct FaultProxy::Impl {
     std::vector<ProxyFault> plan;
     std::atomic<int> accepted{0};
     std::atomic<std::uint64_t> toServer{0};
+    std::atomic<std::uint64_t> toClients{0};
+    std::atomic<int> darkened{0};
     std::thread thread;
     // Stalled connections are kept here until the proxy goes.
     std::vector<std::shared_ptr<tcp::socket>> held;
@@ -80,6 +82,7 @@ struct FaultProxy::Impl {
             boost::system::error_code ignored;
             server.cancel(ignored);
             owner.darkLinks.push_back(shared_from_this());
+            ++owner.darkened;
         }
         bool dark = false;
         void start() {
@@ -129,19 +132,20 @@ struct FaultProxy::Impl {
             if (dark)
                 return;
             auto self = shared_from_this();
-            server.async_read_some(asio::buffer(down),
-                                   [self](boost::system::error_code error, std::size_t n) {
-                                       if (self->dark)
-                                           return;
-                                       if (error)
-                                           return self->cut();
-                                       asio::async_write(self->client, asio::buffer(self->down.data(), n),
-                                                         [self](boost::system::error_code e, std::size_t) {
-                                                             if (e)
-                                                                 return self->cut();
-                                                             self->pumpDown();
-                                                         });
-                                   });
+            server.async_read_some(
+                asio::buffer(down), [self](boost::system::error_code error, std::size_t n) {
+                    if (self->dark)
+                        return;
+                    if (error)
+                        return self->cut();
+                    asio::async_write(self->client, asio::buffer(self->down.data(), n),
+                                      [self](boost::system::error_code e, std::size_t written) {
+                                          if (e)
+                                              return self->cut();
+                                          self->owner.toClients += written;
+                                          self->pumpDown();
+                                      });
+                });
         }
     };
 
@@ -253,6 +257,12 @@ int FaultProxy::connections() const {
 }
 std::uint64_t FaultProxy::bytesToServer() const {
     return impl_->toServer.load();
+}
+std::uint64_t FaultProxy::bytesToClients() const {
+    return impl_->toClients.load();
+}
+int FaultProxy::darkConnections() const {
+    return impl_->darkened.load();
 }
 
 void FaultProxy::close(Closing how) {

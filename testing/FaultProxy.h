@@ -44,6 +44,10 @@ public:
     int connections() const;
     // Bytes forwarded from clients to the server so far, over all connections.
     std::uint64_t bytesToServer() const;
+    // Bytes forwarded from the server to clients so far, over all connections.
+    std::uint64_t bytesToClients() const;
+    // Connections that went dark as planned so far.
+    int darkConnections() const;
     // Waits (bounded) until this many connections have been accepted.
     bool waitForConnections(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 

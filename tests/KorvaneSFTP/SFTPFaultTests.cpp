@@ -157,7 +157,11 @@ TEST_F(DroppedConnection, AnUploadOverALinkGoneDarkFailsOnceNothingIsHeardForThe
     auto upload = spawn(loop, [&]() -> Async<void> {
         co_await connection->upload(file, server->uploadDirectory() + "/a.jpg", {});
     });
-    ASSERT_TRUE(loop.runUntil([&] { return proxy.bytesToServer() >= cut; }, 30s));
+    // Counting starts once the link is dark and the client has read every byte that reached it
+    // before: a byte read after the first look would count as heard and move the limit on.
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return proxy.darkConnections() == 1 && connection->bytesHeard() == proxy.bytesToClients(); },
+        30s));
     // The watch looks every quarter of the limit; each look must have gone to sleep again before
     // the clock moves on.
     const auto nextLook = [&] {

@@ -102,6 +102,11 @@ std::optional<std::string> SFTPConnection::observedHostKey() const {
     return observedHostKey_;
 }
 
+std::uint64_t SFTPConnection::bytesHeard() const {
+    auto session = client();
+    return session ? session->bytesHeard() : 0;
+}
+
 bool SFTPConnection::isConnected() const {
     auto session = client();
     if (!session || !session->isActive() || !pool_.isActive())

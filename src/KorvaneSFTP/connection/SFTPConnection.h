@@ -43,6 +43,9 @@ public:
     // An SSH connection that is up, an active pool holding at least one channel, and every one of
     // its channels up (busy ones included).
     bool isConnected() const;
+    // Every byte heard from the server on the current session, as the silence watch counts them;
+    // 0 without a session.
+    std::uint64_t bytesHeard() const;
     // The pool's target.
     int channelCount() const { return pool_.channelCount(); }
     // Uploads waiting in line for a channel.
