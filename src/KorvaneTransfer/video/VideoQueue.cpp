@@ -54,7 +54,8 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
     , dependencies_(std::move(dependencies))
     , logger_(logger.child("upload"))
     , base_(base)
-    , now_(std::move(now)) {
+    , now_(std::move(now))
+    , slot_(base) {
     rate_.now = [clock = now_] {
         return std::chrono::duration<double, std::milli>(clock().time_since_epoch()).count();
     };
@@ -229,6 +230,8 @@ Async<void> VideoQueue::shutdown() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->disposed_ = true;
         self->interruptAll(std::string(closedText));
+        // The transfer is the slot's: it has ended before anything below looks at the tasks.
+        co_await self->slot_.shutdown();
         if (Task<void> pump = self->pumping_) {
             co_await pump;
         }
@@ -294,7 +297,7 @@ Async<void> VideoQueue::followAccount() {
 }
 
 void VideoQueue::interruptAll(const std::string& message) {
-    interruptMessage_ = message;
+    slot_.setInterruptMessage(message);
     if (accountId_) {
         for (StoredVideoTask& task : tasks_) {
             if (task.accountId == *accountId_ && task.status == UploadItemStatus::queued) {
@@ -303,10 +306,7 @@ void VideoQueue::interruptAll(const std::string& message) {
             }
         }
     }
-    if (active_) {
-        abortReason_ = AbortReason::interrupt;
-        active_->work.cancel();
-    }
+    slot_.abort(VideoUploadSlot::AbortReason::interrupt);
     if (!batchIsEmpty() && phase_ != UploadPhase::completed) {
         phase_ = UploadPhase::paused;
     }
@@ -400,7 +400,7 @@ bool VideoQueue::hasOpenTasks() const {
 }
 
 bool VideoQueue::hasWork() const {
-    if (active_) {
+    if (slot_.isBusy()) {
         return true;
     }
     const auto batch = batchTasks();
@@ -500,7 +500,7 @@ void VideoQueue::recordRateSample() {
 }
 
 double VideoQueue::bytesPerSecond() const {
-    return active_ ? rate_.bytesPerSecond() : 0;
+    return slot_.isBusy() ? rate_.bytesPerSecond() : 0;
 }
 
 void VideoQueue::schedulePersist() {

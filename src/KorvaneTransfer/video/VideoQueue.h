@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneTransfer/video/VideoUploadSlot.h"
 
 #include <chrono>
 #include <cstdint>
@@ -50,7 +51,6 @@ public:
                                             VideoQueueDependencies dependencies, const KorvaneLogger& logger,
                                             Options options = {});
 
-    enum class AbortReason { cancel, interrupt };
     using HookEvent = std::variant<UploadItemStage, double>; // a stage, or the fraction sent
 
     // TransferVideoHalf
@@ -87,12 +87,6 @@ public:
     Async<std::vector<StoredVideoTask>> tasks();
 
 private:
-    struct ActiveUpload {
-        std::string id;
-        Task<std::int64_t> work;
-        std::shared_ptr<Locked<bool>> finalizing;
-    };
-
     VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDependencies dependencies,
                const KorvaneLogger& logger, Executor& base, WallClock now);
 
@@ -164,11 +158,9 @@ private:
     bool reviewing_ = false;
     std::optional<std::string> message_;
     std::optional<VideoAccount> pin_;
-    std::optional<ActiveUpload> active_;
-    std::optional<AbortReason> abortReason_;
+    VideoUploadSlot slot_;
     Task<void> pumping_;
     Task<void> persisting_;
-    std::string interruptMessage_ = "Upload interrupted.";
     TransferRateTracker rate_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;

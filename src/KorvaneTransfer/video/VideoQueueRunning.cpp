@@ -63,12 +63,12 @@ void VideoQueue::pauseNow() {
         return;
     }
     paused_ = true;
-    phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
+    phase_ = slot_.isBusy() ? UploadPhase::pausing : UploadPhase::paused;
     changed();
 }
 
 bool VideoQueue::pauseNow(const std::string& message) {
-    if (!active_) {
+    if (!slot_.isBusy()) {
         return false;
     }
     if (!paused_ && hasWork()) {
@@ -77,13 +77,11 @@ bool VideoQueue::pauseNow(const std::string& message) {
         changed();
     }
     // Once every byte is sent the upload is left to finish: cutting it off then would lose it.
-    if (active_->finalizing->withLock([](bool& finalizing) { return finalizing; })) {
+    if (slot_.isFinalizing()) {
         return false;
     }
-    interruptMessage_ = message;
-    abortReason_ = AbortReason::interrupt;
-    active_->work.cancel();
-    return true;
+    slot_.setInterruptMessage(message);
+    return slot_.abort(VideoUploadSlot::AbortReason::interrupt);
 }
 
 void VideoQueue::cancelItem(const std::string& id) {
@@ -91,9 +89,8 @@ void VideoQueue::cancelItem(const std::string& id) {
     if (!found) {
         return;
     }
-    if (active_ && active_->id == found->id) {
-        abortReason_ = AbortReason::cancel;
-        active_->work.cancel();
+    if (slot_.holds(found->id)) {
+        slot_.abort(VideoUploadSlot::AbortReason::cancel);
         return;
     }
     if (isOneOf(found->status, {UploadItemStatus::ready, UploadItemStatus::queued, UploadItemStatus::failed,
@@ -118,7 +115,7 @@ Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
     }
     if (keepPaused && !paused_ && hasWork()) {
         paused_ = true;
-        phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
+        phase_ = slot_.isBusy() ? UploadPhase::pausing : UploadPhase::paused;
         changed();
     }
     co_await startUnlessPaused();
@@ -127,7 +124,7 @@ Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
 Async<void> VideoQueue::startUnlessPaused() {
     // Requeued tasks of a paused queue wait for resume.
     if (paused_) {
-        if (!batchIsEmpty() && !active_) {
+        if (!batchIsEmpty() && !slot_.isBusy()) {
             phase_ = UploadPhase::paused;
         }
         changed();
@@ -160,7 +157,7 @@ UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) 
     for (StoredVideoTask& task : tasks_) {
         if (task.accountId != *accountId_ || std::find(ids.begin(), ids.end(), task.id) == ids.end()) {
             kept.push_back(std::move(task));
-        } else if (task.status == UploadItemStatus::uploading || (active_ && active_->id == task.id)) {
+        } else if (task.status == UploadItemStatus::uploading || slot_.holds(task.id)) {
             ++counts.skipped;
             kept.push_back(std::move(task));
         } else {
@@ -240,7 +237,7 @@ Async<void> VideoQueue::runOne(std::string id) {
     found->error.reset();
     const std::string path = found->path;
     publishSnapshot();
-    abortReason_.reset();
+    slot_.clearAbortReason();
 
     // The transfer reports from its own threads; one reader on the strand applies the events in
     // the order they were put.
@@ -278,11 +275,10 @@ Async<void> VideoQueue::runOne(std::string id) {
                 [self]() -> Async<std::optional<VideoAccount>> { co_return self->pin_; });
         },
     };
-    Task<std::int64_t> work =
-        spawn(base_, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
+    Task<std::int64_t> work = slot_.start(
+        id, finalizing, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
             co_return co_await transfer(path, hooks);
         });
-    active_ = ActiveUpload{id, work, finalizing};
     std::optional<std::int64_t> videoId;
     std::exception_ptr error;
     auto videoIdResult = co_await attempt(work);
@@ -305,11 +301,11 @@ Async<void> VideoQueue::runOne(std::string id) {
         } else {
             ended->progress = 0;
             ended->transferredBytes = 0;
-            if (abortReason_ == AbortReason::cancel) {
+            if (slot_.abortReason() == VideoUploadSlot::AbortReason::cancel) {
                 ended->status = UploadItemStatus::cancelled;
-            } else if (abortReason_ == AbortReason::interrupt || disposed_) {
+            } else if (slot_.abortReason() == VideoUploadSlot::AbortReason::interrupt || disposed_) {
                 ended->status = UploadItemStatus::interrupted;
-                ended->error = interruptMessage_;
+                ended->error = slot_.interruptMessage();
             } else {
                 errorText = uploadErrorMessage(error, "Upload failed");
                 ended->status = UploadItemStatus::failed;
@@ -319,7 +315,7 @@ Async<void> VideoQueue::runOne(std::string id) {
         ended->stage.reset();
         ended->finishedAt = nowText();
     }
-    if (error && !abortReason_ && !disposed_) {
+    if (error && !slot_.abortReason() && !disposed_) {
         if (!ended) {
             errorText = uploadErrorMessage(error, "Upload failed");
         }
@@ -330,14 +326,13 @@ Async<void> VideoQueue::runOne(std::string id) {
                       {"upload", OrderedJSON(OrderedJSON::Object{
                                      {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
     }
-    active_.reset();
-    abortReason_.reset();
+    slot_.finish();
     recordRateSample();
     changed();
 }
 
 void VideoQueue::applyHookEvent(const std::string& id, const HookEvent& event) {
-    if (!active_ || active_->id != id) {
+    if (!slot_.holds(id)) {
         return;
     }
     StoredVideoTask* found = task(id);
