@@ -55,7 +55,8 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
     , logger_(logger.child("upload"))
     , base_(base)
     , now_(std::move(now))
-    , slot_(base) {
+    , slot_(base)
+    , saver_(store_, base) {
     rate_.now = [clock = now_] {
         return std::chrono::duration<double, std::milli>(clock().time_since_epoch()).count();
     };
@@ -200,10 +201,7 @@ Async<void> VideoQueue::handleAccountChange() {
 Async<void> VideoQueue::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->interruptAll(std::string(signedOutText));
-        if (Task<void> saving = self->persisting_) {
-            co_await saving;
-        }
-        co_await self->store_->flush();
+        co_await self->saver_.flush();
     });
 }
 
@@ -235,10 +233,8 @@ Async<void> VideoQueue::shutdown() {
         if (Task<void> pump = self->pumping_) {
             co_await pump;
         }
-        if (Task<void> saving = self->persisting_) {
-            co_await saving;
-        }
-        co_await self->store_->flush();
+        // A save asked for after this one is not made.
+        co_await self->saver_.shutdown();
         self->listeners_.clear();
         UploadReviewProgressHandler review;
         UploadPreflightHandler preflight;
@@ -246,7 +242,7 @@ Async<void> VideoQueue::shutdown() {
             [&](UploadReviewProgressHandler& current) { std::swap(current, review); });
         self->preflightListener_.withLock(
             [&](UploadPreflightHandler& current) { std::swap(current, preflight); });
-        // Nothing the queue started runs on after shutdown, and a save asked for later is not made.
+        // Nothing the queue started runs on after shutdown.
         co_await self->detachedWork().shutdown();
     });
 }
@@ -504,16 +500,7 @@ double VideoQueue::bytesPerSecond() const {
 }
 
 void VideoQueue::schedulePersist() {
-    if (detachedWork().isClosed()) {
-        return;
-    }
-    persisting_ = detachedWork().spawn(
-        base_, [store = store_, paused = paused_, tasks = tasks_, previous = persisting_]() -> Async<void> {
-            if (previous) {
-                co_await previous;
-            }
-            co_await store->save(paused, tasks);
-        });
+    saver_.save(paused_, tasks_);
 }
 
 void VideoQueue::publishSnapshot() {

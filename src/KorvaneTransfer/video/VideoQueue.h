@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
+#include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
 
@@ -159,8 +160,8 @@ private:
     std::optional<std::string> message_;
     std::optional<VideoAccount> pin_;
     VideoUploadSlot slot_;
+    VideoQueueSaver saver_;
     Task<void> pumping_;
-    Task<void> persisting_;
     TransferRateTracker rate_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;
