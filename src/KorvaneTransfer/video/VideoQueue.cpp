@@ -103,7 +103,7 @@ Async<UploadQueueState> VideoQueue::state() {
 
 Async<std::optional<std::string>> VideoQueue::localPath(std::string id) {
     return isolated([self = shared_from_this(), id = std::move(id)]() -> Async<std::optional<std::string>> {
-        const StoredVideoTask* found = self->accountTask(id);
+        const StoredVideoTask* found = self->tasks_.findForAccount(id);
         co_return found ? std::optional<std::string>(found->path) : std::nullopt;
     });
 }
@@ -111,17 +111,7 @@ Async<std::optional<std::string>> VideoQueue::localPath(std::string id) {
 Async<std::map<std::string, std::string>> VideoQueue::localPaths(std::vector<std::string> ids) {
     return isolated(
         [self = shared_from_this(), ids = std::move(ids)]() -> Async<std::map<std::string, std::string>> {
-            std::map<std::string, std::string> paths;
-            if (!self->accountId_) {
-                co_return paths;
-            }
-            for (const StoredVideoTask& task : self->tasks_) {
-                if (task.accountId == *self->accountId_ &&
-                    std::find(ids.begin(), ids.end(), task.id) != ids.end()) {
-                    paths.emplace(task.id, task.path);
-                }
-            }
-            co_return paths;
+            co_return self->tasks_.localPaths(ids);
         });
 }
 
@@ -143,7 +133,7 @@ Async<void> VideoQueue::pause() {
 
 Async<void> VideoQueue::resume() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        for (StoredVideoTask* task : self->batchTasks()) {
+        for (StoredVideoTask* task : self->tasks_.batch()) {
             if (task->status == UploadItemStatus::interrupted) {
                 self->requeue(*task);
             }
@@ -253,8 +243,9 @@ Async<std::optional<VideoAccount>> VideoQueue::pinnedAccount() {
 }
 
 Async<std::vector<StoredVideoTask>> VideoQueue::tasks() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<std::vector<StoredVideoTask>> { co_return self->tasks_; });
+    return isolated([self = shared_from_this()]() -> Async<std::vector<StoredVideoTask>> {
+        co_return self->tasks_.all();
+    });
 }
 
 // MARK: lifecycle
@@ -263,13 +254,13 @@ Async<UploadQueueState> VideoQueue::restoreNow() {
     VideoQueueContents contents = co_await store_->load(now_());
     assertIsolated();
     paused_ = contents.paused;
-    tasks_ = std::move(contents.tasks);
+    tasks_.replace(std::move(contents.tasks));
     const std::optional<VideoAccount> account = co_await signedInAccount();
-    accountId_ = account ? std::optional<std::string>(account->id) : std::nullopt;
+    tasks_.setAccount(account ? std::optional<std::string>(account->id) : std::nullopt);
     restoreBatch();
     interruptedAtRestore_ = 0;
     if (!paused_) {
-        for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+        for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
             if (task->status == UploadItemStatus::interrupted && task->error == closedText) {
                 ++interruptedAtRestore_;
             }
@@ -282,11 +273,11 @@ Async<UploadQueueState> VideoQueue::restoreNow() {
 Async<void> VideoQueue::followAccount() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     const std::optional<std::string> id = account ? std::optional<std::string>(account->id) : std::nullopt;
-    if (accountId_ && id != accountId_) {
+    if (tasks_.accountId() && id != tasks_.accountId()) {
         interruptAll(std::string(signedOutText));
     }
-    if (id != accountId_) {
-        accountId_ = id;
+    if (id != tasks_.accountId()) {
+        tasks_.setAccount(id);
         restoreBatch();
     }
     publishSnapshot();
@@ -294,16 +285,16 @@ Async<void> VideoQueue::followAccount() {
 
 void VideoQueue::interruptAll(const std::string& message) {
     slot_.setInterruptMessage(message);
-    if (accountId_) {
-        for (StoredVideoTask& task : tasks_) {
-            if (task.accountId == *accountId_ && task.status == UploadItemStatus::queued) {
+    if (const std::optional<std::string>& accountId = tasks_.accountId()) {
+        for (StoredVideoTask& task : tasks_.all()) {
+            if (task.accountId == *accountId && task.status == UploadItemStatus::queued) {
                 task.status = UploadItemStatus::interrupted;
                 task.error = message;
             }
         }
     }
     slot_.abort(VideoUploadSlot::AbortReason::interrupt);
-    if (!batchIsEmpty() && phase_ != UploadPhase::completed) {
+    if (!tasks_.batchIsEmpty() && phase_ != UploadPhase::completed) {
         phase_ = UploadPhase::paused;
     }
     pin_.reset();
@@ -311,7 +302,7 @@ void VideoQueue::interruptAll(const std::string& message) {
 }
 
 void VideoQueue::settlePhase() {
-    const auto batch = std::as_const(*this).batchTasks();
+    const auto batch = std::as_const(tasks_).batch();
     if (batch.empty() || std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
             return isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading});
         })) {
@@ -328,25 +319,8 @@ void VideoQueue::settlePhase() {
 }
 
 void VideoQueue::restoreBatch() {
-    std::vector<const StoredVideoTask*> mine;
-    if (accountId_) {
-        for (const StoredVideoTask& task : tasks_) {
-            if (task.accountId == *accountId_) {
-                mine.push_back(&task);
-            }
-        }
-    }
-    const StoredVideoTask* last = nullptr;
-    for (const StoredVideoTask* task : mine) {
-        if (unfinishedStatuses().contains(task->status) || task->status == UploadItemStatus::failed) {
-            last = task;
-        }
-    }
-    if (!last && !mine.empty()) {
-        last = mine.back();
-    }
-    currentBatchId_ = last ? std::optional<std::string>(last->batchId) : std::nullopt;
-    const auto batch = std::as_const(*this).batchTasks();
+    tasks_.chooseRestoredBatch();
+    const auto batch = std::as_const(tasks_).batch();
     const auto any = [&](UploadItemStatus status) {
         return std::any_of(batch.begin(), batch.end(),
                            [status](const StoredVideoTask* task) { return task->status == status; });
@@ -363,92 +337,23 @@ bool VideoQueue::isOneOf(UploadItemStatus status, std::initializer_list<UploadIt
     return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
 }
 
-std::vector<StoredVideoTask*> VideoQueue::batchTasks() {
-    std::vector<StoredVideoTask*> batch;
-    if (!accountId_ || !currentBatchId_) {
-        return batch;
-    }
-    for (StoredVideoTask& task : tasks_) {
-        if (task.batchId == *currentBatchId_ && task.accountId == *accountId_) {
-            batch.push_back(&task);
-        }
-    }
-    return batch;
-}
-
-std::vector<const StoredVideoTask*> VideoQueue::batchTasks() const {
-    std::vector<const StoredVideoTask*> batch;
-    for (StoredVideoTask* task : const_cast<VideoQueue*>(this)->batchTasks()) {
-        batch.push_back(task);
-    }
-    return batch;
-}
-
-bool VideoQueue::batchIsEmpty() const {
-    return batchTasks().empty();
-}
-
-bool VideoQueue::hasOpenTasks() const {
-    const auto batch = batchTasks();
-    return std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
-        return unfinishedStatuses().contains(task->status);
-    });
-}
-
 bool VideoQueue::hasWork() const {
     if (slot_.isBusy()) {
         return true;
     }
-    const auto batch = batchTasks();
+    const auto batch = tasks_.batch();
     return std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
         return isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading,
                                       UploadItemStatus::interrupted});
     });
 }
 
-StoredVideoTask* VideoQueue::task(const std::string& id) {
-    for (StoredVideoTask& task : tasks_) {
-        if (task.id == id) {
-            return &task;
-        }
-    }
-    return nullptr;
-}
-
-StoredVideoTask* VideoQueue::accountTask(const std::string& id) {
-    if (!accountId_) {
-        return nullptr;
-    }
-    for (StoredVideoTask& task : tasks_) {
-        if (task.id == id && task.accountId == *accountId_) {
-            return &task;
-        }
-    }
-    return nullptr;
-}
-
-std::int64_t VideoQueue::batchTransferredBytes() const {
-    std::int64_t bytes = 0;
-    for (const StoredVideoTask* task : batchTasks()) {
-        if (task->status == UploadItemStatus::success) {
-            bytes += task->size;
-        } else if (task->status == UploadItemStatus::uploading) {
-            bytes += task->transferredBytes;
-        }
-    }
-    return bytes;
-}
-
 UploadQueueState VideoQueue::snapshot() const {
     UploadQueueState state;
-    if (accountId_) {
-        for (const StoredVideoTask& task : tasks_) {
-            if (task.accountId == *accountId_) {
-                state.items.push_back(item(task));
-            }
-        }
+    for (const StoredVideoTask* task : tasks_.accountTasks()) {
+        state.items.push_back(item(*task));
     }
-    const auto batch = batchTasks();
+    const auto batch = tasks_.batch();
     for (UploadItemStatus status : allCases<UploadItemStatus>()) {
         state.counts.setCount(status, static_cast<int>(std::count_if(batch.begin(), batch.end(),
                                                                      [status](const StoredVideoTask* task) {
@@ -466,9 +371,9 @@ UploadQueueState VideoQueue::snapshot() const {
             state.completedBytes += task->size;
         }
     }
-    state.transferredBytes = batchTransferredBytes();
+    state.transferredBytes = tasks_.batchTransferredBytes();
     if (!batch.empty()) {
-        state.currentBatchId = currentBatchId_;
+        state.currentBatchId = tasks_.batchId();
         state.phase = phase_;
     }
     state.active = state.phase == UploadPhase::connecting || state.phase == UploadPhase::running ||
@@ -486,7 +391,7 @@ UploadQueueState VideoQueue::snapshot() const {
 void VideoQueue::recordRateSample() {
     const double at = rate_.now();
     auto& samples = rate_.samples;
-    samples.push_back({at, batchTransferredBytes()});
+    samples.push_back({at, tasks_.batchTransferredBytes()});
     // Unlike the photo half's window, this one never shrinks below two samples.
     std::size_t drop = 0;
     while (samples.size() - drop > 2 && samples[drop].at < at - rateWindowMilliseconds) {
@@ -500,7 +405,7 @@ double VideoQueue::bytesPerSecond() const {
 }
 
 void VideoQueue::schedulePersist() {
-    saver_.save(paused_, tasks_);
+    saver_.save(paused_, tasks_.all());
 }
 
 void VideoQueue::publishSnapshot() {

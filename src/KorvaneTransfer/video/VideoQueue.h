@@ -11,6 +11,7 @@
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
 #include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneTransfer/video/VideoTaskList.h"
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
 
 #include <chrono>
@@ -109,9 +110,9 @@ private:
     Async<void> startUnlessPaused();
     UploadRemoveCounts removeItems(const std::vector<std::string>& ids);
     void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
+    void restoreBatch();
     void ensurePump();
     Async<void> runLoop();
-    std::optional<std::string> nextQueuedId() const;
     void pumpFinished();
     Async<void> runOne(std::string id);
     void applyHookEvent(const std::string& id, const HookEvent& event);
@@ -123,19 +124,11 @@ private:
     Async<void> followAccount();
     void interruptAll(const std::string& message);
     void settlePhase();
-    void restoreBatch();
 
     // State and publishing.
     static bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses);
     UploadQueueState snapshot() const;
-    bool hasOpenTasks() const;
     bool hasWork() const;
-    bool batchIsEmpty() const;
-    std::vector<StoredVideoTask*> batchTasks();
-    std::vector<const StoredVideoTask*> batchTasks() const;
-    StoredVideoTask* task(const std::string& id);
-    StoredVideoTask* accountTask(const std::string& id);
-    std::int64_t batchTransferredBytes() const;
     void recordRateSample();
     double bytesPerSecond() const;
     void schedulePersist();
@@ -151,9 +144,7 @@ private:
     const WallClock now_;
 
     // On the strand only.
-    std::vector<StoredVideoTask> tasks_;
-    std::optional<std::string> accountId_;
-    std::optional<std::string> currentBatchId_;
+    VideoTaskList tasks_;
     UploadPhase phase_ = UploadPhase::idle;
     bool paused_ = false;
     bool reviewing_ = false;

@@ -80,18 +80,18 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     if (!account) {
         throw UploadFailure("Sign in to upload videos.");
     }
-    accountId_ = account->id;
+    tasks_.setAccount(account->id);
     if (paths.empty()) {
         co_return;
     }
-    if (!hasOpenTasks()) {
-        currentBatchId_ = Crypto::randomUUID();
+    if (!tasks_.hasOpenTasks()) {
+        tasks_.setBatch(Crypto::randomUUID());
         phase_ = UploadPhase::idle;
         paused_ = false;
         message_.reset();
         rate_.samples.clear();
     }
-    const std::string batchId = *currentBatchId_;
+    const std::string batchId = *tasks_.batchId();
     reviewing_ = true;
     message_.reset();
     publishSnapshot();
@@ -104,7 +104,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             // The file's identity within the queue is its resolved path: whether the task already there
             // succeeded decides the wording of the skip.
             std::map<std::string, bool> uploadedByPath;
-            for (const StoredVideoTask& task : tasks_) {
+            for (const StoredVideoTask& task : tasks_.all()) {
                 if (task.accountId == account->id && !excludedStatuses().contains(task.status)) {
                     uploadedByPath[task.realPath] = task.status == UploadItemStatus::success;
                 }
@@ -155,7 +155,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     toProbe.emplace_back(task.id, task.path);
                 }
             }
-            tasks_.insert(tasks_.end(), added.begin(), added.end());
+            tasks_.append(added);
             publishSnapshot();
 
             const int probeTotal = static_cast<int>(toProbe.size());
@@ -197,7 +197,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             const auto stillReady = [&] {
                 std::vector<StoredVideoTask*> ready;
                 for (const std::string& id : addedIds) {
-                    StoredVideoTask* found = task(id);
+                    StoredVideoTask* found = tasks_.find(id);
                     if (found && found->status == UploadItemStatus::ready) {
                         ready.push_back(found);
                     }
@@ -210,7 +210,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             {
                 const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
                 std::set<std::string> keys;
-                for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+                for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
                     if (!addedSet.contains(task->id) && !excludedStatuses().contains(task->status)) {
                         keys.insert(nameSizeKey(*task));
                     }
@@ -282,7 +282,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                         answers->storage, answers->unavailable.withLock([](bool& flag) { return flag; })});
                 } else if (answers->remainingBytes) {
                     std::int64_t needed = 0;
-                    for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+                    for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
                         if (task->status == UploadItemStatus::ready ||
                             task->status == UploadItemStatus::queued ||
                             task->status == UploadItemStatus::failed ||
@@ -319,7 +319,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
 
 void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                                   const std::exception_ptr& error) {
-    StoredVideoTask* found = task(id);
+    StoredVideoTask* found = tasks_.find(id);
     if (!found) {
         return;
     }

@@ -30,9 +30,9 @@ Async<void> VideoQueue::startNow() {
     if (!account) {
         throw UploadFailure(std::string(signInText));
     }
-    accountId_ = account->id;
+    tasks_.setAccount(account->id);
     bool hasQueued = false;
-    for (StoredVideoTask* task : batchTasks()) {
+    for (StoredVideoTask* task : tasks_.batch()) {
         if (task->status == UploadItemStatus::ready) {
             task->status = UploadItemStatus::queued;
         }
@@ -85,7 +85,7 @@ bool VideoQueue::pauseNow(const std::string& message) {
 }
 
 void VideoQueue::cancelItem(const std::string& id) {
-    StoredVideoTask* found = accountTask(id);
+    StoredVideoTask* found = tasks_.findForAccount(id);
     if (!found) {
         return;
     }
@@ -102,16 +102,16 @@ void VideoQueue::cancelItem(const std::string& id) {
 }
 
 Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
-    StoredVideoTask* found = accountTask(id);
+    StoredVideoTask* found = tasks_.findForAccount(id);
     if (!found || !isOneOf(found->status, {UploadItemStatus::failed, UploadItemStatus::cancelled,
                                            UploadItemStatus::interrupted})) {
         co_return;
     }
     requeue(*found);
-    if (currentBatchId_) {
-        found->batchId = *currentBatchId_;
+    if (tasks_.batchId()) {
+        found->batchId = *tasks_.batchId();
     } else {
-        currentBatchId_ = found->batchId;
+        tasks_.setBatch(found->batchId);
     }
     if (keepPaused && !paused_ && hasWork()) {
         paused_ = true;
@@ -124,7 +124,7 @@ Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
 Async<void> VideoQueue::startUnlessPaused() {
     // Requeued tasks of a paused queue wait for resume.
     if (paused_) {
-        if (!batchIsEmpty() && !slot_.isBusy()) {
+        if (!tasks_.batchIsEmpty() && !slot_.isBusy()) {
             phase_ = UploadPhase::paused;
         }
         changed();
@@ -135,7 +135,7 @@ Async<void> VideoQueue::startUnlessPaused() {
 
 Async<void> VideoQueue::retryAllFailed() {
     bool any = false;
-    for (StoredVideoTask* task : batchTasks()) {
+    for (StoredVideoTask* task : tasks_.batch()) {
         if (isOneOf(task->status, {UploadItemStatus::failed, UploadItemStatus::interrupted})) {
             requeue(*task);
             any = true;
@@ -148,23 +148,8 @@ Async<void> VideoQueue::retryAllFailed() {
 }
 
 UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) {
-    UploadRemoveCounts counts;
-    if (!accountId_) {
-        return counts;
-    }
-    std::vector<StoredVideoTask> kept;
-    kept.reserve(tasks_.size());
-    for (StoredVideoTask& task : tasks_) {
-        if (task.accountId != *accountId_ || std::find(ids.begin(), ids.end(), task.id) == ids.end()) {
-            kept.push_back(std::move(task));
-        } else if (task.status == UploadItemStatus::uploading || slot_.holds(task.id)) {
-            ++counts.skipped;
-            kept.push_back(std::move(task));
-        } else {
-            ++counts.removed;
-        }
-    }
-    tasks_ = std::move(kept);
+    const UploadRemoveCounts counts =
+        tasks_.remove(ids, [this](const std::string& id) { return slot_.holds(id); });
     if (counts.removed > 0) {
         changed();
     }
@@ -172,13 +157,7 @@ UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) 
 }
 
 void VideoQueue::removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo) {
-    if (!accountId_) {
-        return;
-    }
-    const std::size_t before = tasks_.size();
-    std::erase_if(
-        tasks_, [&](const StoredVideoTask& task) { return task.accountId == *accountId_ && shouldGo(task); });
-    if (tasks_.size() != before) {
+    if (tasks_.removeWhere(shouldGo)) {
         changed();
     }
 }
@@ -195,7 +174,7 @@ Async<void> VideoQueue::runLoop() {
         if (paused_ || disposed_) {
             break;
         }
-        const std::optional<std::string> id = nextQueuedId();
+        const std::optional<std::string> id = tasks_.nextQueued();
         if (!id) {
             break;
         }
@@ -204,19 +183,10 @@ Async<void> VideoQueue::runLoop() {
     pumpFinished();
 }
 
-std::optional<std::string> VideoQueue::nextQueuedId() const {
-    for (const StoredVideoTask* task : batchTasks()) {
-        if (task->status == UploadItemStatus::queued) {
-            return task->id;
-        }
-    }
-    return std::nullopt;
-}
-
 void VideoQueue::pumpFinished() {
     pumping_ = {};
     if (paused_) {
-        if (!batchIsEmpty()) {
+        if (!tasks_.batchIsEmpty()) {
             phase_ = UploadPhase::paused;
         }
     } else {
@@ -226,7 +196,7 @@ void VideoQueue::pumpFinished() {
 }
 
 Async<void> VideoQueue::runOne(std::string id) {
-    StoredVideoTask* found = task(id);
+    StoredVideoTask* found = tasks_.find(id);
     if (!found) {
         co_return;
     }
@@ -289,7 +259,7 @@ Async<void> VideoQueue::runOne(std::string id) {
     co_await reader;
     assertIsolated();
 
-    StoredVideoTask* ended = task(id);
+    StoredVideoTask* ended = tasks_.find(id);
     std::string errorText;
     if (ended) {
         if (videoId) {
@@ -335,7 +305,7 @@ void VideoQueue::applyHookEvent(const std::string& id, const HookEvent& event) {
     if (!slot_.holds(id)) {
         return;
     }
-    StoredVideoTask* found = task(id);
+    StoredVideoTask* found = tasks_.find(id);
     if (!found) {
         return;
     }
