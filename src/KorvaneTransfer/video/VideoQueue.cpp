@@ -2,8 +2,8 @@
 
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
-#include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/video/VideoQueueSnapshot.h"
 
 #include <algorithm>
 
@@ -14,28 +14,6 @@ namespace {
 constexpr std::string_view signedOutText = "Paused because this account signed out.";
 constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry to upload it again.";
 constexpr double rateWindowMilliseconds = 5'000;
-
-UploadItem item(const StoredVideoTask& task) {
-    UploadItem row;
-    row.id = task.id;
-    row.batchId = task.batchId;
-    row.kind = UploadMediaKind::video;
-    row.name = task.name;
-    row.size = task.size;
-    row.status = task.status;
-    row.progress = task.progress;
-    row.transferredBytes = task.transferredBytes;
-    row.error = task.error;
-    row.cause = UploadFailureText::causeOf(task.error);
-    row.videoId = task.videoId;
-    row.stage = task.stage;
-    row.skipReason = task.skipReason;
-    row.video = task.video;
-    row.missing = task.missing.value_or(false);
-    row.addedAt = task.addedAt;
-    row.finishedAt = task.finishedAt;
-    return row;
-}
 
 } // namespace
 
@@ -349,43 +327,7 @@ bool VideoQueue::hasWork() const {
 }
 
 UploadQueueState VideoQueue::snapshot() const {
-    UploadQueueState state;
-    for (const StoredVideoTask* task : tasks_.accountTasks()) {
-        state.items.push_back(item(*task));
-    }
-    const auto batch = tasks_.batch();
-    for (UploadItemStatus status : allCases<UploadItemStatus>()) {
-        state.counts.setCount(status, static_cast<int>(std::count_if(batch.begin(), batch.end(),
-                                                                     [status](const StoredVideoTask* task) {
-                                                                         return task->status == status;
-                                                                     })));
-    }
-    int files = 0;
-    for (const StoredVideoTask* task : batch) {
-        if (excludedStatuses().contains(task->status)) {
-            continue;
-        }
-        ++files;
-        state.totalBytes += task->size;
-        if (task->status == UploadItemStatus::success) {
-            state.completedBytes += task->size;
-        }
-    }
-    state.transferredBytes = tasks_.batchTransferredBytes();
-    if (!batch.empty()) {
-        state.currentBatchId = tasks_.batchId();
-        state.phase = phase_;
-    }
-    state.active = state.phase == UploadPhase::connecting || state.phase == UploadPhase::running ||
-                   state.phase == UploadPhase::pausing;
-    state.paused = paused_;
-    state.reviewing = reviewing_;
-    state.message = message_;
-    state.bytesPerSecond = bytesPerSecond();
-    state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
-    state.photo = {0, 0};
-    state.video = {files, state.totalBytes};
-    return state;
+    return VideoQueueSnapshot{phase_, paused_, reviewing_, message_, bytesPerSecond()}.of(tasks_);
 }
 
 void VideoQueue::recordRateSample() {
