@@ -3,6 +3,7 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/video/VideoBatchPhase.h"
 #include "KorvaneTransfer/video/VideoQueueSnapshot.h"
 
 #include <algorithm>
@@ -280,33 +281,17 @@ void VideoQueue::interruptAll(const std::string& message) {
 }
 
 void VideoQueue::settlePhase() {
-    const auto batch = std::as_const(tasks_).batch();
-    if (batch.empty() || std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
-            return isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading});
-        })) {
+    const std::optional<UploadPhase> settled = VideoBatchPhase::settled(std::as_const(tasks_).batch());
+    if (!settled) {
         return;
     }
     pin_.reset();
-    const auto any = [&](UploadItemStatus status) {
-        return std::any_of(batch.begin(), batch.end(),
-                           [status](const StoredVideoTask* task) { return task->status == status; });
-    };
-    phase_ = any(UploadItemStatus::interrupted) ? UploadPhase::paused
-             : any(UploadItemStatus::ready)     ? UploadPhase::review
-                                                : UploadPhase::completed;
+    phase_ = *settled;
 }
 
 void VideoQueue::restoreBatch() {
     tasks_.chooseRestoredBatch();
-    const auto batch = std::as_const(tasks_).batch();
-    const auto any = [&](UploadItemStatus status) {
-        return std::any_of(batch.begin(), batch.end(),
-                           [status](const StoredVideoTask* task) { return task->status == status; });
-    };
-    phase_ = batch.empty()                        ? UploadPhase::idle
-             : any(UploadItemStatus::interrupted) ? UploadPhase::paused
-             : any(UploadItemStatus::ready)       ? UploadPhase::review
-                                                  : UploadPhase::completed;
+    phase_ = VideoBatchPhase::restored(std::as_const(tasks_).batch());
 }
 
 // MARK: state
