@@ -1,4 +1,3 @@
-#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/TaskGroup.h"
@@ -7,22 +6,18 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
-#include "KorvaneTransfer/model/VideoFactsJSON.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
 
-#include <cmath>
 #include <set>
 
 namespace korvane {
 
 namespace {
 
-constexpr std::int64_t sizeLimit = 107'374'182'400; // 100 GiB; exactly this passes
 constexpr std::size_t probesAtOnce = 4;
-constexpr std::string_view detailsText =
-    "Korvane could not read this video's details. It may be truncated, still being written, or not a video.";
 
 struct ProbeOutcome {
     std::string id;
@@ -323,28 +318,12 @@ void VideoQueue::applyProbeResult(const std::string& id, const std::optional<Vid
     if (!found) {
         return;
     }
-    if (error || !result) {
-        const auto* probeError = findError<VideoProbeError>(error);
-        const bool unsupported = probeError && probeError->kind == VideoProbeError::Kind::unsupportedFormat;
-        if (unsupported) {
-            skip(*found, UploadSkipReason::unsupported, "Unsupported file format");
-        } else {
-            skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
-        }
-        return;
+    VideoProbeVerdict verdict = VideoProbeVerdict::of(result, error, found->size);
+    if (verdict.video) {
+        found->video = std::move(verdict.video);
     }
-    if (!(result->durationSeconds > 0) || result->width < 1 || result->height < 1) {
-        skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
-        return;
-    }
-    VideoMetadata kept = VideoFactsJSON::kept(*result);
-    if (kept.frameRate && (*kept.frameRate == 0 || std::isnan(*kept.frameRate))) {
-        kept.frameRate.reset();
-    }
-    found->video = std::move(kept);
-    if (found->size > sizeLimit) {
-        skip(*found, UploadSkipReason::tooLarge,
-             "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.");
+    if (verdict.skipReason) {
+        skip(*found, *verdict.skipReason, std::move(verdict.skipText));
     }
 }
 
