@@ -5,13 +5,11 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "KorvaneTransfer/video/VideoDuplicateIndex.h"
 #include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
-
-#include <set>
 
 namespace korvane {
 
@@ -42,10 +40,6 @@ ResolvedPath resolve(const std::string& path) {
     } catch (const std::exception&) {
     }
     return resolved;
-}
-
-std::string nameSizeKey(const StoredVideoTask& task) {
-    return task.name + std::string(1, '\0') + std::to_string(task.size);
 }
 
 } // namespace
@@ -96,14 +90,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     // queue looking as though it were still checking files.
     co_await withCleanup(
         [&]() -> Async<void> {
-            // The file's identity within the queue is its resolved path: whether the task already there
-            // succeeded decides the wording of the skip.
-            std::map<std::string, bool> uploadedByPath;
-            for (const StoredVideoTask& task : tasks_.all()) {
-                if (task.accountId == account->id && !excludedStatuses().contains(task.status)) {
-                    uploadedByPath[task.realPath] = task.status == UploadItemStatus::success;
-                }
-            }
+            VideoDuplicateIndex duplicates(tasks_.all(), account->id);
 
             std::vector<StoredVideoTask> added;
             for (std::size_t n = 0; n < paths.size(); ++n) {
@@ -128,14 +115,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     skip(task, UploadSkipReason::unreadable, "The selected video no longer exists.");
                 } else {
                     task.size = *resolved.size;
-                    const auto earlier = uploadedByPath.find(task.realPath);
-                    if (earlier == uploadedByPath.end()) {
-                        uploadedByPath.emplace(task.realPath, false);
-                    } else if (earlier->second) {
-                        skip(task, UploadSkipReason::duplicate,
-                             "This video was already uploaded from this computer.");
-                    } else {
-                        skip(task, UploadSkipReason::queued, "This video is already in the upload queue.");
+                    if (std::optional<VideoDuplicateIndex::Skip> same = duplicates.checkPath(task.realPath)) {
+                        skip(task, same->reason, std::move(same->text));
                     }
                 }
                 added.push_back(std::move(task));
@@ -202,20 +183,10 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             std::vector<StoredVideoTask*> remaining = stillReady();
             reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0,
                                               static_cast<int>(remaining.size()), std::nullopt});
-            {
-                const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
-                std::set<std::string> keys;
-                for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
-                    if (!addedSet.contains(task->id) && !excludedStatuses().contains(task->status)) {
-                        keys.insert(nameSizeKey(*task));
-                    }
-                }
-                for (StoredVideoTask* task : remaining) {
-                    if (!keys.insert(nameSizeKey(*task)).second) {
-                        skip(*task, UploadSkipReason::queued,
-                             "This video is already in the upload queue (same filename and size).");
-                    }
-                }
+            for (StoredVideoTask* task :
+                 VideoDuplicateIndex::sameNameAndSize(std::as_const(tasks_).batch(), addedIds, remaining)) {
+                skip(*task, UploadSkipReason::queued,
+                     "This video is already in the upload queue (same filename and size).");
             }
 
             remaining = stillReady();
