@@ -1,6 +1,5 @@
 #include "KorvaneTransfer/video/VideoQueue.h"
 
-#include "Crypto/Crypto.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/video/VideoBatchPhase.h"
@@ -45,8 +44,7 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
 
 Async<std::string> VideoQueue::subscribe(UploadQueueListener listener) {
     return isolated([self = shared_from_this(), listener = std::move(listener)]() -> Async<std::string> {
-        std::string id = Crypto::randomUUID();
-        self->listeners_[id] = listener;
+        std::string id = self->listeners_.subscribe(listener);
         listener(self->snapshot());
         co_return id;
     });
@@ -54,24 +52,21 @@ Async<std::string> VideoQueue::subscribe(UploadQueueListener listener) {
 
 Async<void> VideoQueue::unsubscribe(std::string id) {
     return isolated([self = shared_from_this(), id = std::move(id)]() -> Async<void> {
-        self->listeners_.erase(id);
+        self->listeners_.unsubscribe(id);
         co_return;
     });
 }
 
 Async<void> VideoQueue::onReviewProgress(UploadReviewProgressHandler handler) {
     return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
-        // The old handler is let go of outside the lock.
-        self->reviewListener_.withLock(
-            [&](UploadReviewProgressHandler& current) { std::swap(current, handler); });
+        self->listeners_.setReviewHandler(std::move(handler));
         co_return;
     });
 }
 
 Async<void> VideoQueue::onPreflight(UploadPreflightHandler handler) {
     return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
-        self->preflightListener_.withLock(
-            [&](UploadPreflightHandler& current) { std::swap(current, handler); });
+        self->listeners_.setPreflightHandler(std::move(handler));
         co_return;
     });
 }
@@ -205,12 +200,6 @@ Async<void> VideoQueue::shutdown() {
         // A save asked for after this one is not made.
         co_await self->saver_.shutdown();
         self->listeners_.clear();
-        UploadReviewProgressHandler review;
-        UploadPreflightHandler preflight;
-        self->reviewListener_.withLock(
-            [&](UploadReviewProgressHandler& current) { std::swap(current, review); });
-        self->preflightListener_.withLock(
-            [&](UploadPreflightHandler& current) { std::swap(current, preflight); });
         // Nothing the queue started runs on after shutdown.
         co_await self->detachedWork().shutdown();
     });
@@ -336,15 +325,7 @@ void VideoQueue::schedulePersist() {
 }
 
 void VideoQueue::publishSnapshot() {
-    if (listeners_.empty()) {
-        return;
-    }
-    const UploadQueueState state = snapshot();
-    // Copied first: a listener may subscribe or unsubscribe while it is told.
-    const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners) {
-        listener(state);
-    }
+    listeners_.publish([this] { return snapshot(); });
 }
 
 void VideoQueue::changed() {

@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
+#include "KorvaneTransfer/video/VideoQueueListeners.h"
 #include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
 #include "KorvaneTransfer/video/VideoTaskList.h"
@@ -97,7 +98,6 @@ private:
     void applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                           const std::exception_ptr& error);
     Async<void> refreshStorage();
-    void reportReview(std::optional<UploadReviewProgress> progress);
     void skip(StoredVideoTask& task, UploadSkipReason reason, std::string text);
 
     // Running and commands.
@@ -156,11 +156,7 @@ private:
     TransferRateTracker rate_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;
-    std::map<std::string, UploadQueueListener> listeners_;
-
-    // Set and read off the strand too.
-    Locked<UploadReviewProgressHandler> reviewListener_;
-    Locked<UploadPreflightHandler> preflightListener_;
+    VideoQueueListeners listeners_;
 };
 
 } // namespace korvane

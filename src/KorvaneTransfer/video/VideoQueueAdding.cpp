@@ -44,18 +44,6 @@ ResolvedPath resolve(const std::string& path) {
 
 } // namespace
 
-void VideoQueue::reportReview(std::optional<UploadReviewProgress> progress) {
-    if (progress) {
-        progress->media = UploadMediaKind::video;
-    }
-    // Copied under the lock and called outside it, so that the handler may be replaced meanwhile.
-    const UploadReviewProgressHandler handler =
-        reviewListener_.withLock([](const UploadReviewProgressHandler& current) { return current; });
-    if (handler) {
-        handler(progress);
-    }
-}
-
 void VideoQueue::skip(StoredVideoTask& task, UploadSkipReason reason, std::string text) {
     task.status = UploadItemStatus::skipped;
     task.skipReason = reason;
@@ -84,7 +72,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     reviewing_ = true;
     message_.reset();
     publishSnapshot();
-    reportReview(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+    listeners_.reportReview(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
 
     // However the review ends, it ends: a failure or a cancellation part-way must not leave the
     // queue looking as though it were still checking files.
@@ -120,8 +108,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     }
                 }
                 added.push_back(std::move(task));
-                reportReview(UploadReviewProgress{UploadReviewStage::scanning, static_cast<int>(n + 1),
-                                                  std::nullopt, std::nullopt});
+                listeners_.reportReview(UploadReviewProgress{
+                    UploadReviewStage::scanning, static_cast<int>(n + 1), std::nullopt, std::nullopt});
             }
             std::vector<std::string> addedIds;
             std::vector<std::pair<std::string, std::string>> toProbe;
@@ -135,7 +123,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             publishSnapshot();
 
             const int probeTotal = static_cast<int>(toProbe.size());
-            reportReview(UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
+            listeners_.reportReview(
+                UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
             {
                 TaskGroup<ProbeOutcome> group;
                 std::size_t started = 0;
@@ -162,8 +151,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
                     applyProbeResult(outcome->id, outcome->result, outcome->error);
                     publishSnapshot();
-                    reportReview(UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal,
-                                                      std::nullopt});
+                    listeners_.reportReview(UploadReviewProgress{UploadReviewStage::metadata, ++answered,
+                                                                 probeTotal, std::nullopt});
                     if (started < toProbe.size()) {
                         startNext();
                     }
@@ -181,8 +170,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 return ready;
             };
             std::vector<StoredVideoTask*> remaining = stillReady();
-            reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0,
-                                              static_cast<int>(remaining.size()), std::nullopt});
+            listeners_.reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0,
+                                                         static_cast<int>(remaining.size()), std::nullopt});
             for (StoredVideoTask* task :
                  VideoDuplicateIndex::sameNameAndSize(std::as_const(tasks_).batch(), addedIds, remaining)) {
                 skip(*task, UploadSkipReason::queued,
@@ -205,9 +194,9 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
                                                                                       std::size_t total) {
                     if (auto self = weak.lock()) {
-                        self->reportReview(UploadReviewProgress{UploadReviewStage::preflight,
-                                                                static_cast<int>(completed),
-                                                                static_cast<int>(total), std::nullopt});
+                        self->listeners_.reportReview(
+                            UploadReviewProgress{UploadReviewStage::preflight, static_cast<int>(completed),
+                                                 static_cast<int>(total), std::nullopt});
                     }
                 };
                 TaskGroup<void> group;
@@ -241,8 +230,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                         task->videoId = match->second;
                     }
                 }
-                const UploadPreflightHandler preflight = preflightListener_.withLock(
-                    [](const UploadPreflightHandler& current) { return current; });
+                const UploadPreflightHandler preflight = listeners_.preflightHandler();
                 if (preflight) {
                     preflight(VideoPreflightResult{
                         answers->storage, answers->unavailable.withLock([](bool& flag) { return flag; })});
@@ -274,12 +262,12 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
         [this](const std::exception_ptr& failure) {
             if (failure) {
                 reviewing_ = false;
-                reportReview(std::nullopt);
+                listeners_.reportReview(std::nullopt);
                 changed();
             }
         });
     reviewing_ = false;
-    reportReview(std::nullopt);
+    listeners_.reportReview(std::nullopt);
     changed();
 }
 
@@ -306,8 +294,7 @@ Async<void> VideoQueue::refreshStorage() {
     if (!storage) {
         co_return;
     }
-    const UploadPreflightHandler preflight =
-        preflightListener_.withLock([](const UploadPreflightHandler& current) { return current; });
+    const UploadPreflightHandler preflight = listeners_.preflightHandler();
     if (preflight) {
         preflight(VideoPreflightResult{storage, false});
     }
