@@ -3,6 +3,7 @@
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/video/VideoBatchPhase.h"
+#include "KorvaneTransfer/video/VideoQueueRestore.h"
 #include "KorvaneTransfer/video/VideoQueueSnapshot.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view signedOutText = "Paused because this account signed out.";
-constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry to upload it again.";
 constexpr double rateWindowMilliseconds = 5'000;
 
 } // namespace
@@ -191,7 +191,7 @@ Async<void> VideoQueue::clearFinished() {
 Async<void> VideoQueue::shutdown() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->disposed_ = true;
-        self->interruptAll(std::string(closedText));
+        self->interruptAll(std::string(VideoQueueRestore::closedText));
         // The transfer is the slot's: it has ended before anything below looks at the tasks.
         co_await self->slot_.shutdown();
         if (Task<void> pump = self->pumping_) {
@@ -226,14 +226,7 @@ Async<UploadQueueState> VideoQueue::restoreNow() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     tasks_.setAccount(account ? std::optional<std::string>(account->id) : std::nullopt);
     restoreBatch();
-    interruptedAtRestore_ = 0;
-    if (!paused_) {
-        for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
-            if (task->status == UploadItemStatus::interrupted && task->error == closedText) {
-                ++interruptedAtRestore_;
-            }
-        }
-    }
+    interruptedAtRestore_ = VideoQueueRestore::interruptedByQuit(std::as_const(tasks_).batch(), paused_);
     publishSnapshot();
     co_return snapshot();
 }
