@@ -13,7 +13,6 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view signedOutText = "Paused because this account signed out.";
-constexpr double rateWindowMilliseconds = 5'000;
 
 } // namespace
 
@@ -34,11 +33,8 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
     , base_(base)
     , now_(std::move(now))
     , slot_(base)
-    , saver_(store_, base) {
-    rate_.now = [clock = now_] {
-        return std::chrono::duration<double, std::milli>(clock().time_since_epoch()).count();
-    };
-}
+    , saver_(store_, base)
+    , rate_(now_) {}
 
 // MARK: the hub's operations, each onto the strand
 
@@ -298,15 +294,7 @@ UploadQueueState VideoQueue::snapshot() const {
 }
 
 void VideoQueue::recordRateSample() {
-    const double at = rate_.now();
-    auto& samples = rate_.samples;
-    samples.push_back({at, tasks_.batchTransferredBytes()});
-    // Unlike the photo half's window, this one never shrinks below two samples.
-    std::size_t drop = 0;
-    while (samples.size() - drop > 2 && samples[drop].at < at - rateWindowMilliseconds) {
-        ++drop;
-    }
-    samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(drop));
+    rate_.record(tasks_.batchTransferredBytes());
 }
 
 double VideoQueue::bytesPerSecond() const {

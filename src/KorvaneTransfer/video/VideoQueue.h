@@ -6,12 +6,12 @@
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneTransfer/dependencies/Locked.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
-#include "KorvaneTransfer/progress/TransferRateTracker.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
 #include "KorvaneTransfer/video/VideoQueueListeners.h"
 #include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneTransfer/video/VideoSendingRate.h"
 #include "KorvaneTransfer/video/VideoTaskList.h"
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
 
@@ -153,7 +153,7 @@ private:
     VideoUploadSlot slot_;
     VideoQueueSaver saver_;
     Task<void> pumping_;
-    TransferRateTracker rate_;
+    VideoSendingRate rate_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;
     VideoQueueListeners listeners_;

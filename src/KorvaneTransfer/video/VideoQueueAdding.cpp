@@ -66,7 +66,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
         phase_ = UploadPhase::idle;
         paused_ = false;
         message_.reset();
-        rate_.samples.clear();
+        rate_.reset();
     }
     const std::string batchId = *tasks_.batchId();
     reviewing_ = true;
