@@ -4,18 +4,26 @@
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace korvane;
 using namespace std::chrono_literals;
 
 namespace {
 
+using Event = VideoUploadSlot::Event;
+
 class VideoUploadSlotTest : public ::testing::Test {
 protected:
     TestLoop loop;
     ManualClock clock{loop.settler()};
-    VideoUploadSlot slot{loop};
-    std::shared_ptr<Locked<bool>> finalizing = std::make_shared<Locked<bool>>(false);
+    VideoUploadSlot slot{loop, loop};
+    std::vector<Event> events;
+
+    Task<std::int64_t> start(std::function<Async<std::int64_t>(VideoTransferHooks)> transfer) {
+        return slot.start("video-1", std::move(transfer),
+                          [this](const Event& event) { events.push_back(event); }, {});
+    }
 };
 
 // The transfer a take-down must wait for: it does not stop when cancelled, because what it waits
@@ -23,7 +31,7 @@ protected:
 TEST_F(VideoUploadSlotTest, ShutdownCancelsTheTransferAndReturnsOnlyAfterItHasEnded) {
     Task<void> lastRequest = spawn(loop, [&]() -> Async<void> { co_await clock.sleep(1s); });
     bool cancelled = false;
-    Task<std::int64_t> work = slot.start("video-1", finalizing, [&]() -> Async<std::int64_t> {
+    Task<std::int64_t> work = start([&](VideoTransferHooks) -> Async<std::int64_t> {
         co_await lastRequest;
         cancelled = currentTask().isCancelled();
         co_return 7;
@@ -43,28 +51,70 @@ TEST_F(VideoUploadSlotTest, ShutdownCancelsTheTransferAndReturnsOnlyAfterItHasEn
 TEST_F(VideoUploadSlotTest, ATransferStartedAfterShutdownNeverRuns) {
     loop.run(slot.shutdown());
     bool ran = false;
-    Task<std::int64_t> work = slot.start("video-1", finalizing, [&]() -> Async<std::int64_t> {
+    Task<std::int64_t> work = start([&](VideoTransferHooks) -> Async<std::int64_t> {
         ran = true;
         co_return 7;
     });
     auto ended = loop.run(attempt(work));
     EXPECT_FALSE(ran);
     EXPECT_TRUE(isCancellation(ended.error()));
+    loop.run(slot.drain());
+    EXPECT_TRUE(events.empty());
+}
+
+// The transfer reports from a thread of its own; the slot hands every report over on the
+// owner's executor (here a second loop, run only when the test says), in order, and the drain
+// returns only after the last one.
+TEST(VideoUploadSlotReports, FromAnotherThreadTheyArriveInOrderAndTheDrainWaitsForTheLast) {
+    TestLoop loop;
+    TestLoop owner;
+    VideoUploadSlot slot{owner, loop};
+    std::vector<Event> events;
+    bool finalizingSeenFirst = false;
+    Task<std::int64_t> work = slot.start(
+        "video-1",
+        [&](VideoTransferHooks hooks) -> Async<std::int64_t> {
+            std::thread reporter([&] {
+                hooks.onStage(UploadItemStage::uploading);
+                for (int n = 1; n <= 50; ++n) {
+                    hooks.onProgress(n / 50.0);
+                }
+                hooks.onStage(UploadItemStage::finalizing);
+                // The flag is up before its report can have arrived.
+                finalizingSeenFirst = slot.isFinalizing();
+            });
+            reporter.join();
+            co_return 7;
+        },
+        [&](const Event& event) { events.push_back(event); }, {});
+    EXPECT_EQ(loop.run(work), 7);
+    EXPECT_TRUE(finalizingSeenFirst);
+
+    Task<void> drained = spawn(loop, [&]() -> Async<void> { co_await slot.drain(); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(drained.isFinished());
+    EXPECT_TRUE(events.empty());
+    owner.runUntilIdle();
+    loop.run(drained);
+    ASSERT_EQ(events.size(), 52u);
+    EXPECT_EQ(events.front(), Event(UploadItemStage::uploading));
+    for (int n = 1; n <= 50; ++n) {
+        EXPECT_EQ(events[static_cast<std::size_t>(n)], Event(n / 50.0));
+    }
+    EXPECT_EQ(events.back(), Event(UploadItemStage::finalizing));
 }
 
 TEST_F(VideoUploadSlotTest, AnAbortHoldsOnlyForTheActiveUploadAndEndsWithIt) {
     EXPECT_FALSE(slot.abort(VideoUploadSlot::AbortReason::cancel));
     EXPECT_EQ(slot.abortReason(), std::nullopt);
 
-    Task<std::int64_t> work = slot.start("video-1", finalizing, [&]() -> Async<std::int64_t> {
+    Task<std::int64_t> work = start([&](VideoTransferHooks) -> Async<std::int64_t> {
         co_await clock.sleep(1h);
         co_return 7;
     });
     EXPECT_TRUE(slot.holds("video-1"));
     EXPECT_FALSE(slot.holds("video-2"));
     EXPECT_FALSE(slot.isFinalizing());
-    finalizing->withLock([](bool& flag) { flag = true; });
-    EXPECT_TRUE(slot.isFinalizing());
 
     EXPECT_TRUE(slot.abort(VideoUploadSlot::AbortReason::interrupt));
     EXPECT_TRUE(isCancellation(loop.run(attempt(work)).error()));
@@ -72,7 +122,6 @@ TEST_F(VideoUploadSlotTest, AnAbortHoldsOnlyForTheActiveUploadAndEndsWithIt) {
 
     slot.finish();
     EXPECT_FALSE(slot.isBusy());
-    EXPECT_FALSE(slot.isFinalizing());
     EXPECT_EQ(slot.abortReason(), std::nullopt);
 }
 

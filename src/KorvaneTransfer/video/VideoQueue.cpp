@@ -32,7 +32,7 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
     , logger_(logger.child("upload"))
     , base_(base)
     , now_(std::move(now))
-    , slot_(base)
+    , slot_(executor(), base)
     , saver_(store_, base)
     , rate_(now_) {}
 

@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace korvane {
@@ -53,8 +52,6 @@ public:
     static std::shared_ptr<VideoQueue> make(std::shared_ptr<VideoQueueStore> store,
                                             VideoQueueDependencies dependencies, const KorvaneLogger& logger,
                                             Options options = {});
-
-    using HookEvent = std::variant<UploadItemStage, double>; // a stage, or the fraction sent
 
     // TransferVideoHalf
     Async<std::string> subscribe(UploadQueueListener listener) override;
@@ -115,7 +112,7 @@ private:
     Async<void> runLoop();
     void pumpFinished();
     Async<void> runOne(std::string id);
-    void applyHookEvent(const std::string& id, const HookEvent& event);
+    void applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event);
     Async<void> assertSession();
     void requeue(StoredVideoTask& task);
 

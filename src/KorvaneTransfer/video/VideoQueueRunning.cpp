@@ -1,5 +1,4 @@
 #include "Concurrency/Attempt.h"
-#include "Concurrency/Channel.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
@@ -209,26 +208,8 @@ Async<void> VideoQueue::runOne(std::string id) {
     publishSnapshot();
     slot_.clearAbortReason();
 
-    // The transfer reports from its own threads; one reader on the strand applies the events in
-    // the order they were put.
-    Channel<HookEvent> events;
-    Task<void> reader = detached([self = shared_from_this(), events, id]() -> Async<void> {
-        while (std::optional<HookEvent> event = co_await events.next()) {
-            self->applyHookEvent(id, *event);
-        }
-    });
-    auto finalizing = std::make_shared<Locked<bool>>(false);
     const std::weak_ptr<VideoQueue> weak = weak_from_this();
-    VideoTransferHooks hooks{
-        .onStage =
-            [events, finalizing](UploadItemStage stage) {
-                // Set before the event is put, so that a pause-now in between already sees it.
-                if (stage == UploadItemStage::finalizing) {
-                    finalizing->withLock([](bool& flag) { flag = true; });
-                }
-                events.send(stage);
-            },
-        .onProgress = [events](double fraction) { events.send(fraction); },
+    VideoTransferHooks session{
         .assertSession = [weak]() -> Async<void> {
             auto self = weak.lock();
             if (!self) {
@@ -246,17 +227,21 @@ Async<void> VideoQueue::runOne(std::string id) {
         },
     };
     Task<std::int64_t> work = slot_.start(
-        id, finalizing, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
-            co_return co_await transfer(path, hooks);
-        });
+        id,
+        [transfer = dependencies_.transfer, path](VideoTransferHooks hooks) -> Async<std::int64_t> {
+            co_return co_await transfer(path, std::move(hooks));
+        },
+        [self = shared_from_this(), id](const VideoUploadSlot::Event& event) {
+            self->applyHookEvent(id, event);
+        },
+        std::move(session));
     std::optional<std::int64_t> videoId;
     std::exception_ptr error;
     auto videoIdResult = co_await attempt(work);
     error = videoIdResult.error();
     if (videoIdResult.ok())
         videoId = std::move(videoIdResult).value();
-    events.finish();
-    co_await reader;
+    co_await slot_.drain();
     assertIsolated();
 
     StoredVideoTask* ended = tasks_.find(id);
@@ -301,7 +286,7 @@ Async<void> VideoQueue::runOne(std::string id) {
     changed();
 }
 
-void VideoQueue::applyHookEvent(const std::string& id, const HookEvent& event) {
+void VideoQueue::applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event) {
     if (!slot_.holds(id)) {
         return;
     }
