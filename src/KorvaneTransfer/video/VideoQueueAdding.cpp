@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/video/VideoDuplicateIndex.h"
 #include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
+#include "KorvaneTransfer/video/VideoServiceAnswers.h"
 
 namespace korvane {
 
@@ -184,13 +185,6 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 for (const StoredVideoTask* task : remaining) {
                     identities.push_back({task->id, task->name, task->size});
                 }
-                struct Answers {
-                    std::map<std::string, std::int64_t> matches;
-                    std::optional<UploadStorage> storage;
-                    std::optional<std::int64_t> remainingBytes;
-                    Locked<bool> unavailable{false};
-                };
-                auto answers = std::make_shared<Answers>();
                 VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
                                                                                       std::size_t total) {
                     if (auto self = weak.lock()) {
@@ -199,32 +193,11 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                                                  static_cast<int>(total), std::nullopt});
                     }
                 };
-                TaskGroup<void> group;
-                // Neither question fails towards the queue: an unanswered one is answered with nothing.
-                group.spawn([this, answers, identities = std::move(identities), progress]() -> Async<void> {
-                    if (dependencies_.findExistingReportingUnavailable) {
-                        answers->matches = co_await dependencies_.findExistingReportingUnavailable(
-                            identities, progress,
-                            [answers] { answers->unavailable.withLock([](bool& flag) { flag = true; }); });
-                    } else {
-                        answers->matches = co_await dependencies_.findExisting(identities, progress);
-                    }
-                });
-                group.spawn([this, answers]() -> Async<void> {
-                    if (dependencies_.storage) {
-                        answers->storage = co_await dependencies_.storage();
-                        if (answers->storage) {
-                            answers->remainingBytes = std::max<std::int64_t>(
-                                answers->storage->quotaBytes - answers->storage->usedBytes, 0);
-                        }
-                    } else if (dependencies_.remainingStorage) {
-                        answers->remainingBytes = co_await dependencies_.remainingStorage();
-                    }
-                });
-                co_await group.waitAll();
+                const VideoServiceAnswers answers =
+                    co_await VideoServiceAnswers::ask(dependencies_, std::move(identities), progress);
 
                 for (StoredVideoTask* task : stillReady()) {
-                    if (const auto match = answers->matches.find(task->id); match != answers->matches.end()) {
+                    if (const auto match = answers.matches.find(task->id); match != answers.matches.end()) {
                         skip(*task, UploadSkipReason::duplicate,
                              "This video already exists in Korvane (same filename and size).");
                         task->videoId = match->second;
@@ -232,9 +205,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 }
                 const UploadPreflightHandler preflight = listeners_.preflightHandler();
                 if (preflight) {
-                    preflight(VideoPreflightResult{
-                        answers->storage, answers->unavailable.withLock([](bool& flag) { return flag; })});
-                } else if (answers->remainingBytes) {
+                    preflight(VideoPreflightResult{answers.storage, answers.duplicateCheckUnavailable});
+                } else if (answers.remainingBytes) {
                     std::int64_t needed = 0;
                     for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
                         if (task->status == UploadItemStatus::ready ||
@@ -247,9 +219,9 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     if (additionalBytes) {
                         needed += co_await additionalBytes();
                     }
-                    if (*answers->remainingBytes < needed) {
+                    if (*answers.remainingBytes < needed) {
                         message_ = "This batch needs " + formatUploadBytes(needed) + ", but only " +
-                                   formatUploadBytes(*answers->remainingBytes) + " of storage remain.";
+                                   formatUploadBytes(*answers.remainingBytes) + " of storage remain.";
                     }
                 }
             }
