@@ -4,7 +4,6 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
-#include "KorvaneTransfer/dependencies/Locked.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
