@@ -657,6 +657,35 @@ TEST_F(VideoQueueTest, ShutdownInterruptsTheUploadAndTheNextLaunchCountsIt) {
     EXPECT_EQ(uploads.size(), 1u);
 }
 
+// A transfer past the point where cancelling stops it (its last request is out) still ends
+// before the shutdown returns: what it answers is recorded and put on disk, and nothing is written
+// or started after.
+TEST_F(VideoQueueTest, ShutdownWaitsForATransferThatCannotStopAndWritesNothingAfter) {
+    prepare({file("a.mp4"), file("b.mp4")});
+    start();
+    ASSERT_EQ(uploads.size(), 1u);
+    Task<void> lastRequest = spawn(loop, [&]() -> Async<void> { co_await clock.sleep(1s); });
+    uploads[0]->ending.send([lastRequest]() -> Async<std::int64_t> {
+        co_await lastRequest;
+        co_return 9;
+    });
+    Task<void> shutdown = spawn(loop, [&]() -> Async<void> { co_await queue->shutdown(); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(shutdown.isFinished());
+
+    clock.advance(1s);
+    loop.run(shutdown);
+    const std::string written = readText(dir / "queue.json");
+    EXPECT_NE(written.find(R"("status":"success","progress":100)"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("videoId":9)"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("status":"interrupted")"), std::string::npos) << written;
+
+    clock.advance(1s);
+    loop.runUntilIdle();
+    EXPECT_EQ(readText(dir / "queue.json"), written);
+    EXPECT_EQ(uploads.size(), 1u);
+}
+
 TEST_F(VideoQueueTest, SigningOutInterruptsTheRunAndShowsOnlyTheNewAccountsTasks) {
     prepare({file("a.mp4"), file("b.mp4")});
     start();

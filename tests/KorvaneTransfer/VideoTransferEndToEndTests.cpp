@@ -76,6 +76,28 @@ struct VideoTransferEndToEndTest : fixtures::SignedInServiceTest {
         h.pinnedAccount = []() -> Async<std::optional<VideoAccount>> { co_return VideoAccount{"7", 1}; };
         return h;
     }
+
+    // The queue over the real transfer run to the loopback service, its file in `folder`.
+    std::shared_ptr<VideoQueue> realQueue(Clock& clock, const KorvaneLogger& logger) {
+        auto transfer = std::make_shared<DesktopVideoTransfer>(
+            DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI()));
+        VideoQueueDependencies dependencies(
+            []() -> Async<std::optional<VideoAccount>> {
+                co_return VideoAccount{"7", 1};
+            },
+            [](std::string path) { return VideoAPIService::probeVideoFile(std::move(path)); },
+            [transfer](std::string path, VideoTransferHooks hooks) -> Async<std::int64_t> {
+                co_return co_await runDesktopVideoTransfer(*transfer, path, std::move(hooks));
+            },
+            [](std::vector<VideoUploadIdentity>, VideoQueueDependencies::Progress,
+               std::function<void()>) -> Async<std::map<std::string, std::int64_t>> {
+                co_return std::map<std::string, std::int64_t>{};
+            },
+            []() -> Async<std::optional<UploadStorage>> { co_return std::nullopt; });
+        auto store =
+            VideoQueueStore::make(folder / "queue.json", std::chrono::milliseconds(250), clock, loop);
+        return VideoQueue::make(store, std::move(dependencies), logger, {.base = &loop});
+    }
 };
 
 TEST_F(VideoTransferEndToEndTest, ALargeClipWithSoundArrivesWholeWithItsPosterAndSound) {
@@ -169,23 +191,7 @@ TEST_F(VideoTransferEndToEndTest, TheQueueSendsAClipThroughTheRealRunAndRecordsT
     ManualClock clock{loop.settler()};
     auto log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::trace, {}, {}, log};
-    auto transfer = std::make_shared<DesktopVideoTransfer>(
-        DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI()));
-    VideoQueueDependencies dependencies(
-        []() -> Async<std::optional<VideoAccount>> {
-            co_return VideoAccount{"7", 1};
-        },
-        [](std::string path) { return VideoAPIService::probeVideoFile(std::move(path)); },
-        [transfer](std::string path, VideoTransferHooks hooks) -> Async<std::int64_t> {
-            co_return co_await runDesktopVideoTransfer(*transfer, path, std::move(hooks));
-        },
-        [](std::vector<VideoUploadIdentity>, VideoQueueDependencies::Progress,
-           std::function<void()>) -> Async<std::map<std::string, std::int64_t>> {
-            co_return std::map<std::string, std::int64_t>{};
-        },
-        []() -> Async<std::optional<UploadStorage>> { co_return std::nullopt; });
-    auto store = VideoQueueStore::make(folder / "queue.json", std::chrono::milliseconds(250), clock, loop);
-    auto queue = VideoQueue::make(store, std::move(dependencies), logger, {.base = &loop});
+    auto queue = realQueue(clock, logger);
     std::vector<UploadItemStage> seen;
     loop.run(queue->subscribe([&](const UploadQueueState& state) {
         for (const UploadItem& item : state.items) {
@@ -214,6 +220,34 @@ TEST_F(VideoTransferEndToEndTest, TheQueueSendsAClipThroughTheRealRunAndRecordsT
     EXPECT_TRUE(service.reassembled() == bytes) << "the stored parts differ from the file";
     fixtures::expectNothingOfTheUserReachedStorage(server);
     loop.run(queue->shutdown());
+}
+
+// A quit while a part is on its way: the shutdown stops the real transfer and waits for it, the
+// task comes back interrupted on disk, and nothing more reaches the service once it has returned;
+// the fixture then takes the loop and the server down with nothing of the upload left running.
+TEST_F(VideoTransferEndToEndTest, AQuitWhileAPartIsOnItsWayEndsTheTransferBeforeTheShutdownReturns) {
+    const std::string clip = fixtures::makeClip(folder.path(), "walk.mp4", {.seconds = 2});
+    fixtures::VideoServiceFake service(server, {.partSizeBytes = 64 * 1024});
+    service.holdPart(1);
+    ManualClock clock{loop.settler()};
+    auto log = std::make_shared<MemoryLogDestination>();
+    KorvaneLogger logger{LogLevel::trace, {}, {}, log};
+    auto queue = realQueue(clock, logger);
+
+    loop.run(queue->prepare({clip}, {}));
+    loop.run(queue->start());
+    ASSERT_TRUE(loop.runUntil([&] { return !service.partsPut().empty(); }, std::chrono::seconds(60)));
+    loop.run(queue->shutdown(), std::chrono::seconds(30));
+
+    const StoredVideoTask task = loop.run(queue->tasks()).at(0);
+    EXPECT_EQ(task.status, UploadItemStatus::interrupted);
+    EXPECT_EQ(task.error, "Interrupted when Korvane closed. Retry to upload it again.");
+    EXPECT_EQ(task.stage, std::nullopt);
+    EXPECT_NE(fixtures::readText(folder / "queue.json").find(R"("status":"interrupted")"), std::string::npos);
+    const std::vector<std::int64_t> parts = service.partsPut();
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(service.partsPut(), parts);
+    EXPECT_EQ(service.completionBody(), "");
 }
 
 } // namespace

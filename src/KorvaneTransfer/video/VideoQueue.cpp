@@ -1,8 +1,10 @@
 #include "KorvaneTransfer/video/VideoQueue.h"
 
-#include "Crypto/Crypto.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/video/VideoBatchPhase.h"
+#include "KorvaneTransfer/video/VideoQueueRestore.h"
+#include "KorvaneTransfer/video/VideoQueueSnapshot.h"
 
 #include <algorithm>
 
@@ -11,30 +13,6 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view signedOutText = "Paused because this account signed out.";
-constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry to upload it again.";
-constexpr double rateWindowMilliseconds = 5'000;
-
-UploadItem item(const StoredVideoTask& task, const UploadFailureCauses& causes) {
-    UploadItem row;
-    row.id = task.id;
-    row.batchId = task.batchId;
-    row.kind = UploadMediaKind::video;
-    row.name = task.name;
-    row.size = task.size;
-    row.status = task.status;
-    row.progress = task.progress;
-    row.transferredBytes = task.transferredBytes;
-    row.error = task.error;
-    row.cause = causes.causeOf(task.id, task.error);
-    row.videoId = task.videoId;
-    row.stage = task.stage;
-    row.skipReason = task.skipReason;
-    row.video = task.video;
-    row.missing = task.missing.value_or(false);
-    row.addedAt = task.addedAt;
-    row.finishedAt = task.finishedAt;
-    return row;
-}
 
 } // namespace
 
@@ -53,18 +31,16 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
     , dependencies_(std::move(dependencies))
     , logger_(logger.child("upload"))
     , base_(base)
-    , now_(std::move(now)) {
-    rate_.now = [clock = now_] {
-        return std::chrono::duration<double, std::milli>(clock().time_since_epoch()).count();
-    };
-}
+    , now_(std::move(now))
+    , slot_(executor(), base)
+    , saver_(store_, base)
+    , rate_(now_) {}
 
 // MARK: the hub's operations, each onto the strand
 
 Async<std::string> VideoQueue::subscribe(UploadQueueListener listener) {
     return isolated([self = shared_from_this(), listener = std::move(listener)]() -> Async<std::string> {
-        std::string id = Crypto::randomUUID();
-        self->listeners_[id] = listener;
+        std::string id = self->listeners_.subscribe(listener);
         listener(self->snapshot());
         co_return id;
     });
@@ -72,24 +48,21 @@ Async<std::string> VideoQueue::subscribe(UploadQueueListener listener) {
 
 Async<void> VideoQueue::unsubscribe(std::string id) {
     return isolated([self = shared_from_this(), id = std::move(id)]() -> Async<void> {
-        self->listeners_.erase(id);
+        self->listeners_.unsubscribe(id);
         co_return;
     });
 }
 
 Async<void> VideoQueue::onReviewProgress(UploadReviewProgressHandler handler) {
     return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
-        // The old handler is let go of outside the lock.
-        self->reviewListener_.withLock(
-            [&](UploadReviewProgressHandler& current) { std::swap(current, handler); });
+        self->listeners_.setReviewHandler(std::move(handler));
         co_return;
     });
 }
 
 Async<void> VideoQueue::onPreflight(UploadPreflightHandler handler) {
     return isolated([self = shared_from_this(), handler = std::move(handler)]() mutable -> Async<void> {
-        self->preflightListener_.withLock(
-            [&](UploadPreflightHandler& current) { std::swap(current, handler); });
+        self->listeners_.setPreflightHandler(std::move(handler));
         co_return;
     });
 }
@@ -100,7 +73,7 @@ Async<UploadQueueState> VideoQueue::state() {
 
 Async<std::optional<std::string>> VideoQueue::localPath(std::string id) {
     return isolated([self = shared_from_this(), id = std::move(id)]() -> Async<std::optional<std::string>> {
-        const StoredVideoTask* found = self->accountTask(id);
+        const StoredVideoTask* found = self->tasks_.findForAccount(id);
         co_return found ? std::optional<std::string>(found->path) : std::nullopt;
     });
 }
@@ -108,17 +81,7 @@ Async<std::optional<std::string>> VideoQueue::localPath(std::string id) {
 Async<std::map<std::string, std::string>> VideoQueue::localPaths(std::vector<std::string> ids) {
     return isolated(
         [self = shared_from_this(), ids = std::move(ids)]() -> Async<std::map<std::string, std::string>> {
-            std::map<std::string, std::string> paths;
-            if (!self->accountId_) {
-                co_return paths;
-            }
-            for (const StoredVideoTask& task : self->tasks_) {
-                if (task.accountId == *self->accountId_ &&
-                    std::find(ids.begin(), ids.end(), task.id) != ids.end()) {
-                    paths.emplace(task.id, task.path);
-                }
-            }
-            co_return paths;
+            co_return self->tasks_.localPaths(ids);
         });
 }
 
@@ -140,7 +103,7 @@ Async<void> VideoQueue::pause() {
 
 Async<void> VideoQueue::resume() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        for (StoredVideoTask* task : self->batchTasks()) {
+        for (StoredVideoTask* task : self->tasks_.batch()) {
             if (task->status == UploadItemStatus::interrupted) {
                 self->requeue(*task);
             }
@@ -198,10 +161,7 @@ Async<void> VideoQueue::handleAccountChange() {
 Async<void> VideoQueue::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->interruptAll(std::string(signedOutText));
-        if (Task<void> saving = self->persisting_) {
-            co_await saving;
-        }
-        co_await self->store_->flush();
+        co_await self->saver_.flush();
     });
 }
 
@@ -227,22 +187,16 @@ Async<void> VideoQueue::clearFinished() {
 Async<void> VideoQueue::shutdown() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->disposed_ = true;
-        self->interruptAll(std::string(closedText));
+        self->interruptAll(std::string(VideoQueueRestore::closedText));
+        // The transfer is the slot's: it has ended before anything below looks at the tasks.
+        co_await self->slot_.shutdown();
         if (Task<void> pump = self->pumping_) {
             co_await pump;
         }
-        if (Task<void> saving = self->persisting_) {
-            co_await saving;
-        }
-        co_await self->store_->flush();
+        // A save asked for after this one is not made.
+        co_await self->saver_.shutdown();
         self->listeners_.clear();
-        UploadReviewProgressHandler review;
-        UploadPreflightHandler preflight;
-        self->reviewListener_.withLock(
-            [&](UploadReviewProgressHandler& current) { std::swap(current, review); });
-        self->preflightListener_.withLock(
-            [&](UploadPreflightHandler& current) { std::swap(current, preflight); });
-        // Nothing the queue started runs on after shutdown, and a save asked for later is not made.
+        // Nothing the queue started runs on after shutdown.
         co_await self->detachedWork().shutdown();
     });
 }
@@ -253,8 +207,9 @@ Async<std::optional<VideoAccount>> VideoQueue::pinnedAccount() {
 }
 
 Async<std::vector<StoredVideoTask>> VideoQueue::tasks() {
-    return isolated(
-        [self = shared_from_this()]() -> Async<std::vector<StoredVideoTask>> { co_return self->tasks_; });
+    return isolated([self = shared_from_this()]() -> Async<std::vector<StoredVideoTask>> {
+        co_return self->tasks_.all();
+    });
 }
 
 // MARK: lifecycle
@@ -263,18 +218,11 @@ Async<UploadQueueState> VideoQueue::restoreNow() {
     VideoQueueContents contents = co_await store_->load(now_());
     assertIsolated();
     paused_ = contents.paused;
-    tasks_ = std::move(contents.tasks);
+    tasks_.replace(std::move(contents.tasks));
     const std::optional<VideoAccount> account = co_await signedInAccount();
-    accountId_ = account ? std::optional<std::string>(account->id) : std::nullopt;
+    tasks_.setAccount(account ? std::optional<std::string>(account->id) : std::nullopt);
     restoreBatch();
-    interruptedAtRestore_ = 0;
-    if (!paused_) {
-        for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
-            if (task->status == UploadItemStatus::interrupted && task->error == closedText) {
-                ++interruptedAtRestore_;
-            }
-        }
-    }
+    interruptedAtRestore_ = VideoQueueRestore::interruptedByQuit(std::as_const(tasks_).batch(), paused_);
     publishSnapshot();
     co_return snapshot();
 }
@@ -282,31 +230,28 @@ Async<UploadQueueState> VideoQueue::restoreNow() {
 Async<void> VideoQueue::followAccount() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     const std::optional<std::string> id = account ? std::optional<std::string>(account->id) : std::nullopt;
-    if (accountId_ && id != accountId_) {
+    if (tasks_.accountId() && id != tasks_.accountId()) {
         interruptAll(std::string(signedOutText));
     }
-    if (id != accountId_) {
-        accountId_ = id;
+    if (id != tasks_.accountId()) {
+        tasks_.setAccount(id);
         restoreBatch();
     }
     publishSnapshot();
 }
 
 void VideoQueue::interruptAll(const std::string& message) {
-    interruptMessage_ = message;
-    if (accountId_) {
-        for (StoredVideoTask& task : tasks_) {
-            if (task.accountId == *accountId_ && task.status == UploadItemStatus::queued) {
+    slot_.setInterruptMessage(message);
+    if (const std::optional<std::string>& accountId = tasks_.accountId()) {
+        for (StoredVideoTask& task : tasks_.all()) {
+            if (task.accountId == *accountId && task.status == UploadItemStatus::queued) {
                 task.status = UploadItemStatus::interrupted;
                 task.error = message;
             }
         }
     }
-    if (active_) {
-        abortReason_ = AbortReason::interrupt;
-        active_->work.cancel();
-    }
-    if (!batchIsEmpty() && phase_ != UploadPhase::completed) {
+    slot_.abort(VideoUploadSlot::AbortReason::interrupt);
+    if (!tasks_.batchIsEmpty() && phase_ != UploadPhase::completed) {
         phase_ = UploadPhase::paused;
     }
     pin_.reset();
@@ -314,50 +259,17 @@ void VideoQueue::interruptAll(const std::string& message) {
 }
 
 void VideoQueue::settlePhase() {
-    const auto batch = std::as_const(*this).batchTasks();
-    if (batch.empty() || std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
-            return isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading});
-        })) {
+    const std::optional<UploadPhase> settled = VideoBatchPhase::settled(std::as_const(tasks_).batch());
+    if (!settled) {
         return;
     }
     pin_.reset();
-    const auto any = [&](UploadItemStatus status) {
-        return std::any_of(batch.begin(), batch.end(),
-                           [status](const StoredVideoTask* task) { return task->status == status; });
-    };
-    phase_ = any(UploadItemStatus::interrupted) ? UploadPhase::paused
-             : any(UploadItemStatus::ready)     ? UploadPhase::review
-                                                : UploadPhase::completed;
+    phase_ = *settled;
 }
 
 void VideoQueue::restoreBatch() {
-    std::vector<const StoredVideoTask*> mine;
-    if (accountId_) {
-        for (const StoredVideoTask& task : tasks_) {
-            if (task.accountId == *accountId_) {
-                mine.push_back(&task);
-            }
-        }
-    }
-    const StoredVideoTask* last = nullptr;
-    for (const StoredVideoTask* task : mine) {
-        if (unfinishedStatuses().contains(task->status) || task->status == UploadItemStatus::failed) {
-            last = task;
-        }
-    }
-    if (!last && !mine.empty()) {
-        last = mine.back();
-    }
-    currentBatchId_ = last ? std::optional<std::string>(last->batchId) : std::nullopt;
-    const auto batch = std::as_const(*this).batchTasks();
-    const auto any = [&](UploadItemStatus status) {
-        return std::any_of(batch.begin(), batch.end(),
-                           [status](const StoredVideoTask* task) { return task->status == status; });
-    };
-    phase_ = batch.empty()                        ? UploadPhase::idle
-             : any(UploadItemStatus::interrupted) ? UploadPhase::paused
-             : any(UploadItemStatus::ready)       ? UploadPhase::review
-                                                  : UploadPhase::completed;
+    tasks_.chooseRestoredBatch();
+    phase_ = VideoBatchPhase::restored(std::as_const(tasks_).batch());
 }
 
 // MARK: state
@@ -366,165 +278,36 @@ bool VideoQueue::isOneOf(UploadItemStatus status, std::initializer_list<UploadIt
     return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
 }
 
-std::vector<StoredVideoTask*> VideoQueue::batchTasks() {
-    std::vector<StoredVideoTask*> batch;
-    if (!accountId_ || !currentBatchId_) {
-        return batch;
-    }
-    for (StoredVideoTask& task : tasks_) {
-        if (task.batchId == *currentBatchId_ && task.accountId == *accountId_) {
-            batch.push_back(&task);
-        }
-    }
-    return batch;
-}
-
-std::vector<const StoredVideoTask*> VideoQueue::batchTasks() const {
-    std::vector<const StoredVideoTask*> batch;
-    for (StoredVideoTask* task : const_cast<VideoQueue*>(this)->batchTasks()) {
-        batch.push_back(task);
-    }
-    return batch;
-}
-
-bool VideoQueue::batchIsEmpty() const {
-    return batchTasks().empty();
-}
-
-bool VideoQueue::hasOpenTasks() const {
-    const auto batch = batchTasks();
-    return std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
-        return unfinishedStatuses().contains(task->status);
-    });
-}
-
 bool VideoQueue::hasWork() const {
-    if (active_) {
+    if (slot_.isBusy()) {
         return true;
     }
-    const auto batch = batchTasks();
+    const auto batch = tasks_.batch();
     return std::any_of(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
         return isOneOf(task->status, {UploadItemStatus::queued, UploadItemStatus::uploading,
                                       UploadItemStatus::interrupted});
     });
 }
 
-StoredVideoTask* VideoQueue::task(const std::string& id) {
-    for (StoredVideoTask& task : tasks_) {
-        if (task.id == id) {
-            return &task;
-        }
-    }
-    return nullptr;
-}
-
-StoredVideoTask* VideoQueue::accountTask(const std::string& id) {
-    if (!accountId_) {
-        return nullptr;
-    }
-    for (StoredVideoTask& task : tasks_) {
-        if (task.id == id && task.accountId == *accountId_) {
-            return &task;
-        }
-    }
-    return nullptr;
-}
-
-std::int64_t VideoQueue::batchTransferredBytes() const {
-    std::int64_t bytes = 0;
-    for (const StoredVideoTask* task : batchTasks()) {
-        if (task->status == UploadItemStatus::success) {
-            bytes += task->size;
-        } else if (task->status == UploadItemStatus::uploading) {
-            bytes += task->transferredBytes;
-        }
-    }
-    return bytes;
-}
-
 UploadQueueState VideoQueue::snapshot() const {
-    UploadQueueState state;
-    if (accountId_) {
-        for (const StoredVideoTask& task : tasks_) {
-            if (task.accountId == *accountId_) {
-                state.items.push_back(item(task, failureCauses_));
-            }
-        }
-    }
-    const auto batch = batchTasks();
-    for (UploadItemStatus status : allCases<UploadItemStatus>()) {
-        state.counts.setCount(status, static_cast<int>(std::count_if(batch.begin(), batch.end(),
-                                                                     [status](const StoredVideoTask* task) {
-                                                                         return task->status == status;
-                                                                     })));
-    }
-    int files = 0;
-    for (const StoredVideoTask* task : batch) {
-        if (excludedStatuses().contains(task->status)) {
-            continue;
-        }
-        ++files;
-        state.totalBytes += task->size;
-        if (task->status == UploadItemStatus::success) {
-            state.completedBytes += task->size;
-        }
-    }
-    state.transferredBytes = batchTransferredBytes();
-    if (!batch.empty()) {
-        state.currentBatchId = currentBatchId_;
-        state.phase = phase_;
-    }
-    state.active = state.phase == UploadPhase::connecting || state.phase == UploadPhase::running ||
-                   state.phase == UploadPhase::pausing;
-    state.paused = paused_;
-    state.reviewing = reviewing_;
-    state.message = message_;
-    state.bytesPerSecond = bytesPerSecond();
-    state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
-    state.photo = {0, 0};
-    state.video = {files, state.totalBytes};
-    return state;
+    return VideoQueueSnapshot{phase_, paused_, reviewing_, message_, bytesPerSecond(), &failureCauses_}.of(
+        tasks_);
 }
 
 void VideoQueue::recordRateSample() {
-    const double at = rate_.now();
-    auto& samples = rate_.samples;
-    samples.push_back({at, batchTransferredBytes()});
-    // Unlike the photo half's window, this one never shrinks below two samples.
-    std::size_t drop = 0;
-    while (samples.size() - drop > 2 && samples[drop].at < at - rateWindowMilliseconds) {
-        ++drop;
-    }
-    samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(drop));
+    rate_.record(tasks_.batchTransferredBytes());
 }
 
 double VideoQueue::bytesPerSecond() const {
-    return active_ ? rate_.bytesPerSecond() : 0;
+    return slot_.isBusy() ? rate_.bytesPerSecond() : 0;
 }
 
 void VideoQueue::schedulePersist() {
-    if (detachedWork().isClosed()) {
-        return;
-    }
-    persisting_ = detachedWork().spawn(
-        base_, [store = store_, paused = paused_, tasks = tasks_, previous = persisting_]() -> Async<void> {
-            if (previous) {
-                co_await previous;
-            }
-            co_await store->save(paused, tasks);
-        });
+    saver_.save(paused_, tasks_.all());
 }
 
 void VideoQueue::publishSnapshot() {
-    if (listeners_.empty()) {
-        return;
-    }
-    const UploadQueueState state = snapshot();
-    // Copied first: a listener may subscribe or unsubscribe while it is told.
-    const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners) {
-        listener(state);
-    }
+    listeners_.publish([this] { return snapshot(); });
 }
 
 void VideoQueue::changed() {

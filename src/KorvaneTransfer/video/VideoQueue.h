@@ -4,13 +4,16 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
-#include "KorvaneTransfer/dependencies/Locked.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
-#include "KorvaneTransfer/progress/TransferRateTracker.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
+#include "KorvaneTransfer/video/VideoQueueListeners.h"
+#include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneTransfer/video/VideoSendingRate.h"
+#include "KorvaneTransfer/video/VideoTaskList.h"
+#include "KorvaneTransfer/video/VideoUploadSlot.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace korvane {
@@ -50,9 +52,6 @@ public:
     static std::shared_ptr<VideoQueue> make(std::shared_ptr<VideoQueueStore> store,
                                             VideoQueueDependencies dependencies, const KorvaneLogger& logger,
                                             Options options = {});
-
-    enum class AbortReason { cancel, interrupt };
-    using HookEvent = std::variant<UploadItemStage, double>; // a stage, or the fraction sent
 
     // TransferVideoHalf
     Async<std::string> subscribe(UploadQueueListener listener) override;
@@ -88,12 +87,6 @@ public:
     Async<std::vector<StoredVideoTask>> tasks();
 
 private:
-    struct ActiveUpload {
-        std::string id;
-        Task<std::int64_t> work;
-        std::shared_ptr<Locked<bool>> finalizing;
-    };
-
     VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDependencies dependencies,
                const KorvaneLogger& logger, Executor& base, WallClock now);
 
@@ -102,7 +95,6 @@ private:
     void applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                           const std::exception_ptr& error);
     Async<void> refreshStorage();
-    void reportReview(std::optional<UploadReviewProgress> progress);
     void skip(StoredVideoTask& task, UploadSkipReason reason, std::string text);
 
     // Running and commands.
@@ -115,12 +107,12 @@ private:
     Async<void> startUnlessPaused();
     UploadRemoveCounts removeItems(const std::vector<std::string>& ids);
     void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
+    void restoreBatch();
     void ensurePump();
     Async<void> runLoop();
-    std::optional<std::string> nextQueuedId() const;
     void pumpFinished();
     Async<void> runOne(std::string id);
-    void applyHookEvent(const std::string& id, const HookEvent& event);
+    void applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event);
     Async<void> assertSession();
     void requeue(StoredVideoTask& task);
 
@@ -129,19 +121,11 @@ private:
     Async<void> followAccount();
     void interruptAll(const std::string& message);
     void settlePhase();
-    void restoreBatch();
 
     // State and publishing.
     static bool isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses);
     UploadQueueState snapshot() const;
-    bool hasOpenTasks() const;
     bool hasWork() const;
-    bool batchIsEmpty() const;
-    std::vector<StoredVideoTask*> batchTasks();
-    std::vector<const StoredVideoTask*> batchTasks() const;
-    StoredVideoTask* task(const std::string& id);
-    StoredVideoTask* accountTask(const std::string& id);
-    std::int64_t batchTransferredBytes() const;
     void recordRateSample();
     double bytesPerSecond() const;
     void schedulePersist();
@@ -157,28 +141,20 @@ private:
     const WallClock now_;
 
     // On the strand only.
-    std::vector<StoredVideoTask> tasks_;
-    std::optional<std::string> accountId_;
-    std::optional<std::string> currentBatchId_;
+    VideoTaskList tasks_;
     UploadPhase phase_ = UploadPhase::idle;
     bool paused_ = false;
     bool reviewing_ = false;
     std::optional<std::string> message_;
     UploadFailureCauses failureCauses_;
     std::optional<VideoAccount> pin_;
-    std::optional<ActiveUpload> active_;
-    std::optional<AbortReason> abortReason_;
+    VideoUploadSlot slot_;
+    VideoQueueSaver saver_;
     Task<void> pumping_;
-    Task<void> persisting_;
-    std::string interruptMessage_ = "Upload interrupted.";
-    TransferRateTracker rate_;
+    VideoSendingRate rate_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;
-    std::map<std::string, UploadQueueListener> listeners_;
-
-    // Set and read off the strand too.
-    Locked<UploadReviewProgressHandler> reviewListener_;
-    Locked<UploadPreflightHandler> preflightListener_;
+    VideoQueueListeners listeners_;
 };
 
 } // namespace korvane

@@ -1,4 +1,3 @@
-#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/TaskGroup.h"
@@ -6,23 +5,18 @@
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/model/UploadStatusSets.h"
-#include "KorvaneTransfer/model/VideoFactsJSON.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "KorvaneTransfer/video/VideoDuplicateIndex.h"
+#include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
-
-#include <cmath>
-#include <set>
+#include "KorvaneTransfer/video/VideoServiceAnswers.h"
 
 namespace korvane {
 
 namespace {
 
-constexpr std::int64_t sizeLimit = 107'374'182'400; // 100 GiB; exactly this passes
 constexpr std::size_t probesAtOnce = 4;
-constexpr std::string_view detailsText =
-    "Korvane could not read this video's details. It may be truncated, still being written, or not a video.";
 
 struct ProbeOutcome {
     std::string id;
@@ -49,23 +43,7 @@ ResolvedPath resolve(const std::string& path) {
     return resolved;
 }
 
-std::string nameSizeKey(const StoredVideoTask& task) {
-    return task.name + std::string(1, '\0') + std::to_string(task.size);
-}
-
 } // namespace
-
-void VideoQueue::reportReview(std::optional<UploadReviewProgress> progress) {
-    if (progress) {
-        progress->media = UploadMediaKind::video;
-    }
-    // Copied under the lock and called outside it, so that the handler may be replaced meanwhile.
-    const UploadReviewProgressHandler handler =
-        reviewListener_.withLock([](const UploadReviewProgressHandler& current) { return current; });
-    if (handler) {
-        handler(progress);
-    }
-}
 
 void VideoQueue::skip(StoredVideoTask& task, UploadSkipReason reason, std::string text) {
     task.status = UploadItemStatus::skipped;
@@ -80,35 +58,28 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     if (!account) {
         throw UploadFailure("Sign in to upload videos.");
     }
-    accountId_ = account->id;
+    tasks_.setAccount(account->id);
     if (paths.empty()) {
         co_return;
     }
-    if (!hasOpenTasks()) {
-        currentBatchId_ = Crypto::randomUUID();
+    if (!tasks_.hasOpenTasks()) {
+        tasks_.setBatch(Crypto::randomUUID());
         phase_ = UploadPhase::idle;
         paused_ = false;
         message_.reset();
-        rate_.samples.clear();
+        rate_.reset();
     }
-    const std::string batchId = *currentBatchId_;
+    const std::string batchId = *tasks_.batchId();
     reviewing_ = true;
     message_.reset();
     publishSnapshot();
-    reportReview(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+    listeners_.reportReview(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
 
     // However the review ends, it ends: a failure or a cancellation part-way must not leave the
     // queue looking as though it were still checking files.
     co_await withCleanup(
         [&]() -> Async<void> {
-            // The file's identity within the queue is its resolved path: whether the task already there
-            // succeeded decides the wording of the skip.
-            std::map<std::string, bool> uploadedByPath;
-            for (const StoredVideoTask& task : tasks_) {
-                if (task.accountId == account->id && !excludedStatuses().contains(task.status)) {
-                    uploadedByPath[task.realPath] = task.status == UploadItemStatus::success;
-                }
-            }
+            VideoDuplicateIndex duplicates(tasks_.all(), account->id);
 
             std::vector<StoredVideoTask> added;
             for (std::size_t n = 0; n < paths.size(); ++n) {
@@ -133,19 +104,13 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     skip(task, UploadSkipReason::unreadable, "The selected video no longer exists.");
                 } else {
                     task.size = *resolved.size;
-                    const auto earlier = uploadedByPath.find(task.realPath);
-                    if (earlier == uploadedByPath.end()) {
-                        uploadedByPath.emplace(task.realPath, false);
-                    } else if (earlier->second) {
-                        skip(task, UploadSkipReason::duplicate,
-                             "This video was already uploaded from this computer.");
-                    } else {
-                        skip(task, UploadSkipReason::queued, "This video is already in the upload queue.");
+                    if (std::optional<VideoDuplicateIndex::Skip> same = duplicates.checkPath(task.realPath)) {
+                        skip(task, same->reason, std::move(same->text));
                     }
                 }
                 added.push_back(std::move(task));
-                reportReview(UploadReviewProgress{UploadReviewStage::scanning, static_cast<int>(n + 1),
-                                                  std::nullopt, std::nullopt});
+                listeners_.reportReview(UploadReviewProgress{
+                    UploadReviewStage::scanning, static_cast<int>(n + 1), std::nullopt, std::nullopt});
             }
             std::vector<std::string> addedIds;
             std::vector<std::pair<std::string, std::string>> toProbe;
@@ -155,11 +120,12 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     toProbe.emplace_back(task.id, task.path);
                 }
             }
-            tasks_.insert(tasks_.end(), added.begin(), added.end());
+            tasks_.append(added);
             publishSnapshot();
 
             const int probeTotal = static_cast<int>(toProbe.size());
-            reportReview(UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
+            listeners_.reportReview(
+                UploadReviewProgress{UploadReviewStage::metadata, 0, probeTotal, std::nullopt});
             {
                 TaskGroup<ProbeOutcome> group;
                 std::size_t started = 0;
@@ -186,8 +152,8 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
                     applyProbeResult(outcome->id, outcome->result, outcome->error);
                     publishSnapshot();
-                    reportReview(UploadReviewProgress{UploadReviewStage::metadata, ++answered, probeTotal,
-                                                      std::nullopt});
+                    listeners_.reportReview(UploadReviewProgress{UploadReviewStage::metadata, ++answered,
+                                                                 probeTotal, std::nullopt});
                     if (started < toProbe.size()) {
                         startNext();
                     }
@@ -197,7 +163,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
             const auto stillReady = [&] {
                 std::vector<StoredVideoTask*> ready;
                 for (const std::string& id : addedIds) {
-                    StoredVideoTask* found = task(id);
+                    StoredVideoTask* found = tasks_.find(id);
                     if (found && found->status == UploadItemStatus::ready) {
                         ready.push_back(found);
                     }
@@ -205,22 +171,12 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 return ready;
             };
             std::vector<StoredVideoTask*> remaining = stillReady();
-            reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0,
-                                              static_cast<int>(remaining.size()), std::nullopt});
-            {
-                const std::set<std::string> addedSet(addedIds.begin(), addedIds.end());
-                std::set<std::string> keys;
-                for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
-                    if (!addedSet.contains(task->id) && !excludedStatuses().contains(task->status)) {
-                        keys.insert(nameSizeKey(*task));
-                    }
-                }
-                for (StoredVideoTask* task : remaining) {
-                    if (!keys.insert(nameSizeKey(*task)).second) {
-                        skip(*task, UploadSkipReason::queued,
-                             "This video is already in the upload queue (same filename and size).");
-                    }
-                }
+            listeners_.reportReview(UploadReviewProgress{UploadReviewStage::preflight, 0,
+                                                         static_cast<int>(remaining.size()), std::nullopt});
+            for (StoredVideoTask* task :
+                 VideoDuplicateIndex::sameNameAndSize(std::as_const(tasks_).batch(), addedIds, remaining)) {
+                skip(*task, UploadSkipReason::queued,
+                     "This video is already in the upload queue (same filename and size).");
             }
 
             remaining = stillReady();
@@ -229,60 +185,30 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                 for (const StoredVideoTask* task : remaining) {
                     identities.push_back({task->id, task->name, task->size});
                 }
-                struct Answers {
-                    std::map<std::string, std::int64_t> matches;
-                    std::optional<UploadStorage> storage;
-                    std::optional<std::int64_t> remainingBytes;
-                    Locked<bool> unavailable{false};
-                };
-                auto answers = std::make_shared<Answers>();
                 VideoQueueDependencies::Progress progress = [weak = weak_from_this()](std::size_t completed,
                                                                                       std::size_t total) {
                     if (auto self = weak.lock()) {
-                        self->reportReview(UploadReviewProgress{UploadReviewStage::preflight,
-                                                                static_cast<int>(completed),
-                                                                static_cast<int>(total), std::nullopt});
+                        self->listeners_.reportReview(
+                            UploadReviewProgress{UploadReviewStage::preflight, static_cast<int>(completed),
+                                                 static_cast<int>(total), std::nullopt});
                     }
                 };
-                TaskGroup<void> group;
-                // Neither question fails towards the queue: an unanswered one is answered with nothing.
-                group.spawn([this, answers, identities = std::move(identities), progress]() -> Async<void> {
-                    if (dependencies_.findExistingReportingUnavailable) {
-                        answers->matches = co_await dependencies_.findExistingReportingUnavailable(
-                            identities, progress,
-                            [answers] { answers->unavailable.withLock([](bool& flag) { flag = true; }); });
-                    } else {
-                        answers->matches = co_await dependencies_.findExisting(identities, progress);
-                    }
-                });
-                group.spawn([this, answers]() -> Async<void> {
-                    if (dependencies_.storage) {
-                        answers->storage = co_await dependencies_.storage();
-                        if (answers->storage) {
-                            answers->remainingBytes = std::max<std::int64_t>(
-                                answers->storage->quotaBytes - answers->storage->usedBytes, 0);
-                        }
-                    } else if (dependencies_.remainingStorage) {
-                        answers->remainingBytes = co_await dependencies_.remainingStorage();
-                    }
-                });
-                co_await group.waitAll();
+                const VideoServiceAnswers answers =
+                    co_await VideoServiceAnswers::ask(dependencies_, std::move(identities), progress);
 
                 for (StoredVideoTask* task : stillReady()) {
-                    if (const auto match = answers->matches.find(task->id); match != answers->matches.end()) {
+                    if (const auto match = answers.matches.find(task->id); match != answers.matches.end()) {
                         skip(*task, UploadSkipReason::duplicate,
                              "This video already exists in Korvane (same filename and size).");
                         task->videoId = match->second;
                     }
                 }
-                const UploadPreflightHandler preflight = preflightListener_.withLock(
-                    [](const UploadPreflightHandler& current) { return current; });
+                const UploadPreflightHandler preflight = listeners_.preflightHandler();
                 if (preflight) {
-                    preflight(VideoPreflightResult{
-                        answers->storage, answers->unavailable.withLock([](bool& flag) { return flag; })});
-                } else if (answers->remainingBytes) {
+                    preflight(VideoPreflightResult{answers.storage, answers.duplicateCheckUnavailable});
+                } else if (answers.remainingBytes) {
                     std::int64_t needed = 0;
-                    for (const StoredVideoTask* task : std::as_const(*this).batchTasks()) {
+                    for (const StoredVideoTask* task : std::as_const(tasks_).batch()) {
                         if (task->status == UploadItemStatus::ready ||
                             task->status == UploadItemStatus::queued ||
                             task->status == UploadItemStatus::failed ||
@@ -293,9 +219,9 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
                     if (additionalBytes) {
                         needed += co_await additionalBytes();
                     }
-                    if (*answers->remainingBytes < needed) {
+                    if (*answers.remainingBytes < needed) {
                         message_ = "This batch needs " + formatUploadBytes(needed) + ", but only " +
-                                   formatUploadBytes(*answers->remainingBytes) + " of storage remain.";
+                                   formatUploadBytes(*answers.remainingBytes) + " of storage remain.";
                     }
                 }
             }
@@ -308,43 +234,27 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
         [this](const std::exception_ptr& failure) {
             if (failure) {
                 reviewing_ = false;
-                reportReview(std::nullopt);
+                listeners_.reportReview(std::nullopt);
                 changed();
             }
         });
     reviewing_ = false;
-    reportReview(std::nullopt);
+    listeners_.reportReview(std::nullopt);
     changed();
 }
 
 void VideoQueue::applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
                                   const std::exception_ptr& error) {
-    StoredVideoTask* found = task(id);
+    StoredVideoTask* found = tasks_.find(id);
     if (!found) {
         return;
     }
-    if (error || !result) {
-        const auto* probeError = findError<VideoProbeError>(error);
-        const bool unsupported = probeError && probeError->kind == VideoProbeError::Kind::unsupportedFormat;
-        if (unsupported) {
-            skip(*found, UploadSkipReason::unsupported, "Unsupported file format");
-        } else {
-            skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
-        }
-        return;
+    VideoProbeVerdict verdict = VideoProbeVerdict::of(result, error, found->size);
+    if (verdict.video) {
+        found->video = std::move(verdict.video);
     }
-    if (!(result->durationSeconds > 0) || result->width < 1 || result->height < 1) {
-        skip(*found, UploadSkipReason::unreadable, std::string(detailsText));
-        return;
-    }
-    VideoMetadata kept = VideoFactsJSON::kept(*result);
-    if (kept.frameRate && (*kept.frameRate == 0 || std::isnan(*kept.frameRate))) {
-        kept.frameRate.reset();
-    }
-    found->video = std::move(kept);
-    if (found->size > sizeLimit) {
-        skip(*found, UploadSkipReason::tooLarge,
-             "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.");
+    if (verdict.skipReason) {
+        skip(*found, *verdict.skipReason, std::move(verdict.skipText));
     }
 }
 
@@ -356,8 +266,7 @@ Async<void> VideoQueue::refreshStorage() {
     if (!storage) {
         co_return;
     }
-    const UploadPreflightHandler preflight =
-        preflightListener_.withLock([](const UploadPreflightHandler& current) { return current; });
+    const UploadPreflightHandler preflight = listeners_.preflightHandler();
     if (preflight) {
         preflight(VideoPreflightResult{storage, false});
     }

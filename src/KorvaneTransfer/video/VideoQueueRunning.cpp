@@ -1,5 +1,4 @@
 #include "Concurrency/Attempt.h"
-#include "Concurrency/Channel.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
@@ -30,9 +29,9 @@ Async<void> VideoQueue::startNow() {
     if (!account) {
         throw UploadFailure(std::string(signInText));
     }
-    accountId_ = account->id;
+    tasks_.setAccount(account->id);
     bool hasQueued = false;
-    for (StoredVideoTask* task : batchTasks()) {
+    for (StoredVideoTask* task : tasks_.batch()) {
         if (task->status == UploadItemStatus::ready) {
             task->status = UploadItemStatus::queued;
         }
@@ -63,12 +62,12 @@ void VideoQueue::pauseNow() {
         return;
     }
     paused_ = true;
-    phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
+    phase_ = slot_.isBusy() ? UploadPhase::pausing : UploadPhase::paused;
     changed();
 }
 
 bool VideoQueue::pauseNow(const std::string& message) {
-    if (!active_) {
+    if (!slot_.isBusy()) {
         return false;
     }
     if (!paused_ && hasWork()) {
@@ -77,23 +76,20 @@ bool VideoQueue::pauseNow(const std::string& message) {
         changed();
     }
     // Once every byte is sent the upload is left to finish: cutting it off then would lose it.
-    if (active_->finalizing->withLock([](bool& finalizing) { return finalizing; })) {
+    if (slot_.isFinalizing()) {
         return false;
     }
-    interruptMessage_ = message;
-    abortReason_ = AbortReason::interrupt;
-    active_->work.cancel();
-    return true;
+    slot_.setInterruptMessage(message);
+    return slot_.abort(VideoUploadSlot::AbortReason::interrupt);
 }
 
 void VideoQueue::cancelItem(const std::string& id) {
-    StoredVideoTask* found = accountTask(id);
+    StoredVideoTask* found = tasks_.findForAccount(id);
     if (!found) {
         return;
     }
-    if (active_ && active_->id == found->id) {
-        abortReason_ = AbortReason::cancel;
-        active_->work.cancel();
+    if (slot_.holds(found->id)) {
+        slot_.abort(VideoUploadSlot::AbortReason::cancel);
         return;
     }
     if (isOneOf(found->status, {UploadItemStatus::ready, UploadItemStatus::queued, UploadItemStatus::failed,
@@ -105,20 +101,20 @@ void VideoQueue::cancelItem(const std::string& id) {
 }
 
 Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
-    StoredVideoTask* found = accountTask(id);
+    StoredVideoTask* found = tasks_.findForAccount(id);
     if (!found || !isOneOf(found->status, {UploadItemStatus::failed, UploadItemStatus::cancelled,
                                            UploadItemStatus::interrupted})) {
         co_return;
     }
     requeue(*found);
-    if (currentBatchId_) {
-        found->batchId = *currentBatchId_;
+    if (tasks_.batchId()) {
+        found->batchId = *tasks_.batchId();
     } else {
-        currentBatchId_ = found->batchId;
+        tasks_.setBatch(found->batchId);
     }
     if (keepPaused && !paused_ && hasWork()) {
         paused_ = true;
-        phase_ = active_ ? UploadPhase::pausing : UploadPhase::paused;
+        phase_ = slot_.isBusy() ? UploadPhase::pausing : UploadPhase::paused;
         changed();
     }
     co_await startUnlessPaused();
@@ -127,7 +123,7 @@ Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
 Async<void> VideoQueue::startUnlessPaused() {
     // Requeued tasks of a paused queue wait for resume.
     if (paused_) {
-        if (!batchIsEmpty() && !active_) {
+        if (!tasks_.batchIsEmpty() && !slot_.isBusy()) {
             phase_ = UploadPhase::paused;
         }
         changed();
@@ -138,7 +134,7 @@ Async<void> VideoQueue::startUnlessPaused() {
 
 Async<void> VideoQueue::retryAllFailed() {
     bool any = false;
-    for (StoredVideoTask* task : batchTasks()) {
+    for (StoredVideoTask* task : tasks_.batch()) {
         if (isOneOf(task->status, {UploadItemStatus::failed, UploadItemStatus::interrupted})) {
             requeue(*task);
             any = true;
@@ -151,23 +147,8 @@ Async<void> VideoQueue::retryAllFailed() {
 }
 
 UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) {
-    UploadRemoveCounts counts;
-    if (!accountId_) {
-        return counts;
-    }
-    std::vector<StoredVideoTask> kept;
-    kept.reserve(tasks_.size());
-    for (StoredVideoTask& task : tasks_) {
-        if (task.accountId != *accountId_ || std::find(ids.begin(), ids.end(), task.id) == ids.end()) {
-            kept.push_back(std::move(task));
-        } else if (task.status == UploadItemStatus::uploading || (active_ && active_->id == task.id)) {
-            ++counts.skipped;
-            kept.push_back(std::move(task));
-        } else {
-            ++counts.removed;
-        }
-    }
-    tasks_ = std::move(kept);
+    const UploadRemoveCounts counts =
+        tasks_.remove(ids, [this](const std::string& id) { return slot_.holds(id); });
     if (counts.removed > 0) {
         changed();
     }
@@ -175,13 +156,7 @@ UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) 
 }
 
 void VideoQueue::removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo) {
-    if (!accountId_) {
-        return;
-    }
-    const std::size_t before = tasks_.size();
-    std::erase_if(
-        tasks_, [&](const StoredVideoTask& task) { return task.accountId == *accountId_ && shouldGo(task); });
-    if (tasks_.size() != before) {
+    if (tasks_.removeWhere(shouldGo)) {
         changed();
     }
 }
@@ -198,7 +173,7 @@ Async<void> VideoQueue::runLoop() {
         if (paused_ || disposed_) {
             break;
         }
-        const std::optional<std::string> id = nextQueuedId();
+        const std::optional<std::string> id = tasks_.nextQueued();
         if (!id) {
             break;
         }
@@ -207,19 +182,10 @@ Async<void> VideoQueue::runLoop() {
     pumpFinished();
 }
 
-std::optional<std::string> VideoQueue::nextQueuedId() const {
-    for (const StoredVideoTask* task : batchTasks()) {
-        if (task->status == UploadItemStatus::queued) {
-            return task->id;
-        }
-    }
-    return std::nullopt;
-}
-
 void VideoQueue::pumpFinished() {
     pumping_ = {};
     if (paused_) {
-        if (!batchIsEmpty()) {
+        if (!tasks_.batchIsEmpty()) {
             phase_ = UploadPhase::paused;
         }
     } else {
@@ -229,7 +195,7 @@ void VideoQueue::pumpFinished() {
 }
 
 Async<void> VideoQueue::runOne(std::string id) {
-    StoredVideoTask* found = task(id);
+    StoredVideoTask* found = tasks_.find(id);
     if (!found) {
         co_return;
     }
@@ -240,28 +206,10 @@ Async<void> VideoQueue::runOne(std::string id) {
     found->error.reset();
     const std::string path = found->path;
     publishSnapshot();
-    abortReason_.reset();
+    slot_.clearAbortReason();
 
-    // The transfer reports from its own threads; one reader on the strand applies the events in
-    // the order they were put.
-    Channel<HookEvent> events;
-    Task<void> reader = detached([self = shared_from_this(), events, id]() -> Async<void> {
-        while (std::optional<HookEvent> event = co_await events.next()) {
-            self->applyHookEvent(id, *event);
-        }
-    });
-    auto finalizing = std::make_shared<Locked<bool>>(false);
     const std::weak_ptr<VideoQueue> weak = weak_from_this();
-    VideoTransferHooks hooks{
-        .onStage =
-            [events, finalizing](UploadItemStage stage) {
-                // Set before the event is put, so that a pause-now in between already sees it.
-                if (stage == UploadItemStage::finalizing) {
-                    finalizing->withLock([](bool& flag) { flag = true; });
-                }
-                events.send(stage);
-            },
-        .onProgress = [events](double fraction) { events.send(fraction); },
+    VideoTransferHooks session{
         .assertSession = [weak]() -> Async<void> {
             auto self = weak.lock();
             if (!self) {
@@ -278,22 +226,25 @@ Async<void> VideoQueue::runOne(std::string id) {
                 [self]() -> Async<std::optional<VideoAccount>> { co_return self->pin_; });
         },
     };
-    Task<std::int64_t> work =
-        spawn(base_, [transfer = dependencies_.transfer, path, hooks]() -> Async<std::int64_t> {
-            co_return co_await transfer(path, hooks);
-        });
-    active_ = ActiveUpload{id, work, finalizing};
+    Task<std::int64_t> work = slot_.start(
+        id,
+        [transfer = dependencies_.transfer, path](VideoTransferHooks hooks) -> Async<std::int64_t> {
+            co_return co_await transfer(path, std::move(hooks));
+        },
+        [self = shared_from_this(), id](const VideoUploadSlot::Event& event) {
+            self->applyHookEvent(id, event);
+        },
+        std::move(session));
     std::optional<std::int64_t> videoId;
     std::exception_ptr error;
     auto videoIdResult = co_await attempt(work);
     error = videoIdResult.error();
     if (videoIdResult.ok())
         videoId = std::move(videoIdResult).value();
-    events.finish();
-    co_await reader;
+    co_await slot_.drain();
     assertIsolated();
 
-    StoredVideoTask* ended = task(id);
+    StoredVideoTask* ended = tasks_.find(id);
     std::string errorText;
     if (ended) {
         if (videoId) {
@@ -305,11 +256,11 @@ Async<void> VideoQueue::runOne(std::string id) {
         } else {
             ended->progress = 0;
             ended->transferredBytes = 0;
-            if (abortReason_ == AbortReason::cancel) {
+            if (slot_.abortReason() == VideoUploadSlot::AbortReason::cancel) {
                 ended->status = UploadItemStatus::cancelled;
-            } else if (abortReason_ == AbortReason::interrupt || disposed_) {
+            } else if (slot_.abortReason() == VideoUploadSlot::AbortReason::interrupt || disposed_) {
                 ended->status = UploadItemStatus::interrupted;
-                ended->error = interruptMessage_;
+                ended->error = slot_.interruptMessage();
             } else {
                 errorText = uploadErrorMessage(error, "Upload failed");
                 ended->status = UploadItemStatus::failed;
@@ -319,7 +270,7 @@ Async<void> VideoQueue::runOne(std::string id) {
         ended->stage.reset();
         ended->finishedAt = nowText();
     }
-    if (error && !abortReason_ && !disposed_) {
+    if (error && !slot_.abortReason() && !disposed_) {
         if (!ended) {
             errorText = uploadErrorMessage(error, "Upload failed");
         }
@@ -330,17 +281,16 @@ Async<void> VideoQueue::runOne(std::string id) {
                       {"upload", OrderedJSON(OrderedJSON::Object{
                                      {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
     }
-    active_.reset();
-    abortReason_.reset();
+    slot_.finish();
     recordRateSample();
     changed();
 }
 
-void VideoQueue::applyHookEvent(const std::string& id, const HookEvent& event) {
-    if (!active_ || active_->id != id) {
+void VideoQueue::applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event) {
+    if (!slot_.holds(id)) {
         return;
     }
-    StoredVideoTask* found = task(id);
+    StoredVideoTask* found = tasks_.find(id);
     if (!found) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/video/VideoQueueRestore.h"
 
 #include <array>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double wholeNumberLimit = 9'000'000'000'000'000'000.0;
 constexpr auto finishedTaskLifetime = std::chrono::seconds(2'592'000);
-constexpr std::string_view closedText = "Interrupted when Korvane closed. Retry to upload it again.";
 
 // The keys the store owns, in the order a new task object gets them.
 constexpr std::array<std::string_view, 18> knownKeys{
@@ -240,7 +240,7 @@ Async<VideoQueueContents> VideoQueueStore::load(std::chrono::system_clock::time_
                 task.status = UploadItemStatus::interrupted;
                 task.progress = 0;
                 task.transferredBytes = 0;
-                task.error = std::string(closedText);
+                task.error = std::string(VideoQueueRestore::closedText);
             }
             contents.tasks.push_back(std::move(task));
         }

@@ -1,0 +1,16 @@
+#include "KorvaneTransfer/video/VideoQueueRestore.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+int VideoQueueRestore::interruptedByQuit(const std::vector<const StoredVideoTask*>& batch, bool paused) {
+    if (paused) {
+        return 0;
+    }
+    return static_cast<int>(std::count_if(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
+        return task->status == UploadItemStatus::interrupted && task->error == closedText;
+    }));
+}
+
+} // namespace korvane
