@@ -399,3 +399,40 @@ bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view s
 }
 
 } // namespace korvane::Text
+
+namespace korvane::Text {
+
+std::size_t graphemeCount(std::string_view text) {
+    if (isASCII(text) && text.find("\r\n") == std::string_view::npos) {
+        return text.size();
+    }
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        std::size_t scalars = 0;
+        for (std::size_t i = 0; i < text.size(); i += decodeUTF8(text, i).length) {
+            ++scalars;
+        }
+        return scalars;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(breaks.get(), utext.get(), &status);
+    }
+    std::size_t count = 0;
+    if (U_FAILURE(status)) {
+        for (std::size_t i = 0; i < text.size(); i += decodeUTF8(text, i).length) {
+            ++count;
+        }
+        return count;
+    }
+    ubrk_first(breaks.get());
+    while (ubrk_next(breaks.get()) != UBRK_DONE) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace korvane::Text

@@ -82,4 +82,8 @@ std::string capitalized(std::string_view text);
 // `count` of them, so a caller that needs to know whether anything was cut compares sizes.
 std::string_view graphemePrefix(std::string_view text, std::size_t count);
 
+// The number of user-perceived characters (extended grapheme clusters) in the text, as
+// `graphemePrefix` counts them: an emoji made of several scalars counts as one.
+std::size_t graphemeCount(std::string_view text);
+
 } // namespace korvane::Text

@@ -49,6 +49,19 @@ public:
     // when the formatter could not be made.
     std::optional<std::string> monthAndYear(Instant instant, const Locale& locale) const;
 
+    // The instant in the locale's own pattern for a date skeleton (the fields wanted, in ICU's
+    // letters: "yMMMd", "EEEEMMMMd", "yMd"), on the Gregorian calendar in this zone, with no
+    // capitalisation context: "Mar 9, 2024" for "yMMMd" in en_US, "9. März 2024" in de_DE. None
+    // only when the formatter could not be made.
+    std::optional<std::string> formatted(Instant instant, const Locale& locale,
+                                         std::string_view skeleton) const;
+
+    // The span from `start` to `end` in the locale's interval pattern for a skeleton, which
+    // writes the fields both ends share once: "Mar 9 – 12, 2024" for "yMMMd" in en_US. None only
+    // when the formatter could not be made.
+    std::optional<std::string> formattedInterval(Instant start, Instant end, const Locale& locale,
+                                                 std::string_view skeleton) const;
+
     bool operator==(const TimeZone& other) const noexcept { return identifier_ == other.identifier_; }
 
 private:
