@@ -83,6 +83,7 @@ SUBFOLDERS = {
         "library": (0, []),
         "photo": (0, []),
         "video": (0, []),
+        "format": (0, []),
         "client": (1, ["json"]),
         "auth": (1, ["json"]),
         "assistant": (1, ["json"]),
