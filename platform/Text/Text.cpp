@@ -261,11 +261,13 @@ bool isSpaceOrTab(char32_t scalar) noexcept {
 
 } // namespace
 
-std::string_view trimmingSpacesAndTabs(std::string_view text) {
+namespace {
+
+std::string_view trimmedBy(std::string_view text, bool (*trims)(char32_t)) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         auto decoded = decodeUTF8(text, begin);
-        if (!decoded.valid || !isSpaceOrTab(decoded.scalar))
+        if (!decoded.valid || !trims(decoded.scalar))
             break;
         begin += decoded.length;
     }
@@ -276,11 +278,25 @@ std::string_view trimmingSpacesAndTabs(std::string_view text) {
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
             --start;
         auto decoded = decodeUTF8(text, start);
-        if (start + decoded.length != end || !decoded.valid || !isSpaceOrTab(decoded.scalar))
+        if (start + decoded.length != end || !decoded.valid || !trims(decoded.scalar))
             break;
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+bool isWhitespaceOrNewline(char32_t scalar) {
+    return u_isUWhiteSpace(static_cast<UChar32>(scalar));
+}
+
+} // namespace
+
+std::string_view trimmingSpacesAndTabs(std::string_view text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
+
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
 }
 
 std::string lowercased(std::string_view text) {
