@@ -41,16 +41,18 @@ MODULES = {
     "KorvaneTransfer": (6, "src/KorvaneTransfer", ["Base", "Concurrency", "Crypto", "KorvaneCore",
                                                    "KorvaneDesktop", "KorvaneHome", "KorvaneSFTP",
                                                    "Networking", "Text"]),
-    "KorvaneApp": (7, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
+    "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "KorvaneCore", "KorvaneGraphQL",
+                                                 "KorvaneKit"]),
+    "KorvaneApp": (8, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
                                          "Imaging", "KorvaneCore", "KorvaneDesktop", "KorvaneGraphQL",
                                          "KorvaneHome", "KorvaneKit", "KorvaneMigration", "KorvaneTransfer",
                                          "Media", "Networking", "Observation", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
-    "bench": (8, "bench", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneHome", "KorvaneSFTP",
+    "bench": (9, "bench", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneHome", "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
     # The end-to-end tests drive the whole program.
-    "EndToEnd": (8, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
+    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }
@@ -129,6 +131,9 @@ SUBFOLDERS = {
     "KorvaneMigration": {
         "safestorage": (0, []),
         "migration": (1, ["safestorage"]),
+    },
+    "KorvaneAppCore": {
+        "journeys": (0, []),
     },
     # KorvaneDesktop and KorvaneGraphQL keep their code at the top, in no subfolder.
     "KorvaneDesktop": {"(top)": (0, [])},

@@ -152,8 +152,8 @@ class CheckTreeTest(unittest.TestCase):
             "a platform module including and linking the application's runtime": (
                 {**appended("platform/Text/Locale.cpp", '#include "KorvaneApp/Runtime/ErrorCenter.h"\n'),
                  "platform/Text/CMakeLists.txt": "korvane_library(Text PUBLIC Base PRIVATE KorvaneAppRuntime)\n"},
-                ["platform/Text/Locale.cpp:2: Text (rank 1) includes KorvaneApp (rank 7): an upward include",
-                 "platform/Text/CMakeLists.txt:1: Text (rank 1) links KorvaneApp (rank 7): an upward link"]),
+                ["platform/Text/Locale.cpp:2: Text (rank 1) includes KorvaneApp (rank 8): an upward include",
+                 "platform/Text/CMakeLists.txt:1: Text (rank 1) links KorvaneApp (rank 8): an upward link"]),
             "KorvaneHome including and linking KorvaneTransfer": (
                 {**appended("src/KorvaneHome/config/Config.h", '#include "KorvaneTransfer/model/Item.h"\n'),
                  "src/KorvaneHome/CMakeLists.txt": "korvane_library(KorvaneHome PUBLIC Base KorvaneTransfer)\n"},
