@@ -29,7 +29,8 @@ class TimeZone {
 public:
     using Instant = std::chrono::system_clock::time_point;
 
-    // None for an identifier the zone database does not know.
+    // A zone of the database ("Europe/Berlin") or a fixed offset ("GMT+05:30"); none for an
+    // identifier that is neither.
     static std::optional<TimeZone> named(std::string_view identifier);
     // The zone the process runs in (TZ, else the system's setting), read once by ICU.
     static TimeZone current();

@@ -112,3 +112,18 @@ TEST(Trimming, WhitespaceAndNewlinesOfAnyKind) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DateSkeleton, FixedOffsetZones) {
+    // A zone by its offset alone, as a place's plan may give it: 2025-03-09T20:00:00Z is already
+    // the 10th at UTC+05:30.
+    const auto india = Text::TimeZone::named("GMT+05:30");
+    ASSERT_TRUE(india);
+    const system_clock::time_point evening{seconds(1741550400)};
+    EXPECT_EQ(india->gregorianFields(evening)->day, 10);
+    EXPECT_EQ(india->formatted(evening, Text::Locale::named("en_US"), "yMMMd"), "Mar 10, 2025");
+    EXPECT_FALSE(Text::TimeZone::named("GMT+99:00"));
+}
+
+} // namespace
