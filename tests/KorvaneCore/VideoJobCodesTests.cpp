@@ -1,5 +1,8 @@
+#include "KorvaneCore/video/VideoDisclosureRecipient.h"
 #include "KorvaneCore/video/VideoGenerationGate.h"
-#include "KorvaneCore/video/VideoJobStates.h"
+#include "KorvaneCore/video/VideoJobFailure.h"
+#include "KorvaneCore/video/VideoJobPhase.h"
+#include "KorvaneCore/video/VideoStartRefusal.h"
 
 #include <gtest/gtest.h>
 
