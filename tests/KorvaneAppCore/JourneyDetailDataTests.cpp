@@ -1,3 +1,6 @@
+#include "KorvaneAppCore/journeys/JourneyChangeOutcome.h"
+#include "KorvaneAppCore/journeys/JourneyCountText.h"
+#include "KorvaneAppCore/journeys/JourneyCreations.h"
 #include "KorvaneAppCore/journeys/JourneyDetailData.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneCore/json/JSONValue.h"
