@@ -216,4 +216,23 @@ TEST_F(FilterOptionsLoadTest, OneFailingLeavesItsListsEmptyBothFailingIsAnError)
     EXPECT_EQ(fresh->errorMessage(), "Couldn't load the filters");
 }
 
+TEST_F(FilterOptionsLoadTest, CancellingTheLoadCancelsBothRequests) {
+    ScriptedResponse silent;
+    silent.behaviour = ScriptedResponse::Behaviour::neverAnswer;
+    server.route(graphQLPath, silent);
+    Task<LibraryFilterOptions> load =
+        spawn(MainActor::executor(), [network = network] { return loadFilterOptions(*network); });
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() == 2; }));
+    load.cancel();
+    const auto requests = server.requests();
+    ASSERT_TRUE(loop.runUntil([&] {
+        const auto gone = server.disconnects();
+        return std::all_of(requests.begin(), requests.end(), [&](const RecordedRequest& r) {
+            return std::find(gone.begin(), gone.end(), r.connectionID) != gone.end();
+        });
+    }));
+    const std::exception_ptr error = loop.failure(load);
+    EXPECT_TRUE(isCancellation(error));
+}
+
 } // namespace
