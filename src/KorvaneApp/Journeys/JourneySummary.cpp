@@ -10,7 +10,7 @@
 namespace korvane {
 
 JourneyInstant journeyInstant(double secondsSince1970) {
-    const double seconds = std::isfinite(secondsSince1970) ? std::clamp(secondsSince1970, -8e12, 8e12) : 0;
+    const double seconds = std::isfinite(secondsSince1970) ? std::clamp(secondsSince1970, -9e9, 9e9) : 0;
     return JourneyInstant(
         std::chrono::duration_cast<JourneyInstant::duration>(std::chrono::duration<double>(seconds)));
 }

@@ -51,8 +51,9 @@ std::string keyOfDays(std::int64_t z) {
 }
 
 std::optional<Instant> instantOf(double seconds) {
-    // Beyond a few hundred thousand years the calendar has nothing to say.
-    if (!std::isfinite(seconds) || std::abs(seconds) > 8e12) {
+    // The instants hold nanoseconds since 1970 in 64 bits: past about the year 2255 a capture
+    // time is as unknown as a missing one.
+    if (!std::isfinite(seconds) || std::abs(seconds) > 9e9) {
         return std::nullopt;
     }
     return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds)));

@@ -163,6 +163,10 @@ TEST(JourneyTexts, PlacesDatesAndCounts) {
               "Mar 12, 2024 \u2013 Mar 9, 2024");
     EXPECT_EQ(journeyDateRangeText(std::nullopt, std::nullopt, berlin, english), std::nullopt);
 
+    // Days past what an instant holds are read at its limit, never beyond it.
+    EXPECT_EQ(journeyInstant(1e15), journeyInstant(9e9));
+    EXPECT_EQ(journeyInstant(-1e15), journeyInstant(-9e9));
+
     EXPECT_EQ(journeysCountText(1, english), "1 journey");
     EXPECT_EQ(journeysCountText(0, english), "0 journeys");
     EXPECT_EQ(journeysCountText(1234, german), "1.234 journeys");
