@@ -43,6 +43,16 @@ Collator Collator::forLocale(const char* localeID) {
     return Collator(std::make_unique<State>(State{open(icu::Locale(localeID))}));
 }
 
+Collator Collator::localizedStandard(const char* localeID) {
+    std::unique_ptr<icu::Collator> collator = open(icu::Locale(localeID));
+    if (collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator->setStrength(icu::Collator::SECONDARY);
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+    return Collator(std::make_unique<State>(State{std::move(collator)}));
+}
+
 int Collator::compare(std::string_view a, std::string_view b) const {
     if (!state_->collator) {
         return byteOrder(a, b);

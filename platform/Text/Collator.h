@@ -15,6 +15,10 @@ public:
     // The collator of a locale named by its identifier ("en_US", "sv"); an unknown name falls back
     // to the root collation.
     static Collator forLocale(const char* localeID);
+    // The order a file manager lists names in, in that locale: letter case ignored (accents
+    // still count) and runs of digits compared by their value, so "Photo 9" comes before
+    // "Photo 10".
+    static Collator localizedStandard(const char* localeID);
 
     Collator(Collator&&) noexcept;
     Collator& operator=(Collator&&) noexcept;

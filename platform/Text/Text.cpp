@@ -261,11 +261,13 @@ bool isSpaceOrTab(char32_t scalar) noexcept {
 
 } // namespace
 
-std::string_view trimmingSpacesAndTabs(std::string_view text) {
+namespace {
+
+std::string_view trimmedBy(std::string_view text, bool (*trims)(char32_t)) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         auto decoded = decodeUTF8(text, begin);
-        if (!decoded.valid || !isSpaceOrTab(decoded.scalar))
+        if (!decoded.valid || !trims(decoded.scalar))
             break;
         begin += decoded.length;
     }
@@ -276,11 +278,25 @@ std::string_view trimmingSpacesAndTabs(std::string_view text) {
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
             --start;
         auto decoded = decodeUTF8(text, start);
-        if (start + decoded.length != end || !decoded.valid || !isSpaceOrTab(decoded.scalar))
+        if (start + decoded.length != end || !decoded.valid || !trims(decoded.scalar))
             break;
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+bool isWhitespaceOrNewline(char32_t scalar) {
+    return u_isUWhiteSpace(static_cast<UChar32>(scalar));
+}
+
+} // namespace
+
+std::string_view trimmingSpacesAndTabs(std::string_view text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
+
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
 }
 
 std::string lowercased(std::string_view text) {
@@ -396,6 +412,43 @@ bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view s
         return true;
     }
     return foldedForSearch(text).indexOf(needle) >= 0;
+}
+
+} // namespace korvane::Text
+
+namespace korvane::Text {
+
+std::size_t graphemeCount(std::string_view text) {
+    if (isASCII(text) && text.find("\r\n") == std::string_view::npos) {
+        return text.size();
+    }
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        std::size_t scalars = 0;
+        for (std::size_t i = 0; i < text.size(); i += decodeUTF8(text, i).length) {
+            ++scalars;
+        }
+        return scalars;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(breaks.get(), utext.get(), &status);
+    }
+    std::size_t count = 0;
+    if (U_FAILURE(status)) {
+        for (std::size_t i = 0; i < text.size(); i += decodeUTF8(text, i).length) {
+            ++count;
+        }
+        return count;
+    }
+    ubrk_first(breaks.get());
+    while (ubrk_next(breaks.get()) != UBRK_DONE) {
+        ++count;
+    }
+    return count;
 }
 
 } // namespace korvane::Text

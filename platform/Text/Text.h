@@ -60,6 +60,11 @@ bool isNumeric(char32_t scalar) noexcept;
 // separators (general category Zs). Line ends are not trimmed.
 std::string_view trimmingSpacesAndTabs(std::string_view text);
 
+// The text without its leading and trailing white space of any kind, line ends included (the
+// Unicode White_Space property: tabs, space separators, LF, CR, NEL, the line and paragraph
+// separators), as typed text and the service's texts are trimmed.
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
+
 // Full Unicode lower-casing (one character may become several) without any language's
 // special rules.
 std::string lowercased(std::string_view text);
@@ -81,5 +86,9 @@ std::string capitalized(std::string_view text);
 // flag's pair of regional indicators stay whole. The whole text when it has no more than
 // `count` of them, so a caller that needs to know whether anything was cut compares sizes.
 std::string_view graphemePrefix(std::string_view text, std::size_t count);
+
+// The number of user-perceived characters (extended grapheme clusters) in the text, as
+// `graphemePrefix` counts them: an emoji made of several scalars counts as one.
+std::size_t graphemeCount(std::string_view text);
 
 } // namespace korvane::Text

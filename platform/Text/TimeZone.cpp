@@ -3,6 +3,8 @@
 #include "Text/Locale.h"
 
 #include <cmath>
+#include <unicode/dtintrv.h>
+#include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -117,6 +119,31 @@ std::optional<TimeZone::Instant> TimeZone::startOfDay(Instant instant) const {
 }
 
 std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale& locale) const {
+    return formatted(instant, locale, "MMMMy");
+}
+
+namespace {
+
+UDate udate(TimeZone::Instant instant) {
+    return static_cast<UDate>(
+        std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count());
+}
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
+                                               std::string_view skeleton) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(locale.identifier().c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> patterns(
@@ -124,22 +151,45 @@ std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale&
     if (U_FAILURE(status) || !patterns) {
         return std::nullopt;
     }
-    const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(u"MMMMy"), status);
+    const icu::UnicodeString pattern = patterns->getBestPattern(unicode(skeleton), status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    // The calendar is always the Gregorian one, whatever the locale would pick ("th_TH" would
+    // count Buddhist years).
     icu::SimpleDateFormat format(pattern, where, status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    auto calendar = std::make_unique<icu::GregorianCalendar>(*state_->zone, where, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    format.adoptCalendar(calendar.release());
     format.setTimeZone(*state_->zone);
-    const auto milliseconds =
-        std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count();
     icu::UnicodeString text;
-    format.format(static_cast<UDate>(milliseconds), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    format.format(udate(instant), text);
+    return utf8(text);
+}
+
+std::optional<std::string> TimeZone::formattedInterval(Instant start, Instant end, const Locale& locale,
+                                                       std::string_view skeleton) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where(locale.identifier().c_str());
+    std::unique_ptr<icu::DateIntervalFormat> format(
+        icu::DateIntervalFormat::createInstance(unicode(skeleton), where, status));
+    if (U_FAILURE(status) || !format) {
+        return std::nullopt;
+    }
+    format->setTimeZone(*state_->zone);
+    const icu::DateInterval interval(udate(start), udate(end));
+    icu::UnicodeString text;
+    icu::FieldPosition position(icu::FieldPosition::DONT_CARE);
+    format->format(&interval, text, position, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return utf8(text);
 }
 
 } // namespace korvane::Text

@@ -29,7 +29,8 @@ class TimeZone {
 public:
     using Instant = std::chrono::system_clock::time_point;
 
-    // None for an identifier the zone database does not know.
+    // A zone of the database ("Europe/Berlin") or a fixed offset ("GMT+05:30"); none for an
+    // identifier that is neither.
     static std::optional<TimeZone> named(std::string_view identifier);
     // The zone the process runs in (TZ, else the system's setting), read once by ICU.
     static TimeZone current();
@@ -48,6 +49,19 @@ public:
     // the Gregorian calendar in this zone: "March 2026" in en_US, "März 2026" in de_DE. None only
     // when the formatter could not be made.
     std::optional<std::string> monthAndYear(Instant instant, const Locale& locale) const;
+
+    // The instant in the locale's own pattern for a date skeleton (the fields wanted, in ICU's
+    // letters: "yMMMd", "EEEEMMMMd", "yMd"), on the Gregorian calendar in this zone, with no
+    // capitalisation context: "Mar 9, 2024" for "yMMMd" in en_US, "9. März 2024" in de_DE. None
+    // only when the formatter could not be made.
+    std::optional<std::string> formatted(Instant instant, const Locale& locale,
+                                         std::string_view skeleton) const;
+
+    // The span from `start` to `end` in the locale's interval pattern for a skeleton, which
+    // writes the fields both ends share once: "Mar 9 – 12, 2024" for "yMMMd" in en_US. None only
+    // when the formatter could not be made.
+    std::optional<std::string> formattedInterval(Instant start, Instant end, const Locale& locale,
+                                                 std::string_view skeleton) const;
 
     bool operator==(const TimeZone& other) const noexcept { return identifier_ == other.identifier_; }
 

@@ -1,0 +1,54 @@
+#include "KorvaneCore/format/DisplayFormat.h"
+
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace korvane::DisplayFormat {
+
+std::string formatByteCount(double bytes, const Text::Locale& locale) {
+    if (!std::isfinite(bytes) || bytes <= 0) {
+        return "0 B";
+    }
+    static constexpr std::array<const char*, 5> units{"B", "KB", "MB", "GB", "TB"};
+    const double exponent = std::floor(std::log(bytes) / std::log(1024.0));
+    const int unit = static_cast<int>(std::clamp(exponent, 0.0, 4.0));
+    const double value = bytes / std::ldexp(1.0, 10 * unit);
+    return locale.decimal(value, exponent > 0 ? 1 : 0) + " " + units[static_cast<std::size_t>(unit)];
+}
+
+namespace {
+
+std::string twoDigits(std::int64_t n) {
+    return (n > 9 ? "" : "0") + std::to_string(n);
+}
+
+} // namespace
+
+std::string formatClockDuration(double seconds) {
+    double rounded = std::isfinite(seconds) ? std::floor(seconds + 0.5) : 0;
+    rounded = std::clamp(rounded, 0.0, static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2));
+    const auto s = static_cast<std::int64_t>(rounded);
+    if (s >= 3600) {
+        return std::to_string(s / 3600) + ":" + twoDigits(s % 3600 / 60) + ":" + twoDigits(s % 60);
+    }
+    return std::to_string(s / 60) + ":" + twoDigits(s % 60);
+}
+
+std::string formatNumericDate(std::chrono::system_clock::time_point date, const Text::TimeZone& zone,
+                              const Text::Locale& locale) {
+    return zone.formatted(date, locale, "yMd").value_or("");
+}
+
+std::string formatPhotoCount(std::int64_t count, const Text::Locale& locale) {
+    if (count == 1) {
+        return "1 photo";
+    }
+    return locale.groupedInteger(count) + " photos";
+}
+
+} // namespace korvane::DisplayFormat

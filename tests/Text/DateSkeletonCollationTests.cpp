@@ -1,0 +1,129 @@
+#include "Text/Collator.h"
+#include "Text/Locale.h"
+#include "Text/Text.h"
+#include "Text/TimeZone.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace std::chrono;
+
+namespace {
+
+system_clock::time_point at(std::int64_t unixSeconds) {
+    return system_clock::time_point(seconds(unixSeconds));
+}
+
+// 2024-03-09 23:30 in Berlin is still 22:30 UTC on the 9th; 00:30 on the 10th in Berlin is the 9th
+// in UTC.
+constexpr std::int64_t march9Evening = 1710023400; // 2024-03-09T22:30:00Z
+constexpr std::int64_t march10Berlin = 1710027000; // 2024-03-09T23:30:00Z, 00:30 on the 10th in Berlin
+constexpr std::int64_t january31 = 1738324800;     // 2025-01-31T12:00:00Z
+
+TEST(DateSkeleton, WritesTheFieldsInEachLocalesOwnOrder) {
+    const auto utc = Text::TimeZone::utc();
+    const auto english = Text::Locale::named("en_US");
+    const auto german = Text::Locale::named("de_DE");
+    const struct {
+        const char* skeleton;
+        std::int64_t instant;
+        std::string english, german;
+    } cases[] = {
+        {"yMd", january31, "1/31/2025", "31.1.2025"},
+        {"yMMMd", march9Evening, "Mar 9, 2024", "9. M\u00e4rz 2024"},
+        {"EEEEMMMMd", march9Evening, "Saturday, March 9", "Samstag, 9. M\u00e4rz"},
+        {"EEEEMMMMdy", march9Evening, "Saturday, March 9, 2024", "Samstag, 9. M\u00e4rz 2024"},
+        {"dMMM", march9Evening, "Mar 9", "9. M\u00e4rz"},
+        {"EEEdMMM", march9Evening, "Sat, Mar 9", "Sa., 9. M\u00e4rz"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utc.formatted(at(c.instant), english, c.skeleton), c.english) << c.skeleton;
+        EXPECT_EQ(utc.formatted(at(c.instant), german, c.skeleton), c.german) << c.skeleton;
+    }
+}
+
+TEST(DateSkeleton, ReadsTheDayInItsOwnZone) {
+    const auto berlin = Text::TimeZone::named("Europe/Berlin");
+    ASSERT_TRUE(berlin);
+    const auto english = Text::Locale::named("en_US");
+    EXPECT_EQ(berlin->formatted(at(march10Berlin), english, "yMMMd"), "Mar 10, 2024");
+    EXPECT_EQ(Text::TimeZone::utc().formatted(at(march10Berlin), english, "yMMMd"), "Mar 9, 2024");
+    // The month and year keep their wording.
+    EXPECT_EQ(berlin->monthAndYear(at(march10Berlin), english), "March 2024");
+}
+
+TEST(DateSkeleton, WritesSpansOnceForWhatTheirEndsShare) {
+    const auto utc = Text::TimeZone::utc();
+    const auto english = Text::Locale::named("en_US");
+    const auto german = Text::Locale::named("de_DE");
+    const std::int64_t day = 86400;
+    EXPECT_EQ(utc.formattedInterval(at(march9Evening), at(march9Evening + 3 * day), english, "yMMMd"),
+              "Mar 9\u2009\u2013\u200912, 2024");
+    EXPECT_EQ(utc.formattedInterval(at(march9Evening), at(march9Evening + 3 * day), german, "yMMMd"),
+              "9.\u2013"
+              "12. M\u00e4rz 2024");
+    EXPECT_EQ(utc.formattedInterval(at(march9Evening), at(march9Evening + 30 * day), english, "yMMMd"),
+              "Mar 9\u2009\u2013\u2009Apr 8, 2024");
+    // One day is written as that day alone.
+    EXPECT_EQ(utc.formattedInterval(at(march9Evening), at(march9Evening + 60), english, "yMMMd"),
+              "Mar 9, 2024");
+}
+
+TEST(Collation, LocalizedStandardOrderIgnoresCaseAndReadsNumbers) {
+    for (const char* locale : {"en_US", "de_DE"}) {
+        const auto standard = Text::Collator::localizedStandard(locale);
+        std::vector<std::string> names{"lens 10", "Lens 9", "apple", "Zeiss", "\u00c4pfel", "lens 100"};
+        std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+            return standard.ordersBefore(a, b);
+        });
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"\u00c4pfel", "apple", "Lens 9", "lens 10", "lens 100", "Zeiss"}))
+            << locale;
+        EXPECT_EQ(standard.compare("ABC", "abc"), 0);
+        EXPECT_NE(standard.compare("e", "\u00e9"), 0);
+    }
+    // The plain collator still compares digits one by one.
+    EXPECT_LT(Text::Collator::forLocale("en_US").compare("lens 10", "lens 9"), 0);
+}
+
+TEST(Graphemes, CountsUserPerceivedCharacters) {
+    EXPECT_EQ(Text::graphemeCount(""), 0u);
+    EXPECT_EQ(Text::graphemeCount("abc"), 3u);
+    EXPECT_EQ(Text::graphemeCount("a\r\nb"), 3u);
+    // A family joined by U+200D, a flag and a letter with a combining accent: one each.
+    EXPECT_EQ(Text::graphemeCount("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1u);
+    EXPECT_EQ(Text::graphemeCount("\U0001F1E9\U0001F1EA"), 1u);
+    EXPECT_EQ(Text::graphemeCount("e\u0301x"), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Trimming, WhitespaceAndNewlinesOfAnyKind) {
+    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines(" \t\r\n\u00a0\u2028 ann lee \u0085\n\u3000"), "ann lee");
+    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines("\n\n"), "");
+    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines("a\nb"), "a\nb");
+    // Spaces and tabs alone leave the line ends.
+    EXPECT_EQ(Text::trimmingSpacesAndTabs(" a\n"), "a\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DateSkeleton, FixedOffsetZones) {
+    // A zone by its offset alone, as a place's plan may give it: 2025-03-09T20:00:00Z is already
+    // the 10th at UTC+05:30.
+    const auto india = Text::TimeZone::named("GMT+05:30");
+    ASSERT_TRUE(india);
+    const system_clock::time_point evening{seconds(1741550400)};
+    EXPECT_EQ(india->gregorianFields(evening)->day, 10);
+    EXPECT_EQ(india->formatted(evening, Text::Locale::named("en_US"), "yMMMd"), "Mar 10, 2025");
+    EXPECT_FALSE(Text::TimeZone::named("GMT+99:00"));
+}
+
+} // namespace
