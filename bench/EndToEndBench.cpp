@@ -163,6 +163,7 @@ struct ProgramRun {
     std::unique_ptr<LocalService> service;
     std::string accessToken;
     pid_t pid = -1;
+    korvane::testing::ChildProcess* program = nullptr;
     // When the bench saw each journal entry, by its index.
     std::vector<Wall::time_point> seen;
 
@@ -192,7 +193,8 @@ struct ProgramRun {
 
     // Started, signed in, on its first screen.
     void start() {
-        pid = session.launch().pid();
+        program = &session.launch();
+        pid = program->pid();
         if (!session.waitForStart(30s))
             fail("the program did not start", session.launchLog(0));
         const bool main = korvane::testing::waitUntil(
@@ -219,6 +221,9 @@ struct ProgramRun {
                 seen.push_back(Wall::now());
             if (done(journal))
                 return true;
+            // A program that died leaves nothing to wait for: say so at once, with its log.
+            if (program && program->exited())
+                fail("the program ended during the run", session.programLog());
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
             std::this_thread::sleep_for(20ms);

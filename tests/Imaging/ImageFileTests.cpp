@@ -4,10 +4,13 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 using namespace korvane;
 namespace fixtures = korvane::testing;
@@ -200,4 +203,30 @@ TEST(ImageFile, ThumbnailsOfFilesRefuseWhatIsTooLargeOrNoImage) {
     ASSERT_TRUE(padded);
     EXPECT_EQ(padded->width, 64);
     EXPECT_LT(peakResidentBytes(), before + (64u << 20));
+}
+
+// The upload list and the photo grids make thumbnails on several pool threads at once, and each
+// shrink by a fraction builds its own resampling operation. Many at once, of pictures whose
+// shrink is no whole factor, must all come out whole.
+TEST(ImageFile, ThumbnailsMadeOnManyThreadsAtOnceAllComeOut) {
+    fixtures::TemporaryDirectory folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i)
+        paths.push_back(fixtures::makeHalvesJPEG(folder.path(), "p" + std::to_string(i) + ".jpg",
+                                                 301 + 37 * i, 203 + 29 * i));
+    std::atomic<int> made{0};
+    std::vector<std::thread> threads;
+    constexpr int threadCount = 16;
+    constexpr int rounds = 60;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                // Sizes that are no whole fraction of the pictures' own.
+                if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 97 + (r % 5) * 13))
+                    ++made;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(made.load(), threadCount * rounds);
 }

@@ -4,6 +4,9 @@
 #include <mutex>
 #include <vips/vips.h>
 
+// Needs the types of vips.h before it.
+#include <vips/vector.h>
+
 namespace korvane::vips {
 
 void start() {
@@ -20,6 +23,12 @@ void start() {
         // environment's VIPS_CONCURRENCY still wins for someone tuning a run.
         if (!std::getenv("VIPS_CONCURRENCY"))
             vips_concurrency_set(1);
+        // Resampling by a fraction compiles a vector program for each new operation, and the
+        // vector compiler's code memory is not safe to allocate from several threads: with
+        // thumbnails made on several pool threads at once it corrupted the heap now and then
+        // (a crash in the middle of a large batch). The plain code paths are safe and, for
+        // thumbnails that shrink on load, about as fast.
+        vips_vector_set_enabled(FALSE);
     });
 }
 
