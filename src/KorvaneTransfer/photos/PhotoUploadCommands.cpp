@@ -77,7 +77,7 @@ UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
     found->setError("Cancelled");
     found->setFinishedAt(now());
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     return snapshot();
 }
 
@@ -111,7 +111,7 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
     found->setError(std::nullopt);
     found->setFinishedAt(std::nullopt);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     if (!paused_)
         co_return co_await resumeBody();
     co_return snapshot();
@@ -145,7 +145,7 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
         anyQueued = true;
     }
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     if (anyQueued && !paused_)
         co_return co_await resumeBody();
     co_return snapshot();
@@ -166,7 +166,7 @@ UploadQueueState PhotoUploadManager::tidyUp() {
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     return snapshot();
 }
 
@@ -215,7 +215,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
             phase_ = UploadPhase::idle;
         }
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
     }
     co_return UploadRemoveCounts{removed, active + int(removable.size()) - removed};
 }

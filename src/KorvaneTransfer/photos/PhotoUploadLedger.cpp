@@ -240,7 +240,7 @@ std::optional<Task<void>> PhotoUploadManager::writeLedgerNow() {
                     self->describeFinishedBatch();
                 self->publishSnapshot();
                 // A save of the queue that failed with the ledger's write gets its next chance.
-                self->schedulePersist();
+                self->saves_.schedule();
             }
         });
     }
@@ -375,7 +375,7 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
     }
     flushLedger(std::move(changes));
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 void PhotoUploadManager::pruneUnconfirmed(const std::string& accountId) {

@@ -30,8 +30,10 @@ PhotoUploadManager::Options PhotoUploadManager::Options::make(int concurrency, i
 std::shared_ptr<PhotoUploadManager>
 PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies dependencies, Options options,
                          std::shared_ptr<KorvaneLogger> logger, Environment environment) {
-    return std::shared_ptr<PhotoUploadManager>(new PhotoUploadManager(
+    std::shared_ptr<PhotoUploadManager> manager(new PhotoUploadManager(
         std::move(store), std::move(dependencies), options, std::move(logger), std::move(environment)));
+    manager->saves_.attach(manager);
+    return manager;
 }
 
 std::shared_ptr<PhotoUploadManager> PhotoUploadManager::make(UploadStateStore store,
@@ -54,7 +56,7 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , wallClock_(environment.wallClock ? environment.wallClock
                                        : [] { return std::chrono::system_clock::now(); })
     , slots_(std::clamp(options.concurrency, 1, 16))
-    , persistChain_(executor()) {
+    , saves_(executor(), base_, clock_, [this] { return saveQueue(); }) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
@@ -390,7 +392,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     restoredFor_ = account.id;
     pruneUnconfirmed(account.id);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     co_return snapshot();
 }
 
@@ -532,6 +534,7 @@ Async<void> PhotoUploadManager::close(std::string) {
 Async<void> PhotoUploadManager::closeBody() {
     co_await stopTransfers();
     closed_ = true;
+    saves_.close();
     paused_ = true;
     if (ledgerRetry_)
         ledgerRetry_->cancel();
@@ -572,7 +575,7 @@ Async<void> PhotoUploadManager::closeBody() {
     // Nothing the manager started runs on after close: its wake-ups and background work are
     // cancelled and awaited, and one asked for later never fires.
     co_await detachedWork().shutdown();
-    persistTask_.reset();
+    co_await saves_.shutdown();
     ledgerTimer_.reset();
 }
 

@@ -2,7 +2,6 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Clock.h"
-#include "Concurrency/SerialChain.h"
 #include "Concurrency/Task.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/upload/UploadLedger.h"
@@ -11,6 +10,7 @@
 #include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
 #include <chrono>
@@ -208,8 +208,7 @@ private:
     UploadQueueState tidyUp();
 
     // Persistence.
-    void schedulePersist();
-    Task<void> persist();
+    Async<PhotoSaveScheduler::Outcome> saveQueue();
     void pruneHistory();
 
     const UploadStateStore store_;
@@ -232,12 +231,7 @@ private:
     TransferRateTracker rate_;
     std::optional<Task<void>> progressEmitTask_;
     int slots_ = 1;
-    std::optional<Task<void>> persistTask_;
-    std::optional<Clock::Instant> persistDeadline_;
-    SerialChain persistChain_;
-    // The save waiting in the chain that has not begun: it takes the queue as it is when it begins,
-    // so the saves asked for meanwhile join it rather than each holding a copy of the queue.
-    std::optional<Task<void>> queuedSave_;
+    PhotoSaveScheduler saves_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
     // Closes of connections let go of, until they end.

@@ -140,7 +140,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     message_.reset();
     reviewBlocked_ = false;
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     reviewReporter_->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
 
     const std::string batchId = *currentBatchId_;
@@ -210,7 +210,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
             reviewBlocked_ = true;
             reviewing_ = false;
             publishSnapshot();
-            schedulePersist();
+            saves_.schedule();
             reviewReporter_->report(std::nullopt);
             std::rethrow_exception(failure);
         }
@@ -236,7 +236,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     // One snapshot for the listeners and the caller: a large batch's is worth building once.
     auto state = snapshot();
     publishSnapshot(state);
-    schedulePersist();
+    saves_.schedule();
     reviewReporter_->report(std::nullopt);
     logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
@@ -400,7 +400,7 @@ void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 } // namespace korvane

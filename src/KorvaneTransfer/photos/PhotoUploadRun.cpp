@@ -76,7 +76,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     phase_ = UploadPhase::connecting;
     message_.reset();
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"itemCount", sending},
@@ -85,7 +85,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     if (!failure) {
         phase_ = UploadPhase::running;
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         fillSlots();
         co_return snapshot();
     }
@@ -93,7 +93,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     phase_ = UploadPhase::paused;
     message_ = uploadErrorMessage(failure, "Unable to connect to the SFTP server");
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
                                                         {"err", *message_}});
@@ -104,7 +104,7 @@ UploadQueueState PhotoUploadManager::pauseBody() {
     paused_ = true;
     phase_ = running_.empty() ? UploadPhase::paused : UploadPhase::pausing;
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     return snapshot();
 }
 
@@ -150,17 +150,14 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
     if (auto write = writeLedgerNow())
         co_await *write;
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 Async<void> PhotoUploadManager::stopTransfers() {
-    if (persistTask_)
-        persistTask_->cancel();
-    persistTask_.reset();
-    persistDeadline_.reset();
+    saves_.cancelScheduled();
     if (auto write = writeLedgerNow())
         co_await *write;
-    if (auto save = persist())
+    if (auto save = saves_.saveNow())
         co_await save;
 }
 
@@ -251,7 +248,7 @@ PhotoUploadManager::connectTransport(UploadCredential credential, int channels, 
                 if (!known) {
                     knownHosts_.push_back({hostKey, *observed});
                     publishSnapshot();
-                    schedulePersist();
+                    saves_.schedule();
                 }
                 logger_->info("trusted an sftp host key on first use",
                               {{"event", "sftp.hostkey.trusted"},
@@ -290,7 +287,7 @@ void PhotoUploadManager::fillSlots() {
         if (running_.empty()) {
             phase_ = UploadPhase::paused;
             publishSnapshot();
-            schedulePersist();
+            saves_.schedule();
         }
         return;
     }
@@ -320,7 +317,7 @@ void PhotoUploadManager::fillSlots() {
         const std::string id = next->id();
         busyPaths.insert(remotePathOf(*next));
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         running_[id] = detached([self = shared_from_this(), id]() -> Async<void> {
             co_await self->transfer(id);
             self->transferEnded(id);
@@ -333,7 +330,7 @@ void PhotoUploadManager::transferEnded(const std::string& id) {
     if (paused_ && running_.empty()) {
         phase_ = UploadPhase::paused;
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         return;
     }
     if (paused_)
@@ -367,7 +364,7 @@ void PhotoUploadManager::leaseLost() {
     leaseScope_.reset();
     detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 Async<void> PhotoUploadManager::transfer(std::string id) {
@@ -422,7 +419,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             attempts_.erase(id);
             recordTransferAck(id);
             publishSnapshot();
-            schedulePersist();
+            saves_.schedule();
             co_return;
         }
         auto* found = task(id);
@@ -460,7 +457,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
         }
         attempts_.erase(id);
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         co_return;
     }
 }
