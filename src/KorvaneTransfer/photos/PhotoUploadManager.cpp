@@ -33,6 +33,7 @@ PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies depende
     std::shared_ptr<PhotoUploadManager> manager(new PhotoUploadManager(
         std::move(store), std::move(dependencies), options, std::move(logger), std::move(environment)));
     manager->saves_.attach(manager);
+    manager->ledgerWriter_.attach(manager);
     return manager;
 }
 
@@ -56,7 +57,9 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , wallClock_(environment.wallClock ? environment.wallClock
                                        : [] { return std::chrono::system_clock::now(); })
     , slots_(std::clamp(options.concurrency, 1, 16))
-    , saves_(executor(), base_, clock_, [this] { return saveQueue(); }) {
+    , saves_(executor(), base_, clock_, [this] { return saveQueue(); })
+    , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
+                    [this] { unrecordedChanged(); }) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
@@ -65,6 +68,22 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
 }
 
 PhotoUploadManager::~PhotoUploadManager() = default;
+
+PhotoLedgerWriter::Apply PhotoUploadManager::ledgerApply(const PhotoUploadDependencies& dependencies) {
+    if (!dependencies.ledger)
+        return nullptr;
+    return [store = dependencies.ledger->store](std::vector<UploadLedgerChange> changes) {
+        return store->apply(std::move(changes));
+    };
+}
+
+void PhotoUploadManager::unrecordedChanged() {
+    if (phase_ == UploadPhase::completed)
+        describeFinishedBatch();
+    publishSnapshot();
+    // A save of the queue that failed with the ledger's write gets its next chance.
+    saves_.schedule();
+}
 
 std::string PhotoUploadManager::now() const {
     return ISO8601Timestamp::string(wallClock_());
@@ -123,7 +142,7 @@ UploadQueueState PhotoUploadManager::snapshot() const {
         item.skipReason = skipReasonOf(task);
         item.unconfirmed = status == success && !item.ack && unconfirmed &&
                            unconfirmed->isUnconfirmed(currentAccountId_, item.id);
-        item.unrecorded = status == success && unrecordedPaths_.contains(task.canonicalPath());
+        item.unrecorded = status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath());
         item.addedAt = task.addedAt();
         item.finishedAt = task.finishedAt();
         state.items.push_back(std::move(item));
@@ -460,7 +479,7 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
                 ++delivered;
         }
     }
-    flushLedger(std::move(lost));
+    ledgerWriter_.add(std::move(lost));
     co_return delivered;
 }
 
@@ -536,9 +555,7 @@ Async<void> PhotoUploadManager::closeBody() {
     closed_ = true;
     saves_.close();
     paused_ = true;
-    if (ledgerRetry_)
-        ledgerRetry_->cancel();
-    ledgerRetry_.reset();
+    ledgerWriter_.close();
     for (auto& [id, running] : running_)
         running.cancel();
     // A connect under way would go on after close returned, until it gave up or got through, and
@@ -563,7 +580,7 @@ Async<void> PhotoUploadManager::closeBody() {
             // Cancelled or failed: either way it has ended, which is all close waits for here.
         }
     }
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
     co_await releaseResources();
     if (progressEmitTask_)
@@ -576,7 +593,7 @@ Async<void> PhotoUploadManager::closeBody() {
     // cancelled and awaited, and one asked for later never fires.
     co_await detachedWork().shutdown();
     co_await saves_.shutdown();
-    ledgerTimer_.reset();
+    co_await ledgerWriter_.shutdown();
 }
 
 // MARK: - The account gate and lookups

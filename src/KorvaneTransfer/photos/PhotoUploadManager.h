@@ -10,6 +10,7 @@
 #include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
@@ -151,9 +152,9 @@ private:
     Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids,
                                                               std::string scope);
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
-    void flushLedger(std::vector<UploadLedgerChange> changes);
-    std::optional<Task<void>> writeLedgerNow();
-    void retryLedgerLater();
+    static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
+    // The files whose delivery the ledger could not record changed.
+    void unrecordedChanged();
     void recordTransferAck(const std::string& id);
     std::optional<Task<void>> confirmNow();
     Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
@@ -232,6 +233,7 @@ private:
     std::optional<Task<void>> progressEmitTask_;
     int slots_ = 1;
     PhotoSaveScheduler saves_;
+    PhotoLedgerWriter ledgerWriter_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
     // Closes of connections let go of, until they end.
@@ -250,16 +252,6 @@ private:
     std::optional<std::string> message_;
     std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;
-    std::vector<UploadLedgerChange> pendingLedger_;
-    std::optional<Task<void>> ledgerTimer_;
-    std::optional<Task<void>> ledgerWrite_;
-    int ledgerWritesInFlight_ = 0;
-    // Changes the ledger could not take (a full disk, a file that cannot be written), oldest
-    // first: they go ahead of the next write and are tried again until one gets through.
-    std::vector<UploadLedgerChange> unrecordedLedger_;
-    std::set<std::string> unrecordedPaths_; // the files whose delivery they record
-    std::optional<Task<void>> ledgerRetry_;
-    bool ledgerFailing_ = false; // the last write kept changes back
     bool ledgerScopeWarned_ = false;
     std::vector<StoredUploadTask> awaitingConfirm_;
     std::optional<Task<void>> confirming_;

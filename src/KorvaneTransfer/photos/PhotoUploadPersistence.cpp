@@ -31,8 +31,7 @@ void PhotoUploadManager::finishBatch() {
     }
     if (phase_ == UploadPhase::completed || settling_)
         return;
-    if (!awaitingConfirm_.empty() || confirmsInFlight_ > 0 || !pendingLedger_.empty() ||
-        ledgerWritesInFlight_ > 0) {
+    if (!awaitingConfirm_.empty() || confirmsInFlight_ > 0 || ledgerWriter_.isBusy()) {
         settling_ = true;
         detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
         return;
@@ -82,7 +81,7 @@ Async<void> PhotoUploadManager::settle() {
             // The confirmation logs its own failure; settling goes on regardless.
         }
     }
-    if (auto write = writeLedgerNow()) {
+    if (auto write = ledgerWriter_.writeNow()) {
         try {
             co_await *write;
         } catch (...) {
@@ -102,7 +101,7 @@ void PhotoUploadManager::describeFinishedBatch() {
             ++attention;
         if (status == success && unconfirmedIds_.contains(task.id()))
             ++unconfirmed;
-        if (status == success && unrecordedPaths_.contains(task.canonicalPath()))
+        if (status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath()))
             ++unrecorded;
     }
     if (attention > 0) {

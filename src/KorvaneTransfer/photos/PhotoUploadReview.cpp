@@ -188,7 +188,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     if (scope) {
         auto records = co_await ledgerMatch(addedIds, *scope);
         alreadyUploaded += int(records.size());
-        flushLedger(std::move(records));
+        ledgerWriter_.add(std::move(records));
     }
     skipQueuedDuplicates(setAside);
 
@@ -223,11 +223,11 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
             for (const auto& held : outcome.held)
                 records.push_back(UploadLedgerChange::record(
                     recordOf(held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
-            flushLedger(std::move(records));
+            ledgerWriter_.add(std::move(records));
         }
     }
     dropReplaced(setAside, addedIds);
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
 
     if (phase_ != UploadPhase::running && phase_ != UploadPhase::pausing)

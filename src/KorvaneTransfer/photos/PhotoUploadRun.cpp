@@ -147,7 +147,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
     }
     phase_ = any ? UploadPhase::paused : UploadPhase::idle;
     co_await releaseResources();
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
     publishSnapshot();
     saves_.schedule();
@@ -155,7 +155,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
 
 Async<void> PhotoUploadManager::stopTransfers() {
     saves_.cancelScheduled();
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
     if (auto save = saves_.saveNow())
         co_await save;
