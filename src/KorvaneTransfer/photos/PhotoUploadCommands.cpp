@@ -69,8 +69,7 @@ UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
             }
     if (!found)
         throw UploadFailure("Upload item not found");
-    if (auto running = running_.find(id); running != running_.end())
-        running->second.cancel();
+    transfers_.cancel(id);
     found->setStatus(cancelled);
     found->setProgress(0);
     found->setTransferredBytes(0);
@@ -152,7 +151,7 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
 }
 
 UploadQueueState PhotoUploadManager::removeItem(const std::string& id) {
-    if (running_.contains(id))
+    if (transfers_.isRunning(id))
         throw UploadFailure("Cancel the upload first");
     std::erase_if(tasks_, [&](const StoredUploadTask& task) { return task.id() == id; });
     return tidyUp();
@@ -181,7 +180,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
         for (const auto& task : tasks_) {
             if (task.accountId() != *currentAccountId_ || !named.contains(task.id()))
                 continue;
-            if (task.status() == uploading || running_.contains(task.id()))
+            if (task.status() == uploading || transfers_.isRunning(task.id()))
                 ++active;
             else
                 removable.push_back(task.id());
@@ -199,7 +198,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
                                           removable.begin() +
                                               std::ptrdiff_t(std::min(removable.size(), begin + 25)));
         std::erase_if(tasks_, [&](const StoredUploadTask& task) {
-            return chunk.contains(task.id()) && !running_.contains(task.id());
+            return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
         });
     }
     const auto index = taskIndexById();

@@ -56,7 +56,7 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , clock_(environment.clock ? *environment.clock : ContinuousClock::shared())
     , wallClock_(environment.wallClock ? environment.wallClock
                                        : [] { return std::chrono::system_clock::now(); })
-    , slots_(std::clamp(options.concurrency, 1, 16))
+    , transfers_(options.concurrency)
     , saves_(executor(), base_, clock_, [this] { return saveQueue(); })
     , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
                     [this] { unrecordedChanged(); }) {
@@ -256,7 +256,7 @@ Async<std::map<std::string, std::string>> PhotoUploadManager::localPaths(std::ve
 }
 
 Async<int> PhotoUploadManager::storedSetting() {
-    return isolated([self = shared_from_this()]() -> Async<int> { co_return self->slots_; });
+    return isolated([self = shared_from_this()]() -> Async<int> { co_return self->transfers_.limit(); });
 }
 
 // MARK: - Concurrency
@@ -266,11 +266,10 @@ Async<int> PhotoUploadManager::setConcurrency(int wanted) {
 }
 
 int PhotoUploadManager::changeConcurrency(int wanted) {
-    const int value = std::clamp(wanted, 1, 16);
-    if (value == slots_)
+    const int previous = transfers_.limit();
+    const int value = transfers_.setLimit(wanted);
+    if (value == previous)
         return value;
-    const int previous = slots_;
-    slots_ = value;
     logger_->info("changed upload concurrency",
                   {{"event", "upload.concurrency.changed"},
                    {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
@@ -295,7 +294,7 @@ void PhotoUploadManager::resizeChannels() {
         }
         if (self->transport_ != captured)
             co_return;
-        const int count = self->slots_;
+        const int count = self->transfers_.limit();
         if (self->appliedChannels_ == count)
             co_return;
         std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();
@@ -556,8 +555,7 @@ Async<void> PhotoUploadManager::closeBody() {
     saves_.close();
     paused_ = true;
     ledgerWriter_.close();
-    for (auto& [id, running] : running_)
-        running.cancel();
+    transfers_.cancelAll();
     // A connect under way would go on after close returned, until it gave up or got through, and
     // only then close its session. Leaving it ends the attempt at once.
     if (connecting_) {
@@ -571,7 +569,7 @@ Async<void> PhotoUploadManager::closeBody() {
     }
     // The cancelled transfers end first: what they record on their way out is written below.
     std::vector<Task<void>> stopping;
-    for (auto& [id, running] : running_)
+    for (const auto& [id, running] : transfers_.running())
         stopping.push_back(running);
     for (const Task<void>& running : stopping) {
         try {

@@ -12,6 +12,7 @@
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
+#include "KorvaneTransfer/photos/PhotoTransferSlots.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
 #include <chrono>
@@ -225,13 +226,11 @@ private:
     // Where each id was in tasks_ when last looked at; task() checks and renews it.
     std::unordered_map<std::string, std::size_t> positions_;
     std::set<std::string, std::less<>> knownIDs_;
-    std::map<std::string, Task<void>> running_;
-    std::map<std::string, int> attempts_;
     std::map<std::string, UploadQueueListener> listeners_;
     std::shared_ptr<ReviewProgressReporter> reviewReporter_;
     TransferRateTracker rate_;
     std::optional<Task<void>> progressEmitTask_;
-    int slots_ = 1;
+    PhotoTransferSlots transfers_;
     PhotoSaveScheduler saves_;
     PhotoLedgerWriter ledgerWriter_;
     std::shared_ptr<UploadTransport> transport_;

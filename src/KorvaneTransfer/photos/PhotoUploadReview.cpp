@@ -125,7 +125,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     std::set<std::string> setAside;
     for (const auto& task : tasks_)
         if (replacing.contains(task.id()) && task.accountId() == account.id && task.status() != uploading &&
-            !running_.contains(task.id()))
+            !transfers_.isRunning(task.id()))
             setAside.insert(task.id());
     if (!hasOpenTasks(account.id, setAside)) {
         currentBatchId_ = Crypto::randomUUID();
@@ -393,7 +393,7 @@ void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
     const auto before = tasks_.size();
     std::erase_if(tasks_, [&](const StoredUploadTask& task) {
         return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
-               task.status() != uploading && !running_.contains(task.id());
+               task.status() != uploading && !transfers_.isRunning(task.id());
     });
     if (tasks_.size() == before)
         return;
