@@ -4,13 +4,13 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/ThreadPool.h"
 #include "Crypto/Crypto.h"
-#include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "Text/ASCIICase.h"
 
@@ -351,15 +351,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     // whole all the same, and a start must not come up without its queue.
     if (lockLeft)
         stored = co_await store_.readWithoutLock();
-    for (auto& task : stored.tasks) {
-        if (task.status() == success) {
-            task.setTransferredBytes(task.size());
-            task.setProgress(100);
-        } else {
-            task.setTransferredBytes(0);
-            task.setProgress(0);
-        }
-    }
+    PhotoQueueRestore::settleProgress(stored.tasks);
     // A review can begin while the store is read (an add right after sign-in): its batch and the
     // tasks it made are newer than anything stored, so they stay beside the restored ones.
     const bool reviewStarted = reviewing_;
@@ -381,31 +373,14 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     currentAccountId_ = account.id;
     pruneHistory();
 
-    int restarted = 0;
-    for (auto& task : tasks_) {
-        if (!isBatchTask(task))
-            continue;
-        const auto status = task.status();
-        if (status != queued && status != uploading && status != interrupted)
-            continue;
-        task.setStatus(paused_ ? interrupted : queued);
-        task.setProgress(0);
-        task.setTransferredBytes(0);
-        task.setError("Upload was interrupted and will restart this file.");
-        task.setFinishedAt(std::nullopt);
-        ++restarted;
-    }
+    int restarted = PhotoQueueRestore::restart(
+        tasks_, [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
     restarted -= co_await reconcileWithLedger(account.id);
     // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
     const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
         return isBatchTask(task) && task.status() == ready;
     });
-    if (anyReady)
-        phase_ = UploadPhase::review;
-    else if (restarted > 0)
-        phase_ = paused_ ? UploadPhase::paused : UploadPhase::connecting;
-    else
-        phase_ = currentBatchId_ ? UploadPhase::completed : UploadPhase::idle;
+    phase_ = PhotoQueueRestore::phaseAfter(anyReady, restarted, paused_, currentBatchId_.has_value());
 
     restoredFor_ = account.id;
     pruneUnconfirmed(account.id);
@@ -414,72 +389,28 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     co_return snapshot();
 }
 
-namespace {
-
-// Whether this computer sent the file after the task was added, so by the task's own batch. An
-// older delivery that the review left ready (the host had the bytes, the service did not confirm
-// them) is the review's and the preflight's decision, not a delivery of this batch.
-bool deliveredSinceAdded(const UploadLedgerEntry& entry, const StoredUploadTask& task) {
-    if (entry.source != UploadLedgerSource::upload)
-        return false;
-    const auto at = parseISO8601Date(entry.at);
-    const auto added = parseISO8601Date(task.addedAt());
-    return at && added && *at >= *added;
-}
-
-} // namespace
-
-// A quit or a crash can fall between a file's last byte and the saves that follow it: the ledger
-// may already know a file the state file still shows as being sent, or the state file a delivery
-// whose ledger write never happened. The ledger is the record of what reached the host, so a
-// restarted file it knows is not sent again, and a delivery it lost is recorded again.
+// The ledger's word on the restored batch: a restarted file it knows is not sent again, and a
+// delivery it lost is recorded again.
 Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
     const auto scope = co_await openLedger(accountId);
     if (!scope)
         co_return 0;
-    int delivered = 0;
-    std::vector<UploadLedgerChange> lost;
     std::vector<std::string> ids;
     for (const auto& task : tasks_)
         if (isBatchTask(task))
             ids.push_back(task.id());
-    for (const auto& id : ids) {
-        auto* found = task(id);
-        if (!found)
-            continue;
-        const auto status = found->status();
-        const bool restarted = status == queued || status == interrupted;
-        const bool sent = status == success && found->ack();
-        // A batch killed within its first seconds of sending is stored as reviewed only: the state
-        // file is saved at most two seconds after the start, the ledger one second after the first
-        // delivery. Its tasks come back ready, and a start would send again what the ledger knows.
-        const bool reviewedOnly = status == ready;
-        if (!restarted && !sent && !reviewedOnly)
-            continue;
-        const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
-        const auto entry = co_await dependencies_.ledger->store->findByFile(*scope, file);
-        found = task(id);
-        if (!found || found->status() != status)
-            continue;
-        if (sent && !entry) {
-            lost.push_back(UploadLedgerChange::record(
-                recordOf(*found, *scope, *found->ack(), UploadLedgerSource::upload)));
-        } else if ((restarted && entry) || (reviewedOnly && entry && deliveredSinceAdded(*entry, *found))) {
-            found->setStatus(success);
-            found->setProgress(100);
-            found->setTransferredBytes(found->size());
-            found->setError(std::nullopt);
-            found->setFinishedAt(now());
-            found->setAck(entry->ack);
-            if (entry->imageId)
-                found->setImageId(entry->imageId);
-            // Only the restarted ones were counted as files to send again.
-            if (restarted)
-                ++delivered;
-        }
-    }
+    const auto reconciled = co_await PhotoQueueRestore::reconcile(
+        std::move(ids), [this](const std::string& id) { return task(id); },
+        [store = dependencies_.ledger->store, scope = *scope](UploadLedgerFile file) {
+            return store->findByFile(scope, std::move(file));
+        },
+        [this] { return now(); });
+    std::vector<UploadLedgerChange> lost;
+    for (const auto& sent : reconciled.lost)
+        lost.push_back(
+            UploadLedgerChange::record(recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
     ledgerWriter_.add(std::move(lost));
-    co_return delivered;
+    co_return reconciled.delivered;
 }
 
 Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
