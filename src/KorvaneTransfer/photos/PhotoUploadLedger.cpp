@@ -165,38 +165,8 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
             found = task(id);
         }
     }
-    if (found && dependencies_.confirm && hasText(found->capturedAt())) {
-        std::erase_if(awaitingConfirm_, [&](const StoredUploadTask& waiting) { return waiting.id() == id; });
-        awaitingConfirm_.push_back(*found);
-        if (awaitingConfirm_.size() >= 100)
-            confirmNow();
-    }
-}
-
-std::optional<Task<void>> PhotoUploadManager::confirmNow() {
-    auto taken = std::move(awaitingConfirm_);
-    awaitingConfirm_.clear();
-    if (!taken.empty() && dependencies_.confirm) {
-        ++confirmsInFlight_;
-        auto previous = confirming_;
-        confirming_ =
-            detached([self = shared_from_this(), previous, taken = std::move(taken)]() -> Async<void> {
-                if (previous) {
-                    try {
-                        co_await *previous;
-                    } catch (...) {
-                        // That confirmation logged its own failure; this one only waits for its turn.
-                    }
-                }
-                try {
-                    co_await self->confirmUploaded(taken);
-                } catch (...) {
-                    // The confirmation logs its own failure; the count below must go down regardless.
-                }
-                --self->confirmsInFlight_;
-            });
-    }
-    return confirming_;
+    if (found && dependencies_.confirm && hasText(found->capturedAt()))
+        confirmations_.add(*found);
 }
 
 Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> tasks) {

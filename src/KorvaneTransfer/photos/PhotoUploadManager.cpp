@@ -34,6 +34,7 @@ PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies depende
         std::move(store), std::move(dependencies), options, std::move(logger), std::move(environment)));
     manager->saves_.attach(manager);
     manager->ledgerWriter_.attach(manager);
+    manager->confirmations_.attach(manager);
     return manager;
 }
 
@@ -59,7 +60,8 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , transfers_(options.concurrency)
     , saves_(executor(), base_, clock_, [this] { return saveQueue(); })
     , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
-                    [this] { unrecordedChanged(); }) {
+                    [this] { unrecordedChanged(); })
+    , confirmations_(executor(), confirmStep(dependencies_)) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
@@ -75,6 +77,12 @@ PhotoLedgerWriter::Apply PhotoUploadManager::ledgerApply(const PhotoUploadDepend
     return [store = dependencies.ledger->store](std::vector<UploadLedgerChange> changes) {
         return store->apply(std::move(changes));
     };
+}
+
+PhotoConfirmQueue::Confirm PhotoUploadManager::confirmStep(const PhotoUploadDependencies& dependencies) {
+    if (!dependencies.confirm)
+        return nullptr;
+    return [this](std::vector<StoredUploadTask> tasks) { return confirmUploaded(std::move(tasks)); };
 }
 
 void PhotoUploadManager::unrecordedChanged() {
@@ -520,6 +528,7 @@ Async<void> PhotoUploadManager::closeBody() {
     preflightListener_ = {};
     // Nothing the manager started runs on after close: its wake-ups and background work are
     // cancelled and awaited, and one asked for later never fires.
+    co_await confirmations_.shutdown();
     co_await detachedWork().shutdown();
     co_await saves_.shutdown();
     co_await ledgerWriter_.shutdown();

@@ -10,6 +10,7 @@
 #include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
@@ -154,10 +155,10 @@ private:
                                                               std::string scope);
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
+    PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
     // The files whose delivery the ledger could not record changed.
     void unrecordedChanged();
     void recordTransferAck(const std::string& id);
-    std::optional<Task<void>> confirmNow();
     Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
     void pruneUnconfirmed(const std::string& accountId);
     static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
@@ -233,6 +234,7 @@ private:
     PhotoTransferSlots transfers_;
     PhotoSaveScheduler saves_;
     PhotoLedgerWriter ledgerWriter_;
+    PhotoConfirmQueue confirmations_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
     // Closes of connections let go of, until they end.
@@ -252,9 +254,6 @@ private:
     std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;
     bool ledgerScopeWarned_ = false;
-    std::vector<StoredUploadTask> awaitingConfirm_;
-    std::optional<Task<void>> confirming_;
-    int confirmsInFlight_ = 0;
     bool settling_ = false;
     std::set<std::string> unconfirmedIds_;
     std::set<std::string> unreadMetadata_;

@@ -31,7 +31,7 @@ void PhotoUploadManager::finishBatch() {
     }
     if (phase_ == UploadPhase::completed || settling_)
         return;
-    if (!awaitingConfirm_.empty() || confirmsInFlight_ > 0 || ledgerWriter_.isBusy()) {
+    if (confirmations_.isBusy() || ledgerWriter_.isBusy()) {
         settling_ = true;
         detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
         return;
@@ -74,7 +74,7 @@ void PhotoUploadManager::finishBatch() {
 }
 
 Async<void> PhotoUploadManager::settle() {
-    if (auto confirmation = confirmNow()) {
+    if (auto confirmation = confirmations_.confirmNow()) {
         try {
             co_await *confirmation;
         } catch (...) {
