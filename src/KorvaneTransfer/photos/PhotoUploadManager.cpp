@@ -61,7 +61,8 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , saves_(executor(), base_, clock_, [this] { return saveQueue(); })
     , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
                     [this] { unrecordedChanged(); })
-    , confirmations_(executor(), confirmStep(dependencies_)) {
+    , confirmations_(executor(), confirmStep(dependencies_))
+    , lease_(store_) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {

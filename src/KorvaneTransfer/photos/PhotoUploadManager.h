@@ -14,6 +14,7 @@
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
+#include "KorvaneTransfer/photos/PhotoUploadLease.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
 #include <chrono>
@@ -241,8 +242,7 @@ private:
     std::vector<Task<void>> transportCloses_;
     std::optional<Task<void>> resizing_;
     std::optional<Task<void>> connecting_;
-    std::shared_ptr<ProperLockfile::Lock> lease_;
-    std::optional<std::string> leaseScope_;
+    PhotoUploadLease lease_;
     std::uint64_t resourceEpoch_ = 0;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;

@@ -125,20 +125,7 @@ void PhotoUploadManager::describeFinishedBatch() {
 Async<void> PhotoUploadManager::requireAccountToStart(std::string endpoint) {
     if (!currentAccountId_)
         throw UploadFailure("Sign in before starting an upload");
-    const std::string scope = UploadStateStore::uploadScope(*currentAccountId_, endpoint);
-    if (lease_ && leaseScope_ == scope)
-        co_return;
-    if (lease_) {
-        lease_->release();
-        lease_.reset();
-        leaseScope_.reset();
-    }
-    auto held = co_await store_.acquireLease(scope);
-    // Another start may have taken a lease while this one waited; keep one.
-    if (lease_)
-        lease_->release();
-    lease_ = std::move(held);
-    leaseScope_ = scope;
+    co_await lease_.hold(UploadStateStore::uploadScope(*currentAccountId_, endpoint));
 }
 
 Async<void> PhotoUploadManager::releaseResources() {
@@ -163,11 +150,7 @@ Async<void> PhotoUploadManager::releaseResources() {
             // A failed close leaves nothing more to undo here; the lease goes below regardless.
         }
     }
-    if (lease_) {
-        lease_->release();
-        lease_.reset();
-    }
-    leaseScope_.reset();
+    lease_.release();
 }
 
 void PhotoUploadManager::validateLocalFile(const std::string& id) {

@@ -197,10 +197,7 @@ Async<void> PhotoUploadManager::openConnection() {
     if (connectedResult.ok())
         connected = std::move(connectedResult).value();
     if (failure) {
-        if (lease_)
-            lease_->release();
-        lease_.reset();
-        leaseScope_.reset();
+        lease_.release();
         std::rethrow_exception(failure);
     }
     transport_ = connected;
@@ -325,7 +322,7 @@ void PhotoUploadManager::transferEnded(const std::string& id) {
 }
 
 void PhotoUploadManager::leaseLost() {
-    const std::string scope = leaseScope_.value_or("");
+    const std::string scope = lease_.scope().value_or("");
     const UploadStateError busy("Another upload process holds the " + scope + " lease", store_.path());
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
@@ -338,8 +335,7 @@ void PhotoUploadManager::leaseLost() {
             running.cancel();
     phase_ = UploadPhase::pausing;
     // Forget the lease without touching its directory, which now belongs to the other holder.
-    lease_.reset();
-    leaseScope_.reset();
+    lease_.forget();
     detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
     publishSnapshot();
     saves_.schedule();
@@ -354,7 +350,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
         try {
             co_await ensureConnected();
             // A lease taken over after a stall is another process's now: send nothing more.
-            if (lease_ && !lease_->isHeld()) {
+            if (lease_.isLost()) {
                 if (auto* found = task(id)) {
                     found->setStatus(queued);
                     found->setProgress(0);
