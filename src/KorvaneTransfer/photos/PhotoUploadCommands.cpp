@@ -69,15 +69,14 @@ UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
             }
     if (!found)
         throw UploadFailure("Upload item not found");
-    if (auto running = running_.find(id); running != running_.end())
-        running->second.cancel();
+    transfers_.cancel(id);
     found->setStatus(cancelled);
     found->setProgress(0);
     found->setTransferredBytes(0);
     found->setError("Cancelled");
     found->setFinishedAt(now());
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     return snapshot();
 }
 
@@ -111,7 +110,7 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
     found->setError(std::nullopt);
     found->setFinishedAt(std::nullopt);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     if (!paused_)
         co_return co_await resumeBody();
     co_return snapshot();
@@ -146,14 +145,14 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
         anyQueued = true;
     }
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     if (anyQueued && !paused_)
         co_return co_await resumeBody();
     co_return snapshot();
 }
 
 UploadQueueState PhotoUploadManager::removeItem(const std::string& id) {
-    if (running_.contains(id))
+    if (transfers_.isRunning(id))
         throw UploadFailure("Cancel the upload first");
     std::erase_if(tasks_, [&](const StoredUploadTask& task) { return task.id() == id; });
     return tidyUp();
@@ -167,7 +166,7 @@ UploadQueueState PhotoUploadManager::tidyUp() {
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     return snapshot();
 }
 
@@ -182,7 +181,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
         for (const auto& task : tasks_) {
             if (task.accountId() != *currentAccountId_ || !named.contains(task.id()))
                 continue;
-            if (task.status() == uploading || running_.contains(task.id()))
+            if (task.status() == uploading || transfers_.isRunning(task.id()))
                 ++active;
             else
                 removable.push_back(task.id());
@@ -200,7 +199,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
                                           removable.begin() +
                                               std::ptrdiff_t(std::min(removable.size(), begin + 25)));
         std::erase_if(tasks_, [&](const StoredUploadTask& task) {
-            return chunk.contains(task.id()) && !running_.contains(task.id());
+            return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
         });
     }
     const auto index = taskIndexById();
@@ -216,7 +215,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
             phase_ = UploadPhase::idle;
         }
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
     }
     co_return UploadRemoveCounts{removed, active + int(removable.size()) - removed};
 }

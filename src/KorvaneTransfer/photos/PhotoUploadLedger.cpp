@@ -1,5 +1,4 @@
 // The upload ledger of this computer and the service's confirmation of uploaded photos.
-#include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/Attempt.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
@@ -150,114 +149,6 @@ Async<std::vector<UploadLedgerChange>> PhotoUploadManager::ledgerMatch(std::vect
     co_return records;
 }
 
-// MARK: - Writing the ledger
-
-void PhotoUploadManager::flushLedger(std::vector<UploadLedgerChange> changes) {
-    if (changes.empty() || !dependencies_.ledger)
-        return;
-    for (auto& change : changes)
-        pendingLedger_.push_back(std::move(change));
-    if (ledgerTimer_)
-        return;
-    ledgerTimer_ = wakeAfter(detachedWork(), base_, weak_from_this(), clock_, std::chrono::seconds(1),
-                             [](PhotoUploadManager& self) {
-                                 self.ledgerTimer_.reset();
-                                 self.writeLedgerNow();
-                             });
-}
-
-std::optional<Task<void>> PhotoUploadManager::writeLedgerNow() {
-    if (ledgerTimer_) {
-        ledgerTimer_->cancel();
-        ledgerTimer_.reset();
-    }
-    auto changes = std::move(pendingLedger_);
-    pendingLedger_.clear();
-    if (dependencies_.ledger && (!changes.empty() || !unrecordedLedger_.empty())) {
-        ++ledgerWritesInFlight_;
-        auto previous = ledgerWrite_;
-        ledgerWrite_ = detached([self = shared_from_this(), previous, store = dependencies_.ledger->store,
-                                 changes = std::move(changes)]() mutable -> Async<void> {
-            if (previous) {
-                try {
-                    co_await *previous;
-                } catch (...) {
-                    // That write logged and kept its own failure; this one only waits for its turn.
-                }
-            }
-            // What earlier writes could not record goes first, so that a later change of the same
-            // file still wins within the batch.
-            std::vector<UploadLedgerChange> batch = std::move(self->unrecordedLedger_);
-            self->unrecordedLedger_.clear();
-            for (auto& change : changes)
-                batch.push_back(std::move(change));
-            std::vector<UploadLedgerChange> kept;
-            std::exception_ptr failure;
-            try {
-                co_await store->apply(batch);
-            } catch (const UploadLedgerInvalidInput&) {
-                failure = std::current_exception();
-            } catch (...) {
-                failure = std::current_exception();
-                kept = batch;
-            }
-            // A change the ledger refuses as invalid can never be written; one by one, the others
-            // still are, or are kept when the file cannot take them.
-            if (failure && kept.empty() && batch.size() > 1) {
-                for (auto& change : batch) {
-                    std::exception_ptr single;
-                    try {
-                        co_await store->apply({change});
-                    } catch (const UploadLedgerInvalidInput&) {
-                        single = std::current_exception();
-                    } catch (...) {
-                        single = std::current_exception();
-                        kept.push_back(change);
-                    }
-                    if (single)
-                        failure = single;
-                }
-            }
-            // A disk that stays full fails every retry; the first failure of a run of them says it.
-            const bool failingBefore = std::exchange(self->ledgerFailing_, !kept.empty());
-            if (failure && !(failingBefore && kept.size() == batch.size()))
-                self->logger_->warn("could not record upload acknowledgements",
-                                    {{"event", "upload.ledger.write_failed"},
-                                     {"upload", LogFields{{"changeCount", batch.size()}}},
-                                     {"err", uploadErrorMessage(failure, "write failed")}});
-            self->unrecordedLedger_ = std::move(kept);
-            std::set<std::string> paths;
-            for (const auto& change : self->unrecordedLedger_)
-                if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
-                    paths.insert(record->path);
-            const bool changed = paths != self->unrecordedPaths_;
-            self->unrecordedPaths_ = std::move(paths);
-            --self->ledgerWritesInFlight_;
-            if (!self->unrecordedLedger_.empty())
-                self->retryLedgerLater();
-            if (changed) {
-                if (self->phase_ == UploadPhase::completed)
-                    self->describeFinishedBatch();
-                self->publishSnapshot();
-                // A save of the queue that failed with the ledger's write gets its next chance.
-                self->schedulePersist();
-            }
-        });
-    }
-    return ledgerWrite_;
-}
-
-void PhotoUploadManager::retryLedgerLater() {
-    if (ledgerRetry_ || closed_)
-        return;
-    ledgerRetry_ =
-        wakeAfter(base_, weak_from_this(), clock_, std::chrono::seconds(2), [](PhotoUploadManager& self) {
-            self.ledgerRetry_.reset();
-            if (!self.unrecordedLedger_.empty())
-                self.writeLedgerNow();
-        });
-}
-
 // MARK: - Acknowledgements and confirmation
 
 void PhotoUploadManager::recordTransferAck(const std::string& id) {
@@ -270,42 +161,12 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
         if (auto scope = ledgerBinding(found->accountId())) {
             auto record =
                 recordOf(*found, *scope, UploadAcknowledgement::transfer, UploadLedgerSource::upload);
-            flushLedger({UploadLedgerChange::record(std::move(record))});
+            ledgerWriter_.add({UploadLedgerChange::record(std::move(record))});
             found = task(id);
         }
     }
-    if (found && dependencies_.confirm && hasText(found->capturedAt())) {
-        std::erase_if(awaitingConfirm_, [&](const StoredUploadTask& waiting) { return waiting.id() == id; });
-        awaitingConfirm_.push_back(*found);
-        if (awaitingConfirm_.size() >= 100)
-            confirmNow();
-    }
-}
-
-std::optional<Task<void>> PhotoUploadManager::confirmNow() {
-    auto taken = std::move(awaitingConfirm_);
-    awaitingConfirm_.clear();
-    if (!taken.empty() && dependencies_.confirm) {
-        ++confirmsInFlight_;
-        auto previous = confirming_;
-        confirming_ =
-            detached([self = shared_from_this(), previous, taken = std::move(taken)]() -> Async<void> {
-                if (previous) {
-                    try {
-                        co_await *previous;
-                    } catch (...) {
-                        // That confirmation logged its own failure; this one only waits for its turn.
-                    }
-                }
-                try {
-                    co_await self->confirmUploaded(taken);
-                } catch (...) {
-                    // The confirmation logs its own failure; the count below must go down regardless.
-                }
-                --self->confirmsInFlight_;
-            });
-    }
-    return confirming_;
+    if (found && dependencies_.confirm && hasText(found->capturedAt()))
+        confirmations_.add(*found);
 }
 
 Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> tasks) {
@@ -373,9 +234,9 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
         if (auto* still = task(id))
             *still = std::move(record);
     }
-    flushLedger(std::move(changes));
+    ledgerWriter_.add(std::move(changes));
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 void PhotoUploadManager::pruneUnconfirmed(const std::string& accountId) {

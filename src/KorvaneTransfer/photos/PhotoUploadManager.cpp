@@ -4,12 +4,12 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/ThreadPool.h"
 #include "Crypto/Crypto.h"
-#include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "Text/ASCIICase.h"
 
@@ -29,8 +29,12 @@ PhotoUploadManager::Options PhotoUploadManager::Options::make(int concurrency, i
 std::shared_ptr<PhotoUploadManager>
 PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies dependencies, Options options,
                          std::shared_ptr<KorvaneLogger> logger, Environment environment) {
-    return std::shared_ptr<PhotoUploadManager>(new PhotoUploadManager(
+    std::shared_ptr<PhotoUploadManager> manager(new PhotoUploadManager(
         std::move(store), std::move(dependencies), options, std::move(logger), std::move(environment)));
+    manager->saves_.attach(manager);
+    manager->ledgerWriter_.attach(manager);
+    manager->confirmations_.attach(manager);
+    return manager;
 }
 
 std::shared_ptr<PhotoUploadManager> PhotoUploadManager::make(UploadStateStore store,
@@ -52,8 +56,12 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , clock_(environment.clock ? *environment.clock : ContinuousClock::shared())
     , wallClock_(environment.wallClock ? environment.wallClock
                                        : [] { return std::chrono::system_clock::now(); })
-    , slots_(std::clamp(options.concurrency, 1, 16))
-    , persistChain_(executor()) {
+    , transfers_(options.concurrency)
+    , saves_(executor(), base_, clock_, [this] { return saveQueue(); })
+    , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
+                    [this] { unrecordedChanged(); })
+    , confirmations_(executor(), confirmStep(dependencies_))
+    , lease_(store_) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
@@ -62,6 +70,28 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
 }
 
 PhotoUploadManager::~PhotoUploadManager() = default;
+
+PhotoLedgerWriter::Apply PhotoUploadManager::ledgerApply(const PhotoUploadDependencies& dependencies) {
+    if (!dependencies.ledger)
+        return nullptr;
+    return [store = dependencies.ledger->store](std::vector<UploadLedgerChange> changes) {
+        return store->apply(std::move(changes));
+    };
+}
+
+PhotoConfirmQueue::Confirm PhotoUploadManager::confirmStep(const PhotoUploadDependencies& dependencies) {
+    if (!dependencies.confirm)
+        return nullptr;
+    return [this](std::vector<StoredUploadTask> tasks) { return confirmUploaded(std::move(tasks)); };
+}
+
+void PhotoUploadManager::unrecordedChanged() {
+    if (phase_ == UploadPhase::completed)
+        describeFinishedBatch();
+    publishSnapshot();
+    // A save of the queue that failed with the ledger's write gets its next chance.
+    saves_.schedule();
+}
 
 std::string PhotoUploadManager::now() const {
     return ISO8601Timestamp::string(wallClock_());
@@ -120,7 +150,7 @@ UploadQueueState PhotoUploadManager::snapshot() const {
         item.skipReason = skipReasonOf(task);
         item.unconfirmed = status == success && !item.ack && unconfirmed &&
                            unconfirmed->isUnconfirmed(currentAccountId_, item.id);
-        item.unrecorded = status == success && unrecordedPaths_.contains(task.canonicalPath());
+        item.unrecorded = status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath());
         item.addedAt = task.addedAt();
         item.finishedAt = task.finishedAt();
         state.items.push_back(std::move(item));
@@ -234,7 +264,7 @@ Async<std::map<std::string, std::string>> PhotoUploadManager::localPaths(std::ve
 }
 
 Async<int> PhotoUploadManager::storedSetting() {
-    return isolated([self = shared_from_this()]() -> Async<int> { co_return self->slots_; });
+    return isolated([self = shared_from_this()]() -> Async<int> { co_return self->transfers_.limit(); });
 }
 
 // MARK: - Concurrency
@@ -244,11 +274,10 @@ Async<int> PhotoUploadManager::setConcurrency(int wanted) {
 }
 
 int PhotoUploadManager::changeConcurrency(int wanted) {
-    const int value = std::clamp(wanted, 1, 16);
-    if (value == slots_)
+    const int previous = transfers_.limit();
+    const int value = transfers_.setLimit(wanted);
+    if (value == previous)
         return value;
-    const int previous = slots_;
-    slots_ = value;
     logger_->info("changed upload concurrency",
                   {{"event", "upload.concurrency.changed"},
                    {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
@@ -273,7 +302,7 @@ void PhotoUploadManager::resizeChannels() {
         }
         if (self->transport_ != captured)
             co_return;
-        const int count = self->slots_;
+        const int count = self->transfers_.limit();
         if (self->appliedChannels_ == count)
             co_return;
         std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();
@@ -330,15 +359,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     // whole all the same, and a start must not come up without its queue.
     if (lockLeft)
         stored = co_await store_.readWithoutLock();
-    for (auto& task : stored.tasks) {
-        if (task.status() == success) {
-            task.setTransferredBytes(task.size());
-            task.setProgress(100);
-        } else {
-            task.setTransferredBytes(0);
-            task.setProgress(0);
-        }
-    }
+    PhotoQueueRestore::settleProgress(stored.tasks);
     // A review can begin while the store is read (an add right after sign-in): its batch and the
     // tasks it made are newer than anything stored, so they stay beside the restored ones.
     const bool reviewStarted = reviewing_;
@@ -360,105 +381,44 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     currentAccountId_ = account.id;
     pruneHistory();
 
-    int restarted = 0;
-    for (auto& task : tasks_) {
-        if (!isBatchTask(task))
-            continue;
-        const auto status = task.status();
-        if (status != queued && status != uploading && status != interrupted)
-            continue;
-        task.setStatus(paused_ ? interrupted : queued);
-        task.setProgress(0);
-        task.setTransferredBytes(0);
-        task.setError("Upload was interrupted and will restart this file.");
-        task.setFinishedAt(std::nullopt);
-        ++restarted;
-    }
+    int restarted = PhotoQueueRestore::restart(
+        tasks_, [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
     restarted -= co_await reconcileWithLedger(account.id);
     // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
     const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
         return isBatchTask(task) && task.status() == ready;
     });
-    if (anyReady)
-        phase_ = UploadPhase::review;
-    else if (restarted > 0)
-        phase_ = paused_ ? UploadPhase::paused : UploadPhase::connecting;
-    else
-        phase_ = currentBatchId_ ? UploadPhase::completed : UploadPhase::idle;
+    phase_ = PhotoQueueRestore::phaseAfter(anyReady, restarted, paused_, currentBatchId_.has_value());
 
     restoredFor_ = account.id;
     pruneUnconfirmed(account.id);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     co_return snapshot();
 }
 
-namespace {
-
-// Whether this computer sent the file after the task was added, so by the task's own batch. An
-// older delivery that the review left ready (the host had the bytes, the service did not confirm
-// them) is the review's and the preflight's decision, not a delivery of this batch.
-bool deliveredSinceAdded(const UploadLedgerEntry& entry, const StoredUploadTask& task) {
-    if (entry.source != UploadLedgerSource::upload)
-        return false;
-    const auto at = parseISO8601Date(entry.at);
-    const auto added = parseISO8601Date(task.addedAt());
-    return at && added && *at >= *added;
-}
-
-} // namespace
-
-// A quit or a crash can fall between a file's last byte and the saves that follow it: the ledger
-// may already know a file the state file still shows as being sent, or the state file a delivery
-// whose ledger write never happened. The ledger is the record of what reached the host, so a
-// restarted file it knows is not sent again, and a delivery it lost is recorded again.
+// The ledger's word on the restored batch: a restarted file it knows is not sent again, and a
+// delivery it lost is recorded again.
 Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
     const auto scope = co_await openLedger(accountId);
     if (!scope)
         co_return 0;
-    int delivered = 0;
-    std::vector<UploadLedgerChange> lost;
     std::vector<std::string> ids;
     for (const auto& task : tasks_)
         if (isBatchTask(task))
             ids.push_back(task.id());
-    for (const auto& id : ids) {
-        auto* found = task(id);
-        if (!found)
-            continue;
-        const auto status = found->status();
-        const bool restarted = status == queued || status == interrupted;
-        const bool sent = status == success && found->ack();
-        // A batch killed within its first seconds of sending is stored as reviewed only: the state
-        // file is saved at most two seconds after the start, the ledger one second after the first
-        // delivery. Its tasks come back ready, and a start would send again what the ledger knows.
-        const bool reviewedOnly = status == ready;
-        if (!restarted && !sent && !reviewedOnly)
-            continue;
-        const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
-        const auto entry = co_await dependencies_.ledger->store->findByFile(*scope, file);
-        found = task(id);
-        if (!found || found->status() != status)
-            continue;
-        if (sent && !entry) {
-            lost.push_back(UploadLedgerChange::record(
-                recordOf(*found, *scope, *found->ack(), UploadLedgerSource::upload)));
-        } else if ((restarted && entry) || (reviewedOnly && entry && deliveredSinceAdded(*entry, *found))) {
-            found->setStatus(success);
-            found->setProgress(100);
-            found->setTransferredBytes(found->size());
-            found->setError(std::nullopt);
-            found->setFinishedAt(now());
-            found->setAck(entry->ack);
-            if (entry->imageId)
-                found->setImageId(entry->imageId);
-            // Only the restarted ones were counted as files to send again.
-            if (restarted)
-                ++delivered;
-        }
-    }
-    flushLedger(std::move(lost));
-    co_return delivered;
+    const auto reconciled = co_await PhotoQueueRestore::reconcile(
+        std::move(ids), [this](const std::string& id) { return task(id); },
+        [store = dependencies_.ledger->store, scope = *scope](UploadLedgerFile file) {
+            return store->findByFile(scope, std::move(file));
+        },
+        [this] { return now(); });
+    std::vector<UploadLedgerChange> lost;
+    for (const auto& sent : reconciled.lost)
+        lost.push_back(
+            UploadLedgerChange::record(recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
+    ledgerWriter_.add(std::move(lost));
+    co_return reconciled.delivered;
 }
 
 Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
@@ -531,12 +491,10 @@ Async<void> PhotoUploadManager::close(std::string) {
 Async<void> PhotoUploadManager::closeBody() {
     co_await stopTransfers();
     closed_ = true;
+    saves_.close();
     paused_ = true;
-    if (ledgerRetry_)
-        ledgerRetry_->cancel();
-    ledgerRetry_.reset();
-    for (auto& [id, running] : running_)
-        running.cancel();
+    ledgerWriter_.close();
+    transfers_.cancelAll();
     // A connect under way would go on after close returned, until it gave up or got through, and
     // only then close its session. Leaving it ends the attempt at once.
     if (connecting_) {
@@ -550,7 +508,7 @@ Async<void> PhotoUploadManager::closeBody() {
     }
     // The cancelled transfers end first: what they record on their way out is written below.
     std::vector<Task<void>> stopping;
-    for (auto& [id, running] : running_)
+    for (const auto& [id, running] : transfers_.running())
         stopping.push_back(running);
     for (const Task<void>& running : stopping) {
         try {
@@ -559,7 +517,7 @@ Async<void> PhotoUploadManager::closeBody() {
             // Cancelled or failed: either way it has ended, which is all close waits for here.
         }
     }
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
     co_await releaseResources();
     if (progressEmitTask_)
@@ -570,9 +528,10 @@ Async<void> PhotoUploadManager::closeBody() {
     preflightListener_ = {};
     // Nothing the manager started runs on after close: its wake-ups and background work are
     // cancelled and awaited, and one asked for later never fires.
+    co_await confirmations_.shutdown();
     co_await detachedWork().shutdown();
-    persistTask_.reset();
-    ledgerTimer_.reset();
+    co_await saves_.shutdown();
+    co_await ledgerWriter_.shutdown();
 }
 
 // MARK: - The account gate and lookups

@@ -2,7 +2,6 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Clock.h"
-#include "Concurrency/SerialChain.h"
 #include "Concurrency/Task.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/upload/UploadLedger.h"
@@ -12,6 +11,11 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
+#include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
+#include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
+#include "KorvaneTransfer/photos/PhotoTransferSlots.h"
+#include "KorvaneTransfer/photos/PhotoUploadLease.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
 #include <chrono>
@@ -152,11 +156,11 @@ private:
     Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids,
                                                               std::string scope);
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
-    void flushLedger(std::vector<UploadLedgerChange> changes);
-    std::optional<Task<void>> writeLedgerNow();
-    void retryLedgerLater();
+    static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
+    PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
+    // The files whose delivery the ledger could not record changed.
+    void unrecordedChanged();
     void recordTransferAck(const std::string& id);
-    std::optional<Task<void>> confirmNow();
     Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
     void pruneUnconfirmed(const std::string& accountId);
     static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
@@ -209,8 +213,7 @@ private:
     UploadQueueState tidyUp();
 
     // Persistence.
-    void schedulePersist();
-    Task<void> persist();
+    Async<PhotoSaveScheduler::Outcome> saveQueue();
     void pruneHistory();
 
     const UploadStateStore store_;
@@ -226,27 +229,21 @@ private:
     // Where each id was in tasks_ when last looked at; task() checks and renews it.
     std::unordered_map<std::string, std::size_t> positions_;
     std::set<std::string, std::less<>> knownIDs_;
-    std::map<std::string, Task<void>> running_;
-    std::map<std::string, int> attempts_;
     std::map<std::string, UploadQueueListener> listeners_;
     std::shared_ptr<ReviewProgressReporter> reviewReporter_;
     TransferRateTracker rate_;
     std::optional<Task<void>> progressEmitTask_;
-    int slots_ = 1;
-    std::optional<Task<void>> persistTask_;
-    std::optional<Clock::Instant> persistDeadline_;
-    SerialChain persistChain_;
-    // The save waiting in the chain that has not begun: it takes the queue as it is when it begins,
-    // so the saves asked for meanwhile join it rather than each holding a copy of the queue.
-    std::optional<Task<void>> queuedSave_;
+    PhotoTransferSlots transfers_;
+    PhotoSaveScheduler saves_;
+    PhotoLedgerWriter ledgerWriter_;
+    PhotoConfirmQueue confirmations_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
     // Closes of connections let go of, until they end.
     std::vector<Task<void>> transportCloses_;
     std::optional<Task<void>> resizing_;
     std::optional<Task<void>> connecting_;
-    std::shared_ptr<ProperLockfile::Lock> lease_;
-    std::optional<std::string> leaseScope_;
+    PhotoUploadLease lease_;
     std::uint64_t resourceEpoch_ = 0;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
@@ -258,20 +255,7 @@ private:
     UploadFailureCauses failureCauses_;
     std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;
-    std::vector<UploadLedgerChange> pendingLedger_;
-    std::optional<Task<void>> ledgerTimer_;
-    std::optional<Task<void>> ledgerWrite_;
-    int ledgerWritesInFlight_ = 0;
-    // Changes the ledger could not take (a full disk, a file that cannot be written), oldest
-    // first: they go ahead of the next write and are tried again until one gets through.
-    std::vector<UploadLedgerChange> unrecordedLedger_;
-    std::set<std::string> unrecordedPaths_; // the files whose delivery they record
-    std::optional<Task<void>> ledgerRetry_;
-    bool ledgerFailing_ = false; // the last write kept changes back
     bool ledgerScopeWarned_ = false;
-    std::vector<StoredUploadTask> awaitingConfirm_;
-    std::optional<Task<void>> confirming_;
-    int confirmsInFlight_ = 0;
     bool settling_ = false;
     std::set<std::string> unconfirmedIds_;
     std::set<std::string> unreadMetadata_;

@@ -1,6 +1,5 @@
 // Finishing a batch, the upload lease and the queue's life in upload-state.json.
 #include "Base/FindError.h"
-#include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
@@ -32,8 +31,7 @@ void PhotoUploadManager::finishBatch() {
     }
     if (phase_ == UploadPhase::completed || settling_)
         return;
-    if (!awaitingConfirm_.empty() || confirmsInFlight_ > 0 || !pendingLedger_.empty() ||
-        ledgerWritesInFlight_ > 0) {
+    if (confirmations_.isBusy() || ledgerWriter_.isBusy()) {
         settling_ = true;
         detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
         return;
@@ -72,18 +70,18 @@ void PhotoUploadManager::finishBatch() {
                                                                     {"skipped", skippedCount}}}});
     detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 Async<void> PhotoUploadManager::settle() {
-    if (auto confirmation = confirmNow()) {
+    if (auto confirmation = confirmations_.confirmNow()) {
         try {
             co_await *confirmation;
         } catch (...) {
             // The confirmation logs its own failure; settling goes on regardless.
         }
     }
-    if (auto write = writeLedgerNow()) {
+    if (auto write = ledgerWriter_.writeNow()) {
         try {
             co_await *write;
         } catch (...) {
@@ -103,7 +101,7 @@ void PhotoUploadManager::describeFinishedBatch() {
             ++attention;
         if (status == success && unconfirmedIds_.contains(task.id()))
             ++unconfirmed;
-        if (status == success && unrecordedPaths_.contains(task.canonicalPath()))
+        if (status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath()))
             ++unrecorded;
     }
     if (attention > 0) {
@@ -127,20 +125,7 @@ void PhotoUploadManager::describeFinishedBatch() {
 Async<void> PhotoUploadManager::requireAccountToStart(std::string endpoint) {
     if (!currentAccountId_)
         throw UploadFailure("Sign in before starting an upload");
-    const std::string scope = UploadStateStore::uploadScope(*currentAccountId_, endpoint);
-    if (lease_ && leaseScope_ == scope)
-        co_return;
-    if (lease_) {
-        lease_->release();
-        lease_.reset();
-        leaseScope_.reset();
-    }
-    auto held = co_await store_.acquireLease(scope);
-    // Another start may have taken a lease while this one waited; keep one.
-    if (lease_)
-        lease_->release();
-    lease_ = std::move(held);
-    leaseScope_ = scope;
+    co_await lease_.hold(UploadStateStore::uploadScope(*currentAccountId_, endpoint));
 }
 
 Async<void> PhotoUploadManager::releaseResources() {
@@ -165,11 +150,7 @@ Async<void> PhotoUploadManager::releaseResources() {
             // A failed close leaves nothing more to undo here; the lease goes below regardless.
         }
     }
-    if (lease_) {
-        lease_->release();
-        lease_.reset();
-    }
-    leaseScope_.reset();
+    lease_.release();
 }
 
 void PhotoUploadManager::validateLocalFile(const std::string& id) {
@@ -198,92 +179,50 @@ bool lockHeld(const std::exception_ptr& failure) {
 
 } // namespace
 
-void PhotoUploadManager::schedulePersist() {
-    if (closed_)
-        return;
-    const auto at = clock_.now();
-    if (!persistDeadline_)
-        persistDeadline_ = at + std::chrono::seconds(2);
-    if (persistTask_)
-        persistTask_->cancel();
-    const Clock::Duration delay = std::clamp<Clock::Duration>(*persistDeadline_ - at, Clock::Duration::zero(),
-                                                              std::chrono::milliseconds(150));
-    // The wait holds the manager weakly, so that a save nobody wakes keeps nothing alive.
-    persistTask_ =
-        wakeAfter(detachedWork(), base_, weak_from_this(), clock_, delay, [](PhotoUploadManager& self) {
-            self.persistTask_.reset();
-            self.persistDeadline_.reset();
-            self.persist();
+Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
+    using Outcome = PhotoSaveScheduler::Outcome;
+    std::exception_ptr failure;
+    try {
+        // The body runs on the strand, under the file's lock: it takes the queue as it is then
+        // and copies it once, into the state to write. A copy taken before the lock and another
+        // one for the merge held a large queue three times over.
+        co_await store_.update([this](PortableUploadState& state) {
+            std::unordered_set<std::string_view> current;
+            current.reserve(tasks_.size());
+            for (const auto& task : tasks_)
+                current.insert(task.textView("id"));
+            std::vector<StoredUploadTask> kept;
+            for (auto& stored : state.tasks) {
+                const auto id = stored.textView("id");
+                if (!knownIDs_.contains(id) && !current.contains(id))
+                    kept.push_back(std::move(stored));
+            }
+            // What was read goes before the queue is copied, so the two are not held at once.
+            state.tasks = std::vector<StoredUploadTask>();
+            state.tasks.reserve(tasks_.size() + kept.size());
+            state.tasks = tasks_;
+            std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
+            state.paused = paused_;
+            state.knownHosts = knownHosts_;
+            state.currentBatchId = currentBatchId_;
         });
-}
-
-Task<void> PhotoUploadManager::persist() {
-    if (closed_)
-        return {};
-    // A save of a large queue can take longer than the wait between saves while a batch runs:
-    // one copy of the queue per save asked for would then pile up in the chain without bound.
-    if (queuedSave_)
-        return *queuedSave_;
-    // Saves run one after another in the order they were asked for, so the file never goes back
-    // to an older queue when two wait for the state file's lock at once.
-    auto save = persistChain_.enqueue([self = shared_from_this()]() -> Async<void> {
-        // On the manager's strand, as every piece of the chain: the queue as it is now.
-        self->queuedSave_.reset();
-        std::exception_ptr failure;
-        try {
-            // The body runs on the strand, under the file's lock: it takes the queue as it is then
-            // and copies it once, into the state to write. A copy taken before the lock and another
-            // one for the merge held a large queue three times over.
-            co_await self->store_.update([&self](PortableUploadState& state) {
-                std::unordered_set<std::string_view> current;
-                current.reserve(self->tasks_.size());
-                for (const auto& task : self->tasks_)
-                    current.insert(task.textView("id"));
-                std::vector<StoredUploadTask> kept;
-                for (auto& stored : state.tasks) {
-                    const auto id = stored.textView("id");
-                    if (!self->knownIDs_.contains(id) && !current.contains(id))
-                        kept.push_back(std::move(stored));
-                }
-                // What was read goes before the queue is copied, so the two are not held at once.
-                state.tasks = std::vector<StoredUploadTask>();
-                state.tasks.reserve(self->tasks_.size() + kept.size());
-                state.tasks = self->tasks_;
-                std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
-                state.paused = self->paused_;
-                state.knownHosts = self->knownHosts_;
-                state.currentBatchId = self->currentBatchId_;
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            // The copies a save of a large queue made, and those the review or batch before it
-            // made, are freed by now, but the allocator keeps their pages: a review of 100,000
-            // photos left the process hundreds of megabytes above what it holds. Hand them back.
-            if (self->tasks_.size() >= largeQueue)
-                co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
-            co_return;
-        }
-        self->logger_->warn(
-            "could not save the upload queue",
-            {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
-        // A lock left by a process that died while saving is taken over once it is 30 s old. The
-        // last change of a batch may fall before that, and nothing would save it afterwards, so a
-        // save the lock kept out is tried again until one gets through.
-        if (lockHeld(failure))
-            self->detached([self]() -> Async<void> {
-                if (co_await self->clock_.sleepReporting(std::chrono::seconds(2)) == SleepEnd::cancelled)
-                    co_return;
-                co_await self->isolated([self]() -> Async<void> {
-                    if (!self->closed_ && !self->persistTask_)
-                        self->schedulePersist();
-                    co_return;
-                });
-            });
-    });
-    queuedSave_ = save;
-    return save;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // The copies a save of a large queue made, and those the review or batch before it
+        // made, are freed by now, but the allocator keeps their pages: a review of 100,000
+        // photos left the process hundreds of megabytes above what it holds. Hand them back.
+        if (tasks_.size() >= largeQueue)
+            co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
+        co_return Outcome::saved;
+    }
+    logger_->warn(
+        "could not save the upload queue",
+        {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
+    // A lock left by a process that died while saving is taken over once it is 30 s old. The
+    // last change of a batch may fall before that, so a save the lock kept out is tried again.
+    co_return lockHeld(failure) ? Outcome::keptOut : Outcome::failed;
 }
 
 void PhotoUploadManager::pruneHistory() {

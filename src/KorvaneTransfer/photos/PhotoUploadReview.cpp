@@ -125,7 +125,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     std::set<std::string> setAside;
     for (const auto& task : tasks_)
         if (replacing.contains(task.id()) && task.accountId() == account.id && task.status() != uploading &&
-            !running_.contains(task.id()))
+            !transfers_.isRunning(task.id()))
             setAside.insert(task.id());
     if (!hasOpenTasks(account.id, setAside)) {
         currentBatchId_ = Crypto::randomUUID();
@@ -140,7 +140,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     message_.reset();
     reviewBlocked_ = false;
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     reviewReporter_->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
 
     const std::string batchId = *currentBatchId_;
@@ -188,7 +188,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     if (scope) {
         auto records = co_await ledgerMatch(addedIds, *scope);
         alreadyUploaded += int(records.size());
-        flushLedger(std::move(records));
+        ledgerWriter_.add(std::move(records));
     }
     skipQueuedDuplicates(setAside);
 
@@ -210,7 +210,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
             reviewBlocked_ = true;
             reviewing_ = false;
             publishSnapshot();
-            schedulePersist();
+            saves_.schedule();
             reviewReporter_->report(std::nullopt);
             std::rethrow_exception(failure);
         }
@@ -223,11 +223,11 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
             for (const auto& held : outcome.held)
                 records.push_back(UploadLedgerChange::record(
                     recordOf(held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
-            flushLedger(std::move(records));
+            ledgerWriter_.add(std::move(records));
         }
     }
     dropReplaced(setAside, addedIds);
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
 
     if (phase_ != UploadPhase::running && phase_ != UploadPhase::pausing)
@@ -236,7 +236,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     // One snapshot for the listeners and the caller: a large batch's is worth building once.
     auto state = snapshot();
     publishSnapshot(state);
-    schedulePersist();
+    saves_.schedule();
     reviewReporter_->report(std::nullopt);
     logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
@@ -393,14 +393,14 @@ void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
     const auto before = tasks_.size();
     std::erase_if(tasks_, [&](const StoredUploadTask& task) {
         return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
-               task.status() != uploading && !running_.contains(task.id());
+               task.status() != uploading && !transfers_.isRunning(task.id());
     });
     if (tasks_.size() == before)
         return;
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 } // namespace korvane

@@ -36,10 +36,6 @@ bool isRetryable(const std::exception_ptr& error) {
     return isConnectionError(error) && !isInterruption(error) && !isRefusedLogin(error);
 }
 
-std::string remotePathOf(const StoredUploadTask& task) {
-    return "/" + task.name();
-}
-
 } // namespace
 
 // MARK: - Start, pause, resume
@@ -76,16 +72,16 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     phase_ = UploadPhase::connecting;
     message_.reset();
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"itemCount", sending},
-                                                                    {"concurrency", slots_}}}});
+                                                                    {"concurrency", transfers_.limit()}}}});
     std::exception_ptr failure = (co_await attempt(ensureConnected())).error();
     if (!failure) {
         phase_ = UploadPhase::running;
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         fillSlots();
         co_return snapshot();
     }
@@ -93,7 +89,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     phase_ = UploadPhase::paused;
     message_ = uploadErrorMessage(failure, "Unable to connect to the SFTP server");
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
                                                         {"err", *message_}});
@@ -102,9 +98,9 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
 
 UploadQueueState PhotoUploadManager::pauseBody() {
     paused_ = true;
-    phase_ = running_.empty() ? UploadPhase::paused : UploadPhase::pausing;
+    phase_ = transfers_.isEmpty() ? UploadPhase::paused : UploadPhase::pausing;
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
     return snapshot();
 }
 
@@ -138,8 +134,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
         const auto status = task.status();
         if (status != ready && status != queued && status != uploading)
             continue;
-        if (auto running = running_.find(task.id()); running != running_.end())
-            running->second.cancel();
+        transfers_.cancel(task.id());
         task.setStatus(interrupted);
         task.setProgress(0);
         task.setTransferredBytes(0);
@@ -147,20 +142,17 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
     }
     phase_ = any ? UploadPhase::paused : UploadPhase::idle;
     co_await releaseResources();
-    if (auto write = writeLedgerNow())
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 Async<void> PhotoUploadManager::stopTransfers() {
-    if (persistTask_)
-        persistTask_->cancel();
-    persistTask_.reset();
-    persistDeadline_.reset();
-    if (auto write = writeLedgerNow())
+    saves_.cancelScheduled();
+    if (auto write = ledgerWriter_.writeNow())
         co_await *write;
-    if (auto save = persist())
+    if (auto save = saves_.saveNow())
         co_await save;
 }
 
@@ -199,21 +191,18 @@ Async<void> PhotoUploadManager::openConnection() {
     co_await requireAccountToStart(credential.endpoint);
     std::exception_ptr failure;
     std::shared_ptr<UploadTransport> connected;
-    const int channels = std::max(slots_, 1);
+    const int channels = std::max(transfers_.limit(), 1);
     auto connectedResult = co_await attempt(connectTransport(credential, channels, epoch));
     failure = connectedResult.error();
     if (connectedResult.ok())
         connected = std::move(connectedResult).value();
     if (failure) {
-        if (lease_)
-            lease_->release();
-        lease_.reset();
-        leaseScope_.reset();
+        lease_.release();
         std::rethrow_exception(failure);
     }
     transport_ = connected;
     appliedChannels_ = channels;
-    if (slots_ != channels)
+    if (transfers_.limit() != channels)
         resizeChannels();
 }
 
@@ -251,7 +240,7 @@ PhotoUploadManager::connectTransport(UploadCredential credential, int channels, 
                 if (!known) {
                     knownHosts_.push_back({hostKey, *observed});
                     publishSnapshot();
-                    schedulePersist();
+                    saves_.schedule();
                 }
                 logger_->info("trusted an sftp host key on first use",
                               {{"event", "sftp.hostkey.trusted"},
@@ -287,53 +276,36 @@ void PhotoUploadManager::fillSlots() {
     if (closed_)
         return;
     if (paused_) {
-        if (running_.empty()) {
+        if (transfers_.isEmpty()) {
             phase_ = UploadPhase::paused;
             publishSnapshot();
-            schedulePersist();
+            saves_.schedule();
         }
         return;
     }
-    // Two files of one batch with the same name go to the same remote path; sending them at once
-    // would interleave their writes in one remote file, so the second waits for the first.
-    std::set<std::string> busyPaths;
-    for (const auto& [id, running] : running_)
-        if (const auto* found = task(id))
-            busyPaths.insert(remotePathOf(*found));
-    while (int(running_.size()) < slots_) {
-        StoredUploadTask* next = nullptr;
-        // The status first: it rules out the delivered files without a copy of any text.
-        for (auto& task : tasks_) {
-            if (task.status() == queued && isBatchTask(task) &&
-                !running_.contains(std::string(task.textView("id"))) &&
-                !busyPaths.contains(remotePathOf(task))) {
-                next = &task;
-                break;
-            }
-        }
-        if (!next)
-            return;
+    const auto inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); };
+    const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
+    while (auto* next = transfers_.next(tasks_, inBatch, find)) {
         next->setStatus(uploading);
         next->setProgress(0);
         next->setTransferredBytes(0);
         next->setError(std::nullopt);
         const std::string id = next->id();
-        busyPaths.insert(remotePathOf(*next));
         publishSnapshot();
-        schedulePersist();
-        running_[id] = detached([self = shared_from_this(), id]() -> Async<void> {
-            co_await self->transfer(id);
-            self->transferEnded(id);
-        });
+        saves_.schedule();
+        transfers_.started(id, detached([self = shared_from_this(), id]() -> Async<void> {
+                               co_await self->transfer(id);
+                               self->transferEnded(id);
+                           }));
     }
 }
 
 void PhotoUploadManager::transferEnded(const std::string& id) {
-    running_.erase(id);
-    if (paused_ && running_.empty()) {
+    transfers_.ended(id);
+    if (paused_ && transfers_.isEmpty()) {
         phase_ = UploadPhase::paused;
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         return;
     }
     if (paused_)
@@ -350,7 +322,7 @@ void PhotoUploadManager::transferEnded(const std::string& id) {
 }
 
 void PhotoUploadManager::leaseLost() {
-    const std::string scope = leaseScope_.value_or("");
+    const std::string scope = lease_.scope().value_or("");
     const UploadStateError busy("Another upload process holds the " + scope + " lease", store_.path());
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
@@ -358,16 +330,15 @@ void PhotoUploadManager::leaseLost() {
     paused_ = true;
     message_ = busy.message();
     // Stop writing at once: the other process now sends for this account.
-    for (auto& [id, running] : running_)
+    for (const auto& [id, running] : transfers_.running())
         if (!running.isCurrent())
             running.cancel();
     phase_ = UploadPhase::pausing;
     // Forget the lease without touching its directory, which now belongs to the other holder.
-    lease_.reset();
-    leaseScope_.reset();
+    lease_.forget();
     detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
     publishSnapshot();
-    schedulePersist();
+    saves_.schedule();
 }
 
 Async<void> PhotoUploadManager::transfer(std::string id) {
@@ -379,7 +350,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
         try {
             co_await ensureConnected();
             // A lease taken over after a stall is another process's now: send nothing more.
-            if (lease_ && !lease_->isHeld()) {
+            if (lease_.isLost()) {
                 if (auto* found = task(id)) {
                     found->setStatus(queued);
                     found->setProgress(0);
@@ -392,10 +363,10 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             auto* found = task(id);
             if (!used || !found)
                 throw UploadFailure("SFTP transport is unavailable");
-            const int attempt = ++attempts_[id];
+            const int attempt = transfers_.beginAttempt(id);
             const auto size = std::int64_t(found->size());
             const std::string local = found->path();
-            const std::string remote = remotePathOf(*found);
+            const std::string remote = PhotoTransferSlots::remotePathOf(*found);
             fromUpload = true;
             auto weak = weak_from_this();
             co_await used->upload(local, remote, [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
@@ -419,10 +390,10 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
                 found->setFinishedAt(now());
                 found->setError(std::nullopt);
             }
-            attempts_.erase(id);
+            transfers_.forgetAttempts(id);
             recordTransferAck(id);
             publishSnapshot();
-            schedulePersist();
+            saves_.schedule();
             co_return;
         }
         auto* found = task(id);
@@ -459,17 +430,16 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             found->setTransferredBytes(0);
             found->setFinishedAt(now());
         }
-        attempts_.erase(id);
+        transfers_.forgetAttempts(id);
         publishSnapshot();
-        schedulePersist();
+        saves_.schedule();
         co_return;
     }
 }
 
 void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::int64_t sent,
                                       std::int64_t size) {
-    auto current = attempts_.find(id);
-    if (current == attempts_.end() || current->second != attempt)
+    if (!transfers_.isCurrentAttempt(id, attempt))
         return;
     auto* found = task(id);
     if (found && found->status() == uploading) {

@@ -1,0 +1,57 @@
+#include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+PhotoConfirmQueue::PhotoConfirmQueue(Executor& strand, Confirm confirm, std::size_t group)
+    : strand_(strand)
+    , confirm_(std::move(confirm))
+    , group_(std::max<std::size_t>(group, 1)) {}
+
+PhotoConfirmQueue::~PhotoConfirmQueue() = default;
+
+void PhotoConfirmQueue::attach(std::weak_ptr<Actor> owner) {
+    owner_ = std::move(owner);
+}
+
+void PhotoConfirmQueue::add(StoredUploadTask task) {
+    const std::string id = task.id();
+    std::erase_if(waiting_, [&](const StoredUploadTask& waiting) { return waiting.id() == id; });
+    waiting_.push_back(std::move(task));
+    if (waiting_.size() >= group_)
+        confirmNow();
+}
+
+std::optional<Task<void>> PhotoConfirmQueue::confirmNow() {
+    auto taken = std::move(waiting_);
+    waiting_.clear();
+    if (!taken.empty() && confirm_) {
+        ++inFlight_;
+        auto previous = latest_;
+        latest_ = work_.spawn(
+            strand_,
+            [this, owner = owner_.lock(), previous, taken = std::move(taken)]() mutable -> Async<void> {
+                if (previous) {
+                    try {
+                        co_await *previous;
+                    } catch (...) {
+                        // That confirmation logged its own failure; this one only waits for its turn.
+                    }
+                }
+                try {
+                    co_await confirm_(std::move(taken));
+                } catch (...) {
+                    // The confirmation logs its own failure; the count below must go down regardless.
+                }
+                --inFlight_;
+            });
+    }
+    return latest_;
+}
+
+Async<void> PhotoConfirmQueue::shutdown() {
+    co_await work_.shutdown();
+}
+
+} // namespace korvane

@@ -1,0 +1,146 @@
+#include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
+
+#include "Concurrency/ActorWakeUp.h"
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+
+#include <utility>
+
+namespace korvane {
+
+PhotoLedgerWriter::PhotoLedgerWriter(Executor& strand, Executor& base, Clock& clock, Apply apply,
+                                     std::shared_ptr<KorvaneLogger> logger,
+                                     std::function<void()> unrecordedChanged, Timing timing)
+    : strand_(strand)
+    , base_(base)
+    , clock_(clock)
+    , apply_(std::move(apply))
+    , logger_(std::move(logger))
+    , unrecordedChanged_(std::move(unrecordedChanged))
+    , timing_(timing) {}
+
+PhotoLedgerWriter::~PhotoLedgerWriter() = default;
+
+void PhotoLedgerWriter::attach(std::weak_ptr<Actor> owner) {
+    owner_ = std::move(owner);
+}
+
+void PhotoLedgerWriter::add(std::vector<UploadLedgerChange> changes) {
+    if (changes.empty() || !apply_)
+        return;
+    for (auto& change : changes)
+        pending_.push_back(std::move(change));
+    if (timer_)
+        return;
+    timer_ = wakeAfter(work_, base_, owner_, clock_, timing_.gather, [this](Actor&) {
+        timer_.reset();
+        writeNow();
+    });
+}
+
+std::optional<Task<void>> PhotoLedgerWriter::writeNow() {
+    if (timer_) {
+        timer_->cancel();
+        timer_.reset();
+    }
+    auto changes = std::move(pending_);
+    pending_.clear();
+    if (apply_ && (!changes.empty() || !unrecorded_.empty())) {
+        ++writesInFlight_;
+        auto previous = latest_;
+        // Holds the owner, whose strand it runs on, until it has ended.
+        latest_ = work_.spawn(
+            strand_,
+            [this, owner = owner_.lock(), previous, changes = std::move(changes)]() mutable -> Async<void> {
+                co_await write(std::move(previous), std::move(changes));
+            });
+    }
+    return latest_;
+}
+
+Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
+                                     std::vector<UploadLedgerChange> changes) {
+    if (previous) {
+        try {
+            co_await *previous;
+        } catch (...) {
+            // That write logged and kept its own failure; this one only waits for its turn.
+        }
+    }
+    // What earlier writes could not record goes first, so that a later change of the same
+    // file still wins within the batch.
+    std::vector<UploadLedgerChange> batch = std::move(unrecorded_);
+    unrecorded_.clear();
+    for (auto& change : changes)
+        batch.push_back(std::move(change));
+    std::vector<UploadLedgerChange> kept;
+    std::exception_ptr failure;
+    try {
+        co_await apply_(batch);
+    } catch (const UploadLedgerInvalidInput&) {
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+        kept = batch;
+    }
+    // A change the ledger refuses as invalid can never be written; one by one, the others
+    // still are, or are kept when the file cannot take them.
+    if (failure && kept.empty() && batch.size() > 1) {
+        for (auto& change : batch) {
+            std::exception_ptr single;
+            try {
+                co_await apply_({change});
+            } catch (const UploadLedgerInvalidInput&) {
+                single = std::current_exception();
+            } catch (...) {
+                single = std::current_exception();
+                kept.push_back(change);
+            }
+            if (single)
+                failure = single;
+        }
+    }
+    // A disk that stays full fails every retry; the first failure of a run of them says it.
+    const bool failingBefore = std::exchange(failing_, !kept.empty());
+    if (failure && !(failingBefore && kept.size() == batch.size()))
+        logger_->warn("could not record upload acknowledgements",
+                      {{"event", "upload.ledger.write_failed"},
+                       {"upload", LogFields{{"changeCount", batch.size()}}},
+                       {"err", uploadErrorMessage(failure, "write failed")}});
+    unrecorded_ = std::move(kept);
+    std::set<std::string> paths;
+    for (const auto& change : unrecorded_)
+        if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
+            paths.insert(record->path);
+    const bool changed = paths != unrecordedPaths_;
+    unrecordedPaths_ = std::move(paths);
+    --writesInFlight_;
+    if (!unrecorded_.empty())
+        retryLater();
+    if (changed && unrecordedChanged_)
+        unrecordedChanged_();
+}
+
+void PhotoLedgerWriter::retryLater() {
+    if (retry_ || closed_)
+        return;
+    retry_ = wakeAfter(work_, base_, owner_, clock_, timing_.retryDelay, [this](Actor&) {
+        retry_.reset();
+        if (!unrecorded_.empty())
+            writeNow();
+    });
+}
+
+void PhotoLedgerWriter::close() {
+    closed_ = true;
+    if (retry_)
+        retry_->cancel();
+    retry_.reset();
+}
+
+Async<void> PhotoLedgerWriter::shutdown() {
+    close();
+    co_await work_.shutdown();
+    timer_.reset();
+}
+
+} // namespace korvane
