@@ -50,7 +50,12 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , photos_(std::move(photos))
     , videos_(std::move(videos))
     , options_(std::move(options))
-    , clock_(chosenClock(options_)) {
+    , clock_(chosenClock(options_))
+    , emission_(clock_, executor(), options_.emitInterval, [link = link_] {
+        if (auto hub = link->get()) {
+            hub->emitTimerFired();
+        }
+    }) {
     if (!options_.preferences) {
         options_.preferences =
             std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
@@ -103,9 +108,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     }
 }
 
-UploadHub::~UploadHub() {
-    emitTimer_.cancel();
-}
+UploadHub::~UploadHub() = default;
 
 // ---- lifecycle ----
 
@@ -229,8 +232,7 @@ Async<void> UploadHub::dispose() {
             co_await self->videos_->onPreflight({});
         }
         self->connection_->stopPolling();
-        self->emitTimer_.cancel();
-        self->emitTimer_ = {};
+        co_await self->emission_.shutdown();
         if (auto events = std::exchange(self->continuation_, std::nullopt)) {
             events->finish();
         }
@@ -582,40 +584,19 @@ void UploadHub::yieldEvent() {
 }
 
 void UploadHub::scheduleEmit() {
-    if (disposed_) {
-        return;
+    if (!disposed_ && emission_.request()) {
+        emitState();
     }
-    const auto now = clock_.now();
-    const auto wait = lastEmitAt_ ? options_.emitInterval - (now - *lastEmitAt_) : Clock::Duration::zero();
-    const bool pending = emitTimer_ && !emitTimer_.isFinished();
-    if (pending) {
-        return;
-    }
-    if (wait > Clock::Duration::zero()) {
-        emitTimer_ = detached([link = link_, wait, &clock = clock_]() -> Async<void> {
-            if (co_await clock.sleepReporting(wait) != SleepEnd::elapsed) {
-                co_return;
-            }
-            if (auto hub = link->get()) {
-                hub->emitTimerFired();
-            }
-        });
-        return;
-    }
-    emitState();
 }
 
 void UploadHub::emitTimerFired() {
-    emitTimer_ = {};
-    if (!disposed_) {
+    if (emission_.woke() && !disposed_) {
         emitState();
     }
 }
 
 void UploadHub::emitState() {
-    emitTimer_.cancel();
-    emitTimer_ = {};
-    lastEmitAt_ = clock_.now();
+    emission_.emitted();
     auto s = mergedState();
     const auto before = stopped_;
     const bool paused = (stopped_ && stopped_->reason == UploadStopReason::network) || pausedByUser_;

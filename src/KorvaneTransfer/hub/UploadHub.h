@@ -4,6 +4,7 @@
 #include "Concurrency/Channel.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TurnSignal.h"
+#include "KorvaneTransfer/hub/EmissionThrottle.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
@@ -215,6 +216,7 @@ private:
     const std::shared_ptr<HubMirror> mirror_ = std::make_shared<HubMirror>();
     const std::shared_ptr<HubFlag> changes_ = std::make_shared<HubFlag>();
     const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
+    EmissionThrottle emission_;
     std::shared_ptr<ConnectionWatch> connection_;
     std::optional<HubSession> session_;
     std::set<std::string> retired_;
@@ -223,8 +225,6 @@ private:
     Task<void> chain_;
     std::optional<UploadReviewProgress> intake_;
     std::shared_ptr<ScanProgress> scan_;
-    Task<void> emitTimer_;
-    std::optional<Clock::Instant> lastEmitAt_;
     std::optional<HubCheckFailure> checkFailed_;
     std::optional<UploadBlock> storageBlock_;
     std::optional<UploadStop> stopped_;
