@@ -195,25 +195,14 @@ Async<void> UploadHub::listen() {
 Async<Channel<TransferEvent>> UploadHub::events() {
     return isolated([self = shared_from_this()]() -> Async<Channel<TransferEvent>> {
         co_await self->activate();
-        Channel<TransferEvent> channel;
-        if (self->continuation_) {
-            self->continuation_->finish();
-        }
-        self->continuation_ = channel;
-        channel.send(TransferEvent::changed(self->mergedState()));
-        co_return channel;
+        co_return self->streams_.openEvents(TransferEvent::changed(self->mergedState()));
     });
 }
 
 Async<Channel<TransferNotification>> UploadHub::notifications() {
     return isolated([self = shared_from_this()]() -> Async<Channel<TransferNotification>> {
         co_await self->activate();
-        Channel<TransferNotification> channel;
-        if (self->notificationContinuation_) {
-            self->notificationContinuation_->finish();
-        }
-        self->notificationContinuation_ = channel;
-        co_return channel;
+        co_return self->streams_.openNotifications();
     });
 }
 
@@ -233,12 +222,7 @@ Async<void> UploadHub::dispose() {
         }
         self->connection_->stopPolling();
         co_await self->emission_.shutdown();
-        if (auto events = std::exchange(self->continuation_, std::nullopt)) {
-            events->finish();
-        }
-        if (auto notices = std::exchange(self->notificationContinuation_, std::nullopt)) {
-            notices->finish();
-        }
+        self->streams_.finish();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -566,10 +550,7 @@ void UploadHub::markMissing(const std::string& id) {
 }
 
 void UploadHub::notify(UploadPresenter::NotificationEvent event, std::optional<UploadQueueState> s) {
-    if (!notificationContinuation_) {
-        return;
-    }
-    notificationContinuation_->send(TransferNotification{event, s ? std::move(*s) : mergedState()});
+    streams_.sendNotice([&] { return TransferNotification{event, s ? std::move(*s) : mergedState()}; });
 }
 
 void UploadHub::markChanged() {
@@ -578,9 +559,7 @@ void UploadHub::markChanged() {
 }
 
 void UploadHub::yieldEvent() {
-    if (continuation_) {
-        continuation_->send(TransferEvent::reviewProgress(currentReviewProgress()));
-    }
+    streams_.sendEvent([&] { return TransferEvent::reviewProgress(currentReviewProgress()); });
 }
 
 void UploadHub::scheduleEmit() {
@@ -604,9 +583,7 @@ void UploadHub::emitState() {
     if (stopped_ != before) {
         s = mergedState();
     }
-    if (continuation_) {
-        continuation_->send(TransferEvent::changed(s));
-    }
+    streams_.sendEvent([&] { return TransferEvent::changed(s); });
     emitFinal(s);
     phaseChanged(s);
 }
@@ -618,9 +595,7 @@ void UploadHub::emitFinal(const UploadQueueState& s) {
         }
         if (s.phase == UploadPhase::completed && !s.reviewing && session_->armed && !stopped_) {
             session_->armed = false;
-            if (continuation_) {
-                continuation_->send(TransferEvent::batchFinished(s));
-            }
+            streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
             const UploadPresenter::Summary summary(s);
             if (summary.uploaded > 0 || summary.attention >= 1) {
                 notify(UploadPresenter::NotificationEvent::finished, s);

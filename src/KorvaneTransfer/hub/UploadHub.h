@@ -6,6 +6,7 @@
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
+#include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
@@ -241,8 +242,7 @@ private:
     bool disposed_ = false;
     Task<void> listening_;
     std::optional<std::pair<std::string, std::string>> subscriptions_;
-    std::optional<Channel<TransferEvent>> continuation_;
-    std::optional<Channel<TransferNotification>> notificationContinuation_;
+    HubStreams streams_;
 };
 
 } // namespace korvane

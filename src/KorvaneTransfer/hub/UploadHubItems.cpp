@@ -107,7 +107,7 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     session_->armed = true;
     enqueuing_ += 1;
     intake_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
-    auto scan = std::make_shared<ScanProgress>(continuation_);
+    auto scan = std::make_shared<ScanProgress>(streams_.events());
     scan_ = scan;
     scheduleEmit();
     yieldEvent();
