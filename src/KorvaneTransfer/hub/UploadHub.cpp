@@ -31,8 +31,31 @@ CheckRefusal::CheckRefusal(std::exception_ptr cause)
 
 namespace {
 
-Clock& chosenClock(const TransferHubOptions& options) {
-    return options.clock ? *options.clock : static_cast<Clock&>(ContinuousClock::shared());
+// What the caller left out: the shared clock, settings in memory, a labels store of its own, the
+// system's dates and the module's poll timer.
+TransferHubOptions completed(TransferHubOptions options, Executor& base) {
+    if (!options.clock) {
+        options.clock = &ContinuousClock::shared();
+    }
+    Clock& clock = *options.clock;
+    if (!options.preferences) {
+        options.preferences = std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
+    }
+    if (!options.labels) {
+        options.labels = std::make_shared<UploadLabelsStore>(
+            std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock,
+            ThreadPool::shared());
+    }
+    if (!options.now) {
+        options.now = [] { return std::chrono::system_clock::now(); };
+    }
+    if (!options.intervalTimer) {
+        options.intervalTimer = [&clock, &executor = base](Clock::Duration interval,
+                                                           std::function<void()> action) {
+            return systemIntervalTimer(interval, std::move(action), clock, executor);
+        };
+    }
+    return options;
 }
 
 } // namespace
@@ -49,31 +72,15 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     : Actor(base)
     , photos_(std::move(photos))
     , videos_(std::move(videos))
-    , options_(std::move(options))
-    , clock_(chosenClock(options_))
-    , emission_(clock_, executor(), options_.emitInterval, [link = link_] {
-        if (auto hub = link->get()) {
-            hub->emitTimerFired();
-        }
-    }) {
-    if (!options_.preferences) {
-        options_.preferences =
-            std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
-    }
-    if (!options_.labels) {
-        options_.labels = std::make_shared<UploadLabelsStore>(
-            std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock_,
-            ThreadPool::shared());
-    }
-    if (!options_.now) {
-        options_.now = [] { return std::chrono::system_clock::now(); };
-    }
-    if (!options_.intervalTimer) {
-        options_.intervalTimer = [&clock = clock_, &executor = base](Clock::Duration interval,
-                                                                     std::function<void()> action) {
-            return systemIntervalTimer(interval, std::move(action), clock, executor);
-        };
-    }
+    , options_(completed(std::move(options), base))
+    , clock_(*options_.clock)
+    , emission_(clock_, executor(), options_.emitInterval,
+                [link = link_] {
+                    if (auto hub = link->get()) {
+                        hub->emitTimerFired();
+                    }
+                })
+    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -340,7 +347,7 @@ Async<void> UploadHub::runAfterChain(std::function<Async<void>()> operation) {
 }
 
 Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
-    if (!session_ || disposed_) {
+    if (!batches_.session() || disposed_) {
         co_return;
     }
     const auto both = halves();
@@ -368,8 +375,8 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         if (!othersBusy) {
             summary = UploadPresenter::Summary(mergedState());
             if (summary->uploaded == 0 && summary->attention == 0) {
-                if (session_) {
-                    session_->armed = false;
+                if (batches_.session()) {
+                    batches_.session()->armed = false;
                 }
                 nothingNew = true;
             }
@@ -379,21 +386,21 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
             notify(UploadPresenter::NotificationEvent::nothingNew);
         }
     }
-    if (!session_) {
+    if (!batches_.session()) {
         co_return;
     }
     refreshMirror();
     auto s = mergedState();
     phaseChanged(s);
     if (s.blocked) {
-        if (session_->announcedBlock == s.blocked->reason) {
+        if (batches_.session()->announcedBlock == s.blocked->reason) {
             co_return;
         }
-        session_->announcedBlock = s.blocked->reason;
+        batches_.session()->announcedBlock = s.blocked->reason;
         notify(UploadPresenter::NotificationEvent::blocked, s);
         co_return;
     }
-    session_->announcedBlock.reset();
+    batches_.session()->announcedBlock.reset();
     if (someActive && !s.stopped) {
         co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
             co_await self->onBoth(
@@ -431,9 +438,9 @@ Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation
 
 MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     MergedTransfers::Inputs inputs;
-    if (session_) {
-        inputs.runId = session_->id;
-        inputs.runBatchIds = session_->batches;
+    if (batches_.session()) {
+        inputs.runId = batches_.session()->id;
+        inputs.runBatchIds = batches_.session()->batches;
     }
     inputs.missing = missing_;
     inputs.sentBefore = sentBefore_;
@@ -455,18 +462,18 @@ UploadQueueState UploadHub::mergedState() {
     m.preferences = options_.preferences->get();
     m.storage = currentStorage();
     m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
-    if (session_ && (!m.items.empty() || intakeBusy)) {
+    if (batches_.session() && (!m.items.empty() || intakeBusy)) {
         m.stopped = stopped_ ? stopped_ : stopReason(mirror.photo());
-        m.currentBatchId = session_->id;
-        if (session_->label && !session_->label->empty()) {
-            m.label = session_->label;
+        m.currentBatchId = batches_.session()->id;
+        if (batches_.session()->label && !batches_.session()->label->empty()) {
+            m.label = batches_.session()->label;
         }
-        if (session_->source) {
-            m.source = session_->source;
+        if (batches_.session()->source) {
+            m.source = batches_.session()->source;
         }
-        m.startedAt = session_->startedAt;
-        if (session_->ignoredSidecars != 0) {
-            m.ignoredSidecars = session_->ignoredSidecars;
+        m.startedAt = batches_.session()->startedAt;
+        if (batches_.session()->ignoredSidecars != 0) {
+            m.ignoredSidecars = batches_.session()->ignoredSidecars;
         }
         m.interruption = interruption_;
         m.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
@@ -498,7 +505,7 @@ std::optional<UploadStorage> UploadHub::currentStorage() {
 }
 
 bool UploadHub::offersAutoStart() {
-    if (!session_) {
+    if (!batches_.session()) {
         return false;
     }
     // Offered once, after a batch that put files in the library with nothing left needing
@@ -589,12 +596,12 @@ void UploadHub::emitState() {
 }
 
 void UploadHub::emitFinal(const UploadQueueState& s) {
-    if (session_ && s.currentBatchId == session_->id) {
+    if (batches_.session() && s.currentBatchId == batches_.session()->id) {
         if (s.active) {
-            session_->armed = true;
+            batches_.session()->armed = true;
         }
-        if (s.phase == UploadPhase::completed && !s.reviewing && session_->armed && !stopped_) {
-            session_->armed = false;
+        if (s.phase == UploadPhase::completed && !s.reviewing && batches_.session()->armed && !stopped_) {
+            batches_.session()->armed = false;
             streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
             const UploadPresenter::Summary summary(s);
             if (summary.uploaded > 0 || summary.attention >= 1) {

@@ -5,6 +5,7 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
+#include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
@@ -195,11 +196,7 @@ private:
     // Batches, labels, earlier uploads.
     void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
     bool sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const;
-    void adoptBatches(const std::vector<std::string>& batchIds);
     void beginSession(const std::string& label, UploadSource source);
-    void recordLabel(const std::string& label, UploadSource source);
-    void saveLabels();
-    void markKnown();
     void resetTracking();
     void dropBatchLabels();
     void clearConditions();
@@ -208,7 +205,6 @@ private:
     std::vector<UploadItem> hiddenItems() const;
     std::optional<UploadItem> findItem(const std::string& id);
     std::vector<EarlierUpload> earlierUploadGroups();
-    std::string nowText() const;
 
     const std::shared_ptr<TransferPhotoHalf> photos_;
     const std::shared_ptr<TransferVideoHalf> videos_;
@@ -219,8 +215,7 @@ private:
     const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
     EmissionThrottle emission_;
     std::shared_ptr<ConnectionWatch> connection_;
-    std::optional<HubSession> session_;
-    std::set<std::string> retired_;
+    HubBatches batches_;
     int enqueuing_ = 0;
     int waiting_ = 0;
     Task<void> chain_;

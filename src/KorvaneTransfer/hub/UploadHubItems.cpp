@@ -1,9 +1,7 @@
 // Adding files, item commands, batch sessions with their labels, and earlier uploads.
 #include "Concurrency/Attempt.h"
 #include "Concurrency/WorkerPool.h"
-#include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
@@ -31,19 +29,11 @@ bool isEnded(UploadItemStatus status) {
            status == UploadItemStatus::interrupted;
 }
 
-bool hasWork(const UploadQueueState& state) {
-    return state.reviewing || state.hasOpenItems() || state.counts.count(UploadItemStatus::interrupted) > 0;
-}
-
 bool containsCaseless(std::string_view text, std::string_view phrase) {
     return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
 }
 
 } // namespace
-
-std::string UploadHub::nowText() const {
-    return ISO8601Timestamp::string(options_.now());
-}
 
 // ---- adding files ----
 
@@ -80,7 +70,7 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
         const auto mirror = mirror_->read();
         trackStates(mirror.photo(), mirror.video());
         bool join = false;
-        if (session_) {
+        if (batches_.session()) {
             join = flags.rejoin || sessionBusy(mirror.photo(), mirror.video());
         }
         if (!join) {
@@ -94,17 +84,17 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
             }
         } else if (!flags.keepLabel) {
             DerivedUploadLabel chosen = derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths);
-            recordLabel(chosen.label, chosen.source);
+            batches_.recordLabel(chosen.label, chosen.source);
         }
     }
-    if (!session_) {
+    if (!batches_.session()) {
         // An account change ended the session while the settings were saved: the add still
         // needs one to belong to.
         const auto chosen =
             label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
         beginSession(chosen.label, chosen.source);
     }
-    session_->armed = true;
+    batches_.session()->armed = true;
     enqueuing_ += 1;
     intake_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
     auto scan = std::make_shared<ScanProgress>(streams_.events());
@@ -123,8 +113,8 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     std::vector<std::string> photoPaths;
     if (!inputs.photoPaths.empty() || !inputs.videoPaths.empty()) {
         photoPaths = inputs.photoPaths;
-        if (session_) {
-            session_->ignoredSidecars += static_cast<int>(inputs.sidecarPaths.size());
+        if (batches_.session()) {
+            batches_.session()->ignoredSidecars += static_cast<int>(inputs.sidecarPaths.size());
         }
     } else {
         photoPaths = inputs.sidecarPaths;
@@ -383,8 +373,8 @@ Async<void> UploadHub::retry(std::string id) {
             co_await self->awaitStartGate();
             self->preflightBlockError();
             self->missing_.erase(id);
-            if (self->session_) {
-                self->session_->armed = true;
+            if (self->batches_.session()) {
+                self->batches_.session()->armed = true;
             }
             if (video) {
                 const auto failure = (co_await attempt(self->videos_->retry(id, false))).error();
@@ -437,8 +427,8 @@ Async<void> UploadHub::retryFailed() {
             }
         }
         self->preflightBlockError();
-        if (self->session_) {
-            self->session_->armed = true;
+        if (self->batches_.session()) {
+            self->batches_.session()->armed = true;
         }
         auto op = [self, current]() -> Async<void> {
             co_await self->onBoth([self, current](UploadMediaKind kind,
@@ -719,174 +709,37 @@ void UploadHub::pruneHistory() {
 // ---- batch sessions and labels ----
 
 void UploadHub::trackStates(const UploadQueueState& photo, const UploadQueueState& video) {
-    std::vector<const UploadQueueState*> live;
-    for (const auto* state : {&photo, &video}) {
-        if (state->currentBatchId && retired_.count(*state->currentBatchId) == 0) {
-            live.push_back(state);
-        }
-    }
-    if (live.empty()) {
-        return;
-    }
-    if (session_) {
-        bool changed = false;
-        for (const auto* state : live) {
-            const auto& batchId = *state->currentBatchId;
-            if (session_->batches.count(batchId) > 0) {
-                continue;
-            }
-            if (sessionBusy(photo, video)) {
-                session_->addBatch(batchId);
-                changed = true;
-            } else {
-                markKnown();
-                adoptBatches({batchId});
-            }
-        }
-        if (changed) {
-            saveLabels();
-        }
-        return;
-    }
-    std::vector<std::string> working;
-    for (const auto* state : live) {
-        if (hasWork(*state)) {
-            working.push_back(*state->currentBatchId);
-        } else {
-            retired_.insert(*state->currentBatchId);
-        }
-    }
-    if (!working.empty()) {
-        adoptBatches(working);
+    if (batches_.track(photo, video, enqueuing_ >= 1 || intake_.has_value())) {
+        connection_->reset();
     }
 }
 
 bool UploadHub::sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const {
-    if (!session_) {
-        return false;
-    }
-    if (enqueuing_ >= 1 || intake_) {
-        return true;
-    }
-    for (const auto* state : {&photo, &video}) {
-        if (state->currentBatchId && session_->batches.count(*state->currentBatchId) > 0 && hasWork(*state)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void UploadHub::adoptBatches(const std::vector<std::string>& batchIds) {
-    std::optional<UploadLabel> stored;
-    std::vector<std::string> groupIds;
-    for (const auto& batchId : batchIds) {
-        if (auto label = options_.labels->label(batchId)) {
-            stored = label;
-            groupIds = options_.labels->batchIds(label->groupId);
-            break;
-        }
-    }
-    std::vector<std::string> all = batchIds;
-    for (const auto& id : groupIds) {
-        if (std::find(all.begin(), all.end(), id) == all.end()) {
-            all.push_back(id);
-        }
-    }
-    for (const auto& id : all) {
-        retired_.erase(id);
-    }
-    HubSession session;
-    if (stored) {
-        session.id = stored->groupId;
-        session.label = stored->label;
-        session.source = stored->source;
-        session.startedAt = stored->startedAt;
-        session.sources = stored->sources ? *stored->sources : std::vector<std::string>{stored->label};
-    } else {
-        session.id = Crypto::randomUUID();
-        session.startedAt = nowText();
-    }
-    for (const auto& id : all) {
-        session.addBatch(id);
-    }
-    session_ = std::move(session);
-    connection_->reset();
-    saveLabels();
+    return batches_.busy(photo, video, enqueuing_ >= 1 || intake_.has_value());
 }
 
 void UploadHub::beginSession(const std::string& label, UploadSource source) {
-    markKnown();
     const auto mirror = mirror_->read();
-    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
-        if (state->currentBatchId) {
-            retired_.insert(*state->currentBatchId);
-        }
-    }
-    HubSession session;
-    session.id = Crypto::randomUUID();
-    session.sources = {label};
-    session.label = label;
-    session.source = source;
-    session.startedAt = nowText();
-    session.armed = true;
-    session_ = std::move(session);
+    batches_.begin(label, source, mirror.photo(), mirror.video());
     clearConditions();
     interruption_.reset();
 }
 
-void UploadHub::recordLabel(const std::string& label, UploadSource source) {
-    if (!session_) {
-        return;
-    }
-    auto& sources = session_->sources;
-    if (sources.empty()) {
-        sources.push_back(label);
-        session_->label = label;
-        session_->source = source;
-    } else if (std::find(sources.begin(), sources.end(), label) == sources.end()) {
-        const auto before = static_cast<std::int64_t>(sources.size());
-        sources.push_back(label);
-        session_->label = UploadPresenter::labelWithMore(sources.front(), before, options_.locale);
-    }
-    saveLabels();
-}
-
-void UploadHub::saveLabels() {
-    if (!session_ || !session_->label || session_->label->empty() || !session_->source ||
-        session_->batchOrder.empty()) {
-        return;
-    }
-    std::optional<std::string> accountId;
-    if (auto account = options_.account()) {
-        accountId = account->id;
-    }
-    const UploadLabel label{session_->id,        *session_->label,  *session_->source,
-                            session_->startedAt, session_->sources, accountId};
-    options_.labels->record(label, session_->batchOrder);
-}
-
-void UploadHub::markKnown() {
-    if (session_) {
-        retired_.insert(session_->batchOrder.begin(), session_->batchOrder.end());
-    }
-}
-
 void UploadHub::resetTracking() {
-    markKnown();
-    session_.reset();
+    batches_.end();
     clearConditions();
     interruption_.reset();
 }
 
 void UploadHub::dropBatchLabels() {
-    if (!session_ || enqueuing_ + waiting_ != 0) {
+    if (!batches_.session() || enqueuing_ + waiting_ != 0) {
         return;
     }
     const auto lists = items();
-    if (!session_ || !lists.session.empty()) {
+    if (!batches_.session() || !lists.session.empty()) {
         return;
     }
-    const auto batchOrder = session_->batchOrder;
+    const auto batchOrder = batches_.session()->batchOrder;
     resetTracking();
     options_.labels->remove(batchOrder);
 }
@@ -909,7 +762,7 @@ UploadHub::ItemLists UploadHub::items() {
             if (hidden_.count(item.id) > 0) {
                 continue;
             }
-            if (session_ && session_->batches.count(item.batchId) > 0) {
+            if (batches_.holdsBatch(item.batchId)) {
                 lists.session.push_back(item);
             } else {
                 lists.others.push_back(item);
@@ -923,13 +776,13 @@ std::vector<HubHalf> UploadHub::halves() {
     const auto mirror = mirror_->read();
     trackStates(mirror.photo(), mirror.video());
     std::vector<HubHalf> result;
-    if (!session_) {
+    if (!batches_.session()) {
         return result;
     }
-    if (mirror.photo().currentBatchId && session_->batches.count(*mirror.photo().currentBatchId) > 0) {
+    if (batches_.holds(mirror.photo())) {
         result.push_back({UploadMediaKind::photo, mirror.photo()});
     }
-    if (mirror.video().currentBatchId && session_->batches.count(*mirror.video().currentBatchId) > 0) {
+    if (batches_.holds(mirror.video())) {
         result.push_back({UploadMediaKind::video, mirror.video()});
     }
     return result;

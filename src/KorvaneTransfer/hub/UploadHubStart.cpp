@@ -25,10 +25,6 @@ bool isCheckRefusal(const std::exception_ptr& error) {
     return findError<CheckRefusal>(error) != nullptr;
 }
 
-bool inSession(const std::optional<HubSession>& session, const UploadQueueState& state) {
-    return session && state.currentBatchId && session->batches.count(*state.currentBatchId) > 0;
-}
-
 int countOf(const UploadQueueState& state, UploadItemStatus status) {
     return state.counts.count(status);
 }
@@ -162,43 +158,43 @@ Async<void> UploadHub::startHalves(bool automatic) {
     preflightBlockError();
     prepareStart(automatic);
     auto self = shared_from_this();
-    co_await onBoth([self](UploadMediaKind kind,
-                           const UploadQueueState& state) -> std::optional<HalfOperation> {
-        const bool photo = kind == UploadMediaKind::photo;
-        const auto phase = state.displayPhase();
-        if (!state.paused && phase != UploadPhase::pausing && phase != UploadPhase::paused &&
-            countOf(state, UploadItemStatus::interrupted) == 0) {
-            if (countOf(state, UploadItemStatus::ready) == 0) {
-                return std::nullopt;
+    co_await onBoth(
+        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
+            const bool photo = kind == UploadMediaKind::photo;
+            const auto phase = state.displayPhase();
+            if (!state.paused && phase != UploadPhase::pausing && phase != UploadPhase::paused &&
+                countOf(state, UploadItemStatus::interrupted) == 0) {
+                if (countOf(state, UploadItemStatus::ready) == 0) {
+                    return std::nullopt;
+                }
+                return HalfOperation([self, photo]() -> Async<void> {
+                    if (photo) {
+                        co_await self->photos_->start();
+                    } else {
+                        co_await self->videos_->start();
+                    }
+                });
             }
             return HalfOperation([self, photo]() -> Async<void> {
+                UploadQueueState after;
+                if (photo) {
+                    co_await self->photos_->resume();
+                    after = co_await self->photos_->state();
+                } else {
+                    co_await self->videos_->resume();
+                    after = co_await self->videos_->state();
+                }
+                auto hub = self->link_->get();
+                if (!hub || !hub->batches_.holds(after) || countOf(after, UploadItemStatus::ready) == 0) {
+                    co_return;
+                }
                 if (photo) {
                     co_await self->photos_->start();
                 } else {
                     co_await self->videos_->start();
                 }
             });
-        }
-        return HalfOperation([self, photo]() -> Async<void> {
-            UploadQueueState after;
-            if (photo) {
-                co_await self->photos_->resume();
-                after = co_await self->photos_->state();
-            } else {
-                co_await self->videos_->resume();
-                after = co_await self->videos_->state();
-            }
-            auto hub = self->link_->get();
-            if (!hub || !inSession(hub->session_, after) || countOf(after, UploadItemStatus::ready) == 0) {
-                co_return;
-            }
-            if (photo) {
-                co_await self->photos_->start();
-            } else {
-                co_await self->videos_->start();
-            }
         });
-    });
 }
 
 Async<void> UploadHub::awaitStartGate() {
@@ -213,8 +209,8 @@ void UploadHub::prepareStart(bool automatic) {
     interruption_.reset();
     pausedByUser_ = false;
     connection_->prepareForStart(automatic);
-    if (session_) {
-        session_->armed = true;
+    if (batches_.session()) {
+        batches_.session()->armed = true;
     }
 }
 
@@ -297,11 +293,11 @@ Async<void> UploadHub::pauseHalves() {
     pausedByUser_ = true;
     connection_->prepareForStart(false);
     const auto mirror = mirror_->read();
-    if (session_) {
-        if (inSession(session_, mirror.photo()) && mirror.photo().active) {
+    if (batches_.session()) {
+        if (batches_.holds(mirror.photo()) && mirror.photo().active) {
             co_await photos_->pause();
         }
-        if (inSession(session_, mirror.video()) &&
+        if (batches_.holds(mirror.video()) &&
             (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0)) {
             co_await videos_->pause();
         }
@@ -369,7 +365,7 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
     stopped_ = UploadStop{*reason, firstChainMessage(error), false};
     const auto mirror = mirror_->read();
     const auto& video = mirror.video();
-    if (inSession(session_, video) &&
+    if (batches_.holds(video) &&
         (video.hasOpenItems() || countOf(video, UploadItemStatus::interrupted) > 0)) {
         co_await videos_->pause();
     }
@@ -377,7 +373,7 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
 }
 
 std::optional<UploadStop> UploadHub::stopReason(const UploadQueueState& photo) const {
-    if (pausedByUser_ || !inSession(session_, photo) || photo.phase != UploadPhase::paused || !photo.paused ||
+    if (pausedByUser_ || !batches_.holds(photo) || photo.phase != UploadPhase::paused || !photo.paused ||
         !photo.message || photo.message->empty()) {
         return std::nullopt;
     }
@@ -427,7 +423,7 @@ Async<void> UploadHub::recheck() {
     holdOutdated_ = false;
     const auto mirror = mirror_->read();
     const int answers = mirror.storageAnswers;
-    if (inSession(session_, mirror.photo()) && countOf(mirror.photo(), UploadItemStatus::ready) > 0) {
+    if (batches_.holds(mirror.photo()) && countOf(mirror.photo(), UploadItemStatus::ready) > 0) {
         // A failed recheck shows in the photo half's own state; there is nothing more to do here.
         if (!(co_await attempt(photos_->recheckBatch())).ok()) {
             co_return;
@@ -453,9 +449,9 @@ void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
     }
     stopped_ = UploadStop{UploadStopReason::network, detail, retrying};
     const auto mirror = mirror_->read();
-    const bool photoActive = inSession(session_, mirror.photo()) && mirror.photo().active;
+    const bool photoActive = batches_.holds(mirror.photo()) && mirror.photo().active;
     const bool videoBusy =
-        inSession(session_, mirror.video()) &&
+        batches_.holds(mirror.video()) &&
         (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0);
     auto ids = connection_->takeFailedIds();
     detached([self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
