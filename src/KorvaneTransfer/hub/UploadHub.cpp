@@ -80,6 +80,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                         hub->emitTimerFired();
                     }
                 })
+    , chain_(executor())
     , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
@@ -230,6 +231,7 @@ Async<void> UploadHub::dispose() {
         self->connection_->stopPolling();
         co_await self->emission_.shutdown();
         self->streams_.finish();
+        co_await self->chain_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -325,25 +327,6 @@ Async<UploadQueueState> UploadHub::state() {
 
 Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
     return isolated(&UploadHub::currentReviewProgress);
-}
-
-// ---- the chain ----
-
-std::pair<Task<void>, std::shared_ptr<TurnSignal>> UploadHub::chainNext() {
-    auto previous = chain_;
-    auto signal = std::make_shared<TurnSignal>();
-    chain_ = detached([signal]() -> Async<void> { co_await signal->wait(); });
-    return {previous, signal};
-}
-
-Async<void> UploadHub::runAfterChain(std::function<Async<void>()> operation) {
-    auto [previous, signal] = chainNext();
-    if (previous) {
-        co_await previous;
-    }
-    const auto ran = co_await attempt(operation());
-    signal->open();
-    ran.value();
 }
 
 Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
@@ -540,15 +523,7 @@ void UploadHub::scheduleStatusTask() {
         return;
     }
     holdRecheckQueued_ = true;
-    auto [previous, signal] = chainNext();
-    detached([self = shared_from_this(), previous, signal]() -> Async<void> {
-        if (previous) {
-            co_await previous;
-        }
-        // The recheck's own outcome is the hub's state; the chain only needs to move on.
-        (void)co_await attempt(self->recheck());
-        signal->open();
-    });
+    chain_.queue([self = shared_from_this()]() -> Async<void> { co_await self->recheck(); });
 }
 
 void UploadHub::markMissing(const std::string& id) {

@@ -3,11 +3,11 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/Channel.h"
 #include "Concurrency/Task.h"
-#include "Concurrency/TurnSignal.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
+#include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
@@ -114,8 +114,6 @@ private:
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();
-    std::pair<Task<void>, std::shared_ptr<TurnSignal>> chainNext();
-    Async<void> runAfterChain(std::function<Async<void>()> operation);
     Async<void> onHalfChanged(ReviewFlags flags);
     Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
 
@@ -151,7 +149,6 @@ private:
     Async<void> resumePhotoHalf();
     Async<void> ensureStartable();
     Async<void> startHalves(bool automatic);
-    Async<void> awaitStartGate();
     void prepareStart(bool automatic);
 
     // Pausing, stops, refusals.
@@ -214,11 +211,11 @@ private:
     const std::shared_ptr<HubFlag> changes_ = std::make_shared<HubFlag>();
     const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
     EmissionThrottle emission_;
+    OperationChain chain_;
     std::shared_ptr<ConnectionWatch> connection_;
     HubBatches batches_;
     int enqueuing_ = 0;
     int waiting_ = 0;
-    Task<void> chain_;
     std::optional<UploadReviewProgress> intake_;
     std::shared_ptr<ScanProgress> scan_;
     std::optional<HubCheckFailure> checkFailed_;

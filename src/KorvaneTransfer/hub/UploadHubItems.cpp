@@ -48,7 +48,7 @@ Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions op
         self->scheduleEmit();
         auto started = std::make_shared<bool>(false);
         const auto reviewed =
-            co_await attempt(self->runAfterChain([self, started, paths, options, derived]() -> Async<void> {
+            co_await attempt(self->chain_.run([self, started, paths, options, derived]() -> Async<void> {
                 *started = true;
                 self->waiting_ -= 1;
                 co_await self->review(paths, options.labelRoots, options.label,
@@ -370,7 +370,7 @@ Async<void> UploadHub::retry(std::string id) {
                 self->markMissing(id);
                 throw UploadFailure(self->missingFileMessage(name));
             }
-            co_await self->awaitStartGate();
+            co_await self->chain_.drained();
             self->preflightBlockError();
             self->missing_.erase(id);
             if (self->batches_.session()) {
@@ -393,8 +393,7 @@ Async<void> UploadHub::retry(std::string id) {
         }
         const auto found = self->findItem(id);
         if (!found || co_await self->hasLocalFile(found->id)) {
-            co_await self->runAfterChain(
-                [self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
+            co_await self->chain_.run([self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
             co_return;
         }
         self->markMissing(found->id);
@@ -405,7 +404,7 @@ Async<void> UploadHub::retry(std::string id) {
 Async<void> UploadHub::retryFailed() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->awaitStartGate();
+        co_await self->chain_.drained();
         const auto lists = self->items();
         std::vector<UploadItem> failed;
         for (const auto& item : lists.session) {
@@ -444,7 +443,7 @@ Async<void> UploadHub::retryFailed() {
         };
         co_await self->guardedStart(op, op, false);
         if (!older.empty()) {
-            co_await self->runAfterChain(
+            co_await self->chain_.run(
                 [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });
         }
     });
@@ -469,7 +468,7 @@ Async<void> UploadHub::remove(std::string id) {
 Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
     return isolated([self = shared_from_this(), kind]() -> Async<void> {
         co_await self->activate();
-        co_await self->runAfterChain([self, kind]() -> Async<void> {
+        co_await self->chain_.run([self, kind]() -> Async<void> {
             const auto lists = self->items();
             std::vector<UploadItem> ready;
             for (const auto& item : lists.session) {
@@ -505,7 +504,7 @@ Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
 Async<void> UploadHub::requeue(std::vector<std::string> ids) {
     return isolated([self = shared_from_this(), ids]() -> Async<void> {
         co_await self->activate();
-        co_await self->runAfterChain([self, ids]() -> Async<void> { co_await self->reviewLabelled(ids); });
+        co_await self->chain_.run([self, ids]() -> Async<void> { co_await self->reviewLabelled(ids); });
     });
 }
 
@@ -619,7 +618,7 @@ Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
     auto link = link_;
     const auto counts = co_await removeEntries(entries, [link]() -> Async<void> {
         if (auto hub = link->get()) {
-            co_await onExecutor(hub->executor(), [hub]() -> Async<void> { co_await hub->awaitStartGate(); });
+            co_await onExecutor(hub->executor(), [hub]() -> Async<void> { co_await hub->chain_.drained(); });
         }
     });
     const auto lists = items();

@@ -46,7 +46,7 @@ Async<void> UploadHub::startUploads() {
 
 Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
     if (!inChain) {
-        co_await awaitStartGate();
+        co_await chain_.drained();
     }
     auto self = shared_from_this();
     co_await guardedStart(
@@ -79,7 +79,7 @@ Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry
     if (inChain) {
         co_await recheckThenRetry(retry);
     } else {
-        co_await runAfterChain(
+        co_await chain_.run(
             [self = shared_from_this(), retry]() -> Async<void> { co_await self->recheckThenRetry(retry); });
     }
 }
@@ -197,13 +197,6 @@ Async<void> UploadHub::startHalves(bool automatic) {
         });
 }
 
-Async<void> UploadHub::awaitStartGate() {
-    if (chain_) {
-        auto tail = chain_;
-        co_await tail;
-    }
-}
-
 void UploadHub::prepareStart(bool automatic) {
     cancelPendingStart();
     interruption_.reset();
@@ -245,7 +238,7 @@ Async<void> UploadHub::pauseNow() {
 Async<void> UploadHub::checkAgain() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->runAfterChain([self]() -> Async<void> { co_await self->reReview(false); });
+        co_await self->chain_.run([self]() -> Async<void> { co_await self->reReview(false); });
     });
 }
 
