@@ -446,7 +446,7 @@ UploadQueueState UploadHub::mergedState() {
     m.storage = currentStorage();
     m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
     if (batches_.session() && (!m.items.empty() || intakeBusy)) {
-        m.stopped = stopped_ ? stopped_ : stopReason(mirror.photo());
+        m.stopped = conditions_.shownStop(mirror.photo(), batches_.holds(mirror.photo()));
         m.currentBatchId = batches_.session()->id;
         if (batches_.session()->label && !batches_.session()->label->empty()) {
             m.label = batches_.session()->label;
@@ -460,7 +460,7 @@ UploadQueueState UploadHub::mergedState() {
         }
         m.interruption = interruption_;
         m.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
-        m.blocked = pendingBlock(m.items);
+        m.blocked = conditions_.pendingBlock(m.items);
     }
     return m;
 }
@@ -501,7 +501,7 @@ bool UploadHub::offersAutoStart() {
 }
 
 void UploadHub::refreshMirror() {
-    storageBlock_ = mergedState().projectedStorageBlock();
+    conditions_.storageBlock = mergedState().projectedStorageBlock();
 }
 
 void UploadHub::phaseChanged(const UploadQueueState& s) {
@@ -559,10 +559,10 @@ void UploadHub::emitTimerFired() {
 void UploadHub::emitState() {
     emission_.emitted();
     auto s = mergedState();
-    const auto before = stopped_;
-    const bool paused = (stopped_ && stopped_->reason == UploadStopReason::network) || pausedByUser_;
+    const auto before = conditions_.stopped;
+    const bool paused = conditions_.holdsQueue();
     connection_->observe(s.items, paused);
-    if (stopped_ != before) {
+    if (conditions_.stopped != before) {
         s = mergedState();
     }
     streams_.sendEvent([&] { return TransferEvent::changed(s); });
@@ -575,7 +575,8 @@ void UploadHub::emitFinal(const UploadQueueState& s) {
         if (s.active) {
             batches_.session()->armed = true;
         }
-        if (s.phase == UploadPhase::completed && !s.reviewing && batches_.session()->armed && !stopped_) {
+        if (s.phase == UploadPhase::completed && !s.reviewing && batches_.session()->armed &&
+            !conditions_.stopped) {
             batches_.session()->armed = false;
             streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
             const UploadPresenter::Summary summary(s);

@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
+#include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
@@ -156,10 +157,8 @@ private:
     Async<void> pauseHalves();
     Async<void> onBoth(MakeHalfOperation makeOperation);
     Async<void> handleFailure(std::exception_ptr error);
-    std::optional<UploadStop> stopReason(const UploadQueueState& photo) const;
     void preflightBlockError();
     void cancelPendingStart();
-    std::optional<UploadBlock> pendingBlock(const std::vector<UploadItem>& items) const;
     Async<void> recheck();
 
     // Connectivity.
@@ -218,11 +217,8 @@ private:
     int waiting_ = 0;
     std::optional<UploadReviewProgress> intake_;
     std::shared_ptr<ScanProgress> scan_;
-    std::optional<HubCheckFailure> checkFailed_;
-    std::optional<UploadBlock> storageBlock_;
-    std::optional<UploadStop> stopped_;
+    HubConditions conditions_;
     std::optional<UploadStopReason> announcedStop_;
-    bool pausedByUser_ = false;
     std::optional<UploadInterruption> interruption_;
     std::set<std::string> missing_;
     std::set<std::string> sentBefore_;

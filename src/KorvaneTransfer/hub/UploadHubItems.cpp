@@ -157,9 +157,9 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     }
     if (!photoPaths.empty()) {
         if (photoFailure) {
-            checkFailed_ = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
+            conditions_.checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
         } else {
-            checkFailed_.reset();
+            conditions_.checkFailed.reset();
             if (photoState && photoState->message &&
                 containsCaseless(*photoState->message, "duplicate checking was unavailable")) {
                 mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
@@ -350,7 +350,7 @@ Async<void> UploadHub::cancel(std::string id) {
         } else {
             co_await self->photos_->cancel(id);
         }
-        if (self->storageBlock_) {
+        if (self->conditions_.storageBlock) {
             self->scheduleStatusTask();
         }
     });
@@ -491,7 +491,7 @@ Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
             if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
                     return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
                 })) {
-                self->checkFailed_.reset();
+                self->conditions_.checkFailed.reset();
             }
             co_await self->nudgeStalledHalves();
             self->refreshMirror();
@@ -645,7 +645,7 @@ bool UploadHub::isHalfStalled(const HubHalf& half) const {
     const auto phase = half.state.displayPhase();
     return (phase == UploadPhase::review || phase == UploadPhase::running) && !half.state.paused &&
            !half.state.reviewing && !half.state.hasOpenItems() &&
-           (half.queue == UploadMediaKind::video || !checkFailed_);
+           (half.queue == UploadMediaKind::video || !conditions_.checkFailed);
 }
 
 Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
@@ -744,11 +744,9 @@ void UploadHub::dropBatchLabels() {
 }
 
 void UploadHub::clearConditions() {
-    checkFailed_.reset();
-    storageBlock_.reset();
+    conditions_.clear();
     mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
-    cancelPendingStart();
-    pausedByUser_ = false;
+    connection_->stopPolling();
     connection_->reset();
 }
 

@@ -10,17 +10,6 @@ namespace korvane {
 
 namespace {
 
-std::string refusalText(UploadBlockReason reason) {
-    switch (reason) {
-    case UploadBlockReason::storage:
-        return "There isn’t enough storage for this upload. Remove some files or free up space, then check "
-               "again.";
-    case UploadBlockReason::checkFailed:
-        return "Korvane couldn’t check your library yet. Check again before uploading.";
-    }
-    return {};
-}
-
 bool isCheckRefusal(const std::exception_ptr& error) {
     return findError<CheckRefusal>(error) != nullptr;
 }
@@ -96,7 +85,7 @@ Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
         rechecking_ = false;
         rechecked.value();
     }
-    if (!mergedState().blocked && !pausedByUser_) {
+    if (!mergedState().blocked && !conditions_.pausedByUser) {
         auto refuses = co_await attempt(photos_->refusesStart());
         if (!refuses.ok()) {
             rechecking_ = false;
@@ -104,7 +93,7 @@ Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
         }
         if (refuses.value()) {
             rechecking_ = false;
-            throw UploadFailure(refusalText(UploadBlockReason::storage));
+            throw UploadFailure(HubConditions::refusalText(UploadBlockReason::storage));
         }
         const auto retried = co_await attempt(retry());
         rechecking_ = false;
@@ -128,7 +117,7 @@ Async<void> UploadHub::startIfReady(HalfOperation operation) {
 Async<void> UploadHub::resumePhotoHalf() {
     const auto mirror = mirror_->read();
     const auto& photo = mirror.photo();
-    if (photo.paused || pausedByUser_ ||
+    if (photo.paused || conditions_.pausedByUser ||
         (photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0)) {
         co_return;
     }
@@ -138,7 +127,7 @@ Async<void> UploadHub::resumePhotoHalf() {
 Async<void> UploadHub::ensureStartable() {
     const auto s = mergedState();
     if (s.blocked) {
-        throw UploadFailure(refusalText(s.blocked->reason));
+        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
     }
     prepareStart(false);
     auto self = shared_from_this();
@@ -200,7 +189,7 @@ Async<void> UploadHub::startHalves(bool automatic) {
 void UploadHub::prepareStart(bool automatic) {
     cancelPendingStart();
     interruption_.reset();
-    pausedByUser_ = false;
+    conditions_.pausedByUser = false;
     connection_->prepareForStart(automatic);
     if (batches_.session()) {
         batches_.session()->armed = true;
@@ -227,7 +216,7 @@ Async<void> UploadHub::resume() {
 Async<void> UploadHub::pauseNow() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        if (self->stopped_ && self->stopped_->reason == UploadStopReason::network) {
+        if (self->conditions_.stoppedByNetwork()) {
             self->cancelPendingStart();
         }
         co_await self->pauseHalves();
@@ -262,12 +251,12 @@ Async<void> UploadHub::reReview(bool start) {
             paths.push_back(found->second);
         }
     }
-    if (paths.empty() && checkFailed_) {
-        paths = checkFailed_->paths;
+    if (paths.empty() && conditions_.checkFailed) {
+        paths = conditions_.checkFailed->paths;
     }
     mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
     if (paths.empty()) {
-        checkFailed_.reset();
+        conditions_.checkFailed.reset();
         scheduleEmit();
         co_return;
     }
@@ -283,7 +272,7 @@ Async<void> UploadHub::reReview(bool start) {
 }
 
 Async<void> UploadHub::pauseHalves() {
-    pausedByUser_ = true;
+    conditions_.pausedByUser = true;
     connection_->prepareForStart(false);
     const auto mirror = mirror_->read();
     if (batches_.session()) {
@@ -348,14 +337,14 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
     if (isCheckRefusal(error)) {
         std::rethrow_exception(error);
     }
-    if (pausedByUser_) {
+    if (conditions_.pausedByUser) {
         co_return;
     }
     const auto reason = classifyStopReason(error);
     if (!reason) {
         std::rethrow_exception(error);
     }
-    stopped_ = UploadStop{*reason, firstChainMessage(error), false};
+    conditions_.stopped = UploadStop{*reason, firstChainMessage(error), false};
     const auto mirror = mirror_->read();
     const auto& video = mirror.video();
     if (batches_.holds(video) &&
@@ -365,43 +354,16 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
     scheduleEmit();
 }
 
-std::optional<UploadStop> UploadHub::stopReason(const UploadQueueState& photo) const {
-    if (pausedByUser_ || !batches_.holds(photo) || photo.phase != UploadPhase::paused || !photo.paused ||
-        !photo.message || photo.message->empty()) {
-        return std::nullopt;
-    }
-    const auto reason = classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
-    if (!reason) {
-        return std::nullopt;
-    }
-    return UploadStop{*reason, *photo.message, false};
-}
-
 void UploadHub::preflightBlockError() {
     const auto s = mergedState();
     if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
-        throw UploadFailure(refusalText(s.blocked->reason));
+        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
     }
 }
 
 void UploadHub::cancelPendingStart() {
-    stopped_.reset();
+    conditions_.stopped.reset();
     connection_->stopPolling();
-}
-
-std::optional<UploadBlock> UploadHub::pendingBlock(const std::vector<UploadItem>& items) const {
-    if (checkFailed_) {
-        UploadBlock block;
-        block.reason = UploadBlockReason::checkFailed;
-        block.detail = checkFailed_->detail;
-        return block;
-    }
-    if (storageBlock_ && std::any_of(items.begin(), items.end(), [](const UploadItem& item) {
-            return item.status == UploadItemStatus::ready;
-        })) {
-        return storageBlock_;
-    }
-    return std::nullopt;
 }
 
 Async<void> UploadHub::recheck() {
@@ -432,15 +394,15 @@ Async<void> UploadHub::recheck() {
 // ---- the network ----
 
 void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
-    if (pausedByUser_) {
+    if (conditions_.pausedByUser) {
         auto ids = connection_->takeFailedIds();
         detached([self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
         return;
     }
-    if (stopped_) {
+    if (conditions_.stopped) {
         return;
     }
-    stopped_ = UploadStop{UploadStopReason::network, detail, retrying};
+    conditions_.stopped = UploadStop{UploadStopReason::network, detail, retrying};
     const auto mirror = mirror_->read();
     const bool photoActive = batches_.holds(mirror.photo()) && mirror.photo().active;
     const bool videoBusy =
@@ -479,7 +441,7 @@ Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
         if (half.currentBatchId != entry.batchId) {
             continue;
         }
-        const bool hold = pausedByUser_ || (stopped_ && stopped_->reason == UploadStopReason::network);
+        const bool hold = conditions_.holdsQueue();
         try {
             if (video) {
                 co_await videos_->retry(entry.id, hold);
@@ -497,7 +459,7 @@ Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
 }
 
 Async<void> UploadHub::autoResume() {
-    if (pausedByUser_ || !stopped_ || stopped_->reason != UploadStopReason::network) {
+    if (conditions_.pausedByUser || !conditions_.stoppedByNetwork()) {
         co_return;
     }
     const auto failure = (co_await attempt(startBatch(true, false, true))).error();
