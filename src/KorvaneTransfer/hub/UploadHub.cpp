@@ -571,28 +571,17 @@ void UploadHub::emitState() {
 }
 
 void UploadHub::emitFinal(const UploadQueueState& s) {
-    if (batches_.session() && s.currentBatchId == batches_.session()->id) {
-        if (s.active) {
-            batches_.session()->armed = true;
-        }
-        if (s.phase == UploadPhase::completed && !s.reviewing && batches_.session()->armed &&
-            !conditions_.stopped) {
-            batches_.session()->armed = false;
-            streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
-            const UploadPresenter::Summary summary(s);
-            if (summary.uploaded > 0 || summary.attention >= 1) {
-                notify(UploadPresenter::NotificationEvent::finished, s);
-            }
-        }
+    auto& session = batches_.session();
+    const auto due = announcements_.after(s, session ? &*session : nullptr, conditions_.stopped.has_value());
+    if (due.batchFinished) {
+        streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
     }
-    std::optional<UploadStopReason> reason;
-    if (s.stopped) {
-        reason = s.stopped->reason;
+    if (due.finished) {
+        notify(UploadPresenter::NotificationEvent::finished, s);
     }
-    if (reason && announcedStop_ != reason) {
+    if (due.stopped) {
         notify(UploadPresenter::NotificationEvent::stopped, s);
     }
-    announcedStop_ = reason;
 }
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "Concurrency/Channel.h"
 #include "Concurrency/Task.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
+#include "KorvaneTransfer/hub/HubAnnouncements.h"
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
@@ -218,7 +219,7 @@ private:
     std::optional<UploadReviewProgress> intake_;
     std::shared_ptr<ScanProgress> scan_;
     HubConditions conditions_;
-    std::optional<UploadStopReason> announcedStop_;
+    HubAnnouncements announcements_;
     std::optional<UploadInterruption> interruption_;
     std::set<std::string> missing_;
     std::set<std::string> sentBefore_;
