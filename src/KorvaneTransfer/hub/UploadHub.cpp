@@ -73,6 +73,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , photos_(std::move(photos))
     , videos_(std::move(videos))
     , options_(completed(std::move(options), base))
+    , files_(photos_, videos_, options_.isFile)
     , clock_(*options_.clock)
     , emission_(clock_, executor(), options_.emitInterval,
                 [link = link_] {

@@ -8,6 +8,7 @@
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
+#include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
@@ -173,10 +174,6 @@ private:
                        std::optional<DerivedUploadLabel> label, ReviewFlags flags,
                        std::optional<DerivedUploadLabel> derived);
     DerivedUploadLabel inputLabel(const std::vector<std::string>& paths) const;
-    Async<std::optional<std::string>> itemLocalPath(const std::string& id);
-    Async<bool> hasLocalFile(const std::string& id);
-    Async<std::map<std::string, std::string>> itemLocalPaths(const std::vector<UploadItem>& items);
-    std::string missingFileMessage(std::string name) const;
 
     // Item commands.
     Async<void> reviewLabelled(std::vector<std::string> ids);
@@ -206,6 +203,7 @@ private:
     const std::shared_ptr<TransferPhotoHalf> photos_;
     const std::shared_ptr<TransferVideoHalf> videos_;
     TransferHubOptions options_;
+    HubItemFiles files_;
     Clock& clock_;
     const std::shared_ptr<HubMirror> mirror_ = std::make_shared<HubMirror>();
     const std::shared_ptr<HubFlag> changes_ = std::make_shared<HubFlag>();

@@ -10,7 +10,6 @@
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/presentation/UploadEarlierPresentation.h"
-#include "KorvaneTransfer/presentation/UploadText.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
 
@@ -19,10 +18,6 @@
 namespace korvane {
 
 namespace {
-
-bool isVideoId(const std::string& id) {
-    return id.rfind("video-", 0) == 0;
-}
 
 bool isEnded(UploadItemStatus status) {
     return status == UploadItemStatus::failed || status == UploadItemStatus::cancelled ||
@@ -198,54 +193,23 @@ DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) 
 }
 
 Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
-    return isolated(&UploadHub::itemLocalPath, id);
-}
-
-Async<std::optional<std::string>> UploadHub::itemLocalPath(const std::string& id) {
-    if (isVideoId(id)) {
-        co_return co_await videos_->localPath(id);
-    }
-    co_return co_await photos_->localPath(id);
-}
-
-Async<bool> UploadHub::hasLocalFile(const std::string& id) {
-    const auto path = co_await itemLocalPath(id);
-    co_return path && !path->empty() && options_.isFile(*path);
-}
-
-Async<std::map<std::string, std::string>> UploadHub::itemLocalPaths(const std::vector<UploadItem>& items) {
-    std::vector<std::string> photoIds;
-    std::vector<std::string> videoIds;
-    for (const auto& item : items) {
-        (isVideoId(item.id) ? videoIds : photoIds).push_back(item.id);
-    }
-    std::map<std::string, std::string> paths;
-    if (!photoIds.empty()) {
-        paths = co_await photos_->localPaths(photoIds);
-    }
-    if (!videoIds.empty()) {
-        auto more = co_await videos_->localPaths(videoIds);
-        paths.insert(more.begin(), more.end());
-    }
-    co_return paths;
-}
-
-std::string UploadHub::missingFileMessage(std::string name) const {
-    return "“" + UploadText::truncateMiddle(name, 40) + "” is no longer on the card or disk.";
+    return isolated([self = shared_from_this(), id]() -> Async<std::optional<std::string>> {
+        co_return co_await self->files_.localPath(id);
+    });
 }
 
 Async<void> UploadHub::reveal(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        const auto path = co_await self->itemLocalPath(id);
-        if (path && !path->empty() && co_await self->hasLocalFile(id)) {
+        const auto path = co_await self->files_.localPath(id);
+        if (path && !path->empty() && co_await self->files_.isOnDisk(id)) {
             self->options_.showItemInFolder(*path);
             co_return;
         }
         self->markMissing(id);
         const auto item = self->findItem(id);
         const auto name = item ? item->name : pathBaseName(path.value_or(""));
-        throw UploadFailure(self->missingFileMessage(name));
+        throw UploadFailure(HubItemFiles::missingFileMessage(name));
     });
 }
 
@@ -276,7 +240,7 @@ Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>&
     if (candidates.empty()) {
         co_return std::vector<std::string>{};
     }
-    const auto local = co_await itemLocalPaths(candidates);
+    const auto local = co_await files_.localPaths(candidates);
     std::vector<UploadItem> replaced;
     // A photo handed to the photo half again keeps its entry until the half's review has queued it
     // again: the ledger may skip it as sent from this computer, and then the entry is all the
@@ -287,7 +251,7 @@ Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>&
         if (found == local.end() || paths.count(found->second) == 0) {
             continue;
         }
-        if (!isVideoId(item.id) && photoPaths.count(found->second) > 0) {
+        if (!HubItemFiles::isVideoId(item.id) && photoPaths.count(found->second) > 0) {
             handedPhotos.push_back(item.id);
         } else {
             replaced.push_back(item);
@@ -326,7 +290,7 @@ Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
     }
     auto all = fresh;
     all.insert(all.end(), known.begin(), known.end());
-    const auto local = co_await itemLocalPaths(all);
+    const auto local = co_await files_.localPaths(all);
     std::set<std::string> knownPaths;
     for (const auto& item : known) {
         if (auto found = local.find(item.id); found != local.end() && !found->second.empty()) {
@@ -345,7 +309,7 @@ Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
 Async<void> UploadHub::cancel(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        if (isVideoId(id)) {
+        if (HubItemFiles::isVideoId(id)) {
             co_await self->videos_->cancel(id);
         } else {
             co_await self->photos_->cancel(id);
@@ -362,13 +326,13 @@ Async<void> UploadHub::retry(std::string id) {
         const auto lists = self->items();
         const auto entry = std::find_if(lists.session.begin(), lists.session.end(),
                                         [&](const UploadItem& item) { return item.id == id; });
-        const bool video = isVideoId(id);
+        const bool video = HubItemFiles::isVideoId(id);
         if (entry != lists.session.end() && (video ? lists.video : lists.photo).currentBatchId ==
                                                 std::optional<std::string>(entry->batchId)) {
             const auto name = entry->name;
-            if (!co_await self->hasLocalFile(id)) {
+            if (!co_await self->files_.isOnDisk(id)) {
                 self->markMissing(id);
-                throw UploadFailure(self->missingFileMessage(name));
+                throw UploadFailure(HubItemFiles::missingFileMessage(name));
             }
             co_await self->chain_.drained();
             self->preflightBlockError();
@@ -392,12 +356,12 @@ Async<void> UploadHub::retry(std::string id) {
             co_return;
         }
         const auto found = self->findItem(id);
-        if (!found || co_await self->hasLocalFile(found->id)) {
+        if (!found || co_await self->files_.isOnDisk(found->id)) {
             co_await self->chain_.run([self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
             co_return;
         }
         self->markMissing(found->id);
-        throw UploadFailure(self->missingFileMessage(found->name));
+        throw UploadFailure(HubItemFiles::missingFileMessage(found->name));
     });
 }
 
@@ -418,11 +382,12 @@ Async<void> UploadHub::retryFailed() {
         std::vector<std::string> older;
         std::set<UploadMediaKind> current;
         for (const auto& item : failed) {
-            const auto& half = isVideoId(item.id) ? lists.video : lists.photo;
+            const auto& half = HubItemFiles::isVideoId(item.id) ? lists.video : lists.photo;
             if (!half.currentBatchId || *half.currentBatchId != item.batchId) {
                 older.push_back(item.id);
             } else {
-                current.insert(isVideoId(item.id) ? UploadMediaKind::video : UploadMediaKind::photo);
+                current.insert(HubItemFiles::isVideoId(item.id) ? UploadMediaKind::video
+                                                                : UploadMediaKind::photo);
             }
         }
         self->preflightBlockError();
@@ -452,7 +417,7 @@ Async<void> UploadHub::retryFailed() {
 Async<void> UploadHub::remove(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        if (isVideoId(id)) {
+        if (HubItemFiles::isVideoId(id)) {
             co_await self->videos_->remove(id);
         } else {
             co_await self->photos_->remove(id);
@@ -524,12 +489,12 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
         std::none_of(lists.session.begin(), lists.session.end(),
                      [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
         waiting_ + enqueuing_ == 0;
-    const auto local = co_await itemLocalPaths(kept);
+    const auto local = co_await files_.localPaths(kept);
     std::vector<UploadItem> remaining;
     std::vector<std::string> paths;
     for (const auto& item : kept) {
         auto found = local.find(item.id);
-        if (found != local.end() && !found->second.empty() && options_.isFile(found->second)) {
+        if (found != local.end() && !found->second.empty() && files_.isFile(found->second)) {
             remaining.push_back(item);
             paths.push_back(found->second);
         } else {
@@ -571,7 +536,7 @@ Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entr
     std::vector<std::string> videoIds;
     for (const auto& entry : entries) {
         hidden_.insert(entry.id);
-        (isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
+        (HubItemFiles::isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
     }
     scheduleEmit();
     UploadRemoveCounts total;

@@ -243,7 +243,7 @@ Async<void> UploadHub::reReview(bool start) {
             candidates.push_back(item);
         }
     }
-    const auto local = co_await itemLocalPaths(candidates);
+    const auto local = co_await files_.localPaths(candidates);
     std::vector<std::string> paths;
     for (const auto& item : candidates) {
         auto found = local.find(item.id);
@@ -436,7 +436,7 @@ Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
             (entry.status != UploadItemStatus::failed && entry.status != UploadItemStatus::interrupted)) {
             continue;
         }
-        const bool video = entry.id.rfind("video-", 0) == 0;
+        const bool video = HubItemFiles::isVideoId(entry.id);
         const auto& half = video ? lists.video : lists.photo;
         if (half.currentBatchId != entry.batchId) {
             continue;
