@@ -7,9 +7,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/presentation/UploadAttention.h"
 #include "KorvaneTransfer/presentation/UploadPresenterSummary.h"
-#include "KorvaneTransfer/presentation/UploadPresenterView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -376,16 +374,14 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
     refreshMirror();
     auto s = mergedState();
     phaseChanged(s);
-    if (s.blocked) {
-        if (batches_.session()->announcedBlock == s.blocked->reason) {
-            co_return;
-        }
-        batches_.session()->announcedBlock = s.blocked->reason;
+    const bool startWanted = flags.start || options_.preferences->get().autoStart;
+    switch (HubStartRule::afterChange(s, someActive, startWanted, *batches_.session())) {
+    case HubStartRule::Step::none:
+        co_return;
+    case HubStartRule::Step::announceBlock:
         notify(UploadPresenter::NotificationEvent::blocked, s);
         co_return;
-    }
-    batches_.session()->announcedBlock.reset();
-    if (someActive && !s.stopped) {
+    case HubStartRule::Step::startReadyHalves:
         co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
             co_await self->onBoth(
                 [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
@@ -399,15 +395,13 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
                 });
         });
         co_return;
-    }
-    if (UploadPresenter::view(s) != UploadPresenter::View::ready) {
-        co_return;
-    }
-    if ((flags.start || options_.preferences->get().autoStart) && !needsAttention(s)) {
+    case HubStartRule::Step::startBatch:
         co_await autoStartIfEnabled(
             [self = shared_from_this()]() -> Async<void> { co_await self->startBatch(false, true, false); });
-    } else {
+        co_return;
+    case HubStartRule::Step::askDecision:
         notify(UploadPresenter::NotificationEvent::needsDecision, s);
+        co_return;
     }
 }
 
@@ -489,16 +483,7 @@ std::optional<UploadStorage> UploadHub::currentStorage() {
 }
 
 bool UploadHub::offersAutoStart() {
-    if (!batches_.session()) {
-        return false;
-    }
-    // Offered once, after a batch that put files in the library with nothing left needing
-    // attention, to a user who does not start automatically yet.
-    const UploadQueueState s = mergedState();
-    const UploadPreferences& preferences = s.preferences;
-    return !preferences.autoStart && !preferences.autoStartOffered &&
-           UploadPresenter::view(s) == UploadPresenter::View::done &&
-           UploadPresenter::Summary(s).uploaded > 0;
+    return batches_.session() && HubStartRule::offersAutoStart(mergedState());
 }
 
 void UploadHub::refreshMirror() {

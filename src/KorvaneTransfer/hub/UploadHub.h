@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
+#include "KorvaneTransfer/hub/HubStartRule.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"

@@ -607,10 +607,7 @@ Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
 }
 
 bool UploadHub::isHalfStalled(const HubHalf& half) const {
-    const auto phase = half.state.displayPhase();
-    return (phase == UploadPhase::review || phase == UploadPhase::running) && !half.state.paused &&
-           !half.state.reviewing && !half.state.hasOpenItems() &&
-           (half.queue == UploadMediaKind::video || !conditions_.checkFailed);
+    return HubStartRule::isStalled(half, conditions_.checkFailed.has_value());
 }
 
 Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
