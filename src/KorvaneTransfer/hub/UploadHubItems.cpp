@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/hub/HubIntake.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
@@ -18,11 +19,6 @@
 namespace korvane {
 
 namespace {
-
-bool isEnded(UploadItemStatus status) {
-    return status == UploadItemStatus::failed || status == UploadItemStatus::cancelled ||
-           status == UploadItemStatus::interrupted;
-}
 
 bool containsCaseless(std::string_view text, std::string_view phrase) {
     return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
@@ -105,14 +101,10 @@ Async<void> UploadHub::review(std::vector<std::string> paths,
     intake_.reset();
     scan_.reset();
 
-    std::vector<std::string> photoPaths;
-    if (!inputs.photoPaths.empty() || !inputs.videoPaths.empty()) {
-        photoPaths = inputs.photoPaths;
-        if (batches_.session()) {
-            batches_.session()->ignoredSidecars += static_cast<int>(inputs.sidecarPaths.size());
-        }
-    } else {
-        photoPaths = inputs.sidecarPaths;
+    auto handedInputs = HubIntake::hand(inputs);
+    const auto photoPaths = std::move(handedInputs.photoPaths);
+    if (batches_.session()) {
+        batches_.session()->ignoredSidecars += handedInputs.ignoredSidecars;
     }
     std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
     handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
@@ -219,88 +211,30 @@ Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>&
         co_return std::vector<std::string>{};
     }
     const auto lists = items();
-    std::vector<UploadItem> candidates;
-    for (const auto& item : lists.session) {
-        if (isEnded(item.status) || (item.kind == UploadMediaKind::photo && item.unconfirmed)) {
-            candidates.push_back(item);
-        }
-    }
-    for (const auto& item : lists.others) {
-        if (isEnded(item.status) || (item.kind == UploadMediaKind::photo &&
-                                     (item.unconfirmed || (item.status == UploadItemStatus::success &&
-                                                           item.ack == UploadAck::transfer)))) {
-            candidates.push_back(item);
-        }
-    }
-    for (const auto& item : hiddenItems()) {
-        if (item.status != UploadItemStatus::uploading) {
-            candidates.push_back(item);
-        }
-    }
+    const auto candidates = HubIntake::replaceable(lists.session, lists.others, hiddenItems());
     if (candidates.empty()) {
         co_return std::vector<std::string>{};
     }
     const auto local = co_await files_.localPaths(candidates);
-    std::vector<UploadItem> replaced;
-    // A photo handed to the photo half again keeps its entry until the half's review has queued it
-    // again: the ledger may skip it as sent from this computer, and then the entry is all the
-    // history holds of it.
-    std::vector<std::string> handedPhotos;
-    for (const auto& item : candidates) {
-        auto found = local.find(item.id);
-        if (found == local.end() || paths.count(found->second) == 0) {
-            continue;
-        }
-        if (!HubItemFiles::isVideoId(item.id) && photoPaths.count(found->second) > 0) {
-            handedPhotos.push_back(item.id);
-        } else {
-            replaced.push_back(item);
-        }
+    auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
+    if (!replacement.removed.empty()) {
+        co_await removeEntries(std::move(replacement.removed), {});
     }
-    if (!replaced.empty()) {
-        co_await removeEntries(replaced, {});
-    }
-    co_return handedPhotos;
+    co_return replacement.handedPhotos;
 }
 
 Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
     const auto lists = items();
-    std::vector<UploadItem> fresh;
-    for (const auto& item : lists.session) {
-        if (item.kind == UploadMediaKind::photo && knownIds.count(item.id) == 0 &&
-            item.status == UploadItemStatus::skipped && item.skipReason == UploadSkipReason::queued) {
-            fresh.push_back(item);
-        }
-    }
+    const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
     if (fresh.empty()) {
         co_return;
     }
-    std::vector<UploadItem> known;
-    auto consider = [&](const UploadItem& item) {
-        if (item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::success &&
-            item.ack != UploadAck::transfer && !item.unconfirmed) {
-            known.push_back(item);
-        }
-    };
-    for (const auto& item : lists.others) {
-        consider(item);
-    }
-    for (const auto& item : hiddenItems()) {
-        consider(item);
-    }
+    const auto confirmed = HubIntake::confirmedPhotos(lists.others, hiddenItems());
     auto all = fresh;
-    all.insert(all.end(), known.begin(), known.end());
+    all.insert(all.end(), confirmed.begin(), confirmed.end());
     const auto local = co_await files_.localPaths(all);
-    std::set<std::string> knownPaths;
-    for (const auto& item : known) {
-        if (auto found = local.find(item.id); found != local.end() && !found->second.empty()) {
-            knownPaths.insert(found->second);
-        }
-    }
-    for (const auto& item : fresh) {
-        if (auto found = local.find(item.id); found != local.end() && knownPaths.count(found->second) > 0) {
-            sentBefore_.insert(item.id);
-        }
+    for (auto& id : HubIntake::sentBefore(fresh, confirmed, local)) {
+        sentBefore_.insert(std::move(id));
     }
 }
 
@@ -479,8 +413,8 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
     std::vector<UploadItem> kept;
     for (const auto* list : {&lists.session, &lists.others}) {
         for (const auto& item : *list) {
-            if (wanted.count(item.id) > 0 &&
-                (isEnded(item.status) || (item.kind == UploadMediaKind::photo && item.unconfirmed))) {
+            if (wanted.count(item.id) > 0 && (HubIntake::isEnded(item.status) ||
+                                              (item.kind == UploadMediaKind::photo && item.unconfirmed))) {
                 kept.push_back(item);
             }
         }
