@@ -513,24 +513,15 @@ void UploadHub::refreshMirror() {
 }
 
 void UploadHub::phaseChanged(const UploadQueueState& s) {
-    if (!s.blocked || s.blocked->reason != UploadBlockReason::storage) {
-        holdOutdated_ = false;
-        return;
-    }
-    const int open = s.counts.count(UploadItemStatus::queued) + s.counts.count(UploadItemStatus::uploading);
-    if (open > 0) {
-        holdOutdated_ = true;
-    } else if (holdOutdated_ && !s.reviewing) {
-        holdOutdated_ = false;
+    if (storageRecheck_.observe(s)) {
         scheduleStatusTask();
     }
 }
 
 void UploadHub::scheduleStatusTask() {
-    if (holdRecheckQueued_ || disposed_) {
+    if (disposed_ || !storageRecheck_.claim()) {
         return;
     }
-    holdRecheckQueued_ = true;
     chain_.queue([self = shared_from_this()]() -> Async<void> { co_await self->recheck(); });
 }
 
@@ -939,7 +930,7 @@ void UploadHub::cancelPendingStart() {
 }
 
 Async<void> UploadHub::recheck() {
-    holdRecheckQueued_ = false;
+    storageRecheck_.begin();
     if (disposed_) {
         co_return;
     }
@@ -947,7 +938,7 @@ Async<void> UploadHub::recheck() {
     if (!s.blocked || s.blocked->reason != UploadBlockReason::storage) {
         co_return;
     }
-    holdOutdated_ = false;
+    storageRecheck_.checked();
     const auto mirror = mirror_->read();
     const int answers = mirror.storageAnswers;
     if (batches_.holds(mirror.photo()) && countOf(mirror.photo(), UploadItemStatus::ready) > 0) {

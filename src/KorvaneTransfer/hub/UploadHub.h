@@ -12,6 +12,7 @@
 #include "KorvaneTransfer/hub/HubStartRule.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
+#include "KorvaneTransfer/hub/StorageRecheck.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
@@ -224,8 +225,7 @@ private:
     std::set<std::string> sentBefore_;
     std::set<std::string> hidden_;
     bool rechecking_ = false;
-    bool holdOutdated_ = false;
-    bool holdRecheckQueued_ = false;
+    StorageRecheck storageRecheck_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
