@@ -102,6 +102,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                     }
                 })
     , chain_(executor())
+    , listeners_(photos_, videos_, mirror_, changes_)
     , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
@@ -156,65 +157,21 @@ Async<void> UploadHub::activate() {
 }
 
 Async<void> UploadHub::attach() {
-    auto mirror = mirror_;
-    auto changes = changes_;
-    auto link = link_;
-    auto onState = [mirror, changes, link](bool photo) {
-        return [mirror, changes, link, photo](const UploadQueueState& state) {
-            mirror->setState(photo, state);
-            if (changes->raise()) {
-                return;
-            }
+    // Each wake reaches the hub through its weak link and runs its step on the hub's strand.
+    auto wake = [link = link_](void (UploadHub::*step)()) {
+        return [link, step] {
             if (auto hub = link->get()) {
-                hub->detached([link]() -> Async<void> {
+                hub->detached([link, step]() -> Async<void> {
                     if (auto hub = link->get()) {
-                        hub->markChanged();
+                        ((*hub).*step)();
                     }
                     co_return;
                 });
             }
         };
     };
-    auto onReview = [mirror, link](bool photo) {
-        return [mirror, link, photo](const std::optional<UploadReviewProgress>& progress) {
-            mirror->change(
-                [&](HubMirror::Value& value) { (photo ? value.photoReview : value.videoReview) = progress; });
-            if (auto hub = link->get()) {
-                hub->detached([link]() -> Async<void> {
-                    if (auto hub = link->get()) {
-                        hub->yieldEvent();
-                    }
-                    co_return;
-                });
-            }
-        };
-    };
-    auto onPreflight = [mirror, link](const VideoPreflightResult& result) {
-        mirror->change([&](HubMirror::Value& value) {
-            if (result.storage) {
-                value.storage = result.storage;
-                value.storageAnswers += 1;
-            }
-            if (result.duplicateCheckUnavailable) {
-                value.duplicateCheckUnavailable = true;
-            }
-        });
-        if (auto hub = link->get()) {
-            hub->detached([link]() -> Async<void> {
-                if (auto hub = link->get()) {
-                    hub->scheduleEmit();
-                }
-                co_return;
-            });
-        }
-    };
-    auto photoId = co_await photos_->subscribe(onState(true));
-    auto videoId = co_await videos_->subscribe(onState(false));
-    subscriptions_ = std::pair{photoId, videoId};
-    co_await photos_->onReviewProgress(onReview(true));
-    co_await videos_->onReviewProgress(onReview(false));
-    co_await photos_->onPreflight(onPreflight);
-    co_await videos_->onPreflight(onPreflight);
+    co_await listeners_.attach(HalfSubscriptions::Wakes{
+        wake(&UploadHub::markChanged), wake(&UploadHub::yieldEvent), wake(&UploadHub::scheduleEmit)});
 }
 
 Async<void> UploadHub::listen() {
@@ -241,14 +198,7 @@ Async<void> UploadHub::dispose() {
         if (self->listening_) {
             co_await self->listening_;
         }
-        if (auto subscriptions = std::exchange(self->subscriptions_, std::nullopt)) {
-            co_await self->photos_->unsubscribe(subscriptions->first);
-            co_await self->videos_->unsubscribe(subscriptions->second);
-            co_await self->photos_->onReviewProgress({});
-            co_await self->videos_->onReviewProgress({});
-            co_await self->photos_->onPreflight({});
-            co_await self->videos_->onPreflight({});
-        }
+        co_await self->listeners_.detach();
         self->connection_->stopPolling();
         co_await self->emission_.shutdown();
         self->streams_.finish();

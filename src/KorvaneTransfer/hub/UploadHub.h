@@ -4,6 +4,7 @@
 #include "Concurrency/Channel.h"
 #include "Concurrency/Task.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
+#include "KorvaneTransfer/hub/HalfSubscriptions.h"
 #include "KorvaneTransfer/hub/HubAnnouncements.h"
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
@@ -212,6 +213,7 @@ private:
     const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
     EmissionThrottle emission_;
     OperationChain chain_;
+    HalfSubscriptions listeners_;
     std::shared_ptr<ConnectionWatch> connection_;
     HubBatches batches_;
     int enqueuing_ = 0;
@@ -229,7 +231,6 @@ private:
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
-    std::optional<std::pair<std::string, std::string>> subscriptions_;
     HubStreams streams_;
 };
 
