@@ -1,18 +1,26 @@
 #include "KorvaneTransfer/hub/UploadHub.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/hub/HubIntake.h"
+#include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/status/UploadAttention.h"
-#include "KorvaneTransfer/status/UploadQueueView.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -31,8 +39,43 @@ CheckRefusal::CheckRefusal(std::exception_ptr cause)
 
 namespace {
 
-Clock& chosenClock(const TransferHubOptions& options) {
-    return options.clock ? *options.clock : static_cast<Clock&>(ContinuousClock::shared());
+// What the caller left out: the shared clock, settings in memory, a labels store of its own, the
+// system's dates and the module's poll timer.
+TransferHubOptions completed(TransferHubOptions options, Executor& base) {
+    if (!options.clock) {
+        options.clock = &ContinuousClock::shared();
+    }
+    Clock& clock = *options.clock;
+    if (!options.preferences) {
+        options.preferences = std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
+    }
+    if (!options.labels) {
+        options.labels = std::make_shared<UploadLabelsStore>(
+            std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock,
+            ThreadPool::shared());
+    }
+    if (!options.now) {
+        options.now = [] { return std::chrono::system_clock::now(); };
+    }
+    if (!options.intervalTimer) {
+        options.intervalTimer = [&clock, &executor = base](Clock::Duration interval,
+                                                           std::function<void()> action) {
+            return systemIntervalTimer(interval, std::move(action), clock, executor);
+        };
+    }
+    return options;
+}
+
+bool isCheckRefusal(const std::exception_ptr& error) {
+    return findError<CheckRefusal>(error) != nullptr;
+}
+
+int countOf(const UploadQueueState& state, UploadItemStatus status) {
+    return state.counts.count(status);
+}
+
+bool containsCaseless(std::string_view text, std::string_view phrase) {
+    return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
 }
 
 } // namespace
@@ -49,26 +92,18 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     : Actor(base)
     , photos_(std::move(photos))
     , videos_(std::move(videos))
-    , options_(std::move(options))
-    , clock_(chosenClock(options_)) {
-    if (!options_.preferences) {
-        options_.preferences =
-            std::make_shared<InMemoryUploadPreferences>(UploadPreferences(8, false, false));
-    }
-    if (!options_.labels) {
-        options_.labels = std::make_shared<UploadLabelsStore>(
-            std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock_,
-            ThreadPool::shared());
-    }
-    if (!options_.now) {
-        options_.now = [] { return std::chrono::system_clock::now(); };
-    }
-    if (!options_.intervalTimer) {
-        options_.intervalTimer = [&clock = clock_, &executor = base](Clock::Duration interval,
-                                                                     std::function<void()> action) {
-            return systemIntervalTimer(interval, std::move(action), clock, executor);
-        };
-    }
+    , options_(completed(std::move(options), base))
+    , files_(photos_, videos_, options_.isFile)
+    , clock_(*options_.clock)
+    , emission_(clock_, executor(), options_.emitInterval,
+                [link = link_] {
+                    if (auto hub = link->get()) {
+                        hub->emitTimerFired();
+                    }
+                })
+    , chain_(executor())
+    , listeners_(photos_, videos_, mirror_, changes_)
+    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -103,9 +138,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     }
 }
 
-UploadHub::~UploadHub() {
-    emitTimer_.cancel();
-}
+UploadHub::~UploadHub() = default;
 
 // ---- lifecycle ----
 
@@ -124,65 +157,21 @@ Async<void> UploadHub::activate() {
 }
 
 Async<void> UploadHub::attach() {
-    auto mirror = mirror_;
-    auto changes = changes_;
-    auto link = link_;
-    auto onState = [mirror, changes, link](bool photo) {
-        return [mirror, changes, link, photo](const UploadQueueState& state) {
-            mirror->setState(photo, state);
-            if (changes->raise()) {
-                return;
-            }
+    // Each wake reaches the hub through its weak link and runs its step on the hub's strand.
+    auto wake = [link = link_](void (UploadHub::*step)()) {
+        return [link, step] {
             if (auto hub = link->get()) {
-                hub->detached([link]() -> Async<void> {
+                hub->detached([link, step]() -> Async<void> {
                     if (auto hub = link->get()) {
-                        hub->markChanged();
+                        ((*hub).*step)();
                     }
                     co_return;
                 });
             }
         };
     };
-    auto onReview = [mirror, link](bool photo) {
-        return [mirror, link, photo](const std::optional<UploadReviewProgress>& progress) {
-            mirror->change(
-                [&](HubMirror::Value& value) { (photo ? value.photoReview : value.videoReview) = progress; });
-            if (auto hub = link->get()) {
-                hub->detached([link]() -> Async<void> {
-                    if (auto hub = link->get()) {
-                        hub->yieldEvent();
-                    }
-                    co_return;
-                });
-            }
-        };
-    };
-    auto onPreflight = [mirror, link](const VideoPreflightResult& result) {
-        mirror->change([&](HubMirror::Value& value) {
-            if (result.storage) {
-                value.storage = result.storage;
-                value.storageAnswers += 1;
-            }
-            if (result.duplicateCheckUnavailable) {
-                value.duplicateCheckUnavailable = true;
-            }
-        });
-        if (auto hub = link->get()) {
-            hub->detached([link]() -> Async<void> {
-                if (auto hub = link->get()) {
-                    hub->scheduleEmit();
-                }
-                co_return;
-            });
-        }
-    };
-    auto photoId = co_await photos_->subscribe(onState(true));
-    auto videoId = co_await videos_->subscribe(onState(false));
-    subscriptions_ = std::pair{photoId, videoId};
-    co_await photos_->onReviewProgress(onReview(true));
-    co_await videos_->onReviewProgress(onReview(false));
-    co_await photos_->onPreflight(onPreflight);
-    co_await videos_->onPreflight(onPreflight);
+    co_await listeners_.attach(HalfSubscriptions::Wakes{
+        wake(&UploadHub::markChanged), wake(&UploadHub::yieldEvent), wake(&UploadHub::scheduleEmit)});
 }
 
 Async<void> UploadHub::listen() {
@@ -192,25 +181,14 @@ Async<void> UploadHub::listen() {
 Async<Channel<TransferEvent>> UploadHub::events() {
     return isolated([self = shared_from_this()]() -> Async<Channel<TransferEvent>> {
         co_await self->activate();
-        Channel<TransferEvent> channel;
-        if (self->continuation_) {
-            self->continuation_->finish();
-        }
-        self->continuation_ = channel;
-        channel.send(TransferEvent::changed(self->mergedState()));
-        co_return channel;
+        co_return self->streams_.openEvents(TransferEvent::changed(self->mergedState()));
     });
 }
 
 Async<Channel<TransferNotification>> UploadHub::notifications() {
     return isolated([self = shared_from_this()]() -> Async<Channel<TransferNotification>> {
         co_await self->activate();
-        Channel<TransferNotification> channel;
-        if (self->notificationContinuation_) {
-            self->notificationContinuation_->finish();
-        }
-        self->notificationContinuation_ = channel;
-        co_return channel;
+        co_return self->streams_.openNotifications();
     });
 }
 
@@ -220,23 +198,11 @@ Async<void> UploadHub::dispose() {
         if (self->listening_) {
             co_await self->listening_;
         }
-        if (auto subscriptions = std::exchange(self->subscriptions_, std::nullopt)) {
-            co_await self->photos_->unsubscribe(subscriptions->first);
-            co_await self->videos_->unsubscribe(subscriptions->second);
-            co_await self->photos_->onReviewProgress({});
-            co_await self->videos_->onReviewProgress({});
-            co_await self->photos_->onPreflight({});
-            co_await self->videos_->onPreflight({});
-        }
+        co_await self->listeners_.detach();
         self->connection_->stopPolling();
-        self->emitTimer_.cancel();
-        self->emitTimer_ = {};
-        if (auto events = std::exchange(self->continuation_, std::nullopt)) {
-            events->finish();
-        }
-        if (auto notices = std::exchange(self->notificationContinuation_, std::nullopt)) {
-            notices->finish();
-        }
+        co_await self->emission_.shutdown();
+        self->streams_.finish();
+        co_await self->chain_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -334,27 +300,8 @@ Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
     return isolated(&UploadHub::currentReviewProgress);
 }
 
-// ---- the chain ----
-
-std::pair<Task<void>, std::shared_ptr<TurnSignal>> UploadHub::chainNext() {
-    auto previous = chain_;
-    auto signal = std::make_shared<TurnSignal>();
-    chain_ = detached([signal]() -> Async<void> { co_await signal->wait(); });
-    return {previous, signal};
-}
-
-Async<void> UploadHub::runAfterChain(std::function<Async<void>()> operation) {
-    auto [previous, signal] = chainNext();
-    if (previous) {
-        co_await previous;
-    }
-    const auto ran = co_await attempt(operation());
-    signal->open();
-    ran.value();
-}
-
 Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
-    if (!session_ || disposed_) {
+    if (!batches_.session() || disposed_) {
         co_return;
     }
     const auto both = halves();
@@ -382,8 +329,8 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         if (!othersBusy) {
             summary = UploadSummary(mergedState());
             if (summary->uploaded == 0 && summary->attention == 0) {
-                if (session_) {
-                    session_->armed = false;
+                if (batches_.session()) {
+                    batches_.session()->armed = false;
                 }
                 nothingNew = true;
             }
@@ -393,22 +340,20 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
             notify(UploadNotificationEvent::nothingNew);
         }
     }
-    if (!session_) {
+    if (!batches_.session()) {
         co_return;
     }
     refreshMirror();
     auto s = mergedState();
     phaseChanged(s);
-    if (s.blocked) {
-        if (session_->announcedBlock == s.blocked->reason) {
-            co_return;
-        }
-        session_->announcedBlock = s.blocked->reason;
+    const bool startWanted = flags.start || options_.preferences->get().autoStart;
+    switch (HubStartRule::afterChange(s, someActive, startWanted, *batches_.session())) {
+    case HubStartRule::Step::none:
+        co_return;
+    case HubStartRule::Step::announceBlock:
         notify(UploadNotificationEvent::blocked, s);
         co_return;
-    }
-    session_->announcedBlock.reset();
-    if (someActive && !s.stopped) {
+    case HubStartRule::Step::startReadyHalves:
         co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
             co_await self->onBoth(
                 [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
@@ -422,15 +367,13 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
                 });
         });
         co_return;
-    }
-    if (uploadQueueView(s) != UploadQueueView::ready) {
-        co_return;
-    }
-    if ((flags.start || options_.preferences->get().autoStart) && !needsAttention(s)) {
+    case HubStartRule::Step::startBatch:
         co_await autoStartIfEnabled(
             [self = shared_from_this()]() -> Async<void> { co_await self->startBatch(false, true, false); });
-    } else {
+        co_return;
+    case HubStartRule::Step::askDecision:
         notify(UploadNotificationEvent::needsDecision, s);
+        co_return;
     }
 }
 
@@ -445,9 +388,9 @@ Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation
 
 MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     MergedTransfers::Inputs inputs;
-    if (session_) {
-        inputs.runId = session_->id;
-        inputs.runBatchIds = session_->batches;
+    if (batches_.session()) {
+        inputs.runId = batches_.session()->id;
+        inputs.runBatchIds = batches_.session()->batches;
     }
     inputs.missing = missing_;
     inputs.sentBefore = sentBefore_;
@@ -469,22 +412,22 @@ UploadQueueState UploadHub::mergedState() {
     m.preferences = options_.preferences->get();
     m.storage = currentStorage();
     m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
-    if (session_ && (!m.items.empty() || intakeBusy)) {
-        m.stopped = stopped_ ? stopped_ : stopReason(mirror.photo());
-        m.currentBatchId = session_->id;
-        if (session_->label && !session_->label->empty()) {
-            m.label = session_->label;
+    if (batches_.session() && (!m.items.empty() || intakeBusy)) {
+        m.stopped = conditions_.shownStop(mirror.photo(), batches_.holds(mirror.photo()));
+        m.currentBatchId = batches_.session()->id;
+        if (batches_.session()->label && !batches_.session()->label->empty()) {
+            m.label = batches_.session()->label;
         }
-        if (session_->source) {
-            m.source = session_->source;
+        if (batches_.session()->source) {
+            m.source = batches_.session()->source;
         }
-        m.startedAt = session_->startedAt;
-        if (session_->ignoredSidecars != 0) {
-            m.ignoredSidecars = session_->ignoredSidecars;
+        m.startedAt = batches_.session()->startedAt;
+        if (batches_.session()->ignoredSidecars != 0) {
+            m.ignoredSidecars = batches_.session()->ignoredSidecars;
         }
         m.interruption = interruption_;
         m.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
-        m.blocked = pendingBlock(m.items);
+        m.blocked = conditions_.pendingBlock(m.items);
     }
     return m;
 }
@@ -512,49 +455,24 @@ std::optional<UploadStorage> UploadHub::currentStorage() {
 }
 
 bool UploadHub::offersAutoStart() {
-    if (!session_) {
-        return false;
-    }
-    // Offered once, after a batch that put files in the library with nothing left needing
-    // attention, to a user who does not start automatically yet.
-    const UploadQueueState s = mergedState();
-    const UploadPreferences& preferences = s.preferences;
-    return !preferences.autoStart && !preferences.autoStartOffered &&
-           uploadQueueView(s) == UploadQueueView::done && UploadSummary(s).uploaded > 0;
+    return batches_.session() && HubStartRule::offersAutoStart(mergedState());
 }
 
 void UploadHub::refreshMirror() {
-    storageBlock_ = mergedState().projectedStorageBlock();
+    conditions_.storageBlock = mergedState().projectedStorageBlock();
 }
 
 void UploadHub::phaseChanged(const UploadQueueState& s) {
-    if (!s.blocked || s.blocked->reason != UploadBlockReason::storage) {
-        holdOutdated_ = false;
-        return;
-    }
-    const int open = s.counts.count(UploadItemStatus::queued) + s.counts.count(UploadItemStatus::uploading);
-    if (open > 0) {
-        holdOutdated_ = true;
-    } else if (holdOutdated_ && !s.reviewing) {
-        holdOutdated_ = false;
+    if (storageRecheck_.observe(s)) {
         scheduleStatusTask();
     }
 }
 
 void UploadHub::scheduleStatusTask() {
-    if (holdRecheckQueued_ || disposed_) {
+    if (disposed_ || !storageRecheck_.claim()) {
         return;
     }
-    holdRecheckQueued_ = true;
-    auto [previous, signal] = chainNext();
-    detached([self = shared_from_this(), previous, signal]() -> Async<void> {
-        if (previous) {
-            co_await previous;
-        }
-        // The recheck's own outcome is the hub's state; the chain only needs to move on.
-        (void)co_await attempt(self->recheck());
-        signal->open();
-    });
+    chain_.queue([self = shared_from_this()]() -> Async<void> { co_await self->recheck(); });
 }
 
 void UploadHub::markMissing(const std::string& id) {
@@ -563,10 +481,7 @@ void UploadHub::markMissing(const std::string& id) {
 }
 
 void UploadHub::notify(UploadNotificationEvent event, std::optional<UploadQueueState> s) {
-    if (!notificationContinuation_) {
-        return;
-    }
-    notificationContinuation_->send(TransferNotification{event, s ? std::move(*s) : mergedState()});
+    streams_.sendNotice([&] { return TransferNotification{event, s ? std::move(*s) : mergedState()}; });
 }
 
 void UploadHub::markChanged() {
@@ -575,84 +490,1238 @@ void UploadHub::markChanged() {
 }
 
 void UploadHub::yieldEvent() {
-    if (continuation_) {
-        continuation_->send(TransferEvent::reviewProgress(currentReviewProgress()));
-    }
+    streams_.sendEvent([&] { return TransferEvent::reviewProgress(currentReviewProgress()); });
 }
 
 void UploadHub::scheduleEmit() {
-    if (disposed_) {
-        return;
+    if (!disposed_ && emission_.request()) {
+        emitState();
     }
-    const auto now = clock_.now();
-    const auto wait = lastEmitAt_ ? options_.emitInterval - (now - *lastEmitAt_) : Clock::Duration::zero();
-    const bool pending = emitTimer_ && !emitTimer_.isFinished();
-    if (pending) {
-        return;
-    }
-    if (wait > Clock::Duration::zero()) {
-        emitTimer_ = detached([link = link_, wait, &clock = clock_]() -> Async<void> {
-            if (co_await clock.sleepReporting(wait) != SleepEnd::elapsed) {
-                co_return;
-            }
-            if (auto hub = link->get()) {
-                hub->emitTimerFired();
-            }
-        });
-        return;
-    }
-    emitState();
 }
 
 void UploadHub::emitTimerFired() {
-    emitTimer_ = {};
-    if (!disposed_) {
+    if (emission_.woke() && !disposed_) {
         emitState();
     }
 }
 
 void UploadHub::emitState() {
-    emitTimer_.cancel();
-    emitTimer_ = {};
-    lastEmitAt_ = clock_.now();
+    emission_.emitted();
     auto s = mergedState();
-    const auto before = stopped_;
-    const bool paused = (stopped_ && stopped_->reason == UploadStopReason::network) || pausedByUser_;
+    const auto before = conditions_.stopped;
+    const bool paused = conditions_.holdsQueue();
     connection_->observe(s.items, paused);
-    if (stopped_ != before) {
+    if (conditions_.stopped != before) {
         s = mergedState();
     }
-    if (continuation_) {
-        continuation_->send(TransferEvent::changed(s));
-    }
+    streams_.sendEvent([&] { return TransferEvent::changed(s); });
     emitFinal(s);
     phaseChanged(s);
 }
 
 void UploadHub::emitFinal(const UploadQueueState& s) {
-    if (session_ && s.currentBatchId == session_->id) {
-        if (s.active) {
-            session_->armed = true;
-        }
-        if (s.phase == UploadPhase::completed && !s.reviewing && session_->armed && !stopped_) {
-            session_->armed = false;
-            if (continuation_) {
-                continuation_->send(TransferEvent::batchFinished(s));
-            }
-            const UploadSummary summary(s);
-            if (summary.uploaded > 0 || summary.attention >= 1) {
-                notify(UploadNotificationEvent::finished, s);
-            }
-        }
+    auto& session = batches_.session();
+    const auto due = announcements_.after(s, session ? &*session : nullptr, conditions_.stopped.has_value());
+    if (due.batchFinished) {
+        streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
     }
-    std::optional<UploadStopReason> reason;
-    if (s.stopped) {
-        reason = s.stopped->reason;
+    if (due.finished) {
+        notify(UploadNotificationEvent::finished, s);
     }
-    if (reason && announcedStop_ != reason) {
+    if (due.stopped) {
         notify(UploadNotificationEvent::stopped, s);
     }
-    announcedStop_ = reason;
+}
+
+// ---- starting ----
+
+Async<void> UploadHub::start() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->startBatch(false, false, false);
+    });
+}
+
+Async<void> UploadHub::startUploads() {
+    return start();
+}
+
+Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
+    if (!inChain) {
+        co_await chain_.drained();
+    }
+    auto self = shared_from_this();
+    co_await guardedStart(
+        [self, resume, automatic]() -> Async<void> { co_await self->afterStart(resume, automatic); },
+        [self, resume, automatic]() -> Async<void> {
+            if (!resume && self->mergedState().active) {
+                co_return;
+            }
+            co_await self->afterStart(resume, automatic);
+        },
+        inChain);
+}
+
+Async<void> UploadHub::afterStart(bool resume, bool automatic) {
+    if (resume) {
+        co_await startHalves(automatic);
+    } else {
+        co_await ensureStartable();
+    }
+}
+
+Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry, bool inChain) {
+    const auto failure = (co_await attempt(operation())).error();
+    if (!failure) {
+        co_return;
+    }
+    if (!isCheckRefusal(failure) || rechecking_) {
+        std::rethrow_exception(failure);
+    }
+    if (inChain) {
+        co_await recheckThenRetry(retry);
+    } else {
+        co_await chain_.run(
+            [self = shared_from_this(), retry]() -> Async<void> { co_await self->recheckThenRetry(retry); });
+    }
+}
+
+Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
+    rechecking_ = true;
+    const auto rechecked = co_await attempt([this]() -> Async<void> {
+        co_await reReview(false);
+        if (co_await photos_->refusesStart() && !mergedState().blocked) {
+            co_await photos_->recheckBatch();
+        }
+    }());
+    if (!rechecked.ok()) {
+        rechecking_ = false;
+        rechecked.value();
+    }
+    if (!mergedState().blocked && !conditions_.pausedByUser) {
+        auto refuses = co_await attempt(photos_->refusesStart());
+        if (!refuses.ok()) {
+            rechecking_ = false;
+            refuses.value();
+        }
+        if (refuses.value()) {
+            rechecking_ = false;
+            throw UploadFailure(HubConditions::refusalText(UploadBlockReason::storage));
+        }
+        const auto retried = co_await attempt(retry());
+        rechecking_ = false;
+        retried.value();
+        co_return;
+    }
+    rechecking_ = false;
+}
+
+Async<void> UploadHub::startIfReady(HalfOperation operation) {
+    const auto failure = (co_await attempt(operation())).error();
+    if (!failure) {
+        co_return;
+    }
+    if (co_await photos_->refusesStart()) {
+        throw CheckRefusal(failure);
+    }
+    std::rethrow_exception(failure);
+}
+
+Async<void> UploadHub::resumePhotoHalf() {
+    const auto mirror = mirror_->read();
+    const auto& photo = mirror.photo();
+    if (photo.paused || conditions_.pausedByUser ||
+        (photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0)) {
+        co_return;
+    }
+    co_await photos_->resume();
+}
+
+Async<void> UploadHub::ensureStartable() {
+    const auto s = mergedState();
+    if (s.blocked) {
+        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
+    }
+    prepareStart(false);
+    auto self = shared_from_this();
+    co_await onBoth(
+        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
+            if (!state.hasOpenItems()) {
+                return std::nullopt;
+            }
+            if (kind == UploadMediaKind::photo) {
+                return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
+            }
+            return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
+        });
+}
+
+Async<void> UploadHub::startHalves(bool automatic) {
+    preflightBlockError();
+    prepareStart(automatic);
+    auto self = shared_from_this();
+    co_await onBoth(
+        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
+            const bool photo = kind == UploadMediaKind::photo;
+            const auto phase = state.displayPhase();
+            if (!state.paused && phase != UploadPhase::pausing && phase != UploadPhase::paused &&
+                countOf(state, UploadItemStatus::interrupted) == 0) {
+                if (countOf(state, UploadItemStatus::ready) == 0) {
+                    return std::nullopt;
+                }
+                return HalfOperation([self, photo]() -> Async<void> {
+                    if (photo) {
+                        co_await self->photos_->start();
+                    } else {
+                        co_await self->videos_->start();
+                    }
+                });
+            }
+            return HalfOperation([self, photo]() -> Async<void> {
+                UploadQueueState after;
+                if (photo) {
+                    co_await self->photos_->resume();
+                    after = co_await self->photos_->state();
+                } else {
+                    co_await self->videos_->resume();
+                    after = co_await self->videos_->state();
+                }
+                auto hub = self->link_->get();
+                if (!hub || !hub->batches_.holds(after) || countOf(after, UploadItemStatus::ready) == 0) {
+                    co_return;
+                }
+                if (photo) {
+                    co_await self->photos_->start();
+                } else {
+                    co_await self->videos_->start();
+                }
+            });
+        });
+}
+
+void UploadHub::prepareStart(bool automatic) {
+    cancelPendingStart();
+    interruption_.reset();
+    conditions_.pausedByUser = false;
+    connection_->prepareForStart(automatic);
+    if (batches_.session()) {
+        batches_.session()->armed = true;
+    }
+}
+
+// ---- pausing, stops, refusals ----
+
+Async<void> UploadHub::pause() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        self->cancelPendingStart();
+        co_await self->pauseHalves();
+    });
+}
+
+Async<void> UploadHub::resume() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->startBatch(true, false, false);
+    });
+}
+
+Async<void> UploadHub::pauseNow() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        if (self->conditions_.stoppedByNetwork()) {
+            self->cancelPendingStart();
+        }
+        co_await self->pauseHalves();
+        co_await self->videos_->abortActive("Upload interrupted");
+    });
+}
+
+Async<void> UploadHub::checkAgain() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->chain_.run([self]() -> Async<void> { co_await self->reReview(false); });
+    });
+}
+
+Async<void> UploadHub::reReview(bool start) {
+    const auto lists = items();
+    const bool allReadyOrSkipped =
+        std::all_of(lists.session.begin(), lists.session.end(), [](const UploadItem& item) {
+            return item.status == UploadItemStatus::ready || item.status == UploadItemStatus::skipped;
+        });
+    std::vector<UploadItem> candidates;
+    for (const auto& item : lists.session) {
+        if (allReadyOrSkipped || item.status == UploadItemStatus::ready) {
+            candidates.push_back(item);
+        }
+    }
+    const auto local = co_await files_.localPaths(candidates);
+    std::vector<std::string> paths;
+    for (const auto& item : candidates) {
+        auto found = local.find(item.id);
+        if (found != local.end() && !found->second.empty()) {
+            paths.push_back(found->second);
+        }
+    }
+    if (paths.empty() && conditions_.checkFailed) {
+        paths = conditions_.checkFailed->paths;
+    }
+    mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
+    if (paths.empty()) {
+        conditions_.checkFailed.reset();
+        scheduleEmit();
+        co_return;
+    }
+    co_await removeEntries(candidates, {});
+    std::vector<std::string> distinct;
+    std::set<std::string> seen;
+    for (auto& path : paths) {
+        if (seen.insert(path).second) {
+            distinct.push_back(path);
+        }
+    }
+    co_await review(distinct, std::nullopt, std::nullopt, ReviewFlags{true, true, start}, std::nullopt);
+}
+
+Async<void> UploadHub::pauseHalves() {
+    conditions_.pausedByUser = true;
+    connection_->prepareForStart(false);
+    const auto mirror = mirror_->read();
+    if (batches_.session()) {
+        if (batches_.holds(mirror.photo()) && mirror.photo().active) {
+            co_await photos_->pause();
+        }
+        if (batches_.holds(mirror.video()) &&
+            (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0)) {
+            co_await videos_->pause();
+        }
+    }
+    scheduleEmit();
+}
+
+Async<void> UploadHub::onBoth(MakeHalfOperation makeOperation) {
+    std::optional<HalfOperation> photo;
+    std::optional<HalfOperation> video;
+    for (const auto& half : halves()) {
+        if (half.queue == UploadMediaKind::photo && !photo) {
+            photo = makeOperation(UploadMediaKind::photo, half.state);
+            if (!photo) {
+                photo = HalfOperation();
+            }
+        } else if (half.queue == UploadMediaKind::video && !video) {
+            video = makeOperation(UploadMediaKind::video, half.state);
+            if (!video) {
+                video = HalfOperation();
+            }
+        }
+    }
+    auto self = shared_from_this();
+    Task<void> photoChild;
+    Task<void> videoChild;
+    if (photo && *photo) {
+        photoChild = detached([self, op = *photo]() -> Async<void> { co_await self->startIfReady(op); });
+    }
+    if (video && *video) {
+        videoChild = detached([op = *video]() -> Async<void> { co_await op(); });
+    }
+    std::vector<std::exception_ptr> failures;
+    for (auto* child : {&photoChild, &videoChild}) {
+        if (!*child) {
+            continue;
+        }
+        if (auto finished = co_await attempt(*child); !finished.ok()) {
+            failures.push_back(finished.error());
+        }
+    }
+    scheduleEmit();
+    if (failures.empty()) {
+        co_return;
+    }
+    for (const auto& failure : failures) {
+        if (isCheckRefusal(failure)) {
+            std::rethrow_exception(failure);
+        }
+    }
+    co_await handleFailure(failures.front());
+}
+
+Async<void> UploadHub::handleFailure(std::exception_ptr error) {
+    if (isCheckRefusal(error)) {
+        std::rethrow_exception(error);
+    }
+    if (conditions_.pausedByUser) {
+        co_return;
+    }
+    const auto reason = classifyStopReason(error);
+    if (!reason) {
+        std::rethrow_exception(error);
+    }
+    conditions_.stopped = UploadStop{*reason, firstChainMessage(error), false};
+    const auto mirror = mirror_->read();
+    const auto& video = mirror.video();
+    if (batches_.holds(video) &&
+        (video.hasOpenItems() || countOf(video, UploadItemStatus::interrupted) > 0)) {
+        co_await videos_->pause();
+    }
+    scheduleEmit();
+}
+
+void UploadHub::preflightBlockError() {
+    const auto s = mergedState();
+    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
+        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
+    }
+}
+
+void UploadHub::cancelPendingStart() {
+    conditions_.stopped.reset();
+    connection_->stopPolling();
+}
+
+Async<void> UploadHub::recheck() {
+    storageRecheck_.begin();
+    if (disposed_) {
+        co_return;
+    }
+    const auto s = mergedState();
+    if (!s.blocked || s.blocked->reason != UploadBlockReason::storage) {
+        co_return;
+    }
+    storageRecheck_.checked();
+    const auto mirror = mirror_->read();
+    const int answers = mirror.storageAnswers;
+    if (batches_.holds(mirror.photo()) && countOf(mirror.photo(), UploadItemStatus::ready) > 0) {
+        // A failed recheck shows in the photo half's own state; there is nothing more to do here.
+        if (!(co_await attempt(photos_->recheckBatch())).ok()) {
+            co_return;
+        }
+    } else {
+        co_await videos_->checkStorage();
+    }
+    if (mirror_->read().storageAnswers != answers) {
+        co_await onHalfChanged({});
+    }
+}
+
+// ---- the network ----
+
+void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
+    if (conditions_.pausedByUser) {
+        auto ids = connection_->takeFailedIds();
+        detached([self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
+        return;
+    }
+    if (conditions_.stopped) {
+        return;
+    }
+    conditions_.stopped = UploadStop{UploadStopReason::network, detail, retrying};
+    const auto mirror = mirror_->read();
+    const bool photoActive = batches_.holds(mirror.photo()) && mirror.photo().active;
+    const bool videoBusy =
+        batches_.holds(mirror.video()) &&
+        (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0);
+    auto ids = connection_->takeFailedIds();
+    detached([self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
+        if (photoActive) {
+            co_await self->photos_->pause();
+        }
+        if (videoBusy) {
+            co_await self->videos_->pause();
+        }
+        co_await self->putBack(ids);
+    });
+    scheduleEmit();
+}
+
+Async<void> UploadHub::putBack(std::vector<std::string> ids) {
+    const auto failure = (co_await attempt(putBackEntry(std::move(ids)))).error();
+    if (failure) {
+        options_.reportError(failure, "Couldn’t put the files back in the queue");
+    }
+}
+
+Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    const auto lists = items();
+    for (const auto& entry : lists.session) {
+        if (wanted.count(entry.id) == 0 ||
+            (entry.status != UploadItemStatus::failed && entry.status != UploadItemStatus::interrupted)) {
+            continue;
+        }
+        const bool video = HubItemFiles::isVideoId(entry.id);
+        const auto& half = video ? lists.video : lists.photo;
+        if (half.currentBatchId != entry.batchId) {
+            continue;
+        }
+        const bool hold = conditions_.holdsQueue();
+        try {
+            if (video) {
+                co_await videos_->retry(entry.id, hold);
+            } else {
+                if (hold && !mirror_->read().photo().paused) {
+                    co_await photos_->pause();
+                }
+                co_await photos_->retry(entry.id);
+            }
+        } catch (...) {
+            // One entry that cannot go back does not keep the others out.
+        }
+    }
+    scheduleEmit();
+}
+
+Async<void> UploadHub::autoResume() {
+    if (conditions_.pausedByUser || !conditions_.stoppedByNetwork()) {
+        co_return;
+    }
+    const auto failure = (co_await attempt(startBatch(true, false, true))).error();
+    if (!failure) {
+        co_return;
+    }
+    const auto s = mergedState();
+    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
+        // A queue that cannot start for want of room rests as paused rather than waiting for a
+        // network that is already back.
+        cancelPendingStart();
+        co_await pauseHalves();
+    } else {
+        options_.reportError(failure, "Couldn’t resume the upload");
+    }
+}
+
+// ---- adding files ----
+
+Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions options) {
+    return isolated([self = shared_from_this(), paths = std::move(paths), options]() -> Async<void> {
+        if (paths.empty()) {
+            co_return;
+        }
+        co_await self->activate();
+        const auto derived = self->inputLabel(options.labelRoots ? *options.labelRoots : paths);
+        self->waiting_ += 1;
+        self->scheduleEmit();
+        auto started = std::make_shared<bool>(false);
+        const auto reviewed =
+            co_await attempt(self->chain_.run([self, started, paths, options, derived]() -> Async<void> {
+                *started = true;
+                self->waiting_ -= 1;
+                co_await self->review(paths, options.labelRoots, options.label,
+                                      ReviewFlags{options.rejoin, options.keepLabel, options.start}, derived);
+            }));
+        if (!*started) {
+            self->waiting_ -= 1;
+        }
+        self->scheduleEmit();
+        reviewed.value();
+    });
+}
+
+Async<void> UploadHub::review(std::vector<std::string> paths,
+                              std::optional<std::vector<std::string>> labelRoots,
+                              std::optional<DerivedUploadLabel> label, ReviewFlags flags,
+                              std::optional<DerivedUploadLabel> derived) {
+    {
+        const auto mirror = mirror_->read();
+        trackStates(mirror.photo(), mirror.video());
+        bool join = false;
+        if (batches_.session()) {
+            join = flags.rejoin || sessionBusy(mirror.photo(), mirror.video());
+        }
+        if (!join) {
+            const bool offer = offersAutoStart();
+            DerivedUploadLabel chosen =
+                label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
+            beginSession(chosen.label, chosen.source);
+            if (offer) {
+                co_await options_.preferences->update(
+                    UploadPreferencesInput{std::nullopt, std::nullopt, true});
+            }
+        } else if (!flags.keepLabel) {
+            DerivedUploadLabel chosen = derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths);
+            batches_.recordLabel(chosen.label, chosen.source);
+        }
+    }
+    if (!batches_.session()) {
+        // An account change ended the session while the settings were saved: the add still
+        // needs one to belong to.
+        const auto chosen =
+            label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
+        beginSession(chosen.label, chosen.source);
+    }
+    batches_.session()->armed = true;
+    enqueuing_ += 1;
+    intake_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
+    auto scan = std::make_shared<ScanProgress>(streams_.events());
+    scan_ = scan;
+    scheduleEmit();
+    yieldEvent();
+
+    auto inputs = co_await WorkerPool::shared().run([paths, scan] {
+        return collectUploadInputs(paths,
+                                   [scan](std::int64_t count) { scan->report(static_cast<int>(count)); });
+    });
+    scan->close();
+    intake_.reset();
+    scan_.reset();
+
+    auto handedInputs = HubIntake::hand(inputs);
+    const auto photoPaths = std::move(handedInputs.photoPaths);
+    if (batches_.session()) {
+        batches_.session()->ignoredSidecars += handedInputs.ignoredSidecars;
+    }
+    std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
+    handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
+    const auto replacedPhotos = co_await allItems(handed, {photoPaths.begin(), photoPaths.end()});
+
+    std::set<std::string> knownIds;
+    const auto mirror = mirror_->read();
+    for (const auto& item : mirror.photo().items) {
+        knownIds.insert(item.id);
+    }
+
+    auto self = shared_from_this();
+    Task<UploadQueueState> photoTask;
+    Task<void> videoTask;
+    if (!photoPaths.empty()) {
+        photoTask = detached([self, photoPaths, replacedPhotos]() -> Async<UploadQueueState> {
+            co_return co_await self->photos_->prepare(photoPaths, replacedPhotos);
+        });
+    }
+    if (!inputs.videoPaths.empty()) {
+        videoTask = detached([self, videos = inputs.videoPaths]() -> Async<void> {
+            co_await self->videos_->prepare(videos, {});
+        });
+    }
+    std::optional<UploadQueueState> photoState;
+    std::exception_ptr photoFailure;
+    std::exception_ptr videoFailure;
+    if (photoTask) {
+        auto prepared = co_await attempt(photoTask);
+        photoFailure = prepared.error();
+        if (prepared.ok()) {
+            photoState = std::move(prepared).value();
+        }
+    }
+    if (videoTask) {
+        videoFailure = (co_await attempt(videoTask)).error();
+    }
+    if (!photoPaths.empty()) {
+        if (photoFailure) {
+            conditions_.checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
+        } else {
+            conditions_.checkFailed.reset();
+            if (photoState && photoState->message &&
+                containsCaseless(*photoState->message, "duplicate checking was unavailable")) {
+                mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
+            }
+        }
+        // The mirror holds the half's state; this copy of a large batch is not wanted any more.
+        photoState.reset();
+        co_await halfStates(knownIds);
+        if (!replacedPhotos.empty()) {
+            forgetGoneMarks();
+        }
+    }
+    mergedState();
+    enqueuing_ -= 1;
+    scheduleEmit();
+    yieldEvent();
+    co_await onHalfChanged(flags);
+    if (videoFailure) {
+        std::rethrow_exception(videoFailure);
+    }
+}
+
+DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) const {
+    bool singleIsFolder = false;
+    if (paths.size() == 1) {
+        try {
+            const auto status = POSIX::fileStatus(
+                standardizePath(paths.front(), POSIX::currentDirectory().value_or("/")), false);
+            singleIsFolder = status.isDirectory && !status.isSymbolicLink;
+        } catch (...) {
+            // A path that cannot be looked at is labelled as a file; sending it reports the fault.
+            singleIsFolder = false;
+        }
+    }
+    return DerivedUploadLabel::derive(paths, options_.platform, singleIsFolder, "C:", options_.locale);
+}
+
+Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<std::optional<std::string>> {
+        co_return co_await self->files_.localPath(id);
+    });
+}
+
+Async<void> UploadHub::reveal(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        const auto path = co_await self->files_.localPath(id);
+        if (path && !path->empty() && co_await self->files_.isOnDisk(id)) {
+            self->options_.showItemInFolder(*path);
+            co_return;
+        }
+        self->markMissing(id);
+        const auto item = self->findItem(id);
+        const auto name = item ? item->name : pathBaseName(path.value_or(""));
+        throw UploadFailure(HubItemFiles::missingFileMessage(name));
+    });
+}
+
+Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>& paths,
+                                                    const std::set<std::string>& photoPaths) {
+    if (paths.empty()) {
+        co_return std::vector<std::string>{};
+    }
+    const auto lists = items();
+    const auto candidates = HubIntake::replaceable(lists.session, lists.others, hiddenItems());
+    if (candidates.empty()) {
+        co_return std::vector<std::string>{};
+    }
+    const auto local = co_await files_.localPaths(candidates);
+    auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
+    if (!replacement.removed.empty()) {
+        co_await removeEntries(std::move(replacement.removed), {});
+    }
+    co_return replacement.handedPhotos;
+}
+
+Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
+    const auto lists = items();
+    const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
+    if (fresh.empty()) {
+        co_return;
+    }
+    const auto confirmed = HubIntake::confirmedPhotos(lists.others, hiddenItems());
+    auto all = fresh;
+    all.insert(all.end(), confirmed.begin(), confirmed.end());
+    const auto local = co_await files_.localPaths(all);
+    for (auto& id : HubIntake::sentBefore(fresh, confirmed, local)) {
+        sentBefore_.insert(std::move(id));
+    }
+}
+
+// ---- item commands ----
+
+Async<void> UploadHub::cancel(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        if (HubItemFiles::isVideoId(id)) {
+            co_await self->videos_->cancel(id);
+        } else {
+            co_await self->photos_->cancel(id);
+        }
+        if (self->conditions_.storageBlock) {
+            self->scheduleStatusTask();
+        }
+    });
+}
+
+Async<void> UploadHub::retry(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        const auto lists = self->items();
+        const auto entry = std::find_if(lists.session.begin(), lists.session.end(),
+                                        [&](const UploadItem& item) { return item.id == id; });
+        const bool video = HubItemFiles::isVideoId(id);
+        if (entry != lists.session.end() && (video ? lists.video : lists.photo).currentBatchId ==
+                                                std::optional<std::string>(entry->batchId)) {
+            const auto name = entry->name;
+            if (!co_await self->files_.isOnDisk(id)) {
+                self->markMissing(id);
+                throw UploadFailure(HubItemFiles::missingFileMessage(name));
+            }
+            co_await self->chain_.drained();
+            self->preflightBlockError();
+            self->missing_.erase(id);
+            if (self->batches_.session()) {
+                self->batches_.session()->armed = true;
+            }
+            if (video) {
+                const auto failure = (co_await attempt(self->videos_->retry(id, false))).error();
+                if (failure) {
+                    co_await self->handleFailure(failure);
+                }
+            } else {
+                auto op = [self, id]() -> Async<void> {
+                    co_await self->startIfReady(
+                        [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
+                    co_await self->resumePhotoHalf();
+                };
+                co_await self->guardedStart(op, op, false);
+            }
+            co_return;
+        }
+        const auto found = self->findItem(id);
+        if (!found || co_await self->files_.isOnDisk(found->id)) {
+            co_await self->chain_.run([self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
+            co_return;
+        }
+        self->markMissing(found->id);
+        throw UploadFailure(HubItemFiles::missingFileMessage(found->name));
+    });
+}
+
+Async<void> UploadHub::retryFailed() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        co_await self->chain_.drained();
+        const auto lists = self->items();
+        std::vector<UploadItem> failed;
+        for (const auto& item : lists.session) {
+            if (item.status == UploadItemStatus::failed || item.status == UploadItemStatus::interrupted) {
+                failed.push_back(item);
+            }
+        }
+        if (failed.empty()) {
+            co_return;
+        }
+        std::vector<std::string> older;
+        std::set<UploadMediaKind> current;
+        for (const auto& item : failed) {
+            const auto& half = HubItemFiles::isVideoId(item.id) ? lists.video : lists.photo;
+            if (!half.currentBatchId || *half.currentBatchId != item.batchId) {
+                older.push_back(item.id);
+            } else {
+                current.insert(HubItemFiles::isVideoId(item.id) ? UploadMediaKind::video
+                                                                : UploadMediaKind::photo);
+            }
+        }
+        self->preflightBlockError();
+        if (self->batches_.session()) {
+            self->batches_.session()->armed = true;
+        }
+        auto op = [self, current]() -> Async<void> {
+            co_await self->onBoth([self, current](UploadMediaKind kind,
+                                                  const UploadQueueState&) -> std::optional<HalfOperation> {
+                if (current.count(kind) == 0) {
+                    return std::nullopt;
+                }
+                if (kind == UploadMediaKind::photo) {
+                    return HalfOperation([self]() -> Async<void> { co_await self->photos_->retryFailed(); });
+                }
+                return HalfOperation([self]() -> Async<void> { co_await self->videos_->retryFailed(); });
+            });
+        };
+        co_await self->guardedStart(op, op, false);
+        if (!older.empty()) {
+            co_await self->chain_.run(
+                [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });
+        }
+    });
+}
+
+Async<void> UploadHub::remove(std::string id) {
+    return isolated([self = shared_from_this(), id]() -> Async<void> {
+        co_await self->activate();
+        if (HubItemFiles::isVideoId(id)) {
+            co_await self->videos_->remove(id);
+        } else {
+            co_await self->photos_->remove(id);
+        }
+        self->missing_.erase(id);
+        co_await self->nudgeStalledHalves();
+        self->refreshMirror();
+        self->dropBatchLabels();
+        self->scheduleEmit();
+    });
+}
+
+Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
+    return isolated([self = shared_from_this(), kind]() -> Async<void> {
+        co_await self->activate();
+        co_await self->chain_.run([self, kind]() -> Async<void> {
+            const auto lists = self->items();
+            std::vector<UploadItem> ready;
+            for (const auto& item : lists.session) {
+                if (item.status == UploadItemStatus::ready && (!kind || item.kind == *kind)) {
+                    ready.push_back(item);
+                }
+            }
+            if (ready.empty()) {
+                co_return;
+            }
+            const bool onlyLeftovers =
+                std::all_of(lists.session.begin(), lists.session.end(), [&](const UploadItem& item) {
+                    const bool inReady = std::any_of(ready.begin(), ready.end(),
+                                                     [&](const UploadItem& r) { return r.id == item.id; });
+                    return inReady || item.status == UploadItemStatus::cancelled ||
+                           item.status == UploadItemStatus::skipped;
+                });
+            co_await self->removeEntries(onlyLeftovers ? lists.session : ready, {});
+            const auto after = self->items();
+            if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
+                    return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
+                })) {
+                self->conditions_.checkFailed.reset();
+            }
+            co_await self->nudgeStalledHalves();
+            self->refreshMirror();
+            self->dropBatchLabels();
+            self->scheduleEmit();
+        });
+    });
+}
+
+Async<void> UploadHub::requeue(std::vector<std::string> ids) {
+    return isolated([self = shared_from_this(), ids]() -> Async<void> {
+        co_await self->activate();
+        co_await self->chain_.run([self, ids]() -> Async<void> { co_await self->reviewLabelled(ids); });
+    });
+}
+
+Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    const auto lists = items();
+    std::vector<UploadItem> kept;
+    for (const auto* list : {&lists.session, &lists.others}) {
+        for (const auto& item : *list) {
+            if (wanted.count(item.id) > 0 && (HubIntake::isEnded(item.status) ||
+                                              (item.kind == UploadMediaKind::photo && item.unconfirmed))) {
+                kept.push_back(item);
+            }
+        }
+    }
+    const bool start =
+        std::none_of(lists.session.begin(), lists.session.end(),
+                     [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
+        waiting_ + enqueuing_ == 0;
+    const auto local = co_await files_.localPaths(kept);
+    std::vector<UploadItem> remaining;
+    std::vector<std::string> paths;
+    for (const auto& item : kept) {
+        auto found = local.find(item.id);
+        if (found != local.end() && !found->second.empty() && files_.isFile(found->second)) {
+            remaining.push_back(item);
+            paths.push_back(found->second);
+        } else {
+            missing_.insert(item.id);
+        }
+    }
+    scheduleEmit();
+    if (remaining.empty()) {
+        co_return;
+    }
+    std::optional<DerivedUploadLabel> label;
+    {
+        std::set<std::optional<std::string>> groups;
+        std::optional<UploadLabel> first;
+        for (std::size_t i = 0; i < remaining.size(); ++i) {
+            auto stored = options_.labels->label(remaining[i].batchId);
+            groups.insert(stored ? std::optional<std::string>(stored->groupId) : std::nullopt);
+            if (i == 0) {
+                first = stored;
+            }
+        }
+        if (groups.size() == 1 && first) {
+            label = DerivedUploadLabel{first->label, first->source};
+        }
+    }
+    co_await removeEntries(remaining, {});
+    for (const auto& item : remaining) {
+        missing_.erase(item.id);
+    }
+    co_await review(paths, std::nullopt, label, ReviewFlags{true, true, start}, std::nullopt);
+}
+
+Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entries,
+                                                    std::function<Async<void>()> beforeChunk) {
+    if (entries.empty()) {
+        co_return std::pair{0, 0};
+    }
+    std::vector<std::string> photoIds;
+    std::vector<std::string> videoIds;
+    for (const auto& entry : entries) {
+        hidden_.insert(entry.id);
+        (HubItemFiles::isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
+    }
+    scheduleEmit();
+    UploadRemoveCounts total;
+    if (!videoIds.empty()) {
+        const auto counts = co_await videos_->removeMany(videoIds);
+        total.removed += counts.removed;
+        total.skipped += counts.skipped;
+    }
+    if (!photoIds.empty()) {
+        const auto counts = co_await photos_->removeMany(photoIds, beforeChunk);
+        total.removed += counts.removed;
+        total.skipped += counts.skipped;
+    }
+    for (const auto& entry : entries) {
+        hidden_.erase(entry.id);
+    }
+    forgetGoneMarks();
+    scheduleEmit();
+    co_return std::pair{total.removed, total.skipped};
+}
+
+void UploadHub::forgetGoneMarks() {
+    const auto mirror = mirror_->read();
+    std::set<std::string> present;
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
+        for (const auto& item : state->items) {
+            present.insert(item.id);
+        }
+    }
+    trackStates(mirror.photo(), mirror.video());
+    for (auto it = missing_.begin(); it != missing_.end();) {
+        it = present.count(*it) == 0 ? missing_.erase(it) : std::next(it);
+    }
+}
+
+Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
+    std::vector<UploadItem> entries;
+    for (const auto& group : earlier) {
+        entries.insert(entries.end(), group.items.begin(), group.items.end());
+    }
+    if (entries.empty()) {
+        co_return 0;
+    }
+    auto link = link_;
+    const auto counts = co_await removeEntries(entries, [link]() -> Async<void> {
+        if (auto hub = link->get()) {
+            co_await onExecutor(hub->executor(), [hub]() -> Async<void> { co_await hub->chain_.drained(); });
+        }
+    });
+    const auto lists = items();
+    std::set<std::string> live;
+    for (const auto& item : lists.others) {
+        live.insert(item.batchId);
+    }
+    std::vector<std::string> gone;
+    for (const auto& group : earlier) {
+        for (const auto& batchId : group.batchIds) {
+            if (live.count(batchId) == 0) {
+                gone.push_back(batchId);
+            }
+        }
+    }
+    if (!gone.empty()) {
+        options_.labels->remove(gone);
+    }
+    scheduleEmit();
+    co_return counts.second;
+}
+
+bool UploadHub::isHalfStalled(const HubHalf& half) const {
+    return HubStartRule::isStalled(half, conditions_.checkFailed.has_value());
+}
+
+Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
+    auto self = shared_from_this();
+    std::vector<Task<void>> children;
+    for (const auto& half : halves) {
+        if (half.queue == UploadMediaKind::video) {
+            children.push_back(detached([self]() -> Async<void> { co_await self->videos_->start(); }));
+        } else {
+            const bool interrupted = half.state.counts.count(UploadItemStatus::interrupted) > 0;
+            children.push_back(detached([self, interrupted]() -> Async<void> {
+                if (interrupted) {
+                    co_await self->photos_->start();
+                } else {
+                    co_await self->photos_->resume();
+                }
+            }));
+        }
+    }
+    for (auto& child : children) {
+        try {
+            co_await child;
+        } catch (...) {
+            // A nudge is a hint; the half's own state tells what came of it.
+        }
+    }
+}
+
+Async<void> UploadHub::nudgeStalledHalves() {
+    std::vector<HubHalf> stalled;
+    for (auto& half : halves()) {
+        if (isHalfStalled(half)) {
+            stalled.push_back(std::move(half));
+        }
+    }
+    if (!stalled.empty()) {
+        co_await nudgeHalves(std::move(stalled));
+    }
+}
+
+void UploadHub::pruneHistory() {
+    const auto account = options_.account();
+    if (!account) {
+        return;
+    }
+    const auto mirror = mirror_->read();
+    std::set<std::string> live;
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
+        for (const auto& item : state->items) {
+            live.insert(item.batchId);
+        }
+    }
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(options_.now().time_since_epoch()).count());
+    options_.labels->prune(now, [&](const std::string& batchId, const UploadLabel& label) {
+        return live.count(batchId) > 0 || (label.accountId && *label.accountId != account->id);
+    });
+}
+
+// ---- batch sessions and labels ----
+
+void UploadHub::trackStates(const UploadQueueState& photo, const UploadQueueState& video) {
+    if (batches_.track(photo, video, enqueuing_ >= 1 || intake_.has_value())) {
+        connection_->reset();
+    }
+}
+
+bool UploadHub::sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const {
+    return batches_.busy(photo, video, enqueuing_ >= 1 || intake_.has_value());
+}
+
+void UploadHub::beginSession(const std::string& label, UploadSource source) {
+    const auto mirror = mirror_->read();
+    batches_.begin(label, source, mirror.photo(), mirror.video());
+    clearConditions();
+    interruption_.reset();
+}
+
+void UploadHub::resetTracking() {
+    batches_.end();
+    clearConditions();
+    interruption_.reset();
+}
+
+void UploadHub::dropBatchLabels() {
+    if (!batches_.session() || enqueuing_ + waiting_ != 0) {
+        return;
+    }
+    const auto lists = items();
+    if (!batches_.session() || !lists.session.empty()) {
+        return;
+    }
+    const auto batchOrder = batches_.session()->batchOrder;
+    resetTracking();
+    options_.labels->remove(batchOrder);
+}
+
+void UploadHub::clearConditions() {
+    conditions_.clear();
+    mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
+    connection_->stopPolling();
+    connection_->reset();
+}
+
+UploadHub::ItemLists UploadHub::items() {
+    const auto mirror = mirror_->read();
+    trackStates(mirror.photo(), mirror.video());
+    ItemLists lists{mirror.photo(), mirror.video(), {}, {}};
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
+        for (const auto& item : state->items) {
+            if (hidden_.count(item.id) > 0) {
+                continue;
+            }
+            if (batches_.holdsBatch(item.batchId)) {
+                lists.session.push_back(item);
+            } else {
+                lists.others.push_back(item);
+            }
+        }
+    }
+    return lists;
+}
+
+std::vector<HubHalf> UploadHub::halves() {
+    const auto mirror = mirror_->read();
+    trackStates(mirror.photo(), mirror.video());
+    std::vector<HubHalf> result;
+    if (!batches_.session()) {
+        return result;
+    }
+    if (batches_.holds(mirror.photo())) {
+        result.push_back({UploadMediaKind::photo, mirror.photo()});
+    }
+    if (batches_.holds(mirror.video())) {
+        result.push_back({UploadMediaKind::video, mirror.video()});
+    }
+    return result;
+}
+
+std::vector<UploadItem> UploadHub::hiddenItems() const {
+    std::vector<UploadItem> result;
+    if (hidden_.empty()) {
+        return result;
+    }
+    const auto mirror = mirror_->read();
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
+        for (const auto& item : state->items) {
+            if (hidden_.count(item.id) > 0) {
+                result.push_back(item);
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<UploadItem> UploadHub::findItem(const std::string& id) {
+    const auto lists = items();
+    for (const auto* list : {&lists.session, &lists.others}) {
+        for (const auto& item : *list) {
+            if (item.id == id) {
+                return item;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<EarlierUpload> UploadHub::earlierUploadGroups() {
+    const auto merged = mergeHalves(mirror_->read());
+    return earlierUploads(merged.earlier, options_.timeZone, *options_.labels);
+}
+
+Async<std::vector<UploadItem>> UploadHub::earlierItems(std::string groupId) {
+    return isolated([self = shared_from_this(), groupId]() -> Async<std::vector<UploadItem>> {
+        for (auto& earlier : self->earlierUploadGroups()) {
+            if (earlier.group.id == groupId) {
+                for (auto& item : earlier.items) {
+                    item.batchId = groupId;
+                }
+                co_return earlier.items;
+            }
+        }
+        co_return std::vector<UploadItem>{};
+    });
+}
+
+Async<UploadRemoveResult> UploadHub::removeHistoryGroup(std::string groupId) {
+    return isolated([self = shared_from_this(), groupId]() -> Async<UploadRemoveResult> {
+        co_await self->activate();
+        for (auto& earlier : self->earlierUploadGroups()) {
+            if (earlier.group.id == groupId) {
+                co_return UploadRemoveResult{co_await self->forget({earlier})};
+            }
+        }
+        co_return UploadRemoveResult{0};
+    });
+}
+
+Async<UploadRemoveResult> UploadHub::clearHistory() {
+    return isolated([self = shared_from_this()]() -> Async<UploadRemoveResult> {
+        co_await self->activate();
+        co_return UploadRemoveResult{co_await self->forget(self->earlierUploadGroups())};
+    });
+}
+
+Async<UploadPreferences> UploadHub::setPreferences(UploadPreferencesInput input) {
+    return isolated([self = shared_from_this(), input]() -> Async<UploadPreferences> {
+        co_await self->activate();
+        const int before = self->options_.preferences->get().concurrency;
+        const auto now = co_await self->options_.preferences->update(input);
+        if (now.concurrency != before) {
+            co_await self->photos_->setConcurrency(now.concurrency);
+        }
+        self->scheduleEmit();
+        co_return now;
+    });
 }
 
 } // namespace korvane

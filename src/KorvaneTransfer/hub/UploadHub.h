@@ -3,8 +3,17 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/Channel.h"
 #include "Concurrency/Task.h"
-#include "Concurrency/TurnSignal.h"
+#include "KorvaneTransfer/hub/EmissionThrottle.h"
+#include "KorvaneTransfer/hub/HalfSubscriptions.h"
+#include "KorvaneTransfer/hub/HubAnnouncements.h"
+#include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
+#include "KorvaneTransfer/hub/HubConditions.h"
+#include "KorvaneTransfer/hub/HubItemFiles.h"
+#include "KorvaneTransfer/hub/HubStartRule.h"
+#include "KorvaneTransfer/hub/HubStreams.h"
+#include "KorvaneTransfer/hub/OperationChain.h"
+#include "KorvaneTransfer/hub/StorageRecheck.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
@@ -111,8 +120,6 @@ private:
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();
-    std::pair<Task<void>, std::shared_ptr<TurnSignal>> chainNext();
-    Async<void> runAfterChain(std::function<Async<void>()> operation);
     Async<void> onHalfChanged(ReviewFlags flags);
     Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
 
@@ -148,7 +155,6 @@ private:
     Async<void> resumePhotoHalf();
     Async<void> ensureStartable();
     Async<void> startHalves(bool automatic);
-    Async<void> awaitStartGate();
     void prepareStart(bool automatic);
 
     // Pausing, stops, refusals.
@@ -156,10 +162,8 @@ private:
     Async<void> pauseHalves();
     Async<void> onBoth(MakeHalfOperation makeOperation);
     Async<void> handleFailure(std::exception_ptr error);
-    std::optional<UploadStop> stopReason(const UploadQueueState& photo) const;
     void preflightBlockError();
     void cancelPendingStart();
-    std::optional<UploadBlock> pendingBlock(const std::vector<UploadItem>& items) const;
     Async<void> recheck();
 
     // Connectivity.
@@ -173,10 +177,6 @@ private:
                        std::optional<DerivedUploadLabel> label, ReviewFlags flags,
                        std::optional<DerivedUploadLabel> derived);
     DerivedUploadLabel inputLabel(const std::vector<std::string>& paths) const;
-    Async<std::optional<std::string>> itemLocalPath(const std::string& id);
-    Async<bool> hasLocalFile(const std::string& id);
-    Async<std::map<std::string, std::string>> itemLocalPaths(const std::vector<UploadItem>& items);
-    std::string missingFileMessage(std::string name) const;
 
     // Item commands.
     Async<void> reviewLabelled(std::vector<std::string> ids);
@@ -193,11 +193,7 @@ private:
     // Batches, labels, earlier uploads.
     void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
     bool sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const;
-    void adoptBatches(const std::vector<std::string>& batchIds);
     void beginSession(const std::string& label, UploadSource source);
-    void recordLabel(const std::string& label, UploadSource source);
-    void saveLabels();
-    void markKnown();
     void resetTracking();
     void dropBatchLabels();
     void clearConditions();
@@ -206,43 +202,36 @@ private:
     std::vector<UploadItem> hiddenItems() const;
     std::optional<UploadItem> findItem(const std::string& id);
     std::vector<EarlierUpload> earlierUploadGroups();
-    std::string nowText() const;
 
     const std::shared_ptr<TransferPhotoHalf> photos_;
     const std::shared_ptr<TransferVideoHalf> videos_;
     TransferHubOptions options_;
+    HubItemFiles files_;
     Clock& clock_;
     const std::shared_ptr<HubMirror> mirror_ = std::make_shared<HubMirror>();
     const std::shared_ptr<HubFlag> changes_ = std::make_shared<HubFlag>();
     const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
+    EmissionThrottle emission_;
+    OperationChain chain_;
+    HalfSubscriptions listeners_;
     std::shared_ptr<ConnectionWatch> connection_;
-    std::optional<HubSession> session_;
-    std::set<std::string> retired_;
+    HubBatches batches_;
     int enqueuing_ = 0;
     int waiting_ = 0;
-    Task<void> chain_;
     std::optional<UploadReviewProgress> intake_;
     std::shared_ptr<ScanProgress> scan_;
-    Task<void> emitTimer_;
-    std::optional<Clock::Instant> lastEmitAt_;
-    std::optional<HubCheckFailure> checkFailed_;
-    std::optional<UploadBlock> storageBlock_;
-    std::optional<UploadStop> stopped_;
-    std::optional<UploadStopReason> announcedStop_;
-    bool pausedByUser_ = false;
+    HubConditions conditions_;
+    HubAnnouncements announcements_;
     std::optional<UploadInterruption> interruption_;
     std::set<std::string> missing_;
     std::set<std::string> sentBefore_;
     std::set<std::string> hidden_;
     bool rechecking_ = false;
-    bool holdOutdated_ = false;
-    bool holdRecheckQueued_ = false;
+    StorageRecheck storageRecheck_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
-    std::optional<std::pair<std::string, std::string>> subscriptions_;
-    std::optional<Channel<TransferEvent>> continuation_;
-    std::optional<Channel<TransferNotification>> notificationContinuation_;
+    HubStreams streams_;
 };
 
 } // namespace korvane

@@ -1,0 +1,66 @@
+#include "KorvaneTransfer/hub/HubConditions.h"
+
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+std::optional<UploadBlock> HubConditions::pendingBlock(const std::vector<UploadItem>& items) const {
+    if (checkFailed) {
+        UploadBlock block;
+        block.reason = UploadBlockReason::checkFailed;
+        block.detail = checkFailed->detail;
+        return block;
+    }
+    if (storageBlock && std::any_of(items.begin(), items.end(), [](const UploadItem& item) {
+            return item.status == UploadItemStatus::ready;
+        })) {
+        return storageBlock;
+    }
+    return std::nullopt;
+}
+
+std::optional<UploadStop> HubConditions::shownStop(const UploadQueueState& photo, bool photoInSession) const {
+    if (stopped) {
+        return stopped;
+    }
+    if (pausedByUser || !photoInSession || photo.phase != UploadPhase::paused || !photo.paused ||
+        !photo.message || photo.message->empty()) {
+        return std::nullopt;
+    }
+    const auto reason = classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
+    if (!reason) {
+        return std::nullopt;
+    }
+    return UploadStop{*reason, *photo.message, false};
+}
+
+bool HubConditions::stoppedByNetwork() const {
+    return stopped && stopped->reason == UploadStopReason::network;
+}
+
+bool HubConditions::holdsQueue() const {
+    return pausedByUser || stoppedByNetwork();
+}
+
+void HubConditions::clear() {
+    checkFailed.reset();
+    storageBlock.reset();
+    stopped.reset();
+    pausedByUser = false;
+}
+
+std::string HubConditions::refusalText(UploadBlockReason reason) {
+    switch (reason) {
+    case UploadBlockReason::storage:
+        return "There isn’t enough storage for this upload. Remove some files or free up space, then check "
+               "again.";
+    case UploadBlockReason::checkFailed:
+        return "Korvane couldn’t check your library yet. Check again before uploading.";
+    }
+    return {};
+}
+
+} // namespace korvane
