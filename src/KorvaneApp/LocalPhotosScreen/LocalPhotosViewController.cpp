@@ -11,6 +11,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/Alerts.h"
+#include "UI/Appearance.h"
 #include "UI/FileChooser.h"
 #include "UI/RunFileChooser.h"
 #include "UI/SystemColor.h"
@@ -172,9 +173,11 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     row->setContentsMargins(12, 8, 10, 8);
     row->setSpacing(8);
     auto* folderLabel = new QLabel("Folder", toolbarPanel_);
+    folderLabel_ = folderLabel;
     folderLabel->setFont(Brand::font(13, FontWeight::medium()).qfont());
     folderPopUp_ = new ChipPopUpButton(false, toolbarPanel_);
     folderPopUp_->setAccessibleName("Folder");
+    folderPopUp_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pathLabel_ = new QLabel(toolbarPanel_);
     pathLabel_->setFont(Brand::font(11, FontWeight::regular()).qfont());
     pathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -262,6 +265,7 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
         });
     };
 
+    applyColours();
     observing_ = std::make_unique<Observing>([self] {
         if (self)
             self->sync();
@@ -464,6 +468,37 @@ void LocalPhotosViewController::renderContent() {
     content_->setCurrentIndex(static_cast<int>(choice.content));
     if (gridAppears && !detail_ && window() && (!window()->focusWidget() || window()->focusWidget() == this))
         grid_->grid()->setFocus();
+}
+
+void LocalPhotosViewController::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::background().resolve(this));
+}
+
+void LocalPhotosViewController::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyColours();
+}
+
+bool LocalPhotosViewController::event(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(Appearance::changeEventType()))
+        applyColours();
+    return QWidget::event(event);
+}
+
+// Labels take the appearance's colours: the screen's own, not the platform palette's.
+void LocalPhotosViewController::applyColours() {
+    const auto tint = [](QWidget* widget, const QColor& colour) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        widget->setPalette(palette);
+    };
+    tint(folderLabel_, SystemColor::secondaryLabel().resolve(this));
+    tint(pathLabel_, SystemColor::secondaryLabel().resolve(this));
+    tint(scanNotice_, SystemColor::label().resolve(this));
+    tint(errorNotice_, Brand::danger().resolve(this));
+    update();
 }
 
 void LocalPhotosViewController::showEvent(QShowEvent* event) {

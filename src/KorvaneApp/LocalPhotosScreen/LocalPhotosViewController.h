@@ -56,6 +56,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -63,6 +66,7 @@ protected:
 
 private:
     void sync();
+    void applyColours();
     void render();
     void renderContent();
     void refreshPresenceOnce();
@@ -92,6 +96,7 @@ private:
     QWidget* list_;
     QWidget* toolbarPanel_;
     ChipPopUpButton* folderPopUp_;
+    QLabel* folderLabel_;
     QLabel* pathLabel_;
     PillButton* rescanButton_;
     PillButton* forgetButton_;
