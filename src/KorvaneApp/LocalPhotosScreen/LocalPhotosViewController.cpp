@@ -83,7 +83,7 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     , shell_(std::move(shell))
     , service_(std::move(service))
     , hooks_(std::move(hooks))
-    , pager_(service_) {
+    , pager_(std::make_shared<LocalPhotoPager>(service_)) {
     setObjectName("LocalPhotosScreen");
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -259,10 +259,7 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     grid_->onLoadMore = [self] {
         if (!self)
             return;
-        spawn(MainActor::executor(), [self]() -> Async<void> {
-            if (self)
-                co_await self->pager_.loadMore();
-        });
+        spawn(MainActor::executor(), [pager = self->pager_]() -> Async<void> { co_await pager->loadMore(); });
     };
 
     applyColours();
@@ -287,12 +284,9 @@ std::vector<ToolbarItem*> LocalPhotosViewController::toolbarItems() {
 }
 
 void LocalPhotosViewController::loadPager(std::optional<std::string> folderId) {
-    spawn(
-        MainActor::executor(),
-        [self = QPointer<LocalPhotosViewController>(this), folderId = std::move(folderId)]() -> Async<void> {
-            if (self)
-                co_await self->pager_.load(folderId);
-        });
+    spawn(MainActor::executor(), [pager = pager_, folderId = std::move(folderId)]() -> Async<void> {
+        co_await pager->load(folderId);
+    });
 }
 
 void LocalPhotosViewController::sync() {
@@ -302,12 +296,12 @@ void LocalPhotosViewController::sync() {
     (void)service_->folders();
     (void)service_->catalogError();
     (void)service_->isLoaded();
-    (void)pager_.images();
-    (void)pager_.totalCount();
-    (void)pager_.isPending();
-    (void)pager_.loadingMore();
-    (void)pager_.error();
-    (void)pager_.folderId();
+    (void)pager_->images();
+    (void)pager_->totalCount();
+    (void)pager_->isPending();
+    (void)pager_->loadingMore();
+    (void)pager_->error();
+    (void)pager_->folderId();
     (void)commands_->busy();
     (void)commands_->actionError();
     const std::optional<std::string> selectedId = selected ? std::optional(selected->id) : std::nullopt;
@@ -420,10 +414,10 @@ void LocalPhotosViewController::renderContent() {
     in.catalogError = service_->catalogError();
     in.isLoaded = service_->isLoaded();
     in.selectedFolderId = service_->selectedFolderId();
-    in.pagerError = pager_.error();
-    in.pagerEmpty = pager_.images().empty();
-    in.pagerPending = pager_.isPending();
-    in.pagerFolderId = pager_.folderId();
+    in.pagerError = pager_->error();
+    in.pagerEmpty = pager_->images().empty();
+    in.pagerPending = pager_->isPending();
+    in.pagerFolderId = pager_->folderId();
     const auto choice = chooseLocalPhotosContent(in);
     if (choice.content == LocalPhotosContent::state && (!hasShownState_ || !(choice.state == shownState_))) {
         shownState_ = choice.state;
@@ -460,8 +454,8 @@ void LocalPhotosViewController::renderContent() {
     if (stateView_ && stateView_->button() && shownState_.buttonIsDefault)
         stateView_->button()->setEnabled(!commands_->busy());
     if (choice.content == LocalPhotosContent::grid)
-        grid_->update(pager_.images(), pager_.folderId(), pager_.totalCount(), pager_.hasNextPage(),
-                      pager_.loadingMore());
+        grid_->update(pager_->images(), pager_->folderId(), pager_->totalCount(), pager_->hasNextPage(),
+                      pager_->loadingMore());
     const bool gridAppears =
         choice.content == LocalPhotosContent::grid && shownContent_ != LocalPhotosContent::grid;
     shownContent_ = choice.content;
@@ -581,16 +575,14 @@ void LocalPhotosViewController::openDetail(const LocalImageSummary& image) {
     QPointer<LocalPhotosViewController> self(this);
     LocalPhotoDetailContext context;
     context.image = image;
-    context.neighbor = [self](std::string id, int offset) -> Async<std::optional<LocalImageSummary>> {
-        if (!self)
-            co_return std::nullopt;
-        if (auto next = self->pager_.neighbor(id, offset))
+    context.neighbor = [pager = pager_](std::string id,
+                                        int offset) -> Async<std::optional<LocalImageSummary>> {
+        if (auto next = pager->neighbor(id, offset))
             co_return next;
         // Past the listed end with more to come: one more page, then look again.
-        if (offset > 0 && self->pager_.hasNextPage() && self->pager_.index(id)) {
-            co_await self->pager_.loadMore();
-            if (self)
-                co_return self->pager_.neighbor(id, offset);
+        if (offset > 0 && pager->hasNextPage() && pager->index(id)) {
+            co_await pager->loadMore();
+            co_return pager->neighbor(id, offset);
         }
         co_return std::nullopt;
     };

@@ -48,7 +48,7 @@ public:
     void forget();
     void addDroppedFolders(const std::vector<std::string>& paths);
 
-    LocalPhotoPager& pager() { return pager_; }
+    LocalPhotoPager& pager() { return *pager_; }
     LocalPhotosCommands& commands() { return *commands_; }
     LocalPhotoGridView* grid() const { return grid_; }
     LocalPhotosContent shownContent() const { return shownContent_; }
@@ -80,7 +80,8 @@ private:
     LocalPhotosShell shell_;
     std::shared_ptr<LocalCatalogService> service_;
     LocalPhotosDetailAndPreview hooks_;
-    LocalPhotoPager pager_;
+    // Shared with the loads in flight, which may end after the screen is gone.
+    std::shared_ptr<LocalPhotoPager> pager_;
     std::unique_ptr<LocalPhotosCommands> commands_;
     std::unique_ptr<Observing> observing_;
     std::set<std::string> refreshedFolders_;

@@ -70,6 +70,7 @@ struct LocalPhotosScreenTest : ::testing::Test {
     std::map<std::string, std::string> uploadPaths;
     std::vector<std::string> reports;
     int uploadsShown = 0;
+    std::shared_ptr<int> loading = std::make_shared<int>(0);
     std::shared_ptr<LocalCatalogService> service;
     std::unique_ptr<LocalPhotosViewController> screen;
 
@@ -116,6 +117,8 @@ struct LocalPhotosScreenTest : ::testing::Test {
         loop.runUntil([&] { return service->isLoaded(); }, std::chrono::seconds(5));
     }
     void TearDown() override {
+        // Previews still rendering on the catalog's workers end before the loop they answer on.
+        settleUntil([&] { return *loading == 0; });
         screen.reset();
         loop.runUntilIdle();
         loop.run(service->dispose());
@@ -134,8 +137,10 @@ struct LocalPhotosScreenTest : ::testing::Test {
         shell.showUploads = [this] { ++uploadsShown; };
         std::weak_ptr<LocalCatalogService> weak = service;
         LocalTileImages images;
-        images.load = [weak](const LocalImageSummary& image, std::function<void(QImage)> done) {
-            spawn(MainActor::executor(), [weak, image, done = std::move(done)]() -> Async<void> {
+        images.load = [weak, loading = loading](const LocalImageSummary& image,
+                                                std::function<void(QImage)> done) {
+            ++*loading;
+            spawn(MainActor::executor(), [weak, loading, image, done = std::move(done)]() -> Async<void> {
                 QImage picture;
                 try {
                     if (auto catalog = weak.lock())
@@ -145,6 +150,7 @@ struct LocalPhotosScreenTest : ::testing::Test {
                                       .copy();
                 } catch (...) {
                 }
+                --*loading;
                 done(std::move(picture));
             });
         };
