@@ -338,8 +338,19 @@ void RecyclingGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void RecyclingGrid::contextMenuEvent(QContextMenuEvent* event) {
-    if (source_)
-        source_->contextMenuRequested(itemAtPoint(event->pos()), event->globalPos());
+    if (!source_)
+        return;
+    // From the keyboard the menu is of the item the arrows last reached, at that item.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const int item =
+            selected_.contains(cursor_) ? cursor_ : (selected_.empty() ? -1 : *selected_.begin());
+        const QRect rect = rectOfItem(item).translated(0, -scrollOffset());
+        source_->contextMenuRequested(item,
+                                      viewport()->mapToGlobal(rect.isNull() ? QPoint() : rect.center()));
+        return;
+    }
+    // Delivered through the viewport, in its coordinates.
+    source_->contextMenuRequested(itemAtPoint(event->pos()), event->globalPos());
 }
 
 } // namespace korvane

@@ -21,7 +21,10 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 #include <filesystem>
@@ -313,6 +316,82 @@ TEST_F(LocalPhotosScreenTest, ADroppedFolderIsAddedAndShown) {
     EXPECT_TRUE(screen->commands().busy().has_value());
     ASSERT_TRUE(settleUntil([&] { return service->folders().size() == 1 && !screen->commands().busy(); }));
     EXPECT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
+}
+
+} // namespace
+
+namespace {
+
+QWidget* openAlert() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "KorvaneAlert" && widget->isVisible())
+            return widget;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == "KorvaneAlert" && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+TEST_F(LocalPhotosScreenTest, TheForgetSheetsReturnPressesCancelAndEscapeCancels) {
+    addPhotos(2);
+    loop.run(service->addFolder(photos), std::chrono::seconds(20));
+    open();
+    ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        screen->forget();
+        QWidget* alert = nullptr;
+        ASSERT_TRUE(settleUntil([&] { return (alert = openAlert()) != nullptr; }));
+        auto* message = qobject_cast<QMessageBox*>(alert);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->text(), "Forget folder?");
+        EXPECT_EQ(
+            message->informativeText(),
+            "\u201cphotos\u201d will be removed from this library. Source photos remain on your device.");
+        QTest::keyClick(alert, static_cast<Qt::Key>(key));
+        ASSERT_TRUE(settleUntil([&] { return openAlert() == nullptr; })) << key;
+        settle();
+        EXPECT_EQ(service->folders().size(), 1u) << key;
+    }
+    screen->forget();
+    QWidget* alert = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return (alert = openAlert()) != nullptr; }));
+    for (QAbstractButton* button : qobject_cast<QMessageBox*>(alert)->buttons())
+        if (button->text() == "Forget folder")
+            button->click();
+    EXPECT_TRUE(settleUntil([&] { return service->folders().empty(); }));
+}
+
+TEST_F(LocalPhotosScreenTest, ReturnAndSpaceAreTheGridsOwnAlsoWithNothingSelected) {
+    addPhotos(3);
+    loop.run(service->addFolder(photos), std::chrono::seconds(20));
+    open();
+    ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
+    auto* grid = screen->grid()->grid();
+    const int before = grid->verticalScrollBar()->value();
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ShiftModifier);
+        QApplication::sendEvent(grid, &press);
+        EXPECT_TRUE(press.isAccepted()) << key;
+    }
+    EXPECT_EQ(grid->verticalScrollBar()->value(), before);
+    EXPECT_TRUE(grid->selectedItems().empty());
+    // The arrows move the selection; its new photo becomes the anchor.
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(grid->selectedItems(), (std::set<int>{0, 1}));
+    EXPECT_EQ(screen->grid()->model().anchorId(), screen->pager().images()[1].id);
+    // The menu key opens the menu of the photo the arrows reached.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), grid->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(grid, &menuKey);
+    settle();
+    QMenu* menu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+            menu = shown;
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(grid->selectedItems(), (std::set<int>{0, 1}));
+    EXPECT_EQ(screen->grid()->currentImage()->id, screen->pager().images()[1].id);
+    menu->close();
 }
 
 } // namespace
