@@ -39,6 +39,8 @@ struct LocalPhotosDetailAndPreview {
     // A new detail view for the photo; the screen shows it in place of the list and deletes it
     // on close.
     std::function<QWidget*(LocalPhotoDetailContext)> makeDetail;
+    // The window's Refresh while that detail view is open: it reads its photo again.
+    std::function<void(QWidget* detail)> reloadDetail;
     // Presents the photo in the preview window, zooming from the tile's frame on screen when it is
     // known; `toggle` (Space) closes the window when it already shows this photo.
     std::function<void(const LocalImageSummary&, bool toggle, std::optional<QRect> sourceFrame)>

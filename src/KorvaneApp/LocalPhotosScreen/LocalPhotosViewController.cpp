@@ -506,11 +506,7 @@ void LocalPhotosViewController::showEvent(QShowEvent* event) {
 }
 
 void LocalPhotosViewController::keyPressEvent(QKeyEvent* event) {
-    // The window's refresh: Ctrl+R, and Return on the no-folder state's button.
-    if (event->key() == Qt::Key_R && event->modifiers() == Qt::ControlModifier) {
-        rescan();
-        return;
-    }
+    // Return presses the no-folder state's button.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && stateView_ &&
         shownContent_ == LocalPhotosContent::state && shownState_.buttonIsDefault && stateView_->button() &&
         stateView_->button()->isEnabled()) {
@@ -518,6 +514,21 @@ void LocalPhotosViewController::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool LocalPhotosViewController::validate(const Command&) const {
+    if (detail_)
+        return true;
+    return !commands_->blocked() && service_->selectedFolderId().has_value();
+}
+
+void LocalPhotosViewController::perform(const Command&) {
+    if (detail_) {
+        if (hooks_.reloadDetail)
+            hooks_.reloadDetail(detail_);
+        return;
+    }
+    commands_->rescan();
 }
 
 void LocalPhotosViewController::chooseFolder() {

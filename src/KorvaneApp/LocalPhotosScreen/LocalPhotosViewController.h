@@ -5,6 +5,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosScreenRules.h"
+#include "UI/CommandRouting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,7 +31,7 @@ class SkeletonView;
 // and error notices, and below them nothing, a state, a skeleton or the grid of the selected
 // folder. It follows the catalog and its pager through one observation; its commands go through
 // `LocalPhotosCommands`. Folders dropped on it are added. Main actor only.
-class LocalPhotosViewController final : public QWidget, public ScreenChrome {
+class LocalPhotosViewController final : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     LocalPhotosViewController(LocalPhotosShell shell, std::shared_ptr<LocalCatalogService> service,
                               LocalTileImages images, LocalPhotosDetailAndPreview hooks = {},
@@ -40,6 +41,11 @@ public:
     std::vector<ToolbarItem*> toolbarItems() override;
     std::optional<QString> chromeTitle() const override { return QStringLiteral("Local Photos"); }
     std::optional<QString> chromeSubtitle() const override { return subtitle_; }
+
+    // The window's Refresh (Ctrl+R): a rescan of the folder, or with a detail open its reload.
+    bool respondsTo(const QString& name) const override { return name == u"refresh:"; }
+    bool validate(const Command& command) const override;
+    void perform(const Command& command) override;
 
     // The commands, as the buttons and keys reach them.
     void chooseFolder();

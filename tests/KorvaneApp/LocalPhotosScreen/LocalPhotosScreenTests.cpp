@@ -395,3 +395,22 @@ TEST_F(LocalPhotosScreenTest, ReturnAndSpaceAreTheGridsOwnAlsoWithNothingSelecte
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LocalPhotosScreenTest, TheWindowsRefreshRescansTheShownFolderUnlessBlocked) {
+    open();
+    EXPECT_FALSE(screen->validate({"refresh:", {}, nullptr})) << "no folder";
+    addPhotos(2);
+    loop.run(service->addFolder(photos), std::chrono::seconds(20));
+    ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
+    EXPECT_TRUE(screen->respondsTo("refresh:"));
+    ASSERT_TRUE(screen->validate({"refresh:", {}, nullptr}));
+    screen->perform({"refresh:", {}, nullptr});
+    EXPECT_EQ(screen->commands().busy(), "scan");
+    EXPECT_FALSE(screen->validate({"refresh:", {}, nullptr})) << "busy";
+    ASSERT_TRUE(settleUntil([&] { return !screen->commands().busy(); }));
+    EXPECT_TRUE(screen->validate({"refresh:", {}, nullptr}));
+}
+
+} // namespace
