@@ -345,8 +345,10 @@ void LocalPhotosViewController::render() {
     const bool blocked = commands_->blocked();
     const bool scanning = service_->scan().isActive();
     addFolderButton_->setEnabled(!blocked);
-    addAllButton_->setVisible(folder.has_value() && !detail_);
-    addFolderButton_->setVisible(!detail_);
+    // The toolbar shows its items' widgets itself: their actions say whether they show.
+    const auto items = toolbarItems();
+    items[0]->setVisible(!detail_);
+    items[1]->setVisible(folder.has_value() && !detail_);
     if (folder) {
         addAllButton_->setEnabled(folder->eligibleCount > 0 && !blocked);
         addAllButton_->setToolTip(QString::fromStdString(localAddAllTooltip(*folder).value_or("")));
@@ -460,7 +462,9 @@ void LocalPhotosViewController::renderContent() {
         choice.content == LocalPhotosContent::grid && shownContent_ != LocalPhotosContent::grid;
     shownContent_ = choice.content;
     content_->setCurrentIndex(static_cast<int>(choice.content));
-    if (gridAppears && !detail_ && window() && (!window()->focusWidget() || window()->focusWidget() == this))
+    QWidget* focused = window() ? window()->focusWidget() : nullptr;
+    const bool focusIsOurs = !focused || focused == this || isAncestorOf(focused);
+    if (gridAppears && !detail_ && window() && focusIsOurs)
         grid_->grid()->setFocus();
 }
 
@@ -499,10 +503,14 @@ void LocalPhotosViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshedFolders_.clear();
     sync();
+    // The screen takes the keys when it appears: the grid's, the detail's, or its own (Return
+    // on the no-folder state's button).
     if (detail_)
         detail_->setFocus();
     else if (shownContent_ == LocalPhotosContent::grid)
         grid_->grid()->setFocus();
+    else
+        setFocus();
 }
 
 void LocalPhotosViewController::keyPressEvent(QKeyEvent* event) {

@@ -401,10 +401,15 @@ namespace {
 TEST_F(LocalPhotosScreenTest, TheWindowsRefreshRescansTheShownFolderUnlessBlocked) {
     open();
     EXPECT_FALSE(screen->validate({"refresh:", {}, nullptr})) << "no folder";
+    // Add All to Upload shows only with a folder.
+    EXPECT_FALSE(screen->toolbarItems()[1]->isVisible());
+    EXPECT_TRUE(screen->toolbarItems()[0]->isVisible());
     addPhotos(2);
     loop.run(service->addFolder(photos), std::chrono::seconds(20));
     ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
     EXPECT_TRUE(screen->respondsTo("refresh:"));
+    EXPECT_TRUE(screen->toolbarItems()[1]->isVisible());
+    EXPECT_EQ(screen->chromeSubtitle(), "2 indexed photos in photos");
     ASSERT_TRUE(screen->validate({"refresh:", {}, nullptr}));
     screen->perform({"refresh:", {}, nullptr});
     EXPECT_EQ(screen->commands().busy(), "scan");
