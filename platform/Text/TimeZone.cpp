@@ -3,6 +3,8 @@
 #include "Text/Locale.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -120,21 +122,40 @@ std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale&
     return formatted(instant, locale, u"MMMMy");
 }
 
+namespace {
+
+// The locale's pattern for a skeleton: finding it loads the locale's whole pattern data, so each
+// pair is looked up once per process. Any thread may ask.
+std::optional<icu::UnicodeString> bestPattern(const std::string& locale, std::u16string_view skeleton) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::u16string>, icu::UnicodeString> patterns;
+    const std::pair<std::string, std::u16string> key(locale, std::u16string(skeleton));
+    std::lock_guard guard(lock);
+    if (auto found = patterns.find(key); found != patterns.end())
+        return found->second;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !generator)
+        return std::nullopt;
+    const icu::UnicodeString pattern = generator->getBestPattern(
+        icu::UnicodeString(skeleton.data(), static_cast<int32_t>(skeleton.size())), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    patterns.emplace(key, pattern);
+    return pattern;
+}
+
+} // namespace
+
 std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
                                                std::u16string_view skeleton) const {
+    const auto pattern = bestPattern(locale.identifier(), skeleton);
+    if (!pattern)
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(locale.identifier().c_str());
-    std::unique_ptr<icu::DateTimePatternGenerator> patterns(
-        icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_FAILURE(status) || !patterns) {
-        return std::nullopt;
-    }
-    const icu::UnicodeString pattern = patterns->getBestPattern(
-        icu::UnicodeString(skeleton.data(), static_cast<int32_t>(skeleton.size())), status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    icu::SimpleDateFormat format(pattern, where, status);
+    icu::SimpleDateFormat format(*pattern, where, status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

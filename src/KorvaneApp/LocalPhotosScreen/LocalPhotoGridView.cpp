@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -40,6 +41,7 @@ public:
     void showKey(std::string key) {
         key_ = std::move(key);
         picture_ = QImage();
+        scaledFor_ = QSize();
         failed_ = false;
         fades_.removeAll();
         QWidget::update();
@@ -48,6 +50,7 @@ public:
     void setPicture(QImage picture, bool animated) {
         failed_ = picture.isNull();
         picture_ = std::move(picture);
+        scaledFor_ = QSize();
         if (animated && !failed_ && !AccessibilitySettings::reduceMotion())
             fades_.add("opacity", Animation{"opacity", {0}, {1}, 0.2, TimingCurve::easeOut()});
         QWidget::update();
@@ -65,6 +68,7 @@ public:
     void reset() {
         key_.clear();
         picture_ = QImage();
+        scaledFor_ = QSize();
         failed_ = false;
         ++generation_;
     }
@@ -83,16 +87,34 @@ protected:
         const QRectF photo = photoRect();
         QPainterPath clip;
         clip.addRoundedRect(photo, 10, 10);
-        painter.fillPath(clip, Brand::surfaceMuted().resolve(this));
+        if (picture_.isNull())
+            painter.fillPath(clip, Brand::surfaceMuted().resolve(this));
         if (!picture_.isNull()) {
+            // The picture cut to the tile's rounded area once per size; a paint is then a blit.
+            const QSize device = (photo.size() * devicePixelRatioF()).toSize();
+            if (scaledFor_ != device) {
+                scaled_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+                scaled_.fill(Qt::transparent);
+                QPainter cut(&scaled_);
+                cut.setRenderHint(QPainter::Antialiasing);
+                cut.setRenderHint(QPainter::SmoothPixmapTransform);
+                QPainterPath rounded;
+                const QRectF area(QPointF(0, 0), QSizeF(device));
+                rounded.addRoundedRect(area, 10 * devicePixelRatioF(), 10 * devicePixelRatioF());
+                cut.setClipPath(rounded);
+                // Aspect fill: the picture covers the area, centred.
+                const QSizeF size =
+                    QSizeF(picture_.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+                cut.drawImage(QRectF(area.center().x() - size.width() / 2,
+                                     area.center().y() - size.height() / 2, size.width(), size.height()),
+                              picture_);
+                cut.end();
+                scaled_.setDevicePixelRatio(devicePixelRatioF());
+                scaledFor_ = device;
+            }
             painter.save();
-            painter.setClipPath(clip);
             painter.setOpacity(fades_.presentation("opacity", 1.0));
-            // Aspect fill: the picture covers the area, centred.
-            const QSizeF size = QSizeF(picture_.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(photo.center().x() - size.width() / 2, photo.center().y() - size.height() / 2,
-                                size.width(), size.height());
-            painter.drawImage(target, picture_);
+            painter.drawImage(photo.topLeft(), scaled_);
             painter.restore();
         } else if (failed_) {
             painter.setPen(SystemColor::tertiaryLabel().resolve(this));
@@ -106,7 +128,9 @@ protected:
             painter.drawRoundedRect(photo.adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
         }
         // Badges, right to left from the corner: the service's first, then RAW before it.
-        QFont badgeFont = Brand::font(10, FontWeight::semibold()).qfont();
+        static const QFont badgeFont = Brand::font(10, FontWeight::semibold()).qfont();
+        static const QFont nameFont = Brand::font(13, FontWeight::medium()).qfont();
+        static const QFont captionFont = Brand::font(11, FontWeight::regular()).qfont();
         painter.setFont(badgeFont);
         double right = photo.right() - 8;
         const auto badge = [&](const QString& text, const QColor& fill, const QColor& ink) {
@@ -134,13 +158,13 @@ protected:
                            check.topLeft() + QPointF(15, 6.5)}));
         }
         painter.setPen(SystemColor::label().resolve(this));
-        painter.setFont(Brand::font(13, FontWeight::medium()).qfont());
+        painter.setFont(nameFont);
         const QRectF name(0, photo.bottom() + 8, width(), 18);
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(QString::fromStdString(image_.filename),
                                                           Qt::ElideMiddle, width()));
         painter.setPen(SystemColor::secondaryLabel().resolve(this));
-        painter.setFont(Brand::font(11, FontWeight::regular()).qfont());
+        painter.setFont(captionFont);
         painter.drawText(QRectF(0, name.bottom() + 2, width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromStdString(caption_));
     }
@@ -150,6 +174,8 @@ private:
     std::string caption_;
     std::string key_;
     QImage picture_;
+    QImage scaled_;
+    QSize scaledFor_;
     bool failed_ = false;
     bool selected_ = false;
     int generation_ = 0;
@@ -190,6 +216,7 @@ void LocalPhotoGridView::update(std::vector<LocalImageSummary> images,
                                 bool loadingMore) {
     auto changes = model_.update(std::move(images), folderId, {loadingMore, hasNextPage, totalCount});
     if (changes.listChanged) {
+        captions_.clear();
         std::set<QString> reloaded;
         for (const std::string& id : changes.reloaded)
             reloaded.insert(QString::fromStdString(id));
@@ -256,9 +283,12 @@ QWidget* LocalPhotoGridView::makeCell() {
 void LocalPhotoGridView::configureCell(QWidget* cell, int item) {
     auto* tile = static_cast<LocalPhotoTile*>(cell);
     const LocalImageSummary& image = model_.images()[static_cast<std::size_t>(item)];
-    tile->apply(image, tileCaption(image));
-    tile->setAccessibleName(QString::fromStdString(LocalPhotosText::tileAccessibilityLabel(
-        image, std::chrono::system_clock::now(), Text::Locale::current(), Text::TimeZone::current())));
+    // Captions are kept per photo while the list stays: a date format is costly to build and a
+    // scroll-through configures every tile. Assistive technology reads the grid's own text.
+    auto caption = captions_.find(image.id);
+    if (caption == captions_.end())
+        caption = captions_.emplace(image.id, tileCaption(image)).first;
+    tile->apply(image, caption->second);
     const std::string key = localPreviewKey(image);
     if (tile->key() == key && tile->state() != LocalTileState::loading)
         return;

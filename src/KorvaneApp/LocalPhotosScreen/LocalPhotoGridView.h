@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,7 @@ private:
     LocalGridSelection model_;
     RecyclingGrid* grid_;
     QLabel* footer_ = nullptr;
+    std::map<std::string, std::string> captions_;
 };
 
 } // namespace korvane
