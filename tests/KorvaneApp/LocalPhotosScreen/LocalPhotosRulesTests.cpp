@@ -322,3 +322,24 @@ TEST_F(LocalPhotosCommandsTest, droppedFoldersAreAddedInOrderUntilTheFirstFailur
 }
 
 } // namespace
+
+namespace {
+
+TEST(LocalPhotoTiles, PreviewKeysFollowTheFileAndOrientationAndStatesTheLoad) {
+    LocalImageSummary photo = photos(1).front();
+    photo.modifiedAtMs = 1700000000000.4;
+    const std::string key = localPreviewKey(photo);
+    EXPECT_EQ(key, photo.gridPreviewURL() + "#1");
+    LocalImageSummary turned = photo;
+    turned.orientation = 6;
+    EXPECT_NE(localPreviewKey(turned), key);
+    LocalImageSummary changed = photo;
+    changed.modifiedAtMs += 1000;
+    EXPECT_NE(localPreviewKey(changed), key);
+    EXPECT_EQ(localTileState(false, false, false), LocalTileState::none);
+    EXPECT_EQ(localTileState(true, false, false), LocalTileState::loading);
+    EXPECT_EQ(localTileState(true, true, true), LocalTileState::shown);
+    EXPECT_EQ(localTileState(true, false, true), LocalTileState::failed);
+}
+
+} // namespace
