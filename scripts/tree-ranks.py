@@ -155,11 +155,12 @@ SUBFOLDERS = {
         "UploadsScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
         "Settings": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
         "Surfaces": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
+        "LocalPhotosScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "SignInScreen",
-                      "UploadsScreen", "Settings", "Surfaces", "App"]),
+                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "App"]),
         "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "SignInScreen",
-                      "UploadsScreen", "Settings", "Surfaces", "App", "Shell"]),
+                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "App", "Shell"]),
         "Program": (9, ["Entry"]),
     },
 }
@@ -172,6 +173,7 @@ KINDS = {
         "SignIn": "model", "Uploads": "model", "Catalog": "model", "Library": "model",
         "Journeys": "model",
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
+        "LocalPhotosScreen": "screen",
         "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",
     },
 }

@@ -3,6 +3,8 @@
 #include "Text/Locale.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <unicode/dtintrv.h>
 #include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
@@ -140,24 +142,39 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
+// The locale's pattern for a skeleton: finding it loads the locale's whole pattern data, so each
+// pair is looked up once per process. Any thread may ask.
+std::optional<icu::UnicodeString> bestPattern(const std::string& locale, std::string_view skeleton) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::string>, icu::UnicodeString> patterns;
+    std::pair<std::string, std::string> key(locale, std::string(skeleton));
+    std::lock_guard guard(lock);
+    if (auto found = patterns.find(key); found != patterns.end())
+        return found->second;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !generator)
+        return std::nullopt;
+    const icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    patterns.emplace(std::move(key), pattern);
+    return pattern;
+}
+
 } // namespace
 
 std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
                                                std::string_view skeleton) const {
+    const auto pattern = bestPattern(locale.identifier(), skeleton);
+    if (!pattern)
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(locale.identifier().c_str());
-    std::unique_ptr<icu::DateTimePatternGenerator> patterns(
-        icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_FAILURE(status) || !patterns) {
-        return std::nullopt;
-    }
-    const icu::UnicodeString pattern = patterns->getBestPattern(unicode(skeleton), status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
     // The calendar is always the Gregorian one, whatever the locale would pick ("th_TH" would
     // count Buddhist years).
-    icu::SimpleDateFormat format(pattern, where, status);
+    icu::SimpleDateFormat format(*pattern, where, status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

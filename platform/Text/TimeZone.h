@@ -49,11 +49,11 @@ public:
     // the Gregorian calendar in this zone: "March 2026" in en_US, "März 2026" in de_DE. None only
     // when the formatter could not be made.
     std::optional<std::string> monthAndYear(Instant instant, const Locale& locale) const;
-
     // The instant in the locale's own pattern for a date skeleton (the fields wanted, in ICU's
     // letters: "yMMMd", "EEEEMMMMd", "yMd"), on the Gregorian calendar in this zone, with no
     // capitalisation context: "Mar 9, 2024" for "yMMMd" in en_US, "9. März 2024" in de_DE. None
-    // only when the formatter could not be made.
+    // only when the formatter could not be made. The locale's pattern for a skeleton is looked up
+    // once per process (finding it loads the locale's whole pattern data); any thread may ask.
     std::optional<std::string> formatted(Instant instant, const Locale& locale,
                                          std::string_view skeleton) const;
 

@@ -62,14 +62,17 @@ TEST_F(AlertsTest, ReturnAndEscape) {
         bool destructive;
         int key;
         int expected; // -2: still open
+        bool returnChoosesCancel = false;
     };
-    for (const Case& c : {Case{false, Qt::Key_Return, 0}, Case{false, Qt::Key_Escape, 1},
-                          Case{true, Qt::Key_Return, -2}, Case{true, Qt::Key_Escape, 1}}) {
+    for (const Case& c :
+         {Case{false, Qt::Key_Return, 0}, Case{false, Qt::Key_Escape, 1}, Case{true, Qt::Key_Return, -2},
+          Case{true, Qt::Key_Escape, 1}, Case{true, Qt::Key_Return, 1, true}}) {
         AlertOptions options;
         options.message = QStringLiteral("Clear history?");
         options.buttons = {QStringLiteral("Clear"), QStringLiteral("Cancel")};
         options.firstIsDestructive = c.destructive;
         options.cancelIndex = 1;
+        options.returnChoosesCancel = c.returnChoosesCancel;
         auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runAlert(options, &window); });
         QPointer<QMessageBox> box = openAlert();
         ASSERT_FALSE(box.isNull());
