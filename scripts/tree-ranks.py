@@ -142,11 +142,12 @@ SUBFOLDERS = {
         "UploadsScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
         "Settings": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
         "Surfaces": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
+        "LocalPhotosScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "SignInScreen", "UploadsScreen", "Settings",
-                      "Surfaces", "App"]),
+                      "Surfaces", "LocalPhotosScreen", "App"]),
         "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "SignInScreen", "UploadsScreen", "Settings",
-                      "Surfaces", "App", "Shell"]),
+                      "Surfaces", "LocalPhotosScreen", "App", "Shell"]),
         "Program": (9, ["Entry"]),
     },
 }
@@ -158,6 +159,7 @@ KINDS = {
         "Runtime": "framework", "Kit": "framework",
         "SignIn": "model", "Uploads": "model", "Catalog": "model",
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
+        "LocalPhotosScreen": "screen",
         "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",
     },
 }
