@@ -117,6 +117,11 @@ std::optional<TimeZone::Instant> TimeZone::startOfDay(Instant instant) const {
 }
 
 std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale& locale) const {
+    return formatted(instant, locale, u"MMMMy");
+}
+
+std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
+                                               std::u16string_view skeleton) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(locale.identifier().c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> patterns(
@@ -124,7 +129,8 @@ std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale&
     if (U_FAILURE(status) || !patterns) {
         return std::nullopt;
     }
-    const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(u"MMMMy"), status);
+    const icu::UnicodeString pattern = patterns->getBestPattern(
+        icu::UnicodeString(skeleton.data(), static_cast<int32_t>(skeleton.size())), status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

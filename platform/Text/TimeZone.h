@@ -48,6 +48,11 @@ public:
     // the Gregorian calendar in this zone: "March 2026" in en_US, "März 2026" in de_DE. None only
     // when the formatter could not be made.
     std::optional<std::string> monthAndYear(Instant instant, const Locale& locale) const;
+    // The instant as the locale writes the fields of an ICU skeleton ("MMMd", "yMMMd") on the
+    // Gregorian calendar in this zone: "Mar 5" and "Mar 5, 2023" in en_US, "5. März" in de_DE.
+    // None only when the formatter could not be made.
+    std::optional<std::string> formatted(Instant instant, const Locale& locale,
+                                         std::u16string_view skeleton) const;
 
     bool operator==(const TimeZone& other) const noexcept { return identifier_ == other.identifier_; }
 

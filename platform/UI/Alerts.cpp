@@ -39,10 +39,15 @@ Async<int> runAlert(AlertOptions options, QWidget* window) {
             role = QMessageBox::RejectRole;
         QPushButton* button = box->addButton(options.buttons[i], role);
         // With a destructive first choice Return chooses nothing: no button is a default one.
-        button->setAutoDefault(!options.firstIsDestructive);
+        button->setAutoDefault(!options.firstIsDestructive ||
+                               (options.returnChoosesCancel && i == options.cancelIndex));
         buttons.push_back(button);
     }
-    if (options.firstIsDestructive)
+    const bool cancelIsDefault = options.returnChoosesCancel && options.cancelIndex >= 0 &&
+                                 options.cancelIndex < qsizetype(buttons.size());
+    if (cancelIsDefault)
+        box->setDefaultButton(static_cast<QPushButton*>(buttons[size_t(options.cancelIndex)]));
+    else if (options.firstIsDestructive)
         box->setDefaultButton(static_cast<QPushButton*>(nullptr));
     else
         box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));

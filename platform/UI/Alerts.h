@@ -21,6 +21,9 @@ struct AlertOptions {
     bool firstIsDestructive = false;
     // The answer Escape or closing the alert gives: the index of a button, or -1.
     int cancelIndex = -1;
+    // Return chooses the cancel button (with a destructive first choice, where it otherwise
+    // chooses nothing).
+    bool returnChoosesCancel = false;
 };
 
 // Shows an alert as a sheet of `window` (window-modal) or, without one, application-modal, and

@@ -41,7 +41,8 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     model_->setRootPath(QDir::rootPath());
 
     view_->setModel(model_);
-    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionMode(options_.allowsMultipleSelection ? QAbstractItemView::ExtendedSelection
+                                                             : QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setUniformRowHeights(true);
     view_->setSortingEnabled(true);

@@ -26,6 +26,8 @@ struct FileChooserOptions {
     QString title;
     bool canChooseFiles = true;
     bool canChooseFolders = true;
+    // Off: one file or folder at a time.
+    bool allowsMultipleSelection = true;
     // Where the list starts; empty or missing: the home folder.
     QString directory;
     // With any, a "Show:" pop-up under the list, its first choice in force at the start.

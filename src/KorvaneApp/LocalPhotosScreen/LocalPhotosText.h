@@ -1,0 +1,50 @@
+#pragma once
+
+#include "KorvaneApp/Catalog/LocalCatalogRecords.h"
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The display name of a camera from its make and model: the model alone when it already begins
+// with the make or the make's first word (case ignored), else both; none when both are empty.
+std::optional<std::string> composeCameraName(const std::optional<std::string>& make,
+                                             const std::optional<std::string>& model);
+
+// Every text the local photos screens derive from catalog records. Pure functions: they read
+// only their arguments and build their formatters each time.
+namespace LocalPhotosText {
+
+using Instant = std::chrono::system_clock::time_point;
+
+struct Fact {
+    std::string label;
+    std::string value;
+    std::string symbol;
+    bool operator==(const Fact&) const = default;
+};
+
+std::optional<std::string> uploadBlockReason(const LocalImageDetail& detail);
+std::string uploadButtonTitle(const LocalImageDetail& detail, bool adding);
+std::string byteCount(std::int64_t bytes, const Text::Locale& locale);
+std::string captureDate(const std::optional<std::string>& timestamp, Instant now, const Text::Locale& locale,
+                        const Text::TimeZone& zone);
+std::vector<Fact> facts(const LocalImageDetail& detail, Instant now, const Text::Locale& locale,
+                        const Text::TimeZone& zone);
+std::string count(std::int64_t n, const Text::Locale& locale);
+std::string tileAccessibilityLabel(const LocalImageSummary& image, Instant now, const Text::Locale& locale,
+                                   const Text::TimeZone& zone);
+// The tile's caption: the capture date, or the file's modification time when none was read.
+std::string tileCaption(const LocalImageSummary& image, Instant now, const Text::Locale& locale,
+                        const Text::TimeZone& zone);
+std::string scanProgress(const LocalScanState& state, const Text::Locale& locale);
+
+} // namespace LocalPhotosText
+
+} // namespace korvane
