@@ -4,7 +4,7 @@
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
-#include "KorvaneApp/LocalPhotosScreen/LocalPhotosShell.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
 
 #include <QImage>
 #include <QPointF>

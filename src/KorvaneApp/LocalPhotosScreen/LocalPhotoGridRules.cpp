@@ -29,6 +29,18 @@ int rowHeight(double contentWidth, int columns) {
 
 } // namespace LocalGridMetrics
 
+std::string localPreviewKey(const LocalImageSummary& image) {
+    return image.gridPreviewURL() + "#" + std::to_string(image.orientation);
+}
+
+LocalTileState localTileState(bool hasKey, bool hasImage, bool failed) {
+    if (!hasKey)
+        return LocalTileState::none;
+    if (hasImage)
+        return LocalTileState::shown;
+    return failed ? LocalTileState::failed : LocalTileState::loading;
+}
+
 std::string localGridFooterText(const LocalGridFooterState& state, const Text::Locale& locale) {
     if (state.loadingMore)
         return "Loading more local photos\u2026";

@@ -24,6 +24,14 @@ int columns(double windowWidth);
 int rowHeight(double contentWidth, int columns);
 } // namespace LocalGridMetrics
 
+// The key of a photo's grid preview in the loader's cache and failed set: its address (which
+// follows the file's modification time) and its orientation.
+std::string localPreviewKey(const LocalImageSummary& image);
+
+// What a tile's photo area shows.
+enum class LocalTileState { none, loading, shown, failed };
+LocalTileState localTileState(bool hasKey, bool hasImage, bool failed);
+
 // The paging state the grid last took, shown in its footer.
 struct LocalGridFooterState {
     bool loadingMore = false;

@@ -1,13 +1,23 @@
 #include "KorvaneApp/Shell/ScreenFactory.h"
 
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/App/RunLocalCatalog.h"
 #include "KorvaneApp/App/RunThumbnails.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/Catalog/LocalCatalogService.h"
+#include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Shell/UploadShellFactory.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneApp/UploadsScreen/UploadViewController.h"
 #include "UI/SystemColor.h"
 
@@ -76,8 +86,43 @@ QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
     return new UploadViewController(uploads, makeUploadShell(app, runtime, uploads),
                                     runUploadThumbnails(*runtime));
 }
-QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::localPhotos);
+QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
+                               const std::shared_ptr<MacRuntime>& runtime) {
+    auto transfers = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads());
+    if (!transfers)
+        return placeholder(SidebarItem::localPhotos);
+    // The own preview window is not joined here yet: the catalog's preview requests then fail
+    // with its own message.
+    auto service = runLocalCatalog(*runtime, transfers, {}, {});
+    std::weak_ptr<AppController> weakApp = app;
+    LocalPhotosShell shell;
+    shell.report = [weakApp](std::exception_ptr error, std::string fallback) {
+        if (auto app = weakApp.lock())
+            app->errors().report(error, describeError(error, fallback), ErrorCenterScope::localCatalog);
+    };
+    shell.showUploads = [weakApp] {
+        if (auto app = weakApp.lock(); app && app->selection() != SidebarItem::upload)
+            app->setSelection(SidebarItem::upload);
+    };
+    // Grid previews straight from the catalog's preview cache, each asked when its tile shows.
+    std::weak_ptr<LocalCatalogService> weakService = service;
+    LocalTileImages images;
+    images.load = [weakService](const LocalImageSummary& image, std::function<void(QImage)> done) {
+        spawn(MainActor::executor(), [weakService, image, done = std::move(done)]() -> Async<void> {
+            QImage picture;
+            try {
+                if (auto catalog = weakService.lock()) {
+                    const Bitmap bitmap = co_await catalog->previewImage(
+                        image.gridPreviewURL(), image.orientation, image.width, image.height);
+                    picture = imageOfBitmap(bitmap).copy();
+                }
+            } catch (...) {
+                // A photo without a preview keeps its placeholder.
+            }
+            done(std::move(picture));
+        });
+    };
+    return new LocalPhotosViewController(std::move(shell), std::move(service), std::move(images));
 }
 QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::camera);

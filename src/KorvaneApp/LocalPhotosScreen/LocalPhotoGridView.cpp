@@ -1,0 +1,400 @@
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
+
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "UI/Animation.h"
+#include "UI/SystemColor.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <memory>
+
+namespace korvane {
+
+namespace {
+
+// One tile: the photo in a 3:4 area, the name and caption below, the badges in the photo's
+// corner and the selection ring. It draws itself; the grid takes its mouse events.
+class LocalPhotoTile final : public QWidget {
+public:
+    explicit LocalPhotoTile(QWidget* parent = nullptr)
+        : QWidget(parent)
+        , fades_(this) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void apply(const LocalImageSummary& image, const std::string& caption) {
+        image_ = image;
+        caption_ = caption;
+        QWidget::update();
+    }
+    // A new preview key: whatever showed before goes.
+    void showKey(std::string key) {
+        key_ = std::move(key);
+        picture_ = QImage();
+        failed_ = false;
+        fades_.removeAll();
+        QWidget::update();
+    }
+    const std::string& key() const { return key_; }
+    void setPicture(QImage picture, bool animated) {
+        failed_ = picture.isNull();
+        picture_ = std::move(picture);
+        if (animated && !failed_ && !AccessibilitySettings::reduceMotion())
+            fades_.add("opacity", Animation{"opacity", {0}, {1}, 0.2, TimingCurve::easeOut()});
+        QWidget::update();
+    }
+    void setFailed() {
+        failed_ = true;
+        QWidget::update();
+    }
+    void setSelected(bool selected) {
+        if (selected_ == selected)
+            return;
+        selected_ = selected;
+        QWidget::update();
+    }
+    void reset() {
+        key_.clear();
+        picture_ = QImage();
+        failed_ = false;
+        ++generation_;
+    }
+    int generation() const { return generation_; }
+    LocalTileState state() const { return localTileState(!key_.empty(), !picture_.isNull(), failed_); }
+    QRect photoRect() const {
+        const int w = width();
+        return QRect(0, 0, w, static_cast<int>(std::round(w * 0.75)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF photo = photoRect();
+        QPainterPath clip;
+        clip.addRoundedRect(photo, 10, 10);
+        painter.fillPath(clip, Brand::surfaceMuted().resolve(this));
+        if (!picture_.isNull()) {
+            painter.save();
+            painter.setClipPath(clip);
+            painter.setOpacity(fades_.presentation("opacity", 1.0));
+            // Aspect fill: the picture covers the area, centred.
+            const QSizeF size = QSizeF(picture_.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(photo.center().x() - size.width() / 2, photo.center().y() - size.height() / 2,
+                                size.width(), size.height());
+            painter.drawImage(target, picture_);
+            painter.restore();
+        } else if (failed_) {
+            painter.setPen(SystemColor::tertiaryLabel().resolve(this));
+            QFont font = painter.font();
+            font.setPixelSize(12);
+            painter.setFont(font);
+            painter.drawText(photo, Qt::AlignCenter, "\u25a8");
+        }
+        if (selected_) {
+            painter.setPen(QPen(Brand::accent().resolve(this), 3));
+            painter.drawRoundedRect(photo.adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
+        }
+        // Badges, right to left from the corner: the service's first, then RAW before it.
+        QFont badgeFont = Brand::font(10, FontWeight::semibold()).qfont();
+        painter.setFont(badgeFont);
+        double right = photo.right() - 8;
+        const auto badge = [&](const QString& text, const QColor& fill, const QColor& ink) {
+            const double w = QFontMetricsF(badgeFont).horizontalAdvance(text) + 14;
+            const QRectF rect(right - w, photo.top() + 8, w, 18);
+            QPainterPath pill;
+            pill.addRoundedRect(rect, 9, 9);
+            painter.fillPath(pill, fill);
+            painter.setPen(ink);
+            painter.drawText(rect, Qt::AlignCenter, text);
+            right -= w + 4;
+        };
+        if (image_.remoteStatus == LocalRemoteStatus::present)
+            badge("\u2601 Korvane", Brand::accent().resolve(this), Brand::onAccent().resolve(this));
+        if (image_.isRaw)
+            badge("RAW", QColor(0, 0, 0, 150), Qt::white);
+        if (selected_) {
+            const QRectF check(photo.left() + 8, photo.top() + 8, 20, 20);
+            painter.setBrush(Brand::accent().resolve(this));
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.drawEllipse(check);
+            painter.setPen(QPen(Brand::onAccent().resolve(this), 2));
+            painter.drawPolyline(
+                QPolygonF({check.topLeft() + QPointF(5, 10.5), check.topLeft() + QPointF(8.5, 14),
+                           check.topLeft() + QPointF(15, 6.5)}));
+        }
+        painter.setPen(SystemColor::label().resolve(this));
+        painter.setFont(Brand::font(13, FontWeight::medium()).qfont());
+        const QRectF name(0, photo.bottom() + 8, width(), 18);
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(QString::fromStdString(image_.filename),
+                                                          Qt::ElideMiddle, width()));
+        painter.setPen(SystemColor::secondaryLabel().resolve(this));
+        painter.setFont(Brand::font(11, FontWeight::regular()).qfont());
+        painter.drawText(QRectF(0, name.bottom() + 2, width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(caption_));
+    }
+
+private:
+    LocalImageSummary image_;
+    std::string caption_;
+    std::string key_;
+    QImage picture_;
+    bool failed_ = false;
+    bool selected_ = false;
+    int generation_ = 0;
+    KeyedAnimations fades_;
+};
+
+std::string tileCaption(const LocalImageSummary& image) {
+    const auto camera = composeCameraName(image.cameraMake, image.cameraModel);
+    if (camera && !camera->empty())
+        return *camera;
+    return LocalPhotosText::tileCaption(image, std::chrono::system_clock::now(), Text::Locale::current(),
+                                        Text::TimeZone::current());
+}
+
+} // namespace
+
+LocalPhotoGridView::LocalPhotoGridView(LocalTileImages images, QWidget* parent)
+    : QWidget(parent)
+    , images_(std::move(images))
+    , grid_(new RecyclingGrid(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid_);
+    grid_->setAccessibleName("Local Photos");
+    grid_->setDataSource(this);
+}
+
+LocalPhotoGridView::~LocalPhotoGridView() {
+    grid_->setDataSource(nullptr);
+}
+
+double LocalPhotoGridView::windowWidth() const {
+    return window() && window() != this ? window()->width() : width();
+}
+
+void LocalPhotoGridView::update(std::vector<LocalImageSummary> images,
+                                const std::optional<std::string>& folderId, int totalCount, bool hasNextPage,
+                                bool loadingMore) {
+    auto changes = model_.update(std::move(images), folderId, {loadingMore, hasNextPage, totalCount});
+    if (changes.listChanged) {
+        std::set<QString> reloaded;
+        for (const std::string& id : changes.reloaded)
+            reloaded.insert(QString::fromStdString(id));
+        grid_->reloadData(reloaded);
+        grid_->setSelectedItems(model_.selection());
+    }
+    if (changes.scrollToTop)
+        grid_->scrollToOffset(0);
+    updateFooter();
+}
+
+void LocalPhotoGridView::select(const std::string& imageId) {
+    const auto position = model_.select(imageId);
+    if (!position)
+        return;
+    grid_->setSelectedItems(model_.selection());
+    grid_->scrollItemToVisible(*position);
+    if (onSelectionChange)
+        onSelectionChange();
+}
+
+std::optional<QRect> LocalPhotoGridView::screenFrame(const std::string& imageId) const {
+    for (int i = 0; i < static_cast<int>(model_.images().size()); ++i) {
+        if (model_.images()[static_cast<std::size_t>(i)].id != imageId)
+            continue;
+        auto* tile = static_cast<LocalPhotoTile*>(grid_->cellOfItem(i));
+        if (!tile || !tile->isVisible() || !window())
+            return std::nullopt;
+        const QRect photo = tile->photoRect();
+        return QRect(tile->mapToGlobal(photo.topLeft()), photo.size());
+    }
+    return std::nullopt;
+}
+
+void LocalPhotoGridView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (model_.noteColumns(LocalGridMetrics::columns(windowWidth())))
+        grid_->invalidateLayout();
+}
+
+int LocalPhotoGridView::numberOfItems() const {
+    return static_cast<int>(model_.images().size());
+}
+
+QString LocalPhotoGridView::keyOfItem(int item) const {
+    return QString::fromStdString(model_.images()[static_cast<std::size_t>(item)].id);
+}
+
+RecyclingGrid::Layout LocalPhotoGridView::layoutForWidth(int viewportWidth) const {
+    RecyclingGrid::Layout layout;
+    layout.columns = LocalGridMetrics::columns(windowWidth());
+    layout.rowHeight = LocalGridMetrics::rowHeight(viewportWidth, layout.columns);
+    layout.spacing = static_cast<int>(LocalGridMetrics::spacing);
+    layout.leftInset = layout.rightInset = static_cast<int>(LocalGridMetrics::sideInset);
+    layout.topInset = static_cast<int>(LocalGridMetrics::topInset);
+    layout.footerHeight = static_cast<int>(LocalGridMetrics::footerHeight);
+    return layout;
+}
+
+QWidget* LocalPhotoGridView::makeCell() {
+    return new LocalPhotoTile();
+}
+
+void LocalPhotoGridView::configureCell(QWidget* cell, int item) {
+    auto* tile = static_cast<LocalPhotoTile*>(cell);
+    const LocalImageSummary& image = model_.images()[static_cast<std::size_t>(item)];
+    tile->apply(image, tileCaption(image));
+    tile->setAccessibleName(QString::fromStdString(LocalPhotosText::tileAccessibilityLabel(
+        image, std::chrono::system_clock::now(), Text::Locale::current(), Text::TimeZone::current())));
+    const std::string key = localPreviewKey(image);
+    if (tile->key() == key && tile->state() != LocalTileState::loading)
+        return;
+    tile->showKey(key);
+    if (images_.cached)
+        if (auto picture = images_.cached(image)) {
+            tile->setPicture(*picture, false);
+            return;
+        }
+    if (images_.failed && images_.failed(image)) {
+        tile->setFailed();
+        return;
+    }
+    if (!images_.load)
+        return;
+    const int generation = tile->generation();
+    images_.load(image, [tile = QPointer<LocalPhotoTile>(tile), key, generation](QImage picture) {
+        // A late answer for a tile that meanwhile shows another photo is dropped.
+        if (!tile || tile->key() != key || tile->generation() != generation)
+            return;
+        tile->setPicture(std::move(picture), true);
+    });
+}
+
+void LocalPhotoGridView::setCellSelected(QWidget* cell, bool selected) {
+    static_cast<LocalPhotoTile*>(cell)->setSelected(selected);
+}
+
+void LocalPhotoGridView::cellDidEndDisplay(QWidget* cell) {
+    static_cast<LocalPhotoTile*>(cell)->reset();
+}
+
+void LocalPhotoGridView::willDisplayItem(int item) {
+    if (model_.wantsMore(item) && onLoadMore)
+        onLoadMore();
+}
+
+void LocalPhotoGridView::selectionDidChange(const std::set<int>& added) {
+    model_.userSelected(grid_->selectedItems(), added);
+    if (onSelectionChange)
+        onSelectionChange();
+}
+
+void LocalPhotoGridView::pressed(int item) {
+    model_.pressed(item);
+}
+
+void LocalPhotoGridView::doubleClicked(int item) {
+    if (item >= 0 && item < numberOfItems() && onOpen)
+        onOpen(model_.images()[static_cast<std::size_t>(item)]);
+}
+
+QMenu* LocalPhotoGridView::makeContextMenu(int item) {
+    const auto menu = model_.contextMenu(item);
+    if (!menu.shown)
+        return nullptr;
+    if (menu.selectionChanged) {
+        grid_->setSelectedItems(model_.selection());
+        if (onSelectionChange)
+            onSelectionChange();
+    }
+    auto* popup = new QMenu(this);
+    QPointer<LocalPhotoGridView> self(this);
+    popup->addAction("Open", [self] {
+        if (self && self->onOpen)
+            if (auto image = self->currentImage())
+                self->onOpen(*image);
+    });
+    popup->addAction("Quick Look", [self] {
+        if (self && self->onQuickLook)
+            if (auto image = self->currentImage())
+                self->onQuickLook(*image, false);
+    });
+    popup->addSeparator();
+    popup->addAction("Add to Upload", [self] {
+        if (self && self->onAddToUpload)
+            self->onAddToUpload(self->selectedImages());
+    });
+    popup->addAction("Show in Files", [self] {
+        if (self && self->onShowInFiles)
+            self->onShowInFiles(self->selectedImages());
+    });
+    return popup;
+}
+
+void LocalPhotoGridView::contextMenuRequested(int item, QPoint global) {
+    if (auto* popup = makeContextMenu(item)) {
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->popup(global);
+    }
+}
+
+bool LocalPhotoGridView::keyPressed(QKeyEvent* event) {
+    // Return, Enter and Space are the grid's own, whatever the modifiers, also with nothing
+    // selected.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto image = currentImage(); image && onOpen)
+            onOpen(*image);
+        return true;
+    case Qt::Key_Space:
+        if (auto image = currentImage(); image && onQuickLook)
+            onQuickLook(*image, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget* LocalPhotoGridView::footer() {
+    if (!footer_) {
+        footer_ = new QLabel();
+        footer_->setAlignment(Qt::AlignCenter);
+        footer_->setObjectName("LocalGridFooter");
+        footer_->setFont(Brand::font(12, FontWeight::regular()).qfont());
+    }
+    return footer_;
+}
+
+void LocalPhotoGridView::updateFooter() {
+    if (!footer_)
+        return;
+    const auto text = QString::fromStdString(localGridFooterText(model_.footer(), Text::Locale::current()));
+    footer_->setText(text);
+    footer_->setAccessibleName(text);
+    QPalette palette = footer_->palette();
+    palette.setColor(QPalette::WindowText, SystemColor::secondaryLabel().resolve(footer_));
+    footer_->setPalette(palette);
+}
+
+QString LocalPhotoGridView::accessibleText(int item) const {
+    if (item < 0 || item >= numberOfItems())
+        return {};
+    return QString::fromStdString(LocalPhotosText::tileAccessibilityLabel(
+        model_.images()[static_cast<std::size_t>(item)], std::chrono::system_clock::now(),
+        Text::Locale::current(), Text::TimeZone::current()));
+}
+
+} // namespace korvane

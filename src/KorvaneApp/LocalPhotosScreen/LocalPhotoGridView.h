@@ -1,0 +1,86 @@
+#pragma once
+
+#include "KorvaneApp/Catalog/LocalCatalogRecords.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"
+#include "UI/RecyclingGrid.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMenu;
+
+namespace korvane {
+
+// Where tiles get their previews: a cached image at once, else a load whose answer comes later
+// on the main actor (a null image when it failed). The thumbnail loader of the screen stands
+// behind it.
+struct LocalTileImages {
+    std::function<std::optional<QImage>(const LocalImageSummary&)> cached;
+    // A preview that failed before: the tile shows its placeholder and asks no more.
+    std::function<bool(const LocalImageSummary&)> failed;
+    std::function<void(const LocalImageSummary&, std::function<void(QImage)>)> load;
+};
+
+// The photo grid of one folder on the recycling grid: tiles with the photo, its name, its caption
+// and badges; a footer that reports paging; keys, clicks and the context menu turned into the
+// screen's intents.
+class LocalPhotoGridView : public QWidget, private RecyclingGrid::DataSource {
+public:
+    explicit LocalPhotoGridView(LocalTileImages images, QWidget* parent = nullptr);
+    ~LocalPhotoGridView() override;
+
+    std::function<void(const LocalImageSummary&)> onOpen;
+    std::function<void(const LocalImageSummary&, bool toggle)> onQuickLook;
+    std::function<void(const std::vector<LocalImageSummary>&)> onAddToUpload;
+    std::function<void(const std::vector<LocalImageSummary>&)> onShowInFiles;
+    std::function<void()> onLoadMore;
+    std::function<void()> onSelectionChange;
+
+    void update(std::vector<LocalImageSummary> images, const std::optional<std::string>& folderId,
+                int totalCount, bool hasNextPage, bool loadingMore);
+    std::vector<LocalImageSummary> selectedImages() const { return model_.selectedImages(); }
+    std::optional<LocalImageSummary> currentImage() const { return model_.currentImage(); }
+    void select(const std::string& imageId);
+    // The photo area of a shown tile on screen, or none.
+    std::optional<QRect> screenFrame(const std::string& imageId) const;
+
+    RecyclingGrid* grid() const { return grid_; }
+    const LocalGridSelection& model() const { return model_; }
+    // The context menu's entries for an item, as the menu would show them (tests read it).
+    QMenu* makeContextMenu(int item);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int numberOfItems() const override;
+    QString keyOfItem(int item) const override;
+    RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
+    QWidget* makeCell() override;
+    void configureCell(QWidget* cell, int item) override;
+    void setCellSelected(QWidget* cell, bool selected) override;
+    void cellDidEndDisplay(QWidget* cell) override;
+    void willDisplayItem(int item) override;
+    void selectionDidChange(const std::set<int>& added) override;
+    void pressed(int item) override;
+    void doubleClicked(int item) override;
+    void contextMenuRequested(int item, QPoint global) override;
+    bool keyPressed(QKeyEvent* event) override;
+    QWidget* footer() override;
+    QString accessibleText(int item) const override;
+    void updateFooter();
+    double windowWidth() const;
+
+    LocalTileImages images_;
+    LocalGridSelection model_;
+    RecyclingGrid* grid_;
+    QLabel* footer_ = nullptr;
+};
+
+} // namespace korvane

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosScreenRules.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class QLabel;
+class QMimeData;
+class QStackedLayout;
+
+namespace korvane {
+
+class ChipPopUpButton;
+class LocalCatalogService;
+class Observing;
+class PillButton;
+class StateMessageView;
+class SkeletonView;
+
+// The local photos screen: the header with the folder pop-up, path, Rescan and Forget, the scan
+// and error notices, and below them nothing, a state, a skeleton or the grid of the selected
+// folder. It follows the catalog and its pager through one observation; its commands go through
+// `LocalPhotosCommands`. Folders dropped on it are added. Main actor only.
+class LocalPhotosViewController final : public QWidget, public ScreenChrome {
+public:
+    LocalPhotosViewController(LocalPhotosShell shell, std::shared_ptr<LocalCatalogService> service,
+                              LocalTileImages images, LocalPhotosDetailAndPreview hooks = {},
+                              QWidget* parent = nullptr);
+    ~LocalPhotosViewController() override;
+
+    std::vector<ToolbarItem*> toolbarItems() override;
+    std::optional<QString> chromeTitle() const override { return QStringLiteral("Local Photos"); }
+    std::optional<QString> chromeSubtitle() const override { return subtitle_; }
+
+    // The commands, as the buttons and keys reach them.
+    void chooseFolder();
+    void rescan();
+    void uploadAll();
+    void forget();
+    void addDroppedFolders(const std::vector<std::string>& paths);
+
+    LocalPhotoPager& pager() { return pager_; }
+    LocalPhotosCommands& commands() { return *commands_; }
+    LocalPhotoGridView* grid() const { return grid_; }
+    LocalPhotosContent shownContent() const { return shownContent_; }
+    QWidget* detail() const { return detail_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void sync();
+    void render();
+    void renderContent();
+    void refreshPresenceOnce();
+    void openDetail(const LocalImageSummary& image);
+    void closeDetail(const std::string& shownImageId);
+    void presentPreview(const LocalImageSummary& image, bool toggle);
+    void followSelection();
+    void loadPager(std::optional<std::string> folderId);
+    std::vector<std::string> droppedFolders(const QMimeData* data) const;
+
+    LocalPhotosShell shell_;
+    std::shared_ptr<LocalCatalogService> service_;
+    LocalPhotosDetailAndPreview hooks_;
+    LocalPhotoPager pager_;
+    std::unique_ptr<LocalPhotosCommands> commands_;
+    std::unique_ptr<Observing> observing_;
+    std::set<std::string> refreshedFolders_;
+    // Unset at first, then the folder (or none) the pager was last told to load.
+    std::optional<std::optional<std::string>> pagerFolder_;
+    std::optional<std::int64_t> shownRevision_;
+    std::optional<QString> subtitle_;
+    LocalPhotosContent shownContent_ = LocalPhotosContent::blank;
+    LocalStateContent shownState_;
+    bool hasShownState_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    QWidget* list_;
+    QWidget* toolbarPanel_;
+    ChipPopUpButton* folderPopUp_;
+    QLabel* pathLabel_;
+    PillButton* rescanButton_;
+    PillButton* forgetButton_;
+    QLabel* scanNotice_;
+    QLabel* errorNotice_;
+    QStackedLayout* content_;
+    QWidget* blank_;
+    QWidget* stateHolder_;
+    StateMessageView* stateView_ = nullptr;
+    SkeletonView* skeleton_;
+    LocalPhotoGridView* grid_;
+    QPointer<QWidget> detail_;
+    PillButton* addFolderButton_;
+    PillButton* addAllButton_;
+    std::vector<ToolbarItem*> items_;
+};
+
+} // namespace korvane
