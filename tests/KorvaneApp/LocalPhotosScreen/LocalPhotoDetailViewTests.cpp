@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -165,6 +167,49 @@ TEST_F(LocalPhotoDetailViewTest, APhotoWithoutCameraSaysSoAndSpaceOpensThePrevie
     EXPECT_TRUE(PreviewWindow::shared().handleKey(right));
     press(Qt::Key_Space, Qt::NoModifier);
     EXPECT_FALSE(PreviewWindow::shared().isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// What the screen is handed: the detail it shows for a photo and the grid's preview.
+TEST_F(LocalPhotoDetailViewTest, TheScreensHooksOpenTheDetailAndToggleTheGridsPreview) {
+    LocalPhotosShell shell;
+    shell.report = [this](std::exception_ptr, std::string context) { reports.push_back(context); };
+    QPointer<QWidget> host(&window);
+    auto hooks =
+        makeLocalPhotosDetailAndPreview(shell, service, loader, clock, [host] { return host.data(); });
+    const LocalImageSummary photo = image("IMG_4242.jpg");
+
+    // Hidden window: the preview is refused and reported.
+    hooks.presentPreview(photo, true, QRect(1, 2, 3, 4));
+    loop.runUntil([&] { return !reports.empty(); }, 10s);
+    EXPECT_EQ(reports, std::vector<std::string>{"Unable to preview the photo"});
+    EXPECT_FALSE(hooks.previewIsVisible());
+
+    window.show();
+    hooks.presentPreview(photo, true, QRect(1, 2, 3, 4));
+    loop.runUntil([&] { return hooks.previewIsVisible(); }, 10s);
+    EXPECT_EQ(PreviewWindow::shared().shownId, photo.id);
+    EXPECT_EQ(PreviewWindow::shared().openingFrame(), QRect(1, 2, 3, 4));
+    hooks.presentPreview(photo, true, std::nullopt);
+    EXPECT_FALSE(hooks.previewIsVisible()) << "Space again closes it";
+
+    std::vector<std::string> closed;
+    LocalPhotoDetailContext context;
+    context.image = photo;
+    context.close = [&](const std::string& id) { closed.push_back(id); };
+    context.hasNeighbor = [](const std::string&, int offset) { return offset > 0; };
+    std::unique_ptr<QWidget> detailView(hooks.makeDetail(context));
+    auto* shown = dynamic_cast<LocalPhotoDetailView*>(detailView.get());
+    ASSERT_TRUE(shown);
+    loop.runUntil([&] { return shown->rules().detail().has_value(); }, 10s);
+    EXPECT_EQ(shown->rules().detail()->image.id, photo.id);
+    EXPECT_TRUE(shown->rules().look().nextEnabled);
+    EXPECT_FALSE(shown->rules().look().previousEnabled);
+    EXPECT_TRUE(shown->rules().handleKey(Qt::Key_Escape));
+    EXPECT_EQ(closed, std::vector<std::string>{photo.id});
 }
 
 } // namespace
