@@ -89,17 +89,31 @@ LocalPhotosDetailAndPreview makeLocalPhotosDetailAndPreview(LocalPhotosShell she
     return hooks;
 }
 
-LocalTileImages localTileImages(std::shared_ptr<LocalThumbnailLoader> loader) {
+LocalTileImages localTileImages(std::shared_ptr<LocalThumbnailLoader> loader,
+                                std::shared_ptr<LocalCatalogService> service) {
     LocalTileImages images;
+    auto seenRevision = std::make_shared<std::optional<std::int64_t>>();
+    std::weak_ptr<LocalCatalogService> weak = service;
+    const auto forgetFailuresOfAnEarlierRevision = [loader, weak, seenRevision] {
+        auto catalog = weak.lock();
+        if (!catalog)
+            return;
+        if (*seenRevision && **seenRevision != catalog->revision())
+            loader->clearFailed();
+        *seenRevision = catalog->revision();
+    };
     images.cached = [loader](const LocalImageSummary& image) -> std::optional<QImage> {
         if (const QImage* hit = loader->cached(LocalThumbnailLoader::key(image, false)))
             return *hit;
         return std::nullopt;
     };
-    images.failed = [loader](const LocalImageSummary& image) {
+    images.failed = [loader, forgetFailuresOfAnEarlierRevision](const LocalImageSummary& image) {
+        forgetFailuresOfAnEarlierRevision();
         return loader->hasFailed(LocalThumbnailLoader::key(image, false));
     };
-    images.load = [loader](const LocalImageSummary& image, std::function<void(QImage)> done) {
+    images.load = [loader, forgetFailuresOfAnEarlierRevision](const LocalImageSummary& image,
+                                                              std::function<void(QImage)> done) {
+        forgetFailuresOfAnEarlierRevision();
         spawn(MainActor::executor(), [loader, image, done = std::move(done)]() -> Async<void> {
             std::optional<QImage> loaded = co_await loader->thumbnail(image, false);
             done(loaded.value_or(QImage()));

@@ -24,7 +24,9 @@ LocalPhotosDetailAndPreview makeLocalPhotosDetailAndPreview(LocalPhotosShell she
                                                             std::shared_ptr<LocalThumbnailLoader> loader,
                                                             Clock& clock, std::function<QWidget*()> host);
 
-// The grid's tile images through the screen's thumbnail loader.
-LocalTileImages localTileImages(std::shared_ptr<LocalThumbnailLoader> loader);
+// The grid's tile images through the screen's thumbnail loader. The failed previews are tried
+// again once the catalog's revision has changed since they failed.
+LocalTileImages localTileImages(std::shared_ptr<LocalThumbnailLoader> loader,
+                                std::shared_ptr<LocalCatalogService> service);
 
 } // namespace korvane
