@@ -1,6 +1,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,32 @@ TEST_F(LocalThumbnailLoaderTest, TheCacheIsBoundByBytes) {
     EXPECT_EQ(big.cachedCount(), 3u);
     EXPECT_FALSE(big.cached(LocalThumbnailLoader::key(photos[0], false)));
     EXPECT_EQ(big.cachedCost(), 3u * 64u * 1024u * 1024u);
+}
+
+} // namespace
+
+namespace {
+
+// The grid's tiles through the loader: a failed preview is asked for again only once the
+// catalog's revision has moved on.
+TEST_F(LocalThumbnailLoaderTest, TheTilesTryAFailedPreviewAgainAfterARevision) {
+    addFolder(0, {"broken.jpg"});
+    const LocalImageSummary broken = image("broken.jpg");
+    LocalTileImages tiles = localTileImages(loader, service);
+    std::optional<QImage> answer;
+    tiles.load(broken, [&](QImage image) { answer = std::move(image); });
+    loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(5));
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isNull());
+    EXPECT_TRUE(tiles.failed(broken));
+    EXPECT_TRUE(tiles.failed(broken)) << "the same revision keeps it failed";
+
+    const auto before = service->revision();
+    loop.run(service->scanFolder(folderId));
+    loop.runUntil([&] { return service->revision() != before; }, std::chrono::seconds(5));
+    ASSERT_NE(service->revision(), before);
+    EXPECT_FALSE(tiles.failed(broken));
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 } // namespace
