@@ -342,5 +342,30 @@ TEST_F(LocalPhotoDetailNavigationTest, ALateAnswerForThePreviousPhotoIsDropped) 
     ASSERT_TRUE(detail->detail());
     EXPECT_EQ(detail->detail()->image.id, "id-9");
 }
+} // namespace
 
+namespace {
+
+TEST_F(LocalPhotoDetailTest, AnOpenPreviewFollowsTheNextPhotoOnceItsRecordLoaded) {
+    addFolder(2);
+    const std::string first = image("IMG_1000.jpg").id, second = image("IMG_1001.jpg").id;
+    open(first);
+    detail->neighbor = [second](std::string, int) -> Async<std::optional<LocalImageSummary>> {
+        LocalImageSummary next;
+        next.id = second;
+        co_return next;
+    };
+    window.show();
+    detail->showQuickLook(false);
+    loop.runUntil([&] { return PreviewWindow::shared().isVisible() && !detail->previewPendingFor(); }, 5s);
+    ASSERT_EQ(PreviewWindow::shared().shownId, first);
+
+    // The arrow key pressed in the preview window steps the detail, and the preview follows.
+    EXPECT_TRUE(detail->handleQuickLookKey(Qt::Key_Right));
+    loop.runUntil([&] { return PreviewWindow::shared().shownId == second && !detail->previewPendingFor(); },
+                  5s);
+    EXPECT_EQ(detail->imageId(), second);
+    EXPECT_EQ(PreviewWindow::shared().shownId, second);
+    EXPECT_EQ(PreviewWindow::shared().item()->title, "IMG_1001.jpg");
+}
 } // namespace
