@@ -35,6 +35,7 @@ RecyclingGrid::~RecyclingGrid() {
 
 void RecyclingGrid::setDataSource(DataSource* source) {
     source_ = source;
+    selected_.clear();
     footer_ = source_ ? source_->footer() : nullptr;
     if (footer_)
         footer_->setParent(viewport());
@@ -50,7 +51,18 @@ void RecyclingGrid::readLayout() {
 }
 
 void RecyclingGrid::reloadData(const std::set<QString>& changed) {
-    count_ = source_ ? source_->numberOfItems() : 0;
+    if (!source_) {
+        // Without a source the cells wait unbound; nothing may ask the old source any more.
+        for (auto& [item, cell] : live_) {
+            cell->hide();
+            free_.push_back(cell);
+        }
+        live_.clear();
+        count_ = 0;
+        footer_ = nullptr;
+        return;
+    }
+    count_ = source_->numberOfItems();
     readLayout();
     // Cells stay with their keys: a cell whose key moved to another item keeps its content.
     std::map<QString, QWidget*> byKey;

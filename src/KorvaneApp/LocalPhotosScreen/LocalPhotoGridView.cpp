@@ -3,6 +3,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "UI/Animation.h"
+#include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 
 #include <QContextMenuEvent>
@@ -376,6 +377,12 @@ QWidget* LocalPhotoGridView::footer() {
         footer_->setFont(Brand::font(12, FontWeight::regular()).qfont());
     }
     return footer_;
+}
+
+bool LocalPhotoGridView::event(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(Appearance::changeEventType()))
+        updateFooter();
+    return QWidget::event(event);
 }
 
 void LocalPhotoGridView::updateFooter() {

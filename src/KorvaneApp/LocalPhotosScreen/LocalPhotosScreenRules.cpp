@@ -140,7 +140,7 @@ std::optional<Task<void>> LocalPhotosCommands::chooseFolder() {
         if (!path)
             co_return;
         co_await runAction("choose", "Unable to update local photos",
-                           [this, path = *path]() { return operations_.addFolder(path); });
+                           [add = operations_.addFolder, path = *path]() { return add(path); });
     });
 }
 
@@ -204,11 +204,13 @@ std::optional<Task<void>> LocalPhotosCommands::addToUpload(const std::vector<Loc
         ids.push_back(image.id);
     const std::string failure = ids.size() == 1 ? "Couldn\u2019t add this photo to Upload"
                                                 : "Couldn\u2019t add these photos to Upload";
-    return runAction("upload", failure, [this, ids = std::move(ids)]() -> Async<void> {
-        co_await operations_.queueImages(ids);
-        if (shell_.showUploads)
-            shell_.showUploads();
-    });
+    return runAction("upload", failure,
+                     [queue = operations_.queueImages, show = shell_.showUploads, alive = alive_,
+                      ids = std::move(ids)]() -> Async<void> {
+                         co_await queue(ids);
+                         if (*alive && show)
+                             show();
+                     });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::forget(const LocalFolderSummary& folder) {

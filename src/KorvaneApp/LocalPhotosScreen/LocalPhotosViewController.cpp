@@ -12,6 +12,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/Alerts.h"
+#include "UI/Appearance.h"
 #include "UI/FileChooser.h"
 #include "UI/RunFileChooser.h"
 #include "UI/SystemColor.h"
@@ -83,7 +84,7 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     , shell_(std::move(shell))
     , service_(std::move(service))
     , hooks_(std::move(hooks))
-    , pager_(service_) {
+    , pager_(std::make_shared<LocalPhotoPager>(service_)) {
     setObjectName("LocalPhotosScreen");
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -173,9 +174,11 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     row->setContentsMargins(12, 8, 10, 8);
     row->setSpacing(8);
     auto* folderLabel = new QLabel("Folder", toolbarPanel_);
+    folderLabel_ = folderLabel;
     folderLabel->setFont(Brand::font(13, FontWeight::medium()).qfont());
     folderPopUp_ = new ChipPopUpButton(false, toolbarPanel_);
     folderPopUp_->setAccessibleName("Folder");
+    folderPopUp_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pathLabel_ = new QLabel(toolbarPanel_);
     pathLabel_->setFont(Brand::font(11, FontWeight::regular()).qfont());
     pathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -257,12 +260,10 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     grid_->onLoadMore = [self] {
         if (!self)
             return;
-        spawn(MainActor::executor(), [self]() -> Async<void> {
-            if (self)
-                co_await self->pager_.loadMore();
-        });
+        spawn(MainActor::executor(), [pager = self->pager_]() -> Async<void> { co_await pager->loadMore(); });
     };
 
+    applyColours();
     observing_ = std::make_unique<Observing>([self] {
         if (self)
             self->sync();
@@ -284,12 +285,9 @@ std::vector<ToolbarItem*> LocalPhotosViewController::toolbarItems() {
 }
 
 void LocalPhotosViewController::loadPager(std::optional<std::string> folderId) {
-    spawn(
-        MainActor::executor(),
-        [self = QPointer<LocalPhotosViewController>(this), folderId = std::move(folderId)]() -> Async<void> {
-            if (self)
-                co_await self->pager_.load(folderId);
-        });
+    spawn(MainActor::executor(), [pager = pager_, folderId = std::move(folderId)]() -> Async<void> {
+        co_await pager->load(folderId);
+    });
 }
 
 void LocalPhotosViewController::sync() {
@@ -299,12 +297,12 @@ void LocalPhotosViewController::sync() {
     (void)service_->folders();
     (void)service_->catalogError();
     (void)service_->isLoaded();
-    (void)pager_.images();
-    (void)pager_.totalCount();
-    (void)pager_.isPending();
-    (void)pager_.loadingMore();
-    (void)pager_.error();
-    (void)pager_.folderId();
+    (void)pager_->images();
+    (void)pager_->totalCount();
+    (void)pager_->isPending();
+    (void)pager_->loadingMore();
+    (void)pager_->error();
+    (void)pager_->folderId();
     (void)commands_->busy();
     (void)commands_->actionError();
     const std::optional<std::string> selectedId = selected ? std::optional(selected->id) : std::nullopt;
@@ -417,10 +415,10 @@ void LocalPhotosViewController::renderContent() {
     in.catalogError = service_->catalogError();
     in.isLoaded = service_->isLoaded();
     in.selectedFolderId = service_->selectedFolderId();
-    in.pagerError = pager_.error();
-    in.pagerEmpty = pager_.images().empty();
-    in.pagerPending = pager_.isPending();
-    in.pagerFolderId = pager_.folderId();
+    in.pagerError = pager_->error();
+    in.pagerEmpty = pager_->images().empty();
+    in.pagerPending = pager_->isPending();
+    in.pagerFolderId = pager_->folderId();
     const auto choice = chooseLocalPhotosContent(in);
     if (choice.content == LocalPhotosContent::state && (!hasShownState_ || !(choice.state == shownState_))) {
         shownState_ = choice.state;
@@ -457,14 +455,45 @@ void LocalPhotosViewController::renderContent() {
     if (stateView_ && stateView_->button() && shownState_.buttonIsDefault)
         stateView_->button()->setEnabled(!commands_->busy());
     if (choice.content == LocalPhotosContent::grid)
-        grid_->update(pager_.images(), pager_.folderId(), pager_.totalCount(), pager_.hasNextPage(),
-                      pager_.loadingMore());
+        grid_->update(pager_->images(), pager_->folderId(), pager_->totalCount(), pager_->hasNextPage(),
+                      pager_->loadingMore());
     const bool gridAppears =
         choice.content == LocalPhotosContent::grid && shownContent_ != LocalPhotosContent::grid;
     shownContent_ = choice.content;
     content_->setCurrentIndex(static_cast<int>(choice.content));
     if (gridAppears && !detail_ && window() && (!window()->focusWidget() || window()->focusWidget() == this))
         grid_->grid()->setFocus();
+}
+
+void LocalPhotosViewController::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::background().resolve(this));
+}
+
+void LocalPhotosViewController::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyColours();
+}
+
+bool LocalPhotosViewController::event(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(Appearance::changeEventType()))
+        applyColours();
+    return QWidget::event(event);
+}
+
+// Labels take the appearance's colours: the screen's own, not the platform palette's.
+void LocalPhotosViewController::applyColours() {
+    const auto tint = [](QWidget* widget, const QColor& colour) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        widget->setPalette(palette);
+    };
+    tint(folderLabel_, SystemColor::secondaryLabel().resolve(this));
+    tint(pathLabel_, SystemColor::secondaryLabel().resolve(this));
+    tint(scanNotice_, SystemColor::label().resolve(this));
+    tint(errorNotice_, Brand::danger().resolve(this));
+    update();
 }
 
 void LocalPhotosViewController::showEvent(QShowEvent* event) {
@@ -547,21 +576,19 @@ void LocalPhotosViewController::openDetail(const LocalImageSummary& image) {
     QPointer<LocalPhotosViewController> self(this);
     LocalPhotoDetailContext context;
     context.image = image;
-    context.neighbor = [self](std::string id, int offset) -> Async<std::optional<LocalImageSummary>> {
-        if (!self)
-            co_return std::nullopt;
-        if (auto next = self->pager_.neighbor(id, offset))
+    context.neighbor = [pager = pager_](std::string id,
+                                        int offset) -> Async<std::optional<LocalImageSummary>> {
+        if (auto next = pager->neighbor(id, offset))
             co_return next;
         // Past the listed end with more to come: one more page, then look again.
-        if (offset > 0 && self->pager_.hasNextPage() && self->pager_.index(id)) {
-            co_await self->pager_.loadMore();
-            if (self)
-                co_return self->pager_.neighbor(id, offset);
+        if (offset > 0 && pager->hasNextPage() && pager->index(id)) {
+            co_await pager->loadMore();
+            co_return pager->neighbor(id, offset);
         }
         co_return std::nullopt;
     };
     context.hasNeighbor = [self](const std::string& id, int offset) {
-        return self && pagerHasNeighbor(self->pager_, id, offset);
+        return self && pagerHasNeighbor(*self->pager_, id, offset);
     };
     context.close = [self](const std::string& shown) {
         if (self)

@@ -48,7 +48,7 @@ public:
     void forget();
     void addDroppedFolders(const std::vector<std::string>& paths);
 
-    LocalPhotoPager& pager() { return pager_; }
+    LocalPhotoPager& pager() { return *pager_; }
     LocalPhotosCommands& commands() { return *commands_; }
     LocalPhotoGridView* grid() const { return grid_; }
     LocalPhotosContent shownContent() const { return shownContent_; }
@@ -56,6 +56,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -63,6 +66,7 @@ protected:
 
 private:
     void sync();
+    void applyColours();
     void render();
     void renderContent();
     void refreshPresenceOnce();
@@ -76,7 +80,8 @@ private:
     LocalPhotosShell shell_;
     std::shared_ptr<LocalCatalogService> service_;
     LocalPhotosDetailAndPreview hooks_;
-    LocalPhotoPager pager_;
+    // Shared with the loads in flight, which may end after the screen is gone.
+    std::shared_ptr<LocalPhotoPager> pager_;
     std::unique_ptr<LocalPhotosCommands> commands_;
     std::unique_ptr<Observing> observing_;
     std::set<std::string> refreshedFolders_;
@@ -92,6 +97,7 @@ private:
     QWidget* list_;
     QWidget* toolbarPanel_;
     ChipPopUpButton* folderPopUp_;
+    QLabel* folderLabel_;
     QLabel* pathLabel_;
     PillButton* rescanButton_;
     PillButton* forgetButton_;
