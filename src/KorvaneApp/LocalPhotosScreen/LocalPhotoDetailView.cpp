@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -154,9 +155,26 @@ protected:
 class LocalPhotoDetailView::Panel final : public QWidget {
 public:
     explicit Panel(QWidget* parent)
-        : QWidget(parent) {}
+        : QWidget(parent) {
+        turn_.setInterval(50);
+        connect(&turn_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
     bool rawBadge = false;
-    bool spinner = false;
+
+    // The spinner turns while shown, unless motion is reduced.
+    void setSpinner(bool shown) {
+        spinner_ = shown;
+        const bool turns = shown && motionAllowed(this);
+        if (turns && !turn_.isActive())
+            turn_.start();
+        else if (!turns)
+            turn_.stop();
+        update();
+    }
+    bool spinner() const { return spinner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -165,15 +183,28 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 12, 12);
         painter.fillPath(shape, QColor::fromRgbF(0.04, 0.04, 0.04, 0.95));
-        if (spinner) {
+        if (spinner_) {
             QPen pen(QColor(255, 255, 255, 200), 3);
             pen.setCapStyle(Qt::RoundCap);
             painter.setPen(pen);
             QRectF ring(0, 0, 28, 28);
             ring.moveCenter(QRectF(rect()).center());
-            painter.drawArc(ring, 90 * 16, -270 * 16);
+            painter.drawArc(ring, (90 - angle_) * 16, -270 * 16);
         }
     }
+    void hideEvent(QHideEvent* event) override {
+        turn_.stop();
+        QWidget::hideEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        setSpinner(spinner_);
+    }
+
+private:
+    QTimer turn_;
+    bool spinner_ = false;
+    int angle_ = 0;
 };
 
 // The badge drawn above the image at the panel's corner.
@@ -385,8 +416,7 @@ void LocalPhotoDetailView::render() {
     panel_->findChild<QWidget*>(QStringLiteral("failure"))->setVisible(look.failure);
     if (auto* reason = dynamic_cast<Label*>(panel_->findChild<QWidget*>(QStringLiteral("failureReason"))))
         reason->setText(look.failureReason);
-    panel_->spinner = look.spinner && !failed;
-    panel_->update();
+    panel_->setSpinner(look.spinner && !failed);
     zoom_->setAccessibleName(QString::fromStdString(look.zoomLabel));
     Canvas* shown = zoom_->canvas();
     if (shown->image.cacheKey() != rules_->canvasImage().cacheKey() ||
