@@ -14,6 +14,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace korvane {
 
@@ -151,6 +152,10 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
         view_->update();
         return;
     }
+    // A tool window stays above the window it belongs to.
+    view_->winId();
+    if (QWindow* handle = view_->windowHandle())
+        handle->setTransientParent(window->windowHandle());
     const QRect from = openingFrame();
     if (!from.isEmpty()) {
         view_->setGeometry(from);
