@@ -60,7 +60,14 @@ struct LocalPhotoDetailTest : korvane::testing::LocalCatalogFixture {
         detail->onRender = [this] { ++renders; };
         detail->host = [this] { return &window; };
         detail->start();
-        loop.runUntil([&] { return detail->detail() || detail->loadError(); }, 5s);
+        // The record and then its image (or its failure): no render is left running when the
+        // test ends.
+        loop.runUntil(
+            [&] {
+                return detail->loadError() ||
+                       (detail->detail() && (!detail->canvasImage().isNull() || detail->previewFailed()));
+            },
+            5s);
         return detail;
     }
     static double magnificationAfter(LocalPhotoDetail& detail, int key, Qt::KeyboardModifiers modifiers) {
