@@ -27,6 +27,9 @@ struct LocalPhotoDetailContext {
     // The listed photo beside one (−1 previous, +1 next), loading the next page when the step
     // passes the listed end; none at either end.
     std::function<Async<std::optional<LocalImageSummary>>(std::string imageId, int offset)> neighbor;
+    // Whether that photo is listed or can still be loaded after the end (`pagerHasNeighbor`);
+    // the previous/next control is off where it says no, and everywhere without it.
+    std::function<bool(const std::string& imageId, int offset)> hasNeighbor;
     // Back to the grid, with the photo shown last selected there.
     std::function<void(const std::string& shownImageId)> close;
     std::function<void(const std::vector<LocalImageSummary>&)> addToUpload;

@@ -8,6 +8,7 @@
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/Alerts.h"
@@ -604,6 +605,9 @@ void LocalPhotosViewController::openDetail(const LocalImageSummary& image) {
             co_return pager->neighbor(id, offset);
         }
         co_return std::nullopt;
+    };
+    context.hasNeighbor = [self](const std::string& id, int offset) {
+        return self && pagerHasNeighbor(*self->pager_, id, offset);
     };
     context.close = [self](const std::string& shown) {
         if (self)

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Shell/ScreenFactory.h"
 
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
@@ -10,7 +11,10 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Shell/ShellRules.h"
@@ -91,9 +95,7 @@ QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
     auto transfers = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads());
     if (!transfers)
         return placeholder(SidebarItem::localPhotos);
-    // The own preview window is not joined here yet: the catalog's preview requests then fail
-    // with its own message.
-    auto service = runLocalCatalog(*runtime, transfers, {}, {});
+    auto service = runLocalCatalog(*runtime, transfers, presentLocalPreview, closeLocalPreview);
     std::weak_ptr<AppController> weakApp = app;
     LocalPhotosShell shell;
     shell.report = [weakApp](std::exception_ptr error, std::string fallback) {
@@ -104,25 +106,16 @@ QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
         if (auto app = weakApp.lock(); app && app->selection() != SidebarItem::upload)
             app->setSelection(SidebarItem::upload);
     };
-    // Grid previews straight from the catalog's preview cache, each asked when its tile shows.
-    std::weak_ptr<LocalCatalogService> weakService = service;
-    LocalTileImages images;
-    images.load = [weakService](const LocalImageSummary& image, std::function<void(QImage)> done) {
-        spawn(MainActor::executor(), [weakService, image, done = std::move(done)]() -> Async<void> {
-            QImage picture;
-            try {
-                if (auto catalog = weakService.lock()) {
-                    const Bitmap bitmap = co_await catalog->previewImage(
-                        image.gridPreviewURL(), image.orientation, image.width, image.height);
-                    picture = imageOfBitmap(bitmap).copy();
-                }
-            } catch (...) {
-                // A photo without a preview keeps its placeholder.
-            }
-            done(std::move(picture));
-        });
-    };
-    return new LocalPhotosViewController(std::move(shell), std::move(service), std::move(images));
+    // One loader for the grid and the detail: one cache of previews, one set of failed ones.
+    auto loader = std::make_shared<LocalThumbnailLoader>(service);
+    auto screen = std::make_shared<QPointer<QWidget>>();
+    auto hooks = makeLocalPhotosDetailAndPreview(
+        shell, service, loader, ContinuousClock::shared(),
+        [screen]() -> QWidget* { return *screen ? (*screen)->window() : nullptr; });
+    auto* controller = new LocalPhotosViewController(std::move(shell), service,
+                                                     localTileImages(loader, service), std::move(hooks));
+    *screen = controller;
+    return controller;
 }
 QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::camera);

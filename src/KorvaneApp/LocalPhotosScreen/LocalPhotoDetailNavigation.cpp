@@ -1,0 +1,43 @@
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
+
+#include "KorvaneApp/Kit/PreviewWindow.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
+
+namespace korvane {
+
+Async<std::optional<LocalImageSummary>> pagerNeighbor(LocalPhotoPager& pager, std::string imageId,
+                                                      int offset) {
+    std::optional<LocalImageSummary> found = pager.neighbor(imageId, offset);
+    if (!found && offset > 0 && static_cast<int>(pager.images().size()) < pager.totalCount()) {
+        co_await pager.loadMore();
+        found = pager.neighbor(imageId, offset);
+    }
+    co_return found;
+}
+
+bool pagerHasNeighbor(const LocalPhotoPager& pager, const std::string& imageId, int offset) {
+    const std::optional<std::size_t> index = pager.index(imageId);
+    if (!index)
+        return false;
+    const auto at = static_cast<long long>(*index) + offset;
+    if (at >= 0 && at < static_cast<long long>(pager.images().size()))
+        return true;
+    if (offset < 1)
+        return false;
+    return static_cast<int>(pager.images().size()) < pager.totalCount();
+}
+
+void presentLocalPreview(const std::string& path, const std::string& title) {
+    try {
+        PreviewWindow::shared().present(path, title);
+    } catch (const PreviewWindowError& refusal) {
+        throw LocalCatalogError(refusal.message());
+    }
+}
+
+void closeLocalPreview() {
+    if (PreviewWindow::exists())
+        PreviewWindow::shared().close();
+}
+
+} // namespace korvane

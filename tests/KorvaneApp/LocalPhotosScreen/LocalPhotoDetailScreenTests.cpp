@@ -1,0 +1,114 @@
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/PreviewWindow.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "UI/Animation.h"
+#include "UI/Appearance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The local photos screen joined as the program joins it: the grid opens the detail, the detail's
+// keys zoom and step, and Escape returns to the grid with the photo shown last selected.
+struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
+    QWidget window;
+    std::unique_ptr<LocalPhotosViewController> screen;
+
+    void SetUp() override {
+        LocalCatalogFixture::SetUp();
+        Brand::registerFonts();
+        Appearance::setSystem(AppearanceName::aqua);
+        std::filesystem::create_directories(photos);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "IMG_" + std::to_string(4240 + i) + ".jpg";
+            const std::string photo = korvane::testing::makeEncodedPhoto(photos, name, 1200, 800);
+            korvane::testing::setExifTexts(
+                photo, {{"Exif.Image.Make", "Canon"},
+                        {"Exif.Image.Model", "Canon EOS R5"},
+                        {"Exif.Photo.DateTimeOriginal", "2024:05:0" + std::to_string(1 + i) + " 10:20:30"}});
+        }
+        addFolder(0);
+        LocalPhotosShell shell;
+        auto loader = std::make_shared<LocalThumbnailLoader>(service);
+        QPointer<QWidget> host(&window);
+        auto hooks =
+            makeLocalPhotosDetailAndPreview(shell, service, loader, clock, [host] { return host.data(); });
+        screen = std::make_unique<LocalPhotosViewController>(shell, service, localTileImages(loader, service),
+                                                             std::move(hooks), &window);
+        screen->setGeometry(0, 0, 1320, 860);
+        window.resize(1320, 860);
+        window.show();
+        loop.runUntil([&] { return screen->pager().images().size() == 3; }, 10s);
+        settle();
+    }
+    void TearDown() override {
+        closeLocalPreview();
+        screen.reset();
+        AccessibilitySettings::setReduceMotion(false);
+        Appearance::setSystem(AppearanceName::aqua);
+        LocalCatalogFixture::TearDown();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            loop.runUntilIdle();
+        }
+    }
+    static void press(QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(to, &event);
+    }
+};
+
+TEST_F(LocalPhotoDetailScreenTest, TheGridOpensTheDetailWhichZoomsStepsAndGoesBack) {
+    const auto& listed = screen->pager().images();
+    screen->grid()->select(listed[0].id);
+    press(screen->grid()->grid(), Qt::Key_Return);
+    settle();
+    auto* detail = dynamic_cast<LocalPhotoDetailView*>(screen->detail());
+    ASSERT_TRUE(detail);
+    loop.runUntil([&] { return detail->rules().detail() && !detail->rules().canvasImage().isNull(); }, 10s);
+    EXPECT_FALSE(detail->rules().look().previousEnabled);
+    EXPECT_TRUE(detail->rules().look().nextEnabled);
+
+    press(detail, Qt::Key_Right);
+    loop.runUntil([&] { return detail->rules().imageId() == listed[1].id && detail->rules().detail(); }, 10s);
+    loop.runUntil([&] { return !detail->rules().canvasImage().isNull(); }, 10s);
+    EXPECT_TRUE(detail->rules().look().previousEnabled);
+
+    // Immediate zoom, so the picture shows the end of it.
+    AccessibilitySettings::setReduceMotion(true);
+    press(detail, Qt::Key_Equal, Qt::ControlModifier);
+    press(detail, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(detail->rules().zoom().magnification, 2.25);
+    settle();
+    const QString folder = QStringLiteral("/tmp/shots/localdetail50");
+    QDir().mkpath(folder);
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::setSystem(appearance);
+        settle();
+        ASSERT_TRUE(screen->grab().toImage().save(folder + "/screen-detail-2.25x-" + suffix + ".png"));
+    }
+
+    press(detail, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(screen->detail());
+    ASSERT_EQ(screen->grid()->selectedImages().size(), 1u);
+    EXPECT_EQ(screen->grid()->selectedImages()[0].id, listed[1].id);
+}
+
+} // namespace
