@@ -283,6 +283,23 @@ void LocalPhotoDetail::zoomTo(double magnification, std::optional<QPointF> centr
         onZoom(zoom_);
 }
 
+void LocalPhotoDetail::pinched(double factor, std::optional<QPointF> centre) {
+    if (!(factor > 0))
+        return;
+    zoom_.magnification = LocalDetailZoom::clamped(zoom_.magnification * factor);
+    zoom_.centre = centre;
+    zoom_.animated = false;
+    if (onZoom)
+        onZoom(zoom_);
+}
+
+bool LocalPhotoDetail::accessibilityPress() {
+    if (!look().enabledForPreview)
+        return false;
+    showQuickLook(false);
+    return true;
+}
+
 bool LocalPhotoDetail::handleKey(int key) {
     switch (key) {
     case Qt::Key_Space:

@@ -119,6 +119,11 @@ public:
     void goBack();
 
     void zoomTo(double magnification, std::optional<QPointF> centre = std::nullopt);
+    // A pinch on the image: the magnification times `factor`, kept within 1 to 8, around the
+    // point (in the canvas's coordinates at magnification 1); it follows the fingers, unanimated.
+    void pinched(double factor, std::optional<QPointF> centre = std::nullopt);
+    // An accessibility press on the image: the preview, when the photo can be previewed.
+    bool accessibilityPress();
     // Key presses without Ctrl, by Qt key; true when handled.
     bool handleKey(int key);
     // Ctrl shortcuts: exactly Ctrl, or Ctrl and Shift; true when handled.

@@ -10,6 +10,7 @@
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
+#include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/ImageView.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <functional>
 
 namespace korvane {
 
@@ -143,11 +146,26 @@ public:
 
     double magnification = 1;
     std::optional<QPointF> centre;
+    // A pinch of the touchpad: the change of scale and the point under the fingers, in the
+    // canvas's coordinates at magnification 1.
+    std::function<void(double factor, QPointF centre)> onPinch;
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QScrollArea::resizeEvent(event);
         apply(magnification, centre);
+    }
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::NativeGesture) {
+            auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            if (gesture->gestureType() == Qt::ZoomNativeGesture && onPinch) {
+                const QPointF inCanvas = gesture->position() + QPointF(horizontalScrollBar()->value(),
+                                                                       verticalScrollBar()->value());
+                onPinch(1.0 + gesture->value(), inCanvas / magnification);
+                return true;
+            }
+        }
+        return QScrollArea::viewportEvent(event);
     }
 };
 
@@ -279,6 +297,11 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     auto* canvas = new Canvas(*this);
     zoom_ = new ZoomArea(canvas);
     zoom_->setParent(panel_);
+    zoom_->onPinch = [this](double factor, QPointF centre) { rules_->pinched(factor, centre); };
+    // A button to assistive technology: its press opens the preview, as a click does. Set before
+    // anything names the widget: its accessible interface is made once, on first use.
+    Accessibility::setTraits(
+        zoom_, {.role = QAccessible::Button, .press = [this] { return rules_->accessibilityPress(); }});
     zoom_->setAccessibleName(QStringLiteral("Preview photo"));
     auto* panelLayout = new QGridLayout(panel_);
     panelLayout->setContentsMargins(0, 0, 0, 0);

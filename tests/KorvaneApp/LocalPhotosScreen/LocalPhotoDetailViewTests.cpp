@@ -11,12 +11,15 @@
 #include "Text/Locale.h"
 #include "UI/Appearance.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -167,6 +170,40 @@ TEST_F(LocalPhotoDetailViewTest, APhotoWithoutCameraSaysSoAndSpaceOpensThePrevie
     EXPECT_TRUE(PreviewWindow::shared().handleKey(right));
     press(Qt::Key_Space, Qt::NoModifier);
     EXPECT_FALSE(PreviewWindow::shared().isVisible());
+}
+
+// The touchpad's pinch magnifies within 1 to 8 at once, around the fingers; to assistive
+// technology the image is a button whose press opens the preview.
+TEST_F(LocalPhotoDetailViewTest, APinchMagnifiesWithinItsBoundsAndAnAccessibilityPressOpensThePreview) {
+    open("IMG_4243.jpg");
+    const auto pinch = [&](double value) {
+        const QPointF at(200, 150);
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at,
+                                  view->zoomArea()->viewport()->mapToGlobal(at), at, value, QPointF(), 0);
+        QApplication::sendEvent(view->zoomArea()->viewport(), &event);
+    };
+    pinch(0.5);
+    EXPECT_EQ(rules->zoom().magnification, 1.5);
+    EXPECT_FALSE(rules->zoom().animated);
+    ASSERT_TRUE(rules->zoom().centre);
+    EXPECT_EQ(*rules->zoom().centre, QPointF(200, 150)) << "at 1 the canvas is the viewport";
+    pinch(9);
+    EXPECT_EQ(rules->zoom().magnification, 8);
+    pinch(-0.99);
+    EXPECT_EQ(rules->zoom().magnification, 1);
+
+    QAccessibleInterface* image = QAccessible::queryAccessibleInterface(view->zoomArea());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->role(), QAccessible::Button);
+    ASSERT_TRUE(image->actionInterface());
+    EXPECT_TRUE(image->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    image->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    loop.runUntil([&] { return PreviewWindow::shared().isVisible() && !rules->previewPendingFor(); }, 10s);
+    EXPECT_TRUE(PreviewWindow::shared().isVisible());
+    closeLocalPreview();
+    EXPECT_TRUE(rules->accessibilityPress());
+    loop.runUntil([&] { return PreviewWindow::shared().isVisible() && !rules->previewPendingFor(); }, 10s);
+    closeLocalPreview();
 }
 
 } // namespace
