@@ -1,0 +1,45 @@
+#include "KorvaneCore/assistant/AssistantEntityKind.h"
+
+#include "KorvaneCore/assistant/AssistantDecodingError.h"
+
+namespace korvane {
+
+std::string_view rawValue(AssistantEntityKind kind) noexcept {
+    switch (kind) {
+    case AssistantEntityKind::photo:
+        return "photo";
+    case AssistantEntityKind::album:
+        return "album";
+    case AssistantEntityKind::place:
+        return "place";
+    case AssistantEntityKind::dream:
+        return "dream";
+    case AssistantEntityKind::person:
+        return "person";
+    case AssistantEntityKind::generatedImage:
+        return "generatedImage";
+    case AssistantEntityKind::video:
+        return "video";
+    case AssistantEntityKind::article:
+        return "article";
+    }
+    return "photo";
+}
+
+std::optional<AssistantEntityKind> assistantEntityKind(std::string_view text) noexcept {
+    for (auto kind : allAssistantEntityKinds)
+        if (rawValue(kind) == text)
+            return kind;
+    return std::nullopt;
+}
+
+AssistantEntityKind JSONCoder<AssistantEntityKind>::decode(const JSONValue& value) {
+    const std::string* text = value.stringValue();
+    if (!text)
+        throw AssistantDecodingError({}, "Expected an entity kind as a string");
+    if (auto kind = assistantEntityKind(*text))
+        return *kind;
+    throw AssistantDecodingError({}, "Unknown entity kind " + *text);
+}
+
+} // namespace korvane
