@@ -56,10 +56,7 @@ JSONValue JSONCoder<AssistantContextRefData>::encode(const AssistantContextRefDa
 AssistantContextRefData JSONCoder<AssistantContextRefData>::decode(const JSONValue& value) {
     const auto& members = RecordCoding::object(value, "AssistantContextRefData");
     AssistantContextRefData ref;
-    auto kind = members.find("kind");
-    if (kind == members.end() || kind->second.isNull())
-        throw AssistantDecodingError("kind", "No value associated with key \"kind\"");
-    ref.kind = JSONCoder<AssistantEntityKind>::decode(kind->second);
+    ref.kind = decodeEntityKindMember(members);
     ref.id = decodeLenientInt(members, "id");
     if (ref.id < 1)
         throw AssistantDecodingError("id", "A context ref id must be positive");

@@ -42,4 +42,17 @@ AssistantEntityKind JSONCoder<AssistantEntityKind>::decode(const JSONValue& valu
     throw AssistantDecodingError({}, "Unknown entity kind " + *text);
 }
 
+AssistantEntityKind decodeEntityKindMember(const JSONValue::Object& members) {
+    auto word = members.find("kind");
+    if (word == members.end())
+        throw AssistantDecodingError("kind", "No value associated with key \"kind\"");
+    if (word->second.isNull())
+        throw AssistantDecodingError("kind", "Expected an entity kind but found null");
+    try {
+        return JSONCoder<AssistantEntityKind>::decode(word->second);
+    } catch (const AssistantDecodingError& error) {
+        throw AssistantDecodingError("kind", error.message());
+    }
+}
+
 } // namespace korvane

@@ -23,6 +23,10 @@ std::string_view rawValue(AssistantEntityKind kind) noexcept;
 // The kind whose word is exactly the text (letter case counts); none otherwise.
 std::optional<AssistantEntityKind> assistantEntityKind(std::string_view rawValue) noexcept;
 
+// The member "kind" of a record: required, and one of the eight words. Throws
+// AssistantDecodingError at that key.
+AssistantEntityKind decodeEntityKindMember(const JSONValue::Object& members);
+
 template <> struct JSONCoder<AssistantEntityKind> {
     static JSONValue encode(AssistantEntityKind kind) { return rawValue(kind); }
     // Throws AssistantDecodingError for anything but one of the eight words.
