@@ -1,6 +1,7 @@
 #include "KorvaneCore/assistant/LenientReading.h"
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 #include <charconv>
 #include <cmath>
@@ -44,6 +45,12 @@ std::int64_t decodeLenientInt(const JSONValue::Object& members, std::string_view
         throw AssistantDecodingError(std::string(key),
                                      "No value associated with key \"" + std::string(key) + "\"");
     return decodeLenientInt(found->second, key);
+}
+
+std::optional<std::string> decodeLenientText(const JSONValue::Object& members, std::string_view key) {
+    if (auto text = decodeLenient<std::string>(members, key))
+        return trimmedNonEmpty(*text);
+    return std::nullopt;
 }
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -38,6 +39,10 @@ template <class T> std::optional<T> decodeLenient(const JSONValue::Object& membe
         return std::nullopt;
     }
 }
+
+// A text member trimmed of Unicode white space and line breaks; none when it is missing, not a
+// string, or nothing is left. Never throws.
+std::optional<std::string> decodeLenientText(const JSONValue::Object& members, std::string_view key);
 
 // A list member read element by element: an empty list when the member is not a list, and the
 // elements that do not read as T left out, the rest in their order. Never throws.
