@@ -3,8 +3,11 @@
 #include "KorvaneCore/assistant/PartialToolCall.h"
 #include "KorvaneCore/assistant/ToolUpdate.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 
 using namespace korvane;
 
@@ -186,4 +189,31 @@ TEST(AssistantToolParts, UpdatesMoveAPartThroughItsStates) {
     created.respondToApproval("ap1", false, "Not now");
     EXPECT_EQ(created.state, AssistantToolState(C::approvalResponded));
     EXPECT_EQ(created.approval, parse(R"({"id":"ap1","approved":false,"reason":"Not now"})"));
+}
+
+TEST(AssistantToolParts, TheWriterMatchesItsGoldenFileAndReadsBack) {
+    std::ifstream in(std::filesystem::path(KORVANE_TEST_SOURCE_DIR) / "golden" / "assistant-tool-part.json");
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string golden = s.str();
+    while (!golden.empty() && golden.back() == '\n')
+        golden.pop_back();
+
+    AssistantToolPart part;
+    part.toolCallId = "call_1";
+    part.toolName = "mcp__photos__search";
+    part.isDynamic = true;
+    part.title = "Search";
+    part.state = AssistantToolState::Case::outputError;
+    part.input = parse(R"({"path":"/photos/2024"})");
+    part.output = JSONValue();
+    part.rawInput = JSONValue("{\"q\":");
+    part.errorText = "Timed out";
+    part.preliminary = true;
+    part.approval = parse(R"({"id":"ap1","approved":true})");
+    part.inputText = "{\"q\":";
+    EXPECT_EQ(JSONValue(part.json()).compactJSONString(), golden);
+    auto read = AssistantToolPart::fromJSON(parse(golden));
+    part.inputText.clear(); // never written
+    EXPECT_EQ(read, part);
 }
