@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
@@ -128,6 +129,36 @@ TEST(AssistantLenientReading, LenientMembersAndTypedDecoding) {
 
     EXPECT_EQ(decoded<AlbumEntity>(JSONValue::object({{"id", 3.0}})).id, 3);
     EXPECT_THROW((void)decoded<AlbumEntity>(JSONValue::array({3})), JSONValue::DecodingError);
+}
+
+TEST(AssistantLenientReading, EveryFailureIsTheAssistantsOwnErrorAtItsMember) {
+    struct Case {
+        std::function<void()> read;
+        const char* key;
+    };
+    const Case cases[] = {
+        {[] { (void)decoded<AssistantEntityImage>(parse("[]")); }, ""},
+        {[] { (void)decoded<AssistantEntityImage>(parse("{}")); }, "url"},
+        {[] { (void)decoded<AssistantEntityImage>(parse(R"({"url":null})")); }, "url"},
+        {[] { (void)decoded<AssistantEntityImage>(parse(R"({"url":""})")); }, "url"},
+        {[] { (void)decoded<AssistantContextRefData>(parse(R"({"kind":"photo","id":1,"label":2})")); },
+         "label"},
+        {[] { (void)decoded<AssistantContextRefData>(parse(R"({"id":1,"label":"x"})")); }, "kind"},
+        {[] { (void)decoded<PlaceEntity>(parse("\"x\"")); }, ""},
+        {[] { (void)decoded<PlaceEntity>(parse(R"({"id":null})")); }, "id"},
+        {[] { (void)decoded<GeneratedImageEntity>(parse(R"({"id":1,"image":{"url":3}})")); }, "url"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        try {
+            cases[i].read();
+            ADD_FAILURE() << "case " << i << " read";
+        } catch (const AssistantDecodingError& error) {
+            EXPECT_EQ(error.key(), cases[i].key) << "case " << i;
+            EXPECT_FALSE(error.message().empty()) << "case " << i;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "case " << i << " threw another error: " << error.what();
+        }
+    }
 }
 
 TEST(AssistantLenientReading, TrimmedNonEmptyTakesUnicodeSpaceAndLineBreaksOffBothEnds) {

@@ -20,7 +20,7 @@ JSONValue JSONCoder<AlbumEntity>::encode(const AlbumEntity& value) {
 }
 
 AlbumEntity JSONCoder<AlbumEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "AlbumEntity");
+    const auto& members = decodeObject(value, "AlbumEntity");
     AlbumEntity e;
     e.id = decodeLenientInt(members, "id");
     e.name = decodeLenient<std::string>(members, "name").value_or(entityFallbackTitle(e.id));

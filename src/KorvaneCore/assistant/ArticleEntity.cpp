@@ -21,7 +21,7 @@ JSONValue JSONCoder<ArticleEntity>::encode(const ArticleEntity& value) {
 }
 
 ArticleEntity JSONCoder<ArticleEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "ArticleEntity");
+    const auto& members = decodeObject(value, "ArticleEntity");
     ArticleEntity e;
     e.id = decodeLenientInt(members, "id");
     auto title = decodeLenient<std::string>(members, "title");

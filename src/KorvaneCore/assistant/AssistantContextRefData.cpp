@@ -54,13 +54,13 @@ JSONValue JSONCoder<AssistantContextRefData>::encode(const AssistantContextRefDa
 }
 
 AssistantContextRefData JSONCoder<AssistantContextRefData>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "AssistantContextRefData");
+    const auto& members = decodeObject(value, "AssistantContextRefData");
     AssistantContextRefData ref;
     ref.kind = decodeEntityKindMember(members);
     ref.id = decodeLenientInt(members, "id");
     if (ref.id < 1)
         throw AssistantDecodingError("id", "A context ref id must be positive");
-    ref.label = RecordCoding::required<std::string>(members, "label");
+    ref.label = decodeRequiredString(members, "label");
     ref.thumbnail = decodeLenient<AssistantEntityImage>(members, "thumbnail");
     return ref;
 }

@@ -1,6 +1,7 @@
 #include "KorvaneCore/assistant/AssistantEntity.h"
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
 
 namespace korvane {
@@ -106,7 +107,7 @@ JSONValue JSONCoder<AssistantEntity>::encode(const AssistantEntity& entity) {
 }
 
 AssistantEntity JSONCoder<AssistantEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "AssistantEntity");
+    const auto& members = decodeObject(value, "AssistantEntity");
     AssistantEntityKind kind = decodeEntityKindMember(members);
     return AssistantEntity(readPayload(static_cast<std::size_t>(kind), value));
 }

@@ -24,9 +24,9 @@ JSONValue JSONCoder<AssistantEntityImage>::encode(const AssistantEntityImage& im
 }
 
 AssistantEntityImage JSONCoder<AssistantEntityImage>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "AssistantEntityImage");
+    const auto& members = decodeObject(value, "AssistantEntityImage");
     AssistantEntityImage image;
-    image.url = RecordCoding::required<std::string>(members, "url");
+    image.url = decodeRequiredString(members, "url");
     if (image.url.empty())
         throw AssistantDecodingError("url", "An entity image needs a URL");
     if (const JSONValue* width = value["width"])

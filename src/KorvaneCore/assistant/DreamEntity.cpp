@@ -17,7 +17,7 @@ JSONValue JSONCoder<DreamEntity>::encode(const DreamEntity& value) {
 }
 
 DreamEntity JSONCoder<DreamEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "DreamEntity");
+    const auto& members = decodeObject(value, "DreamEntity");
     DreamEntity e;
     e.id = decodeLenientInt(members, "id");
     e.title = decodeLenient<std::string>(members, "title");

@@ -14,7 +14,7 @@ JSONValue JSONCoder<GeneratedImageEntity>::encode(const GeneratedImageEntity& va
 }
 
 GeneratedImageEntity JSONCoder<GeneratedImageEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "GeneratedImageEntity");
+    const auto& members = decodeObject(value, "GeneratedImageEntity");
     GeneratedImageEntity e;
     e.id = decodeLenientInt(members, "id");
     // The picture is what this payload is for, so its own reading error is the payload's.

@@ -1,7 +1,6 @@
 #include "KorvaneCore/assistant/ImageEditToolOutput.h"
 
 #include "KorvaneCore/assistant/LenientReading.h"
-#include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 namespace korvane {
@@ -36,7 +35,7 @@ std::optional<AssistantEntity> ImageEditToolOutput::generatedImageEntity() const
 }
 
 ImageEditToolOutput JSONCoder<ImageEditToolOutput>::decode(const JSONValue& value) {
-    const auto& m = RecordCoding::object(value, "ImageEditToolOutput");
+    const auto& m = decodeObject(value, "ImageEditToolOutput");
     ImageEditToolOutput o;
     o.success = decodeLenient<bool>(m, "success").value_or(false);
     o.error = decodeLenient<std::string>(m, "error");

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KorvaneCore/assistant/AssistantDecodingError.h"
 #include "KorvaneCore/json/JSONValue.h"
-#include "KorvaneCore/json/RecordCoding.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +22,11 @@ namespace korvane {
 std::int64_t decodeLenientInt(const JSONValue::Object& members, std::string_view key);
 // The same for a value already taken out of its container.
 std::int64_t decodeLenientInt(const JSONValue& value, std::string_view key = {});
+
+// The object a record is read from. Throws AssistantDecodingError for any other kind of value.
+const JSONValue::Object& decodeObject(const JSONValue& value, std::string_view type);
+// A member that must be there, not null, and a string. Throws AssistantDecodingError at the key.
+std::string decodeRequiredString(const JSONValue::Object& members, std::string_view key);
 
 // A member read forgivingly: none when the key is missing, holds null, or holds a value that
 // does not read as T (integers through decodeLenientInt, doubles accepting integers, texts and
@@ -51,7 +56,10 @@ template <class T> std::vector<T> decodeLossyArray(const JSONValue::Object& memb
 // A typed record out of an untyped value: the value is written as JSON text and the record read
 // back from it, so a value built in memory reads exactly as the same value received would.
 template <class T> T decoded(const JSONValue& value) {
-    return RecordCoding::decodeBytes<T>(value.jsonString());
+    std::optional<JSONValue> reread = JSONValue::fromJSONString(value.jsonString());
+    if (!reread)
+        throw AssistantDecodingError({}, "The value could not be read back as JSON");
+    return JSONCoder<T>::decode(*reread);
 }
 
 template <class T> std::vector<T> decodeLossyArray(const JSONValue::Object& members, std::string_view key) {

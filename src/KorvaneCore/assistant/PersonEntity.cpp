@@ -16,7 +16,7 @@ JSONValue JSONCoder<PersonEntity>::encode(const PersonEntity& value) {
 }
 
 PersonEntity JSONCoder<PersonEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "PersonEntity");
+    const auto& members = decodeObject(value, "PersonEntity");
     PersonEntity e;
     e.id = decodeLenientInt(members, "id");
     e.name = decodeLenient<std::string>(members, "name");

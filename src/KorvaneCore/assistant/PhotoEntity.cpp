@@ -25,7 +25,7 @@ JSONValue JSONCoder<PhotoEntity>::encode(const PhotoEntity& value) {
 }
 
 PhotoEntity JSONCoder<PhotoEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "PhotoEntity");
+    const auto& members = decodeObject(value, "PhotoEntity");
     PhotoEntity e;
     e.id = decodeLenientInt(members, "id");
     e.name = decodeLenient<std::string>(members, "name").value_or(entityFallbackTitle(e.id));

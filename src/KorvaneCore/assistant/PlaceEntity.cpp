@@ -20,7 +20,7 @@ JSONValue JSONCoder<PlaceEntity>::encode(const PlaceEntity& value) {
 }
 
 PlaceEntity JSONCoder<PlaceEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "PlaceEntity");
+    const auto& members = decodeObject(value, "PlaceEntity");
     PlaceEntity e;
     e.id = decodeLenientInt(members, "id");
     e.city = decodeLenient<std::string>(members, "city").value_or("");

@@ -19,7 +19,7 @@ JSONValue JSONCoder<VideoEntity>::encode(const VideoEntity& value) {
 }
 
 VideoEntity JSONCoder<VideoEntity>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "VideoEntity");
+    const auto& members = decodeObject(value, "VideoEntity");
     VideoEntity e;
     e.id = decodeLenientInt(members, "id");
     auto title = decodeLenient<std::string>(members, "title");
