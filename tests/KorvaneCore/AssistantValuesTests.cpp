@@ -416,6 +416,10 @@ TEST(AssistantAttachmentLimitsTest, CountThenTypeThenSize) {
     EXPECT_EQ(maxBytes("text/plain"), std::nullopt);
     EXPECT_TRUE(isSupported("image/WEBP"));
     EXPECT_NE(Rejection::size(1), Rejection::size(2));
+    std::hash<Rejection> hash;
+    EXPECT_EQ(hash(Rejection::size(10485760)), hash(*rejection("image/png", 0, 0)));
+    EXPECT_NE(hash(Rejection::size(1)), hash(Rejection::size(2)));
+    EXPECT_NE(hash(Rejection::count()), hash(Rejection::type()));
 }
 
 namespace {

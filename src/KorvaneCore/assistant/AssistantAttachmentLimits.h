@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -54,3 +55,10 @@ bool isSupported(std::string_view mediaType);
 std::optional<Rejection> rejection(std::string_view mediaType, std::int64_t sizeBytes, std::int64_t count);
 
 } // namespace korvane::AssistantAttachmentLimits
+
+template <> struct std::hash<korvane::AssistantAttachmentLimits::Rejection> {
+    std::size_t operator()(const korvane::AssistantAttachmentLimits::Rejection& r) const noexcept {
+        const auto* size = std::get_if<korvane::AssistantAttachmentLimits::Rejection::Size>(&r.value);
+        return r.value.index() * 0x9e3779b97f4a7c15ULL ^ std::hash<std::int64_t>{}(size ? size->limit : 0);
+    }
+};
