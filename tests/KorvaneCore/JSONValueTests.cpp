@@ -109,6 +109,25 @@ TEST(JSONValue, PrintsCompactAndPretty) {
     EXPECT_EQ(JSONValue::fromJSONData(value.prettyJSONString()), value);
 }
 
+TEST(JSONValue, WritesWholeDoublesAsTheirDigits) {
+    struct Case {
+        double number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1700000000.0, "1700000000"},
+        {-1600000000.0, "-1600000000"},
+        {100.0, "100"},
+        {0.0, "0"},
+        {1700000000.25, "1700000000.25"},
+        {1e20, "1e+20"},
+        {0.0001, "1e-04"},
+        {9007199254740992.0, "9007199254740992"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JSONValue(c.number).compactJSONString(), c.text) << c.number;
+}
+
 TEST(JSONValue, CutsPrettyTextToALengthInCharacters) {
     JSONValue value = JSONValue::object({{"name", "Zoë 👩‍👩‍👧 and more text"}});
     std::string whole = value.prettyJSONString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KorvaneCore/assistant/AssistantEntityImage.h"
+#include "KorvaneCore/assistant/PhotoEntity.h"
 #include "KorvaneCore/json/ValueHash.h"
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <vector>
 
 namespace korvane {
+
+struct PhotoCardFacts;
 
 // One photo of the cloud library as the assistant's photo cards show it; identified by its id.
 struct PhotoCardDetails {
@@ -49,6 +53,15 @@ struct PhotoCardDetails {
     std::optional<std::int64_t> iso;
     std::optional<double> rate; // the user's star rating
     std::optional<double> sizeBytes;
+
+    // The edit with the latest time stamp; the first of equal ones.
+    const Edit* latestEdit() const;
+    // The picture that stands for the photo in small views: the latest edit's thumbnail, else the
+    // photo's thumbnail, else the uploaded file.
+    AssistantEntityImage entityImage() const;
+    // The photo as the assistant's photo entity.
+    PhotoEntity photoEntity() const;
+    PhotoCardFacts facts() const;
 
     bool operator==(const PhotoCardDetails&) const = default;
 };

@@ -175,7 +175,12 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
         if (!std::isfinite(d))
             return false;
         char buffer[32];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+        // A whole number is written as its digits, as the service's own writers do: a time stamp
+        // of 1700000000 seconds would otherwise come out as 1.7e+09. Beyond 2^53 doubles are no
+        // longer whole numbers one by one, and the shortest form is kept.
+        bool whole = std::abs(d) < 9007199254740992.0 && d == std::trunc(d);
+        auto [end, ec] = whole ? std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed)
+                               : std::to_chars(buffer, buffer + sizeof buffer, d);
         out.append(buffer, end);
         return true;
     }
