@@ -285,18 +285,10 @@ std::string_view trimmedBy(std::string_view text, bool (*trims)(char32_t)) {
     return text.substr(begin, end - begin);
 }
 
-bool isWhitespaceOrNewline(char32_t scalar) {
-    return u_isUWhiteSpace(static_cast<UChar32>(scalar));
-}
-
 } // namespace
 
 std::string_view trimmingSpacesAndTabs(std::string_view text) {
     return trimmedBy(text, isSpaceOrTab);
-}
-
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
-    return trimmedBy(text, isWhitespaceOrNewline);
 }
 
 std::string lowercased(std::string_view text) {

@@ -60,11 +60,6 @@ bool isNumeric(char32_t scalar) noexcept;
 // separators (general category Zs). Line ends are not trimmed.
 std::string_view trimmingSpacesAndTabs(std::string_view text);
 
-// The text without its leading and trailing white space of any kind, line ends included (the
-// Unicode White_Space property: tabs, space separators, LF, CR, NEL, the line and paragraph
-// separators), as typed text and the service's texts are trimmed.
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
-
 // Full Unicode lower-casing (one character may become several) without any language's
 // special rules.
 std::string lowercased(std::string_view text);

@@ -103,12 +103,9 @@ TEST(Graphemes, CountsUserPerceivedCharacters) {
 
 namespace {
 
-TEST(Trimming, WhitespaceAndNewlinesOfAnyKind) {
-    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines(" \t\r\n\u00a0\u2028 ann lee \u0085\n\u3000"), "ann lee");
-    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines("\n\n"), "");
-    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines("a\nb"), "a\nb");
-    // Spaces and tabs alone leave the line ends.
+TEST(Trimming, SpacesAndTabsLeaveTheLineEnds) {
     EXPECT_EQ(Text::trimmingSpacesAndTabs(" a\n"), "a\n");
+    EXPECT_EQ(Text::trimmingSpacesAndTabs("\u3000\ta b\u00a0"), "a b");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneGraphQL/schema/inputs/CreateJourneyInput.h"
 #include "KorvaneGraphQL/schema/inputs/UpdateJourneyInput.h"
+#include "KorvaneHome/text/WhiteSpace.h"
 #include "Networking/URLComponents.h"
 #include "Text/Text.h"
 #include "Text/TimeZone.h"
@@ -14,7 +15,7 @@ namespace korvane {
 namespace {
 
 std::string trimmed(const std::string& text) {
-    return std::string(Text::trimmingWhitespaceAndNewlines(text));
+    return std::string(trimWhiteSpaceAndNewlines(text));
 }
 
 std::string padded(int value, std::size_t width) {

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Journeys/JourneySummary.h"
 
+#include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Locale.h"
 #include "Text/Text.h"
 #include "Text/TimeZone.h"
@@ -17,7 +18,7 @@ JourneyInstant journeyInstant(double secondsSince1970) {
 
 std::optional<std::string> JourneyPlace::label() const {
     for (const std::string* part : {&city, &state, &country}) {
-        const std::string_view trimmed = Text::trimmingWhitespaceAndNewlines(*part);
+        const std::string_view trimmed = trimWhiteSpaceAndNewlines(*part);
         if (!trimmed.empty()) {
             return std::string(trimmed);
         }

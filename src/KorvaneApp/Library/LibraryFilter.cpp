@@ -7,6 +7,7 @@
 #include "KorvaneGraphQL/operations/queries/MyEquipmentQuery.h"
 #include "KorvaneGraphQL/operations/queries/PlacesQuery.h"
 #include "KorvaneGraphQL/schema/inputs/ImageFilter.h"
+#include "KorvaneHome/text/WhiteSpace.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Text/Collator.h"
 #include "Text/Locale.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr std::array<std::string_view, 5> kindRawValues{"camera", "lens", "rating", "place", "archived"};
 
 std::string trimmedSearch(const std::string& search) {
-    return std::string(Text::trimmingWhitespaceAndNewlines(search));
+    return std::string(trimWhiteSpaceAndNewlines(search));
 }
 
 std::optional<std::vector<std::string>> listOf(const std::set<std::string>& values) {
