@@ -1,6 +1,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
@@ -75,11 +76,11 @@ void LocalCatalogService::log(LogLevel level, std::string_view message, const Lo
         dependencies_.logger->log(level, message, fields);
 }
 
-void LocalCatalogService::spawnRemovePreviews(std::vector<std::string> ids) const {
+void LocalCatalogService::spawnRemovePreviews(std::vector<std::string> ids) {
     if (ids.empty())
         return;
     LocalPreviewCache cache = previews_;
-    spawn(WorkerPool::shared().executor(), [cache, ids = std::move(ids)]() -> Async<void> {
+    renders_.spawn(WorkerPool::shared().executor(), [cache, ids = std::move(ids)]() -> Async<void> {
         cache.removeNow(ids);
         co_return;
     });
@@ -270,6 +271,8 @@ Async<void> LocalCatalogService::dispose() {
     if (reconcileTask_)
         reconcileTask_->cancel();
     nativePreview_->dispose();
+    // Blocking renders cannot be interrupted: the catalog closes only once they are back.
+    co_await renders_.shutdown();
     if (scanTask_) {
         auto scan = *scanTask_;
         try {
@@ -291,8 +294,31 @@ Async<void> LocalCatalogService::dispose() {
     }
 }
 
+template <class T, class F> Async<T> LocalCatalogService::ownRender(F work) {
+    auto self = shared_from_this();
+    if (disposed_)
+        throw LocalCatalogError(closedText);
+    Task<T> render = renders_.spawn(MainActor::executor(), std::move(work));
+    CancellationCallback follow(currentTask(), [render] { render.cancel(); });
+    co_return co_await render;
+}
+
 Async<Bitmap> LocalCatalogService::previewImage(std::string url, int orientation, std::optional<int> width,
                                                 std::optional<int> height) {
+    return ownRender<Bitmap>(
+        [self = shared_from_this(), url = std::move(url), orientation, width, height]() -> Async<Bitmap> {
+            co_return co_await self->renderPreviewImage(url, orientation, width, height);
+        });
+}
+
+Async<std::string> LocalCatalogService::uprightPNG(std::string id) {
+    return ownRender<std::string>([self = shared_from_this(), id = std::move(id)]() -> Async<std::string> {
+        co_return co_await self->renderUprightPNG(id);
+    });
+}
+
+Async<Bitmap> LocalCatalogService::renderPreviewImage(std::string url, int orientation,
+                                                      std::optional<int> width, std::optional<int> height) {
     auto self = shared_from_this();
     auto request = parseLocalPreviewRequest(url, "GET");
     if (!request)
@@ -321,7 +347,7 @@ Async<Bitmap> LocalCatalogService::previewImage(std::string url, int orientation
     co_return image;
 }
 
-Async<std::string> LocalCatalogService::uprightPNG(std::string id) {
+Async<std::string> LocalCatalogService::renderUprightPNG(std::string id) {
     auto self = shared_from_this();
     auto store = co_await this->store();
     auto summary = co_await store->summary(id, accountOrEmpty());

@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneApp/Catalog/LocalCatalogStore.h"
@@ -120,7 +121,13 @@ private:
     std::string accountOrEmpty() const;
     void log(LogLevel level, std::string_view message, const LogFields& fields) const;
     Clock& clock() const;
-    void spawnRemovePreviews(std::vector<std::string> ids) const;
+    void spawnRemovePreviews(std::vector<std::string> ids);
+    // Runs a render in `renders_` on behalf of the calling task, which it follows into
+    // cancellation.
+    template <class T, class F> Async<T> ownRender(F work);
+    Async<Bitmap> renderPreviewImage(std::string url, int orientation, std::optional<int> width,
+                                     std::optional<int> height);
+    Async<std::string> renderUprightPNG(std::string id);
 
     Observable<std::vector<LocalFolderSummary>> folders_;
     Observable<std::optional<std::string>> selectedFolderId_;
@@ -149,6 +156,9 @@ private:
     bool reconcileAgain_ = false;
     std::shared_ptr<LocalRenderSlots> renderSlots_;
     std::shared_ptr<LocalNativePreviewService> nativePreview_;
+    // The renders and preview removals in flight: a worker still rendering when the service is
+    // taken down would resume into a closed catalog, or past the end of the run.
+    TaskScope renders_;
 };
 
 } // namespace korvane

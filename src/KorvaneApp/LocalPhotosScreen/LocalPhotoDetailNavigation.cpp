@@ -8,7 +8,9 @@ namespace korvane {
 Async<std::optional<LocalImageSummary>> pagerNeighbor(LocalPhotoPager& pager, std::string imageId,
                                                       int offset) {
     std::optional<LocalImageSummary> found = pager.neighbor(imageId, offset);
-    if (!found && offset > 0 && static_cast<int>(pager.images().size()) < pager.totalCount()) {
+    // Past the listed end with more to come: one more page, then look again. A photo no longer
+    // listed has no neighbours to load.
+    if (!found && offset > 0 && pager.hasNextPage() && pager.index(imageId)) {
         co_await pager.loadMore();
         found = pager.neighbor(imageId, offset);
     }

@@ -26,8 +26,9 @@ namespace {
 // corner and the selection ring. It draws itself; the grid takes its mouse events.
 class LocalPhotoTile final : public QWidget {
 public:
-    explicit LocalPhotoTile(QWidget* parent = nullptr)
+    explicit LocalPhotoTile(LocalTileCuts& cuts, QWidget* parent = nullptr)
         : QWidget(parent)
+        , cuts_(cuts)
         , fades_(this) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -90,26 +91,11 @@ protected:
         if (picture_.isNull())
             painter.fillPath(clip, Brand::surfaceMuted().resolve(this));
         if (!picture_.isNull()) {
-            // The picture cut to the tile's rounded area once per size; a paint is then a blit.
+            // The picture cut to the tile's rounded area once per picture and size; a paint is
+            // then a blit.
             const QSize device = (photo.size() * devicePixelRatioF()).toSize();
             if (scaledFor_ != device) {
-                scaled_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
-                scaled_.fill(Qt::transparent);
-                QPainter cut(&scaled_);
-                cut.setRenderHint(QPainter::Antialiasing);
-                cut.setRenderHint(QPainter::SmoothPixmapTransform);
-                QPainterPath rounded;
-                const QRectF area(QPointF(0, 0), QSizeF(device));
-                rounded.addRoundedRect(area, 10 * devicePixelRatioF(), 10 * devicePixelRatioF());
-                cut.setClipPath(rounded);
-                // Aspect fill: the picture covers the area, centred.
-                const QSizeF size =
-                    QSizeF(picture_.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-                cut.drawImage(QRectF(area.center().x() - size.width() / 2,
-                                     area.center().y() - size.height() / 2, size.width(), size.height()),
-                              picture_);
-                cut.end();
-                scaled_.setDevicePixelRatio(devicePixelRatioF());
+                scaled_ = cuts_.cut(picture_, device, 10 * devicePixelRatioF(), devicePixelRatioF());
                 scaledFor_ = device;
             }
             painter.save();
@@ -170,6 +156,7 @@ protected:
     }
 
 private:
+    LocalTileCuts& cuts_;
     LocalImageSummary image_;
     std::string caption_;
     std::string key_;
@@ -191,6 +178,30 @@ std::string tileCaption(const LocalImageSummary& image) {
 }
 
 } // namespace
+
+QImage LocalTileCuts::cut(const QImage& picture, QSize device, double radius, double ratio) {
+    const Key key{picture.cacheKey(), device.width(), device.height()};
+    if (const QImage* found = cuts_.find(key))
+        return *found;
+    QImage cut(device, QImage::Format_ARGB32_Premultiplied);
+    cut.fill(Qt::transparent);
+    QPainter painter(&cut);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath rounded;
+    const QRectF area(QPointF(0, 0), QSizeF(device));
+    rounded.addRoundedRect(area, radius, radius);
+    painter.setClipPath(rounded);
+    // Aspect fill: the picture covers the area, centred.
+    const QSizeF size = QSizeF(picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
+                             size.width(), size.height()),
+                      picture);
+    painter.end();
+    cut.setDevicePixelRatio(ratio);
+    cuts_.insert(key, cut, static_cast<std::size_t>(cut.sizeInBytes()));
+    return cut;
+}
 
 LocalPhotoGridView::LocalPhotoGridView(LocalTileImages images, QWidget* parent)
     : QWidget(parent)
@@ -277,7 +288,7 @@ RecyclingGrid::Layout LocalPhotoGridView::layoutForWidth(int viewportWidth) cons
 }
 
 QWidget* LocalPhotoGridView::makeCell() {
-    return new LocalPhotoTile();
+    return new LocalPhotoTile(cuts_);
 }
 
 void LocalPhotoGridView::configureCell(QWidget* cell, int item) {

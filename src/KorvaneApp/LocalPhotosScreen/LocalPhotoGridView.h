@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
+#include "KorvaneApp/Kit/LRUCache.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"
 #include "UI/RecyclingGrid.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -26,6 +28,25 @@ struct LocalTileImages {
     // A preview that failed before: the tile shows its placeholder and asks no more.
     std::function<bool(const LocalImageSummary&)> failed;
     std::function<void(const LocalImageSummary&, std::function<void(QImage)>)> load;
+};
+
+// Pictures cut to a tile's rounded photo area, by the picture and the size in device pixels: a
+// reused tile that gets a photo cut before (scrolled back into view, or in another tile) blits
+// it instead of scaling and clipping it once more. Bounded by the cuts' bytes.
+class LocalTileCuts {
+public:
+    static constexpr std::size_t costLimit = 64u * 1024u * 1024u;
+
+    // The picture scaled to cover `device` pixels, centred, with corners of `radius` pixels
+    // rounded off, for a device pixel ratio of `ratio`.
+    QImage cut(const QImage& picture, QSize device, double radius, double ratio);
+    std::size_t count() const { return cuts_.size(); }
+
+private:
+    // The picture's own cache key names its pixels: another picture of the same photo (a changed
+    // file, another orientation) is another key.
+    using Key = std::tuple<qint64, int, int>;
+    LRUCache<Key, QImage> cuts_{costLimit};
 };
 
 // The photo grid of one folder on the recycling grid: tiles with the photo, its name, its caption
@@ -84,6 +105,7 @@ private:
     RecyclingGrid* grid_;
     QLabel* footer_ = nullptr;
     std::map<std::string, std::string> captions_;
+    LocalTileCuts cuts_;
 };
 
 } // namespace korvane

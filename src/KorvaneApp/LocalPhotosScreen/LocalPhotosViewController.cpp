@@ -595,16 +595,12 @@ void LocalPhotosViewController::openDetail(const LocalImageSummary& image) {
     QPointer<LocalPhotosViewController> self(this);
     LocalPhotoDetailContext context;
     context.image = image;
-    context.neighbor = [pager = pager_](std::string id,
-                                        int offset) -> Async<std::optional<LocalImageSummary>> {
-        if (auto next = pager->neighbor(id, offset))
-            co_return next;
-        // Past the listed end with more to come: one more page, then look again.
-        if (offset > 0 && pager->hasNextPage() && pager->index(id)) {
-            co_await pager->loadMore();
-            co_return pager->neighbor(id, offset);
-        }
-        co_return std::nullopt;
+    context.neighbor = [pager = pager_](std::string id, int offset) {
+        // The frame holds the pager across the page load, whatever becomes of this callable.
+        return [](std::shared_ptr<LocalPhotoPager> held, std::string imageId,
+                  int steps) -> Async<std::optional<LocalImageSummary>> {
+            co_return co_await pagerNeighbor(*held, std::move(imageId), steps);
+        }(pager, std::move(id), offset);
     };
     context.hasNeighbor = [self](const std::string& id, int offset) {
         return self && pagerHasNeighbor(*self->pager_, id, offset);

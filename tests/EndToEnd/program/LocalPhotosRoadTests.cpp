@@ -43,7 +43,11 @@ struct LocalPhotosRoad : ProgramRoad {
     }
 };
 
-TEST_F(LocalPhotosRoad, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorvane) {
+struct LocalPhotosRoadIn : LocalPhotosRoad, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorvane) {
+    const std::string appearance = GetParam();
+    setAppearance(appearance);
     const std::string where = folder / "Pictures/Local";
     const auto made = photos(where, 300);
     // Beside the chosen folder: a photo that only a wrong choice (the home folder) would list.
@@ -56,7 +60,7 @@ TEST_F(LocalPhotosRoad, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorvan
     press("ctrl+7");
     ASSERT_TRUE(waitForTitle("Local Photos")) << ::testing::PrintToString(windowTitles());
     focus("Local Photos");
-    settledScreenshot("korvane-local-empty");
+    settledScreenshot("korvane-local-empty-" + appearance);
     // Return presses "Choose folder"; the chooser takes a typed path and opens it.
     press("Return");
     ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
@@ -68,12 +72,23 @@ TEST_F(LocalPhotosRoad, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorvan
     ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
     ASSERT_TRUE(waitForTitle("Local Photos", 60s));
     ASSERT_TRUE(waitUntil([&] { return log().find("local.scan.done") != std::string::npos; }, 120s)) << log();
-    settledScreenshot("korvane-local-grid");
+    settledScreenshot("korvane-local-grid-" + appearance);
     EXPECT_NE(log().find("\"files\":300,"), std::string::npos) << "only the chosen folder was scanned";
 
-    // The three newest: the first three tiles, picked with the arrows.
+    // The newest, opened from the grid and zoomed twice beside its metadata, then closed: the
+    // grid selects it again.
     focus("Local Photos");
     press("Right");
+    press("Return");
+    settledScreenshot("korvane-local-detail-" + appearance);
+    press("ctrl+equal");
+    press("ctrl+equal");
+    settledScreenshot("korvane-local-detail-zoomed-" + appearance);
+    press("Escape");
+    settledScreenshot("korvane-local-detail-closed-" + appearance);
+
+    // The three newest: the first three tiles, picked with the arrows from the one selected.
+    focus("Local Photos");
     press("shift+Right");
     press("shift+Right");
     press("Menu");
@@ -98,7 +113,9 @@ TEST_F(LocalPhotosRoad, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorvan
     press("ctrl+7");
     ASSERT_TRUE(waitForTitle("Local Photos"));
     service->waitFor([&](const auto&) { return false; }, 3s);
-    settledScreenshot("korvane-local-already-in-korvane");
+    settledScreenshot("korvane-local-already-in-korvane-" + appearance);
 }
+
+INSTANTIATE_TEST_SUITE_P(Appearances, LocalPhotosRoadIn, ::testing::Values("light", "dark"));
 
 } // namespace

@@ -68,6 +68,10 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
     std::vector<std::string> reads;
     // When set, every metadata read waits for it first.
     std::shared_future<void> readGate;
+    // When set, every preview render waits for it first; `rendering` counts the renders begun.
+    std::shared_future<void> renderGate;
+    std::atomic<int> rendering{0};
+    std::atomic<int> rendered{0};
     std::vector<std::vector<std::string>> enqueued;
     std::vector<std::pair<std::string, std::string>> presented;
     std::vector<UploadItem> uploads;
@@ -103,7 +107,14 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
                 throw LocalCatalogError("The photo's metadata could not be read");
             return m;
         };
-        d.renderPreview = renderLocalPreview;
+        d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
+            ++rendering;
+            if (renderGate.valid())
+                renderGate.wait();
+            Bitmap image = renderLocalPreview(path, isRaw, maxPixelSize);
+            ++rendered;
+            return image;
+        };
         d.account = [this] { return account; };
         d.existingUploads = LocalCatalogLive::existingUploads(network);
         d.enqueue = [this](std::vector<std::string> paths,
@@ -514,6 +525,43 @@ TEST_F(LocalCatalogServiceTest, PreviewsAreTurnedForDisplayButStoredAsRecorded) 
     run(slots->release());
     EXPECT_EQ(run(service->previewImage(image.gridPreviewURL(), 1, image.width, image.height)).width, 64);
     EXPECT_EQ(run(slots->counts()), std::pair(2, 0));
+}
+
+TEST_F(LocalCatalogServiceTest, TakingTheServiceDownWaitsForTheRendersInFlight) {
+    Bitmap picture{48, 24, Bitmap::Layout::rgba, std::vector<std::uint8_t>(48 * 24 * 4, 120)};
+    writeFile(photos + "/real.jpg", *ImageSource::encoded(picture, ImageSource::Encoding::jpeg));
+    run(service->addFolder(photos));
+    const auto image = page().images.front();
+    std::promise<void> release;
+    renderGate = release.get_future().share();
+    auto grid = spawn(loop, [&]() -> Async<void> {
+        co_await service->previewImage(image.gridPreviewURL(), 1, image.width, image.height);
+    });
+    auto upright = spawn(loop, [&]() -> Async<void> { co_await service->uprightPNG(image.id); });
+    for (int i = 0; i < 2000 && rendering < 2; ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(rendering, 2);
+
+    // The catalog's own closing runs on one of the many free workers: a take-down that left the
+    // renders behind ends within these few turns.
+    auto disposal = spawn(loop, [&]() -> Async<void> { co_await service->dispose(); });
+    for (int i = 0; i < 20 && !disposal.isFinished(); ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(disposal.isFinished());
+    release.set_value();
+    loop.run(disposal);
+    EXPECT_EQ(rendered, 2);
+    EXPECT_TRUE(grid.isFinished());
+    EXPECT_TRUE(upright.isFinished());
+    (void)loop.failure(grid);
+    (void)loop.failure(upright);
+    // A render asked after the take-down says why instead of starting.
+    EXPECT_EQ(failureText(loop.failure(service->previewImage(image.gridPreviewURL(), 1, {}, {}))),
+              "The local catalog is closed");
 }
 
 TEST_F(LocalCatalogServiceTest, TheViewerShowsOnlyTheNewestRequestAndClearsAnEarlierRunsFiles) {

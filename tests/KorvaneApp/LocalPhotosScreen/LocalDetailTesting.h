@@ -34,6 +34,8 @@ struct LocalCatalogFixture : ::testing::Test {
     std::vector<std::vector<std::string>> enqueued;
     std::shared_ptr<LocalCatalogService> service;
     std::string folderId;
+    // The duplicate checks asked of the service.
+    int duplicateChecks = 0;
 
     void makeService() {
         std::filesystem::create_directories(photos);
@@ -45,7 +47,8 @@ struct LocalCatalogFixture : ::testing::Test {
         d.renderPreview = renderLocalPreview;
         d.account = [] { return std::optional<std::string>("user-1"); };
         d.existingUploads =
-            [](std::vector<UploadIdentityQuery>) -> Async<std::map<std::string, std::int64_t>> {
+            [this](std::vector<UploadIdentityQuery>) -> Async<std::map<std::string, std::int64_t>> {
+            ++duplicateChecks;
             co_return std::map<std::string, std::int64_t>{};
         };
         d.enqueue = [this](std::vector<std::string> paths,

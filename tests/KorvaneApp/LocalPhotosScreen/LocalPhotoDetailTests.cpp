@@ -260,6 +260,28 @@ TEST_F(LocalPhotoDetailTest, AnUnreadablePreviewShowsTheFailureAndAVanishedPhoto
 }
 
 // The neighbours come from a pager over the catalog of 205 photos: 200 listed, 5 to load.
+TEST_F(LocalPhotoDetailTest, TwoPhotosOfOneFolderRefreshItsDuplicateStatusOnce) {
+    // Photos with a capture time: only those are asked about.
+    std::filesystem::create_directories(photos);
+    for (const std::string name : {"IMG_1000.jpg", "IMG_1001.jpg"}) {
+        korvane::testing::makeHalvesJPEG(photos, name, 96, 64);
+        korvane::testing::setExifTexts(photos + "/" + name,
+                                       {{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"}});
+    }
+    addFolder(0);
+    const int afterScan = duplicateChecks;
+    const auto listed = images();
+    ASSERT_EQ(listed.size(), 2u);
+    open(listed[0].id);
+    loop.runUntil([&] { return duplicateChecks > afterScan; }, 5s);
+    EXPECT_EQ(duplicateChecks, afterScan + 1);
+    detail->show(listed[1].id);
+    loop.runUntil([&] { return detail->detail() && detail->detail()->image.id == listed[1].id; }, 5s);
+    loop.runUntil([&] { return !detail->canvasImage().isNull() || detail->previewFailed(); }, 5s);
+    loop.runUntilIdle();
+    EXPECT_EQ(duplicateChecks, afterScan + 1);
+}
+
 struct LocalPhotoDetailNavigationTest : LocalPhotoDetailTest {
     std::shared_ptr<LocalPhotoPager> pager;
 

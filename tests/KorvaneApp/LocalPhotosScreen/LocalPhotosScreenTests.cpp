@@ -419,3 +419,20 @@ TEST_F(LocalPhotosScreenTest, TheWindowsRefreshRescansTheShownFolderUnlessBlocke
 }
 
 } // namespace
+
+TEST(LocalTileCuts, ACutIsMadeOncePerPictureAndSizeAndCoversTheRoundedArea) {
+    QImage wide(300, 100, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::red);
+    QImage other = wide.copy();
+    LocalTileCuts cuts;
+    const QImage first = cuts.cut(wide, QSize(120, 90), 10, 1);
+    EXPECT_EQ(first.size(), QSize(120, 90));
+    // Aspect fill: the centre is covered, the rounded-off corner is not.
+    EXPECT_EQ(first.pixelColor(60, 45), QColor(Qt::red));
+    EXPECT_EQ(first.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(cuts.cut(QImage(wide), QSize(120, 90), 10, 1).cacheKey(), first.cacheKey());
+    EXPECT_EQ(cuts.count(), 1u);
+    EXPECT_NE(cuts.cut(wide, QSize(240, 180), 20, 2).cacheKey(), first.cacheKey());
+    EXPECT_NE(cuts.cut(other, QSize(120, 90), 10, 1).cacheKey(), first.cacheKey());
+    EXPECT_EQ(cuts.count(), 3u);
+}
