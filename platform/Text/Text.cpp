@@ -291,6 +291,18 @@ std::string_view trimmingSpacesAndTabs(std::string_view text) {
     return trimmedBy(text, isSpaceOrTab);
 }
 
+std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty())
+            continue;
+        if (!out.empty())
+            out += separator;
+        out += part;
+    }
+    return out;
+}
+
 std::string lowercased(std::string_view text) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))

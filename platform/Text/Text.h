@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode-aware work on UTF-8 text. Every function takes and returns UTF-8; invalid byte
 // sequences in the input are read as U+FFFD wherever a function needs to interpret them.
@@ -70,6 +71,10 @@ std::string uppercased(std::string_view text);
 // case and diacritics and without any language's rules: "CAFE" is found in "Mon Café". An empty
 // search is found in every text.
 bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view search);
+
+// The parts that are not empty, in order, with the separator between them: "65 KB · 1200 × 800"
+// from {"65 KB", "", "1200 × 800"} and " · ".
+std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_view separator);
 
 // Each word with its first character in title case and the rest lower-cased; a word is any run
 // of characters between white space (spaces, tabs, line ends), which stays as it is. So "PRO

@@ -9,22 +9,6 @@
 
 namespace korvane::UploadPresenter::Page {
 
-namespace {
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty())
-            continue;
-        if (!out.empty())
-            out += separator;
-        out += part;
-    }
-    return out;
-}
-
-} // namespace
-
 std::string dropHint(const UploadQueueState& state) {
     const UploadQueueView shown = uploadQueueView(state);
     if (shown == UploadQueueView::empty || shown == UploadQueueView::nothingNew ||
@@ -65,11 +49,11 @@ std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
                        const std::optional<VideoMetadata>& video) {
     const std::string sizeText = UploadText::bytes(size);
     if (isVideo && video)
-        return joined({UploadText::resolution(video->width, video->height),
-                       UploadText::duration(video->durationSeconds), sizeText},
-                      " · ");
+        return Text::joinedNonEmpty({UploadText::resolution(video->width, video->height),
+                                     UploadText::duration(video->durationSeconds), sizeText},
+                                    " · ");
     const std::string extension = Text::uppercased(Text::pathExtension(name).value_or(""));
-    return joined({extension, sizeText}, " · ");
+    return Text::joinedNonEmpty({extension, sizeText}, " · ");
 }
 
 std::string fileDetail(const UploadItem& item) {
@@ -77,7 +61,7 @@ std::string fileDetail(const UploadItem& item) {
 }
 
 std::string rowLabel(const UploadItem& item, const RowStatus& status) {
-    return joined({item.name, fileDetail(item), status.label, status.cause.value_or("")}, ", ");
+    return Text::joinedNonEmpty({item.name, fileDetail(item), status.label, status.cause.value_or("")}, ", ");
 }
 
 std::string rowLabel(const UploadEntries::RowEntry& row) {
@@ -89,7 +73,8 @@ std::string earlierTimeSuffix(const EarlierPresentation& presentation) {
 }
 
 std::string earlierLabel(const EarlierPresentation& presentation) {
-    return joined({presentation.title, presentation.time, presentation.summary, presentation.outcome}, ", ");
+    return Text::joinedNonEmpty(
+        {presentation.title, presentation.time, presentation.summary, presentation.outcome}, ", ");
 }
 
 } // namespace korvane::UploadPresenter::Page

@@ -103,6 +103,15 @@ TEST(Graphemes, CountsUserPerceivedCharacters) {
 
 namespace {
 
+TEST(Joining, OnlyThePartsThatSayAnything) {
+    EXPECT_EQ(Text::joinedNonEmpty({"65 KB", "", "1200 \u00d7 800"}, " \u00b7 "),
+              "65 KB \u00b7 1200 \u00d7 800");
+    EXPECT_EQ(Text::joinedNonEmpty({"", ""}, ", "), "");
+    EXPECT_EQ(Text::joinedNonEmpty({"", "a"}, ", "), "a");
+    EXPECT_EQ(Text::joinedNonEmpty({}, ", "), "");
+    EXPECT_EQ(Text::joinedNonEmpty({" ", "b"}, ","), " ,b") << "a blank part is a part";
+}
+
 TEST(Trimming, SpacesAndTabsLeaveTheLineEnds) {
     EXPECT_EQ(Text::trimmingSpacesAndTabs(" a\n"), "a\n");
     EXPECT_EQ(Text::trimmingSpacesAndTabs("\u3000\ta b\u00a0"), "a b");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -28,26 +29,15 @@ std::string keyOf(std::int64_t year, std::int64_t month, std::int64_t day) {
     return padded(year, 4) + "-" + padded(month, 2) + "-" + padded(day, 2);
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-std::string keyOfDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp + (mp < 10 ? 3 : -9);
-    return keyOf(yoe + era * 400 + (m <= 2), m, d);
+// The calendar day before a civil date.
+std::string keyOfDayBefore(std::int64_t year, std::int64_t month, std::int64_t day) {
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year(static_cast<int>(year)),
+                              std::chrono::month(static_cast<unsigned>(month)),
+                              std::chrono::day(static_cast<unsigned>(day))};
+    const year_month_day before{sys_days(date) - days(1)};
+    return keyOf(static_cast<int>(before.year()), static_cast<unsigned>(before.month()),
+                 static_cast<unsigned>(before.day()));
 }
 
 std::optional<Instant> instantOf(double seconds) {
@@ -114,8 +104,7 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<PhotoSummary>& ph
     const auto today = zone.gregorianFields(now);
     const std::string todayKey = today ? keyOf(today->year, today->month, today->day) : "";
     // The day before in the calendar (not 24 hours before), so a clock change never skips it.
-    const std::string yesterdayKey =
-        today ? keyOfDays(daysFromCivil(today->year, today->month, today->day) - 1) : "";
+    const std::string yesterdayKey = today ? keyOfDayBefore(today->year, today->month, today->day) : "";
 
     std::vector<PhotoDateGroup> out;
     for (auto& [key, group] : groups) {

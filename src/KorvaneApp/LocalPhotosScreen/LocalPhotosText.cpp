@@ -1,6 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 
 #include "Text/ASCIICase.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,18 +24,6 @@ std::string trimmedSpaces(const std::optional<std::string>& text) {
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.size() >= prefix.size() &&
            Text::asciiCaseInsensitiveEqual(std::string_view(text).substr(0, prefix.size()), prefix);
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty())
-            continue;
-        if (!out.empty())
-            out += separator;
-        out += part;
-    }
-    return out;
 }
 
 std::string capturedOrModified(const LocalImageSummary& image) {
@@ -124,7 +113,8 @@ std::vector<Fact> facts(const LocalImageDetail& detail, Instant now, const Text:
         exposure.push_back("f/" + *detail.aperture);
     if (detail.iso)
         exposure.push_back("ISO " + *detail.iso);
-    const std::string lensAndExposure = joined({joined(lens, " "), joined(exposure, " \u00b7 ")}, " \u00b7 ");
+    const std::string lensAndExposure = Text::joinedNonEmpty(
+        {Text::joinedNonEmpty(lens, " "), Text::joinedNonEmpty(exposure, " \u00b7 ")}, " \u00b7 ");
     out.push_back({"Lens & exposure", lensAndExposure.empty() ? dash : lensAndExposure, "camera.aperture"});
     if (detail.latitude || detail.longitude) {
         const auto degrees = [](const std::optional<double>& value) -> std::string {
@@ -158,7 +148,7 @@ std::string tileAccessibilityLabel(const LocalImageSummary& image, Instant now, 
         parts.push_back("RAW");
     if (image.remoteStatus == LocalRemoteStatus::present)
         parts.push_back("Already in Korvane");
-    return joined(parts, ", ");
+    return Text::joinedNonEmpty(parts, ", ");
 }
 
 std::string scanProgress(const LocalScanState& state, const Text::Locale& locale) {
