@@ -93,6 +93,8 @@ SUBFOLDERS = {
         "client": (1, ["json"]),
         "auth": (1, ["json"]),
         "assistant": (1, ["json"]),
+        "geo": (1, ["json"]),
+        "sun": (1, ["json"]),
     },
     "KorvaneKit": {
         "rest": (0, []),
