@@ -153,6 +153,7 @@ SUBFOLDERS = {
         "Catalog": (4, ["Runtime", "SignIn", "Uploads"]),
         "Library": (4, ["Runtime", "SignIn"]),
         "Journeys": (4, ["Runtime"]),
+        "Spots": (4, ["Runtime"]),
         "SignInScreen": (5, ["Runtime", "Kit", "SignIn"]),
         "UploadsScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
         "Settings": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
@@ -173,7 +174,7 @@ KINDS = {
     "KorvaneApp": {
         "Runtime": "framework", "Kit": "framework",
         "SignIn": "model", "Uploads": "model", "Catalog": "model", "Library": "model",
-        "Journeys": "model",
+        "Journeys": "model", "Spots": "model",
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
         "LocalPhotosScreen": "screen",
         "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",
