@@ -24,22 +24,27 @@ struct SpotCover {
     bool operator==(const SpotCover&) const = default;
 };
 
+// The kinds of pin, outside SpotPin so that it is default-constructible while still incomplete.
+struct SpotPinSpot {
+    std::string id;
+    int spotCount = 1; // spots the service merged into this entry at the asked zoom
+    bool operator==(const SpotPinSpot&) const = default;
+};
+struct SpotPinShots {
+    std::string cell;
+    bool operator==(const SpotPinShots&) const = default;
+};
+struct SpotPinDropped {
+    bool operator==(const SpotPinDropped&) const = default;
+};
+
 // One thing on the spots map. Its id tells where it came from: "spot:" and the spot id, "cell:"
 // and the cell key of the user's own photo map, or "dropped" for the one pin placed by hand,
 // wherever it stands (so data per dropped place is keyed by coordinate, never by id).
 struct SpotPin {
-    struct Spot {
-        std::string id;
-        int spotCount = 1; // spots the service merged into this entry at the asked zoom
-        bool operator==(const Spot&) const = default;
-    };
-    struct Shots {
-        std::string cell;
-        bool operator==(const Shots&) const = default;
-    };
-    struct Dropped {
-        bool operator==(const Dropped&) const = default;
-    };
+    using Spot = SpotPinSpot;
+    using Shots = SpotPinShots;
+    using Dropped = SpotPinDropped;
     using Kind = std::variant<Spot, Shots, Dropped>;
 
     std::string id;
