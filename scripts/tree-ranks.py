@@ -15,6 +15,7 @@ MODULES = {
     "Crypto": (1, "platform/Crypto", ["Base"]),
     "Defaults": (1, "platform/Defaults", ["Base"]),
     "Text": (1, "platform/Text", ["Base"]),
+    "Places": (1, "platform/Places", []),
     "ConcurrencyQt": (2, "platform/ConcurrencyQt", ["Concurrency"]),
     "Desktop": (2, "platform/Desktop", ["Defaults", "Text"]),
     "Imaging": (2, "platform/Imaging", ["Text"]),
