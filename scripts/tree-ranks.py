@@ -51,7 +51,7 @@ MODULES = {
                                          "Imaging", "KorvaneAppCore", "KorvaneCore", "KorvaneDesktop",
                                          "KorvaneGraphQL", "KorvaneHome", "KorvaneKit", "KorvaneMigration",
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
-                                         "Observation", "Text", "UI"]),
+                                         "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
     "bench": (9, "bench", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneHome", "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
