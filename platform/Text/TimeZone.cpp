@@ -3,12 +3,14 @@
 #include "Text/Locale.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <unicode/dtintrv.h>
 #include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -29,6 +31,11 @@ std::string identifierOf(const icu::TimeZone& zone) {
     std::string out;
     id.toUTF8String(out);
     return out;
+}
+
+UDate udateOf(TimeZone::Instant instant) {
+    return static_cast<UDate>(
+        std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count());
 }
 
 std::unique_ptr<icu::GregorianCalendar> calendarAt(const icu::TimeZone& zone, TimeZone::Instant instant) {
@@ -120,8 +127,127 @@ std::optional<TimeZone::Instant> TimeZone::startOfDay(Instant instant) const {
         std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(start)))));
 }
 
+namespace {
+
+std::optional<TimeZone::Instant> instantOf(icu::Calendar& calendar) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate time = calendar.getTime(status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return TimeZone::Instant(std::chrono::duration_cast<TimeZone::Instant::duration>(
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(time)))));
+}
+
+} // namespace
+
+std::optional<TimeZone::Instant> TimeZone::startOfDay(int year, int month, int day) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(*state_->zone, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    // The date is checked here rather than by a strict calendar, because a strict one also
+    // refuses a midnight that a clock change skips, and that day must start at 01:00.
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 ||
+        day > days[month - 1] + (month == 2 && calendar.isLeapYear(year) ? 1 : 0)) {
+        return std::nullopt;
+    }
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar.clear();
+    calendar.set(year, month - 1, day, 0, 0, 0);
+    return instantOf(calendar);
+}
+
+std::optional<TimeZone::Instant> TimeZone::addingDays(Instant instant, int days) const {
+    const auto calendar = calendarAt(*state_->zone, instant);
+    if (!calendar) {
+        return std::nullopt;
+    }
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(UCAL_DATE, days, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return instantOf(*calendar);
+}
+
+std::optional<TimeZone::Instant> TimeZone::wallTime(Instant dayOf, int hour, int minute, int second) const {
+    const auto calendar = calendarAt(*state_->zone, dayOf);
+    if (!calendar) {
+        return std::nullopt;
+    }
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar->set(UCAL_HOUR_OF_DAY, hour);
+    calendar->set(UCAL_MINUTE, minute);
+    calendar->set(UCAL_SECOND, second);
+    calendar->set(UCAL_MILLISECOND, 0);
+    return instantOf(*calendar);
+}
+
+std::optional<int> TimeZone::offsetSeconds(Instant instant) const {
+    std::int32_t raw = 0;
+    std::int32_t daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    state_->zone->getOffset(udateOf(instant), false, raw, daylight, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return (raw + daylight) / 1000;
+}
+
+std::optional<TimeZone> TimeZone::fixedOffset(int secondsEast) {
+    if (secondsEast < -18 * 3600 || secondsEast > 18 * 3600) {
+        return std::nullopt;
+    }
+    const int magnitude = secondsEast < 0 ? -secondsEast : secondsEast;
+    char name[32];
+    const int hours = magnitude / 3600;
+    const int minutes = magnitude % 3600 / 60;
+    const int seconds = magnitude % 60;
+    const char sign = secondsEast < 0 ? '-' : '+';
+    if (seconds != 0) {
+        std::snprintf(name, sizeof name, "GMT%c%02d:%02d:%02d", sign, hours, minutes, seconds);
+    } else {
+        std::snprintf(name, sizeof name, "GMT%c%02d:%02d", sign, hours, minutes);
+    }
+    if (seconds != 0) {
+        // ICU's custom zone names stop at minutes; a zone with seconds is made from its offset.
+        std::unique_ptr<icu::TimeZone> zone(
+            new icu::SimpleTimeZone(secondsEast * 1000, icu::UnicodeString::fromUTF8(name)));
+        return TimeZone(name, std::make_shared<State>(State{std::move(zone)}));
+    }
+    return named(name);
+}
+
 std::optional<std::string> TimeZone::monthAndYear(Instant instant, const Locale& locale) const {
     return formatted(instant, locale, "MMMMy");
+}
+
+std::optional<std::string> TimeZone::shortTime(Instant instant, const Locale& locale) const {
+    const icu::Locale where(locale.identifier().c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    if (!format) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(*state_->zone, where, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    format->adoptCalendar(calendar.release());
+    format->setTimeZone(*state_->zone);
+    icu::UnicodeString text;
+    format->format(udateOf(instant), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
 namespace {

@@ -44,6 +44,24 @@ public:
     // the first moment after it on a day whose midnight a clock change skips. None only when the
     // calendar could not be made.
     std::optional<Instant> startOfDay(Instant instant) const;
+    // The first instant of the Gregorian day year-month-day in this zone, with the same rule for
+    // a skipped midnight. None for a date the calendar does not have (month 13, February 30).
+    std::optional<Instant> startOfDay(int year, int month, int day) const;
+    // The instant `days` calendar days later in this zone: the same wall time, so a day across a
+    // clock change lasts 23 or 25 hours. None only when the calendar could not be made.
+    std::optional<Instant> addingDays(Instant instant, int days) const;
+    // The wall time hour:minute:second on the calendar day of the instant in this zone: the next
+    // existing moment where a clock change skips it, the first where one repeats it. None only
+    // when the calendar could not be made.
+    std::optional<Instant> wallTime(Instant dayOf, int hour, int minute, int second) const;
+    // Offset from UTC at the instant, standard and daylight-saving parts together, in seconds.
+    std::optional<int> offsetSeconds(Instant instant) const;
+    // A zone of the fixed offset, in whole seconds east of UTC ("GMT+02:00"); none beyond ±18 h.
+    static std::optional<TimeZone> fixedOffset(int secondsEast);
+
+    // The instant's time alone in the locale's short time style: "6:34 AM" in en_US, "06:34" in
+    // en_GB. None only when the formatter could not be made.
+    std::optional<std::string> shortTime(Instant instant, const Locale& locale) const;
 
     // The instant's month, in its wide form, and year as the locale writes them together on
     // the Gregorian calendar in this zone: "March 2026" in en_US, "März 2026" in de_DE. None only

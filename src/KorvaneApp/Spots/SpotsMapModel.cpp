@@ -1,0 +1,364 @@
+#include "KorvaneApp/Spots/SpotsMapModel.h"
+
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t coversPerLoad = 40;
+constexpr std::size_t coversAtOnce = 4;
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+bool matches(const SpotPin& pin, const std::string& search) {
+    return Text::containsIgnoringCaseAndDiacritics(pin.title, search) ||
+           (pin.place && Text::containsIgnoringCaseAndDiacritics(*pin.place, search));
+}
+
+} // namespace
+
+SpotsMapModel::SpotsMapModel(SpotsMapLoaders loaders, Clock& clock, Clock::Duration debounce,
+                             ErrorDescriber describe)
+    : loaders_(std::move(loaders))
+    , clock_(clock)
+    , debounce_(debounce)
+    , describe_(std::move(describe)) {}
+
+SpotsMapModel::~SpotsMapModel() {
+    if (request_)
+        request_->cancel();
+    if (coverTask_)
+        coverTask_->cancel();
+}
+
+SpotPin SpotsMapModel::droppedPin(GeoPoint at) {
+    return SpotPin{SpotPin::droppedId, SpotPin::Dropped{}, at, std::nullopt,
+                   "Dropped Pin",      std::nullopt,       0,  std::nullopt};
+}
+
+SpotPin SpotsMapModel::withCachedCover(const SpotPin& pin) const {
+    const auto* shots = std::get_if<SpotPin::Shots>(&pin.kind);
+    if (!shots || pin.cover)
+        return pin;
+    const auto& cached = covers.get();
+    const auto found = cached.find(shots->cell);
+    if (found == cached.end())
+        return pin;
+    SpotPin covered = pin;
+    covered.cover = found->second;
+    return covered;
+}
+
+bool SpotsMapModel::belongsToSource(const SpotPin& pin) const {
+    if (std::holds_alternative<SpotPin::Spot>(pin.kind))
+        return source.get() == SpotsMapSource::spots;
+    if (std::holds_alternative<SpotPin::Shots>(pin.kind))
+        return source.get() == SpotsMapSource::shots;
+    return true;
+}
+
+std::vector<SpotPin> SpotsMapModel::shownPins() const {
+    const std::string search = trimmed(filter.get());
+    std::vector<SpotPin> shown;
+    for (const auto& pin : pins.get()) {
+        if (search.empty() || matches(pin, search))
+            shown.push_back(withCachedCover(pin));
+    }
+    const auto& selected = selection.get();
+    if (selected && !std::holds_alternative<SpotPin::Dropped>(selected->kind) && belongsToSource(*selected)) {
+        // Against the shown list, so a selection the filter hides stays on the map.
+        const bool listed = std::any_of(shown.begin(), shown.end(),
+                                        [&](const SpotPin& pin) { return pin.id == selected->id; });
+        if (!listed)
+            shown.push_back(withCachedCover(*selected));
+    }
+    if (const auto& pin = dropped.get())
+        shown.push_back(*pin);
+    return shown;
+}
+
+std::vector<SpotPin> SpotsMapModel::suggestions(std::string_view text, std::size_t limit) const {
+    const std::string search = trimmed(text);
+    if (search.empty())
+        return {};
+    std::vector<SpotPin> found;
+    for (const auto& pin : pins.get()) {
+        if (matches(pin, search))
+            found.push_back(pin);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const SpotPin& a, const SpotPin& b) { return a.photoCount > b.photoCount; });
+    if (found.size() > limit)
+        found.resize(limit);
+    return found;
+}
+
+void SpotsMapModel::updateViewport(double centerLatitude, double centerLongitude, double latitudeDelta,
+                                   double longitudeDelta) {
+    const SpotsViewport next{{centerLatitude, centerLongitude}, latitudeDelta, longitudeDelta};
+    if (viewport.get() == next)
+        return;
+    viewport.set(next);
+    scheduleReload(debounce_);
+}
+
+void SpotsMapModel::scheduleReload(Clock::Duration after) {
+    const auto region = viewport.get();
+    if (!region)
+        return;
+    const int number = ++generation_;
+    if (request_)
+        request_->cancel();
+    const SpotsMapSource from = source.get();
+    auto loader = from == SpotsMapSource::spots ? loaders_.spots : loaders_.shots;
+    isLoading.set(true);
+    std::weak_ptr<SpotsMapModel> weak = weak_from_this();
+    Clock& clock = clock_;
+    request_ =
+        spawn(MainActor::executor(), [weak, number, region, from, loader, after, &clock]() -> Async<void> {
+            if (after > Clock::Duration::zero() &&
+                co_await clock.sleepReporting(after) == SleepEnd::cancelled)
+                co_return;
+            {
+                auto model = weak.lock();
+                if (isCancelled() || !model || model->generation_ != number)
+                    co_return;
+            }
+            const auto bounds = GeoBounds::around(region->center.latitude, region->center.longitude,
+                                                  region->latitudeDelta, region->longitudeDelta);
+            const int zoom = MapZoom::level(region->longitudeDelta);
+            std::vector<SpotPin> answer;
+            std::exception_ptr error;
+            try {
+                answer = co_await loader(bounds, zoom);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            auto model = weak.lock();
+            // An older generation's answer or error is dropped without touching the model.
+            if (!model || model->generation_ != number)
+                co_return;
+            if (error) {
+                model->isLoading.set(false);
+                if (isCancellation(error))
+                    co_return;
+                model->failure.set(model->describe_(error, "Couldn’t load the map"));
+                co_return;
+            }
+            model->pins.set(answer);
+            model->failure.set(std::nullopt);
+            model->isLoading.set(false);
+            model->refreshSelection();
+            if (from == SpotsMapSource::shots)
+                model->loadCovers(answer);
+        });
+}
+
+void SpotsMapModel::refreshSelection() {
+    const auto& selected = selection.get();
+    if (!selected)
+        return;
+    for (const auto& pin : pins.get()) {
+        if (pin.id == selected->id) {
+            if (pin != *selected)
+                selection.set(pin);
+            return;
+        }
+    }
+}
+
+void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
+    std::vector<const SpotPin*> uncovered;
+    for (const auto& pin : loaded) {
+        if (!pin.cover)
+            uncovered.push_back(&pin);
+    }
+    std::stable_sort(uncovered.begin(), uncovered.end(),
+                     [](const SpotPin* a, const SpotPin* b) { return a->photoCount > b->photoCount; });
+    std::vector<std::string> keys;
+    for (const auto* pin : uncovered) {
+        const auto* shots = std::get_if<SpotPin::Shots>(&pin->kind);
+        if (shots && !coversAsked_.contains(shots->cell) &&
+            std::find(keys.begin(), keys.end(), shots->cell) == keys.end())
+            keys.push_back(shots->cell);
+    }
+    if (keys.empty())
+        return;
+    if (keys.size() > coversPerLoad)
+        keys.resize(coversPerLoad);
+    for (const auto& key : keys)
+        coversAsked_.insert(key);
+    if (coverTask_)
+        coverTask_->cancel();
+    std::weak_ptr<SpotsMapModel> weak = weak_from_this();
+    auto fetch = loaders_.shotsCover;
+    const int resets = resets_;
+    coverTask_ = spawn(MainActor::executor(), [weak, fetch, keys, resets]() -> Async<void> {
+        for (std::size_t from = 0; from < keys.size(); from += coversAtOnce) {
+            const std::size_t to = std::min(from + coversAtOnce, keys.size());
+            std::vector<Task<std::optional<SpotCover>>> group;
+            for (std::size_t i = from; i < to; ++i) {
+                group.push_back(
+                    spawn(MainActor::executor(), [fetch, key = keys[i]]() -> Async<std::optional<SpotCover>> {
+                        try {
+                            co_return co_await fetch(key);
+                        } catch (...) {
+                            // A cover that fails is no cover; a later load asks again.
+                            co_return std::nullopt;
+                        }
+                    }));
+            }
+            std::vector<std::optional<SpotCover>> results;
+            for (auto& task : group) {
+                try {
+                    results.push_back(co_await task);
+                } catch (...) {
+                    results.push_back(std::nullopt);
+                }
+            }
+            auto model = weak.lock();
+            if (!model || model->resets_ != resets)
+                co_return;
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                const auto& key = keys[from + i];
+                if (results[i]) {
+                    model->covers.modify([&](auto& all) { all[key] = *results[i]; });
+                } else {
+                    model->coversAsked_.erase(key);
+                }
+            }
+            if (isCancelled()) {
+                const auto& stored = model->covers.get();
+                for (const auto& key : keys) {
+                    if (!stored.contains(key))
+                        model->coversAsked_.erase(key);
+                }
+                co_return;
+            }
+        }
+    });
+}
+
+void SpotsMapModel::setSource(SpotsMapSource next) {
+    if (source.get() == next)
+        return;
+    source.set(next);
+    pins.set({});
+    failure.set(std::nullopt);
+    if (const auto& selected = selection.get();
+        selected && !std::holds_alternative<SpotPin::Dropped>(selected->kind))
+        selection.set(std::nullopt);
+    scheduleReload(Clock::Duration::zero());
+}
+
+void SpotsMapModel::requestHome() {
+    if (homeAsked_)
+        return;
+    homeAsked_ = true;
+    if (focus.get())
+        return;
+    std::weak_ptr<SpotsMapModel> weak = weak_from_this();
+    auto home = loaders_.home;
+    const int resets = resets_;
+    spawn(MainActor::executor(), [weak, home, resets]() -> Async<void> {
+        std::optional<GeoBounds> area;
+        try {
+            area = co_await home();
+        } catch (...) {
+            // The map simply stays where it is.
+            co_return;
+        }
+        auto model = weak.lock();
+        if (!area || !model || model->focus.get() || model->resets_ != resets)
+            co_return;
+        model->focus.set(SpotsFocus{*area, ++model->focusSerial});
+    });
+}
+
+void SpotsMapModel::select(const std::optional<SpotPin>& pin) {
+    if (selection.get() == pin)
+        return;
+    selection.set(pin);
+}
+
+void SpotsMapModel::focusOn(const SpotPin& pin) {
+    select(pin);
+    const auto& region = viewport.get();
+    const double span = region ? std::clamp(region->latitudeDelta, 0.01, 0.2) : 0.01;
+    focus.set(SpotsFocus{SpotsFocus::Point{pin.coordinate, span}, ++focusSerial});
+}
+
+void SpotsMapModel::moveDroppedPin(GeoPoint to) {
+    if (!dropped.get())
+        return;
+    const auto moved = droppedPin(to);
+    dropped.set(moved);
+    if (const auto& selected = selection.get();
+        selected && std::holds_alternative<SpotPin::Dropped>(selected->kind))
+        selection.set(moved);
+}
+
+bool SpotsMapModel::open(const ScreenRoute& route) {
+    if (route.kind != ScreenRoute::Kind::spot)
+        return false;
+    const auto tile = SpotTile::fromKey(route.id);
+    if (!tile)
+        return true;
+    homeAsked_ = true;
+    if (source.get() != SpotsMapSource::spots)
+        setSource(SpotsMapSource::spots);
+    std::optional<SpotPin> found;
+    for (const auto& pin : pins.get()) {
+        const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind);
+        if (spot && spot->id == route.id) {
+            found = pin;
+            break;
+        }
+    }
+    const SpotPin pin = found ? *found : SpotPin{"spot:" + route.id,
+                                                 SpotPin::Spot{route.id, 1},
+                                                 tile->center(),
+                                                 std::nullopt,
+                                                 "Spots",
+                                                 std::nullopt,
+                                                 0,
+                                                 std::nullopt};
+    select(pin);
+    focus.set(SpotsFocus{SpotsFocus::Point{pin.coordinate, 0.01}, ++focusSerial});
+    return true;
+}
+
+void SpotsMapModel::reset() {
+    ++generation_;
+    ++resets_;
+    if (request_)
+        request_->cancel();
+    if (coverTask_)
+        coverTask_->cancel();
+    pins.set({});
+    covers.set({});
+    coversAsked_.clear();
+    selection.set(std::nullopt);
+    dropped.set(std::nullopt);
+    failure.set(std::nullopt);
+    isLoading.set(false);
+    homeAsked_ = false;
+    if (viewport.get())
+        scheduleReload(Clock::Duration::zero());
+}
+
+} // namespace korvane
