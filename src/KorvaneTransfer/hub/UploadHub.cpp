@@ -853,7 +853,7 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
     if (conditions_.pausedByUser) {
         co_return;
     }
-    const auto reason = classifyStopReason(error);
+    const auto reason = stopReasonOfFailure(error);
     if (!reason) {
         std::rethrow_exception(error);
     }
