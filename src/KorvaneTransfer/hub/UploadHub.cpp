@@ -103,32 +103,25 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                 })
     , chain_(executor())
     , listeners_(photos_, videos_, mirror_, changes_)
-    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale}) {
+    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale})
+    , reconnection_(executor(), reconnectionContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
         if (auto hub = link->get()) {
             // The watch reports a loss only from `observe`, inside the hub's own emission.
             hub->assertIsolated();
-            hub->handleConnectionLoss(detail, retrying);
+            hub->reconnection_.lost(detail, retrying);
         }
     };
     hooks.onFailedWhileStopped = [link = link_](const std::vector<std::string>& ids) {
         if (auto hub = link->get()) {
-            hub->detached([link, ids]() -> Async<void> {
-                if (auto hub = link->get()) {
-                    co_await hub->putBack(ids);
-                }
-            });
+            hub->reconnection_.failedWhileStopped(ids);
         }
     };
     hooks.onBack = [link = link_] {
         if (auto hub = link->get()) {
-            hub->detached([link]() -> Async<void> {
-                if (auto hub = link->get()) {
-                    co_await hub->autoResume();
-                }
-            });
+            hub->reconnection_.back();
         }
     };
     connection_ =
@@ -203,6 +196,7 @@ Async<void> UploadHub::dispose() {
         co_await self->emission_.shutdown();
         self->streams_.finish();
         co_await self->chain_.shutdown();
+        co_await self->reconnection_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -906,88 +900,46 @@ Async<void> UploadHub::recheck() {
 
 // ---- the network ----
 
-void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
-    if (conditions_.pausedByUser) {
-        auto ids = connection_->takeFailedIds();
-        detached([self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
-        return;
-    }
-    if (conditions_.stopped) {
-        return;
-    }
-    conditions_.stopped = UploadStop{UploadStopReason::network, detail, retrying};
-    const auto mirror = mirror_->read();
-    const bool photoActive = batches_.holds(mirror.photo()) && mirror.photo().active;
-    const bool videoBusy =
-        batches_.holds(mirror.video()) &&
-        (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0);
-    auto ids = connection_->takeFailedIds();
-    detached([self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
-        if (photoActive) {
-            co_await self->photos_->pause();
-        }
-        if (videoBusy) {
-            co_await self->videos_->pause();
-        }
-        co_await self->putBack(ids);
-    });
-    scheduleEmit();
-}
-
-Async<void> UploadHub::putBack(std::vector<std::string> ids) {
-    const auto failure = (co_await attempt(putBackEntry(std::move(ids)))).error();
-    if (failure) {
-        options_.reportError(failure, "Couldn’t put the files back in the queue");
-    }
-}
-
-Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
-    const std::set<std::string> wanted(ids.begin(), ids.end());
-    const auto lists = items();
-    for (const auto& entry : lists.session) {
-        if (wanted.count(entry.id) == 0 ||
-            (entry.status != UploadItemStatus::failed && entry.status != UploadItemStatus::interrupted)) {
-            continue;
-        }
-        const bool video = HubItemFiles::isVideoId(entry.id);
-        const auto& half = video ? lists.video : lists.photo;
-        if (half.currentBatchId != entry.batchId) {
-            continue;
-        }
-        const bool hold = conditions_.holdsQueue();
-        try {
-            if (video) {
-                co_await videos_->retry(entry.id, hold);
-            } else {
-                if (hold && !mirror_->read().photo().paused) {
-                    co_await photos_->pause();
-                }
-                co_await photos_->retry(entry.id);
-            }
-        } catch (...) {
-            // One entry that cannot go back does not keep the others out.
-        }
-    }
-    scheduleEmit();
-}
-
-Async<void> UploadHub::autoResume() {
-    if (conditions_.pausedByUser || !conditions_.stoppedByNetwork()) {
-        co_return;
-    }
-    const auto failure = (co_await attempt(startBatch(true, false, true))).error();
-    if (!failure) {
-        co_return;
-    }
-    const auto s = mergedState();
-    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
-        // A queue that cannot start for want of room rests as paused rather than waiting for a
-        // network that is already back.
+HubReconnection::Context UploadHub::reconnectionContext() {
+    HubReconnection::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.conditions = &conditions_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.session = [this] {
+        auto session = reconnectionHalves();
+        const auto lists = items();
+        session.photo = lists.photo;
+        session.video = lists.video;
+        session.entries = lists.session;
+        return session;
+    };
+    context.halves = [this] { return reconnectionHalves(); };
+    context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
+    context.resume = [this]() -> Async<void> { co_await startBatch(true, false, true); };
+    context.blockedWithReady = [this] {
+        const auto s = mergedState();
+        return s.blocked && countOf(s, UploadItemStatus::ready) > 0;
+    };
+    context.restPaused = [this]() -> Async<void> {
         cancelPendingStart();
         co_await pauseHalves();
-    } else {
-        options_.reportError(failure, "Couldn’t resume the upload");
-    }
+    };
+    context.changed = [this] { scheduleEmit(); };
+    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
+        options_.reportError(std::move(failure), what);
+    };
+    return context;
+}
+
+HubReconnection::Session UploadHub::reconnectionHalves() const {
+    const auto mirror = mirror_->read();
+    HubReconnection::Session session;
+    session.photo = mirror.photo();
+    session.video = mirror.video();
+    session.photoInSession = batches_.session() && batches_.holds(mirror.photo());
+    session.videoInSession = batches_.session() && batches_.holds(mirror.video());
+    return session;
 }
 
 // ---- adding files ----

@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
+#include "KorvaneTransfer/hub/HubReconnection.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
@@ -167,10 +168,8 @@ private:
     Async<void> recheck();
 
     // Connectivity.
-    void handleConnectionLoss(const std::string& detail, bool retrying);
-    Async<void> putBack(std::vector<std::string> ids);
-    Async<void> putBackEntry(std::vector<std::string> ids);
-    Async<void> autoResume();
+    HubReconnection::Context reconnectionContext();
+    HubReconnection::Session reconnectionHalves() const;
 
     // Adding files.
     Async<void> review(std::vector<std::string> paths, std::optional<std::vector<std::string>> labelRoots,
@@ -228,6 +227,7 @@ private:
     std::set<std::string> hidden_;
     bool rechecking_ = false;
     StorageRecheck storageRecheck_;
+    HubReconnection reconnection_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
