@@ -104,6 +104,8 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , chain_(executor())
     , listeners_(photos_, videos_, mirror_, changes_)
     , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale})
+    , removal_(HubRemoval::Context{photos_, videos_, options_.labels, [this] { forgetGoneMarks(); },
+                                   [this] { scheduleEmit(); }})
     , reconnection_(executor(), reconnectionContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
@@ -388,7 +390,7 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     }
     inputs.missing = missing_;
     inputs.sentBefore = sentBefore_;
-    inputs.hidden = hidden_;
+    inputs.hidden = removal_.hidden();
     return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
 }
 
@@ -767,7 +769,7 @@ Async<void> UploadHub::reReview(bool start) {
         scheduleEmit();
         co_return;
     }
-    co_await removeEntries(candidates, {});
+    co_await removal_.remove(candidates, {});
     std::vector<std::string> distinct;
     std::set<std::string> seen;
     for (auto& path : paths) {
@@ -1134,7 +1136,7 @@ Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>&
     const auto local = co_await files_.localPaths(candidates);
     auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
     if (!replacement.removed.empty()) {
-        co_await removeEntries(std::move(replacement.removed), {});
+        co_await removal_.remove(std::move(replacement.removed), {});
     }
     co_return replacement.handedPhotos;
 }
@@ -1301,7 +1303,7 @@ Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
                     return inReady || item.status == UploadItemStatus::cancelled ||
                            item.status == UploadItemStatus::skipped;
                 });
-            co_await self->removeEntries(onlyLeftovers ? lists.session : ready, {});
+            co_await self->removal_.remove(onlyLeftovers ? lists.session : ready, {});
             const auto after = self->items();
             if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
                     return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
@@ -1370,42 +1372,11 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
             label = DerivedUploadLabel{first->label, first->source};
         }
     }
-    co_await removeEntries(remaining, {});
+    co_await removal_.remove(remaining, {});
     for (const auto& item : remaining) {
         missing_.erase(item.id);
     }
     co_await review(paths, std::nullopt, label, ReviewFlags{true, true, start}, std::nullopt);
-}
-
-Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entries,
-                                                    std::function<Async<void>()> beforeChunk) {
-    if (entries.empty()) {
-        co_return std::pair{0, 0};
-    }
-    std::vector<std::string> photoIds;
-    std::vector<std::string> videoIds;
-    for (const auto& entry : entries) {
-        hidden_.insert(entry.id);
-        (HubItemFiles::isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
-    }
-    scheduleEmit();
-    UploadRemoveCounts total;
-    if (!videoIds.empty()) {
-        const auto counts = co_await videos_->removeMany(videoIds);
-        total.removed += counts.removed;
-        total.skipped += counts.skipped;
-    }
-    if (!photoIds.empty()) {
-        const auto counts = co_await photos_->removeMany(photoIds, beforeChunk);
-        total.removed += counts.removed;
-        total.skipped += counts.skipped;
-    }
-    for (const auto& entry : entries) {
-        hidden_.erase(entry.id);
-    }
-    forgetGoneMarks();
-    scheduleEmit();
-    co_return std::pair{total.removed, total.skipped};
 }
 
 void UploadHub::forgetGoneMarks() {
@@ -1423,37 +1394,22 @@ void UploadHub::forgetGoneMarks() {
 }
 
 Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
-    std::vector<UploadItem> entries;
-    for (const auto& group : earlier) {
-        entries.insert(entries.end(), group.items.begin(), group.items.end());
-    }
-    if (entries.empty()) {
-        co_return 0;
-    }
     auto link = link_;
-    const auto counts = co_await removeEntries(entries, [link]() -> Async<void> {
-        if (auto hub = link->get()) {
-            co_await onExecutor(hub->executor(), [hub]() -> Async<void> { co_await hub->chain_.drained(); });
-        }
-    });
-    const auto lists = items();
-    std::set<std::string> live;
-    for (const auto& item : lists.others) {
-        live.insert(item.batchId);
-    }
-    std::vector<std::string> gone;
-    for (const auto& group : earlier) {
-        for (const auto& batchId : group.batchIds) {
-            if (live.count(batchId) == 0) {
-                gone.push_back(batchId);
+    co_return co_await removal_.forget(
+        std::move(earlier),
+        [link]() -> Async<void> {
+            if (auto hub = link->get()) {
+                co_await onExecutor(hub->executor(),
+                                    [hub]() -> Async<void> { co_await hub->chain_.drained(); });
             }
-        }
-    }
-    if (!gone.empty()) {
-        options_.labels->remove(gone);
-    }
-    scheduleEmit();
-    co_return counts.second;
+        },
+        [this] {
+            std::set<std::string> live;
+            for (const auto& item : items().others) {
+                live.insert(item.batchId);
+            }
+            return live;
+        });
 }
 
 bool UploadHub::isHalfStalled(const HubHalf& half) const {
@@ -1510,11 +1466,7 @@ void UploadHub::pruneHistory() {
             live.insert(item.batchId);
         }
     }
-    const double now = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(options_.now().time_since_epoch()).count());
-    options_.labels->prune(now, [&](const std::string& batchId, const UploadLabel& label) {
-        return live.count(batchId) > 0 || (label.accountId && *label.accountId != account->id);
-    });
+    removal_.prune(options_.now(), account->id, live);
 }
 
 // ---- batch sessions and labels ----
@@ -1568,7 +1520,7 @@ UploadHub::ItemLists UploadHub::items() {
     ItemLists lists{mirror.photo(), mirror.video(), {}, {}};
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
-            if (hidden_.count(item.id) > 0) {
+            if (removal_.hidden().count(item.id) > 0) {
                 continue;
             }
             if (batches_.holdsBatch(item.batchId)) {
@@ -1599,13 +1551,13 @@ std::vector<HubHalf> UploadHub::halves() {
 
 std::vector<UploadItem> UploadHub::hiddenItems() const {
     std::vector<UploadItem> result;
-    if (hidden_.empty()) {
+    if (removal_.hidden().empty()) {
         return result;
     }
     const auto mirror = mirror_->read();
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
-            if (hidden_.count(item.id) > 0) {
+            if (removal_.hidden().count(item.id) > 0) {
                 result.push_back(item);
             }
         }

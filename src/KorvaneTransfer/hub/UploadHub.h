@@ -11,6 +11,7 @@
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
+#include "KorvaneTransfer/hub/HubRemoval.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
@@ -33,7 +34,6 @@
 namespace korvane {
 
 class ConnectionWatch;
-struct EarlierUpload;
 struct MergedTransfers;
 class UploadLabelsStore;
 
@@ -179,8 +179,6 @@ private:
 
     // Item commands.
     Async<void> reviewLabelled(std::vector<std::string> ids);
-    Async<std::pair<int, int>> removeEntries(std::vector<UploadItem> entries,
-                                             std::function<Async<void>()> beforeChunk);
     Async<int> forget(std::vector<EarlierUpload> earlier);
     // Drops the marks of entries no longer in either half and joins the halves' batches.
     void forgetGoneMarks();
@@ -224,7 +222,7 @@ private:
     std::optional<UploadInterruption> interruption_;
     std::set<std::string> missing_;
     std::set<std::string> sentBefore_;
-    std::set<std::string> hidden_;
+    HubRemoval removal_;
     bool rechecking_ = false;
     StorageRecheck storageRecheck_;
     HubReconnection reconnection_;
