@@ -12,6 +12,7 @@
 #include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/HubIntake.h"
+#include "KorvaneTransfer/hub/HubItemCommands.h"
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
@@ -1222,25 +1223,11 @@ Async<void> UploadHub::retryFailed() {
         co_await self->activate();
         co_await self->chain_.drained();
         const auto lists = self->items();
-        std::vector<UploadItem> failed;
-        for (const auto& item : lists.session) {
-            if (item.status == UploadItemStatus::failed || item.status == UploadItemStatus::interrupted) {
-                failed.push_back(item);
-            }
-        }
-        if (failed.empty()) {
+        const auto split = HubItemCommands::retrySplit(lists.session, lists.photo, lists.video);
+        const auto& current = split.current;
+        const auto& older = split.older;
+        if (current.empty() && older.empty()) {
             co_return;
-        }
-        std::vector<std::string> older;
-        std::set<UploadMediaKind> current;
-        for (const auto& item : failed) {
-            const auto& half = HubItemFiles::isVideoId(item.id) ? lists.video : lists.photo;
-            if (!half.currentBatchId || *half.currentBatchId != item.batchId) {
-                older.push_back(item.id);
-            } else {
-                current.insert(HubItemFiles::isVideoId(item.id) ? UploadMediaKind::video
-                                                                : UploadMediaKind::photo);
-            }
         }
         self->preflightBlockError();
         if (self->batches_.session()) {
@@ -1286,24 +1273,11 @@ Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
     return isolated([self = shared_from_this(), kind]() -> Async<void> {
         co_await self->activate();
         co_await self->chain_.run([self, kind]() -> Async<void> {
-            const auto lists = self->items();
-            std::vector<UploadItem> ready;
-            for (const auto& item : lists.session) {
-                if (item.status == UploadItemStatus::ready && (!kind || item.kind == *kind)) {
-                    ready.push_back(item);
-                }
-            }
-            if (ready.empty()) {
+            auto discarded = HubItemCommands::discarded(self->items().session, kind);
+            if (discarded.empty()) {
                 co_return;
             }
-            const bool onlyLeftovers =
-                std::all_of(lists.session.begin(), lists.session.end(), [&](const UploadItem& item) {
-                    const bool inReady = std::any_of(ready.begin(), ready.end(),
-                                                     [&](const UploadItem& r) { return r.id == item.id; });
-                    return inReady || item.status == UploadItemStatus::cancelled ||
-                           item.status == UploadItemStatus::skipped;
-                });
-            co_await self->removal_.remove(onlyLeftovers ? lists.session : ready, {});
+            co_await self->removal_.remove(std::move(discarded), {});
             const auto after = self->items();
             if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
                     return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
@@ -1326,17 +1300,8 @@ Async<void> UploadHub::requeue(std::vector<std::string> ids) {
 }
 
 Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
-    const std::set<std::string> wanted(ids.begin(), ids.end());
     const auto lists = items();
-    std::vector<UploadItem> kept;
-    for (const auto* list : {&lists.session, &lists.others}) {
-        for (const auto& item : *list) {
-            if (wanted.count(item.id) > 0 && (HubIntake::isEnded(item.status) ||
-                                              (item.kind == UploadMediaKind::photo && item.unconfirmed))) {
-                kept.push_back(item);
-            }
-        }
-    }
+    const auto kept = HubItemCommands::requeueable(lists.session, lists.others, {ids.begin(), ids.end()});
     const bool start =
         std::none_of(lists.session.begin(), lists.session.end(),
                      [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
@@ -1357,21 +1322,7 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
     if (remaining.empty()) {
         co_return;
     }
-    std::optional<DerivedUploadLabel> label;
-    {
-        std::set<std::optional<std::string>> groups;
-        std::optional<UploadLabel> first;
-        for (std::size_t i = 0; i < remaining.size(); ++i) {
-            auto stored = options_.labels->label(remaining[i].batchId);
-            groups.insert(stored ? std::optional<std::string>(stored->groupId) : std::nullopt);
-            if (i == 0) {
-                first = stored;
-            }
-        }
-        if (groups.size() == 1 && first) {
-            label = DerivedUploadLabel{first->label, first->source};
-        }
-    }
+    const auto label = HubItemCommands::sharedLabel(remaining, *options_.labels);
     co_await removal_.remove(remaining, {});
     for (const auto& item : remaining) {
         missing_.erase(item.id);
