@@ -107,7 +107,12 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale})
     , removal_(HubRemoval::Context{photos_, videos_, options_.labels, [this] { forgetGoneMarks(); },
                                    [this] { scheduleEmit(); }})
-    , reconnection_(executor(), reconnectionContext()) {
+    , reconnection_(executor(), reconnectionContext())
+    , halfStarts_(executor(),
+                  HubHalfStarts::Context{photos_, [this] { return halves(); }, [this] { scheduleEmit(); },
+                                         [this](std::exception_ptr failure) -> Async<void> {
+                                             co_await handleFailure(std::move(failure));
+                                         }}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -200,6 +205,7 @@ Async<void> UploadHub::dispose() {
         self->streams_.finish();
         co_await self->chain_.shutdown();
         co_await self->reconnection_.shutdown();
+        co_await self->halfStarts_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -352,7 +358,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         co_return;
     case HubStartRule::Step::startReadyHalves:
         co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
-            co_await self->onBoth(
+            co_await self->halfStarts_.onBoth(
                 [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
                     if (state.counts.count(UploadItemStatus::ready) == 0) {
                         return std::nullopt;
@@ -613,17 +619,6 @@ Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
     rechecking_ = false;
 }
 
-Async<void> UploadHub::startIfReady(HalfOperation operation) {
-    const auto failure = (co_await attempt(operation())).error();
-    if (!failure) {
-        co_return;
-    }
-    if (co_await photos_->refusesStart()) {
-        throw CheckRefusal(failure);
-    }
-    std::rethrow_exception(failure);
-}
-
 Async<void> UploadHub::resumePhotoHalf() {
     const auto mirror = mirror_->read();
     const auto& photo = mirror.photo();
@@ -641,7 +636,7 @@ Async<void> UploadHub::ensureStartable() {
     }
     prepareStart(false);
     auto self = shared_from_this();
-    co_await onBoth(
+    co_await halfStarts_.onBoth(
         [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
             if (!state.hasOpenItems()) {
                 return std::nullopt;
@@ -657,7 +652,7 @@ Async<void> UploadHub::startHalves(bool automatic) {
     preflightBlockError();
     prepareStart(automatic);
     auto self = shared_from_this();
-    co_await onBoth(
+    co_await halfStarts_.onBoth(
         [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
             const bool photo = kind == UploadMediaKind::photo;
             const auto phase = state.displayPhase();
@@ -795,52 +790,6 @@ Async<void> UploadHub::pauseHalves() {
         }
     }
     scheduleEmit();
-}
-
-Async<void> UploadHub::onBoth(MakeHalfOperation makeOperation) {
-    std::optional<HalfOperation> photo;
-    std::optional<HalfOperation> video;
-    for (const auto& half : halves()) {
-        if (half.queue == UploadMediaKind::photo && !photo) {
-            photo = makeOperation(UploadMediaKind::photo, half.state);
-            if (!photo) {
-                photo = HalfOperation();
-            }
-        } else if (half.queue == UploadMediaKind::video && !video) {
-            video = makeOperation(UploadMediaKind::video, half.state);
-            if (!video) {
-                video = HalfOperation();
-            }
-        }
-    }
-    auto self = shared_from_this();
-    Task<void> photoChild;
-    Task<void> videoChild;
-    if (photo && *photo) {
-        photoChild = detached([self, op = *photo]() -> Async<void> { co_await self->startIfReady(op); });
-    }
-    if (video && *video) {
-        videoChild = detached([op = *video]() -> Async<void> { co_await op(); });
-    }
-    std::vector<std::exception_ptr> failures;
-    for (auto* child : {&photoChild, &videoChild}) {
-        if (!*child) {
-            continue;
-        }
-        if (auto finished = co_await attempt(*child); !finished.ok()) {
-            failures.push_back(finished.error());
-        }
-    }
-    scheduleEmit();
-    if (failures.empty()) {
-        co_return;
-    }
-    for (const auto& failure : failures) {
-        if (isCheckRefusal(failure)) {
-            std::rethrow_exception(failure);
-        }
-    }
-    co_await handleFailure(failures.front());
 }
 
 Async<void> UploadHub::handleFailure(std::exception_ptr error) {
@@ -1200,7 +1149,7 @@ Async<void> UploadHub::retry(std::string id) {
                 }
             } else {
                 auto op = [self, id]() -> Async<void> {
-                    co_await self->startIfReady(
+                    co_await self->halfStarts_.startIfReady(
                         [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
                     co_await self->resumePhotoHalf();
                 };
@@ -1234,8 +1183,8 @@ Async<void> UploadHub::retryFailed() {
             self->batches_.session()->armed = true;
         }
         auto op = [self, current]() -> Async<void> {
-            co_await self->onBoth([self, current](UploadMediaKind kind,
-                                                  const UploadQueueState&) -> std::optional<HalfOperation> {
+            co_await self->halfStarts_.onBoth([self, current](UploadMediaKind kind, const UploadQueueState&)
+                                                  -> std::optional<HalfOperation> {
                 if (current.count(kind) == 0) {
                     return std::nullopt;
                 }

@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
+#include "KorvaneTransfer/hub/HubHalfStarts.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
 #include "KorvaneTransfer/hub/HubRemoval.h"
@@ -114,9 +115,7 @@ private:
         bool keepLabel = false;
         bool start = false;
     };
-    using HalfOperation = std::function<Async<void>()>;
-    using MakeHalfOperation =
-        std::function<std::optional<HalfOperation>(UploadMediaKind, const UploadQueueState&)>;
+    using HalfOperation = HubHalfStarts::HalfOperation;
 
     // Lifecycle and chain.
     Async<void> activate();
@@ -152,7 +151,6 @@ private:
     Async<void> afterStart(bool resume, bool automatic);
     Async<void> guardedStart(HalfOperation operation, HalfOperation retry, bool inChain);
     Async<void> recheckThenRetry(HalfOperation retry);
-    Async<void> startIfReady(HalfOperation operation);
     Async<void> resumePhotoHalf();
     Async<void> ensureStartable();
     Async<void> startHalves(bool automatic);
@@ -161,7 +159,6 @@ private:
     // Pausing, stops, refusals.
     Async<void> reReview(bool start);
     Async<void> pauseHalves();
-    Async<void> onBoth(MakeHalfOperation makeOperation);
     Async<void> handleFailure(std::exception_ptr error);
     void preflightBlockError();
     void cancelPendingStart();
@@ -226,6 +223,7 @@ private:
     bool rechecking_ = false;
     StorageRecheck storageRecheck_;
     HubReconnection reconnection_;
+    HubHalfStarts halfStarts_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
