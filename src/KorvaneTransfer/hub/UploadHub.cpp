@@ -13,6 +13,7 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/HubIntake.h"
 #include "KorvaneTransfer/hub/HubItemCommands.h"
+#include "KorvaneTransfer/hub/HubMergedState.h"
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
@@ -405,32 +406,21 @@ UploadQueueState UploadHub::mergedState() {
     const auto mirror = mirror_->read();
     trackStates(mirror.photo(), mirror.video());
     auto merged = mergeHalves(mirror);
-    auto m = std::move(merged.state);
-    const bool intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
-    m.reviewing = intakeBusy || m.reviewing;
+    HubMergedState::Inputs inputs;
+    inputs.session = batches_.session() ? &*batches_.session() : nullptr;
+    inputs.conditions = &conditions_;
+    inputs.photo = &mirror.photo();
+    inputs.photoInSession = batches_.holds(mirror.photo());
+    inputs.intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
+    inputs.preferences = options_.preferences->get();
+    inputs.storage = currentStorage();
+    inputs.concurrencyLive = photos_->canSetConcurrencyLive();
+    inputs.interruption = interruption_;
+    inputs.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
+    auto m = HubMergedState::compose(std::move(merged.state), inputs);
     m.earlier.clear();
     for (auto& earlier : earlierUploads(merged.earlier, options_.timeZone, *options_.labels)) {
         m.earlier.push_back(std::move(earlier.group));
-    }
-    m.preferences = options_.preferences->get();
-    m.storage = currentStorage();
-    m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
-    if (batches_.session() && (!m.items.empty() || intakeBusy)) {
-        m.stopped = conditions_.shownStop(mirror.photo(), batches_.holds(mirror.photo()));
-        m.currentBatchId = batches_.session()->id;
-        if (batches_.session()->label && !batches_.session()->label->empty()) {
-            m.label = batches_.session()->label;
-        }
-        if (batches_.session()->source) {
-            m.source = batches_.session()->source;
-        }
-        m.startedAt = batches_.session()->startedAt;
-        if (batches_.session()->ignoredSidecars != 0) {
-            m.ignoredSidecars = batches_.session()->ignoredSidecars;
-        }
-        m.interruption = interruption_;
-        m.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
-        m.blocked = conditions_.pendingBlock(m.items);
     }
     return m;
 }
@@ -448,13 +438,7 @@ std::optional<UploadReviewProgress> UploadHub::currentReviewProgress() {
 }
 
 std::optional<UploadStorage> UploadHub::currentStorage() {
-    if (auto storage = mirror_->read().storage) {
-        return storage;
-    }
-    if (auto account = options_.account(); account && account->storage && account->storage->quotaBytes > 0) {
-        return account->storage;
-    }
-    return std::nullopt;
+    return HubMergedState::storage(mirror_->read().storage, options_.account());
 }
 
 bool UploadHub::offersAutoStart() {
