@@ -113,7 +113,10 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                   HubHalfStarts::Context{photos_, [this] { return halves(); }, [this] { scheduleEmit(); },
                                          [this](std::exception_ptr failure) -> Async<void> {
                                              co_await handleFailure(std::move(failure));
-                                         }}) {
+                                         }})
+    , startGuard_(HubStartGuard::Context{photos_, &conditions_, &chain_,
+                                         [this]() -> Async<void> { co_await reReview(false); },
+                                         [this] { return mergedState().blocked.has_value(); }}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -538,7 +541,7 @@ Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
         co_await chain_.drained();
     }
     auto self = shared_from_this();
-    co_await guardedStart(
+    co_await startGuard_.run(
         [self, resume, automatic]() -> Async<void> { co_await self->afterStart(resume, automatic); },
         [self, resume, automatic]() -> Async<void> {
             if (!resume && self->mergedState().active) {
@@ -555,52 +558,6 @@ Async<void> UploadHub::afterStart(bool resume, bool automatic) {
     } else {
         co_await ensureStartable();
     }
-}
-
-Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry, bool inChain) {
-    const auto failure = (co_await attempt(operation())).error();
-    if (!failure) {
-        co_return;
-    }
-    if (!isCheckRefusal(failure) || rechecking_) {
-        std::rethrow_exception(failure);
-    }
-    if (inChain) {
-        co_await recheckThenRetry(retry);
-    } else {
-        co_await chain_.run(
-            [self = shared_from_this(), retry]() -> Async<void> { co_await self->recheckThenRetry(retry); });
-    }
-}
-
-Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
-    rechecking_ = true;
-    const auto rechecked = co_await attempt([this]() -> Async<void> {
-        co_await reReview(false);
-        if (co_await photos_->refusesStart() && !mergedState().blocked) {
-            co_await photos_->recheckBatch();
-        }
-    }());
-    if (!rechecked.ok()) {
-        rechecking_ = false;
-        rechecked.value();
-    }
-    if (!mergedState().blocked && !conditions_.pausedByUser) {
-        auto refuses = co_await attempt(photos_->refusesStart());
-        if (!refuses.ok()) {
-            rechecking_ = false;
-            refuses.value();
-        }
-        if (refuses.value()) {
-            rechecking_ = false;
-            throw UploadFailure(HubConditions::refusalText(UploadBlockReason::storage));
-        }
-        const auto retried = co_await attempt(retry());
-        rechecking_ = false;
-        retried.value();
-        co_return;
-    }
-    rechecking_ = false;
 }
 
 Async<void> UploadHub::resumePhotoHalf() {
@@ -1137,7 +1094,7 @@ Async<void> UploadHub::retry(std::string id) {
                         [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
                     co_await self->resumePhotoHalf();
                 };
-                co_await self->guardedStart(op, op, false);
+                co_await self->startGuard_.run(op, op, false);
             }
             co_return;
         }
@@ -1178,7 +1135,7 @@ Async<void> UploadHub::retryFailed() {
                 return HalfOperation([self]() -> Async<void> { co_await self->videos_->retryFailed(); });
             });
         };
-        co_await self->guardedStart(op, op, false);
+        co_await self->startGuard_.run(op, op, false);
         if (!older.empty()) {
             co_await self->chain_.run(
                 [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });

@@ -13,6 +13,7 @@
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
 #include "KorvaneTransfer/hub/HubRemoval.h"
+#include "KorvaneTransfer/hub/HubStartGuard.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
@@ -149,8 +150,6 @@ private:
     // Starting.
     Async<void> startBatch(bool resume, bool inChain, bool automatic);
     Async<void> afterStart(bool resume, bool automatic);
-    Async<void> guardedStart(HalfOperation operation, HalfOperation retry, bool inChain);
-    Async<void> recheckThenRetry(HalfOperation retry);
     Async<void> resumePhotoHalf();
     Async<void> ensureStartable();
     Async<void> startHalves(bool automatic);
@@ -220,10 +219,10 @@ private:
     std::set<std::string> missing_;
     std::set<std::string> sentBefore_;
     HubRemoval removal_;
-    bool rechecking_ = false;
     StorageRecheck storageRecheck_;
     HubReconnection reconnection_;
     HubHalfStarts halfStarts_;
+    HubStartGuard startGuard_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
