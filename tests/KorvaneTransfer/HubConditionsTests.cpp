@@ -85,6 +85,48 @@ TEST(HubConditions, ThePageShowsTheHubsStopOrTheOneAPausedPhotoHalfNames) {
     }
 }
 
+TEST(HubConditions, TheCauseAPausedPhotoHalfCarriesDecidesItsStopOverItsWords) {
+    auto paused = [](std::string message, std::optional<UploadMessageCause> cause) {
+        auto state = halfState("b1", {hubItem("p1", "b1", UploadItemStatus::queued)}, UploadPhase::paused,
+                               false, true);
+        state.message = std::move(message);
+        state.messageCause = cause;
+        return state;
+    };
+    using Cause = UploadFailureCause;
+    struct Case {
+        const char* name;
+        UploadQueueState photo;
+        std::optional<UploadStopReason> expected;
+    };
+    const Case cases[] = {
+        {"words that match no rule, a network cause",
+         paused("The line went quiet", {{Cause::network, UploadStopReason::network}}),
+         UploadStopReason::network},
+        {"words of a host key, a cause that stops nothing",
+         paused("SFTP host key changed", UploadMessageCause{Cause::other, std::nullopt}), std::nullopt},
+        {"words of the network, a note that tells of no failure",
+         paused("fetch failed", UploadMessageCause{}), std::nullopt},
+        {"refused credentials in plain words",
+         paused("Sign-in refused", {{Cause::other, UploadStopReason::credentials}}),
+         UploadStopReason::credentials},
+        {"another program's lease",
+         paused("Someone else is sending", {{std::nullopt, UploadStopReason::busy}}), UploadStopReason::busy},
+        {"a stored state without a cause keeps the text rules", paused("SFTP host key changed", std::nullopt),
+         UploadStopReason::hostKey},
+        {"a stored state without a cause whose words match nothing",
+         paused("The line went quiet", std::nullopt), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        HubConditions conditions;
+        const auto stop = conditions.shownStop(c.photo, true);
+        EXPECT_EQ(stop ? std::optional(stop->reason) : std::nullopt, c.expected) << c.name;
+        if (stop) {
+            EXPECT_EQ(stop->detail, c.photo.message) << c.name;
+        }
+    }
+}
+
 TEST(HubConditions, PutBackFilesStayQueuedWhileTheUserPausedOrTheNetworkIsGone) {
     HubConditions conditions;
     EXPECT_FALSE(conditions.holdsQueue());

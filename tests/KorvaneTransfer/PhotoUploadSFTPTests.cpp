@@ -505,6 +505,8 @@ TEST_F(PhotoUploadRcloneTest, ALeaseTakenOverAfterAStallPausesBeforeTheNextFile)
     const auto state = run(manager->state());
     EXPECT_TRUE(state.paused);
     EXPECT_EQ(state.message, "Another upload process holds the " + scope + " lease");
+    ASSERT_TRUE(state.messageCause);
+    EXPECT_EQ(state.messageCause->stop, UploadStopReason::busy);
     EXPECT_EQ(item(state, "a.jpg")->status, UploadItemStatus::success);
     EXPECT_EQ(item(state, "b.jpg")->status, UploadItemStatus::queued);
     EXPECT_EQ(item(state, "c.jpg")->status, UploadItemStatus::queued);
@@ -575,6 +577,8 @@ TEST_F(PhotoUploadSSHTest, AChangedKeyStopsTheStartBeforeAnyPasswordIsSent) {
     ASSERT_NE(state.message, std::nullopt);
     EXPECT_TRUE(state.message->starts_with("SFTP host key mismatch for " + hostKey() + ": expected " + stale))
         << *state.message;
+    ASSERT_TRUE(state.messageCause);
+    EXPECT_EQ(state.messageCause->stop, UploadStopReason::hostKey);
     EXPECT_EQ(item(state, "a.jpg")->status, UploadItemStatus::queued);
     EXPECT_EQ(transports->made.size(), 1u); // not retried
     EXPECT_TRUE(sleeps.empty());

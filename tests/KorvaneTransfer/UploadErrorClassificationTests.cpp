@@ -127,6 +127,37 @@ TEST(UploadStopClassifier, ReadsTheStopReasonOffTheWholeChain) {
     }
 }
 
+TEST(UploadStopClassifier, ACaughtFailureCarriesItsTypedCauseAndStop) {
+    struct Case {
+        const char* what;
+        std::exception_ptr value;
+        UploadMessageCause expected;
+    };
+    const Case cases[] = {
+        {"a network cause in words that match no rule",
+         thrown(UploadFailure("The line went quiet", UploadFailureCause::network)),
+         {UploadFailureCause::network, UploadStopReason::network}},
+        {"a dropped connection under plain words",
+         thrown(UploadConnectionError("Upload failed", "the peer hung up")),
+         {UploadFailureCause::network, UploadStopReason::network}},
+        {"a host key mismatch stays a host key",
+         thrown(SFTPTransportError::hostKeyMismatch("h:22", "SHA256:a", "SHA256:b")),
+         {UploadFailureCause::other, UploadStopReason::hostKey}},
+        {"a file that is gone stops nothing",
+         thrown(UploadFailure("Gone", UploadFailureCause::missing)),
+         {UploadFailureCause::missing, std::nullopt}},
+        {"words alone, as before",
+         thrown(UploadFailure("Another app holds the upload lease")),
+         {UploadFailureCause::other, UploadStopReason::busy}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(messageCauseOf(c.value), c.expected) << c.what;
+        EXPECT_EQ(stopReasonOfFailure(c.value), c.expected.stop) << c.what;
+    }
+    // The words of the first case alone call for no stop: only its cause does.
+    EXPECT_EQ(classifyStopReason(thrown(UploadFailure("The line went quiet"))), std::nullopt);
+}
+
 TEST(UploadStopClassifier, DecidesOnTheCausesOfTheLinks) {
     using R = UploadStopReason;
     struct Case {

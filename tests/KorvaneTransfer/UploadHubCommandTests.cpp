@@ -72,6 +72,16 @@ TEST_F(UploadHubTest, RetryOfAFailedVideoGoesThroughTheStopRules) {
     EXPECT_EQ(state().stopped->reason, UploadStopReason::hostKey);
 }
 
+TEST_F(UploadHubTest, AFailureRaisedWithANetworkCauseStopsForTheNetworkWhateverItsWords) {
+    addBatch(true, UploadItemStatus::failed);
+    videos->fail("retry",
+                 std::make_exception_ptr(UploadFailure("The line went quiet", UploadFailureCause::network)));
+    run(hub->retry("video-1"));
+    ASSERT_TRUE(state().stopped);
+    EXPECT_EQ(state().stopped->reason, UploadStopReason::network);
+    EXPECT_EQ(state().stopped->detail, "The line went quiet");
+}
+
 TEST_F(UploadHubTest, AnEarlierFailedEntryIsAddedAgainUnderItsGroupsLabel) {
     addBatch(false, UploadItemStatus::failed);
     const auto group = state().currentBatchId;

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
 
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "Text/Regex.h"
 
@@ -102,6 +103,18 @@ std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& val
         causes.push_back(stopCauseOf(entry));
     }
     return stopReasonOf(causes);
+}
+
+std::optional<UploadStopReason> stopReasonOfFailure(const std::exception_ptr& value) {
+    return messageCauseOf(value).stop;
+}
+
+UploadMessageCause messageCauseOf(const std::exception_ptr& value) {
+    UploadMessageCause cause{classifyFailure(value), classifyStopReason(value)};
+    if (!cause.stop && cause.failure == UploadFailureCause::network) {
+        cause.stop = UploadStopReason::network;
+    }
+    return cause;
 }
 
 std::string firstChainMessage(const std::exception_ptr& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneTransfer/errors/UploadErrorChain.h"
+#include "KorvaneTransfer/model/UploadMessageCause.h"
 #include "KorvaneTransfer/model/UploadStopReason.h"
 
 #include <exception>
@@ -18,6 +19,13 @@ inline constexpr std::string_view emailUnconfirmedCode = "email_verification_req
 // The stop of the whole queue that a failure calls for, or none when it is passed to the caller:
 // the causes of its links, each read once, decided by `stopReasonOf`.
 std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value);
+
+// The stop a caught failure calls for, typed causes first: the stop its links call for, else the
+// network where the failure's own cause (`classifyFailure`) is the network, whatever its words.
+std::optional<UploadStopReason> stopReasonOfFailure(const std::exception_ptr& value);
+
+// What a message worded from a caught failure tells of: the failure's cause and its stop.
+UploadMessageCause messageCauseOf(const std::exception_ptr& value);
 
 // The stop one link calls for on its own: its type's name, its code, and where only words
 // exist, its text; the first that applies of host key, unconfirmed e-mail, credentials, busy,

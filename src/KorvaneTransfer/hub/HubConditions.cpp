@@ -30,7 +30,11 @@ std::optional<UploadStop> HubConditions::shownStop(const UploadQueueState& photo
         !photo.message || photo.message->empty()) {
         return std::nullopt;
     }
-    const auto reason = classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
+    // The half's own reading of the failure decides; only a state that does not carry one leaves
+    // it to the words.
+    const auto reason = photo.messageCause
+                            ? photo.messageCause->stop
+                            : classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
     if (!reason) {
         return std::nullopt;
     }

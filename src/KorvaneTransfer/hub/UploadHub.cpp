@@ -12,6 +12,8 @@
 #include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/HubIntake.h"
+#include "KorvaneTransfer/hub/HubItemCommands.h"
+#include "KorvaneTransfer/hub/HubMergedState.h"
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
@@ -103,32 +105,35 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                 })
     , chain_(executor())
     , listeners_(photos_, videos_, mirror_, changes_)
-    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale}) {
+    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale})
+    , removal_(HubRemoval::Context{photos_, videos_, options_.labels, [this] { forgetGoneMarks(); },
+                                   [this] { scheduleEmit(); }})
+    , reconnection_(executor(), reconnectionContext())
+    , halfStarts_(executor(),
+                  HubHalfStarts::Context{photos_, [this] { return halves(); }, [this] { scheduleEmit(); },
+                                         [this](std::exception_ptr failure) -> Async<void> {
+                                             co_await handleFailure(std::move(failure));
+                                         }})
+    , startGuard_(HubStartGuard::Context{photos_, &conditions_, &chain_,
+                                         [this]() -> Async<void> { co_await reReview(false); },
+                                         [this] { return mergedState().blocked.has_value(); }}) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
         if (auto hub = link->get()) {
             // The watch reports a loss only from `observe`, inside the hub's own emission.
             hub->assertIsolated();
-            hub->handleConnectionLoss(detail, retrying);
+            hub->reconnection_.lost(detail, retrying);
         }
     };
     hooks.onFailedWhileStopped = [link = link_](const std::vector<std::string>& ids) {
         if (auto hub = link->get()) {
-            hub->detached([link, ids]() -> Async<void> {
-                if (auto hub = link->get()) {
-                    co_await hub->putBack(ids);
-                }
-            });
+            hub->reconnection_.failedWhileStopped(ids);
         }
     };
     hooks.onBack = [link = link_] {
         if (auto hub = link->get()) {
-            hub->detached([link]() -> Async<void> {
-                if (auto hub = link->get()) {
-                    co_await hub->autoResume();
-                }
-            });
+            hub->reconnection_.back();
         }
     };
     connection_ =
@@ -203,6 +208,8 @@ Async<void> UploadHub::dispose() {
         co_await self->emission_.shutdown();
         self->streams_.finish();
         co_await self->chain_.shutdown();
+        co_await self->reconnection_.shutdown();
+        co_await self->halfStarts_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -355,7 +362,7 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         co_return;
     case HubStartRule::Step::startReadyHalves:
         co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
-            co_await self->onBoth(
+            co_await self->halfStarts_.onBoth(
                 [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
                     if (state.counts.count(UploadItemStatus::ready) == 0) {
                         return std::nullopt;
@@ -394,7 +401,7 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     }
     inputs.missing = missing_;
     inputs.sentBefore = sentBefore_;
-    inputs.hidden = hidden_;
+    inputs.hidden = removal_.hidden();
     return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
 }
 
@@ -402,32 +409,21 @@ UploadQueueState UploadHub::mergedState() {
     const auto mirror = mirror_->read();
     trackStates(mirror.photo(), mirror.video());
     auto merged = mergeHalves(mirror);
-    auto m = std::move(merged.state);
-    const bool intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
-    m.reviewing = intakeBusy || m.reviewing;
+    HubMergedState::Inputs inputs;
+    inputs.session = batches_.session() ? &*batches_.session() : nullptr;
+    inputs.conditions = &conditions_;
+    inputs.photo = &mirror.photo();
+    inputs.photoInSession = batches_.holds(mirror.photo());
+    inputs.intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
+    inputs.preferences = options_.preferences->get();
+    inputs.storage = currentStorage();
+    inputs.concurrencyLive = photos_->canSetConcurrencyLive();
+    inputs.interruption = interruption_;
+    inputs.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
+    auto m = HubMergedState::compose(std::move(merged.state), inputs);
     m.earlier.clear();
     for (auto& earlier : earlierUploads(merged.earlier, options_.timeZone, *options_.labels)) {
         m.earlier.push_back(std::move(earlier.group));
-    }
-    m.preferences = options_.preferences->get();
-    m.storage = currentStorage();
-    m.concurrencyLive = photos_->canSetConcurrencyLive() ? std::nullopt : std::optional<bool>(false);
-    if (batches_.session() && (!m.items.empty() || intakeBusy)) {
-        m.stopped = conditions_.shownStop(mirror.photo(), batches_.holds(mirror.photo()));
-        m.currentBatchId = batches_.session()->id;
-        if (batches_.session()->label && !batches_.session()->label->empty()) {
-            m.label = batches_.session()->label;
-        }
-        if (batches_.session()->source) {
-            m.source = batches_.session()->source;
-        }
-        m.startedAt = batches_.session()->startedAt;
-        if (batches_.session()->ignoredSidecars != 0) {
-            m.ignoredSidecars = batches_.session()->ignoredSidecars;
-        }
-        m.interruption = interruption_;
-        m.duplicateCheckUnavailable = mirror.duplicateCheckUnavailable;
-        m.blocked = conditions_.pendingBlock(m.items);
     }
     return m;
 }
@@ -445,13 +441,7 @@ std::optional<UploadReviewProgress> UploadHub::currentReviewProgress() {
 }
 
 std::optional<UploadStorage> UploadHub::currentStorage() {
-    if (auto storage = mirror_->read().storage) {
-        return storage;
-    }
-    if (auto account = options_.account(); account && account->storage && account->storage->quotaBytes > 0) {
-        return account->storage;
-    }
-    return std::nullopt;
+    return HubMergedState::storage(mirror_->read().storage, options_.account());
 }
 
 bool UploadHub::offersAutoStart() {
@@ -551,7 +541,7 @@ Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
         co_await chain_.drained();
     }
     auto self = shared_from_this();
-    co_await guardedStart(
+    co_await startGuard_.run(
         [self, resume, automatic]() -> Async<void> { co_await self->afterStart(resume, automatic); },
         [self, resume, automatic]() -> Async<void> {
             if (!resume && self->mergedState().active) {
@@ -568,63 +558,6 @@ Async<void> UploadHub::afterStart(bool resume, bool automatic) {
     } else {
         co_await ensureStartable();
     }
-}
-
-Async<void> UploadHub::guardedStart(HalfOperation operation, HalfOperation retry, bool inChain) {
-    const auto failure = (co_await attempt(operation())).error();
-    if (!failure) {
-        co_return;
-    }
-    if (!isCheckRefusal(failure) || rechecking_) {
-        std::rethrow_exception(failure);
-    }
-    if (inChain) {
-        co_await recheckThenRetry(retry);
-    } else {
-        co_await chain_.run(
-            [self = shared_from_this(), retry]() -> Async<void> { co_await self->recheckThenRetry(retry); });
-    }
-}
-
-Async<void> UploadHub::recheckThenRetry(HalfOperation retry) {
-    rechecking_ = true;
-    const auto rechecked = co_await attempt([this]() -> Async<void> {
-        co_await reReview(false);
-        if (co_await photos_->refusesStart() && !mergedState().blocked) {
-            co_await photos_->recheckBatch();
-        }
-    }());
-    if (!rechecked.ok()) {
-        rechecking_ = false;
-        rechecked.value();
-    }
-    if (!mergedState().blocked && !conditions_.pausedByUser) {
-        auto refuses = co_await attempt(photos_->refusesStart());
-        if (!refuses.ok()) {
-            rechecking_ = false;
-            refuses.value();
-        }
-        if (refuses.value()) {
-            rechecking_ = false;
-            throw UploadFailure(HubConditions::refusalText(UploadBlockReason::storage));
-        }
-        const auto retried = co_await attempt(retry());
-        rechecking_ = false;
-        retried.value();
-        co_return;
-    }
-    rechecking_ = false;
-}
-
-Async<void> UploadHub::startIfReady(HalfOperation operation) {
-    const auto failure = (co_await attempt(operation())).error();
-    if (!failure) {
-        co_return;
-    }
-    if (co_await photos_->refusesStart()) {
-        throw CheckRefusal(failure);
-    }
-    std::rethrow_exception(failure);
 }
 
 Async<void> UploadHub::resumePhotoHalf() {
@@ -644,7 +577,7 @@ Async<void> UploadHub::ensureStartable() {
     }
     prepareStart(false);
     auto self = shared_from_this();
-    co_await onBoth(
+    co_await halfStarts_.onBoth(
         [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
             if (!state.hasOpenItems()) {
                 return std::nullopt;
@@ -660,7 +593,7 @@ Async<void> UploadHub::startHalves(bool automatic) {
     preflightBlockError();
     prepareStart(automatic);
     auto self = shared_from_this();
-    co_await onBoth(
+    co_await halfStarts_.onBoth(
         [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
             const bool photo = kind == UploadMediaKind::photo;
             const auto phase = state.displayPhase();
@@ -773,7 +706,7 @@ Async<void> UploadHub::reReview(bool start) {
         scheduleEmit();
         co_return;
     }
-    co_await removeEntries(candidates, {});
+    co_await removal_.remove(candidates, {});
     std::vector<std::string> distinct;
     std::set<std::string> seen;
     for (auto& path : paths) {
@@ -800,52 +733,6 @@ Async<void> UploadHub::pauseHalves() {
     scheduleEmit();
 }
 
-Async<void> UploadHub::onBoth(MakeHalfOperation makeOperation) {
-    std::optional<HalfOperation> photo;
-    std::optional<HalfOperation> video;
-    for (const auto& half : halves()) {
-        if (half.queue == UploadMediaKind::photo && !photo) {
-            photo = makeOperation(UploadMediaKind::photo, half.state);
-            if (!photo) {
-                photo = HalfOperation();
-            }
-        } else if (half.queue == UploadMediaKind::video && !video) {
-            video = makeOperation(UploadMediaKind::video, half.state);
-            if (!video) {
-                video = HalfOperation();
-            }
-        }
-    }
-    auto self = shared_from_this();
-    Task<void> photoChild;
-    Task<void> videoChild;
-    if (photo && *photo) {
-        photoChild = detached([self, op = *photo]() -> Async<void> { co_await self->startIfReady(op); });
-    }
-    if (video && *video) {
-        videoChild = detached([op = *video]() -> Async<void> { co_await op(); });
-    }
-    std::vector<std::exception_ptr> failures;
-    for (auto* child : {&photoChild, &videoChild}) {
-        if (!*child) {
-            continue;
-        }
-        if (auto finished = co_await attempt(*child); !finished.ok()) {
-            failures.push_back(finished.error());
-        }
-    }
-    scheduleEmit();
-    if (failures.empty()) {
-        co_return;
-    }
-    for (const auto& failure : failures) {
-        if (isCheckRefusal(failure)) {
-            std::rethrow_exception(failure);
-        }
-    }
-    co_await handleFailure(failures.front());
-}
-
 Async<void> UploadHub::handleFailure(std::exception_ptr error) {
     if (isCheckRefusal(error)) {
         std::rethrow_exception(error);
@@ -853,7 +740,7 @@ Async<void> UploadHub::handleFailure(std::exception_ptr error) {
     if (conditions_.pausedByUser) {
         co_return;
     }
-    const auto reason = classifyStopReason(error);
+    const auto reason = stopReasonOfFailure(error);
     if (!reason) {
         std::rethrow_exception(error);
     }
@@ -906,88 +793,46 @@ Async<void> UploadHub::recheck() {
 
 // ---- the network ----
 
-void UploadHub::handleConnectionLoss(const std::string& detail, bool retrying) {
-    if (conditions_.pausedByUser) {
-        auto ids = connection_->takeFailedIds();
-        detached([self = shared_from_this(), ids]() -> Async<void> { co_await self->putBack(ids); });
-        return;
-    }
-    if (conditions_.stopped) {
-        return;
-    }
-    conditions_.stopped = UploadStop{UploadStopReason::network, detail, retrying};
-    const auto mirror = mirror_->read();
-    const bool photoActive = batches_.holds(mirror.photo()) && mirror.photo().active;
-    const bool videoBusy =
-        batches_.holds(mirror.video()) &&
-        (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0);
-    auto ids = connection_->takeFailedIds();
-    detached([self = shared_from_this(), photoActive, videoBusy, ids]() -> Async<void> {
-        if (photoActive) {
-            co_await self->photos_->pause();
-        }
-        if (videoBusy) {
-            co_await self->videos_->pause();
-        }
-        co_await self->putBack(ids);
-    });
-    scheduleEmit();
-}
-
-Async<void> UploadHub::putBack(std::vector<std::string> ids) {
-    const auto failure = (co_await attempt(putBackEntry(std::move(ids)))).error();
-    if (failure) {
-        options_.reportError(failure, "Couldn’t put the files back in the queue");
-    }
-}
-
-Async<void> UploadHub::putBackEntry(std::vector<std::string> ids) {
-    const std::set<std::string> wanted(ids.begin(), ids.end());
-    const auto lists = items();
-    for (const auto& entry : lists.session) {
-        if (wanted.count(entry.id) == 0 ||
-            (entry.status != UploadItemStatus::failed && entry.status != UploadItemStatus::interrupted)) {
-            continue;
-        }
-        const bool video = HubItemFiles::isVideoId(entry.id);
-        const auto& half = video ? lists.video : lists.photo;
-        if (half.currentBatchId != entry.batchId) {
-            continue;
-        }
-        const bool hold = conditions_.holdsQueue();
-        try {
-            if (video) {
-                co_await videos_->retry(entry.id, hold);
-            } else {
-                if (hold && !mirror_->read().photo().paused) {
-                    co_await photos_->pause();
-                }
-                co_await photos_->retry(entry.id);
-            }
-        } catch (...) {
-            // One entry that cannot go back does not keep the others out.
-        }
-    }
-    scheduleEmit();
-}
-
-Async<void> UploadHub::autoResume() {
-    if (conditions_.pausedByUser || !conditions_.stoppedByNetwork()) {
-        co_return;
-    }
-    const auto failure = (co_await attempt(startBatch(true, false, true))).error();
-    if (!failure) {
-        co_return;
-    }
-    const auto s = mergedState();
-    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
-        // A queue that cannot start for want of room rests as paused rather than waiting for a
-        // network that is already back.
+HubReconnection::Context UploadHub::reconnectionContext() {
+    HubReconnection::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.conditions = &conditions_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.session = [this] {
+        auto session = reconnectionHalves();
+        const auto lists = items();
+        session.photo = lists.photo;
+        session.video = lists.video;
+        session.entries = lists.session;
+        return session;
+    };
+    context.halves = [this] { return reconnectionHalves(); };
+    context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
+    context.resume = [this]() -> Async<void> { co_await startBatch(true, false, true); };
+    context.blockedWithReady = [this] {
+        const auto s = mergedState();
+        return s.blocked && countOf(s, UploadItemStatus::ready) > 0;
+    };
+    context.restPaused = [this]() -> Async<void> {
         cancelPendingStart();
         co_await pauseHalves();
-    } else {
-        options_.reportError(failure, "Couldn’t resume the upload");
-    }
+    };
+    context.changed = [this] { scheduleEmit(); };
+    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
+        options_.reportError(std::move(failure), what);
+    };
+    return context;
+}
+
+HubReconnection::Session UploadHub::reconnectionHalves() const {
+    const auto mirror = mirror_->read();
+    HubReconnection::Session session;
+    session.photo = mirror.photo();
+    session.video = mirror.video();
+    session.photoInSession = batches_.session() && batches_.holds(mirror.photo());
+    session.videoInSession = batches_.session() && batches_.holds(mirror.video());
+    return session;
 }
 
 // ---- adding files ----
@@ -1182,7 +1027,7 @@ Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>&
     const auto local = co_await files_.localPaths(candidates);
     auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
     if (!replacement.removed.empty()) {
-        co_await removeEntries(std::move(replacement.removed), {});
+        co_await removal_.remove(std::move(replacement.removed), {});
     }
     co_return replacement.handedPhotos;
 }
@@ -1245,11 +1090,11 @@ Async<void> UploadHub::retry(std::string id) {
                 }
             } else {
                 auto op = [self, id]() -> Async<void> {
-                    co_await self->startIfReady(
+                    co_await self->halfStarts_.startIfReady(
                         [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
                     co_await self->resumePhotoHalf();
                 };
-                co_await self->guardedStart(op, op, false);
+                co_await self->startGuard_.run(op, op, false);
             }
             co_return;
         }
@@ -1268,33 +1113,19 @@ Async<void> UploadHub::retryFailed() {
         co_await self->activate();
         co_await self->chain_.drained();
         const auto lists = self->items();
-        std::vector<UploadItem> failed;
-        for (const auto& item : lists.session) {
-            if (item.status == UploadItemStatus::failed || item.status == UploadItemStatus::interrupted) {
-                failed.push_back(item);
-            }
-        }
-        if (failed.empty()) {
+        const auto split = HubItemCommands::retrySplit(lists.session, lists.photo, lists.video);
+        const auto& current = split.current;
+        const auto& older = split.older;
+        if (current.empty() && older.empty()) {
             co_return;
-        }
-        std::vector<std::string> older;
-        std::set<UploadMediaKind> current;
-        for (const auto& item : failed) {
-            const auto& half = HubItemFiles::isVideoId(item.id) ? lists.video : lists.photo;
-            if (!half.currentBatchId || *half.currentBatchId != item.batchId) {
-                older.push_back(item.id);
-            } else {
-                current.insert(HubItemFiles::isVideoId(item.id) ? UploadMediaKind::video
-                                                                : UploadMediaKind::photo);
-            }
         }
         self->preflightBlockError();
         if (self->batches_.session()) {
             self->batches_.session()->armed = true;
         }
         auto op = [self, current]() -> Async<void> {
-            co_await self->onBoth([self, current](UploadMediaKind kind,
-                                                  const UploadQueueState&) -> std::optional<HalfOperation> {
+            co_await self->halfStarts_.onBoth([self, current](UploadMediaKind kind, const UploadQueueState&)
+                                                  -> std::optional<HalfOperation> {
                 if (current.count(kind) == 0) {
                     return std::nullopt;
                 }
@@ -1304,7 +1135,7 @@ Async<void> UploadHub::retryFailed() {
                 return HalfOperation([self]() -> Async<void> { co_await self->videos_->retryFailed(); });
             });
         };
-        co_await self->guardedStart(op, op, false);
+        co_await self->startGuard_.run(op, op, false);
         if (!older.empty()) {
             co_await self->chain_.run(
                 [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });
@@ -1332,24 +1163,11 @@ Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
     return isolated([self = shared_from_this(), kind]() -> Async<void> {
         co_await self->activate();
         co_await self->chain_.run([self, kind]() -> Async<void> {
-            const auto lists = self->items();
-            std::vector<UploadItem> ready;
-            for (const auto& item : lists.session) {
-                if (item.status == UploadItemStatus::ready && (!kind || item.kind == *kind)) {
-                    ready.push_back(item);
-                }
-            }
-            if (ready.empty()) {
+            auto discarded = HubItemCommands::discarded(self->items().session, kind);
+            if (discarded.empty()) {
                 co_return;
             }
-            const bool onlyLeftovers =
-                std::all_of(lists.session.begin(), lists.session.end(), [&](const UploadItem& item) {
-                    const bool inReady = std::any_of(ready.begin(), ready.end(),
-                                                     [&](const UploadItem& r) { return r.id == item.id; });
-                    return inReady || item.status == UploadItemStatus::cancelled ||
-                           item.status == UploadItemStatus::skipped;
-                });
-            co_await self->removeEntries(onlyLeftovers ? lists.session : ready, {});
+            co_await self->removal_.remove(std::move(discarded), {});
             const auto after = self->items();
             if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
                     return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
@@ -1372,17 +1190,8 @@ Async<void> UploadHub::requeue(std::vector<std::string> ids) {
 }
 
 Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
-    const std::set<std::string> wanted(ids.begin(), ids.end());
     const auto lists = items();
-    std::vector<UploadItem> kept;
-    for (const auto* list : {&lists.session, &lists.others}) {
-        for (const auto& item : *list) {
-            if (wanted.count(item.id) > 0 && (HubIntake::isEnded(item.status) ||
-                                              (item.kind == UploadMediaKind::photo && item.unconfirmed))) {
-                kept.push_back(item);
-            }
-        }
-    }
+    const auto kept = HubItemCommands::requeueable(lists.session, lists.others, {ids.begin(), ids.end()});
     const bool start =
         std::none_of(lists.session.begin(), lists.session.end(),
                      [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
@@ -1403,57 +1212,12 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
     if (remaining.empty()) {
         co_return;
     }
-    std::optional<DerivedUploadLabel> label;
-    {
-        std::set<std::optional<std::string>> groups;
-        std::optional<UploadLabel> first;
-        for (std::size_t i = 0; i < remaining.size(); ++i) {
-            auto stored = options_.labels->label(remaining[i].batchId);
-            groups.insert(stored ? std::optional<std::string>(stored->groupId) : std::nullopt);
-            if (i == 0) {
-                first = stored;
-            }
-        }
-        if (groups.size() == 1 && first) {
-            label = DerivedUploadLabel{first->label, first->source};
-        }
-    }
-    co_await removeEntries(remaining, {});
+    const auto label = HubItemCommands::sharedLabel(remaining, *options_.labels);
+    co_await removal_.remove(remaining, {});
     for (const auto& item : remaining) {
         missing_.erase(item.id);
     }
     co_await review(paths, std::nullopt, label, ReviewFlags{true, true, start}, std::nullopt);
-}
-
-Async<std::pair<int, int>> UploadHub::removeEntries(std::vector<UploadItem> entries,
-                                                    std::function<Async<void>()> beforeChunk) {
-    if (entries.empty()) {
-        co_return std::pair{0, 0};
-    }
-    std::vector<std::string> photoIds;
-    std::vector<std::string> videoIds;
-    for (const auto& entry : entries) {
-        hidden_.insert(entry.id);
-        (HubItemFiles::isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
-    }
-    scheduleEmit();
-    UploadRemoveCounts total;
-    if (!videoIds.empty()) {
-        const auto counts = co_await videos_->removeMany(videoIds);
-        total.removed += counts.removed;
-        total.skipped += counts.skipped;
-    }
-    if (!photoIds.empty()) {
-        const auto counts = co_await photos_->removeMany(photoIds, beforeChunk);
-        total.removed += counts.removed;
-        total.skipped += counts.skipped;
-    }
-    for (const auto& entry : entries) {
-        hidden_.erase(entry.id);
-    }
-    forgetGoneMarks();
-    scheduleEmit();
-    co_return std::pair{total.removed, total.skipped};
 }
 
 void UploadHub::forgetGoneMarks() {
@@ -1471,37 +1235,22 @@ void UploadHub::forgetGoneMarks() {
 }
 
 Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
-    std::vector<UploadItem> entries;
-    for (const auto& group : earlier) {
-        entries.insert(entries.end(), group.items.begin(), group.items.end());
-    }
-    if (entries.empty()) {
-        co_return 0;
-    }
     auto link = link_;
-    const auto counts = co_await removeEntries(entries, [link]() -> Async<void> {
-        if (auto hub = link->get()) {
-            co_await onExecutor(hub->executor(), [hub]() -> Async<void> { co_await hub->chain_.drained(); });
-        }
-    });
-    const auto lists = items();
-    std::set<std::string> live;
-    for (const auto& item : lists.others) {
-        live.insert(item.batchId);
-    }
-    std::vector<std::string> gone;
-    for (const auto& group : earlier) {
-        for (const auto& batchId : group.batchIds) {
-            if (live.count(batchId) == 0) {
-                gone.push_back(batchId);
+    co_return co_await removal_.forget(
+        std::move(earlier),
+        [link]() -> Async<void> {
+            if (auto hub = link->get()) {
+                co_await onExecutor(hub->executor(),
+                                    [hub]() -> Async<void> { co_await hub->chain_.drained(); });
             }
-        }
-    }
-    if (!gone.empty()) {
-        options_.labels->remove(gone);
-    }
-    scheduleEmit();
-    co_return counts.second;
+        },
+        [this] {
+            std::set<std::string> live;
+            for (const auto& item : items().others) {
+                live.insert(item.batchId);
+            }
+            return live;
+        });
 }
 
 bool UploadHub::isHalfStalled(const HubHalf& half) const {
@@ -1558,11 +1307,7 @@ void UploadHub::pruneHistory() {
             live.insert(item.batchId);
         }
     }
-    const double now = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(options_.now().time_since_epoch()).count());
-    options_.labels->prune(now, [&](const std::string& batchId, const UploadLabel& label) {
-        return live.count(batchId) > 0 || (label.accountId && *label.accountId != account->id);
-    });
+    removal_.prune(options_.now(), account->id, live);
 }
 
 // ---- batch sessions and labels ----
@@ -1616,7 +1361,7 @@ UploadHub::ItemLists UploadHub::items() {
     ItemLists lists{mirror.photo(), mirror.video(), {}, {}};
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
-            if (hidden_.count(item.id) > 0) {
+            if (removal_.hidden().count(item.id) > 0) {
                 continue;
             }
             if (batches_.holdsBatch(item.batchId)) {
@@ -1647,13 +1392,13 @@ std::vector<HubHalf> UploadHub::halves() {
 
 std::vector<UploadItem> UploadHub::hiddenItems() const {
     std::vector<UploadItem> result;
-    if (hidden_.empty()) {
+    if (removal_.hidden().empty()) {
         return result;
     }
     const auto mirror = mirror_->read();
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
-            if (hidden_.count(item.id) > 0) {
+            if (removal_.hidden().count(item.id) > 0) {
                 result.push_back(item);
             }
         }

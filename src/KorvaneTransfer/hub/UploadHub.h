@@ -9,7 +9,11 @@
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
+#include "KorvaneTransfer/hub/HubHalfStarts.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
+#include "KorvaneTransfer/hub/HubReconnection.h"
+#include "KorvaneTransfer/hub/HubRemoval.h"
+#include "KorvaneTransfer/hub/HubStartGuard.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
@@ -32,7 +36,6 @@
 namespace korvane {
 
 class ConnectionWatch;
-struct EarlierUpload;
 struct MergedTransfers;
 class UploadLabelsStore;
 
@@ -113,9 +116,7 @@ private:
         bool keepLabel = false;
         bool start = false;
     };
-    using HalfOperation = std::function<Async<void>()>;
-    using MakeHalfOperation =
-        std::function<std::optional<HalfOperation>(UploadMediaKind, const UploadQueueState&)>;
+    using HalfOperation = HubHalfStarts::HalfOperation;
 
     // Lifecycle and chain.
     Async<void> activate();
@@ -149,9 +150,6 @@ private:
     // Starting.
     Async<void> startBatch(bool resume, bool inChain, bool automatic);
     Async<void> afterStart(bool resume, bool automatic);
-    Async<void> guardedStart(HalfOperation operation, HalfOperation retry, bool inChain);
-    Async<void> recheckThenRetry(HalfOperation retry);
-    Async<void> startIfReady(HalfOperation operation);
     Async<void> resumePhotoHalf();
     Async<void> ensureStartable();
     Async<void> startHalves(bool automatic);
@@ -160,17 +158,14 @@ private:
     // Pausing, stops, refusals.
     Async<void> reReview(bool start);
     Async<void> pauseHalves();
-    Async<void> onBoth(MakeHalfOperation makeOperation);
     Async<void> handleFailure(std::exception_ptr error);
     void preflightBlockError();
     void cancelPendingStart();
     Async<void> recheck();
 
     // Connectivity.
-    void handleConnectionLoss(const std::string& detail, bool retrying);
-    Async<void> putBack(std::vector<std::string> ids);
-    Async<void> putBackEntry(std::vector<std::string> ids);
-    Async<void> autoResume();
+    HubReconnection::Context reconnectionContext();
+    HubReconnection::Session reconnectionHalves() const;
 
     // Adding files.
     Async<void> review(std::vector<std::string> paths, std::optional<std::vector<std::string>> labelRoots,
@@ -180,8 +175,6 @@ private:
 
     // Item commands.
     Async<void> reviewLabelled(std::vector<std::string> ids);
-    Async<std::pair<int, int>> removeEntries(std::vector<UploadItem> entries,
-                                             std::function<Async<void>()> beforeChunk);
     Async<int> forget(std::vector<EarlierUpload> earlier);
     // Drops the marks of entries no longer in either half and joins the halves' batches.
     void forgetGoneMarks();
@@ -225,9 +218,11 @@ private:
     std::optional<UploadInterruption> interruption_;
     std::set<std::string> missing_;
     std::set<std::string> sentBefore_;
-    std::set<std::string> hidden_;
-    bool rechecking_ = false;
+    HubRemoval removal_;
     StorageRecheck storageRecheck_;
+    HubReconnection reconnection_;
+    HubHalfStarts halfStarts_;
+    HubStartGuard startGuard_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;

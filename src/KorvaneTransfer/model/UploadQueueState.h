@@ -7,6 +7,7 @@
 #include "KorvaneTransfer/model/UploadInterruption.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/model/UploadKindSummary.h"
+#include "KorvaneTransfer/model/UploadMessageCause.h"
 #include "KorvaneTransfer/model/UploadPreferences.h"
 #include "KorvaneTransfer/model/UploadSource.h"
 #include "KorvaneTransfer/model/UploadStop.h"
@@ -30,6 +31,9 @@ struct UploadQueueState {
     bool paused = false;
     bool reviewing = false; // added files are still being reviewed
     std::optional<std::string> message;
+    // What the half knew of `message` when it set it; none in a state that does not say (one
+    // stored before it was told), whose message alone is left to tell.
+    std::optional<UploadMessageCause> messageCause;
     std::int64_t totalBytes = 0; // the batch's bytes, cancelled and skipped items left out
     std::int64_t completedBytes = 0;
     std::int64_t transferredBytes = 0; // partly sent files included

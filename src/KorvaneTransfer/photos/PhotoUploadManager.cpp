@@ -184,6 +184,10 @@ UploadQueueState PhotoUploadManager::snapshot() const {
     state.paused = paused_;
     state.reviewing = reviewing_;
     state.message = message_;
+    if (message_) {
+        state.messageCause = failureMessage_ && failureMessage_->first == *message_ ? failureMessage_->second
+                                                                                    : UploadMessageCause{};
+    }
     return state;
 }
 

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -252,6 +253,9 @@ private:
     bool reviewing_ = false;
     bool reviewBlocked_ = false;
     std::optional<std::string> message_;
+    // The message worded from a caught failure, with what that failure told; it describes
+    // `message_` only while that still is its text.
+    std::optional<std::pair<std::string, UploadMessageCause>> failureMessage_;
     UploadFailureCauses failureCauses_;
     std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;

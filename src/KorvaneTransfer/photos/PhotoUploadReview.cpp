@@ -6,6 +6,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
@@ -207,6 +208,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
             // The files stay queued behind the failed check: the entries they replace go.
             dropReplaced(setAside, addedIds);
             message_ = uploadErrorMessage(failure, "Unable to prepare this upload");
+            failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
             reviewBlocked_ = true;
             reviewing_ = false;
             publishSnapshot();

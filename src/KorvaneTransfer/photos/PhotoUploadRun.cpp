@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/errors/UploadConnectionError.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
 #include <algorithm>
@@ -88,6 +89,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
     paused_ = true;
     phase_ = UploadPhase::paused;
     message_ = uploadErrorMessage(failure, "Unable to connect to the SFTP server");
+    failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
     publishSnapshot();
     saves_.schedule();
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
@@ -329,6 +331,7 @@ void PhotoUploadManager::leaseLost() {
                                                         {"err", busy.message()}});
     paused_ = true;
     message_ = busy.message();
+    failureMessage_ = std::pair{*message_, messageCauseOf(std::make_exception_ptr(busy))};
     // Stop writing at once: the other process now sends for this account.
     for (const auto& [id, running] : transfers_.running())
         if (!running.isCurrent())

@@ -1,0 +1,140 @@
+#include "KorvaneTransfer/hub/HubReconnection.h"
+
+#include "Concurrency/Attempt.h"
+#include "KorvaneTransfer/hub/HubItemFiles.h"
+
+#include <set>
+#include <utility>
+
+namespace korvane {
+
+HubReconnection::HubReconnection(Executor& executor, Context context)
+    : executor_(executor)
+    , context_(std::move(context)) {}
+
+HubReconnection::OnLoss HubReconnection::onLoss(const HubConditions& conditions) {
+    if (conditions.pausedByUser) {
+        return OnLoss::putBackOnly;
+    }
+    if (conditions.stopped) {
+        return OnLoss::nothing;
+    }
+    return OnLoss::stop;
+}
+
+std::vector<std::string> HubReconnection::returning(const Session& session,
+                                                    const std::vector<std::string>& ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    std::vector<std::string> result;
+    for (const auto& entry : session.entries) {
+        if (wanted.count(entry.id) == 0 ||
+            (entry.status != UploadItemStatus::failed && entry.status != UploadItemStatus::interrupted)) {
+            continue;
+        }
+        const auto& half = HubItemFiles::isVideoId(entry.id) ? session.video : session.photo;
+        if (half.currentBatchId == entry.batchId) {
+            result.push_back(entry.id);
+        }
+    }
+    return result;
+}
+
+std::pair<bool, bool> HubReconnection::halvesToPause(const Session& session) {
+    const bool photo = session.photoInSession && session.photo.active;
+    const bool video =
+        session.videoInSession &&
+        (session.video.hasOpenItems() || session.video.counts.count(UploadItemStatus::interrupted) > 0);
+    return {photo, video};
+}
+
+void HubReconnection::spawn(std::function<Async<void>()> work) {
+    auto owner = context_.owner();
+    if (!owner) {
+        return;
+    }
+    work_.spawn(executor_, [owner, work = std::move(work)]() -> Async<void> { co_await work(); });
+}
+
+void HubReconnection::lost(const std::string& detail, bool retrying) {
+    auto& conditions = *context_.conditions;
+    switch (onLoss(conditions)) {
+    case OnLoss::nothing:
+        return;
+    case OnLoss::putBackOnly:
+        spawn([this, ids = context_.takeFailedIds()]() -> Async<void> { co_await putBack(ids); });
+        return;
+    case OnLoss::stop:
+        break;
+    }
+    conditions.stopped = UploadStop{UploadStopReason::network, detail, retrying};
+    const auto [photo, video] = halvesToPause(context_.halves());
+    spawn([this, photo, video, ids = context_.takeFailedIds()]() -> Async<void> {
+        if (photo) {
+            co_await context_.photos->pause();
+        }
+        if (video) {
+            co_await context_.videos->pause();
+        }
+        co_await putBack(ids);
+    });
+    context_.changed();
+}
+
+void HubReconnection::failedWhileStopped(std::vector<std::string> ids) {
+    spawn([this, ids = std::move(ids)]() -> Async<void> { co_await putBack(ids); });
+}
+
+void HubReconnection::back() {
+    spawn([this]() -> Async<void> { co_await autoResume(); });
+}
+
+Async<void> HubReconnection::shutdown() {
+    co_await work_.shutdown();
+}
+
+Async<void> HubReconnection::putBack(std::vector<std::string> ids) {
+    const auto failure = (co_await attempt(putBackEntries(std::move(ids)))).error();
+    if (failure) {
+        context_.reportError(failure, "Couldn’t put the files back in the queue");
+    }
+}
+
+Async<void> HubReconnection::putBackEntries(std::vector<std::string> ids) {
+    // Read once: what an earlier put-back changes does not move the later ones to another batch.
+    for (const auto& id : returning(context_.session(), ids)) {
+        const bool hold = context_.conditions->holdsQueue();
+        try {
+            if (HubItemFiles::isVideoId(id)) {
+                co_await context_.videos->retry(id, hold);
+            } else {
+                if (hold && !context_.halves().photo.paused) {
+                    co_await context_.photos->pause();
+                }
+                co_await context_.photos->retry(id);
+            }
+        } catch (...) {
+            // One entry that cannot go back does not keep the others out.
+        }
+    }
+    context_.changed();
+}
+
+Async<void> HubReconnection::autoResume() {
+    const auto& conditions = *context_.conditions;
+    if (conditions.pausedByUser || !conditions.stoppedByNetwork()) {
+        co_return;
+    }
+    const auto failure = (co_await attempt(context_.resume())).error();
+    if (!failure) {
+        co_return;
+    }
+    if (context_.blockedWithReady()) {
+        // A queue that cannot start for want of room rests as paused rather than waiting for a
+        // network that is already back.
+        co_await context_.restPaused();
+    } else {
+        context_.reportError(failure, "Couldn’t resume the upload");
+    }
+}
+
+} // namespace korvane

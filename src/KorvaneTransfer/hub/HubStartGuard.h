@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Concurrency/Task.h"
+#include "KorvaneTransfer/hub/HubConditions.h"
+#include "KorvaneTransfer/hub/OperationChain.h"
+#include "KorvaneTransfer/hub/TransferHalves.h"
+
+#include <functional>
+#include <memory>
+
+namespace korvane {
+
+// A start the photo half refused for want of a check: the files are reviewed again and the
+// storage checked once, in the chain's turn, then the start is tried again unless a block or the
+// user's pause now stands; a half that still refuses fails with the storage text. A refusal met
+// while that recheck runs is passed on, so a recheck never starts another. Touched only on the
+// owner's executor.
+class HubStartGuard {
+public:
+    using Operation = std::function<Async<void>()>;
+
+    struct Context {
+        std::shared_ptr<TransferPhotoHalf> photos;
+        const HubConditions* conditions = nullptr;
+        OperationChain* chain = nullptr;
+        // Reviews the session's ready files again.
+        Operation reReview;
+        // Whether the merged state shows a block.
+        std::function<bool()> blocked;
+    };
+
+    explicit HubStartGuard(Context context);
+
+    // Runs `operation`; after a refusal, rechecks (in the chain's turn, or in the caller's when
+    // `inChain`) and runs `retry`.
+    Async<void> run(Operation operation, Operation retry, bool inChain);
+    bool rechecking() const { return rechecking_; }
+
+private:
+    Async<void> recheckThenRetry(Operation retry);
+
+    Context context_;
+    bool rechecking_ = false;
+};
+
+} // namespace korvane
