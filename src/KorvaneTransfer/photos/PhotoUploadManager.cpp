@@ -34,6 +34,7 @@ PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies depende
     manager->saves_.attach(manager);
     manager->ledgerWriter_.attach(manager);
     manager->confirmations_.attach(manager);
+    manager->connection_.attach(manager);
     return manager;
 }
 
@@ -61,7 +62,8 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
                     [this] { unrecordedChanged(); })
     , confirmations_(executor(), confirmStep(dependencies_))
-    , lease_(store_) {
+    , lease_(store_)
+    , connection_(executor(), connectionSteps(), options.writeWindow, logger_) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
@@ -83,6 +85,22 @@ PhotoConfirmQueue::Confirm PhotoUploadManager::confirmStep(const PhotoUploadDepe
     if (!dependencies.confirm)
         return nullptr;
     return [this](std::vector<StoredUploadTask> tasks) { return confirmUploaded(std::move(tasks)); };
+}
+
+PhotoConnection::Steps PhotoUploadManager::connectionSteps() {
+    PhotoConnection::Steps steps;
+    steps.credential = dependencies_.credential;
+    steps.transport = dependencies_.transport;
+    steps.sleep = dependencies_.sleep;
+    steps.admit = [this](std::string endpoint) { return requireAccountToStart(std::move(endpoint)); };
+    steps.admitFailed = [this] { lease_.release(); };
+    steps.wanted = [this] { return !paused_; };
+    steps.channels = [this] { return transfers_.limit(); };
+    steps.hostTrusted = [this] {
+        publishSnapshot();
+        saves_.schedule();
+    };
+    return steps;
 }
 
 void PhotoUploadManager::unrecordedChanged() {
@@ -281,63 +299,10 @@ int PhotoUploadManager::changeConcurrency(int wanted) {
     logger_->info("changed upload concurrency",
                   {{"event", "upload.concurrency.changed"},
                    {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
-    resizeChannels();
-    if (phase_ == UploadPhase::running && !paused_ && transport_)
+    connection_.resize();
+    if (phase_ == UploadPhase::running && !paused_ && connection_.isConnected())
         fillSlots();
     return value;
-}
-
-void PhotoUploadManager::resizeChannels() {
-    if (!transport_)
-        return;
-    auto previous = resizing_;
-    auto captured = transport_;
-    resizing_ = detached([self = shared_from_this(), previous, captured]() -> Async<void> {
-        if (previous) {
-            try {
-                co_await *previous;
-            } catch (...) {
-                // That resize logged its own failure; this one only waits for its turn.
-            }
-        }
-        if (self->transport_ != captured)
-            co_return;
-        const int count = self->transfers_.limit();
-        if (self->appliedChannels_ == count)
-            co_return;
-        std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();
-        if (failure) {
-            self->logger_->warn("could not open every upload channel",
-                                {{"event", "upload.concurrency.channels_failed"},
-                                 {"upload", LogFields{{"concurrency", count}}},
-                                 {"err", uploadErrorMessage(failure, "channel failed")}});
-            co_return;
-        }
-        if (self->transport_ == captured)
-            self->appliedChannels_ = count;
-    });
-}
-
-void PhotoUploadManager::logSFTP(const SFTPLogRecord& record) const {
-    LogLevel level = LogLevel::info;
-    switch (record.level) {
-    case SFTPLogRecord::Level::debug:
-        level = LogLevel::debug;
-        break;
-    case SFTPLogRecord::Level::info:
-        level = LogLevel::info;
-        break;
-    case SFTPLogRecord::Level::warning:
-        level = LogLevel::warn;
-        break;
-    case SFTPLogRecord::Level::error:
-        level = LogLevel::error;
-        break;
-    }
-    LogFields fields; // std::map keeps the keys sorted
-    for (const auto& [key, value] : record.fields)
-        fields.object.setValue(key, OrderedJSON(value));
-    logger_->log(level, record.message, {{"event", record.event}, {"sftp", fields}});
 }
 
 // MARK: - Restoring and following the account
@@ -376,7 +341,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
         currentBatchId_ = stored.currentBatchId;
         paused_ = stored.paused;
     }
-    knownHosts_ = stored.knownHosts;
+    connection_.setKnownHosts(stored.knownHosts);
     migratedFrom_ = stored.migratedFrom;
     currentAccountId_ = account.id;
     pruneHistory();
@@ -495,17 +460,8 @@ Async<void> PhotoUploadManager::closeBody() {
     paused_ = true;
     ledgerWriter_.close();
     transfers_.cancelAll();
-    // A connect under way would go on after close returned, until it gave up or got through, and
-    // only then close its session. Leaving it ends the attempt at once.
-    if (connecting_) {
-        const auto opening = *connecting_;
-        opening.cancel();
-        try {
-            co_await opening;
-        } catch (...) {
-            // The connect was left on purpose; how it ended no longer matters.
-        }
-    }
+    // A connect under way would go on after close returned; it is left at once.
+    co_await connection_.leaveConnect();
     // The cancelled transfers end first: what they record on their way out is written below.
     std::vector<Task<void>> stopping;
     for (const auto& [id, running] : transfers_.running())
@@ -529,6 +485,7 @@ Async<void> PhotoUploadManager::closeBody() {
     // Nothing the manager started runs on after close: its wake-ups and background work are
     // cancelled and awaited, and one asked for later never fires.
     co_await confirmations_.shutdown();
+    co_await connection_.shutdown();
     co_await detachedWork().shutdown();
     co_await saves_.shutdown();
     co_await ledgerWriter_.shutdown();

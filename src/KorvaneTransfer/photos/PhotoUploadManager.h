@@ -7,11 +7,11 @@
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadPhase.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
-#include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
+#include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
@@ -130,8 +130,6 @@ private:
     Async<void> signOutPause();
     Async<void> closeBody();
     int changeConcurrency(int wanted);
-    void resizeChannels();
-    void logSFTP(const SFTPLogRecord& record) const;
     std::string now() const;
 
     // Review.
@@ -158,6 +156,7 @@ private:
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
     PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
+    PhotoConnection::Steps connectionSteps();
     // The files whose delivery the ledger could not record changed.
     void unrecordedChanged();
     void recordTransferAck(const std::string& id);
@@ -172,11 +171,6 @@ private:
     Async<UploadQueueState> resumeBody();
     Async<void> interruptBatch(std::string message);
     Async<void> stopTransfers();
-    std::optional<std::string> knownHostFingerprint(const std::string& hostKey) const;
-    Async<void> ensureConnected();
-    Async<void> openConnection();
-    Async<std::shared_ptr<UploadTransport>> connectTransport(UploadCredential credential, int channels,
-                                                             std::uint64_t epoch);
     void fillSlots();
     void transferEnded(const std::string& id);
     Async<void> transfer(std::string id);
@@ -189,6 +183,7 @@ private:
     void describeFinishedBatch();
     Async<void> settle();
     Async<void> requireAccountToStart(std::string endpoint);
+    // Lets go of the connection, then of the lease.
     Async<void> releaseResources();
     Async<UploadAccount> requireAccountToManage();
     bool hasOpenTasks(const std::string& accountId, const std::set<std::string>& setAside = {}) const;
@@ -237,14 +232,8 @@ private:
     PhotoSaveScheduler saves_;
     PhotoLedgerWriter ledgerWriter_;
     PhotoConfirmQueue confirmations_;
-    std::shared_ptr<UploadTransport> transport_;
-    std::optional<int> appliedChannels_;
-    // Closes of connections let go of, until they end.
-    std::vector<Task<void>> transportCloses_;
-    std::optional<Task<void>> resizing_;
-    std::optional<Task<void>> connecting_;
     PhotoUploadLease lease_;
-    std::uint64_t resourceEpoch_ = 0;
+    PhotoConnection connection_;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
     UploadPhase phase_ = UploadPhase::idle;
@@ -253,7 +242,6 @@ private:
     bool reviewBlocked_ = false;
     std::optional<std::string> message_;
     UploadFailureCauses failureCauses_;
-    std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;
     bool ledgerScopeWarned_ = false;
     bool settling_ = false;

@@ -129,27 +129,7 @@ Async<void> PhotoUploadManager::requireAccountToStart(std::string endpoint) {
 }
 
 Async<void> PhotoUploadManager::releaseResources() {
-    ++resourceEpoch_;
-    auto transport = std::move(transport_);
-    transport_.reset();
-    appliedChannels_.reset();
-    // A batch that ends closes its connection in the background. A close of the manager (the
-    // program quitting) must still wait for that: once it returns, the process may end, and the
-    // crypto library is torn down at exit while the SSH client still uses it to shut down its
-    // channels. So each close is a task of its own that every later release also waits for.
-    if (transport)
-        transportCloses_.push_back(detached([transport]() -> Async<void> { co_await transport->close(); }));
-    for (;;) {
-        std::erase_if(transportCloses_, [](const Task<void>& closing) { return closing.isFinished(); });
-        if (transportCloses_.empty())
-            break;
-        const auto closing = transportCloses_.front();
-        try {
-            co_await closing;
-        } catch (...) {
-            // A failed close leaves nothing more to undo here; the lease goes below regardless.
-        }
-    }
+    co_await connection_.release();
     lease_.release();
 }
 
@@ -203,7 +183,7 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
             state.tasks = tasks_;
             std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
             state.paused = paused_;
-            state.knownHosts = knownHosts_;
+            state.knownHosts = connection_.knownHosts();
             state.currentBatchId = currentBatchId_;
         });
     } catch (...) {

@@ -1,12 +1,7 @@
-// Running a batch: the one SFTP connection, the transfer slots, retries and progress.
-#include "Base/FindError.h"
+// Running a batch: the transfer slots, retries and progress.
 #include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/Attempt.h"
-#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/upload/UploadStateError.h"
-#include "KorvaneSFTP/SFTPTransportError.h"
-#include "KorvaneSFTP/SSHFingerprint.h"
-#include "KorvaneTransfer/errors/UploadConnectionError.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
@@ -16,27 +11,6 @@
 namespace korvane {
 
 using enum UploadItemStatus;
-
-namespace {
-
-bool isInterruption(const std::exception_ptr& error) {
-    const auto* failure = findError<UploadFailure>(error);
-    return failure && failure->kind() == UploadFailure::Kind::interruptedConnection;
-}
-
-bool isRefusedLogin(const std::exception_ptr& error) {
-    const auto* failure = findError<UploadConnectionError>(error);
-    return failure && failure->isRejectedCredentials();
-}
-
-// Worth another attempt: a dropped or failed connection. A refused password is not (every
-// retry sends it again and brings the account closer to a lock-out), nor an opening the user
-// stopped.
-bool isRetryable(const std::exception_ptr& error) {
-    return isConnectionError(error) && !isInterruption(error) && !isRefusedLogin(error);
-}
-
-} // namespace
 
 // MARK: - Start, pause, resume
 
@@ -77,7 +51,7 @@ Async<UploadQueueState> PhotoUploadManager::startBody() {
                                                {"upload", LogFields{{"batchId", currentBatchId_},
                                                                     {"itemCount", sending},
                                                                     {"concurrency", transfers_.limit()}}}});
-    std::exception_ptr failure = (co_await attempt(ensureConnected())).error();
+    std::exception_ptr failure = (co_await attempt(connection_.ensureConnected())).error();
     if (!failure) {
         phase_ = UploadPhase::running;
         publishSnapshot();
@@ -154,120 +128,6 @@ Async<void> PhotoUploadManager::stopTransfers() {
         co_await *write;
     if (auto save = saves_.saveNow())
         co_await save;
-}
-
-// MARK: - The connection
-
-std::optional<std::string> PhotoUploadManager::knownHostFingerprint(const std::string& hostKey) const {
-    for (const auto& known : knownHosts_)
-        if (known.host == hostKey)
-            return known.fingerprint;
-    return std::nullopt;
-}
-
-Async<void> PhotoUploadManager::ensureConnected() {
-    if (transport_)
-        co_return;
-    if (connecting_) {
-        auto running = *connecting_;
-        co_await running;
-        co_return;
-    }
-    auto opening =
-        detached([self = shared_from_this()]() -> Async<void> { co_await self->openConnection(); });
-    connecting_ = opening;
-    std::exception_ptr failure = (co_await attempt(opening)).error();
-    if (connecting_ && *connecting_ == opening)
-        connecting_.reset();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-Async<void> PhotoUploadManager::openConnection() {
-    const auto epoch = resourceEpoch_;
-    auto credential = co_await dependencies_.credential();
-    if (resourceEpoch_ != epoch || paused_)
-        throw UploadFailure::interruptedConnection();
-    co_await requireAccountToStart(credential.endpoint);
-    std::exception_ptr failure;
-    std::shared_ptr<UploadTransport> connected;
-    const int channels = std::max(transfers_.limit(), 1);
-    auto connectedResult = co_await attempt(connectTransport(credential, channels, epoch));
-    failure = connectedResult.error();
-    if (connectedResult.ok())
-        connected = std::move(connectedResult).value();
-    if (failure) {
-        lease_.release();
-        std::rethrow_exception(failure);
-    }
-    transport_ = connected;
-    appliedChannels_ = channels;
-    if (transfers_.limit() != channels)
-        resizeChannels();
-}
-
-Async<std::shared_ptr<UploadTransport>>
-PhotoUploadManager::connectTransport(UploadCredential credential, int channels, std::uint64_t epoch) {
-    const auto parsed = RuntimeConfiguration::sftpHostAndPort(credential.endpoint);
-    if (!parsed)
-        throw UploadFailure("Invalid SFTP endpoint " + credential.endpoint);
-    const SFTPEndpoint endpoint{parsed->first, parsed->second};
-    const std::string hostKey = endpoint.description();
-    for (int attempt = 0;; ++attempt) {
-        // Chosen afresh for every attempt: a key trusted by an attempt that ran meanwhile is
-        // checked during the handshake, before the password goes out.
-        std::optional<std::string> expected;
-        if (credential.hostFingerprint)
-            expected = SSHFingerprint::normalize(*credential.hostFingerprint);
-        else
-            expected = knownHostFingerprint(hostKey);
-        SFTPConnectionOptions options(endpoint, credential.username, credential.password,
-                                      HostKeyPolicy::verify(expected), std::max(channels, 1),
-                                      std::max(options_.writeWindow, 1), std::chrono::seconds(20),
-                                      [weak = weak_from_this()](const SFTPLogRecord& record) {
-                                          if (auto self = weak.lock())
-                                              self->logSFTP(record);
-                                      });
-        auto transport = dependencies_.transport(std::move(options));
-        std::exception_ptr failure;
-        try {
-            const auto observed = co_await transport->connect();
-            if (!expected && observed) {
-                const auto known = knownHostFingerprint(hostKey);
-                if (known && *known != *observed)
-                    throw UploadFailure("SFTP host key changed for " + hostKey + ": expected " + *known +
-                                        ", received " + *observed);
-                if (!known) {
-                    knownHosts_.push_back({hostKey, *observed});
-                    publishSnapshot();
-                    saves_.schedule();
-                }
-                logger_->info("trusted an sftp host key on first use",
-                              {{"event", "sftp.hostkey.trusted"},
-                               {"sftp", LogFields{{"host", endpoint.host},
-                                                  {"port", endpoint.port},
-                                                  {"fingerprint", *observed}}}});
-            }
-            if (resourceEpoch_ != epoch || paused_)
-                throw UploadFailure::interruptedConnection();
-            co_return transport;
-        } catch (const SFTPTransportError& error) {
-            if (error.kind() == SFTPTransportError::Kind::authenticationFailed)
-                failure = std::make_exception_ptr(UploadConnectionError(
-                    "Unable to connect to " + hostKey, UploadConnectionError::rejectedCredentials));
-            else
-                failure = std::current_exception();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_await transport->close();
-        if (!isRetryable(failure) || attempt == 2)
-            std::rethrow_exception(failure);
-        co_await dependencies_.sleep(attempt == 0 ? Clock::Duration(std::chrono::milliseconds(250))
-                                                  : Clock::Duration(std::chrono::seconds(1)));
-        if (resourceEpoch_ != epoch || paused_)
-            throw UploadFailure::interruptedConnection();
-    }
 }
 
 // MARK: - The scheduler and one transfer
@@ -348,7 +208,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
         bool fromUpload = false;
         std::shared_ptr<UploadTransport> used;
         try {
-            co_await ensureConnected();
+            co_await connection_.ensureConnected();
             // A lease taken over after a stall is another process's now: send nothing more.
             if (lease_.isLost()) {
                 if (auto* found = task(id)) {
@@ -359,7 +219,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
                 leaseLost();
                 co_return;
             }
-            used = transport_;
+            used = connection_.transport();
             auto* found = task(id);
             if (!used || !found)
                 throw UploadFailure("SFTP transport is unavailable");
@@ -398,14 +258,11 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
         }
         auto* found = task(id);
         const bool stopped = isCancelled() || (found && found->status() == cancelled);
-        if (!stopped && isRetryable(failure) && reconnects < 2) {
+        if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
             if (found)
                 found->setError("Connection dropped; reconnecting\u2026");
-            if (fromUpload && used && transport_ == used) {
-                transport_.reset();
-                appliedChannels_.reset();
-                co_await used->close();
-            }
+            if (fromUpload)
+                co_await connection_.drop(used);
             publishSnapshot();
             co_await dependencies_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
                                                          : Clock::Duration(std::chrono::seconds(1)));
