@@ -154,7 +154,7 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
 UploadQueueState PhotoUploadManager::removeItem(const std::string& id) {
     if (transfers_.isRunning(id))
         throw UploadFailure("Cancel the upload first");
-    std::erase_if(tasks_, [&](const StoredUploadTask& task) { return task.id() == id; });
+    tasks_.remove(id);
     return tidyUp();
 }
 
@@ -198,14 +198,13 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
         const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
                                           removable.begin() +
                                               std::ptrdiff_t(std::min(removable.size(), begin + 25)));
-        std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+        tasks_.removeIf([&](const StoredUploadTask& task) {
             return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
         });
     }
-    const auto index = taskIndexById();
     int removed = 0;
     for (const auto& id : removable)
-        if (!index.contains(id))
+        if (!tasks_.contains(id))
             ++removed;
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
@@ -230,7 +229,7 @@ Async<UploadQueueState> PhotoUploadManager::recheck() {
 
 UploadQueueState PhotoUploadManager::clearList() {
     if (currentAccountId_)
-        std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+        tasks_.removeIf([&](const StoredUploadTask& task) {
             return task.accountId() == *currentAccountId_ &&
                    (task.status() == failed || task.status() == interrupted);
         });
@@ -240,7 +239,7 @@ UploadQueueState PhotoUploadManager::clearList() {
 
 UploadQueueState PhotoUploadManager::clearFinishedBody() {
     if (currentAccountId_)
-        std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+        tasks_.removeIf([&](const StoredUploadTask& task) {
             const auto status = task.status();
             return task.accountId() == *currentAccountId_ &&
                    (status == success || status == cancelled || status == skipped);

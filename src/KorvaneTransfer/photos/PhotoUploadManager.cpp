@@ -328,15 +328,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     // A review can begin while the store is read (an add right after sign-in): its batch and the
     // tasks it made are newer than anything stored, so they stay beside the restored ones.
     const bool reviewStarted = reviewing_;
-    std::vector<StoredUploadTask> reviewed =
-        reviewStarted ? std::move(tasks_) : std::vector<StoredUploadTask>{};
-    tasks_ = std::move(stored.tasks);
-    knownIDs_.clear();
-    for (const auto& task : tasks_)
-        knownIDs_.insert(task.id());
-    for (auto& task : reviewed)
-        if (knownIDs_.insert(task.id()).second)
-            tasks_.push_back(std::move(task));
+    tasks_.restore(std::move(stored.tasks), reviewStarted);
     if (!reviewStarted) {
         currentBatchId_ = stored.currentBatchId;
         paused_ = stored.paused;
@@ -347,7 +339,7 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     pruneHistory();
 
     int restarted = PhotoQueueRestore::restart(
-        tasks_, [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
+        tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
     restarted -= co_await reconcileWithLedger(account.id);
     // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
     const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
@@ -524,28 +516,8 @@ std::vector<std::reference_wrapper<const StoredUploadTask>> PhotoUploadManager::
     return out;
 }
 
-// Every transfer event looks its task up, so a search of the whole queue per lookup made a batch
-// quadratic in its size. The queue changes in many places (adds, removals, a restore); rather than
-// follow each of them, a position is checked against the task's id when used, and all positions are
-// taken again when one no longer fits. Ids are unique in the queue (knownIDs_ keeps them so).
 StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
-    auto fits = [&](std::size_t at) { return at < tasks_.size() && tasks_[at].textView("id") == id; };
-    if (auto at = positions_.find(id); at != positions_.end() && fits(at->second))
-        return &tasks_[at->second];
-    positions_.clear();
-    positions_.reserve(tasks_.size());
-    for (std::size_t i = 0; i < tasks_.size(); ++i)
-        positions_.try_emplace(std::string(tasks_[i].textView("id")), i);
-    if (auto at = positions_.find(id); at != positions_.end() && fits(at->second))
-        return &tasks_[at->second];
-    return nullptr;
-}
-
-std::map<std::string, std::size_t> PhotoUploadManager::taskIndexById() const {
-    std::map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < tasks_.size(); ++i)
-        index.emplace(tasks_[i].id(), i);
-    return index;
+    return tasks_.find(id);
 }
 
 } // namespace korvane

@@ -14,6 +14,7 @@
 #include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
+#include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
 #include "KorvaneTransfer/photos/PhotoUploadLease.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
@@ -191,7 +192,6 @@ private:
     // queue: valid until the queue next changes.
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;
     StoredUploadTask* task(const std::string& id);
-    std::map<std::string, std::size_t> taskIndexById() const;
     bool isBatchTask(const StoredUploadTask& task) const;
     void validateLocalFile(const std::string& id);
 
@@ -220,10 +220,7 @@ private:
     Clock& clock_;
     const std::function<std::chrono::system_clock::time_point()> wallClock_;
 
-    std::vector<StoredUploadTask> tasks_;
-    // Where each id was in tasks_ when last looked at; task() checks and renews it.
-    std::unordered_map<std::string, std::size_t> positions_;
-    std::set<std::string, std::less<>> knownIDs_;
+    PhotoTaskQueue tasks_;
     std::map<std::string, UploadQueueListener> listeners_;
     std::shared_ptr<ReviewProgressReporter> reviewReporter_;
     TransferRateTracker rate_;

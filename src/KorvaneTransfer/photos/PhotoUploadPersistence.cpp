@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <malloc.h>
-#include <string_view>
-#include <unordered_set>
 
 namespace korvane {
 
@@ -167,20 +165,15 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
         // and copies it once, into the state to write. A copy taken before the lock and another
         // one for the merge held a large queue three times over.
         co_await store_.update([this](PortableUploadState& state) {
-            std::unordered_set<std::string_view> current;
-            current.reserve(tasks_.size());
-            for (const auto& task : tasks_)
-                current.insert(task.textView("id"));
+            // Every queued id is known: what is not was added by another process meanwhile.
             std::vector<StoredUploadTask> kept;
-            for (auto& stored : state.tasks) {
-                const auto id = stored.textView("id");
-                if (!knownIDs_.contains(id) && !current.contains(id))
+            for (auto& stored : state.tasks)
+                if (!tasks_.isKnown(stored.textView("id")))
                     kept.push_back(std::move(stored));
-            }
             // What was read goes before the queue is copied, so the two are not held at once.
             state.tasks = std::vector<StoredUploadTask>();
             state.tasks.reserve(tasks_.size() + kept.size());
-            state.tasks = tasks_;
+            state.tasks = tasks_.tasks();
             std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
             state.paused = paused_;
             state.knownHosts = connection_.knownHosts();
@@ -208,7 +201,7 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
 void PhotoUploadManager::pruneHistory() {
     const double cutoff =
         std::chrono::duration<double, std::milli>(wallClock_().time_since_epoch()).count() - 2'592'000'000.0;
-    std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+    tasks_.removeIf([&](const StoredUploadTask& task) {
         const auto status = task.status();
         if (status != success && status != cancelled && status != skipped)
             return false;

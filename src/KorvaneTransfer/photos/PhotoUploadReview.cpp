@@ -165,8 +165,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     std::vector<std::string> addedIds;
     for (auto& task : added) {
         addedIds.push_back(task.id());
-        knownIDs_.insert(task.id());
-        tasks_.push_back(std::move(task));
+        tasks_.add(std::move(task));
     }
     if (!addedIds.empty())
         publishSnapshot();
@@ -390,12 +389,11 @@ void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
     for (const auto& id : addedIds)
         if (const auto* found = task(id); found && unfinishedStatuses().contains(found->status()))
             queuedAgain.insert(found->canonicalPath());
-    const auto before = tasks_.size();
-    std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+    const auto removed = tasks_.removeIf([&](const StoredUploadTask& task) {
         return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
                task.status() != uploading && !transfers_.isRunning(task.id());
     });
-    if (tasks_.size() == before)
+    if (removed == 0)
         return;
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);

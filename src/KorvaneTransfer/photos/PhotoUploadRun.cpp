@@ -145,7 +145,7 @@ void PhotoUploadManager::fillSlots() {
     }
     const auto inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); };
     const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
-    while (auto* next = transfers_.next(tasks_, inBatch, find)) {
+    while (auto* next = transfers_.next(tasks_.items(), inBatch, find)) {
         next->setStatus(uploading);
         next->setProgress(0);
         next->setTransferredBytes(0);
