@@ -4,7 +4,6 @@
 #include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/TaskGroup.h"
 #include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -16,17 +15,15 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/photos/PhotoPathScan.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
-#include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
-#include "KorvaneTransfer/support/UploadPath.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <malloc.h>
-#include <unistd.h>
 #include <utility>
 
 namespace korvane {
@@ -536,48 +533,6 @@ StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
 
 // MARK: - Adding photos and reviewing the batch
 
-namespace {
-
-// The entries one given path stands for. Blocking: runs on a worker.
-std::vector<ScanEntry> entriesOf(const std::string& path) {
-    std::vector<ScanEntry> entries;
-    POSIX::FileStatus status;
-    try {
-        status = POSIX::fileStatus(path, false);
-    } catch (const POSIXFailure&) {
-        entries.push_back({path, "The selected path no longer exists"});
-        return entries;
-    }
-    if (status.isSymbolicLink)
-        entries.push_back({path, "Symbolic links are not uploaded"});
-    else if (status.isDirectory)
-        collectFolderEntries(path, entries);
-    else if (status.isRegularFile)
-        entries.push_back({path, std::nullopt});
-    else
-        entries.push_back({path, "This path is not a regular file or folder"});
-    return entries;
-}
-
-// Classifies entries[begin, end) into `made`, one after another on a worker.
-Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
-                           std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
-                           std::function<void()> tick) {
-    made = co_await WorkerPool::shared().run([&] {
-        std::vector<StoredUploadTask> out;
-        out.reserve(end - begin);
-        ResolvedFolders folders;
-        for (std::size_t i = begin; i < end; ++i) {
-            out.push_back(scannedTask(entries[i], batchId, accountId, folders));
-            if (tick)
-                tick();
-        }
-        return out;
-    });
-}
-
-} // namespace
-
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
                                                     std::vector<std::string> replacing) {
     return isolated(&PhotoUploadManager::enqueue, std::move(paths),
@@ -586,50 +541,6 @@ Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> pat
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
     return prepare(std::move(paths), {});
-}
-
-Async<std::vector<StoredUploadTask>> PhotoUploadManager::tasksForPaths(const std::vector<std::string>& given,
-                                                                       const std::string& batchId,
-                                                                       const std::string& accountId,
-                                                                       std::function<void()> tick) {
-    // The paths are listed in one go on a worker: a hop per path made a folder handed over as its
-    // files pay a round trip to the pool for every one of them.
-    auto entries =
-        co_await WorkerPool::shared().run([&given, base = POSIX::currentDirectory().value_or("/")] {
-            std::vector<ScanEntry> entries;
-            for (const auto& each : given) {
-                const std::string path = standardizePath(each, base);
-                if (hasHiddenComponent(path))
-                    continue;
-                auto found = entriesOf(path);
-                if (entries.empty())
-                    entries = std::move(found);
-                else
-                    std::move(found.begin(), found.end(), std::back_inserter(entries));
-            }
-            return entries;
-        });
-    // At most scanConcurrency entries are examined at once: as many runs on the pool, each over
-    // its own stretch of the entries, so the tasks come out in the order of the entries.
-    const std::size_t width = std::min<std::size_t>(std::size_t(options_.scanConcurrency), entries.size());
-    std::vector<std::vector<StoredUploadTask>> stretches(width);
-    if (width > 0) {
-        const std::size_t length = (entries.size() + width - 1) / width;
-        TaskGroup<void> group;
-        for (std::size_t part = 0; part < width; ++part) {
-            const std::size_t begin = std::min(entries.size(), part * length);
-            const std::size_t end = std::min(entries.size(), begin + length);
-            group.spawn([&entries, &stretches, part, begin, end, &batchId, &accountId, &tick] {
-                return examineStretch(entries, stretches[part], begin, end, batchId, accountId, tick);
-            });
-        }
-        co_await group.waitAll();
-    }
-    std::vector<StoredUploadTask> tasks;
-    tasks.reserve(entries.size());
-    for (auto& stretch : stretches)
-        std::move(stretch.begin(), stretch.end(), std::back_inserter(tasks));
-    co_return tasks;
 }
 
 Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> paths,
@@ -662,7 +573,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     const std::string batchId = *currentBatchId_;
     auto counter = std::make_shared<ScanCounter>();
     auto tick = scanTick(counter, reviewReporter_);
-    auto added = co_await tasksForPaths(paths, batchId, account.id, tick);
+    auto added = co_await scanAddedPaths(paths, batchId, account.id, options_.scanConcurrency, tick);
 
     std::set<std::string> queuedPaths;
     for (const auto& task : tasks_)

@@ -135,10 +135,6 @@ private:
 
     // Review.
     Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
-    Async<std::vector<StoredUploadTask>> tasksForPaths(const std::vector<std::string>& paths,
-                                                       const std::string& batchId,
-                                                       const std::string& accountId,
-                                                       std::function<void()> tick);
     Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
     void skipQueuedDuplicates(const std::set<std::string>& setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
