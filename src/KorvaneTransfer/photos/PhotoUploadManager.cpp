@@ -16,10 +16,10 @@
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
+#include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
-#include "KorvaneTransfer/support/UploadFormat.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
@@ -770,38 +770,9 @@ PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::strin
         throw UploadFailure("The upload preflight did not return the signed-in account");
 
     PreflightOutcome outcome;
-    const std::set<std::string> existingIds(answer.existingCandidateIds.begin(),
-                                            answer.existingCandidateIds.end());
-    const std::set<std::string> existingNames(answer.existingFilenames.begin(),
-                                              answer.existingFilenames.end());
-    for (const auto& candidate : candidates) {
-        auto* found = task(candidate.id);
-        if (!found)
-            continue;
-        if (existingIds.contains(candidate.id)) {
-            found->setStatus(skipped);
-            found->setError("This photo already exists in Korvane (same filename and capture time).");
-            found->setFinishedAt(now());
-            if (auto image = answer.existingImageIds.find(candidate.id);
-                image != answer.existingImageIds.end())
-                found->setImageId(image->second);
-            found->setAck(UploadAcknowledgement::server);
-            outcome.held.push_back(*found);
-        } else if (existingNames.contains(found->name())) {
-            found->setStatus(skipped);
-            found->setError("This file already exists in Korvane.");
-            found->setFinishedAt(now());
-        }
-    }
-    std::int64_t needed = 0;
-    for (const StoredUploadTask& task : accountTasks())
-        if (spaceNeedingStatuses().contains(task.status()) && !setAside.contains(task.id()))
-            needed += std::int64_t(task.size());
-    const std::int64_t available =
-        std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
-    if (available < needed)
-        outcome.note = "This batch needs " + formatGroupedNumber(needed) + " bytes, but only " +
-                       formatGroupedNumber(available) + " bytes remain.";
+    outcome.held = PhotoPreflight::skipHeld(
+        answer, candidates, [this](const std::string& id) { return task(id); }, now());
+    outcome.note = PhotoPreflight::storageNote(answer, accountTasks(), setAside);
     co_return outcome;
 }
 
