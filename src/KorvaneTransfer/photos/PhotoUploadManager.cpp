@@ -15,6 +15,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/photos/PhotoDuplicates.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
@@ -575,20 +576,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     auto tick = scanTick(counter, reviewReporter_);
     auto added = co_await scanAddedPaths(paths, batchId, account.id, options_.scanConcurrency, tick);
 
-    std::set<std::string> queuedPaths;
-    for (const auto& task : tasks_)
-        if (task.accountId() == account.id && !excludedStatuses().contains(task.status()) &&
-            !setAside.contains(task.id()))
-            queuedPaths.insert(task.canonicalPath());
-    for (auto& task : added) {
-        if (task.status() != ready)
-            continue;
-        if (!queuedPaths.insert(task.canonicalPath()).second) {
-            task.setStatus(skipped);
-            task.setError("This file is already in the upload queue.");
-            task.setFinishedAt(now());
-        }
-    }
+    PhotoDuplicates::skipQueuedPaths(added, tasks_.tasks(), account.id, setAside, now());
     std::vector<std::string> addedIds;
     for (auto& task : added) {
         addedIds.push_back(task.id());
@@ -616,7 +604,10 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
         alreadyUploaded += int(records.size());
         ledgerWriter_.add(std::move(records));
     }
-    skipQueuedDuplicates(setAside);
+    if (currentBatchId_ && currentAccountId_)
+        PhotoDuplicates::skipSameCapture(
+            tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, setAside,
+            now());
 
     if (dependencies_.preflight) {
         std::vector<std::string> readyIds;
@@ -721,29 +712,6 @@ Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vect
     if (!extraction.failedClientKeys.empty())
         co_return "Some photo metadata could not be read; those files will upload normally.";
     co_return std::nullopt;
-}
-
-void PhotoUploadManager::skipQueuedDuplicates(const std::set<std::string>& setAside) {
-    if (!currentBatchId_ || !currentAccountId_)
-        return;
-    std::set<std::string> claimed;
-    for (auto& task : tasks_) {
-        if (!isBatchTask(task) || excludedStatuses().contains(task.status()) || setAside.contains(task.id()))
-            continue;
-        const auto* captured = task.raw.value("capturedAt");
-        if (!captured || !captured->stringValue())
-            continue;
-        std::string key = task.name();
-        key.push_back('\0');
-        key += *captured->stringValue();
-        if (claimed.insert(key).second)
-            continue;
-        if (task.status() == ready) {
-            task.setStatus(skipped);
-            task.setError("This photo is already in the upload queue (same filename and capture time).");
-            task.setFinishedAt(now());
-        }
-    }
 }
 
 Async<PhotoUploadManager::PreflightOutcome>

@@ -136,7 +136,6 @@ private:
     // Review.
     Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
     Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
-    void skipQueuedDuplicates(const std::set<std::string>& setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     struct PreflightOutcome {
         std::optional<std::string> note;
