@@ -18,7 +18,7 @@ void PhotoQueueRestore::settleProgress(std::vector<StoredUploadTask>& tasks) {
     }
 }
 
-int PhotoQueueRestore::restart(std::vector<StoredUploadTask>& tasks, const InBatch& inBatch, bool paused) {
+int PhotoQueueRestore::restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused) {
     int restarted = 0;
     for (auto& task : tasks) {
         if (!inBatch(task))

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ public:
     static void settleProgress(std::vector<StoredUploadTask>& tasks);
     // Puts the files of the batch that were waiting or being sent back to be sent from the start
     // (interrupted when the batch was paused); returns how many.
-    static int restart(std::vector<StoredUploadTask>& tasks, const InBatch& inBatch, bool paused);
+    static int restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused);
     // Whether the ledger is asked about the task at all.
     static bool asksLedger(const StoredUploadTask& task);
     static Verdict verdict(const StoredUploadTask& task, const std::optional<UploadLedgerEntry>& entry);

@@ -18,7 +18,7 @@ int PhotoTransferSlots::setLimit(int wanted) {
 }
 
 StoredUploadTask*
-PhotoTransferSlots::next(std::vector<StoredUploadTask>& tasks,
+PhotoTransferSlots::next(std::span<StoredUploadTask> tasks,
                          const std::function<bool(const StoredUploadTask&)>& inBatch,
                          const std::function<const StoredUploadTask*(const std::string&)>& find) const {
     if (int(running_.size()) >= limit_)

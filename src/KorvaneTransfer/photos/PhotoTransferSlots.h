@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     // The task to start next, when a slot is free: the first queued task of the batch that is not
     // running and whose remote path no running transfer writes (two writes into one remote file
     // would interleave). `find` gives a running transfer's task.
-    StoredUploadTask* next(std::vector<StoredUploadTask>& tasks,
+    StoredUploadTask* next(std::span<StoredUploadTask> tasks,
                            const std::function<bool(const StoredUploadTask&)>& inBatch,
                            const std::function<const StoredUploadTask*(const std::string&)>& find) const;
 

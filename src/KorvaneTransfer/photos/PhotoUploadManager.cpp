@@ -1,19 +1,32 @@
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
 
+#include "Base/FindError.h"
+#include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/ThreadPool.h"
+#include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
+#include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneHome/upload/UploadStateError.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/photos/PhotoDuplicates.h"
+#include "KorvaneTransfer/photos/PhotoPathScan.h"
+#include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
+#include <malloc.h>
+#include <utility>
 
 namespace korvane {
 
@@ -34,6 +47,7 @@ PhotoUploadManager::make(UploadStateStore store, PhotoUploadDependencies depende
     manager->saves_.attach(manager);
     manager->ledgerWriter_.attach(manager);
     manager->confirmations_.attach(manager);
+    manager->connection_.attach(manager);
     return manager;
 }
 
@@ -61,7 +75,8 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
                     [this] { unrecordedChanged(); })
     , confirmations_(executor(), confirmStep(dependencies_))
-    , lease_(store_) {
+    , lease_(store_)
+    , connection_(executor(), connectionSteps(), options.writeWindow, logger_) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
     rate_.now = [&clock = clock_] {
@@ -83,6 +98,22 @@ PhotoConfirmQueue::Confirm PhotoUploadManager::confirmStep(const PhotoUploadDepe
     if (!dependencies.confirm)
         return nullptr;
     return [this](std::vector<StoredUploadTask> tasks) { return confirmUploaded(std::move(tasks)); };
+}
+
+PhotoConnection::Steps PhotoUploadManager::connectionSteps() {
+    PhotoConnection::Steps steps;
+    steps.credential = dependencies_.credential;
+    steps.transport = dependencies_.transport;
+    steps.sleep = dependencies_.sleep;
+    steps.admit = [this](std::string endpoint) { return requireAccountToStart(std::move(endpoint)); };
+    steps.admitFailed = [this] { lease_.release(); };
+    steps.wanted = [this] { return !paused_; };
+    steps.channels = [this] { return transfers_.limit(); };
+    steps.hostTrusted = [this] {
+        publishSnapshot();
+        saves_.schedule();
+    };
+    return steps;
 }
 
 void PhotoUploadManager::unrecordedChanged() {
@@ -285,63 +316,10 @@ int PhotoUploadManager::changeConcurrency(int wanted) {
     logger_->info("changed upload concurrency",
                   {{"event", "upload.concurrency.changed"},
                    {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
-    resizeChannels();
-    if (phase_ == UploadPhase::running && !paused_ && transport_)
+    connection_.resize();
+    if (phase_ == UploadPhase::running && !paused_ && connection_.isConnected())
         fillSlots();
     return value;
-}
-
-void PhotoUploadManager::resizeChannels() {
-    if (!transport_)
-        return;
-    auto previous = resizing_;
-    auto captured = transport_;
-    resizing_ = detached([self = shared_from_this(), previous, captured]() -> Async<void> {
-        if (previous) {
-            try {
-                co_await *previous;
-            } catch (...) {
-                // That resize logged its own failure; this one only waits for its turn.
-            }
-        }
-        if (self->transport_ != captured)
-            co_return;
-        const int count = self->transfers_.limit();
-        if (self->appliedChannels_ == count)
-            co_return;
-        std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();
-        if (failure) {
-            self->logger_->warn("could not open every upload channel",
-                                {{"event", "upload.concurrency.channels_failed"},
-                                 {"upload", LogFields{{"concurrency", count}}},
-                                 {"err", uploadErrorMessage(failure, "channel failed")}});
-            co_return;
-        }
-        if (self->transport_ == captured)
-            self->appliedChannels_ = count;
-    });
-}
-
-void PhotoUploadManager::logSFTP(const SFTPLogRecord& record) const {
-    LogLevel level = LogLevel::info;
-    switch (record.level) {
-    case SFTPLogRecord::Level::debug:
-        level = LogLevel::debug;
-        break;
-    case SFTPLogRecord::Level::info:
-        level = LogLevel::info;
-        break;
-    case SFTPLogRecord::Level::warning:
-        level = LogLevel::warn;
-        break;
-    case SFTPLogRecord::Level::error:
-        level = LogLevel::error;
-        break;
-    }
-    LogFields fields; // std::map keeps the keys sorted
-    for (const auto& [key, value] : record.fields)
-        fields.object.setValue(key, OrderedJSON(value));
-    logger_->log(level, record.message, {{"event", record.event}, {"sftp", fields}});
 }
 
 // MARK: - Restoring and following the account
@@ -367,26 +345,18 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     // A review can begin while the store is read (an add right after sign-in): its batch and the
     // tasks it made are newer than anything stored, so they stay beside the restored ones.
     const bool reviewStarted = reviewing_;
-    std::vector<StoredUploadTask> reviewed =
-        reviewStarted ? std::move(tasks_) : std::vector<StoredUploadTask>{};
-    tasks_ = std::move(stored.tasks);
-    knownIDs_.clear();
-    for (const auto& task : tasks_)
-        knownIDs_.insert(task.id());
-    for (auto& task : reviewed)
-        if (knownIDs_.insert(task.id()).second)
-            tasks_.push_back(std::move(task));
+    tasks_.restore(std::move(stored.tasks), reviewStarted);
     if (!reviewStarted) {
         currentBatchId_ = stored.currentBatchId;
         paused_ = stored.paused;
     }
-    knownHosts_ = stored.knownHosts;
+    connection_.setKnownHosts(stored.knownHosts);
     migratedFrom_ = stored.migratedFrom;
     currentAccountId_ = account.id;
     pruneHistory();
 
     int restarted = PhotoQueueRestore::restart(
-        tasks_, [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
+        tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
     restarted -= co_await reconcileWithLedger(account.id);
     // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
     const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
@@ -499,17 +469,8 @@ Async<void> PhotoUploadManager::closeBody() {
     paused_ = true;
     ledgerWriter_.close();
     transfers_.cancelAll();
-    // A connect under way would go on after close returned, until it gave up or got through, and
-    // only then close its session. Leaving it ends the attempt at once.
-    if (connecting_) {
-        const auto opening = *connecting_;
-        opening.cancel();
-        try {
-            co_await opening;
-        } catch (...) {
-            // The connect was left on purpose; how it ended no longer matters.
-        }
-    }
+    // A connect under way would go on after close returned; it is left at once.
+    co_await connection_.leaveConnect();
     // The cancelled transfers end first: what they record on their way out is written below.
     std::vector<Task<void>> stopping;
     for (const auto& [id, running] : transfers_.running())
@@ -533,6 +494,7 @@ Async<void> PhotoUploadManager::closeBody() {
     // Nothing the manager started runs on after close: its wake-ups and background work are
     // cancelled and awaited, and one asked for later never fires.
     co_await confirmations_.shutdown();
+    co_await connection_.shutdown();
     co_await detachedWork().shutdown();
     co_await saves_.shutdown();
     co_await ledgerWriter_.shutdown();
@@ -571,28 +533,1241 @@ std::vector<std::reference_wrapper<const StoredUploadTask>> PhotoUploadManager::
     return out;
 }
 
-// Every transfer event looks its task up, so a search of the whole queue per lookup made a batch
-// quadratic in its size. The queue changes in many places (adds, removals, a restore); rather than
-// follow each of them, a position is checked against the task's id when used, and all positions are
-// taken again when one no longer fits. Ids are unique in the queue (knownIDs_ keeps them so).
 StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
-    auto fits = [&](std::size_t at) { return at < tasks_.size() && tasks_[at].textView("id") == id; };
-    if (auto at = positions_.find(id); at != positions_.end() && fits(at->second))
-        return &tasks_[at->second];
-    positions_.clear();
-    positions_.reserve(tasks_.size());
-    for (std::size_t i = 0; i < tasks_.size(); ++i)
-        positions_.try_emplace(std::string(tasks_[i].textView("id")), i);
-    if (auto at = positions_.find(id); at != positions_.end() && fits(at->second))
-        return &tasks_[at->second];
-    return nullptr;
+    return tasks_.find(id);
 }
 
-std::map<std::string, std::size_t> PhotoUploadManager::taskIndexById() const {
-    std::map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < tasks_.size(); ++i)
-        index.emplace(tasks_[i].id(), i);
-    return index;
+// MARK: - Adding photos and reviewing the batch
+
+Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
+                                                    std::vector<std::string> replacing) {
+    return isolated(&PhotoUploadManager::enqueue, std::move(paths),
+                    std::set<std::string>(replacing.begin(), replacing.end()));
+}
+
+Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
+    return prepare(std::move(paths), {});
+}
+
+Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> paths,
+                                                    std::set<std::string> replacing) {
+    const auto account = co_await requireAccountToManage();
+    currentAccountId_ = account.id;
+    // The entries this add replaces wait aside until the review has said whether their files go
+    // again; one being sent is not replaced.
+    std::set<std::string> setAside;
+    for (const auto& task : tasks_)
+        if (replacing.contains(task.id()) && task.accountId() == account.id && task.status() != uploading &&
+            !transfers_.isRunning(task.id()))
+            setAside.insert(task.id());
+    if (!hasOpenTasks(account.id, setAside)) {
+        currentBatchId_ = Crypto::randomUUID();
+        phase_ = UploadPhase::idle;
+        paused_ = false;
+        message_.reset();
+        reviewBlocked_ = false;
+        rate_.samples.clear();
+        unconfirmedIds_.clear();
+    }
+    reviewing_ = true;
+    message_.reset();
+    reviewBlocked_ = false;
+    publishSnapshot();
+    saves_.schedule();
+    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+
+    const std::string batchId = *currentBatchId_;
+    auto counter = std::make_shared<ScanCounter>();
+    auto tick = scanTick(counter, reviewReporter_);
+    auto added = co_await scanAddedPaths(paths, batchId, account.id, options_.scanConcurrency, tick);
+
+    PhotoDuplicates::skipQueuedPaths(added, tasks_.tasks(), account.id, setAside, now());
+    std::vector<std::string> addedIds;
+    for (auto& task : added) {
+        addedIds.push_back(task.id());
+        tasks_.add(std::move(task));
+    }
+    if (!addedIds.empty())
+        publishSnapshot();
+
+    int alreadyUploaded = 0;
+    std::set<std::string> ledgerCaptured;
+    const auto scope = co_await openLedger(account.id);
+    if (scope) {
+        auto [count, filled] = co_await ledgerLookup(addedIds, *scope);
+        alreadyUploaded += count;
+        ledgerCaptured = std::move(filled);
+    }
+    std::vector<std::string> toRead;
+    for (const auto& id : addedIds)
+        if (auto* found = task(id); found && found->status() == ready && !ledgerCaptured.contains(id))
+            toRead.push_back(id);
+    if (auto note = co_await readCaptureTimes(toRead))
+        message_ = note;
+    if (scope) {
+        auto records = co_await ledgerMatch(addedIds, *scope);
+        alreadyUploaded += int(records.size());
+        ledgerWriter_.add(std::move(records));
+    }
+    if (currentBatchId_ && currentAccountId_)
+        PhotoDuplicates::skipSameCapture(
+            tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, setAside,
+            now());
+
+    if (dependencies_.preflight) {
+        std::vector<std::string> readyIds;
+        for (const StoredUploadTask& task : accountTasks())
+            if (task.status() == ready)
+                readyIds.push_back(task.id());
+        std::exception_ptr failure;
+        PreflightOutcome outcome;
+        auto outcomeResult = co_await attempt(applyPreflight(account, readyIds, setAside));
+        failure = outcomeResult.error();
+        if (outcomeResult.ok())
+            outcome = std::move(outcomeResult).value();
+        if (failure) {
+            // The files stay queued behind the failed check: the entries they replace go.
+            dropReplaced(setAside, addedIds);
+            message_ = uploadErrorMessage(failure, "Unable to prepare this upload");
+            failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
+            reviewBlocked_ = true;
+            reviewing_ = false;
+            publishSnapshot();
+            saves_.schedule();
+            reviewReporter_->report(std::nullopt);
+            std::rethrow_exception(failure);
+        }
+        if (outcome.note) {
+            reviewBlocked_ = true;
+            message_ = outcome.note;
+        }
+        if (scope) {
+            std::vector<UploadLedgerChange> records;
+            for (const auto& held : outcome.held)
+                records.push_back(UploadLedgerChange::record(
+                    recordOf(held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
+            ledgerWriter_.add(std::move(records));
+        }
+    }
+    dropReplaced(setAside, addedIds);
+    if (auto write = ledgerWriter_.writeNow())
+        co_await *write;
+
+    if (phase_ != UploadPhase::running && phase_ != UploadPhase::pausing)
+        phase_ = UploadPhase::review;
+    reviewing_ = false;
+    // One snapshot for the listeners and the caller: a large batch's is worth building once.
+    auto state = snapshot();
+    publishSnapshot(state);
+    saves_.schedule();
+    reviewReporter_->report(std::nullopt);
+    logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"inputCount", paths.size()},
+                                                                    {"itemCount", state.items.size()},
+                                                                    {"totalBytes", state.totalBytes},
+                                                                    {"alreadyUploaded", alreadyUploaded},
+                                                                    {"blocked", reviewBlocked_}}}});
+    co_return state;
+}
+
+Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vector<std::string> ids) {
+    const int total = int(ids.size());
+    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::metadata, 0, total, std::nullopt});
+    std::vector<UploadIdentityInput> inputs;
+    for (const auto& id : ids)
+        if (auto* found = task(id))
+            inputs.push_back({id, found->name(), found->path()});
+    std::exception_ptr failure;
+    UploadIdentityExtraction extraction;
+    if (!dependencies_.identities) {
+        failure = std::make_exception_ptr(UploadFailure("no capture-time reader"));
+    } else {
+        try {
+            auto reporter = reviewReporter_;
+            extraction = co_await dependencies_.identities->extract(
+                inputs, options_.identityConcurrency, [reporter](int completed, int all) {
+                    reporter->report(
+                        UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
+                });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        for (const auto& id : ids)
+            unreadMetadata_.insert(id);
+        co_return "Photo duplicate checking was unavailable; files will upload normally.";
+    }
+    const std::set<std::string> failedKeys(extraction.failedClientKeys.begin(),
+                                           extraction.failedClientKeys.end());
+    for (const auto& id : ids) {
+        if (auto* found = task(id)) {
+            auto captured = extraction.capturedAt.find(id);
+            if (captured != extraction.capturedAt.end() && !captured->second.empty())
+                found->setCapturedAt(captured->second);
+            else
+                found->setCapturedAt(std::nullopt);
+        }
+        if (failedKeys.contains(id))
+            unreadMetadata_.insert(id);
+        else
+            unreadMetadata_.erase(id);
+    }
+    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::metadata, total, total, std::nullopt});
+    if (!extraction.failedClientKeys.empty())
+        co_return "Some photo metadata could not be read; those files will upload normally.";
+    co_return std::nullopt;
+}
+
+Async<PhotoUploadManager::PreflightOutcome>
+PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::string> ids,
+                                   std::set<std::string> setAside) {
+    const int total = int(ids.size());
+    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
+    std::vector<UploadPreflightCandidate> candidates;
+    for (const auto& id : ids)
+        if (auto* found = task(id))
+            candidates.push_back({id, found->name(), found->capturedAt()});
+    auto reporter = reviewReporter_;
+    const auto answer =
+        co_await dependencies_.preflight(account, candidates, [reporter](int completed, int all) {
+            reporter->report(
+                UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
+        });
+    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
+    if (preflightListener_)
+        preflightListener_(
+            VideoPreflightResult{UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes},
+                                 answer.duplicateCheckUnavailable});
+    if (answer.accountId != account.id)
+        throw UploadFailure("The upload preflight did not return the signed-in account");
+
+    PreflightOutcome outcome;
+    outcome.held = PhotoPreflight::skipHeld(
+        answer, candidates, [this](const std::string& id) { return task(id); }, now());
+    outcome.note = PhotoPreflight::storageNote(answer, accountTasks(), setAside);
+    co_return outcome;
+}
+
+// An earlier entry of a file goes only when the add queued the file to be sent again. Where the
+// review skipped the new task (the ledger knows the file was sent from this computer, or the
+// service holds it), nothing goes again, and the earlier entry is the file's record in the history.
+void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
+                                      const std::vector<std::string>& addedIds) {
+    if (setAside.empty())
+        return;
+    std::set<std::string> queuedAgain;
+    for (const auto& id : addedIds)
+        if (const auto* found = task(id); found && unfinishedStatuses().contains(found->status()))
+            queuedAgain.insert(found->canonicalPath());
+    const auto removed = tasks_.removeIf([&](const StoredUploadTask& task) {
+        return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
+               task.status() != uploading && !transfers_.isRunning(task.id());
+    });
+    if (removed == 0)
+        return;
+    if (currentAccountId_)
+        pruneUnconfirmed(*currentAccountId_);
+    publishSnapshot();
+    saves_.schedule();
+}
+
+// MARK: - The ledger and the service's confirmation
+
+namespace {
+
+bool hasText(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
+} // namespace
+
+UploadLedgerRecord PhotoUploadManager::recordOf(const StoredUploadTask& task, const std::string& scope,
+                                                UploadAcknowledgement ack, UploadLedgerSource source) {
+    UploadLedgerRecord record;
+    record.scope = scope;
+    record.path = task.canonicalPath();
+    record.size = task.size();
+    record.mtimeMs = task.mtimeMs();
+    record.name = task.name();
+    if (hasText(task.capturedAt()))
+        record.capturedAt = task.capturedAt();
+    record.imageId = task.imageId();
+    record.ack = ack;
+    record.source = source;
+    return record;
+}
+
+// MARK: - Binding and lookups
+
+std::optional<std::string> PhotoUploadManager::ledgerBinding(const std::string& accountId) {
+    if (!dependencies_.ledger || accountId.empty())
+        return std::nullopt;
+    std::exception_ptr failure;
+    try {
+        const std::string host =
+            dependencies_.ledger->apiHost ? dependencies_.ledger->apiHost() : std::string();
+        return UploadLedger::scope(host, accountId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ledgerScopeWarned_) {
+        ledgerScopeWarned_ = true;
+        logger_->warn(
+            "the upload ledger has no valid API host; acknowledgements are not recorded",
+            {{"event", "upload.ledger.unscoped"}, {"err", uploadErrorMessage(failure, "unscoped")}});
+    }
+    return std::nullopt;
+}
+
+Async<std::optional<std::string>> PhotoUploadManager::openLedger(const std::string& accountId) {
+    if (!dependencies_.ledger)
+        co_return std::nullopt;
+    auto scope = ledgerBinding(accountId);
+    if (!scope)
+        co_return std::nullopt;
+    std::exception_ptr failure = (co_await attempt(dependencies_.ledger->store->load())).error();
+    if (failure) {
+        logger_->warn(
+            "the upload ledger could not be read; checking every file",
+            {{"event", "upload.ledger.unavailable"}, {"err", uploadErrorMessage(failure, "unavailable")}});
+        co_return std::nullopt;
+    }
+    co_return scope;
+}
+
+namespace {
+
+void skipAsUploaded(StoredUploadTask& task, const UploadLedgerEntry& entry, const std::string& now) {
+    task.setStatus(skipped);
+    task.setError("This photo was already uploaded from this computer.");
+    task.setFinishedAt(now);
+    task.setAck(entry.ack);
+    if (entry.imageId)
+        task.setImageId(entry.imageId);
+}
+
+} // namespace
+
+Async<std::pair<int, std::set<std::string>>> PhotoUploadManager::ledgerLookup(std::vector<std::string> ids,
+                                                                              std::string scope) {
+    int count = 0;
+    std::set<std::string> filled;
+    std::vector<std::string> asked;
+    std::vector<UploadLedgerFile> files;
+    for (const auto& id : ids) {
+        auto* found = task(id);
+        if (!found || found->status() != ready)
+            continue;
+        asked.push_back(id);
+        files.push_back(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
+    }
+    if (asked.empty())
+        co_return std::pair{count, filled};
+    // One question for the whole batch: a turn on the ledger per file made a large review wait
+    // on the ledger more than on anything else.
+    const auto entries = co_await dependencies_.ledger->store->findByFiles(scope, std::move(files));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto& id = asked[i];
+        const auto& entry = entries[i];
+        auto* found = task(id); // the queue may have changed while the ledger answered
+        if (!entry || !found || found->status() != ready)
+            continue;
+        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt)) {
+            found->setCapturedAt(entry->capturedAt);
+            filled.insert(id);
+            continue;
+        }
+        skipAsUploaded(*found, *entry, now());
+        ++count;
+    }
+    co_return std::pair{count, filled};
+}
+
+Async<std::vector<UploadLedgerChange>> PhotoUploadManager::ledgerMatch(std::vector<std::string> ids,
+                                                                       std::string scope) {
+    std::vector<UploadLedgerChange> records;
+    std::vector<std::string> asked;
+    std::vector<std::pair<std::string, std::string>> identities;
+    for (const auto& id : ids) {
+        auto* found = task(id);
+        if (!found || found->status() != ready || !hasText(found->capturedAt()))
+            continue;
+        asked.push_back(id);
+        identities.emplace_back(found->name(), *found->capturedAt());
+    }
+    if (asked.empty())
+        co_return records;
+    const auto entries = co_await dependencies_.ledger->store->findByIdentities(scope, std::move(identities));
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto& entry = entries[i];
+        auto* found = task(asked[i]);
+        if (!entry || !found || found->status() != ready)
+            continue;
+        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt))
+            continue;
+        skipAsUploaded(*found, *entry, now());
+        records.push_back(UploadLedgerChange::record(recordOf(*found, scope, entry->ack, entry->source)));
+    }
+    co_return records;
+}
+
+// MARK: - Acknowledgements and confirmation
+
+void PhotoUploadManager::recordTransferAck(const std::string& id) {
+    auto* found = task(id);
+    if (!found)
+        return;
+    found->setAck(UploadAcknowledgement::transfer);
+    const bool unread = unreadMetadata_.erase(id) > 0;
+    if (!(unread && !hasText(found->capturedAt()))) {
+        if (auto scope = ledgerBinding(found->accountId())) {
+            auto record =
+                recordOf(*found, *scope, UploadAcknowledgement::transfer, UploadLedgerSource::upload);
+            ledgerWriter_.add({UploadLedgerChange::record(std::move(record))});
+            found = task(id);
+        }
+    }
+    if (found && dependencies_.confirm && hasText(found->capturedAt()))
+        confirmations_.add(*found);
+}
+
+Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> tasks) {
+    auto logFailure = [&](const std::exception_ptr& failure) {
+        logger_->warn("could not confirm uploaded photos; keeping their transfer acknowledgement",
+                      {{"event", "upload.confirm.failed"},
+                       {"upload", LogFields{{"batchId", currentBatchId_}, {"itemCount", tasks.size()}}},
+                       {"err", uploadErrorMessage(failure, "confirmation failed")}});
+    };
+    std::exception_ptr failure;
+    std::optional<UploadAccount> account;
+    auto accountResult = co_await attempt(requireAccountToManage());
+    failure = accountResult.error();
+    if (accountResult.ok())
+        account = std::move(accountResult).value();
+    if (failure) {
+        logFailure(failure);
+        co_return;
+    }
+    std::vector<StoredUploadTask> kept;
+    for (auto& task : tasks)
+        if (task.accountId() == account->id && hasText(task.capturedAt()))
+            kept.push_back(task);
+    if (kept.empty())
+        co_return;
+    std::vector<UploadConfirmCandidate> candidates;
+    for (const auto& task : kept)
+        candidates.push_back({task.id(), task.name(), *task.capturedAt()});
+    std::map<std::string, std::int64_t> imageIds;
+    auto imageIdsResult = co_await attempt(dependencies_.confirm(*account, candidates));
+    failure = imageIdsResult.error();
+    if (imageIdsResult.ok())
+        imageIds = std::move(imageIdsResult).value();
+    if (failure) {
+        logFailure(failure);
+        co_return;
+    }
+    if (dependencies_.unconfirmed) {
+        std::vector<std::pair<std::string, bool>> marks;
+        for (const auto& task : kept)
+            marks.emplace_back(task.id(), !imageIds.contains(task.id()));
+        dependencies_.unconfirmed->update(account->id, marks);
+    }
+    std::vector<UploadLedgerChange> changes;
+    for (const auto& handed : kept) {
+        const std::string id = handed.id();
+        auto* current = task(id);
+        StoredUploadTask record = current ? *current : handed;
+        if (record.status() != success)
+            continue;
+        const auto scope = ledgerBinding(record.accountId());
+        if (auto image = imageIds.find(id); image != imageIds.end()) {
+            record.setImageId(image->second);
+            record.setAck(UploadAcknowledgement::server);
+            unconfirmedIds_.erase(id);
+            if (scope)
+                changes.push_back(UploadLedgerChange::record(
+                    recordOf(record, *scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
+        } else {
+            record.setAck(std::nullopt);
+            unconfirmedIds_.insert(id);
+            if (scope)
+                changes.push_back(UploadLedgerChange::forget(*scope, record.canonicalPath()));
+        }
+        if (auto* still = task(id))
+            *still = std::move(record);
+    }
+    ledgerWriter_.add(std::move(changes));
+    publishSnapshot();
+    saves_.schedule();
+}
+
+void PhotoUploadManager::pruneUnconfirmed(const std::string& accountId) {
+    if (!dependencies_.unconfirmed || accountId.empty() || restoredFor_ != accountId ||
+        currentAccountId_ != accountId)
+        return;
+    std::set<std::string> ids;
+    for (const auto& task : tasks_)
+        if (task.accountId() == accountId)
+            ids.insert(task.id());
+    dependencies_.unconfirmed->retain(accountId, ids);
+}
+
+// MARK: - Start, pause, resume
+
+Async<UploadQueueState> PhotoUploadManager::start() {
+    return isolated(&PhotoUploadManager::startBody);
+}
+
+Async<UploadQueueState> PhotoUploadManager::pause() {
+    return isolated(&PhotoUploadManager::pauseBody);
+}
+
+Async<UploadQueueState> PhotoUploadManager::resume() {
+    return isolated(&PhotoUploadManager::resumeBody);
+}
+
+Async<UploadQueueState> PhotoUploadManager::startBody() {
+    if (reviewBlocked_)
+        throw UploadFailure(message_.value_or("Resolve the preflight issue first"));
+    int sending = 0;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        if (task.status() == ready)
+            task.setStatus(queued);
+        if (task.status() == queued || task.status() == uploading)
+            ++sending;
+    }
+    if (sending == 0) {
+        finishBatch();
+        co_return snapshot();
+    }
+    paused_ = false;
+    phase_ = UploadPhase::connecting;
+    message_.reset();
+    publishSnapshot();
+    saves_.schedule();
+    logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"itemCount", sending},
+                                                                    {"concurrency", transfers_.limit()}}}});
+    std::exception_ptr failure = (co_await attempt(connection_.ensureConnected())).error();
+    if (!failure) {
+        phase_ = UploadPhase::running;
+        publishSnapshot();
+        saves_.schedule();
+        fillSlots();
+        co_return snapshot();
+    }
+    paused_ = true;
+    phase_ = UploadPhase::paused;
+    message_ = uploadErrorMessage(failure, "Unable to connect to the SFTP server");
+    failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
+    publishSnapshot();
+    saves_.schedule();
+    logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
+                                                        {"upload", LogFields{{"batchId", currentBatchId_}}},
+                                                        {"err", *message_}});
+    std::rethrow_exception(failure);
+}
+
+UploadQueueState PhotoUploadManager::pauseBody() {
+    paused_ = true;
+    phase_ = transfers_.isEmpty() ? UploadPhase::paused : UploadPhase::pausing;
+    publishSnapshot();
+    saves_.schedule();
+    return snapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::resumeBody() {
+    bool anyQueued = false;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        if (task.status() == interrupted) {
+            task.setStatus(queued);
+            task.setProgress(0);
+            task.setTransferredBytes(0);
+            task.setFinishedAt(std::nullopt);
+        }
+        anyQueued = anyQueued || task.status() == queued;
+    }
+    if (anyQueued)
+        co_return co_await startBody();
+    paused_ = false;
+    finishBatch();
+    co_return snapshot();
+}
+
+Async<void> PhotoUploadManager::interruptBatch(std::string message) {
+    paused_ = true;
+    bool any = false;
+    for (auto& task : tasks_) {
+        if (!isBatchTask(task))
+            continue;
+        any = true;
+        const auto status = task.status();
+        if (status != ready && status != queued && status != uploading)
+            continue;
+        transfers_.cancel(task.id());
+        task.setStatus(interrupted);
+        task.setProgress(0);
+        task.setTransferredBytes(0);
+        task.setError(message);
+    }
+    phase_ = any ? UploadPhase::paused : UploadPhase::idle;
+    co_await releaseResources();
+    if (auto write = ledgerWriter_.writeNow())
+        co_await *write;
+    publishSnapshot();
+    saves_.schedule();
+}
+
+Async<void> PhotoUploadManager::stopTransfers() {
+    saves_.cancelScheduled();
+    if (auto write = ledgerWriter_.writeNow())
+        co_await *write;
+    if (auto save = saves_.saveNow())
+        co_await save;
+}
+
+// MARK: - The scheduler and one transfer
+
+void PhotoUploadManager::fillSlots() {
+    if (closed_)
+        return;
+    if (paused_) {
+        if (transfers_.isEmpty()) {
+            phase_ = UploadPhase::paused;
+            publishSnapshot();
+            saves_.schedule();
+        }
+        return;
+    }
+    const auto inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); };
+    const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
+    while (auto* next = transfers_.next(tasks_.items(), inBatch, find)) {
+        next->setStatus(uploading);
+        next->setProgress(0);
+        next->setTransferredBytes(0);
+        next->setError(std::nullopt);
+        const std::string id = next->id();
+        publishSnapshot();
+        saves_.schedule();
+        transfers_.started(id, detached([self = shared_from_this(), id]() -> Async<void> {
+                               co_await self->transfer(id);
+                               self->transferEnded(id);
+                           }));
+    }
+}
+
+void PhotoUploadManager::transferEnded(const std::string& id) {
+    transfers_.ended(id);
+    if (paused_ && transfers_.isEmpty()) {
+        phase_ = UploadPhase::paused;
+        publishSnapshot();
+        saves_.schedule();
+        return;
+    }
+    if (paused_)
+        return;
+    // Looked up in place: a copy of the batch per ended transfer made a batch quadratic.
+    const bool more = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
+        const auto status = task.status();
+        return (status == queued || status == uploading) && isBatchTask(task);
+    });
+    if (more)
+        fillSlots();
+    else
+        finishBatch();
+}
+
+void PhotoUploadManager::leaseLost() {
+    const std::string scope = lease_.scope().value_or("");
+    const UploadStateError busy("Another upload process holds the " + scope + " lease", store_.path());
+    logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
+                                                        {"upload", LogFields{{"batchId", currentBatchId_}}},
+                                                        {"err", busy.message()}});
+    paused_ = true;
+    message_ = busy.message();
+    failureMessage_ = std::pair{*message_, messageCauseOf(std::make_exception_ptr(busy))};
+    // Stop writing at once: the other process now sends for this account.
+    for (const auto& [id, running] : transfers_.running())
+        if (!running.isCurrent())
+            running.cancel();
+    phase_ = UploadPhase::pausing;
+    // Forget the lease without touching its directory, which now belongs to the other holder.
+    lease_.forget();
+    detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
+    publishSnapshot();
+    saves_.schedule();
+}
+
+Async<void> PhotoUploadManager::transfer(std::string id) {
+    int reconnects = 0;
+    for (;;) {
+        std::exception_ptr failure;
+        bool fromUpload = false;
+        std::shared_ptr<UploadTransport> used;
+        try {
+            co_await connection_.ensureConnected();
+            // A lease taken over after a stall is another process's now: send nothing more.
+            if (lease_.isLost()) {
+                if (auto* found = task(id)) {
+                    found->setStatus(queued);
+                    found->setProgress(0);
+                    found->setTransferredBytes(0);
+                }
+                leaseLost();
+                co_return;
+            }
+            used = connection_.transport();
+            auto* found = task(id);
+            if (!used || !found)
+                throw UploadFailure("SFTP transport is unavailable");
+            const int attempt = transfers_.beginAttempt(id);
+            const auto size = std::int64_t(found->size());
+            const std::string local = found->path();
+            const std::string remote = PhotoTransferSlots::remotePathOf(*found);
+            fromUpload = true;
+            auto weak = weak_from_this();
+            co_await used->upload(local, remote, [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->detached([weak, id, attempt, sent, size]() -> Async<void> {
+                    if (auto self = weak.lock())
+                        self->progressTick(id, attempt, sent, size);
+                    co_return;
+                });
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            if (auto* found = task(id)) {
+                found->setStatus(success);
+                found->setProgress(100);
+                found->setTransferredBytes(found->size());
+                found->setFinishedAt(now());
+                found->setError(std::nullopt);
+            }
+            transfers_.forgetAttempts(id);
+            recordTransferAck(id);
+            publishSnapshot();
+            saves_.schedule();
+            co_return;
+        }
+        auto* found = task(id);
+        const bool stopped = isCancelled() || (found && found->status() == cancelled);
+        if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
+            if (found)
+                found->setError("Connection dropped; reconnecting\u2026");
+            if (fromUpload)
+                co_await connection_.drop(used);
+            publishSnapshot();
+            co_await dependencies_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
+                                                         : Clock::Duration(std::chrono::seconds(1)));
+            ++reconnects;
+            continue;
+        }
+        found = task(id);
+        if (found) {
+            if (stopped) {
+                if (found->status() == cancelled) {
+                    found->setError("Cancelled");
+                } else {
+                    found->setStatus(interrupted);
+                    found->setError("Upload interrupted");
+                }
+            } else {
+                found->setStatus(failed);
+                found->setError(
+                    failureCauses_.record(id, uploadErrorMessage(failure, "Upload failed"), failure));
+            }
+            found->setProgress(0);
+            found->setTransferredBytes(0);
+            found->setFinishedAt(now());
+        }
+        transfers_.forgetAttempts(id);
+        publishSnapshot();
+        saves_.schedule();
+        co_return;
+    }
+}
+
+void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::int64_t sent,
+                                      std::int64_t size) {
+    if (!transfers_.isCurrentAttempt(id, attempt))
+        return;
+    auto* found = task(id);
+    if (found && found->status() == uploading) {
+        std::int64_t done = sent;
+        if (done < 0)
+            done = size > 0 ? 0 : size;
+        if (done >= size)
+            done = size;
+        found->setTransferredBytes(double(done));
+        const int percent = size > 0 ? int(std::min<std::int64_t>(done * 100 / size, 99)) : 99;
+        found->setProgress(percent);
+    }
+    std::int64_t batchBytes = 0;
+    for (const auto& task : tasks_) {
+        const auto status = task.status();
+        if ((status != success && status != uploading) || !isBatchTask(task))
+            continue;
+        if (status == success)
+            batchBytes += std::int64_t(task.size());
+        else
+            batchBytes += std::int64_t(task.transferredBytes());
+    }
+    rate_.record(batchBytes);
+    if (progressEmitTask_)
+        return;
+    progressEmitTask_ = wakeAfter(base_, weak_from_this(), clock_, std::chrono::milliseconds(100),
+                                  [](PhotoUploadManager& self) {
+                                      self.progressEmitTask_.reset();
+                                      self.publishSnapshot();
+                                  });
+}
+
+// MARK: - Finishing a batch
+
+void PhotoUploadManager::finishBatch() {
+    const auto batch = accountTasks();
+    if (batch.empty()) {
+        phase_ = UploadPhase::idle;
+        return;
+    }
+    for (const StoredUploadTask& task : batch) {
+        const auto status = task.status();
+        if (status == ready || status == queued || status == uploading)
+            return;
+    }
+    if (phase_ == UploadPhase::completed || settling_)
+        return;
+    if (confirmations_.isBusy() || ledgerWriter_.isBusy()) {
+        settling_ = true;
+        detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
+        return;
+    }
+    phase_ = UploadPhase::completed;
+    paused_ = false;
+    int attention = 0, succeeded = 0, unconfirmed = 0, confirmed = 0, skippedCount = 0;
+    for (const StoredUploadTask& task : batch) {
+        switch (task.status()) {
+        case failed:
+        case interrupted:
+            ++attention;
+            break;
+        case success:
+            ++succeeded;
+            if (unconfirmedIds_.contains(task.id()))
+                ++unconfirmed;
+            if (task.ack() == UploadAcknowledgement::server)
+                ++confirmed;
+            break;
+        case skipped:
+            ++skippedCount;
+            break;
+        default:
+            break;
+        }
+    }
+    describeFinishedBatch();
+    logger_->info("finished an upload batch", {{"event", "upload.batch.done"},
+                                               {"upload", LogFields{{"batchId", currentBatchId_},
+                                                                    {"itemCount", batch.size()},
+                                                                    {"succeeded", succeeded},
+                                                                    {"confirmed", confirmed},
+                                                                    {"unconfirmed", unconfirmed},
+                                                                    {"failed", attention},
+                                                                    {"skipped", skippedCount}}}});
+    detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
+    publishSnapshot();
+    saves_.schedule();
+}
+
+Async<void> PhotoUploadManager::settle() {
+    if (auto confirmation = confirmations_.confirmNow()) {
+        try {
+            co_await *confirmation;
+        } catch (...) {
+            // The confirmation logs its own failure; settling goes on regardless.
+        }
+    }
+    if (auto write = ledgerWriter_.writeNow()) {
+        try {
+            co_await *write;
+        } catch (...) {
+            // The ledger write logs and keeps its own failure; settling goes on regardless.
+        }
+    }
+    settling_ = false;
+    if (!paused_)
+        finishBatch();
+}
+
+void PhotoUploadManager::describeFinishedBatch() {
+    int attention = 0, unconfirmed = 0, unrecorded = 0;
+    for (const StoredUploadTask& task : accountTasks()) {
+        const auto status = task.status();
+        if (status == failed || status == interrupted)
+            ++attention;
+        if (status == success && unconfirmedIds_.contains(task.id()))
+            ++unconfirmed;
+        if (status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath()))
+            ++unrecorded;
+    }
+    if (attention > 0) {
+        message_ = "Upload finished with " + std::to_string(attention) + " file" +
+                   (attention == 1 ? "" : "s") + " needing attention.";
+    } else if (unconfirmed > 0) {
+        message_ = "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
+                   (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
+                   " will be checked again next time.";
+    } else if (unrecorded > 0) {
+        message_ = "This computer could not record " + std::to_string(unrecorded) + " uploaded file" +
+                   (unrecorded == 1 ? "" : "s") + "; Korvane keeps trying, and until then " +
+                   (unrecorded == 1 ? "it" : "they") + " may be sent again.";
+    } else {
+        message_.reset();
+    }
+}
+
+// MARK: - The upload lease and the connection's resources
+
+Async<void> PhotoUploadManager::requireAccountToStart(std::string endpoint) {
+    if (!currentAccountId_)
+        throw UploadFailure("Sign in before starting an upload");
+    co_await lease_.hold(UploadStateStore::uploadScope(*currentAccountId_, endpoint));
+}
+
+Async<void> PhotoUploadManager::releaseResources() {
+    co_await connection_.release();
+    lease_.release();
+}
+
+void PhotoUploadManager::validateLocalFile(const std::string& id) {
+    auto* found = task(id);
+    if (!found)
+        throw UploadFailure("Upload item not found");
+    const auto status = POSIX::fileStatus(found->path(), true);
+    if (!status.isRegularFile)
+        throw UploadFailure("The local path is no longer a file");
+    const auto canonical = POSIX::realPath(found->path());
+    found->raw.setValue("canonicalPath", OrderedJSON(canonical));
+    found->setMtimeMs(status.modifiedMilliseconds);
+    found->setSize(double(status.size));
+}
+
+// MARK: - Saving the queue
+
+namespace {
+
+// A queue whose saves leave enough freed memory behind to be worth returning to the system.
+constexpr std::size_t largeQueue = 10'000;
+
+bool lockHeld(const std::exception_ptr& failure) {
+    return findError<ProperLockfile::LockedError>(failure) != nullptr;
+}
+
+} // namespace
+
+Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
+    using Outcome = PhotoSaveScheduler::Outcome;
+    std::exception_ptr failure;
+    try {
+        // The body runs on the strand, under the file's lock: it takes the queue as it is then
+        // and copies it once, into the state to write. A copy taken before the lock and another
+        // one for the merge held a large queue three times over.
+        co_await store_.update([this](PortableUploadState& state) {
+            // Every queued id is known: what is not was added by another process meanwhile.
+            std::vector<StoredUploadTask> kept;
+            for (auto& stored : state.tasks)
+                if (!tasks_.isKnown(stored.textView("id")))
+                    kept.push_back(std::move(stored));
+            // What was read goes before the queue is copied, so the two are not held at once.
+            state.tasks = std::vector<StoredUploadTask>();
+            state.tasks.reserve(tasks_.size() + kept.size());
+            state.tasks = tasks_.tasks();
+            std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
+            state.paused = paused_;
+            state.knownHosts = connection_.knownHosts();
+            state.currentBatchId = currentBatchId_;
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // The copies a save of a large queue made, and those the review or batch before it
+        // made, are freed by now, but the allocator keeps their pages: a review of 100,000
+        // photos left the process hundreds of megabytes above what it holds. Hand them back.
+        if (tasks_.size() >= largeQueue)
+            co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
+        co_return Outcome::saved;
+    }
+    logger_->warn(
+        "could not save the upload queue",
+        {{"event", "upload.persist_failed"}, {"err", uploadErrorMessage(failure, "persist failed")}});
+    // A lock left by a process that died while saving is taken over once it is 30 s old. The
+    // last change of a batch may fall before that, so a save the lock kept out is tried again.
+    co_return lockHeld(failure) ? Outcome::keptOut : Outcome::failed;
+}
+
+void PhotoUploadManager::pruneHistory() {
+    const double cutoff =
+        std::chrono::duration<double, std::milli>(wallClock_().time_since_epoch()).count() - 2'592'000'000.0;
+    tasks_.removeIf([&](const StoredUploadTask& task) {
+        const auto status = task.status();
+        if (status != success && status != cancelled && status != skipped)
+            return false;
+        const auto finished = task.finishedAt();
+        const auto at = parseISO8601Date(finished ? *finished : task.addedAt());
+        return at && std::chrono::duration<double, std::milli>(at->time_since_epoch()).count() < cutoff;
+    });
+}
+
+// MARK: - The user's commands on photos and groups
+
+namespace {
+
+// Lets other work on the strand run between two chunks of a long removal.
+auto yieldTo(Executor& executor) {
+    return switchTo(executor);
+}
+
+} // namespace
+
+Async<UploadQueueState> PhotoUploadManager::cancel(std::string id) {
+    return isolated(&PhotoUploadManager::resetItem, id);
+}
+
+Async<UploadQueueState> PhotoUploadManager::retry(std::string id) {
+    return isolated(&PhotoUploadManager::uploadAgain, id);
+}
+
+Async<UploadQueueState> PhotoUploadManager::retryFailed() {
+    return isolated(&PhotoUploadManager::retryBody);
+}
+
+Async<UploadQueueState> PhotoUploadManager::remove(std::string id) {
+    return isolated(&PhotoUploadManager::removeItem, id);
+}
+
+Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids,
+                                                         std::function<Async<void>()> beforeChunk) {
+    return isolated(&PhotoUploadManager::cancelItems, std::move(ids), std::move(beforeChunk));
+}
+
+Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string> ids) {
+    return removeMany(std::move(ids), {});
+}
+
+Async<bool> PhotoUploadManager::refusesStart() {
+    return isolated([self = shared_from_this()]() -> Async<bool> { co_return self->reviewBlocked_; });
+}
+
+Async<UploadQueueState> PhotoUploadManager::recheckBatch() {
+    return isolated(&PhotoUploadManager::recheck);
+}
+
+Async<UploadQueueState> PhotoUploadManager::clearFailed() {
+    return isolated(&PhotoUploadManager::clearList);
+}
+
+Async<UploadQueueState> PhotoUploadManager::clearFinished() {
+    return isolated(&PhotoUploadManager::clearFinishedBody);
+}
+
+UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
+    StoredUploadTask* found = nullptr;
+    if (currentAccountId_)
+        for (auto& task : tasks_)
+            if (task.id() == id && task.accountId() == *currentAccountId_) {
+                found = &task;
+                break;
+            }
+    if (!found)
+        throw UploadFailure("Upload item not found");
+    transfers_.cancel(id);
+    found->setStatus(cancelled);
+    found->setProgress(0);
+    found->setTransferredBytes(0);
+    found->setError("Cancelled");
+    found->setFinishedAt(now());
+    publishSnapshot();
+    saves_.schedule();
+    return snapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
+    auto find = [&]() -> StoredUploadTask* {
+        if (currentAccountId_)
+            for (auto& task : tasks_)
+                if (task.id() == id && task.accountId() == *currentAccountId_)
+                    return &task;
+        return nullptr;
+    };
+    auto* found = find();
+    if (!found)
+        throw UploadFailure("Upload item not found");
+    const auto status = found->status();
+    if (status == uploading || status == success || status == skipped)
+        co_return snapshot();
+    if (!currentBatchId_ || found->batchId() != *currentBatchId_) {
+        const auto batch = accountTasks();
+        if (std::any_of(batch.begin(), batch.end(), [](const StoredUploadTask& task) {
+                return task.status() == ready || task.status() == queued || task.status() == uploading;
+            }))
+            throw UploadFailure("Finish the current batch before retrying an older upload");
+        currentBatchId_ = found->batchId();
+    }
+    validateLocalFile(id);
+    found = find();
+    found->setStatus(queued);
+    found->setProgress(0);
+    found->setTransferredBytes(0);
+    found->setError(std::nullopt);
+    found->setFinishedAt(std::nullopt);
+    publishSnapshot();
+    saves_.schedule();
+    if (!paused_)
+        co_return co_await resumeBody();
+    co_return snapshot();
+}
+
+Async<UploadQueueState> PhotoUploadManager::retryBody() {
+    std::vector<std::string> ids;
+    for (const auto& task : tasks_)
+        if (isBatchTask(task) && (task.status() == failed || task.status() == interrupted))
+            ids.push_back(task.id());
+    bool anyQueued = false;
+    for (const auto& id : ids) {
+        std::exception_ptr failure;
+        try {
+            validateLocalFile(id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        auto* found = task(id);
+        if (!found)
+            continue;
+        if (failure) {
+            found->setError(failureCauses_.record(
+                id, uploadErrorMessage(failure, "The local file is unavailable"), failure));
+            continue;
+        }
+        found->setStatus(queued);
+        found->setProgress(0);
+        found->setTransferredBytes(0);
+        found->setError(std::nullopt);
+        found->setFinishedAt(std::nullopt);
+        anyQueued = true;
+    }
+    publishSnapshot();
+    saves_.schedule();
+    if (anyQueued && !paused_)
+        co_return co_await resumeBody();
+    co_return snapshot();
+}
+
+UploadQueueState PhotoUploadManager::removeItem(const std::string& id) {
+    if (transfers_.isRunning(id))
+        throw UploadFailure("Cancel the upload first");
+    tasks_.remove(id);
+    return tidyUp();
+}
+
+UploadQueueState PhotoUploadManager::tidyUp() {
+    if (accountTasks().empty()) {
+        currentBatchId_.reset();
+        phase_ = UploadPhase::idle;
+    }
+    if (currentAccountId_)
+        pruneUnconfirmed(*currentAccountId_);
+    publishSnapshot();
+    saves_.schedule();
+    return snapshot();
+}
+
+Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::string> ids,
+                                                          std::function<Async<void>()> beforeChunk) {
+    if (beforeChunk)
+        co_await beforeChunk();
+    const std::set<std::string> named(ids.begin(), ids.end());
+    int active = 0;
+    std::vector<std::string> removable;
+    if (currentAccountId_) {
+        for (const auto& task : tasks_) {
+            if (task.accountId() != *currentAccountId_ || !named.contains(task.id()))
+                continue;
+            if (task.status() == uploading || transfers_.isRunning(task.id()))
+                ++active;
+            else
+                removable.push_back(task.id());
+        }
+    }
+    if (removable.empty())
+        co_return UploadRemoveCounts{0, active};
+    for (std::size_t begin = 0; begin < removable.size(); begin += 25) {
+        if (begin > 0) {
+            co_await yieldTo(executor());
+            if (beforeChunk)
+                co_await beforeChunk();
+        }
+        const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
+                                          removable.begin() +
+                                              std::ptrdiff_t(std::min(removable.size(), begin + 25)));
+        tasks_.removeIf([&](const StoredUploadTask& task) {
+            return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
+        });
+    }
+    int removed = 0;
+    for (const auto& id : removable)
+        if (!tasks_.contains(id))
+            ++removed;
+    if (currentAccountId_)
+        pruneUnconfirmed(*currentAccountId_);
+    if (removed > 0) {
+        if (accountTasks().empty()) {
+            currentBatchId_.reset();
+            phase_ = UploadPhase::idle;
+        }
+        publishSnapshot();
+        saves_.schedule();
+    }
+    co_return UploadRemoveCounts{removed, active + int(removable.size()) - removed};
+}
+
+Async<UploadQueueState> PhotoUploadManager::recheck() {
+    const auto state = snapshot();
+    const auto& counts = state.counts;
+    if (counts.count(ready) + counts.count(queued) + counts.count(uploading) + counts.count(interrupted) > 0)
+        co_return co_await enqueue({}, {});
+    co_return state;
+}
+
+UploadQueueState PhotoUploadManager::clearList() {
+    if (currentAccountId_)
+        tasks_.removeIf([&](const StoredUploadTask& task) {
+            return task.accountId() == *currentAccountId_ &&
+                   (task.status() == failed || task.status() == interrupted);
+        });
+    message_.reset();
+    return tidyUp();
+}
+
+UploadQueueState PhotoUploadManager::clearFinishedBody() {
+    if (currentAccountId_)
+        tasks_.removeIf([&](const StoredUploadTask& task) {
+            const auto status = task.status();
+            return task.accountId() == *currentAccountId_ &&
+                   (status == success || status == cancelled || status == skipped);
+        });
+    return tidyUp();
 }
 
 } // namespace korvane

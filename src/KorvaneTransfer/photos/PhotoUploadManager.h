@@ -7,13 +7,14 @@
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadPhase.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
-#include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
+#include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
+#include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
 #include "KorvaneTransfer/photos/PhotoUploadLease.h"
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
@@ -131,18 +132,11 @@ private:
     Async<void> signOutPause();
     Async<void> closeBody();
     int changeConcurrency(int wanted);
-    void resizeChannels();
-    void logSFTP(const SFTPLogRecord& record) const;
     std::string now() const;
 
     // Review.
     Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
-    Async<std::vector<StoredUploadTask>> tasksForPaths(const std::vector<std::string>& paths,
-                                                       const std::string& batchId,
-                                                       const std::string& accountId,
-                                                       std::function<void()> tick);
     Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
-    void skipQueuedDuplicates(const std::set<std::string>& setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     struct PreflightOutcome {
         std::optional<std::string> note;
@@ -159,6 +153,7 @@ private:
     Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
     PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
+    PhotoConnection::Steps connectionSteps();
     // The files whose delivery the ledger could not record changed.
     void unrecordedChanged();
     void recordTransferAck(const std::string& id);
@@ -173,11 +168,6 @@ private:
     Async<UploadQueueState> resumeBody();
     Async<void> interruptBatch(std::string message);
     Async<void> stopTransfers();
-    std::optional<std::string> knownHostFingerprint(const std::string& hostKey) const;
-    Async<void> ensureConnected();
-    Async<void> openConnection();
-    Async<std::shared_ptr<UploadTransport>> connectTransport(UploadCredential credential, int channels,
-                                                             std::uint64_t epoch);
     void fillSlots();
     void transferEnded(const std::string& id);
     Async<void> transfer(std::string id);
@@ -190,6 +180,7 @@ private:
     void describeFinishedBatch();
     Async<void> settle();
     Async<void> requireAccountToStart(std::string endpoint);
+    // Lets go of the connection, then of the lease.
     Async<void> releaseResources();
     Async<UploadAccount> requireAccountToManage();
     bool hasOpenTasks(const std::string& accountId, const std::set<std::string>& setAside = {}) const;
@@ -197,7 +188,6 @@ private:
     // queue: valid until the queue next changes.
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;
     StoredUploadTask* task(const std::string& id);
-    std::map<std::string, std::size_t> taskIndexById() const;
     bool isBatchTask(const StoredUploadTask& task) const;
     void validateLocalFile(const std::string& id);
 
@@ -226,10 +216,7 @@ private:
     Clock& clock_;
     const std::function<std::chrono::system_clock::time_point()> wallClock_;
 
-    std::vector<StoredUploadTask> tasks_;
-    // Where each id was in tasks_ when last looked at; task() checks and renews it.
-    std::unordered_map<std::string, std::size_t> positions_;
-    std::set<std::string, std::less<>> knownIDs_;
+    PhotoTaskQueue tasks_;
     std::map<std::string, UploadQueueListener> listeners_;
     std::shared_ptr<ReviewProgressReporter> reviewReporter_;
     TransferRateTracker rate_;
@@ -238,14 +225,8 @@ private:
     PhotoSaveScheduler saves_;
     PhotoLedgerWriter ledgerWriter_;
     PhotoConfirmQueue confirmations_;
-    std::shared_ptr<UploadTransport> transport_;
-    std::optional<int> appliedChannels_;
-    // Closes of connections let go of, until they end.
-    std::vector<Task<void>> transportCloses_;
-    std::optional<Task<void>> resizing_;
-    std::optional<Task<void>> connecting_;
     PhotoUploadLease lease_;
-    std::uint64_t resourceEpoch_ = 0;
+    PhotoConnection connection_;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
     UploadPhase phase_ = UploadPhase::idle;
@@ -257,7 +238,6 @@ private:
     // `message_` only while that still is its text.
     std::optional<std::pair<std::string, UploadMessageCause>> failureMessage_;
     UploadFailureCauses failureCauses_;
-    std::vector<KnownHost> knownHosts_;
     std::optional<std::vector<std::string>> migratedFrom_;
     bool ledgerScopeWarned_ = false;
     bool settling_ = false;

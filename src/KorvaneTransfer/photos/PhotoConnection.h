@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Clock.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneHome/upload/PortableUploadState.h"
+#include "KorvaneSFTP/SFTPConnectionOptions.h"
+#include "KorvaneSFTP/SFTPLogRecord.h"
+#include "KorvaneSFTP/connection/UploadTransport.h"
+#include "KorvaneTransfer/dependencies/UploadCredential.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The photo half's one SFTP connection: the transport, the channel count it was last given, the
+// closes of the transports let go of, and the epoch that tells a connect under way whether it is
+// still wanted. Connects are shared: whoever needs the connection while one is being made waits
+// for that one. A host key is trusted on first use and checked on every later connect.
+//
+// Part of its owner, an actor: every call is made on the owner's strand, and its connects,
+// resizes and closes run there as its own work. `release` lets go of the transport and awaits
+// every close begun, so that once it returns no SSH session is left shutting down; `shutdown`
+// does the same after leaving a connect under way, and awaits the rest of its work.
+class PhotoConnection {
+public:
+    // What the connection needs of the outside world and of its owner.
+    struct Steps {
+        // The SFTP credential of the signed-in account.
+        std::function<Async<UploadCredential>()> credential;
+        // A new transport, not connected yet, for the options.
+        std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> transport;
+        // Waits between attempts; returns early and quietly when the caller is cancelled.
+        std::function<Async<void>(Clock::Duration)> sleep;
+        // Admits a connect to the credential's endpoint (the account's upload lease); fails to
+        // refuse it.
+        std::function<Async<void>(std::string endpoint)> admit;
+        // Undoes `admit` after a connect that failed.
+        std::function<void()> admitFailed;
+        // Whether the owner still wants a connection (not paused): checked after every wait.
+        std::function<bool()> wanted;
+        // The channels wanted now.
+        std::function<int()> channels;
+        // A host key was trusted for the first time: the known hosts changed.
+        std::function<void()> hostTrusted;
+    };
+
+    PhotoConnection(Executor& strand, Steps steps, int writeWindow, std::shared_ptr<KorvaneLogger> logger);
+    ~PhotoConnection();
+    PhotoConnection(const PhotoConnection&) = delete;
+    PhotoConnection& operator=(const PhotoConnection&) = delete;
+
+    // The owner its work holds while it runs, and its SFTP log records weakly.
+    void attach(std::weak_ptr<Actor> owner);
+
+    // Connects unless connected, joining a connect under way. Fails with what the last attempt
+    // failed with; a connect given up by `release` or by the owner no longer wanting it fails as
+    // an interrupted connection.
+    Async<void> ensureConnected();
+    // The transport, when connected.
+    const std::shared_ptr<UploadTransport>& transport() const { return transport_; }
+    bool isConnected() const { return transport_ != nullptr; }
+    // Gives the transport the channels wanted now, after the resizes before it.
+    void resize();
+    // Lets go of `used` after a failure on it, and closes it, unless another transport has taken
+    // its place meanwhile.
+    Async<void> drop(std::shared_ptr<UploadTransport> used);
+    // Lets go of the transport and gives up a connect under way; awaits every close begun.
+    Async<void> release();
+    // Cancels a connect under way and awaits its end.
+    Async<void> leaveConnect();
+    // Leaves a connect under way, releases, then cancels and awaits the rest of its work.
+    Async<void> shutdown();
+
+    // The host keys trusted so far, as stored with the queue.
+    const std::vector<KnownHost>& knownHosts() const { return knownHosts_; }
+    void setKnownHosts(std::vector<KnownHost> hosts) { knownHosts_ = std::move(hosts); }
+
+    // Worth another attempt: a dropped or failed connection. A refused password is not (every
+    // retry sends it again and brings the account closer to a lock-out), nor an opening the user
+    // stopped.
+    static bool isRetryable(const std::exception_ptr& error);
+
+private:
+    Async<void> open();
+    Async<std::shared_ptr<UploadTransport>> connect(UploadCredential credential, int channels,
+                                                    std::uint64_t epoch);
+    std::optional<std::string> knownFingerprint(const std::string& hostKey) const;
+    bool stillWanted(std::uint64_t epoch) const;
+    static void log(KorvaneLogger& logger, const SFTPLogRecord& record);
+
+    Executor& strand_;
+    const Steps steps_;
+    const int writeWindow_;
+    const std::shared_ptr<KorvaneLogger> logger_;
+    std::weak_ptr<Actor> owner_;
+    std::shared_ptr<UploadTransport> transport_;
+    std::optional<int> appliedChannels_;
+    // Closes of transports let go of, until they end.
+    std::vector<Task<void>> closes_;
+    std::optional<Task<void>> resizing_;
+    std::optional<Task<void>> connecting_;
+    std::uint64_t epoch_ = 0;
+    std::vector<KnownHost> knownHosts_;
+    TaskScope work_;
+};
+
+} // namespace korvane

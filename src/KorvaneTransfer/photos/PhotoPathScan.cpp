@@ -1,0 +1,100 @@
+#include "KorvaneTransfer/photos/PhotoPathScan.h"
+
+#include "Concurrency/TaskGroup.h"
+#include "Concurrency/WorkerPool.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/scanning/FolderScan.h"
+#include "KorvaneTransfer/scanning/ScannedTask.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace korvane {
+
+namespace {
+
+// The entries one given path stands for. Blocking: runs on a worker.
+std::vector<ScanEntry> entriesOf(const std::string& path) {
+    std::vector<ScanEntry> entries;
+    POSIX::FileStatus status;
+    try {
+        status = POSIX::fileStatus(path, false);
+    } catch (const POSIXFailure&) {
+        entries.push_back({path, "The selected path no longer exists"});
+        return entries;
+    }
+    if (status.isSymbolicLink)
+        entries.push_back({path, "Symbolic links are not uploaded"});
+    else if (status.isDirectory)
+        collectFolderEntries(path, entries);
+    else if (status.isRegularFile)
+        entries.push_back({path, std::nullopt});
+    else
+        entries.push_back({path, "This path is not a regular file or folder"});
+    return entries;
+}
+
+// Classifies entries[begin, end) into `made`, one after another on a worker.
+Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
+                           std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
+                           std::function<void()> tick) {
+    made = co_await WorkerPool::shared().run([&] {
+        std::vector<StoredUploadTask> out;
+        out.reserve(end - begin);
+        ResolvedFolders folders;
+        for (std::size_t i = begin; i < end; ++i) {
+            out.push_back(scannedTask(entries[i], batchId, accountId, folders));
+            if (tick)
+                tick();
+        }
+        return out;
+    });
+}
+
+} // namespace
+
+Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> given, std::string batchId,
+                                                    std::string accountId, int width,
+                                                    std::function<void()> tick) {
+    // The paths are listed in one go on a worker: a hop per path made a folder handed over as its
+    // files pay a round trip to the pool for every one of them.
+    auto entries =
+        co_await WorkerPool::shared().run([&given, base = POSIX::currentDirectory().value_or("/")] {
+            std::vector<ScanEntry> entries;
+            for (const auto& each : given) {
+                const std::string path = standardizePath(each, base);
+                if (hasHiddenComponent(path))
+                    continue;
+                auto found = entriesOf(path);
+                if (entries.empty())
+                    entries = std::move(found);
+                else
+                    std::move(found.begin(), found.end(), std::back_inserter(entries));
+            }
+            return entries;
+        });
+    // At most `width` entries are examined at once: as many runs on the pool, each over its own
+    // stretch of the entries, so the tasks come out in the order of the entries.
+    const std::size_t runs = std::min<std::size_t>(std::size_t(std::max(width, 1)), entries.size());
+    std::vector<std::vector<StoredUploadTask>> stretches(runs);
+    if (runs > 0) {
+        const std::size_t length = (entries.size() + runs - 1) / runs;
+        TaskGroup<void> group;
+        for (std::size_t part = 0; part < runs; ++part) {
+            const std::size_t begin = std::min(entries.size(), part * length);
+            const std::size_t end = std::min(entries.size(), begin + length);
+            group.spawn([&entries, &stretches, part, begin, end, &batchId, &accountId, &tick] {
+                return examineStretch(entries, stretches[part], begin, end, batchId, accountId, tick);
+            });
+        }
+        co_await group.waitAll();
+    }
+    std::vector<StoredUploadTask> tasks;
+    tasks.reserve(entries.size());
+    for (auto& stretch : stretches)
+        std::move(stretch.begin(), stretch.end(), std::back_inserter(tasks));
+    co_return tasks;
+}
+
+} // namespace korvane

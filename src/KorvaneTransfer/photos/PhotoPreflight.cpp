@@ -1,0 +1,57 @@
+#include "KorvaneTransfer/photos/PhotoPreflight.h"
+
+#include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "KorvaneTransfer/support/UploadFormat.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace korvane {
+
+std::vector<StoredUploadTask>
+PhotoPreflight::skipHeld(const UploadPreflightResult& answer,
+                         const std::vector<UploadPreflightCandidate>& candidates, const Find& find,
+                         const std::string& now) {
+    std::vector<StoredUploadTask> held;
+    const std::set<std::string> existingIds(answer.existingCandidateIds.begin(),
+                                            answer.existingCandidateIds.end());
+    const std::set<std::string> existingNames(answer.existingFilenames.begin(),
+                                              answer.existingFilenames.end());
+    for (const auto& candidate : candidates) {
+        auto* found = find(candidate.id);
+        if (!found)
+            continue;
+        if (existingIds.contains(candidate.id)) {
+            found->setStatus(UploadItemStatus::skipped);
+            found->setError("This photo already exists in Korvane (same filename and capture time).");
+            found->setFinishedAt(now);
+            if (auto image = answer.existingImageIds.find(candidate.id);
+                image != answer.existingImageIds.end())
+                found->setImageId(image->second);
+            found->setAck(UploadAcknowledgement::server);
+            held.push_back(*found);
+        } else if (existingNames.contains(found->name())) {
+            found->setStatus(UploadItemStatus::skipped);
+            found->setError("This file already exists in Korvane.");
+            found->setFinishedAt(now);
+        }
+    }
+    return held;
+}
+
+std::optional<std::string> PhotoPreflight::storageNote(const UploadPreflightResult& answer,
+                                                       const Batch& batch,
+                                                       const std::set<std::string>& setAside) {
+    std::int64_t needed = 0;
+    for (const StoredUploadTask& task : batch)
+        if (spaceNeedingStatuses().contains(task.status()) && !setAside.contains(task.id()))
+            needed += std::int64_t(task.size());
+    const std::int64_t available =
+        std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
+    if (available < needed)
+        return "This batch needs " + formatGroupedNumber(needed) + " bytes, but only " +
+               formatGroupedNumber(available) + " bytes remain.";
+    return std::nullopt;
+}
+
+} // namespace korvane

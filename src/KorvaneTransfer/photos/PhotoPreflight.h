@@ -1,0 +1,32 @@
+#pragma once
+
+#include "KorvaneHome/upload/StoredUploadTask.h"
+#include "KorvaneTransfer/dependencies/UploadPreflight.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What the service's answer before a batch goes means for the batch's tasks.
+class PhotoPreflight {
+public:
+    using Find = std::function<StoredUploadTask*(const std::string&)>;
+    using Batch = std::vector<std::reference_wrapper<const StoredUploadTask>>;
+
+    // Skips each candidate the service already holds (the same file and capture time, or a file
+    // of the same name) and answers the first kind as they are now, to be recorded as delivered:
+    // they carry the service's acknowledgement and the image id it named. `now` is their finish.
+    static std::vector<StoredUploadTask> skipHeld(const UploadPreflightResult& answer,
+                                                  const std::vector<UploadPreflightCandidate>& candidates,
+                                                  const Find& find, const std::string& now);
+    // Why the batch cannot go: the files still to be sent need more than the storage left. The
+    // entries set aside for replacement are not counted (their files are in the batch again).
+    static std::optional<std::string> storageNote(const UploadPreflightResult& answer, const Batch& batch,
+                                                  const std::set<std::string>& setAside);
+};
+
+} // namespace korvane

@@ -1,0 +1,73 @@
+#include "Concurrency/TestLoop.h"
+#include "KorvaneTransfer/photos/PhotoPathScan.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+std::vector<std::string> pathsOf(const std::vector<StoredUploadTask>& tasks) {
+    std::vector<std::string> paths;
+    for (const auto& task : tasks)
+        paths.push_back(task.path());
+    return paths;
+}
+
+TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
+    testing::TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / "trip");
+    for (int i = 0; i < 7; ++i)
+        testing::writeText(folder / ("trip/IMG_" + std::to_string(i) + ".jpg"), "jpeg");
+    testing::writeText(folder / "first.jpg", "jpeg");
+    testing::writeText(folder / "last.jpg", "jpeg");
+    const std::vector<std::string> given{folder / "first.jpg", folder / "trip", folder / "last.jpg"};
+
+    TestLoop loop;
+    const auto one = loop.run(scanAddedPaths(given, "b1", "42", 1, {}));
+    ASSERT_EQ(one.size(), 9u);
+    EXPECT_EQ(one.front().path(), folder / "first.jpg");
+    EXPECT_EQ(one.back().path(), folder / "last.jpg");
+    for (const auto& task : one) {
+        EXPECT_EQ(task.batchId(), "b1");
+        EXPECT_EQ(task.accountId(), "42");
+    }
+    // Stretches examined side by side and joined as they ended put a folder's photos out of order;
+    // a stretch cut short lost the files at its end.
+    for (const int width : {2, 4, 9, 16}) {
+        SCOPED_TRACE(width);
+        std::atomic<int> ticks = 0;
+        const auto wide = loop.run(scanAddedPaths(given, "b1", "42", width, [&ticks] { ++ticks; }));
+        EXPECT_EQ(pathsOf(wide), pathsOf(one));
+        EXPECT_EQ(ticks.load(), 9);
+    }
+    // A width of none still examines everything, one at a time.
+    EXPECT_EQ(pathsOf(loop.run(scanAddedPaths(given, "b1", "42", 0, {}))), pathsOf(one));
+}
+
+TEST(PhotoPathScan, HiddenPathsAreLeftOutAndWhatCannotBeSentSaysWhy) {
+    testing::TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / ".cache");
+    testing::writeText(folder / ".cache/thumb.jpg", "jpeg");
+    testing::writeText(folder / "photo.jpg", "jpeg");
+    std::filesystem::create_symlink(folder / "photo.jpg", folder / "link.jpg");
+
+    TestLoop loop;
+    const auto tasks = loop.run(scanAddedPaths(
+        {folder / ".cache/thumb.jpg", folder / "gone.jpg", folder / "link.jpg", folder / "photo.jpg"}, "b1",
+        "42", 4, {}));
+    ASSERT_EQ(pathsOf(tasks),
+              (std::vector<std::string>{folder / "gone.jpg", folder / "link.jpg", folder / "photo.jpg"}));
+    EXPECT_EQ(tasks[0].error(), std::optional<std::string>("The selected path no longer exists"));
+    EXPECT_EQ(tasks[1].error(), std::optional<std::string>("Symbolic links are not uploaded"));
+    EXPECT_EQ(tasks[2].error(), std::nullopt);
+    EXPECT_EQ(tasks[2].status(), UploadItemStatus::ready);
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,116 @@
+#include "KorvaneTransfer/photos/PhotoTaskQueue.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+StoredUploadTask queued(const std::string& id, const std::string& name = "",
+                        UploadItemStatus status = UploadItemStatus::queued) {
+    return StoredUploadTask(id, "b1", "42", "/p/" + id, "/p/" + id, 0, name.empty() ? id + ".jpg" : name, 10,
+                            status, std::nullopt, "2026-01-01T00:00:00.000Z", std::nullopt);
+}
+
+std::vector<std::string> idsOf(const PhotoTaskQueue& queue) {
+    std::vector<std::string> ids;
+    for (const auto& task : queue)
+        ids.push_back(task.id());
+    return ids;
+}
+
+// Every id queued is found as its own task, and one that is not queued is not found at all.
+void expectLookupsFit(PhotoTaskQueue& queue, const std::vector<std::string>& gone) {
+    for (const auto& id : idsOf(queue)) {
+        const auto* found = queue.find(id);
+        ASSERT_NE(found, nullptr) << id;
+        EXPECT_EQ(found->id(), id);
+        EXPECT_TRUE(queue.contains(id));
+    }
+    for (const auto& id : gone) {
+        EXPECT_EQ(queue.find(id), nullptr) << id << " was still found";
+        EXPECT_FALSE(queue.contains(id)) << id;
+    }
+}
+
+TEST(PhotoTaskQueue, LookupsFindEachTaskAfterEveryChangeOfTheQueuesShape) {
+    PhotoTaskQueue queue;
+    for (const char* id : {"a", "b", "c", "d", "e"})
+        ASSERT_TRUE(queue.add(queued(id)));
+    expectLookupsFit(queue, {});
+    // A stale position after a removal handed a transfer's progress to another file.
+    EXPECT_TRUE(queue.remove("b"));
+    EXPECT_FALSE(queue.remove("b"));
+    expectLookupsFit(queue, {"b"});
+    queue.find("d")->setStatus(UploadItemStatus::success);
+    EXPECT_EQ(queue.removeIf(
+                  [](const StoredUploadTask& task) { return task.status() == UploadItemStatus::success; }),
+              1u);
+    expectLookupsFit(queue, {"b", "d"});
+    EXPECT_TRUE(queue.add(queued("f")));
+    EXPECT_EQ(idsOf(queue), (std::vector<std::string>{"a", "c", "e", "f"}));
+    expectLookupsFit(queue, {"b", "d"});
+    queue.restore({queued("e"), queued("g"), queued("a")}, false);
+    EXPECT_EQ(idsOf(queue), (std::vector<std::string>{"e", "g", "a"}));
+    expectLookupsFit(queue, {"b", "c", "d", "f"});
+}
+
+TEST(PhotoTaskQueue, AnIdQueuedAlreadyIsNotAddedAgain) {
+    PhotoTaskQueue queue;
+    ASSERT_TRUE(queue.add(queued("a", "first.jpg")));
+    EXPECT_FALSE(queue.add(queued("a", "second.jpg")));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.find("a")->name(), "first.jpg");
+    // Once removed, the id may come back.
+    queue.remove("a");
+    EXPECT_TRUE(queue.add(queued("a", "again.jpg")));
+    EXPECT_EQ(queue.find("a")->name(), "again.jpg");
+}
+
+TEST(PhotoTaskQueue, ARestoreKeepsTheNewerTasksAndKnowsWhatTheQueueHeld) {
+    struct Case {
+        const char* name;
+        bool keepCurrent;
+        std::vector<std::string> ids;
+    };
+    for (const auto& row :
+         {Case{"a review under way", true, {"a", "b", "x"}}, Case{"no review", false, {"a", "b"}}}) {
+        SCOPED_TRACE(row.name);
+        PhotoTaskQueue queue;
+        queue.add(queued("x", "reviewed.jpg"));
+        queue.add(queued("b", "reviewed-b.jpg")); // also stored: the stored one wins
+        queue.restore({queued("a"), queued("b", "stored-b.jpg")}, row.keepCurrent);
+        EXPECT_EQ(idsOf(queue), row.ids);
+        EXPECT_EQ(queue.find("b")->name(), "stored-b.jpg");
+        expectLookupsFit(queue, {});
+        EXPECT_EQ(queue.isKnown("x"), row.keepCurrent);
+    }
+    // A removed task stays known, so a save does not bring it back from the file; a task another
+    // process stored meanwhile was never known, so a save keeps it.
+    PhotoTaskQueue queue;
+    queue.restore({queued("a"), queued("b")}, false);
+    queue.remove("a");
+    EXPECT_TRUE(queue.isKnown("a"));
+    EXPECT_TRUE(queue.isKnown("b"));
+    EXPECT_FALSE(queue.isKnown("z"));
+    queue.add(queued("c"));
+    EXPECT_TRUE(queue.isKnown("c"));
+}
+
+TEST(PhotoTaskQueue, AStoredIdTwiceIsFoundAtItsFirstAndRemovedWhole) {
+    // Another process may have written a queue with an id twice: it is kept as it was stored.
+    PhotoTaskQueue queue;
+    queue.restore({queued("a", "first.jpg"), queued("b"), queued("a", "second.jpg")}, false);
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(queue.find("a")->name(), "first.jpg");
+    queue.removeIf([](const StoredUploadTask& task) { return task.name() == "first.jpg"; });
+    ASSERT_NE(queue.find("a"), nullptr);
+    EXPECT_EQ(queue.find("a")->name(), "second.jpg");
+    EXPECT_TRUE(queue.remove("a"));
+    EXPECT_EQ(idsOf(queue), std::vector<std::string>{"b"});
+    expectLookupsFit(queue, {"a"});
+}
+
+} // namespace
+} // namespace korvane
