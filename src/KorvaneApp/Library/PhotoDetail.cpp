@@ -5,7 +5,6 @@
 #include "Text/Text.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace korvane {
 
@@ -97,17 +96,6 @@ std::optional<std::string> peopleLine(const PhotoDetail& detail) {
     if (most == 1)
         return "1 person found";
     return std::to_string(most) + " people found";
-}
-
-MediaIdentifierOutOfRange::MediaIdentifierOutOfRange(std::int64_t id)
-    : Error("The item " + std::to_string(id) +
-            " cannot be asked of the service: its identifier is outside the 32-bit range the "
-            "service takes.") {}
-
-std::int32_t mediaIdentifier32(std::int64_t id) {
-    if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
-        throw MediaIdentifierOutOfRange(id);
-    return static_cast<std::int32_t>(id);
 }
 
 Async<PhotoDetail> loadPhotoDetail(std::shared_ptr<NetworkService> network, std::int64_t id) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Base/Error.h"
 #include "Concurrency/Async.h"
 #include "KorvaneApp/Library/DetailStore.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
+#include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,17 +77,6 @@ std::optional<std::string> photoPlaceName(const std::optional<std::string>& name
 
 // The people line of the inspector: the names when every face is named, else a count.
 std::optional<std::string> peopleLine(const PhotoDetail& detail);
-
-// A photo or video identifier the service cannot be asked about: its operations take 32-bit
-// integers, and clamping would quietly name another item.
-class MediaIdentifierOutOfRange : public Error {
-public:
-    explicit MediaIdentifierOutOfRange(std::int64_t id);
-};
-
-// The identifier as the service's operations take it; throws MediaIdentifierOutOfRange outside
-// the signed 32-bit range.
-std::int32_t mediaIdentifier32(std::int64_t id);
 
 // Loads one photo's detail with the single-photo query (partial answers accepted). A photo the
 // service no longer returns fails with "This photo is no longer in your library".
