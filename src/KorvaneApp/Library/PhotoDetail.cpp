@@ -5,6 +5,8 @@
 #include "Text/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace korvane {
 
@@ -96,6 +98,84 @@ std::optional<std::string> peopleLine(const PhotoDetail& detail) {
     if (most == 1)
         return "1 person found";
     return std::to_string(most) + " people found";
+}
+
+std::string formatOneDecimal(double value) {
+    const double rounded = std::round(value * 10) / 10;
+    if (rounded == std::floor(rounded) && std::isfinite(rounded)) {
+        char digits[32];
+        const auto [end, error] =
+            std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(rounded));
+        return error == std::errc() ? std::string(digits, end) : std::string();
+    }
+    char digits[64];
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 1);
+    return error == std::errc() ? std::string(digits, end) : std::string();
+}
+
+namespace {
+
+// A real number written in plain decimal, without the C locale (Qt sets it).
+std::optional<double> readReal(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string exposureValue(double value, bool spaced) {
+    if (value < 1) {
+        const double reciprocal = std::round(1 / value);
+        const std::string denominator = reciprocal < 9.2e18
+                                            ? std::to_string(static_cast<std::int64_t>(reciprocal))
+                                            : formatOneDecimal(reciprocal);
+        return "1/" + denominator + (spaced ? " s" : "");
+    }
+    return formatOneDecimal(value) + (spaced ? " s" : "s");
+}
+
+} // namespace
+
+std::optional<std::string> formatExposureTime(std::string_view text, bool spaced) {
+    std::string_view trimmed = Text::trimmingWhitespaceAndNewlines(text);
+    if (!trimmed.empty() && trimmed.back() == 's') {
+        trimmed.remove_suffix(1);
+        trimmed = Text::trimmingWhitespaceAndNewlines(trimmed);
+    }
+    if (trimmed.empty())
+        return std::nullopt;
+    if (trimmed.find('/') != std::string_view::npos) {
+        std::vector<double> pieces;
+        std::size_t from = 0;
+        while (from <= trimmed.size()) {
+            const auto slash = std::min(trimmed.find('/', from), trimmed.size());
+            const auto piece = trimmed.substr(from, slash - from);
+            if (!piece.empty()) {
+                const auto value = readReal(Text::trimmingWhitespaceAndNewlines(piece));
+                if (!value)
+                    return std::nullopt;
+                pieces.push_back(*value);
+            }
+            from = slash + 1;
+        }
+        if (pieces.size() != 2 || !(pieces[0] > 0) || !(pieces[1] > 0))
+            return std::nullopt;
+        if (pieces[0] == 1)
+            return "1/" + formatOneDecimal(pieces[1]) + (spaced ? " s" : "");
+        return exposureValue(pieces[0] / pieces[1], spaced);
+    }
+    const auto value = readReal(trimmed);
+    if (!value || !(*value > 0) || !std::isfinite(*value))
+        return std::nullopt;
+    return exposureValue(*value, spaced);
+}
+
+std::optional<std::string> formatISO(std::int64_t value, bool spaced) {
+    if (value < 1)
+        return std::nullopt;
+    return (spaced ? "ISO " : "") + std::to_string(value);
 }
 
 Async<PhotoDetail> loadPhotoDetail(std::shared_ptr<NetworkService> network, std::int64_t id) {

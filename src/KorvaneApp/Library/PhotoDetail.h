@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -77,6 +78,14 @@ std::optional<std::string> photoPlaceName(const std::optional<std::string>& name
 
 // The people line of the inspector: the names when every face is named, else a count.
 std::optional<std::string> peopleLine(const PhotoDetail& detail);
+
+// The value rounded to one decimal (halves away from zero), without ".0" when whole: 2, 2.8.
+std::string formatOneDecimal(double value);
+// An exposure time as the service writes it ("1/250", "0.5", "2s") made readable: "1/250 s",
+// "1/2 s", "2 s" when spaced, "1/250", "2s" otherwise; none when it is not a positive time.
+std::optional<std::string> formatExposureTime(std::string_view text, bool spaced);
+// "ISO 100" when spaced, "100" otherwise; none below 1.
+std::optional<std::string> formatISO(std::int64_t value, bool spaced);
 
 // Loads one photo's detail with the single-photo query (partial answers accepted). A photo the
 // service no longer returns fails with "This photo is no longer in your library".

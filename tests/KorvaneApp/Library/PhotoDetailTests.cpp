@@ -142,6 +142,36 @@ TEST(PhotoDetailRules, PlaceLinesAndPeopleLines) {
     EXPECT_EQ(peopleLine(named), "Ann, Bo");
 }
 
+TEST(PhotoDetailRules, ExposureAndNumberTexts) {
+    const struct {
+        const char* text;
+        std::optional<std::string> spaced, tight;
+    } exposures[] = {
+        {"1/250", "1/250 s", "1/250"},
+        {"0.5", "1/2 s", "1/2"},
+        {"2", "2 s", "2s"},
+        {"10/2500", "1/250 s", "1/250"},
+        {" 1/8s ", "1/8 s", "1/8"},
+        {"2.75", "2.8 s", "2.8s"},
+        {"1/0", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"-2", std::nullopt, std::nullopt},
+        {"1/2/3", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : exposures) {
+        EXPECT_EQ(formatExposureTime(c.text, true), c.spaced) << c.text;
+        EXPECT_EQ(formatExposureTime(c.text, false), c.tight) << c.text;
+    }
+    EXPECT_EQ(formatOneDecimal(2.0), "2");
+    EXPECT_EQ(formatOneDecimal(2.75), "2.8");
+    EXPECT_EQ(formatOneDecimal(2.04), "2");
+    EXPECT_EQ(formatOneDecimal(50), "50");
+    EXPECT_EQ(formatISO(100, true), "ISO 100");
+    EXPECT_EQ(formatISO(100, false), "100");
+    EXPECT_EQ(formatISO(0, true), std::nullopt);
+}
+
 TEST_F(PhotoDetailTest, AGonePhotoAndAnIdentifierBeyondTheServiceFail) {
     server.route(graphQLPath, ScriptedResponse::json(200, R"({"data":{"image":null}})"));
     auto store = makePhotoDetailStore(network);
