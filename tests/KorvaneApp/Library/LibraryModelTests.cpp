@@ -1,10 +1,13 @@
 #include "Concurrency/ManualClock.h"
+#include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -129,6 +132,30 @@ TEST_F(LibraryModelTest, SelectionKeepsItsOrderAndArchivedPhotosLeaveIt) {
     EXPECT_TRUE(library->selection().ids.empty());
     EXPECT_EQ(library->query()->pages(), std::nullopt);
     EXPECT_EQ(library->options()->data(), std::nullopt);
+}
+
+TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInTheUserDefaults) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "korvane-library-defaults-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder() { std::filesystem::remove_all(path); }
+    } removeFolder{folder};
+    {
+        UserDefaults defaults("standard", folder);
+        defaults.setString("KorvaneLibraryTileSize", "huge");
+        const auto model = LibraryModel::make(network, &defaults, clock);
+        EXPECT_EQ(model->tileSize(), LibraryTileSize::medium);
+        EXPECT_TRUE(model->inspectorShown());
+        model->setTileSize(LibraryTileSize::large);
+        model->setInspectorShown(false);
+    }
+    UserDefaults reopened("standard", folder);
+    EXPECT_EQ(reopened.stringValue("KorvaneLibraryTileSize"), "large");
+    const auto model = LibraryModel::make(network, &reopened, clock);
+    EXPECT_EQ(model->tileSize(), LibraryTileSize::large);
+    EXPECT_FALSE(model->inspectorShown());
 }
 
 } // namespace
