@@ -22,6 +22,7 @@ class SingleQuery : public QueryBase<SingleQuery<T>>, public std::enable_shared_
     using Base = QueryBase<SingleQuery<T>>;
     using Base::clock_;
     using Base::errorMessage_;
+    using Base::freshness_;
     using Base::generation_;
     using Base::isFetching_;
     using Base::status_;
@@ -71,6 +72,19 @@ public:
             }
         });
         return task_;
+    }
+
+    // Forgets the answer and cancels a running load; only the generation keeps counting.
+    void reset() {
+        MainActor::assertIsolated("SingleQuery");
+        ++generation_;
+        task_.cancel();
+        task_ = {};
+        data_.set(std::nullopt);
+        status_.set(QueryStatus::pending);
+        errorMessage_.set(std::nullopt);
+        isFetching_.set(false);
+        freshness_ = {};
     }
 
 private:

@@ -22,4 +22,18 @@ private:
 // the signed 32-bit range.
 std::int32_t journeyIdentifier32(std::int64_t id);
 
+// A photo or video identifier the service cannot be asked about, for the same reason.
+class MediaIdentifierOutOfRange : public Error {
+public:
+    explicit MediaIdentifierOutOfRange(std::int64_t id);
+    std::int64_t id() const noexcept { return id_; }
+
+private:
+    std::int64_t id_;
+};
+
+// A photo or video identifier as the service's operations take it; throws
+// MediaIdentifierOutOfRange outside the signed 32-bit range.
+std::int32_t mediaIdentifier32(std::int64_t id);
+
 } // namespace korvane

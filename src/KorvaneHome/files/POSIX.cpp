@@ -4,6 +4,7 @@
 #include "Defaults/RegularFileReading.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -266,6 +267,39 @@ void rename(const std::string& source, const std::string& target) {
     if (::rename(source.c_str(), target.c_str()) != 0) {
         fail("rename", source, errno);
     }
+}
+
+bool renameNoReplace(const std::string& source, const std::string& target) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    const int code = errno;
+    if (code == EEXIST)
+        return false;
+    if (code != EINVAL && code != ENOSYS)
+        fail("renameat2", source, code);
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        fail("link", source, errno);
+    }
+    if (::unlink(source.c_str()) != 0)
+        fail("unlink", source, errno);
+    return true;
+}
+
+std::string makeTemporaryFile(const std::string& directory, std::string_view prefix) {
+    std::string path = directory + "/" + std::string(prefix) + "XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail("mkstemp", path, errno);
+    if (::fchmod(fd, 0644) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        fail("fchmod", path, code);
+    }
+    ::close(fd);
+    return path;
 }
 
 std::string realPath(const std::string& path) {

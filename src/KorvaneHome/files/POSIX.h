@@ -103,6 +103,13 @@ std::string temporaryDirectory();
 // A file that does not exist is no error.
 void removeFile(const std::string& path);
 void rename(const std::string& source, const std::string& target);
+// Moves a file to a name that must not exist yet; false (nothing moved) when something has that
+// name, where rename would have replaced it. Where the kernel or file system has no such move,
+// a hard link and the removal of the old name do the same.
+bool renameNoReplace(const std::string& source, const std::string& target);
+// Creates a new empty file of mode 0644 with a name no one could have guessed inside the folder
+// (mkstemp), closed, and answers its path.
+std::string makeTemporaryFile(const std::string& directory, std::string_view prefix);
 std::string realPath(const std::string& path);
 
 // Reading opens only regular files (links followed): anything else is refused with "open"

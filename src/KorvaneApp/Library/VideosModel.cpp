@@ -1,0 +1,179 @@
+#include "KorvaneApp/Library/VideosModel.h"
+
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/SignIn/UploadErrorText.h"
+#include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneGraphQL/operations/mutations/DeleteVideoMutation.h"
+#include "KorvaneGraphQL/operations/queries/VideoQuery.h"
+#include "KorvaneGraphQL/operations/queries/VideosQuery.h"
+#include "KorvaneKit/service/NetworkService.h"
+#include "Text/Locale.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* inspectorKey = "KorvaneVideosInspectorShown";
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
+    return text && !text->empty() ? text : std::nullopt;
+}
+
+template <class Node> VideoSummary summaryOf(const Node& node) {
+    return {node.id(),
+            node.title(),
+            nonEmpty(node.description()),
+            node.filename(),
+            node.sizeBytes(),
+            node.mimeType(),
+            node.durationSeconds(),
+            node.width(),
+            node.height(),
+            std::string(node.status().rawValue()),
+            nonEmpty(node.thumbnailUrl()),
+            node.createdAt(),
+            node.updatedAt()};
+}
+
+} // namespace
+
+std::vector<VideoSummary> dedupeVideosByID(const std::vector<VideoSummary>& videos) {
+    std::unordered_map<std::int64_t, VideoSummary> latest;
+    std::vector<std::int64_t> order;
+    for (const auto& video : videos) {
+        if (!latest.contains(video.id))
+            order.push_back(video.id);
+        latest.insert_or_assign(video.id, video);
+    }
+    std::vector<VideoSummary> result;
+    for (const std::int64_t id : order)
+        result.push_back(latest.at(id));
+    return result;
+}
+
+std::string videoCountText(std::int64_t count, const Text::Locale& locale) {
+    return count == 1 ? "1 video" : locale.groupedInteger(count) + " videos";
+}
+
+Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> network, std::int64_t page) {
+    using namespace KorvaneAPI;
+    const auto wirePage = static_cast<std::int32_t>(std::clamp<std::int64_t>(page, 1, 2147483647));
+    const auto data = co_await network->fetch(VideosQuery(NullableInput<VideoFilter>(),
+                                                          InputPagination{.page = wirePage, .pageSize = 24},
+                                                          NullableInput<EnumValue<VideoOrderBy>>()),
+                                              GraphQLCachePolicy::networkOnly, true);
+    const auto videos = data.videos();
+    PageResult<VideoSummary> result;
+    for (const auto& edge : videos.edges())
+        result.items.push_back(summaryOf(edge));
+    const auto info = videos.pageInfo();
+    result.page = info.page();
+    result.totalCount = info.totalCount();
+    result.totalPages = info.totalPages();
+    result.hasNextPage = info.hasNextPage();
+    co_return result;
+}
+
+Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std::int64_t id) {
+    const std::int32_t wireID = mediaIdentifier32(id);
+    const auto data =
+        co_await network->fetch(KorvaneAPI::VideoQuery(wireID), GraphQLCachePolicy::networkOnly, true);
+    const auto video = data.video();
+    if (!video)
+        throw UploadErrorText("This video is no longer in your library");
+    VideoDetail detail;
+    detail.video = summaryOf(*video);
+    detail.url = nonEmpty(video->url());
+    detail.blurhash = video->blurhash();
+    detail.recordedAt = video->recordedAt();
+    for (const auto& journey : video->journeys())
+        detail.journeys.push_back({journey.id(), journey.name()});
+    detail.containerFormat = video->containerFormat();
+    detail.videoCodec = video->videoCodec();
+    detail.audioCodec = video->audioCodec();
+    detail.frameRate = video->frameRate();
+    detail.bitrateBps = video->bitrateBps();
+    detail.hasAudio = video->hasAudio();
+    co_return detail;
+}
+
+std::shared_ptr<VideosModel> VideosModel::make(std::shared_ptr<NetworkService> network,
+                                               UserDefaults* defaults, Clock& clock) {
+    std::shared_ptr<VideosModel> model(new VideosModel());
+    QueryPolicy policy;
+    policy.staleAfter = std::chrono::seconds(30);
+    policy.retries = 1;
+    policy.retryDelay = std::chrono::seconds(1);
+    model->query_ = InfiniteQuery<VideoSummary>::make(
+        policy, "The action did not complete",
+        [network](std::int64_t page) { return loadVideosPage(network, page); }, clock);
+    model->details_ = DetailStore<VideoDetail>::make(
+        200, "Couldn't load this video", [network](std::int64_t id) { return loadVideoDetail(network, id); });
+    model->remove = [network](std::int64_t id) -> Async<void> {
+        (void)co_await network->perform(KorvaneAPI::DeleteVideoMutation(mediaIdentifier32(id)));
+    };
+    model->defaults_ = defaults;
+    if (defaults)
+        model->inspectorShown_.set(defaults->boolValue(inspectorKey).value_or(true));
+    return model;
+}
+
+void VideosModel::setInspectorShown(bool shown) {
+    inspectorShown_.set(shown);
+    if (defaults_)
+        defaults_->set(inspectorKey, shown);
+}
+
+std::vector<VideoSummary> VideosModel::videos() const {
+    return dedupeVideosByID(query_->items());
+}
+
+VideosScreenState VideosModel::screenState(const Text::Locale& locale) const {
+    VideosScreenState state;
+    const auto& pages = query_->pages();
+    const bool loaded = pages && !pages->empty();
+    state.subtitle = loaded ? videoCountText(pages->front().totalCount, locale) : "Loading…";
+    if (loaded && pages->back().hasNextPage)
+        state.loadMore = query_->isFetchingNextPage() ? VideosScreenState::LoadMore::loading
+                                                      : VideosScreenState::LoadMore::available;
+    if (query_->status() == QueryStatus::error && !pages) {
+        state.content = VideosScreenState::Failed{query_->errorMessage().value_or("")};
+        state.loadMore = VideosScreenState::LoadMore::hidden;
+    } else if (query_->status() == QueryStatus::pending || !pages) {
+        state.content = VideosScreenState::Loading{};
+        state.loadMore = VideosScreenState::LoadMore::hidden;
+    } else if (auto list = videos(); !list.empty()) {
+        state.content = VideosScreenState::Grid{std::move(list)};
+    } else {
+        state.content = VideosScreenState::Empty{};
+        state.loadMore = VideosScreenState::LoadMore::hidden;
+    }
+    return state;
+}
+
+std::optional<VideoSummary> VideosModel::selectedVideo() const {
+    const auto id = selectedID();
+    if (!id)
+        return std::nullopt;
+    for (auto& video : videos()) {
+        if (video.id == *id)
+            return video;
+    }
+    return std::nullopt;
+}
+
+Async<void> VideosModel::deleteVideo(std::int64_t id) {
+    auto query = query_;
+    auto store = details_;
+    co_await remove(id);
+    store->remove(id);
+    if (selectedID_.get() == id)
+        selectedID_.set(std::nullopt);
+    query->invalidate();
+    co_await query->refetch();
+}
+
+} // namespace korvane

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Concurrency/ContinuousClock.h"
+#include "KorvaneApp/Library/DetailStore.h"
+#include "KorvaneApp/Library/PhotoDetail.h"
+#include "KorvaneApp/Runtime/InfiniteQuery.h"
+#include "Observation/Observable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace korvane {
+
+class NetworkService;
+class UserDefaults;
+namespace Text {
+class Locale;
+}
+
+struct VideoSummary {
+    std::int64_t id = 0;
+    std::string title;
+    std::optional<std::string> description;
+    std::string filename;
+    double sizeBytes = 0;
+    std::string mimeType;
+    std::optional<double> durationSeconds;
+    std::optional<std::int64_t> width;
+    std::optional<std::int64_t> height;
+    std::string status; // "pending", "completed", "failed" or what the service sent
+    std::optional<std::string> thumbnailUrl;
+    double createdAt = 0;
+    double updatedAt = 0;
+    bool operator==(const VideoSummary&) const = default;
+};
+
+struct VideoDetail {
+    VideoSummary video;
+    std::optional<std::string> url;
+    std::optional<std::string> blurhash;
+    std::optional<double> recordedAt;
+    std::vector<PhotoDetail::Link> journeys;
+    std::optional<std::string> containerFormat;
+    std::optional<std::string> videoCodec;
+    std::optional<std::string> audioCodec;
+    std::optional<double> frameRate;
+    std::optional<double> bitrateBps;
+    bool hasAudio = false;
+    bool operator==(const VideoDetail&) const = default;
+};
+
+struct VideosScreenState {
+    struct Failed {
+        std::string message;
+        bool operator==(const Failed&) const = default;
+    };
+    struct Grid {
+        std::vector<VideoSummary> videos;
+        bool operator==(const Grid&) const = default;
+    };
+    struct Loading {
+        bool operator==(const Loading&) const = default;
+    };
+    struct Empty {
+        bool operator==(const Empty&) const = default;
+    };
+    using Content = std::variant<Failed, Grid, Loading, Empty>;
+    enum class LoadMore { hidden, available, loading };
+
+    std::string subtitle;
+    Content content = Loading{};
+    LoadMore loadMore = LoadMore::hidden;
+    bool operator==(const VideosScreenState&) const = default;
+};
+
+// Each identifier once, at its first place, with its last value.
+std::vector<VideoSummary> dedupeVideosByID(const std::vector<VideoSummary>& videos);
+// "1 video", else the count with the locale's grouping and " videos".
+std::string videoCountText(std::int64_t count, const Text::Locale& locale);
+
+// The videos screen's model: the paged videos (24 a page), the chosen one, the inspector switch
+// (kept in the user defaults), the loaded details and the delete action. Main thread.
+class VideosModel {
+public:
+    using Remove = std::function<Async<void>(std::int64_t id)>;
+
+    // `defaults` may be null (nothing is persisted); it must outlive the model.
+    static std::shared_ptr<VideosModel> make(std::shared_ptr<NetworkService> network, UserDefaults* defaults,
+                                             Clock& clock = ContinuousClock::shared());
+
+    const std::shared_ptr<InfiniteQuery<VideoSummary>>& query() const { return query_; }
+    const std::shared_ptr<DetailStore<VideoDetail>>& details() const { return details_; }
+    std::optional<std::int64_t> selectedID() const { return selectedID_.get(); }
+    void setSelectedID(std::optional<std::int64_t> id) { selectedID_.set(id); }
+    bool inspectorShown() const { return inspectorShown_.get(); }
+    void setInspectorShown(bool shown);
+    bool active = false;
+    Remove remove;
+
+    std::vector<VideoSummary> videos() const;
+    VideosScreenState screenState(const Text::Locale& locale) const;
+    std::optional<VideoSummary> selectedVideo() const;
+    // Deletes on the service, then forgets the video's detail and choice and reloads the list.
+    Async<void> deleteVideo(std::int64_t id);
+
+private:
+    VideosModel() = default;
+
+    std::shared_ptr<InfiniteQuery<VideoSummary>> query_;
+    Observable<std::optional<std::int64_t>> selectedID_;
+    Observable<bool> inspectorShown_{true};
+    std::shared_ptr<DetailStore<VideoDetail>> details_;
+    UserDefaults* defaults_ = nullptr;
+};
+
+Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> network, std::int64_t page);
+Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std::int64_t id);
+
+} // namespace korvane

@@ -1,0 +1,161 @@
+#include "Concurrency/ManualClock.h"
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneKit/service/NetworkService.h"
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+#include "testing/client/SignedInServiceTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace korvane;
+using korvane::testing::RecordedRequest;
+using korvane::testing::ScriptedResponse;
+
+namespace {
+
+constexpr const char* graphQLPath = "/api/v2/graphql";
+
+bool isOperation(const RecordedRequest& request, std::string_view name) {
+    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
+}
+
+std::string photo(int id) {
+    return R"({"__typename":"Image","id":)" + std::to_string(id) +
+           R"(,"filename":"IMG.JPG","originalFilename":"IMG.JPG","thumbnailUrl":null,"url":"u","fullsizeUrl":null,
+      "blurhash":null,"width":4,"height":3,"sizeBytes":10,"mimeType":"image/jpeg","extension":"jpg",
+      "capturedAt":1700000000,"cameraMake":null,"cameraModel":null,"lensModel":null,"focalLength":null,
+      "aperture":null,"exposureTime":null,"iso":null,"city":null,"country":null,"rate":null,"status":"READY",
+      "rotation":0,"originalRotation":0,"archivedAt":null,"editedImages":[]})";
+}
+
+std::string libraryPage(std::vector<int> ids, int page, int total, bool hasNext) {
+    std::string edges;
+    for (const int id : ids)
+        edges += (edges.empty() ? "" : ",") + photo(id);
+    return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
+           R"(],"pageInfo":{"__typename":"PageInfo","page":)" + std::to_string(page) + R"(,"totalCount":)" +
+           std::to_string(total) + R"(,"totalPages":3,"hasNextPage":)" + (hasNext ? "true" : "false") +
+           "}}}}";
+}
+
+struct LibraryModelTest : korvane::testing::SignedInServiceTest {
+    ManualClock clock{loop.settler()};
+    std::shared_ptr<NetworkService> network;
+    std::shared_ptr<LibraryModel> library;
+    const Text::Locale english = Text::Locale::named("en_US");
+    const Text::TimeZone utc = Text::TimeZone::utc();
+    std::function<std::string(int page)> pages = [](int) { return libraryPage({1}, 1, 1, false); };
+
+    void SetUp() override {
+        SignedInServiceTest::SetUp();
+        network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
+        library = LibraryModel::make(network, nullptr, clock);
+        server.route(graphQLPath, [this](const RecordedRequest& request) {
+            if (isOperation(request, "MacArchiveImages"))
+                return ScriptedResponse::json(200, R"({"data":{"archiveImages":2}})");
+            if (isOperation(request, "UnarchiveImage"))
+                return ScriptedResponse::json(
+                    200, R"({"data":{"unarchiveImage":{"__typename":"Image","id":1,"archivedAt":null}}})");
+            const auto at = request.body.find("\"page\":");
+            return ScriptedResponse::json(200, pages(std::stoi(request.body.substr(at + 7))));
+        });
+    }
+    LibraryScreenState state() { return library->state(std::chrono::system_clock::now(), utc, english); }
+    void load() { loop.run(library->query()->refetch()); }
+};
+
+TEST_F(LibraryModelTest, SubtitlesAndEmptyStates) {
+    EXPECT_EQ(state().subtitle, "Loading…");
+    EXPECT_EQ(state().content, LibraryScreenState::Content(LibraryScreenState::Loading{}));
+    load();
+    EXPECT_EQ(state().subtitle, "1 photo");
+    ASSERT_TRUE(std::holds_alternative<LibraryScreenState::Grid>(state().content));
+    EXPECT_EQ(state().footer, LibraryFooter::allLoaded(1));
+
+    // Pages without photos: no matches under a filter, empty without one.
+    pages = [](int) { return libraryPage({}, 1, 0, false); };
+    load();
+    EXPECT_EQ(state().content, LibraryScreenState::Content(LibraryScreenState::Empty{}));
+    LibraryFilter archived;
+    archived.archived = true;
+    library->applyFilter(archived); // off screen: the photos go, nothing loads
+    EXPECT_EQ(library->query()->pages(), std::nullopt);
+    load();
+    EXPECT_NE(server.requests().back().body.find(R"("filter":{"archived":true})"), std::string::npos);
+    EXPECT_EQ(state().content, LibraryScreenState::Content(LibraryScreenState::NoMatches{}));
+    EXPECT_EQ(state().subtitle, "0 photos");
+}
+
+TEST_F(LibraryModelTest, TheNextPageLoadsTenRowsBeforeTheEnd) {
+    pages = [](int page) { return libraryPage({page * 10, page * 10 + 1}, page, 6, page < 3); };
+    load();
+    const std::size_t before = server.requestCount();
+    library->loadMoreIfNeeded(std::nullopt, 40);
+    library->loadMoreIfNeeded(29, 40);
+    EXPECT_EQ(server.requestCount(), before);
+    library->loadMoreIfNeeded(30, 40);
+    EXPECT_EQ(state().footer, LibraryFooter::of(LibraryFooter::Kind::loadingMore));
+    ASSERT_TRUE(loop.runUntil([&] { return !library->query()->isFetching(); }));
+    EXPECT_EQ(server.requestCount(), before + 1);
+    EXPECT_EQ(library->photos().size(), 4u);
+    EXPECT_EQ(state().footer, LibraryFooter::of(LibraryFooter::Kind::scrollForMore));
+}
+
+TEST_F(LibraryModelTest, SelectionKeepsItsOrderAndArchivedPhotosLeaveIt) {
+    pages = [](int) { return libraryPage({5, 6, 7, 8}, 1, 4, false); };
+    load();
+    library->select({7});
+    library->select({7, 8, 5, 99});
+    EXPECT_EQ(library->selection().ids, (std::vector<std::int64_t>{7, 5, 8, 99}));
+    EXPECT_EQ(library->inspectedPhoto(), std::nullopt); // 99 is not loaded
+    library->pruneSelection();
+    EXPECT_EQ(library->selection().ids, (std::vector<std::int64_t>{7, 5, 8}));
+    EXPECT_EQ(library->inspectedPhoto()->id, 8);
+
+    run(library->archiveImages({7, 5}));
+    EXPECT_NE(server.requests().back().body.find(R"("variables":{"ids":[7,5]})"), std::string::npos);
+    pages = [](int) { return libraryPage({6, 8}, 1, 2, false); };
+    run(library->refreshAfterArchiveChange({7, 5}));
+    EXPECT_EQ(library->selection().ids, (std::vector<std::int64_t>{8}));
+    EXPECT_EQ(library->photos().size(), 2u);
+
+    run(library->unarchiveImages({7, 5}));
+    const auto requests = server.requests();
+    EXPECT_NE(requests[requests.size() - 2].body.find(R"("variables":{"id":7})"), std::string::npos);
+    EXPECT_NE(requests.back().body.find(R"("variables":{"id":5})"), std::string::npos);
+
+    library->reset();
+    EXPECT_TRUE(library->selection().ids.empty());
+    EXPECT_EQ(library->query()->pages(), std::nullopt);
+    EXPECT_EQ(library->options()->data(), std::nullopt);
+}
+
+TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInTheUserDefaults) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "korvane-library-defaults-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder() { std::filesystem::remove_all(path); }
+    } removeFolder{folder};
+    {
+        UserDefaults defaults("standard", folder);
+        defaults.setString("KorvaneLibraryTileSize", "huge");
+        const auto model = LibraryModel::make(network, &defaults, clock);
+        EXPECT_EQ(model->tileSize(), LibraryTileSize::medium);
+        EXPECT_TRUE(model->inspectorShown());
+        model->setTileSize(LibraryTileSize::large);
+        model->setInspectorShown(false);
+    }
+    UserDefaults reopened("standard", folder);
+    EXPECT_EQ(reopened.stringValue("KorvaneLibraryTileSize"), "large");
+    const auto model = LibraryModel::make(network, &reopened, clock);
+    EXPECT_EQ(model->tileSize(), LibraryTileSize::large);
+    EXPECT_FALSE(model->inspectorShown());
+}
+
+} // namespace
