@@ -39,10 +39,8 @@ SpotsMapModel::SpotsMapModel(SpotsMapLoaders loaders, Clock& clock, Clock::Durat
     , describe_(std::move(describe)) {}
 
 SpotsMapModel::~SpotsMapModel() {
-    if (request_)
-        request_->cancel();
-    if (coverTask_)
-        coverTask_->cancel();
+    // The loads, the covers' rounds and the home question end with the model.
+    work_.cancelAll();
 }
 
 SpotPin SpotsMapModel::droppedPin(GeoPoint at) {
@@ -128,8 +126,8 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
     isLoading.set(true);
     std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     Clock& clock = clock_;
-    request_ =
-        spawn(MainActor::executor(), [weak, number, region, from, loader, after, &clock]() -> Async<void> {
+    request_ = work_.spawn(
+        MainActor::executor(), [weak, number, region, from, loader, after, &clock]() -> Async<void> {
             if (after > Clock::Duration::zero() &&
                 co_await clock.sleepReporting(after) == SleepEnd::cancelled)
                 co_return;
@@ -207,7 +205,7 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
     std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     auto fetch = loaders_.shotsCover;
     const int resets = resets_;
-    coverTask_ = spawn(MainActor::executor(), [weak, fetch, keys, resets]() -> Async<void> {
+    coverTask_ = work_.spawn(MainActor::executor(), [weak, fetch, keys, resets]() -> Async<void> {
         for (std::size_t from = 0; from < keys.size(); from += coversAtOnce) {
             const std::size_t to = std::min(from + coversAtOnce, keys.size());
             std::vector<Task<std::optional<SpotCover>>> group;
@@ -274,7 +272,7 @@ void SpotsMapModel::requestHome() {
     std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     auto home = loaders_.home;
     const int resets = resets_;
-    spawn(MainActor::executor(), [weak, home, resets]() -> Async<void> {
+    work_.spawn(MainActor::executor(), [weak, home, resets]() -> Async<void> {
         std::optional<GeoBounds> area;
         try {
             area = co_await home();

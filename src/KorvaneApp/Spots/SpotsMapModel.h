@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Spots/SpotPin.h"
 #include "KorvaneCore/geo/Geo.h"
@@ -112,6 +113,7 @@ private:
     int generation_ = 0;
     int resets_ = 0;
     bool homeAsked_ = false;
+    TaskScope work_;
 };
 
 } // namespace korvane

@@ -68,6 +68,15 @@ struct SpotsMapModelTest : MainActorFixture {
                         }},
         clock, 250ms, describeError);
 
+    // The stand-in loaders sleep on the test's clock: what a case left asleep is woken and run
+    // to its end before the loop goes, the model first.
+    void TearDown() override {
+        model.reset();
+        loop.runUntilIdle();
+        clock.advance(10s);
+        loop.runUntilIdle();
+    }
+
     void answerSpots(std::vector<SpotPin> pins, Clock::Duration after = 0s) {
         spotsAnswers.push_back({after, [pins] { return pins; }});
     }
