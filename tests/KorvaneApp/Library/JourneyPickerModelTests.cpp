@@ -87,7 +87,9 @@ TEST_F(JourneyPickerTest, LoadsChoicesWithTheirCoversAndSendsAnEmptyKeywordAsNul
     picker->search("   ");
     EXPECT_EQ(server.requestCount(), 1u);
     picker->search(" alps ");
-    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() == 2; }));
+    // The search's load runs on this test's loop: it must land before the loop goes.
+    ASSERT_TRUE(loop.runUntil([&] { return !picker->query()->isFetching(); }));
+    ASSERT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(variablesOf(server.requests().back()),
               R"({"keyword":"alps","pagination":{"page":1,"pageSize":100}})");
 }
