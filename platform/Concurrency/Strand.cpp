@@ -55,7 +55,9 @@ struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
 
 Strand::Strand(Executor& base)
     : queue_(std::make_shared<Queue>(base)) {}
-Strand::~Strand() = default;
+Strand::~Strand() {
+    endLifeline();
+}
 
 void Strand::post(Job job) {
     queue_->post(std::move(job));

@@ -11,10 +11,11 @@ std::atomic<std::uint64_t> nextTaskID{1};
 
 TaskCore::TaskCore(Executor& executor)
     : id_(nextTaskID.fetch_add(1, std::memory_order_relaxed))
-    , executor_(&executor) {}
+    , executor_(&executor)
+    , lifeline_(executor.lifeline()) {}
 
 void TaskCore::resume(std::coroutine_handle<> h) {
-    executor().post([self = shared_from_this(), h] { self->resumeHere(h); });
+    lifeline_.load(std::memory_order_acquire)->post([self = shared_from_this(), h] { self->resumeHere(h); });
 }
 
 void TaskCore::resumeHere(std::coroutine_handle<> h) {

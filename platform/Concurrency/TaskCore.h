@@ -22,13 +22,17 @@ public:
 
     std::uint64_t id() const noexcept { return id_; }
     Executor& executor() const noexcept { return *executor_.load(std::memory_order_acquire); }
-    void setExecutor(Executor& executor) noexcept { executor_.store(&executor, std::memory_order_release); }
+    void setExecutor(Executor& executor) noexcept {
+        lifeline_.store(executor.lifeline(), std::memory_order_release);
+        executor_.store(&executor, std::memory_order_release);
+    }
 
     void cancel() noexcept { stop_.request_stop(); }
     bool isCancelled() const noexcept { return stop_.stop_requested(); }
     std::stop_token stopToken() const noexcept { return stop_.get_token(); }
 
     // Resumes `h`, a suspended coroutine of this task, on the task's executor (never inline).
+    // Once that executor has ended nothing runs: the task stays suspended until it is dropped.
     void resume(std::coroutine_handle<> h);
     // Runs `h` on the calling thread with this task as the current one.
     void resumeHere(std::coroutine_handle<> h);
@@ -41,6 +45,8 @@ public:
 private:
     std::uint64_t id_;
     std::atomic<Executor*> executor_;
+    // Resumes go through it: they may come from other threads after the executor is gone.
+    std::atomic<std::shared_ptr<Executor::Lifeline>> lifeline_;
     std::stop_source stop_;
 };
 

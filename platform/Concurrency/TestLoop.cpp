@@ -6,6 +6,9 @@ TestLoop::TestLoop()
     : owner_(std::this_thread::get_id()) {}
 
 TestLoop::~TestLoop() {
+    // From here a wake-up that another thread delivers late (a timer, a finished transfer) is
+    // dropped rather than queued on a loop that is going away.
+    endLifeline();
     // Jobs that never ran hold the last references of their tasks; dropping them frees those
     // frames, which may post again, so drop until nothing is left.
     for (;;) {

@@ -52,6 +52,8 @@ ThreadPool::~ThreadPool() {
     impl_->ready.notify_all();
     for (auto& t : impl_->threads)
         t.join();
+    // Only now: the workers' last jobs may still resume tasks here while they drain.
+    endLifeline();
 }
 
 void ThreadPool::post(Job job) {

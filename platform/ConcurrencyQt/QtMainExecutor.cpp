@@ -14,7 +14,9 @@ QtMainExecutor::QtMainExecutor()
         context_->moveToThread(app->thread());
 }
 
-QtMainExecutor::~QtMainExecutor() = default;
+QtMainExecutor::~QtMainExecutor() {
+    endLifeline();
+}
 
 void QtMainExecutor::post(Job job) {
     QMetaObject::invokeMethod(

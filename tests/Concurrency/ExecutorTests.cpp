@@ -1,10 +1,13 @@
 #include "Concurrency/Actor.h"
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
+#include "Concurrency/Strand.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -140,6 +143,48 @@ TEST(MainActorTest, ScopedInstallationIsSeenAndRestored) {
         EXPECT_TRUE(offMain);
     }
     EXPECT_FALSE(MainActor::isInstalled());
+}
+
+// Set when the frame that owns it is freed.
+struct FrameEnd {
+    std::atomic<bool>* ended;
+    ~FrameEnd() { ended->store(true); }
+};
+
+TEST(ExecutorLifelineTest, AWakeUpFromAnotherThreadAfterTheLoopEndedIsDroppedNotRun) {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> ended{false};
+    {
+        TestLoop loop;
+        auto task = spawn(loop, [&]() -> Async<void> {
+            FrameEnd end{&ended};
+            co_await ContinuousClock::shared().sleep(std::chrono::milliseconds(20));
+            ran = true;
+        });
+        loop.runUntilIdle(); // asleep on the I/O thread's timer, holding the loop's lifeline
+    }
+    // The timer fires after the loop is gone: its resumption is dropped and frees the frame.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(ran);
+}
+
+TEST(ExecutorLifelineTest, PostsReachTheExecutorWhileItLivesAndAreReleasedAfter) {
+    TestLoop loop;
+    std::shared_ptr<Executor::Lifeline> line;
+    auto held = std::make_shared<int>(0);
+    {
+        Strand strand(loop);
+        line = strand.lifeline();
+        EXPECT_TRUE(line->post([held] { ++*held; }));
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(*held, 1);
+    EXPECT_FALSE(line->post([held] { ++*held; }));
+    EXPECT_EQ(held.use_count(), 1); // the dropped job let go of what it held
+    EXPECT_EQ(loop.runUntilIdle(), 0u);
 }
 
 } // namespace
