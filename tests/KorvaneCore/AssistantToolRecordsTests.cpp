@@ -106,6 +106,8 @@ TEST(AssistantAlbumActionOutputs, RequiredMembersAndValueReadings) {
                           {R"("-2")", -2},
                           {R"("4 ")", {}},
                           {R"("++4")", {}},
+                          {R"("+-4")", {}},
+                          {R"("-")", {}},
                           {R"("")", {}},
                           {"true", {}},
                           {"1e20", {}}})

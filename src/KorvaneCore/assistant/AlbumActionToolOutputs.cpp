@@ -76,11 +76,15 @@ std::optional<std::int64_t> UpdatePhotoOutput::ratingValue() const {
         return std::nullopt;
     }
     case JSONValue::Kind::string: {
+        // One optional sign, then ASCII digits only: no blanks, no second sign.
         std::string_view text = *value.stringValue();
-        if (!text.empty() && text.front() == '+')
-            text.remove_prefix(1);
-        if (text.empty() || text.front() == '+' || (text.front() == '-' && text.size() == 1))
+        std::string_view digits = text;
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+            digits.remove_prefix(1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
             return std::nullopt;
+        if (text.front() == '+')
+            text.remove_prefix(1);
         std::int64_t number = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
         if (error != std::errc() || end != text.data() + text.size())
