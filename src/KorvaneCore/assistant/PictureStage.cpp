@@ -6,8 +6,9 @@
 namespace korvane {
 
 PictureStageSize PictureStage::fit(std::optional<double> aspect, const PictureFitBox& box) {
-    double r = aspect && std::isfinite(*aspect) && *aspect > 0 ? std::clamp(*aspect, minAspect, maxAspect)
-                                                               : fallbackAspect;
+    double r = aspect && std::isfinite(*aspect) && *aspect > 0
+                   ? std::clamp(*aspect, aspectRange.first, aspectRange.second)
+                   : fallbackAspect;
     double w = box.maxWidth;
     double h = box.maxHeight;
     if (!(w > 0) || !(h > 0))

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -41,8 +42,8 @@ struct PictureStageSize {
 namespace PictureStage {
 
 inline constexpr double fallbackAspect = 1;
-inline constexpr double minAspect = 1.0 / 3.0;
-inline constexpr double maxAspect = 4;
+// The aspects a stage takes, lower and upper bound; a picture outside them is shown at the bound.
+inline constexpr std::pair<double, double> aspectRange{1.0 / 3.0, 4.0};
 
 // The stage for a picture of the aspect, its aspect held within 1/3 … 4: as wide as the box
 // allows, else as tall, else at the minimum width (which may pass the height limit).
