@@ -212,6 +212,7 @@ TEST(AssistantToolParts, TheWriterMatchesItsGoldenFileAndReadsBack) {
     part.preliminary = true;
     part.approval = parse(R"({"id":"ap1","approved":true})");
     part.inputText = "{\"q\":";
+    part.refreshRendering(); // a part built from its fields carries its rendering like one read
     EXPECT_EQ(JSONValue(part.json()).compactJSONString(), golden);
     auto read = AssistantToolPart::fromJSON(parse(golden));
     part.inputText.clear(); // never written

@@ -1,5 +1,7 @@
 #include "KorvaneCore/assistant/AssistantToolPart.h"
 
+#include "KorvaneCore/json/TrimmedNonEmpty.h"
+
 namespace korvane {
 
 namespace {
@@ -20,6 +22,18 @@ std::optional<JSONValue> anyValue(const JSONValue& object, const char* key) {
 }
 
 } // namespace
+
+void AssistantToolPart::refreshRendering() {
+    rendering = AssistantToolRendering::make(toolName, isDynamic, state, input, output, errorText);
+}
+
+std::optional<std::string> AssistantToolPart::inputTitle() const {
+    if (!input)
+        return std::nullopt;
+    if (const JSONValue* title = (*input)["title"]; title && title->stringValue())
+        return trimmedNonEmpty(*title->stringValue());
+    return std::nullopt;
+}
 
 std::string AssistantToolPart::wireType() const {
     return isDynamic ? "dynamic-tool" : std::string(toolPrefix) + toolName;
@@ -77,12 +91,14 @@ std::optional<AssistantToolPart> AssistantToolPart::fromJSON(const JSONValue& va
     part.approval = anyValue(value, "approval");
     const JSONValue* preliminary = value["preliminary"];
     part.preliminary = preliminary && preliminary->boolValue() == true;
+    part.refreshRendering();
     return part;
 }
 
 void AssistantToolPart::requestApproval(const std::string& approvalId) {
     state = AssistantToolState::Case::approvalRequested;
     approval = JSONValue::object({{"id", approvalId}});
+    rendering.reset();
 }
 
 void AssistantToolPart::respondToApproval(const std::string& approvalId, bool approved,
@@ -96,6 +112,7 @@ void AssistantToolPart::respondToApproval(const std::string& approvalId, bool ap
     if (reason)
         members.insert_or_assign("reason", *reason);
     approval = JSONValue(std::move(members));
+    rendering.reset();
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneCore/assistant/AssistantToolKind.h"
+#include "KorvaneCore/assistant/AssistantToolRendering.h"
 #include "KorvaneCore/assistant/AssistantToolState.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneCore/json/ValueHash.h"
@@ -25,17 +26,26 @@ struct AssistantToolPart {
     bool preliminary = false;          // a later output replaces this one
     std::optional<JSONValue> approval; // {"id"} once asked, with "approved" and "reason" once answered
     std::string inputText;             // the input as streamed so far; never written
+    // The typed reading of the call, always the one its fields give; never written or read.
+    std::optional<AssistantToolRendering> rendering;
 
     AssistantToolKind kind() const { return AssistantToolKind(toolName, isDynamic); }
+    // Recomputes `rendering` from the call's current fields.
+    void refreshRendering();
+    // The title a picture request gave in its input, trimmed; none when it is not a text.
+    std::optional<std::string> inputTitle() const;
+
     // "dynamic-tool", or "tool-" and the tool's name.
     std::string wireType() const;
 
     // The part's JSON object: absent members and a false `preliminary` are left out.
     JSONValue::Object json() const;
-    // None unless "type", "toolCallId" and "state" are texts and the type names a tool.
+    // None unless "type", "toolCallId" and "state" are texts and the type names a tool. The
+    // rendering is computed from what was read.
     static std::optional<AssistantToolPart> fromJSON(const JSONValue& value);
 
-    // The approval steps of the stream: asked under an approval id, then answered.
+    // The approval steps of the stream: asked under an approval id, then answered. Neither has a
+    // rendering.
     void requestApproval(const std::string& approvalId);
     void respondToApproval(const std::string& approvalId, bool approved,
                            const std::optional<std::string>& reason);
@@ -48,6 +58,7 @@ struct AssistantToolPart {
 template <> struct std::hash<korvane::AssistantToolPart> {
     std::size_t operator()(const korvane::AssistantToolPart& v) const {
         return korvane::hashValues(v.toolCallId, v.toolName, v.isDynamic, v.title, v.state, v.input, v.output,
-                                   v.rawInput, v.errorText, v.preliminary, v.approval, v.inputText);
+                                   v.rawInput, v.errorText, v.preliminary, v.approval, v.inputText,
+                                   v.rendering);
     }
 };

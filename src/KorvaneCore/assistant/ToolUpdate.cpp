@@ -72,6 +72,7 @@ void ToolUpdate::apply(AssistantToolPart& part) const {
     } else {
         part.rawInput = rawInput;
     }
+    part.refreshRendering();
 }
 
 AssistantToolPart ToolUpdate::makePart(bool isDynamic) const {
@@ -86,6 +87,7 @@ AssistantToolPart ToolUpdate::makePart(bool isDynamic) const {
     part.rawInput = rawInput;
     part.errorText = errorText;
     part.preliminary = preliminary;
+    part.refreshRendering();
     return part;
 }
 
