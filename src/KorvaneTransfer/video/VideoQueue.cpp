@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/video/VideoBatchPhase.h"
 #include "KorvaneTransfer/video/VideoQueueRestore.h"
 #include "KorvaneTransfer/video/VideoQueueSnapshot.h"
+#include "KorvaneTransfer/video/VideoTaskCommands.h"
 
 #include <algorithm>
 
@@ -103,11 +104,7 @@ Async<void> VideoQueue::pause() {
 
 Async<void> VideoQueue::resume() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        for (StoredVideoTask* task : self->tasks_.batch()) {
-            if (task->status == UploadItemStatus::interrupted) {
-                self->requeue(*task);
-            }
-        }
+        VideoTaskCommands::requeueInterrupted(self->tasks_.batch());
         self->paused_ = false;
         co_await self->startNow();
     });
@@ -167,19 +164,14 @@ Async<void> VideoQueue::signOut() {
 
 Async<void> VideoQueue::clearFailed() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        self->removeWhere([](const StoredVideoTask& task) {
-            return isOneOf(task.status, {UploadItemStatus::failed, UploadItemStatus::interrupted});
-        });
+        self->removeWhere(&VideoTaskCommands::isFailed);
         co_return;
     });
 }
 
 Async<void> VideoQueue::clearFinished() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        self->removeWhere([](const StoredVideoTask& task) {
-            return isOneOf(task.status, {UploadItemStatus::success, UploadItemStatus::cancelled,
-                                         UploadItemStatus::skipped});
-        });
+        self->removeWhere(&VideoTaskCommands::isFinished);
         co_return;
     });
 }

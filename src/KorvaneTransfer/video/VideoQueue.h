@@ -92,10 +92,7 @@ private:
 
     // Adding and checking.
     Async<void> enqueue(std::vector<std::string> paths, std::function<Async<std::int64_t>()> additionalBytes);
-    void applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
-                          const std::exception_ptr& error);
     Async<void> refreshStorage();
-    void skip(StoredVideoTask& task, UploadSkipReason reason, std::string text);
 
     // Running and commands.
     Async<void> startNow();
@@ -114,7 +111,6 @@ private:
     Async<void> runOne(std::string id);
     void applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event);
     Async<void> assertSession();
-    void requeue(StoredVideoTask& task);
 
     // Lifecycle.
     Async<UploadQueueState> restoreNow();

@@ -1,7 +1,8 @@
 #include "Concurrency/Attempt.h"
-#include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
+#include "KorvaneTransfer/video/VideoTaskCommands.h"
+#include "KorvaneTransfer/video/VideoTransferEnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +16,6 @@ constexpr std::string_view sessionChangedText =
     "Video upload stopped because the session or environment changed.";
 
 } // namespace
-
-void VideoQueue::requeue(StoredVideoTask& task) {
-    task.status = UploadItemStatus::queued;
-    task.progress = 0;
-    task.transferredBytes = 0;
-    task.error.reset();
-    task.finishedAt.reset();
-}
 
 Async<void> VideoQueue::startNow() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
@@ -92,21 +85,17 @@ void VideoQueue::cancelItem(const std::string& id) {
         slot_.abort(VideoUploadSlot::AbortReason::cancel);
         return;
     }
-    if (isOneOf(found->status, {UploadItemStatus::ready, UploadItemStatus::queued, UploadItemStatus::failed,
-                                UploadItemStatus::interrupted})) {
-        found->status = UploadItemStatus::cancelled;
-        found->finishedAt = nowText();
+    if (VideoTaskCommands::cancel(*found, nowText())) {
         changed();
     }
 }
 
 Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
     StoredVideoTask* found = tasks_.findForAccount(id);
-    if (!found || !isOneOf(found->status, {UploadItemStatus::failed, UploadItemStatus::cancelled,
-                                           UploadItemStatus::interrupted})) {
+    if (!found || !VideoTaskCommands::canRetry(*found)) {
         co_return;
     }
-    requeue(*found);
+    VideoTaskCommands::requeue(*found);
     if (tasks_.batchId()) {
         found->batchId = *tasks_.batchId();
     } else {
@@ -133,14 +122,7 @@ Async<void> VideoQueue::startUnlessPaused() {
 }
 
 Async<void> VideoQueue::retryAllFailed() {
-    bool any = false;
-    for (StoredVideoTask* task : tasks_.batch()) {
-        if (isOneOf(task->status, {UploadItemStatus::failed, UploadItemStatus::interrupted})) {
-            requeue(*task);
-            any = true;
-        }
-    }
-    if (!any) {
+    if (!VideoTaskCommands::requeueFailed(tasks_.batch())) {
         co_return;
     }
     co_await startUnlessPaused();
@@ -235,49 +217,25 @@ Async<void> VideoQueue::runOne(std::string id) {
             self->applyHookEvent(id, event);
         },
         std::move(session));
-    std::optional<std::int64_t> videoId;
-    std::exception_ptr error;
+    VideoTransferEnd end;
     auto videoIdResult = co_await attempt(work);
-    error = videoIdResult.error();
+    end.error = videoIdResult.error();
     if (videoIdResult.ok())
-        videoId = std::move(videoIdResult).value();
+        end.videoId = std::move(videoIdResult).value();
     co_await slot_.drain();
     assertIsolated();
+    end.abortReason = slot_.abortReason();
+    end.disposed = disposed_;
 
     StoredVideoTask* ended = tasks_.find(id);
-    std::string errorText;
     if (ended) {
-        if (videoId) {
-            // Also after a cancellation that came too late to stop it: the video is on the service.
-            ended->status = UploadItemStatus::success;
-            ended->progress = 100;
-            ended->transferredBytes = ended->size;
-            ended->videoId = videoId;
-        } else {
-            ended->progress = 0;
-            ended->transferredBytes = 0;
-            if (slot_.abortReason() == VideoUploadSlot::AbortReason::cancel) {
-                ended->status = UploadItemStatus::cancelled;
-            } else if (slot_.abortReason() == VideoUploadSlot::AbortReason::interrupt || disposed_) {
-                ended->status = UploadItemStatus::interrupted;
-                ended->error = slot_.interruptMessage();
-            } else {
-                errorText = uploadErrorMessage(error, "Upload failed");
-                ended->status = UploadItemStatus::failed;
-                ended->error = failureCauses_.record(id, errorText, error);
-            }
-        }
-        ended->stage.reset();
-        ended->finishedAt = nowText();
+        end.apply(*ended, slot_.interruptMessage(), failureCauses_, nowText());
     }
-    if (error && !slot_.abortReason() && !disposed_) {
-        if (!ended) {
-            errorText = uploadErrorMessage(error, "Upload failed");
-        }
+    if (end.failedOnItsOwn()) {
         logger_->warn(
             "video upload failed",
             LogFields{{"event", "upload.video.failed"},
-                      {"err", errorText},
+                      {"err", end.failureText()},
                       {"upload", OrderedJSON(OrderedJSON::Object{
                                      {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
     }
