@@ -17,6 +17,7 @@
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/photos/PhotoDuplicates.h"
+#include "KorvaneTransfer/photos/PhotoItemCommands.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
@@ -76,6 +77,7 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
                     [this] { unrecordedChanged(); })
     , confirmations_(executor(), confirmStep(dependencies_))
     , lease_(store_)
+    , captureTimes_(dependencies_.identities, options.identityConcurrency)
     , connection_(executor(), connectionSteps(), options.writeWindow, logger_) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
@@ -602,8 +604,13 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     for (const auto& id : addedIds)
         if (auto* found = task(id); found && found->status() == ready && !ledgerCaptured.contains(id))
             toRead.push_back(id);
-    if (auto note = co_await readCaptureTimes(toRead))
-        message_ = note;
+    auto captureNote = co_await captureTimes_.read(
+        std::move(toRead), [this](const std::string& id) { return task(id); },
+        [reporter = reviewReporter_](int completed, int all) {
+            reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
+        });
+    if (captureNote)
+        message_ = captureNote;
     if (scope) {
         auto records = co_await ledgerMatch(addedIds, *scope);
         alreadyUploaded += int(records.size());
@@ -671,64 +678,13 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     co_return state;
 }
 
-Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vector<std::string> ids) {
-    const int total = int(ids.size());
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::metadata, 0, total, std::nullopt});
-    std::vector<UploadIdentityInput> inputs;
-    for (const auto& id : ids)
-        if (auto* found = task(id))
-            inputs.push_back({id, found->name(), found->path()});
-    std::exception_ptr failure;
-    UploadIdentityExtraction extraction;
-    if (!dependencies_.identities) {
-        failure = std::make_exception_ptr(UploadFailure("no capture-time reader"));
-    } else {
-        try {
-            auto reporter = reviewReporter_;
-            extraction = co_await dependencies_.identities->extract(
-                inputs, options_.identityConcurrency, [reporter](int completed, int all) {
-                    reporter->report(
-                        UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
-                });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        for (const auto& id : ids)
-            unreadMetadata_.insert(id);
-        co_return "Photo duplicate checking was unavailable; files will upload normally.";
-    }
-    const std::set<std::string> failedKeys(extraction.failedClientKeys.begin(),
-                                           extraction.failedClientKeys.end());
-    for (const auto& id : ids) {
-        if (auto* found = task(id)) {
-            auto captured = extraction.capturedAt.find(id);
-            if (captured != extraction.capturedAt.end() && !captured->second.empty())
-                found->setCapturedAt(captured->second);
-            else
-                found->setCapturedAt(std::nullopt);
-        }
-        if (failedKeys.contains(id))
-            unreadMetadata_.insert(id);
-        else
-            unreadMetadata_.erase(id);
-    }
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::metadata, total, total, std::nullopt});
-    if (!extraction.failedClientKeys.empty())
-        co_return "Some photo metadata could not be read; those files will upload normally.";
-    co_return std::nullopt;
-}
-
 Async<PhotoUploadManager::PreflightOutcome>
 PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::string> ids,
                                    std::set<std::string> setAside) {
     const int total = int(ids.size());
     reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
-    std::vector<UploadPreflightCandidate> candidates;
-    for (const auto& id : ids)
-        if (auto* found = task(id))
-            candidates.push_back({id, found->name(), found->capturedAt()});
+    const auto find = [this](const std::string& id) { return task(id); };
+    const auto candidates = PhotoPreflight::candidates(ids, find);
     auto reporter = reviewReporter_;
     const auto answer =
         co_await dependencies_.preflight(account, candidates, [reporter](int completed, int all) {
@@ -740,12 +696,10 @@ PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::strin
         preflightListener_(
             VideoPreflightResult{UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes},
                                  answer.duplicateCheckUnavailable});
-    if (answer.accountId != account.id)
-        throw UploadFailure("The upload preflight did not return the signed-in account");
+    PhotoPreflight::requireAccount(answer, account.id);
 
     PreflightOutcome outcome;
-    outcome.held = PhotoPreflight::skipHeld(
-        answer, candidates, [this](const std::string& id) { return task(id); }, now());
+    outcome.held = PhotoPreflight::skipHeld(answer, candidates, find, now());
     outcome.note = PhotoPreflight::storageNote(answer, accountTasks(), setAside);
     co_return outcome;
 }
@@ -920,7 +874,7 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
     if (!found)
         return;
     found->setAck(UploadAcknowledgement::transfer);
-    const bool unread = unreadMetadata_.erase(id) > 0;
+    const bool unread = captureTimes_.takeUnread(id);
     if (!(unread && !hasText(found->capturedAt()))) {
         if (auto scope = ledgerBinding(found->accountId())) {
             auto record =
@@ -1086,12 +1040,8 @@ Async<UploadQueueState> PhotoUploadManager::resumeBody() {
     for (auto& task : tasks_) {
         if (!isBatchTask(task))
             continue;
-        if (task.status() == interrupted) {
-            task.setStatus(queued);
-            task.setProgress(0);
-            task.setTransferredBytes(0);
-            task.setFinishedAt(std::nullopt);
-        }
+        if (task.status() == interrupted)
+            PhotoItemCommands::resume(task);
         anyQueued = anyQueued || task.status() == queued;
     }
     if (anyQueued)
@@ -1108,14 +1058,10 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
         if (!isBatchTask(task))
             continue;
         any = true;
-        const auto status = task.status();
-        if (status != ready && status != queued && status != uploading)
+        if (!PhotoItemCommands::isInterruptible(task.status()))
             continue;
         transfers_.cancel(task.id());
-        task.setStatus(interrupted);
-        task.setProgress(0);
-        task.setTransferredBytes(0);
-        task.setError(message);
+        PhotoItemCommands::interrupt(task, message);
     }
     phase_ = any ? UploadPhase::paused : UploadPhase::idle;
     co_await releaseResources();
@@ -1583,39 +1529,22 @@ Async<UploadQueueState> PhotoUploadManager::clearFinished() {
 }
 
 UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
-    StoredUploadTask* found = nullptr;
-    if (currentAccountId_)
-        for (auto& task : tasks_)
-            if (task.id() == id && task.accountId() == *currentAccountId_) {
-                found = &task;
-                break;
-            }
+    StoredUploadTask* found = PhotoItemCommands::find(tasks_, id, currentAccountId_);
     if (!found)
         throw UploadFailure("Upload item not found");
     transfers_.cancel(id);
-    found->setStatus(cancelled);
-    found->setProgress(0);
-    found->setTransferredBytes(0);
-    found->setError("Cancelled");
-    found->setFinishedAt(now());
+    PhotoItemCommands::cancel(*found, now());
     publishSnapshot();
     saves_.schedule();
     return snapshot();
 }
 
 Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
-    auto find = [&]() -> StoredUploadTask* {
-        if (currentAccountId_)
-            for (auto& task : tasks_)
-                if (task.id() == id && task.accountId() == *currentAccountId_)
-                    return &task;
-        return nullptr;
-    };
+    const auto find = [&] { return PhotoItemCommands::find(tasks_, id, currentAccountId_); };
     auto* found = find();
     if (!found)
         throw UploadFailure("Upload item not found");
-    const auto status = found->status();
-    if (status == uploading || status == success || status == skipped)
+    if (PhotoItemCommands::retryLeaves(found->status()))
         co_return snapshot();
     if (!currentBatchId_ || found->batchId() != *currentBatchId_) {
         const auto batch = accountTasks();
@@ -1627,11 +1556,7 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
     }
     validateLocalFile(id);
     found = find();
-    found->setStatus(queued);
-    found->setProgress(0);
-    found->setTransferredBytes(0);
-    found->setError(std::nullopt);
-    found->setFinishedAt(std::nullopt);
+    PhotoItemCommands::requeue(*found);
     publishSnapshot();
     saves_.schedule();
     if (!paused_)
@@ -1642,7 +1567,7 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
 Async<UploadQueueState> PhotoUploadManager::retryBody() {
     std::vector<std::string> ids;
     for (const auto& task : tasks_)
-        if (isBatchTask(task) && (task.status() == failed || task.status() == interrupted))
+        if (isBatchTask(task) && PhotoItemCommands::isFailed(task.status()))
             ids.push_back(task.id());
     bool anyQueued = false;
     for (const auto& id : ids) {
@@ -1660,11 +1585,7 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
                 id, uploadErrorMessage(failure, "The local file is unavailable"), failure));
             continue;
         }
-        found->setStatus(queued);
-        found->setProgress(0);
-        found->setTransferredBytes(0);
-        found->setError(std::nullopt);
-        found->setFinishedAt(std::nullopt);
+        PhotoItemCommands::requeue(*found);
         anyQueued = true;
     }
     publishSnapshot();
@@ -1712,7 +1633,8 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
     }
     if (removable.empty())
         co_return UploadRemoveCounts{0, active};
-    for (std::size_t begin = 0; begin < removable.size(); begin += 25) {
+    constexpr std::size_t chunkSize = PhotoItemCommands::removalChunk;
+    for (std::size_t begin = 0; begin < removable.size(); begin += chunkSize) {
         if (begin > 0) {
             co_await yieldTo(executor());
             if (beforeChunk)
@@ -1720,7 +1642,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
         }
         const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
                                           removable.begin() +
-                                              std::ptrdiff_t(std::min(removable.size(), begin + 25)));
+                                              std::ptrdiff_t(std::min(removable.size(), begin + chunkSize)));
         tasks_.removeIf([&](const StoredUploadTask& task) {
             return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
         });
@@ -1753,8 +1675,7 @@ Async<UploadQueueState> PhotoUploadManager::recheck() {
 UploadQueueState PhotoUploadManager::clearList() {
     if (currentAccountId_)
         tasks_.removeIf([&](const StoredUploadTask& task) {
-            return task.accountId() == *currentAccountId_ &&
-                   (task.status() == failed || task.status() == interrupted);
+            return task.accountId() == *currentAccountId_ && PhotoItemCommands::isFailed(task.status());
         });
     message_.reset();
     return tidyUp();
@@ -1763,9 +1684,7 @@ UploadQueueState PhotoUploadManager::clearList() {
 UploadQueueState PhotoUploadManager::clearFinishedBody() {
     if (currentAccountId_)
         tasks_.removeIf([&](const StoredUploadTask& task) {
-            const auto status = task.status();
-            return task.accountId() == *currentAccountId_ &&
-                   (status == success || status == cancelled || status == skipped);
+            return task.accountId() == *currentAccountId_ && PhotoItemCommands::isFinished(task.status());
         });
     return tidyUp();
 }

@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
@@ -136,7 +137,6 @@ private:
 
     // Review.
     Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
-    Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     struct PreflightOutcome {
         std::optional<std::string> note;
@@ -226,6 +226,7 @@ private:
     PhotoLedgerWriter ledgerWriter_;
     PhotoConfirmQueue confirmations_;
     PhotoUploadLease lease_;
+    PhotoCaptureTimes captureTimes_;
     PhotoConnection connection_;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
@@ -242,7 +243,6 @@ private:
     bool ledgerScopeWarned_ = false;
     bool settling_ = false;
     std::set<std::string> unconfirmedIds_;
-    std::set<std::string> unreadMetadata_;
     UploadPreflightHandler preflightListener_;
     std::optional<std::string> restoredFor_;
     bool closed_ = false;
