@@ -133,7 +133,6 @@ private:
     const std::shared_ptr<VideoQueueStore> store_;
     const VideoQueueDependencies dependencies_;
     const std::shared_ptr<KorvaneLogger> logger_;
-    Executor& base_;
     const WallClock now_;
 
     // On the strand only.
