@@ -18,9 +18,11 @@
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/photos/PhotoDuplicates.h"
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
+#include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
+#include "KorvaneTransfer/photos/PhotoReplacement.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "Text/ASCIICase.h"
@@ -391,8 +393,8 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
         [this] { return now(); });
     std::vector<UploadLedgerChange> lost;
     for (const auto& sent : reconciled.lost)
-        lost.push_back(
-            UploadLedgerChange::record(recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
+        lost.push_back(UploadLedgerChange::record(
+            PhotoLedgerLookup::recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
     ledgerWriter_.add(std::move(lost));
     co_return reconciled.delivered;
 }
@@ -557,11 +559,9 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     currentAccountId_ = account.id;
     // The entries this add replaces wait aside until the review has said whether their files go
     // again; one being sent is not replaced.
-    std::set<std::string> setAside;
-    for (const auto& task : tasks_)
-        if (replacing.contains(task.id()) && task.accountId() == account.id && task.status() != uploading &&
-            !transfers_.isRunning(task.id()))
-            setAside.insert(task.id());
+    const auto isRunning = [this](const std::string& id) { return transfers_.isRunning(id); };
+    const std::set<std::string> setAside =
+        PhotoReplacement::setAside(tasks_, replacing, account.id, isRunning);
     if (!hasOpenTasks(account.id, setAside)) {
         currentBatchId_ = Crypto::randomUUID();
         phase_ = UploadPhase::idle;
@@ -595,10 +595,14 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     int alreadyUploaded = 0;
     std::set<std::string> ledgerCaptured;
     const auto scope = co_await openLedger(account.id);
+    std::optional<PhotoLedgerLookup> ledger;
     if (scope) {
-        auto [count, filled] = co_await ledgerLookup(addedIds, *scope);
-        alreadyUploaded += count;
-        ledgerCaptured = std::move(filled);
+        ledger.emplace(
+            dependencies_.ledger->store, *scope, [this](const std::string& id) { return task(id); },
+            [this] { return now(); });
+        auto byFile = co_await ledger->byFile(addedIds);
+        alreadyUploaded += byFile.skipped;
+        ledgerCaptured = std::move(byFile.dated);
     }
     std::vector<std::string> toRead;
     for (const auto& id : addedIds)
@@ -612,7 +616,7 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     if (captureNote)
         message_ = captureNote;
     if (scope) {
-        auto records = co_await ledgerMatch(addedIds, *scope);
+        auto records = co_await ledger->byIdentity(addedIds);
         alreadyUploaded += int(records.size());
         ledgerWriter_.add(std::move(records));
     }
@@ -651,8 +655,8 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
         if (scope) {
             std::vector<UploadLedgerChange> records;
             for (const auto& held : outcome.held)
-                records.push_back(UploadLedgerChange::record(
-                    recordOf(held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
+                records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                    held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
             ledgerWriter_.add(std::move(records));
         }
     }
@@ -704,21 +708,10 @@ PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::strin
     co_return outcome;
 }
 
-// An earlier entry of a file goes only when the add queued the file to be sent again. Where the
-// review skipped the new task (the ledger knows the file was sent from this computer, or the
-// service holds it), nothing goes again, and the earlier entry is the file's record in the history.
 void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
                                       const std::vector<std::string>& addedIds) {
-    if (setAside.empty())
-        return;
-    std::set<std::string> queuedAgain;
-    for (const auto& id : addedIds)
-        if (const auto* found = task(id); found && unfinishedStatuses().contains(found->status()))
-            queuedAgain.insert(found->canonicalPath());
-    const auto removed = tasks_.removeIf([&](const StoredUploadTask& task) {
-        return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
-               task.status() != uploading && !transfers_.isRunning(task.id());
-    });
+    const auto removed = PhotoReplacement::drop(
+        tasks_, setAside, addedIds, [this](const std::string& id) { return transfers_.isRunning(id); });
     if (removed == 0)
         return;
     if (currentAccountId_)
@@ -736,22 +729,6 @@ bool hasText(const std::optional<std::string>& text) {
 }
 
 } // namespace
-
-UploadLedgerRecord PhotoUploadManager::recordOf(const StoredUploadTask& task, const std::string& scope,
-                                                UploadAcknowledgement ack, UploadLedgerSource source) {
-    UploadLedgerRecord record;
-    record.scope = scope;
-    record.path = task.canonicalPath();
-    record.size = task.size();
-    record.mtimeMs = task.mtimeMs();
-    record.name = task.name();
-    if (hasText(task.capturedAt()))
-        record.capturedAt = task.capturedAt();
-    record.imageId = task.imageId();
-    record.ack = ack;
-    record.source = source;
-    return record;
-}
 
 // MARK: - Binding and lookups
 
@@ -791,82 +768,6 @@ Async<std::optional<std::string>> PhotoUploadManager::openLedger(const std::stri
     co_return scope;
 }
 
-namespace {
-
-void skipAsUploaded(StoredUploadTask& task, const UploadLedgerEntry& entry, const std::string& now) {
-    task.setStatus(skipped);
-    task.setError("This photo was already uploaded from this computer.");
-    task.setFinishedAt(now);
-    task.setAck(entry.ack);
-    if (entry.imageId)
-        task.setImageId(entry.imageId);
-}
-
-} // namespace
-
-Async<std::pair<int, std::set<std::string>>> PhotoUploadManager::ledgerLookup(std::vector<std::string> ids,
-                                                                              std::string scope) {
-    int count = 0;
-    std::set<std::string> filled;
-    std::vector<std::string> asked;
-    std::vector<UploadLedgerFile> files;
-    for (const auto& id : ids) {
-        auto* found = task(id);
-        if (!found || found->status() != ready)
-            continue;
-        asked.push_back(id);
-        files.push_back(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
-    }
-    if (asked.empty())
-        co_return std::pair{count, filled};
-    // One question for the whole batch: a turn on the ledger per file made a large review wait
-    // on the ledger more than on anything else.
-    const auto entries = co_await dependencies_.ledger->store->findByFiles(scope, std::move(files));
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& id = asked[i];
-        const auto& entry = entries[i];
-        auto* found = task(id); // the queue may have changed while the ledger answered
-        if (!entry || !found || found->status() != ready)
-            continue;
-        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt)) {
-            found->setCapturedAt(entry->capturedAt);
-            filled.insert(id);
-            continue;
-        }
-        skipAsUploaded(*found, *entry, now());
-        ++count;
-    }
-    co_return std::pair{count, filled};
-}
-
-Async<std::vector<UploadLedgerChange>> PhotoUploadManager::ledgerMatch(std::vector<std::string> ids,
-                                                                       std::string scope) {
-    std::vector<UploadLedgerChange> records;
-    std::vector<std::string> asked;
-    std::vector<std::pair<std::string, std::string>> identities;
-    for (const auto& id : ids) {
-        auto* found = task(id);
-        if (!found || found->status() != ready || !hasText(found->capturedAt()))
-            continue;
-        asked.push_back(id);
-        identities.emplace_back(found->name(), *found->capturedAt());
-    }
-    if (asked.empty())
-        co_return records;
-    const auto entries = co_await dependencies_.ledger->store->findByIdentities(scope, std::move(identities));
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& entry = entries[i];
-        auto* found = task(asked[i]);
-        if (!entry || !found || found->status() != ready)
-            continue;
-        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt))
-            continue;
-        skipAsUploaded(*found, *entry, now());
-        records.push_back(UploadLedgerChange::record(recordOf(*found, scope, entry->ack, entry->source)));
-    }
-    co_return records;
-}
-
 // MARK: - Acknowledgements and confirmation
 
 void PhotoUploadManager::recordTransferAck(const std::string& id) {
@@ -877,8 +778,8 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
     const bool unread = captureTimes_.takeUnread(id);
     if (!(unread && !hasText(found->capturedAt()))) {
         if (auto scope = ledgerBinding(found->accountId())) {
-            auto record =
-                recordOf(*found, *scope, UploadAcknowledgement::transfer, UploadLedgerSource::upload);
+            auto record = PhotoLedgerLookup::recordOf(*found, *scope, UploadAcknowledgement::transfer,
+                                                      UploadLedgerSource::upload);
             ledgerWriter_.add({UploadLedgerChange::record(std::move(record))});
             found = task(id);
         }
@@ -941,8 +842,8 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
             record.setAck(UploadAcknowledgement::server);
             unconfirmedIds_.erase(id);
             if (scope)
-                changes.push_back(UploadLedgerChange::record(
-                    recordOf(record, *scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
+                changes.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                    record, *scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
         } else {
             record.setAck(std::nullopt);
             unconfirmedIds_.insert(id);

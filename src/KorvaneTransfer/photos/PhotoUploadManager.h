@@ -148,9 +148,6 @@ private:
     // Ledger and confirmation.
     std::optional<std::string> ledgerBinding(const std::string& accountId);
     Async<std::optional<std::string>> openLedger(const std::string& accountId);
-    Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids,
-                                                              std::string scope);
-    Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
     PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
     PhotoConnection::Steps connectionSteps();
@@ -159,8 +156,6 @@ private:
     void recordTransferAck(const std::string& id);
     Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
     void pruneUnconfirmed(const std::string& accountId);
-    static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
-                                       UploadAcknowledgement ack, UploadLedgerSource source);
 
     // Running a batch.
     Async<UploadQueueState> startBody();
