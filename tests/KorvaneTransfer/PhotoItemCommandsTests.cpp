@@ -1,3 +1,4 @@
+#include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,44 @@ TEST(PhotoItemCommands, ACommandFindsOnlyTheSignedInAccountsTask) {
     EXPECT_EQ(PhotoItemCommands::find(tasks, "theirs", "42"), nullptr);
     EXPECT_EQ(PhotoItemCommands::find(tasks, "gone", "42"), nullptr);
     EXPECT_EQ(PhotoItemCommands::find(tasks, "mine", std::nullopt), nullptr);
+}
+
+TEST(PhotoItemCommands, ALongRemovalGoesInChunksAndLeavesWhatBeganToBeSentMeanwhile) {
+    TestLoop loop;
+    PhotoTaskQueue tasks;
+    std::vector<std::string> ids;
+    for (int n = 0; n < 60; ++n) {
+        ids.push_back("p" + std::to_string(n));
+        tasks.add(photo(ids.back(), queued));
+    }
+    tasks.add(photo("sending", uploading));
+    tasks.add(photo("theirs", queued, "7"));
+    ids.insert(ids.end(), {"sending", "theirs", "gone"});
+    std::set<std::string> running;
+    int pauses = 0;
+    const auto removal = loop.run(PhotoItemCommands::removeMany(
+        tasks, ids, "42", [&](const std::string& id) { return running.contains(id); },
+        [&]() -> Async<void> {
+            // Other work ran between two chunks: it began to send a photo of the last chunk.
+            ++pauses;
+            running.insert("p55");
+            co_return;
+        }));
+    EXPECT_EQ(pauses, 2); // 60 photos: three chunks
+    EXPECT_TRUE(removal.tried);
+    EXPECT_EQ(removal.counts.removed, 59);
+    EXPECT_EQ(removal.counts.skipped, 2);
+    EXPECT_EQ(tasks.size(), 3u);
+    for (const char* kept : {"p55", "sending", "theirs"})
+        EXPECT_TRUE(tasks.contains(kept)) << kept;
+
+    // Nothing to take: the queue is not walked again in chunks.
+    const auto none = loop.run(PhotoItemCommands::removeMany(
+        tasks, {"sending", "theirs"}, "42", [](const std::string&) { return false; },
+        []() -> Async<void> { co_return; }));
+    EXPECT_FALSE(none.tried);
+    EXPECT_EQ(none.counts.removed, 0);
+    EXPECT_EQ(none.counts.skipped, 1);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
 
+#include <algorithm>
+#include <set>
+
 namespace korvane {
 
 using enum UploadItemStatus;
@@ -44,6 +47,42 @@ void PhotoItemCommands::interrupt(StoredUploadTask& task, const std::string& mes
     task.setProgress(0);
     task.setTransferredBytes(0);
     task.setError(message);
+}
+
+Async<PhotoItemCommands::Removal> PhotoItemCommands::removeMany(PhotoTaskQueue& tasks,
+                                                                std::vector<std::string> ids,
+                                                                std::optional<std::string> accountId,
+                                                                IsRunning isRunning,
+                                                                std::function<Async<void>()> betweenChunks) {
+    const std::set<std::string> named(ids.begin(), ids.end());
+    int active = 0;
+    std::vector<std::string> removable;
+    if (accountId) {
+        for (const auto& task : tasks) {
+            if (task.accountId() != *accountId || !named.contains(task.id()))
+                continue;
+            if (task.status() == uploading || isRunning(task.id()))
+                ++active;
+            else
+                removable.push_back(task.id());
+        }
+    }
+    if (removable.empty())
+        co_return Removal{UploadRemoveCounts{0, active}, false};
+    for (std::size_t begin = 0; begin < removable.size(); begin += removalChunk) {
+        if (begin > 0)
+            co_await betweenChunks();
+        const std::set<std::string> chunk(
+            removable.begin() + std::ptrdiff_t(begin),
+            removable.begin() + std::ptrdiff_t(std::min(removable.size(), begin + removalChunk)));
+        tasks.removeIf(
+            [&](const StoredUploadTask& task) { return chunk.contains(task.id()) && !isRunning(task.id()); });
+    }
+    int removed = 0;
+    for (const auto& id : removable)
+        if (!tasks.contains(id))
+            ++removed;
+    co_return Removal{UploadRemoveCounts{removed, active + int(removable.size()) - removed}, true};
 }
 
 bool PhotoItemCommands::retryLeaves(UploadItemStatus status) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Concurrency/Async.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
+#include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -13,6 +17,8 @@ namespace korvane {
 // an interruption and the two clears take, and what each leaves on a task. Stopping a transfer
 // under way is the transfer slots' part.
 struct PhotoItemCommands {
+    using IsRunning = std::function<bool(const std::string&)>;
+
     // A long removal lets other work run between chunks of this many tasks.
     static constexpr std::size_t removalChunk = 25;
 
@@ -30,6 +36,17 @@ struct PhotoItemCommands {
     static bool isInterruptible(UploadItemStatus status);
     // Interrupted, with `message` for why.
     static void interrupt(StoredUploadTask& task, const std::string& message);
+
+    struct Removal {
+        UploadRemoveCounts counts;
+        bool tried = false; // whether any task named was not being sent at first
+    };
+    // Takes the account's tasks among `ids` out of the queue, in chunks with `betweenChunks`
+    // awaited between two, except those being sent: one uploading or running is counted active,
+    // whether it was so at first or began between two chunks.
+    static Async<Removal> removeMany(PhotoTaskQueue& tasks, std::vector<std::string> ids,
+                                     std::optional<std::string> accountId, IsRunning isRunning,
+                                     std::function<Async<void>()> betweenChunks);
 
     // Whether a retry of the one task leaves it as it is: one being sent, sent or skipped.
     static bool retryLeaves(UploadItemStatus status);

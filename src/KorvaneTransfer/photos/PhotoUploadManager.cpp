@@ -1519,42 +1519,19 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
                                                           std::function<Async<void>()> beforeChunk) {
     if (beforeChunk)
         co_await beforeChunk();
-    const std::set<std::string> named(ids.begin(), ids.end());
-    int active = 0;
-    std::vector<std::string> removable;
-    if (currentAccountId_) {
-        for (const auto& task : tasks_) {
-            if (task.accountId() != *currentAccountId_ || !named.contains(task.id()))
-                continue;
-            if (task.status() == uploading || transfers_.isRunning(task.id()))
-                ++active;
-            else
-                removable.push_back(task.id());
-        }
-    }
-    if (removable.empty())
-        co_return UploadRemoveCounts{0, active};
-    constexpr std::size_t chunkSize = PhotoItemCommands::removalChunk;
-    for (std::size_t begin = 0; begin < removable.size(); begin += chunkSize) {
-        if (begin > 0) {
+    const auto removal = co_await PhotoItemCommands::removeMany(
+        tasks_, std::move(ids), currentAccountId_,
+        [this](const std::string& id) { return transfers_.isRunning(id); },
+        [this, beforeChunk]() -> Async<void> {
             co_await yieldTo(executor());
             if (beforeChunk)
                 co_await beforeChunk();
-        }
-        const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
-                                          removable.begin() +
-                                              std::ptrdiff_t(std::min(removable.size(), begin + chunkSize)));
-        tasks_.removeIf([&](const StoredUploadTask& task) {
-            return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
         });
-    }
-    int removed = 0;
-    for (const auto& id : removable)
-        if (!tasks_.contains(id))
-            ++removed;
+    if (!removal.tried)
+        co_return removal.counts;
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
-    if (removed > 0) {
+    if (removal.counts.removed > 0) {
         if (accountTasks().empty()) {
             currentBatchId_.reset();
             phase_ = UploadPhase::idle;
@@ -1562,7 +1539,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
         publishSnapshot();
         saves_.schedule();
     }
-    co_return UploadRemoveCounts{removed, active + int(removable.size()) - removed};
+    co_return removal.counts;
 }
 
 Async<UploadQueueState> PhotoUploadManager::recheck() {
