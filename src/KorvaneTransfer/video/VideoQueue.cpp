@@ -44,7 +44,13 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
     , now_(std::move(now))
     , slot_(executor(), base)
     , saver_(store_, base)
-    , rate_(now_) {}
+    , rate_(now_)
+    , run_({
+          .stopped = [this] { return paused_ || disposed_; },
+          .next = [this] { return tasks_.nextQueued(); },
+          .send = [this](std::string id) { return runOne(std::move(id)); },
+          .ended = [this] { pumpFinished(); },
+      }) {}
 
 // MARK: the hub's operations, each onto the strand
 
@@ -191,9 +197,7 @@ Async<void> VideoQueue::shutdown() {
         self->interruptAll(std::string(VideoQueueRestore::closedText));
         // The transfer is the slot's: it has ended before anything below looks at the tasks.
         co_await self->slot_.shutdown();
-        if (Task<void> pump = self->pumping_) {
-            co_await pump;
-        }
+        co_await self->run_.finished();
         // A save asked for after this one is not made.
         co_await self->saver_.shutdown();
         self->listeners_.clear();
@@ -534,28 +538,12 @@ void VideoQueue::removeWhere(const std::function<bool(const StoredVideoTask&)>& 
 }
 
 void VideoQueue::ensurePump() {
-    if (pumping_) {
-        return;
-    }
-    pumping_ = detached([self = shared_from_this()]() -> Async<void> { co_await self->runLoop(); });
-}
-
-Async<void> VideoQueue::runLoop() {
-    for (;;) {
-        if (paused_ || disposed_) {
-            break;
-        }
-        const std::optional<std::string> id = tasks_.nextQueued();
-        if (!id) {
-            break;
-        }
-        co_await runOne(*id);
-    }
-    pumpFinished();
+    run_.ensure([this] {
+        return detached([self = shared_from_this()]() -> Async<void> { co_await self->run_.run(); });
+    });
 }
 
 void VideoQueue::pumpFinished() {
-    pumping_ = {};
     if (paused_) {
         if (!tasks_.batchIsEmpty()) {
             phase_ = UploadPhase::paused;

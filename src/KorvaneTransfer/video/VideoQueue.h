@@ -11,6 +11,7 @@
 #include "KorvaneTransfer/video/VideoQueueListeners.h"
 #include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneTransfer/video/VideoRunLoop.h"
 #include "KorvaneTransfer/video/VideoSendingRate.h"
 #include "KorvaneTransfer/video/VideoTaskList.h"
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
@@ -106,7 +107,6 @@ private:
     void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
     void restoreBatch();
     void ensurePump();
-    Async<void> runLoop();
     void pumpFinished();
     Async<void> runOne(std::string id);
     void applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event);
@@ -145,8 +145,8 @@ private:
     std::optional<VideoAccount> pin_;
     VideoUploadSlot slot_;
     VideoQueueSaver saver_;
-    Task<void> pumping_;
     VideoSendingRate rate_;
+    VideoRunLoop run_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;
     VideoQueueListeners listeners_;
