@@ -14,9 +14,9 @@
 namespace korvane {
 
 // The capture times of added photos, read from the files, and the photos whose metadata could
-// not be read. A photo without a capture time is sent all the same; one whose metadata could
-// not be read is not recorded in the ledger when it is sent (the ledger would know it by a
-// capture time it never had).
+// not be read. A photo without a capture time is sent all the same; the manager asks, when one is
+// sent, whether its metadata could not be read, since such a photo without a capture time is not
+// recorded in the ledger.
 class PhotoCaptureTimes {
 public:
     using Find = std::function<StoredUploadTask*(const std::string&)>;
