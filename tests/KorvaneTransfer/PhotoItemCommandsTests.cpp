@@ -1,6 +1,10 @@
 #include "Concurrency/TestLoop.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
+#include "testing/TemporaryDirectory.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -70,6 +74,35 @@ TEST(PhotoItemCommands, ARetryStartsOverCleanAResumeKeepsWhyItStopped) {
         EXPECT_EQ(task.error(), test.error);
         EXPECT_EQ(task.finishedAt(), test.finishedAt);
     }
+}
+
+TEST(PhotoItemCommands, ARetryReadsTheFileAgainAndRefusesOneThatIsNoLongerAFile) {
+    testing::TemporaryDirectory dir;
+    const std::string real = dir / "real.jpg";
+    std::ofstream(real) << "twelve bytes";
+    const std::string link = dir / "link.jpg";
+    std::filesystem::create_symlink(real, link);
+
+    // The file grew and moved behind a link since it was queued.
+    StoredUploadTask task("a", "b1", "42", link, "/old/place.jpg", 1, "link.jpg", 3, failed, std::nullopt,
+                          "2026-01-01T00:00:00.000Z", std::nullopt);
+    PhotoItemCommands::refreshFile(task);
+    EXPECT_EQ(task.canonicalPath(), std::filesystem::canonical(real).string());
+    EXPECT_EQ(task.size(), 12);
+    EXPECT_GT(task.mtimeMs(), 1);
+
+    StoredUploadTask folder("f", "b1", "42", dir.path(), dir.path(), 1, "folder", 3, failed, std::nullopt,
+                            "2026-01-01T00:00:00.000Z", std::nullopt);
+    try {
+        PhotoItemCommands::refreshFile(folder);
+        ADD_FAILURE() << "a folder was taken for a photo";
+    } catch (const UploadFailure& failure) {
+        EXPECT_STREQ(failure.what(), "The local path is no longer a file");
+    }
+    EXPECT_EQ(folder.size(), 3);
+
+    std::filesystem::remove(real);
+    EXPECT_ANY_THROW(PhotoItemCommands::refreshFile(task));
 }
 
 TEST(PhotoItemCommands, ACommandFindsOnlyTheSignedInAccountsTask) {

@@ -1,5 +1,8 @@
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
 
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+
 #include <algorithm>
 #include <set>
 
@@ -13,6 +16,16 @@ StoredUploadTask* PhotoItemCommands::find(PhotoTaskQueue& tasks, const std::stri
         return nullptr;
     StoredUploadTask* found = tasks.find(id);
     return found && found->accountId() == *accountId ? found : nullptr;
+}
+
+void PhotoItemCommands::refreshFile(StoredUploadTask& task) {
+    const auto status = POSIX::fileStatus(task.path(), true);
+    if (!status.isRegularFile)
+        throw UploadFailure("The local path is no longer a file");
+    const auto canonical = POSIX::realPath(task.path());
+    task.raw.setValue("canonicalPath", OrderedJSON(canonical));
+    task.setMtimeMs(status.modifiedMilliseconds);
+    task.setSize(double(status.size));
 }
 
 void PhotoItemCommands::cancel(StoredUploadTask& task, const std::string& now) {

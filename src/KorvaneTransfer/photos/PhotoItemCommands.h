@@ -26,6 +26,9 @@ struct PhotoItemCommands {
     static StoredUploadTask* find(PhotoTaskQueue& tasks, const std::string& id,
                                   const std::optional<std::string>& accountId);
 
+    // Before a retry: reads the task's file again (its real path, size and modification time),
+    // which must still be a regular file; throws when it is not or cannot be read.
+    static void refreshFile(StoredUploadTask& task);
     // Cancelled by the user, `now`.
     static void cancel(StoredUploadTask& task, const std::string& now);
     // Back in line for a retry, from its first byte and without its failure.

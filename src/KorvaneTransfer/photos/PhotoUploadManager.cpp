@@ -8,7 +8,6 @@
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneCore/json/ISO8601Date.h"
-#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneHome/upload/UploadStateError.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
@@ -1297,19 +1296,6 @@ Async<void> PhotoUploadManager::releaseResources() {
     lease_.release();
 }
 
-void PhotoUploadManager::validateLocalFile(const std::string& id) {
-    auto* found = task(id);
-    if (!found)
-        throw UploadFailure("Upload item not found");
-    const auto status = POSIX::fileStatus(found->path(), true);
-    if (!status.isRegularFile)
-        throw UploadFailure("The local path is no longer a file");
-    const auto canonical = POSIX::realPath(found->path());
-    found->raw.setValue("canonicalPath", OrderedJSON(canonical));
-    found->setMtimeMs(status.modifiedMilliseconds);
-    found->setSize(double(status.size));
-}
-
 // MARK: - Saving the queue
 
 namespace {
@@ -1455,8 +1441,7 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
             throw UploadFailure("Finish the current batch before retrying an older upload");
         currentBatchId_ = found->batchId();
     }
-    validateLocalFile(id);
-    found = find();
+    PhotoItemCommands::refreshFile(*found);
     PhotoItemCommands::requeue(*found);
     publishSnapshot();
     saves_.schedule();
@@ -1472,15 +1457,15 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
             ids.push_back(task.id());
     bool anyQueued = false;
     for (const auto& id : ids) {
-        std::exception_ptr failure;
-        try {
-            validateLocalFile(id);
-        } catch (...) {
-            failure = std::current_exception();
-        }
         auto* found = task(id);
         if (!found)
             continue;
+        std::exception_ptr failure;
+        try {
+            PhotoItemCommands::refreshFile(*found);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (failure) {
             found->setError(failureCauses_.record(
                 id, uploadErrorMessage(failure, "The local file is unavailable"), failure));

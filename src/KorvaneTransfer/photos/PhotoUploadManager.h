@@ -184,7 +184,6 @@ private:
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;
     StoredUploadTask* task(const std::string& id);
     bool isBatchTask(const StoredUploadTask& task) const;
-    void validateLocalFile(const std::string& id);
 
     // Item commands.
     UploadQueueState resetItem(const std::string& id);
