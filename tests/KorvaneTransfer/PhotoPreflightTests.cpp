@@ -1,3 +1,4 @@
+#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,31 @@ TEST(PhotoPreflight, TheBatchIsRefusedOnlyWhenWhatIsStillToSendExceedsTheSpaceLe
         answer.storageQuotaBytes = row.quota;
         answer.storageUsedBytes = row.used;
         EXPECT_EQ(PhotoPreflight::storageNote(answer, refs, row.setAside), row.note);
+    }
+}
+
+TEST(PhotoPreflight, TheServiceIsAskedOfTheQueuedTasksAndItsAnswerMustBeTheAccounts) {
+    std::map<std::string, StoredUploadTask> queue;
+    for (const char* id : {"dated", "undated"})
+        queue.emplace(id, photo(id));
+    queue.at("dated").setCapturedAt("2025-06-01T10:00:00Z");
+    const auto find = [&](const std::string& id) -> StoredUploadTask* {
+        auto at = queue.find(id);
+        return at == queue.end() ? nullptr : &at->second;
+    };
+    EXPECT_EQ(PhotoPreflight::candidates({"undated", "gone", "dated"}, find),
+              (std::vector<UploadPreflightCandidate>{{"undated", "undated.jpg", std::nullopt},
+                                                     {"dated", "dated.jpg", "2025-06-01T10:00:00Z"}}));
+
+    UploadPreflightResult answer;
+    answer.accountId = "42";
+    EXPECT_NO_THROW(PhotoPreflight::requireAccount(answer, "42"));
+    answer.accountId = "7";
+    try {
+        PhotoPreflight::requireAccount(answer, "42");
+        ADD_FAILURE() << "another account's answer was taken";
+    } catch (const UploadFailure& failure) {
+        EXPECT_STREQ(failure.what(), "The upload preflight did not return the signed-in account");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 
+#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
 
@@ -7,6 +8,20 @@
 #include <cstdint>
 
 namespace korvane {
+
+std::vector<UploadPreflightCandidate> PhotoPreflight::candidates(const std::vector<std::string>& ids,
+                                                                 const Find& find) {
+    std::vector<UploadPreflightCandidate> out;
+    for (const auto& id : ids)
+        if (auto* found = find(id))
+            out.push_back({id, found->name(), found->capturedAt()});
+    return out;
+}
+
+void PhotoPreflight::requireAccount(const UploadPreflightResult& answer, const std::string& accountId) {
+    if (answer.accountId != accountId)
+        throw UploadFailure("The upload preflight did not return the signed-in account");
+}
 
 std::vector<StoredUploadTask>
 PhotoPreflight::skipHeld(const UploadPreflightResult& answer,

@@ -17,6 +17,13 @@ public:
     using Find = std::function<StoredUploadTask*(const std::string&)>;
     using Batch = std::vector<std::reference_wrapper<const StoredUploadTask>>;
 
+    // What the service is asked of the tasks `ids` names that are still queued: each one's name
+    // and capture time.
+    static std::vector<UploadPreflightCandidate> candidates(const std::vector<std::string>& ids,
+                                                            const Find& find);
+    // Refuses an answer for an account other than the one asked about: nothing in it is this
+    // account's.
+    static void requireAccount(const UploadPreflightResult& answer, const std::string& accountId);
     // Skips each candidate the service already holds (the same file and capture time, or a file
     // of the same name) and answers the first kind as they are now, to be recorded as delivered:
     // they carry the service's acknowledgement and the image id it named. `now` is their finish.

@@ -8,7 +8,6 @@
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneCore/json/ISO8601Date.h"
-#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneHome/upload/UploadStateError.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
@@ -17,9 +16,12 @@
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/photos/PhotoDuplicates.h"
+#include "KorvaneTransfer/photos/PhotoItemCommands.h"
+#include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
+#include "KorvaneTransfer/photos/PhotoReplacement.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "Text/ASCIICase.h"
@@ -76,6 +78,7 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
                     [this] { unrecordedChanged(); })
     , confirmations_(executor(), confirmStep(dependencies_))
     , lease_(store_)
+    , captureTimes_(dependencies_.identities, options.identityConcurrency)
     , connection_(executor(), connectionSteps(), options.writeWindow, logger_) {
     reviewReporter_ =
         ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
@@ -389,8 +392,8 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
         [this] { return now(); });
     std::vector<UploadLedgerChange> lost;
     for (const auto& sent : reconciled.lost)
-        lost.push_back(
-            UploadLedgerChange::record(recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
+        lost.push_back(UploadLedgerChange::record(
+            PhotoLedgerLookup::recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
     ledgerWriter_.add(std::move(lost));
     co_return reconciled.delivered;
 }
@@ -555,11 +558,9 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     currentAccountId_ = account.id;
     // The entries this add replaces wait aside until the review has said whether their files go
     // again; one being sent is not replaced.
-    std::set<std::string> setAside;
-    for (const auto& task : tasks_)
-        if (replacing.contains(task.id()) && task.accountId() == account.id && task.status() != uploading &&
-            !transfers_.isRunning(task.id()))
-            setAside.insert(task.id());
+    const auto isRunning = [this](const std::string& id) { return transfers_.isRunning(id); };
+    const std::set<std::string> setAside =
+        PhotoReplacement::setAside(tasks_, replacing, account.id, isRunning);
     if (!hasOpenTasks(account.id, setAside)) {
         currentBatchId_ = Crypto::randomUUID();
         phase_ = UploadPhase::idle;
@@ -593,19 +594,28 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     int alreadyUploaded = 0;
     std::set<std::string> ledgerCaptured;
     const auto scope = co_await openLedger(account.id);
+    std::optional<PhotoLedgerLookup> ledger;
     if (scope) {
-        auto [count, filled] = co_await ledgerLookup(addedIds, *scope);
-        alreadyUploaded += count;
-        ledgerCaptured = std::move(filled);
+        ledger.emplace(
+            dependencies_.ledger->store, *scope, [this](const std::string& id) { return task(id); },
+            [this] { return now(); });
+        auto byFile = co_await ledger->byFile(addedIds);
+        alreadyUploaded += byFile.skipped;
+        ledgerCaptured = std::move(byFile.dated);
     }
     std::vector<std::string> toRead;
     for (const auto& id : addedIds)
         if (auto* found = task(id); found && found->status() == ready && !ledgerCaptured.contains(id))
             toRead.push_back(id);
-    if (auto note = co_await readCaptureTimes(toRead))
-        message_ = note;
+    auto captureNote = co_await captureTimes_.read(
+        std::move(toRead), [this](const std::string& id) { return task(id); },
+        [reporter = reviewReporter_](int completed, int all) {
+            reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
+        });
+    if (captureNote)
+        message_ = captureNote;
     if (scope) {
-        auto records = co_await ledgerMatch(addedIds, *scope);
+        auto records = co_await ledger->byIdentity(addedIds);
         alreadyUploaded += int(records.size());
         ledgerWriter_.add(std::move(records));
     }
@@ -644,8 +654,8 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
         if (scope) {
             std::vector<UploadLedgerChange> records;
             for (const auto& held : outcome.held)
-                records.push_back(UploadLedgerChange::record(
-                    recordOf(held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
+                records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                    held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
             ledgerWriter_.add(std::move(records));
         }
     }
@@ -671,64 +681,13 @@ Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> pat
     co_return state;
 }
 
-Async<std::optional<std::string>> PhotoUploadManager::readCaptureTimes(std::vector<std::string> ids) {
-    const int total = int(ids.size());
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::metadata, 0, total, std::nullopt});
-    std::vector<UploadIdentityInput> inputs;
-    for (const auto& id : ids)
-        if (auto* found = task(id))
-            inputs.push_back({id, found->name(), found->path()});
-    std::exception_ptr failure;
-    UploadIdentityExtraction extraction;
-    if (!dependencies_.identities) {
-        failure = std::make_exception_ptr(UploadFailure("no capture-time reader"));
-    } else {
-        try {
-            auto reporter = reviewReporter_;
-            extraction = co_await dependencies_.identities->extract(
-                inputs, options_.identityConcurrency, [reporter](int completed, int all) {
-                    reporter->report(
-                        UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
-                });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        for (const auto& id : ids)
-            unreadMetadata_.insert(id);
-        co_return "Photo duplicate checking was unavailable; files will upload normally.";
-    }
-    const std::set<std::string> failedKeys(extraction.failedClientKeys.begin(),
-                                           extraction.failedClientKeys.end());
-    for (const auto& id : ids) {
-        if (auto* found = task(id)) {
-            auto captured = extraction.capturedAt.find(id);
-            if (captured != extraction.capturedAt.end() && !captured->second.empty())
-                found->setCapturedAt(captured->second);
-            else
-                found->setCapturedAt(std::nullopt);
-        }
-        if (failedKeys.contains(id))
-            unreadMetadata_.insert(id);
-        else
-            unreadMetadata_.erase(id);
-    }
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::metadata, total, total, std::nullopt});
-    if (!extraction.failedClientKeys.empty())
-        co_return "Some photo metadata could not be read; those files will upload normally.";
-    co_return std::nullopt;
-}
-
 Async<PhotoUploadManager::PreflightOutcome>
 PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::string> ids,
                                    std::set<std::string> setAside) {
     const int total = int(ids.size());
     reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
-    std::vector<UploadPreflightCandidate> candidates;
-    for (const auto& id : ids)
-        if (auto* found = task(id))
-            candidates.push_back({id, found->name(), found->capturedAt()});
+    const auto find = [this](const std::string& id) { return task(id); };
+    const auto candidates = PhotoPreflight::candidates(ids, find);
     auto reporter = reviewReporter_;
     const auto answer =
         co_await dependencies_.preflight(account, candidates, [reporter](int completed, int all) {
@@ -740,31 +699,18 @@ PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::strin
         preflightListener_(
             VideoPreflightResult{UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes},
                                  answer.duplicateCheckUnavailable});
-    if (answer.accountId != account.id)
-        throw UploadFailure("The upload preflight did not return the signed-in account");
+    PhotoPreflight::requireAccount(answer, account.id);
 
     PreflightOutcome outcome;
-    outcome.held = PhotoPreflight::skipHeld(
-        answer, candidates, [this](const std::string& id) { return task(id); }, now());
+    outcome.held = PhotoPreflight::skipHeld(answer, candidates, find, now());
     outcome.note = PhotoPreflight::storageNote(answer, accountTasks(), setAside);
     co_return outcome;
 }
 
-// An earlier entry of a file goes only when the add queued the file to be sent again. Where the
-// review skipped the new task (the ledger knows the file was sent from this computer, or the
-// service holds it), nothing goes again, and the earlier entry is the file's record in the history.
 void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
                                       const std::vector<std::string>& addedIds) {
-    if (setAside.empty())
-        return;
-    std::set<std::string> queuedAgain;
-    for (const auto& id : addedIds)
-        if (const auto* found = task(id); found && unfinishedStatuses().contains(found->status()))
-            queuedAgain.insert(found->canonicalPath());
-    const auto removed = tasks_.removeIf([&](const StoredUploadTask& task) {
-        return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
-               task.status() != uploading && !transfers_.isRunning(task.id());
-    });
+    const auto removed = PhotoReplacement::drop(
+        tasks_, setAside, addedIds, [this](const std::string& id) { return transfers_.isRunning(id); });
     if (removed == 0)
         return;
     if (currentAccountId_)
@@ -782,22 +728,6 @@ bool hasText(const std::optional<std::string>& text) {
 }
 
 } // namespace
-
-UploadLedgerRecord PhotoUploadManager::recordOf(const StoredUploadTask& task, const std::string& scope,
-                                                UploadAcknowledgement ack, UploadLedgerSource source) {
-    UploadLedgerRecord record;
-    record.scope = scope;
-    record.path = task.canonicalPath();
-    record.size = task.size();
-    record.mtimeMs = task.mtimeMs();
-    record.name = task.name();
-    if (hasText(task.capturedAt()))
-        record.capturedAt = task.capturedAt();
-    record.imageId = task.imageId();
-    record.ack = ack;
-    record.source = source;
-    return record;
-}
 
 // MARK: - Binding and lookups
 
@@ -837,82 +767,6 @@ Async<std::optional<std::string>> PhotoUploadManager::openLedger(const std::stri
     co_return scope;
 }
 
-namespace {
-
-void skipAsUploaded(StoredUploadTask& task, const UploadLedgerEntry& entry, const std::string& now) {
-    task.setStatus(skipped);
-    task.setError("This photo was already uploaded from this computer.");
-    task.setFinishedAt(now);
-    task.setAck(entry.ack);
-    if (entry.imageId)
-        task.setImageId(entry.imageId);
-}
-
-} // namespace
-
-Async<std::pair<int, std::set<std::string>>> PhotoUploadManager::ledgerLookup(std::vector<std::string> ids,
-                                                                              std::string scope) {
-    int count = 0;
-    std::set<std::string> filled;
-    std::vector<std::string> asked;
-    std::vector<UploadLedgerFile> files;
-    for (const auto& id : ids) {
-        auto* found = task(id);
-        if (!found || found->status() != ready)
-            continue;
-        asked.push_back(id);
-        files.push_back(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
-    }
-    if (asked.empty())
-        co_return std::pair{count, filled};
-    // One question for the whole batch: a turn on the ledger per file made a large review wait
-    // on the ledger more than on anything else.
-    const auto entries = co_await dependencies_.ledger->store->findByFiles(scope, std::move(files));
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& id = asked[i];
-        const auto& entry = entries[i];
-        auto* found = task(id); // the queue may have changed while the ledger answered
-        if (!entry || !found || found->status() != ready)
-            continue;
-        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt)) {
-            found->setCapturedAt(entry->capturedAt);
-            filled.insert(id);
-            continue;
-        }
-        skipAsUploaded(*found, *entry, now());
-        ++count;
-    }
-    co_return std::pair{count, filled};
-}
-
-Async<std::vector<UploadLedgerChange>> PhotoUploadManager::ledgerMatch(std::vector<std::string> ids,
-                                                                       std::string scope) {
-    std::vector<UploadLedgerChange> records;
-    std::vector<std::string> asked;
-    std::vector<std::pair<std::string, std::string>> identities;
-    for (const auto& id : ids) {
-        auto* found = task(id);
-        if (!found || found->status() != ready || !hasText(found->capturedAt()))
-            continue;
-        asked.push_back(id);
-        identities.emplace_back(found->name(), *found->capturedAt());
-    }
-    if (asked.empty())
-        co_return records;
-    const auto entries = co_await dependencies_.ledger->store->findByIdentities(scope, std::move(identities));
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& entry = entries[i];
-        auto* found = task(asked[i]);
-        if (!entry || !found || found->status() != ready)
-            continue;
-        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt))
-            continue;
-        skipAsUploaded(*found, *entry, now());
-        records.push_back(UploadLedgerChange::record(recordOf(*found, scope, entry->ack, entry->source)));
-    }
-    co_return records;
-}
-
 // MARK: - Acknowledgements and confirmation
 
 void PhotoUploadManager::recordTransferAck(const std::string& id) {
@@ -920,11 +774,11 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
     if (!found)
         return;
     found->setAck(UploadAcknowledgement::transfer);
-    const bool unread = unreadMetadata_.erase(id) > 0;
+    const bool unread = captureTimes_.takeUnread(id);
     if (!(unread && !hasText(found->capturedAt()))) {
         if (auto scope = ledgerBinding(found->accountId())) {
-            auto record =
-                recordOf(*found, *scope, UploadAcknowledgement::transfer, UploadLedgerSource::upload);
+            auto record = PhotoLedgerLookup::recordOf(*found, *scope, UploadAcknowledgement::transfer,
+                                                      UploadLedgerSource::upload);
             ledgerWriter_.add({UploadLedgerChange::record(std::move(record))});
             found = task(id);
         }
@@ -987,8 +841,8 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
             record.setAck(UploadAcknowledgement::server);
             unconfirmedIds_.erase(id);
             if (scope)
-                changes.push_back(UploadLedgerChange::record(
-                    recordOf(record, *scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
+                changes.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                    record, *scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
         } else {
             record.setAck(std::nullopt);
             unconfirmedIds_.insert(id);
@@ -1086,12 +940,8 @@ Async<UploadQueueState> PhotoUploadManager::resumeBody() {
     for (auto& task : tasks_) {
         if (!isBatchTask(task))
             continue;
-        if (task.status() == interrupted) {
-            task.setStatus(queued);
-            task.setProgress(0);
-            task.setTransferredBytes(0);
-            task.setFinishedAt(std::nullopt);
-        }
+        if (task.status() == interrupted)
+            PhotoItemCommands::resume(task);
         anyQueued = anyQueued || task.status() == queued;
     }
     if (anyQueued)
@@ -1108,14 +958,10 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
         if (!isBatchTask(task))
             continue;
         any = true;
-        const auto status = task.status();
-        if (status != ready && status != queued && status != uploading)
+        if (!PhotoItemCommands::isInterruptible(task.status()))
             continue;
         transfers_.cancel(task.id());
-        task.setStatus(interrupted);
-        task.setProgress(0);
-        task.setTransferredBytes(0);
-        task.setError(message);
+        PhotoItemCommands::interrupt(task, message);
     }
     phase_ = any ? UploadPhase::paused : UploadPhase::idle;
     co_await releaseResources();
@@ -1450,19 +1296,6 @@ Async<void> PhotoUploadManager::releaseResources() {
     lease_.release();
 }
 
-void PhotoUploadManager::validateLocalFile(const std::string& id) {
-    auto* found = task(id);
-    if (!found)
-        throw UploadFailure("Upload item not found");
-    const auto status = POSIX::fileStatus(found->path(), true);
-    if (!status.isRegularFile)
-        throw UploadFailure("The local path is no longer a file");
-    const auto canonical = POSIX::realPath(found->path());
-    found->raw.setValue("canonicalPath", OrderedJSON(canonical));
-    found->setMtimeMs(status.modifiedMilliseconds);
-    found->setSize(double(status.size));
-}
-
 // MARK: - Saving the queue
 
 namespace {
@@ -1583,39 +1416,22 @@ Async<UploadQueueState> PhotoUploadManager::clearFinished() {
 }
 
 UploadQueueState PhotoUploadManager::resetItem(const std::string& id) {
-    StoredUploadTask* found = nullptr;
-    if (currentAccountId_)
-        for (auto& task : tasks_)
-            if (task.id() == id && task.accountId() == *currentAccountId_) {
-                found = &task;
-                break;
-            }
+    StoredUploadTask* found = PhotoItemCommands::find(tasks_, id, currentAccountId_);
     if (!found)
         throw UploadFailure("Upload item not found");
     transfers_.cancel(id);
-    found->setStatus(cancelled);
-    found->setProgress(0);
-    found->setTransferredBytes(0);
-    found->setError("Cancelled");
-    found->setFinishedAt(now());
+    PhotoItemCommands::cancel(*found, now());
     publishSnapshot();
     saves_.schedule();
     return snapshot();
 }
 
 Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
-    auto find = [&]() -> StoredUploadTask* {
-        if (currentAccountId_)
-            for (auto& task : tasks_)
-                if (task.id() == id && task.accountId() == *currentAccountId_)
-                    return &task;
-        return nullptr;
-    };
+    const auto find = [&] { return PhotoItemCommands::find(tasks_, id, currentAccountId_); };
     auto* found = find();
     if (!found)
         throw UploadFailure("Upload item not found");
-    const auto status = found->status();
-    if (status == uploading || status == success || status == skipped)
+    if (PhotoItemCommands::retryLeaves(found->status()))
         co_return snapshot();
     if (!currentBatchId_ || found->batchId() != *currentBatchId_) {
         const auto batch = accountTasks();
@@ -1625,13 +1441,8 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
             throw UploadFailure("Finish the current batch before retrying an older upload");
         currentBatchId_ = found->batchId();
     }
-    validateLocalFile(id);
-    found = find();
-    found->setStatus(queued);
-    found->setProgress(0);
-    found->setTransferredBytes(0);
-    found->setError(std::nullopt);
-    found->setFinishedAt(std::nullopt);
+    PhotoItemCommands::refreshFile(*found);
+    PhotoItemCommands::requeue(*found);
     publishSnapshot();
     saves_.schedule();
     if (!paused_)
@@ -1642,29 +1453,25 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
 Async<UploadQueueState> PhotoUploadManager::retryBody() {
     std::vector<std::string> ids;
     for (const auto& task : tasks_)
-        if (isBatchTask(task) && (task.status() == failed || task.status() == interrupted))
+        if (isBatchTask(task) && PhotoItemCommands::isFailed(task.status()))
             ids.push_back(task.id());
     bool anyQueued = false;
     for (const auto& id : ids) {
-        std::exception_ptr failure;
-        try {
-            validateLocalFile(id);
-        } catch (...) {
-            failure = std::current_exception();
-        }
         auto* found = task(id);
         if (!found)
             continue;
+        std::exception_ptr failure;
+        try {
+            PhotoItemCommands::refreshFile(*found);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (failure) {
             found->setError(failureCauses_.record(
                 id, uploadErrorMessage(failure, "The local file is unavailable"), failure));
             continue;
         }
-        found->setStatus(queued);
-        found->setProgress(0);
-        found->setTransferredBytes(0);
-        found->setError(std::nullopt);
-        found->setFinishedAt(std::nullopt);
+        PhotoItemCommands::requeue(*found);
         anyQueued = true;
     }
     publishSnapshot();
@@ -1697,41 +1504,19 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
                                                           std::function<Async<void>()> beforeChunk) {
     if (beforeChunk)
         co_await beforeChunk();
-    const std::set<std::string> named(ids.begin(), ids.end());
-    int active = 0;
-    std::vector<std::string> removable;
-    if (currentAccountId_) {
-        for (const auto& task : tasks_) {
-            if (task.accountId() != *currentAccountId_ || !named.contains(task.id()))
-                continue;
-            if (task.status() == uploading || transfers_.isRunning(task.id()))
-                ++active;
-            else
-                removable.push_back(task.id());
-        }
-    }
-    if (removable.empty())
-        co_return UploadRemoveCounts{0, active};
-    for (std::size_t begin = 0; begin < removable.size(); begin += 25) {
-        if (begin > 0) {
+    const auto removal = co_await PhotoItemCommands::removeMany(
+        tasks_, std::move(ids), currentAccountId_,
+        [this](const std::string& id) { return transfers_.isRunning(id); },
+        [this, beforeChunk]() -> Async<void> {
             co_await yieldTo(executor());
             if (beforeChunk)
                 co_await beforeChunk();
-        }
-        const std::set<std::string> chunk(removable.begin() + std::ptrdiff_t(begin),
-                                          removable.begin() +
-                                              std::ptrdiff_t(std::min(removable.size(), begin + 25)));
-        tasks_.removeIf([&](const StoredUploadTask& task) {
-            return chunk.contains(task.id()) && !transfers_.isRunning(task.id());
         });
-    }
-    int removed = 0;
-    for (const auto& id : removable)
-        if (!tasks_.contains(id))
-            ++removed;
+    if (!removal.tried)
+        co_return removal.counts;
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
-    if (removed > 0) {
+    if (removal.counts.removed > 0) {
         if (accountTasks().empty()) {
             currentBatchId_.reset();
             phase_ = UploadPhase::idle;
@@ -1739,7 +1524,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
         publishSnapshot();
         saves_.schedule();
     }
-    co_return UploadRemoveCounts{removed, active + int(removable.size()) - removed};
+    co_return removal.counts;
 }
 
 Async<UploadQueueState> PhotoUploadManager::recheck() {
@@ -1753,8 +1538,7 @@ Async<UploadQueueState> PhotoUploadManager::recheck() {
 UploadQueueState PhotoUploadManager::clearList() {
     if (currentAccountId_)
         tasks_.removeIf([&](const StoredUploadTask& task) {
-            return task.accountId() == *currentAccountId_ &&
-                   (task.status() == failed || task.status() == interrupted);
+            return task.accountId() == *currentAccountId_ && PhotoItemCommands::isFailed(task.status());
         });
     message_.reset();
     return tidyUp();
@@ -1763,9 +1547,7 @@ UploadQueueState PhotoUploadManager::clearList() {
 UploadQueueState PhotoUploadManager::clearFinishedBody() {
     if (currentAccountId_)
         tasks_.removeIf([&](const StoredUploadTask& task) {
-            const auto status = task.status();
-            return task.accountId() == *currentAccountId_ &&
-                   (status == success || status == cancelled || status == skipped);
+            return task.accountId() == *currentAccountId_ && PhotoItemCommands::isFinished(task.status());
         });
     return tidyUp();
 }

@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
@@ -136,7 +137,6 @@ private:
 
     // Review.
     Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
-    Async<std::optional<std::string>> readCaptureTimes(std::vector<std::string> ids);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     struct PreflightOutcome {
         std::optional<std::string> note;
@@ -148,9 +148,6 @@ private:
     // Ledger and confirmation.
     std::optional<std::string> ledgerBinding(const std::string& accountId);
     Async<std::optional<std::string>> openLedger(const std::string& accountId);
-    Async<std::pair<int, std::set<std::string>>> ledgerLookup(std::vector<std::string> ids,
-                                                              std::string scope);
-    Async<std::vector<UploadLedgerChange>> ledgerMatch(std::vector<std::string> ids, std::string scope);
     static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
     PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
     PhotoConnection::Steps connectionSteps();
@@ -159,8 +156,6 @@ private:
     void recordTransferAck(const std::string& id);
     Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
     void pruneUnconfirmed(const std::string& accountId);
-    static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
-                                       UploadAcknowledgement ack, UploadLedgerSource source);
 
     // Running a batch.
     Async<UploadQueueState> startBody();
@@ -189,7 +184,6 @@ private:
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;
     StoredUploadTask* task(const std::string& id);
     bool isBatchTask(const StoredUploadTask& task) const;
-    void validateLocalFile(const std::string& id);
 
     // Item commands.
     UploadQueueState resetItem(const std::string& id);
@@ -226,6 +220,7 @@ private:
     PhotoLedgerWriter ledgerWriter_;
     PhotoConfirmQueue confirmations_;
     PhotoUploadLease lease_;
+    PhotoCaptureTimes captureTimes_;
     PhotoConnection connection_;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
@@ -242,7 +237,6 @@ private:
     bool ledgerScopeWarned_ = false;
     bool settling_ = false;
     std::set<std::string> unconfirmedIds_;
-    std::set<std::string> unreadMetadata_;
     UploadPreflightHandler preflightListener_;
     std::optional<std::string> restoredFor_;
     bool closed_ = false;

@@ -11,6 +11,7 @@
 #include "KorvaneTransfer/video/VideoQueueListeners.h"
 #include "KorvaneTransfer/video/VideoQueueSaver.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneTransfer/video/VideoRunLoop.h"
 #include "KorvaneTransfer/video/VideoSendingRate.h"
 #include "KorvaneTransfer/video/VideoTaskList.h"
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
@@ -92,10 +93,7 @@ private:
 
     // Adding and checking.
     Async<void> enqueue(std::vector<std::string> paths, std::function<Async<std::int64_t>()> additionalBytes);
-    void applyProbeResult(const std::string& id, const std::optional<VideoMetadata>& result,
-                          const std::exception_ptr& error);
     Async<void> refreshStorage();
-    void skip(StoredVideoTask& task, UploadSkipReason reason, std::string text);
 
     // Running and commands.
     Async<void> startNow();
@@ -109,12 +107,10 @@ private:
     void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
     void restoreBatch();
     void ensurePump();
-    Async<void> runLoop();
     void pumpFinished();
     Async<void> runOne(std::string id);
     void applyHookEvent(const std::string& id, const VideoUploadSlot::Event& event);
     Async<void> assertSession();
-    void requeue(StoredVideoTask& task);
 
     // Lifecycle.
     Async<UploadQueueState> restoreNow();
@@ -137,7 +133,6 @@ private:
     const std::shared_ptr<VideoQueueStore> store_;
     const VideoQueueDependencies dependencies_;
     const std::shared_ptr<KorvaneLogger> logger_;
-    Executor& base_;
     const WallClock now_;
 
     // On the strand only.
@@ -150,8 +145,8 @@ private:
     std::optional<VideoAccount> pin_;
     VideoUploadSlot slot_;
     VideoQueueSaver saver_;
-    Task<void> pumping_;
     VideoSendingRate rate_;
+    VideoRunLoop run_;
     bool disposed_ = false;
     int interruptedAtRestore_ = 0;
     VideoQueueListeners listeners_;

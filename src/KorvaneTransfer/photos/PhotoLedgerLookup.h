@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneHome/upload/StoredUploadTask.h"
+#include "KorvaneHome/upload/UploadLedger.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What this computer's ledger knows of the photos an add queued, asked once for all of them. A
+// ready photo the ledger knows as sent from here is skipped as already uploaded, with what the
+// ledger kept of it (its acknowledgement and image id). A photo only transferred, whose capture
+// time the ledger kept, is not skipped by its file: the ledger lends it its capture time, and the
+// service is asked about it like any other.
+class PhotoLedgerLookup {
+public:
+    using Find = std::function<StoredUploadTask*(const std::string&)>;
+    using Now = std::function<std::string()>;
+
+    struct ByFile {
+        int skipped = 0;
+        std::set<std::string> dated; // the tasks given the capture time the ledger kept
+    };
+
+    // `find` gives the queued task of an id; it is asked again after every wait, since the queue
+    // may change meanwhile. `now` stamps the skipped tasks' finish.
+    PhotoLedgerLookup(std::shared_ptr<UploadLedger> ledger, std::string scope, Find find, Now now)
+        : ledger_(std::move(ledger))
+        , scope_(std::move(scope))
+        , find_(std::move(find))
+        , now_(std::move(now)) {}
+
+    // By each ready task's file: the same path, size and modification time.
+    Async<ByFile> byFile(std::vector<std::string> ids);
+    // By each ready task's name and capture time, from any path: the same photo sent from another
+    // folder. Answers the ledger's records of the skipped tasks' own files, to be written.
+    Async<std::vector<UploadLedgerChange>> byIdentity(std::vector<std::string> ids);
+
+    // The ledger's record of a delivered task under `scope`.
+    static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
+                                       UploadAcknowledgement ack, UploadLedgerSource source);
+
+private:
+    void skipAsUploaded(StoredUploadTask& task, const UploadLedgerEntry& entry) const;
+
+    const std::shared_ptr<UploadLedger> ledger_;
+    const std::string scope_;
+    const Find find_;
+    const Now now_;
+};
+
+} // namespace korvane

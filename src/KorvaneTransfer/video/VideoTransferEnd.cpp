@@ -1,0 +1,35 @@
+#include "KorvaneTransfer/video/VideoTransferEnd.h"
+
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+
+namespace korvane {
+
+std::string VideoTransferEnd::failureText() const {
+    return uploadErrorMessage(error, "Upload failed");
+}
+
+void VideoTransferEnd::apply(StoredVideoTask& task, const std::string& interruptMessage,
+                             UploadFailureCauses& causes, const std::string& now) const {
+    if (videoId) {
+        task.status = UploadItemStatus::success;
+        task.progress = 100;
+        task.transferredBytes = task.size;
+        task.videoId = videoId;
+    } else {
+        task.progress = 0;
+        task.transferredBytes = 0;
+        if (abortReason == VideoUploadSlot::AbortReason::cancel) {
+            task.status = UploadItemStatus::cancelled;
+        } else if (abortReason == VideoUploadSlot::AbortReason::interrupt || disposed) {
+            task.status = UploadItemStatus::interrupted;
+            task.error = interruptMessage;
+        } else {
+            task.status = UploadItemStatus::failed;
+            task.error = causes.record(task.id, failureText(), error);
+        }
+    }
+    task.stage.reset();
+    task.finishedAt = now;
+}
+
+} // namespace korvane

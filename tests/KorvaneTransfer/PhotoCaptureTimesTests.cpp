@@ -1,0 +1,108 @@
+#include "Concurrency/TestLoop.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+using enum UploadItemStatus;
+
+StoredUploadTask photo(const std::string& id) {
+    return StoredUploadTask(id, "b1", "42", "/p/" + id, "/p/" + id, 0, id + ".jpg", 10, ready, std::nullopt,
+                            "2026-01-01T00:00:00.000Z", std::nullopt);
+}
+
+// Reads the capture times a test sets, fails on the files it names, or fails as a whole.
+class Reader final : public UploadIdentityExtractor {
+public:
+    std::map<std::string, std::string> capturedAt;
+    std::vector<std::string> unreadable;
+    bool fails = false;
+    std::vector<UploadIdentityInput> asked;
+
+    Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs, std::optional<int>,
+                                            Progress progress) override {
+        asked = inputs;
+        if (fails)
+            throw UploadFailure("the reader stopped");
+        UploadIdentityExtraction out;
+        for (const auto& input : inputs) {
+            if (auto found = capturedAt.find(input.clientKey); found != capturedAt.end())
+                out.capturedAt[input.clientKey] = found->second;
+        }
+        out.failedClientKeys = unreadable;
+        progress(int(inputs.size()) / 2, int(inputs.size()));
+        co_return out;
+    }
+};
+
+class PhotoCaptureTimesTest : public ::testing::Test {
+protected:
+    TestLoop loop;
+    std::shared_ptr<Reader> reader = std::make_shared<Reader>();
+    std::map<std::string, StoredUploadTask> tasks;
+    std::vector<std::pair<int, int>> progress;
+
+    PhotoCaptureTimesTest() {
+        for (const char* id : {"a", "b", "c"})
+            tasks.emplace(id, photo(id));
+        // A capture time from before: a reading that finds none clears it.
+        tasks.at("c").setCapturedAt("2020-01-01T00:00:00Z");
+    }
+
+    std::optional<std::string> read(PhotoCaptureTimes& times, std::vector<std::string> ids) {
+        return loop.run(times.read(
+            std::move(ids),
+            [this](const std::string& id) -> StoredUploadTask* {
+                auto found = tasks.find(id);
+                return found == tasks.end() ? nullptr : &found->second;
+            },
+            [this](int completed, int total) { progress.emplace_back(completed, total); }));
+    }
+};
+
+TEST_F(PhotoCaptureTimesTest, EachFileGetsTheTimeReadAndAnUnreadableOneIsMarkedUntilSent) {
+    reader->capturedAt = {{"a", "2026-01-01T10:00:00Z"}, {"b", ""}};
+    reader->unreadable = {"b"};
+    PhotoCaptureTimes times(reader, 2);
+
+    EXPECT_EQ(read(times, {"a", "b", "c", "gone"}),
+              "Some photo metadata could not be read; those files will upload normally.");
+    // A task no longer queued is not asked for.
+    EXPECT_EQ(reader->asked.size(), 3u);
+    EXPECT_EQ(tasks.at("a").capturedAt(), "2026-01-01T10:00:00Z");
+    EXPECT_EQ(tasks.at("b").capturedAt(), std::nullopt);
+    EXPECT_EQ(tasks.at("c").capturedAt(), std::nullopt);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 4}, {1, 3}, {4, 4}}));
+
+    EXPECT_FALSE(times.takeUnread("a"));
+    EXPECT_TRUE(times.takeUnread("b"));
+    EXPECT_FALSE(times.takeUnread("b"));
+
+    // Read again and read this time, the file is no longer marked.
+    reader->unreadable.clear();
+    EXPECT_EQ(read(times, {"b"}), std::nullopt);
+    EXPECT_FALSE(times.takeUnread("b"));
+}
+
+TEST_F(PhotoCaptureTimesTest, WithoutAReaderOrWhenItFailsEveryFileGoesUnreadAndKeepsItsTime) {
+    for (const bool withReader : {false, true}) {
+        SCOPED_TRACE(withReader ? "the reader failed" : "no reader");
+        reader->fails = true;
+        PhotoCaptureTimes times(withReader ? reader : nullptr, std::nullopt);
+        EXPECT_EQ(read(times, {"a", "c"}),
+                  "Photo duplicate checking was unavailable; files will upload normally.");
+        EXPECT_EQ(tasks.at("c").capturedAt(), "2020-01-01T00:00:00Z");
+        EXPECT_TRUE(times.takeUnread("a"));
+        EXPECT_TRUE(times.takeUnread("c"));
+        EXPECT_FALSE(times.takeUnread("b"));
+    }
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,121 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace korvane {
+namespace {
+
+using enum UploadItemStatus;
+
+const std::string scope = "https://api.example.com#42";
+const std::string now = "2026-02-02T00:00:00.000Z";
+const std::string morning = "2025-06-01T10:00:00Z";
+
+StoredUploadTask photo(const std::string& id, const std::string& path, const std::string& name,
+                       UploadItemStatus status = ready) {
+    return StoredUploadTask(id, "b1", "42", path, path, 5, name, 10, status, std::nullopt,
+                            "2026-01-01T00:00:00.000Z", std::nullopt);
+}
+
+UploadLedgerRecord sent(const std::string& path, const std::string& name, UploadAcknowledgement ack,
+                        std::optional<std::string> capturedAt, std::optional<std::int64_t> imageId) {
+    UploadLedgerRecord record;
+    record.scope = scope;
+    record.path = path;
+    record.size = 10;
+    record.mtimeMs = 5;
+    record.name = name;
+    record.capturedAt = std::move(capturedAt);
+    record.imageId = imageId;
+    record.ack = ack;
+    return record;
+}
+
+class PhotoLedgerLookupTest : public ::testing::Test {
+protected:
+    testing::TemporaryDirectory dir;
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    std::shared_ptr<UploadLedger> ledger =
+        std::make_shared<UploadLedger>(dir / "upload-ledger.jsonl", *KorvaneLogger::silent(),
+                                       UploadLedger::Dependencies{&loop, {&clock, &loop}, {}});
+    std::map<std::string, StoredUploadTask> tasks;
+    PhotoLedgerLookup lookup{ledger, scope,
+                             [this](const std::string& id) -> StoredUploadTask* {
+                                 auto found = tasks.find(id);
+                                 return found == tasks.end() ? nullptr : &found->second;
+                             },
+                             [] { return now; }};
+
+    void add(StoredUploadTask task) {
+        std::string id = task.id();
+        tasks.emplace(std::move(id), std::move(task));
+    }
+};
+
+TEST_F(PhotoLedgerLookupTest, AFileSentFromHereIsSkippedOneOnlyTransferredLendsItsCaptureTime) {
+    loop.run([&] {
+        return ledger->record(
+            {sent("/p/confirmed.jpg", "confirmed.jpg", UploadAcknowledgement::server, morning, 77),
+             sent("/p/transferred.jpg", "transferred.jpg", UploadAcknowledgement::transfer, morning,
+                  std::nullopt),
+             sent("/p/failed.jpg", "failed.jpg", UploadAcknowledgement::server, morning, 78)});
+    });
+    add(photo("confirmed", "/p/confirmed.jpg", "confirmed.jpg"));
+    add(photo("transferred", "/p/transferred.jpg", "transferred.jpg"));
+    add(photo("new", "/p/new.jpg", "new.jpg"));
+    add(photo("failed", "/p/failed.jpg", "failed.jpg", failed));
+
+    const auto byFile = loop.run(lookup.byFile({"confirmed", "transferred", "new", "failed", "gone"}));
+    EXPECT_EQ(byFile.skipped, 1);
+    EXPECT_EQ(byFile.dated, (std::set<std::string>{"transferred"}));
+
+    const auto& confirmed = tasks.at("confirmed");
+    EXPECT_EQ(confirmed.status(), skipped);
+    EXPECT_EQ(confirmed.error(), "This photo was already uploaded from this computer.");
+    EXPECT_EQ(confirmed.finishedAt(), now);
+    EXPECT_EQ(confirmed.ack(), UploadAcknowledgement::server);
+    EXPECT_EQ(confirmed.imageId(), 77);
+    EXPECT_EQ(tasks.at("transferred").status(), ready);
+    EXPECT_EQ(tasks.at("transferred").capturedAt(), morning);
+    EXPECT_EQ(tasks.at("new").status(), ready);
+    // Only a ready photo is the review's to skip.
+    EXPECT_EQ(tasks.at("failed").status(), failed);
+}
+
+TEST_F(PhotoLedgerLookupTest, TheSamePhotoSentFromAnotherFolderIsSkippedAndRecordedForThisFile) {
+    loop.run([&] {
+        return ledger->record(
+            {sent("/old/same.jpg", "same.jpg", UploadAcknowledgement::server, morning, 77),
+             sent("/old/half.jpg", "half.jpg", UploadAcknowledgement::transfer, morning, std::nullopt)});
+    });
+    add(photo("copy", "/new/same.jpg", "same.jpg"));
+    add(photo("half", "/new/half.jpg", "half.jpg"));
+    add(photo("undated", "/new/undated.jpg", "same.jpg"));
+    tasks.at("copy").setCapturedAt(morning);
+    tasks.at("half").setCapturedAt(morning);
+
+    const auto records = loop.run(lookup.byIdentity({"copy", "half", "undated"}));
+    EXPECT_EQ(tasks.at("copy").status(), skipped);
+    EXPECT_EQ(tasks.at("copy").imageId(), 77);
+    // Only transferred, the other copy's word is not enough: the service is asked about it.
+    EXPECT_EQ(tasks.at("half").status(), ready);
+    EXPECT_EQ(tasks.at("undated").status(), ready);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0],
+              UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                  tasks.at("copy"), scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
+    EXPECT_EQ(PhotoLedgerLookup::recordOf(tasks.at("copy"), scope, UploadAcknowledgement::server,
+                                          UploadLedgerSource::upload)
+                  .path,
+              "/new/same.jpg");
+}
+
+} // namespace
+} // namespace korvane
