@@ -1,6 +1,7 @@
 #include "KorvaneApp/Library/VideosModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneCore/format/DisplayFormat.h"
@@ -305,6 +306,14 @@ void VideosModel::noteVideosLanded() {
     query_->invalidate();
     if (active)
         (void)query_->refetch();
+}
+
+void VideosModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
+    std::weak_ptr<VideosModel> weak = weak_from_this();
+    landing_ = std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [weak] {
+        if (auto model = weak.lock())
+            model->noteVideosLanded();
+    });
 }
 
 } // namespace korvane

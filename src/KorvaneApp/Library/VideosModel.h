@@ -19,6 +19,8 @@
 namespace korvane {
 
 class NetworkService;
+class UploadLandingWatch;
+class UploadRevisions;
 class UserDefaults;
 namespace Text {
 class Locale;
@@ -116,7 +118,7 @@ std::string videoCountText(std::int64_t count, const Text::Locale& locale);
 
 // The videos screen's model: the paged videos (24 a page), the chosen one, the inspector switch
 // (kept in the user defaults), the loaded details and the delete action. Main thread.
-class VideosModel {
+class VideosModel : public std::enable_shared_from_this<VideosModel> {
 public:
     using Remove = std::function<Async<void>(std::int64_t id)>;
 
@@ -143,6 +145,8 @@ public:
     void reset();
     // More videos finished uploading: the list is stale, and reloaded at once while shown.
     void noteVideosLanded();
+    // Follows the upload model's video revision (the model held weakly by the watch).
+    void watchLandings(std::weak_ptr<const UploadRevisions> transfers);
 
 private:
     VideosModel() = default;
@@ -152,6 +156,7 @@ private:
     Observable<bool> inspectorShown_{true};
     std::shared_ptr<DetailStore<VideoDetail>> details_;
     UserDefaults* defaults_ = nullptr;
+    std::shared_ptr<UploadLandingWatch> landing_;
 };
 
 Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> network, std::int64_t page);
