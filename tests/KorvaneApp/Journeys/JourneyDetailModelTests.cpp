@@ -328,7 +328,15 @@ TEST_F(JourneyDetailTest, AFurtherPageThatFailsOrArrivesAfterAReloadIsNotMerged)
         return held;
     });
     auto more = spawn(MainActor::executor(), [this] { return model->loadMore(); });
-    ASSERT_TRUE(loop.runUntil([&] { return model->isLoadingMore(); }));
+    // Waits for the request itself: the flag is up before the request is on its way.
+    const auto pageTwoAsked = [&] {
+        std::size_t n = 0;
+        for (const auto& request : server.requests())
+            n += operationOf(request) == "JourneyMedia" && pageOf(request) == 2;
+        return n;
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return pageTwoAsked() == 2; }));
+    EXPECT_TRUE(model->isLoadingMore());
     EXPECT_FALSE(model->loadMoreFailed()); // cleared by the retry
     // A second call while one runs asks nothing.
     const auto before = server.requestCount();
