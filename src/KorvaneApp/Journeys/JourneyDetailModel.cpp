@@ -320,8 +320,8 @@ Async<void> JourneyDetailModel::update(JourneyDraft edited) {
 std::shared_ptr<JourneyAddMediaModel> JourneyDetailModel::makeAddMediaModel(Clock& clock) {
     return JourneyAddMediaModel::make(
         client_, includedVideoIds(),
-        [this](std::set<std::int64_t> photoIds, std::set<std::int64_t> videoIds) {
-            return add(std::move(photoIds), std::move(videoIds));
+        [self = shared_from_this()](std::set<std::int64_t> photoIds, std::set<std::int64_t> videoIds) {
+            return self->add(std::move(photoIds), std::move(videoIds));
         },
         clock);
 }

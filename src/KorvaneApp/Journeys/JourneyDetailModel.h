@@ -24,8 +24,8 @@ class JourneyClient;
 // One journey's page: its detail with the media loaded so far, the card of its header and what
 // the assistant made of it, and the owner's edits. Load failures become the phase, paging failures
 // a flag; edit failures are thrown to the caller, which words and reports them. Main thread; the
-// caller keeps the model alive while an operation runs.
-class JourneyDetailModel {
+// caller keeps the model alive while an operation runs (made as a shared_ptr).
+class JourneyDetailModel : public std::enable_shared_from_this<JourneyDetailModel> {
 public:
     struct Phase {
         enum class Kind { failed, loading, loaded, deleted };
@@ -80,7 +80,7 @@ public:
     Async<void> setCover(JourneyGeneratedPicture picture);
     Async<void> update(JourneyDraft edited);
 
-    // The add-media sheet of this journey, adding through `add`. The model outlives the sheet.
+    // The add-media sheet of this journey, adding through `add`; the sheet keeps the model alive.
     std::shared_ptr<JourneyAddMediaModel> makeAddMediaModel(Clock& clock = ContinuousClock::shared());
 
 private:
