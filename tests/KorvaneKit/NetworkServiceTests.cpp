@@ -224,6 +224,45 @@ TEST_F(NetworkServiceTest, MutationsResetAGatedCacheUnlessExempt) {
     EXPECT_FALSE(NetworkService(NetworkService::CacheLocation::memory()).cacheGate());
 }
 
+TEST_F(NetworkServiceTest, MutationsClearAnUngatedCacheBeforeTheyAnswer) {
+    // The application's own service: in memory, without a gate.
+    NetworkService service(NetworkService::CacheLocation::memory());
+    ASSERT_FALSE(service.cacheGate());
+    const auto cached = [&] {
+        return run(service.graphQLClient()->store()->read(GraphQLOperation::of(DesktopFirstRunQuery())))
+            .has_value();
+    };
+    const auto fetch = [&] {
+        server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
+        run(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, false));
+        ASSERT_TRUE(cached());
+    };
+
+    const auto deleted = [&] {
+        server.route(path, ScriptedResponse::json(200, answer(R"({"deleteSFTPCredential":true})")));
+    };
+
+    fetch();
+    deleted();
+    run(service.perform(DesktopDeleteSftpCredentialMutation(1)));
+    EXPECT_FALSE(cached());
+
+    fetch();
+    deleted();
+    GraphQLOperation exempt = GraphQLOperation::of(DesktopDeleteSftpCredentialMutation(1));
+    exempt.operationName = "ToggleReaction";
+    run(service.performData(exempt));
+    EXPECT_TRUE(cached());
+
+    // No data, nothing changed on the server; a failed transfer may have been applied.
+    server.route(path, ScriptedResponse::json(200, answer("null", R"([{"message":"no"}])")));
+    failure(service.perform(DesktopDeleteSftpCredentialMutation(1)));
+    EXPECT_TRUE(cached());
+    server.route(path, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    EXPECT_TRUE(as<URLError>(failure(service.perform(DesktopDeleteSftpCredentialMutation(1)))));
+    EXPECT_FALSE(cached());
+}
+
 TEST_F(NetworkServiceTest, EverySendEndsWhenTheServerStaysSilentForTheIdleLimit) {
     auto provider = std::make_shared<RecordingProvider>();
     auto client = [&](std::optional<std::chrono::milliseconds> idleLimit) {

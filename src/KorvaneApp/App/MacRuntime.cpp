@@ -4,8 +4,13 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
+#include "Defaults/UserDefaults.h"
 #include "Desktop/WebBrowser.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
+#include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
@@ -116,6 +121,7 @@ struct MacRuntime::Parts {
     std::shared_ptr<const AuthAPIService> api;
     ObserveActivation observeActivation;
     MemoryCards::Scanner scanMemoryCards;
+    Clock* clock = nullptr;
 };
 
 MacRuntime::MacRuntime(Parts parts)
@@ -130,6 +136,7 @@ MacRuntime::MacRuntime(Parts parts)
     , api_(std::move(parts.api))
     , observeActivation_(std::move(parts.observeActivation))
     , scanMemoryCards_(std::move(parts.scanMemoryCards))
+    , clock_(parts.clock)
     , accountChain_(MainActor::executor()) {}
 
 MacRuntime::~MacRuntime() = default;
@@ -206,6 +213,7 @@ Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogge
         .observeActivation = dependencies.observeActivation ? std::move(dependencies.observeActivation)
                                                             : ObserveActivation(observeApplicationActive),
         .scanMemoryCards = std::move(dependencies.scanMemoryCards),
+        .clock = &clock,
     }));
 
     co_await transfers->start();
@@ -320,6 +328,50 @@ std::shared_ptr<MemoryCards> MacRuntime::memoryCards() {
 
 std::shared_ptr<SidebarChatsModel> MacRuntime::sidebarChats() {
     return component<SidebarChatsModel>([](MacRuntime&) { return std::make_shared<SidebarChatsModel>(); });
+}
+
+namespace {
+
+// Starts the model over on every change of the signed-in account, holding it weakly.
+template <class Model> void resetOnAccountChange(MacRuntime& runtime, const std::shared_ptr<Model>& model) {
+    std::weak_ptr<Model> weak = model;
+    runtime.observeAccount([weak](const std::optional<MacUser>&) {
+        if (auto model = weak.lock())
+            model->reset();
+    });
+}
+
+} // namespace
+
+std::shared_ptr<LibraryModel> MacRuntime::library() {
+    return component<LibraryModel>([](MacRuntime& runtime) {
+        auto model = LibraryModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
+        model->watchLandings(runtime.transfers()->revisions());
+        resetOnAccountChange(runtime, model);
+        return model;
+    });
+}
+
+std::shared_ptr<VideosModel> MacRuntime::videosModel() {
+    return component<VideosModel>([](MacRuntime& runtime) {
+        auto model = VideosModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
+        model->watchLandings(runtime.transfers()->revisions());
+        resetOnAccountChange(runtime, model);
+        return model;
+    });
+}
+
+std::shared_ptr<JourneyClient> MacRuntime::journeyClient() {
+    return component<JourneyClient>(
+        [](MacRuntime& runtime) { return std::make_shared<NetworkJourneyClient>(runtime.network()); });
+}
+
+std::shared_ptr<JourneysListModel> MacRuntime::journeysList() {
+    return component<JourneysListModel>([](MacRuntime& runtime) {
+        auto model = JourneysListModel::make(runtime.journeyClient(), *runtime.clock_);
+        resetOnAccountChange(runtime, model);
+        return model;
+    });
 }
 
 } // namespace korvane

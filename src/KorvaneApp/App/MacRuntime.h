@@ -21,6 +21,10 @@ namespace korvane {
 
 class AccountSetup;
 class AuthAPIService;
+class JourneyClient;
+class JourneysListModel;
+class LibraryModel;
+class VideosModel;
 class KorvaneLogger;
 class NetworkService;
 class SharedCredentialsSession;
@@ -115,6 +119,12 @@ public:
     std::shared_ptr<AccountSetup> accountSetup();
     std::shared_ptr<MemoryCards> memoryCards();
     std::shared_ptr<SidebarChatsModel> sidebarChats();
+    // The screens' models, made on first use: each starts over when the account changes, and the
+    // library and the videos reload when uploads of their kind land.
+    std::shared_ptr<LibraryModel> library();
+    std::shared_ptr<VideosModel> videosModel();
+    std::shared_ptr<JourneyClient> journeyClient();
+    std::shared_ptr<JourneysListModel> journeysList();
 
 private:
     struct Parts;
@@ -139,6 +149,7 @@ private:
     std::shared_ptr<const AuthAPIService> api_;
     ObserveActivation observeActivation_;
     MemoryCards::Scanner scanMemoryCards_;
+    Clock* clock_ = nullptr;
     SerialChain accountChain_;
 };
 

@@ -11,6 +11,7 @@
 
 namespace korvane {
 
+class UploadRevisions;
 class UploadsSource;
 
 // What one run needs of its upload stack's model: starting and stopping it, the account it
@@ -49,6 +50,8 @@ public:
     // The model as the window, its sidebar and the screens observe and command it; none for a
     // stack that has no such model (tests that only follow the run's calls).
     virtual std::shared_ptr<UploadsSource> uploads() const { return nullptr; }
+    // The photo and video revisions the screens' models reload on; none likewise.
+    virtual std::shared_ptr<const UploadRevisions> revisions() const { return nullptr; }
 };
 
 } // namespace korvane

@@ -122,6 +122,7 @@ public:
     }
     void setCurrentCard(CurrentCard hook) override { model_->currentCard = std::move(hook); }
     std::shared_ptr<UploadsSource> uploads() const override { return model_; }
+    std::shared_ptr<const UploadRevisions> revisions() const override { return model_; }
 
 private:
     std::shared_ptr<TransfersModel> model_;

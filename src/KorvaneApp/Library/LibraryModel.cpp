@@ -1,6 +1,7 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneGraphQL/operations/mutations/MacArchiveImagesMutation.h"
@@ -297,6 +298,24 @@ void LibraryModel::reset() {
         (void)query_->refetch();
         (void)options_->refetch();
     }
+}
+
+void LibraryModel::notePhotosLanded() {
+    query_->invalidate();
+    options_->invalidate();
+    if (active)
+        (void)query_->refetch();
+}
+
+void LibraryModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
+    std::weak_ptr<LibraryModel> weak = weak_from_this();
+    landing_ = std::make_shared<UploadLandingWatch>(
+        std::move(transfers),
+        [weak] {
+            if (auto model = weak.lock())
+                model->notePhotosLanded();
+        },
+        nullptr);
 }
 
 } // namespace korvane

@@ -22,6 +22,9 @@
 
 namespace korvane {
 
+class UploadLandingWatch;
+class UploadRevisions;
+
 class NetworkService;
 class UserDefaults;
 
@@ -104,6 +107,11 @@ public:
     void loadMore();
     Async<void> refreshAfterArchiveChange(std::vector<std::int64_t> ids);
     void reset();
+    // More photos finished uploading: photos and filter choices are stale, the photos reloaded at
+    // once while the screen is shown.
+    void notePhotosLanded();
+    // Follows the upload model's photo revision (the model held weakly by the watch).
+    void watchLandings(std::weak_ptr<const UploadRevisions> transfers);
 
 private:
     struct FilterBox {
@@ -120,6 +128,7 @@ private:
     std::shared_ptr<SingleQuery<LibraryFilterOptions>> options_;
     std::shared_ptr<DetailStore<PhotoDetail>> details_;
     UserDefaults* defaults_ = nullptr;
+    std::shared_ptr<UploadLandingWatch> landing_;
 };
 
 // One page of the library (24 photos) for the filter.

@@ -3,11 +3,15 @@
 #include "KorvaneGraphQL/operations/queries/MacPhotoQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "Text/Locale.h"
 #include "Text/Text.h"
+#include "Text/TimeZone.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace korvane {
 
@@ -138,6 +142,46 @@ std::string exposureValue(double value, bool spaced) {
 }
 
 } // namespace
+
+namespace {
+
+std::optional<Text::TimeZone::Instant> captureInstant(std::optional<double> seconds) {
+    if (!seconds || !std::isfinite(*seconds) || *seconds == 0)
+        return std::nullopt;
+    // Beyond what the clock can hold there is no date to show.
+    if (std::fabs(*seconds) > 9.0e9)
+        return std::nullopt;
+    return Text::TimeZone::Instant(std::chrono::duration_cast<Text::TimeZone::Instant::duration>(
+        std::chrono::duration<double>(*seconds)));
+}
+
+} // namespace
+
+std::optional<std::string> formatTimestamp(std::optional<double> capturedAt, const Text::TimeZone& zone,
+                                           const Text::Locale& locale) {
+    const auto instant = captureInstant(capturedAt);
+    if (!instant)
+        return std::nullopt;
+    return zone.formatted(*instant, locale, "yMMMdjmm");
+}
+
+std::string viewerSubtitle(std::optional<double> capturedAt, std::optional<std::int64_t> position,
+                           std::optional<std::int64_t> total, const Text::TimeZone& zone,
+                           const Text::Locale& locale) {
+    std::vector<std::string> parts;
+    if (const auto instant = captureInstant(capturedAt)) {
+        if (auto day = zone.formatted(*instant, locale, "yMMMd"))
+            parts.push_back(std::move(*day));
+        if (auto time = zone.shortTime(*instant, locale))
+            parts.push_back(std::move(*time));
+    }
+    if (position && total && *total > 1)
+        parts.push_back(locale.groupedInteger(*position) + " of " + locale.groupedInteger(*total));
+    std::string line;
+    for (const auto& part : parts)
+        line += (line.empty() ? "" : " \u00B7 ") + part;
+    return line;
+}
 
 std::optional<std::string> formatExposureTime(std::string_view text, bool spaced) {
     std::string_view trimmed = trimWhiteSpaceAndNewlines(text);

@@ -15,6 +15,10 @@
 namespace korvane {
 
 class NetworkService;
+namespace Text {
+class Locale;
+class TimeZone;
+} // namespace Text
 
 // What the inspector and the viewer show of one photo beyond its summary.
 struct PhotoDetail {
@@ -86,6 +90,25 @@ std::string formatOneDecimal(double value);
 std::optional<std::string> formatExposureTime(std::string_view text, bool spaced);
 // "ISO 100" when spaced, "100" otherwise; none below 1.
 std::optional<std::string> formatISO(std::int64_t value, bool spaced);
+
+// The four exposure values of the inspector, each as written for display.
+struct PhotoExposure {
+    std::optional<std::string> shutter;
+    std::optional<std::string> aperture;
+    std::optional<std::string> iso;
+    std::optional<std::string> focalLength;
+    bool operator==(const PhotoExposure&) const = default;
+};
+
+// A capture time (seconds since 1970) as the locale writes an abbreviated date with a short time
+// in the zone; none without a time (absent, not finite, or 0).
+std::optional<std::string> formatTimestamp(std::optional<double> capturedAt, const Text::TimeZone& zone,
+                                           const Text::Locale& locale);
+// The viewer's line under the title: the date, the time and "3 of 1,234", each when there is one,
+// joined with " · ".
+std::string viewerSubtitle(std::optional<double> capturedAt, std::optional<std::int64_t> position,
+                           std::optional<std::int64_t> total, const Text::TimeZone& zone,
+                           const Text::Locale& locale);
 
 // Loads one photo's detail with the single-photo query (partial answers accepted). A photo the
 // service no longer returns fails with "This photo is no longer in your library".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KorvaneCore/photo/CameraName.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -141,11 +143,6 @@ bool isRawPhotoExtension(std::string_view lowercasedExtension);
 
 // A rotation in degrees brought into 0 to 359; absent counts as 0.
 int normalisedRotation(std::optional<std::int64_t> rotation);
-
-// A camera's display name from its maker and model: the model alone when it already names the
-// maker (or the maker's first word), else both.
-std::optional<std::string> composeCameraName(const std::optional<std::string>& make,
-                                             const std::optional<std::string>& model);
 
 template <class Edge> PhotoSummary PhotoSummary::fromLibraryEdge(const Edge& edge) {
     Raw raw;

@@ -1,15 +1,21 @@
 #include "KorvaneApp/Library/VideosModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneGraphQL/operations/mutations/DeleteVideoMutation.h"
 #include "KorvaneGraphQL/operations/queries/VideoQuery.h"
 #include "KorvaneGraphQL/operations/queries/VideosQuery.h"
+#include "KorvaneHome/text/WhiteSpace.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "Text/ASCIICase.h"
 #include "Text/Locale.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 
 namespace korvane {
@@ -38,7 +44,119 @@ template <class Node> VideoSummary summaryOf(const Node& node) {
             node.updatedAt()};
 }
 
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : " \u00B7 ") + part;
+    return text;
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value with exactly `decimals` digits after the point, "%.Nf" as C writes it.
+std::string fixed(double value, int decimals) {
+    char digits[64];
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(digits, end) : std::string();
+}
+
 } // namespace
+
+std::string VideoSummary::displayTitle() const {
+    const std::string_view trimmed = trimWhiteSpaceAndNewlines(title);
+    return trimmed.empty() ? filename : std::string(trimmed);
+}
+
+std::string VideoSummary::fileSummary(const Text::Locale& locale) const {
+    std::vector<std::string> parts;
+    if (!filename.empty())
+        parts.push_back(filename);
+    if (sizeBytes > 0)
+        parts.push_back(DisplayFormat::formatByteCount(sizeBytes, locale));
+    return joined(parts);
+}
+
+std::optional<std::string> VideoDetail::formatSummary() const {
+    std::vector<std::string> parts;
+    for (const auto* part : {&containerFormat, &videoCodec, hasAudio ? &audioCodec : nullptr}) {
+        if (!part || !*part)
+            continue;
+        std::string text = Text::asciiUppercased(trimSpacesAndTabs(**part));
+        if (!text.empty() && std::find(parts.begin(), parts.end(), text) == parts.end())
+            parts.push_back(std::move(text));
+    }
+    return parts.empty() ? std::nullopt : std::optional(joined(parts));
+}
+
+std::optional<std::string> VideoDetail::pictureSummary() const {
+    std::vector<std::string> parts;
+    const auto& w = video.width;
+    const auto& h = video.height;
+    if (w && h && *w >= 1 && *h >= 1)
+        parts.push_back(std::to_string(*w) + " \u00D7 " + std::to_string(*h));
+    if (auto rate = frameRateText(frameRate))
+        parts.push_back(std::move(*rate));
+    return parts.empty() ? std::nullopt : std::optional(joined(parts));
+}
+
+std::optional<std::string> VideoDetail::bitrateText() const {
+    if (!bitrateBps || !(*bitrateBps > 0) || !std::isfinite(*bitrateBps))
+        return std::nullopt;
+    const double bps = *bitrateBps;
+    if (bps >= 1'000'000) {
+        const double tenths = std::round(bps / 100'000);
+        if (std::fmod(tenths, 10) == 0)
+            return fixed(tenths / 10, 0) + " Mbps";
+        return fixed(tenths / 10, 1) + " Mbps";
+    }
+    return fixed(std::round(bps / 1000), 0) + " kbps";
+}
+
+std::optional<std::string> frameRateText(std::optional<double> framesPerSecond) {
+    if (!framesPerSecond || !(*framesPerSecond > 0) || !std::isfinite(*framesPerSecond))
+        return std::nullopt;
+    std::string text = fixed(std::round(*framesPerSecond * 100) / 100, 2);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text + " fps";
+}
+
+std::optional<VideoRouteTarget> resolveVideoRoute(const std::optional<ScreenRoute>& route,
+                                                  const std::vector<VideoSummary>& loaded) {
+    if (!route || route->kind != ScreenRoute::Kind::video)
+        return std::nullopt;
+    std::string_view text = trimSpacesAndTabs(route->id);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    std::int64_t id = 0;
+    const bool digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits)
+        return VideoRouteTarget{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id <= 0)
+        return VideoRouteTarget{};
+    for (const auto& video : dedupeVideosByID(loaded)) {
+        if (video.id == id)
+            return VideoRouteTarget{VideoRouteTarget::Kind::loaded, id};
+    }
+    return VideoRouteTarget{VideoRouteTarget::Kind::notLoaded, id};
+}
+
+int videoGridColumns(double width, double spacing) {
+    if (!(width > 0))
+        return 1;
+    const double n = std::round((width + spacing) / (spacing + 260));
+    return n >= 2 && std::isfinite(n) ? static_cast<int>(std::min(n, 10'000.0)) : 1;
+}
 
 std::vector<VideoSummary> dedupeVideosByID(const std::vector<VideoSummary>& videos) {
     std::unordered_map<std::int64_t, VideoSummary> latest;
@@ -174,6 +292,28 @@ Async<void> VideosModel::deleteVideo(std::int64_t id) {
         selectedID_.set(std::nullopt);
     query->invalidate();
     co_await query->refetch();
+}
+
+void VideosModel::reset() {
+    query_->reset();
+    details_->reset();
+    selectedID_.set(std::nullopt);
+    if (active)
+        (void)query_->refetch();
+}
+
+void VideosModel::noteVideosLanded() {
+    query_->invalidate();
+    if (active)
+        (void)query_->refetch();
+}
+
+void VideosModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
+    std::weak_ptr<VideosModel> weak = weak_from_this();
+    landing_ = std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [weak] {
+        if (auto model = weak.lock())
+            model->noteVideosLanded();
+    });
 }
 
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include "KorvaneApp/Library/DetailStore.h"
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneApp/Runtime/InfiniteQuery.h"
+#include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "Observation/Observable.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 namespace korvane {
 
 class NetworkService;
+class UploadLandingWatch;
+class UploadRevisions;
 class UserDefaults;
 namespace Text {
 class Locale;
@@ -38,6 +41,11 @@ struct VideoSummary {
     double createdAt = 0;
     double updatedAt = 0;
     bool operator==(const VideoSummary&) const = default;
+
+    // The title trimmed, else the file's name.
+    std::string displayTitle() const;
+    // "clip.mov · 12.5 MB", each part when there is one; "" without either.
+    std::string fileSummary(const Text::Locale& locale) const;
 };
 
 struct VideoDetail {
@@ -53,7 +61,31 @@ struct VideoDetail {
     std::optional<double> bitrateBps;
     bool hasAudio = false;
     bool operator==(const VideoDetail&) const = default;
+
+    // "MP4 · H264 · AAC": container and codecs upper-cased, the sound's only when there is sound.
+    std::optional<std::string> formatSummary() const;
+    // "1920 × 1080 · 29.97 fps", each part when there is one.
+    std::optional<std::string> pictureSummary() const;
+    // "12 Mbps", "8.5 Mbps", "640 kbps".
+    std::optional<std::string> bitrateText() const;
 };
+
+// "29.97 fps", "30 fps"; none for no positive finite rate.
+std::optional<std::string> frameRateText(std::optional<double> framesPerSecond);
+
+// What a pending route means to the videos screen.
+struct VideoRouteTarget {
+    enum class Kind { loaded, notLoaded, invalid };
+    Kind kind = Kind::invalid;
+    std::int64_t id = 0; // for loaded and notLoaded
+    bool operator==(const VideoRouteTarget&) const = default;
+};
+// None for no route or a route of another screen; a video route whose text (spaces and tabs
+// trimmed) is a whole number above 0 names a video, loaded or not; any other text is invalid.
+std::optional<VideoRouteTarget> resolveVideoRoute(const std::optional<ScreenRoute>& route,
+                                                  const std::vector<VideoSummary>& loaded);
+// Columns of 260 points or more for the width and spacing; at least 2, else 1.
+int videoGridColumns(double width, double spacing);
 
 struct VideosScreenState {
     struct Failed {
@@ -86,7 +118,7 @@ std::string videoCountText(std::int64_t count, const Text::Locale& locale);
 
 // The videos screen's model: the paged videos (24 a page), the chosen one, the inspector switch
 // (kept in the user defaults), the loaded details and the delete action. Main thread.
-class VideosModel {
+class VideosModel : public std::enable_shared_from_this<VideosModel> {
 public:
     using Remove = std::function<Async<void>(std::int64_t id)>;
 
@@ -108,6 +140,13 @@ public:
     std::optional<VideoSummary> selectedVideo() const;
     // Deletes on the service, then forgets the video's detail and choice and reloads the list.
     Async<void> deleteVideo(std::int64_t id);
+    // The account changed: list, details and choice as at creation; reloaded at once only while
+    // the screen is shown.
+    void reset();
+    // More videos finished uploading: the list is stale, and reloaded at once while shown.
+    void noteVideosLanded();
+    // Follows the upload model's video revision (the model held weakly by the watch).
+    void watchLandings(std::weak_ptr<const UploadRevisions> transfers);
 
 private:
     VideosModel() = default;
@@ -117,6 +156,7 @@ private:
     Observable<bool> inspectorShown_{true};
     std::shared_ptr<DetailStore<VideoDetail>> details_;
     UserDefaults* defaults_ = nullptr;
+    std::shared_ptr<UploadLandingWatch> landing_;
 };
 
 Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> network, std::int64_t page);

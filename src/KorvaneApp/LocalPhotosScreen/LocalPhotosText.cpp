@@ -1,6 +1,5 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 
-#include "Text/ASCIICase.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -11,21 +10,6 @@ namespace korvane {
 
 namespace {
 
-std::string trimmedSpaces(const std::optional<std::string>& text) {
-    if (!text)
-        return {};
-    const auto first = text->find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = text->find_last_not_of(' ');
-    return text->substr(first, last - first + 1);
-}
-
-bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-    return !prefix.empty() && text.size() >= prefix.size() &&
-           Text::asciiCaseInsensitiveEqual(std::string_view(text).substr(0, prefix.size()), prefix);
-}
-
 std::string capturedOrModified(const LocalImageSummary& image) {
     return image.capturedAt ? *image.capturedAt : formatISO8601Milliseconds(image.modifiedAtMs);
 }
@@ -33,20 +17,6 @@ std::string capturedOrModified(const LocalImageSummary& image) {
 constexpr const char* dash = "\u2014";
 
 } // namespace
-
-std::optional<std::string> composeCameraName(const std::optional<std::string>& make,
-                                             const std::optional<std::string>& model) {
-    const std::string m = trimmedSpaces(make);
-    const std::string n = trimmedSpaces(model);
-    if (n.empty())
-        return m.empty() ? std::nullopt : std::optional<std::string>(m);
-    if (m.empty())
-        return n;
-    const std::string firstWord = m.substr(0, m.find(' '));
-    if (startsWithIgnoringCase(n, m) || startsWithIgnoringCase(n, firstWord))
-        return n;
-    return m + " " + n;
-}
 
 namespace LocalPhotosText {
 

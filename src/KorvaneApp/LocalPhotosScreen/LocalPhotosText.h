@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
+#include "KorvaneCore/photo/CameraName.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace korvane {
-
-// The display name of a camera from its make and model: the model alone when it already begins
-// with the make or the make's first word (case ignored), else both; none when both are empty.
-std::optional<std::string> composeCameraName(const std::optional<std::string>& make,
-                                             const std::optional<std::string>& model);
 
 // Every text the local photos screens derive from catalog records. Pure functions: they read
 // only their arguments and build their formatters each time.

@@ -137,9 +137,17 @@ NetworkService::performData(GraphQLOperation mutation) {
     // either way the cache is invalidated before the outcome reaches the caller.
     co_await withCleanup(
         [&]() -> Async<void> { answer.emplace(co_await client->perform(std::move(mutation))); },
-        [&](const std::exception_ptr& failure) {
-            if (failure || answer->data)
+        [&](const std::exception_ptr& failure) -> Async<void> {
+            if (!failure && !answer->data)
+                co_return;
+            if (cacheGate_) {
                 invalidateCacheAfterMutation(name);
+            } else if (!isExemptFromInvalidation(name)) {
+                // Without a gate there is no generation to refuse older records by: the records
+                // go before the caller can read what the mutation changed. An in-memory clear
+                // cannot fail in a way the mutation's outcome should give way to.
+                (void)co_await attempt(store_->clear());
+            }
         });
     if (auto suspended = NetworkError::suspension(answer->errors))
         throw *suspended;

@@ -110,7 +110,8 @@ public:
     fetchData(GraphQLOperation query, GraphQLCachePolicy policy, bool acceptPartialData);
     Async<std::shared_ptr<const KorvaneAPI::ResponseObject>> performData(GraphQLOperation mutation);
 
-    // Returns at once; a wipe of a gated cache runs in a task of its own.
+    // Returns at once; a wipe of a gated cache runs in a task of its own. (`perform` clears a cache
+    // without a gate itself, before it answers.)
     void invalidateCacheAfterMutation(std::string_view operationName);
     Async<void> clearCache();
     void declareAccount(std::optional<std::string> account);

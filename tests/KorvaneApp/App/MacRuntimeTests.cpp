@@ -1,5 +1,8 @@
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/SignIn/AccountSetup.h"
@@ -214,6 +217,56 @@ TEST_F(MacRuntimeTest, ComponentsAreOnePerRunUntilTheRegistryIsEmptied) {
     EXPECT_FALSE(cards->isStarted());
     EXPECT_NE(runtime->sidebarChats(), chats);
     EXPECT_NE(runtime->sidebarChats(), runtime->sidebarChats());
+    runtime.reset();
+}
+
+TEST_F(MacRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWhenUploadsLand) {
+    accept("token-7", 7);
+    storePair("token-7");
+    auto revisions = std::make_shared<FakeRevisions>();
+    prepare = [&](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+        transfers.revisionsSource = revisions;
+    };
+    runtime = make();
+    auto library = runtime->library();
+    auto videos = runtime->videosModel();
+    auto journeys = runtime->journeysList();
+    EXPECT_EQ(runtime->library(), library);
+    EXPECT_EQ(runtime->videosModel(), videos);
+    EXPECT_EQ(runtime->journeysList(), journeys);
+    EXPECT_EQ(runtime->journeyClient(), runtime->journeyClient());
+
+    // Another account: choices, keyword and selection go.
+    videos->setSelectedID(3);
+    journeys->search("alps");
+    library->select({1, 2});
+    runtime->handleAccountChange(std::nullopt);
+    EXPECT_EQ(videos->selectedID(), std::nullopt);
+    EXPECT_EQ(journeys->keyword(), "");
+    EXPECT_TRUE(library->selection().ids.empty());
+    EXPECT_EQ(videos->query()->pages(), std::nullopt);
+
+    // Landed uploads reload the list of their kind while its screen is shown.
+    library->active = true;
+    videos->active = true;
+    const auto asked = [&](std::string_view operation) {
+        std::size_t n = 0;
+        for (const auto& request : server.requests(graphQLPath))
+            n += request.body.find("\"operationName\":\"" + std::string(operation) + "\"") !=
+                 std::string::npos;
+        return n;
+    };
+    const auto libraryBefore = asked("MacLibrary");
+    const auto videosBefore = asked("VideosQuery");
+    revisions->photos.set(1);
+    ASSERT_TRUE(loop.runUntil([&] { return asked("MacLibrary") == libraryBefore + 1; }));
+    EXPECT_EQ(asked("VideosQuery"), videosBefore);
+    revisions->videos.set(1);
+    ASSERT_TRUE(loop.runUntil([&] { return asked("VideosQuery") == videosBefore + 1; }));
+
+    // Once the take-down began, models are made afresh and kept by nobody.
+    loop.run(runtime->dispose());
+    EXPECT_NE(runtime->library(), library);
     runtime.reset();
 }
 

@@ -5,10 +5,12 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/Runtime/UploadRevisions.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
+#include "Observation/Observable.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -95,6 +97,17 @@ struct FakeTransfers final : RuntimeTransfers {
     void setOnError(ErrorHook hook) override { onError = std::move(hook); }
     void setCurrentCard(CurrentCard hook) override { currentCard = std::move(hook); }
     std::shared_ptr<UploadsSource> uploads() const override { return source; }
+    std::shared_ptr<const UploadRevisions> revisions() const override { return revisionsSource; }
+    // The revisions the screens' models follow; none unless a test gives them.
+    std::shared_ptr<const UploadRevisions> revisionsSource;
+};
+
+// The upload model's two revisions, as the transfer model keeps them.
+struct FakeRevisions final : UploadRevisions {
+    Observable<std::uint64_t> photos{0};
+    Observable<std::uint64_t> videos{0};
+    std::uint64_t photoRevision() const override { return photos.get(); }
+    std::uint64_t videoRevision() const override { return videos.get(); }
 };
 
 inline std::string me(int id) {

@@ -1,8 +1,11 @@
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Observation/ObservationTracking.h"
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -170,6 +173,31 @@ TEST(PhotoDetailRules, ExposureAndNumberTexts) {
     EXPECT_EQ(formatISO(100, true), "ISO 100");
     EXPECT_EQ(formatISO(100, false), "100");
     EXPECT_EQ(formatISO(0, true), std::nullopt);
+}
+
+TEST(PhotoDetailRules, CaptureTimesAndTheViewersLine) {
+    const auto english = Text::Locale::named("en_US");
+    const auto utc = Text::TimeZone::utc();
+    const double march9 = 1710009240; // 2024-03-09 18:34 UTC
+    for (const std::optional<double> none :
+         {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(std::nan("")),
+          std::optional<double>(1e300)})
+        EXPECT_EQ(formatTimestamp(none, utc, english), std::nullopt);
+    const auto stamp = formatTimestamp(march9, utc, english);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->rfind("Mar 9, 2024", 0), 0u) << *stamp;
+    EXPECT_NE(stamp->find("6:34"), std::string::npos) << *stamp;
+    // In the calendar's own zone.
+    const auto tokyo = *Text::TimeZone::named("Asia/Tokyo");
+    EXPECT_EQ(formatTimestamp(march9, tokyo, english)->rfind("Mar 10, 2024", 0), 0u);
+
+    const std::string line = viewerSubtitle(march9, 3, 1234, utc, english);
+    EXPECT_EQ(line.rfind("Mar 9, 2024 \u00B7 6:34", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - std::string(" \u00B7 3 of 1,234").size()), " \u00B7 3 of 1,234")
+        << line;
+    EXPECT_EQ(viewerSubtitle(std::nullopt, 3, 1234, utc, english), "3 of 1,234");
+    EXPECT_EQ(viewerSubtitle(0.0, 1, 1, utc, english), "");
+    EXPECT_EQ(viewerSubtitle(std::nullopt, std::nullopt, 5, utc, english), "");
 }
 
 TEST_F(PhotoDetailTest, AGonePhotoAndAnIdentifierBeyondTheServiceFail) {

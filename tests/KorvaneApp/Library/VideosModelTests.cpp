@@ -4,8 +4,10 @@
 #include "Text/Locale.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 using namespace korvane;
 using korvane::testing::RecordedRequest;
@@ -108,6 +110,133 @@ TEST_F(VideosModelTest, DeletingForgetsTheChoiceAndReloads) {
     EXPECT_TRUE(videos->details()->failure(2147483648LL));
     EXPECT_THROW(run(videos->deleteVideo(2147483648LL)), MediaIdentifierOutOfRange);
     EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(VideosModelTest, AnAccountChangeAndFinishedUploadsReloadOnlyWhileShown) {
+    loop.run(videos->query()->refetch());
+    videos->setSelectedID(1);
+    loop.run(*videos->details()->load(9));
+    ASSERT_TRUE(videos->details()->failure(9));
+    const auto asked = server.requestCount();
+
+    // Hidden: back to the start, and nothing loads until the screen shows again.
+    videos->reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(videos->query()->pages(), std::nullopt);
+    EXPECT_EQ(videos->query()->status(), QueryStatus::pending);
+    EXPECT_EQ(videos->selectedID(), std::nullopt);
+    EXPECT_EQ(videos->details()->failure(9), std::nullopt);
+    EXPECT_EQ(server.requestCount(), asked);
+
+    videos->active = true;
+    videos->reset();
+    ASSERT_TRUE(loop.runUntil([&] { return videos->query()->status() == QueryStatus::success; }));
+    EXPECT_EQ(server.requestCount(), asked + 1);
+
+    // Finished uploads make the list stale; shown, it reloads at once.
+    pages = [](int) { return videosPage({{5, "New"}}, 1, 1, false); };
+    videos->active = false;
+    videos->noteVideosLanded();
+    loop.runUntilIdle();
+    EXPECT_EQ(server.requestCount(), asked + 1);
+    videos->query()->refetchIfStale();
+    ASSERT_TRUE(loop.runUntil([&] { return !videos->query()->isFetching(); }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"New"}));
+    videos->active = true;
+    pages = [](int) { return videosPage({{6, "Newer"}}, 1, 1, false); };
+    videos->noteVideosLanded();
+    ASSERT_TRUE(loop.runUntil([&] { return titles() == std::vector<std::string>{"Newer"}; }));
+}
+
+TEST(VideoTexts, TitlesFilesFormatsPicturesAndRates) {
+    const Text::Locale english = Text::Locale::named("en_US");
+    VideoSummary video;
+    video.title = "  ";
+    video.filename = "clip.mov";
+    EXPECT_EQ(video.displayTitle(), "clip.mov");
+    video.title = " Trip ";
+    EXPECT_EQ(video.displayTitle(), "Trip");
+    EXPECT_EQ(video.fileSummary(english), "clip.mov");
+    video.sizeBytes = 1536;
+    EXPECT_EQ(video.fileSummary(english), "clip.mov \u00B7 1.5 KB");
+    video.filename.clear();
+    video.sizeBytes = 0;
+    EXPECT_EQ(video.fileSummary(english), "");
+
+    VideoDetail detail;
+    EXPECT_EQ(detail.formatSummary(), std::nullopt);
+    detail.containerFormat = "MOV";
+    detail.videoCodec = "mov";
+    EXPECT_EQ(detail.formatSummary(), "MOV");
+    detail.containerFormat = " mp4\t";
+    detail.videoCodec = "h264";
+    detail.audioCodec = "aac";
+    EXPECT_EQ(detail.formatSummary(), "MP4 \u00B7 H264"); // no sound: no sound codec
+    detail.hasAudio = true;
+    EXPECT_EQ(detail.formatSummary(), "MP4 \u00B7 H264 \u00B7 AAC");
+
+    EXPECT_EQ(detail.pictureSummary(), std::nullopt);
+    detail.video.width = 0;
+    detail.video.height = 1080;
+    detail.frameRate = 30;
+    EXPECT_EQ(detail.pictureSummary(), "30 fps");
+    detail.video.width = 1920;
+    detail.frameRate = 29.97;
+    EXPECT_EQ(detail.pictureSummary(), "1920 \u00D7 1080 \u00B7 29.97 fps");
+
+    const std::vector<std::pair<std::optional<double>, std::optional<std::string>>> rates = {
+        {29.97, "29.97 fps"},  {30, "30 fps"},
+        {23.976, "23.98 fps"}, {25.5, "25.5 fps"},
+        {59.94, "59.94 fps"},  {24, "24 fps"},
+        {0, std::nullopt},     {std::nan(""), std::nullopt},
+        {-5, std::nullopt},    {std::nullopt, std::nullopt},
+    };
+    for (const auto& [rate, text] : rates)
+        EXPECT_EQ(frameRateText(rate), text) << rate.value_or(-1);
+
+    const std::vector<std::pair<std::optional<double>, std::optional<std::string>>> bitrates = {
+        {999'999, "1000 kbps"},   {1'000'000, "1 Mbps"},   {1'250'000, "1.3 Mbps"},
+        {12'000'000, "12 Mbps"},  {8'500'000, "8.5 Mbps"}, {640'000, "640 kbps"},
+        {500, "1 kbps"},          {0, std::nullopt},       {std::nullopt, std::nullopt},
+        {HUGE_VAL, std::nullopt},
+    };
+    for (const auto& [bps, text] : bitrates) {
+        detail.bitrateBps = bps;
+        EXPECT_EQ(detail.bitrateText(), text) << bps.value_or(-1);
+    }
+}
+
+TEST(VideoRoutes, RoutesAndColumns) {
+    std::vector<VideoSummary> loaded(2);
+    loaded[0].id = 42;
+    loaded[1].id = 7;
+    using Kind = VideoRouteTarget::Kind;
+    const std::vector<std::pair<std::optional<ScreenRoute>, std::optional<VideoRouteTarget>>> cases = {
+        {std::nullopt, std::nullopt},
+        {ScreenRoute::photo("42"), std::nullopt},
+        {ScreenRoute::journey("42"), std::nullopt},
+        {ScreenRoute::video(" 42\t"), VideoRouteTarget{Kind::loaded, 42}},
+        {ScreenRoute::video("+7"), VideoRouteTarget{Kind::loaded, 7}},
+        {ScreenRoute::video("43"), VideoRouteTarget{Kind::notLoaded, 43}},
+        {ScreenRoute::video("9223372036854775807"), VideoRouteTarget{Kind::notLoaded, 9223372036854775807}},
+        {ScreenRoute::video("9223372036854775808"), VideoRouteTarget{}},
+        {ScreenRoute::video("abc"), VideoRouteTarget{}},
+        {ScreenRoute::video("0"), VideoRouteTarget{}},
+        {ScreenRoute::video("-3"), VideoRouteTarget{}},
+        {ScreenRoute::video("42\n"), VideoRouteTarget{}}, // line breaks are not trimmed
+        {ScreenRoute::video("4 2"), VideoRouteTarget{}},
+        {ScreenRoute::video("++4"), VideoRouteTarget{}},
+        {ScreenRoute::video(""), VideoRouteTarget{}},
+    };
+    for (const auto& [route, target] : cases)
+        EXPECT_EQ(resolveVideoRoute(route, loaded), target) << (route ? route->id : "none");
+
+    const std::vector<std::tuple<double, double, int>> columns = {
+        {0, 14, 1},   {-10, 14, 1}, {500, 14, 2}, {300, 14, 1},
+        {800, 14, 3}, {396, 14, 1}, {397, 14, 2}, // 411 / 274 is 1.5: halves go up
+    };
+    for (const auto& [width, spacing, count] : columns)
+        EXPECT_EQ(videoGridColumns(width, spacing), count) << width;
 }
 
 } // namespace
