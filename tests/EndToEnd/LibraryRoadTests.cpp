@@ -242,6 +242,23 @@ TEST_F(SeededLibraryTest, JourneyMembershipAndTheVariablesAsSent) {
     const auto hero = loop.run(journeys.hero(trip), 20s);
     ASSERT_TRUE(hero);
     EXPECT_EQ(hero->name, "Lisbon trip");
+    ASSERT_EQ(hero->places.size(), 1u);
+    EXPECT_EQ(hero->places[0].city, "Lisbon");
+
+    // A cover must be one of the account's photos; the hero then shows it.
+    EXPECT_ANY_THROW(loop.run(journeys.updateJourney({.id = static_cast<std::int32_t>(trip),
+                                                      .coverImageId = static_cast<std::int32_t>(unknown)}),
+                              20s));
+    loop.run(journeys.updateJourney({.id = static_cast<std::int32_t>(trip),
+                                     .coverImageId = static_cast<std::int32_t>(photos.items[2].id)}),
+             20s);
+    const auto covered = loop.run(journeys.hero(trip), 20s);
+    ASSERT_TRUE(covered && covered->cover);
+    EXPECT_NE(covered->cover->url.find("/media/photos/" + std::to_string(photos.items[2].id) + "/"),
+              std::string::npos);
+    const JourneyCreations creations = loop.run(journeys.creations(trip), 20s);
+    EXPECT_FALSE(creations.hasItems());
+    EXPECT_EQ(creations.includedVideoIds, (std::set<std::int64_t>{video}));
     const auto empty = loop.run(journeys.media(other, 1, 24), 20s);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->items.empty());
@@ -252,6 +269,14 @@ TEST_F(SeededLibraryTest, JourneyMembershipAndTheVariablesAsSent) {
     const auto found = loop.run(journeys.journeys(1, 20, std::string("lisbon")), 20s);
     ASSERT_EQ(found.items.size(), 1u);
     EXPECT_EQ(found.items[0].id, trip);
+    // The picker's list: an empty search is sent as null and lists every journey.
+    auto picker = JourneyPickerModel::make(network());
+    loop.run(picker->query()->refetch(), 20s);
+    ASSERT_TRUE(picker->query()->data());
+    EXPECT_EQ(picker->query()->data()->size(), 2u);
+    ASSERT_FALSE(sent("JourneysQuery").empty());
+    EXPECT_EQ(sent("JourneysQuery").back().variables,
+              "{\"keyword\":null,\"pagination\":{\"page\":1,\"pageSize\":100}}");
     const auto listed = sent("DesktopJourneys");
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].variables, "{\"pagination\":{\"page\":1,\"pageSize\":20}}");
