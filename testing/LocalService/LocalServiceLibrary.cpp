@@ -347,10 +347,22 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"transcript", nullptr}};
 }
 
+void measurePhotos(MediaStore& store) {
+    for (StoredPhoto& photo : store.photos)
+        if (!photo.measured) {
+            photo.measured = true;
+            if (auto pixels = ImageSource::pixelSize(photo.storedPath)) {
+                photo.width = pixels->first;
+                photo.height = pixels->second;
+            }
+        }
+}
+
 std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
     const std::string& operation = call.operation;
     const OrderedJSON* variables = call.variables;
     MediaStore& store = call.store;
+    measurePhotos(store);
     if (operation == "MacLibrary" || operation == "DesktopLibrary") {
         const Page page = pageOf(variables);
         if (page.error)
@@ -431,10 +443,6 @@ StoredPhoto receivedPhoto(std::int64_t id, std::string name, std::optional<std::
     photo.name = std::move(name);
     photo.capturedSeconds = secondsOf(capturedAt);
     photo.capturedAt = std::move(capturedAt);
-    if (auto pixels = ImageSource::pixelSize(storedPath)) {
-        photo.width = pixels->first;
-        photo.height = pixels->second;
-    }
     photo.storedPath = std::move(storedPath);
     photo.sizeBytes = size;
     photo.createdAt = now();

@@ -25,6 +25,9 @@ struct StoredPhoto {
     std::uint64_t sizeBytes = 0;
     std::int64_t createdAt = 0; // Unix seconds
     std::optional<double> capturedSeconds;
+    // Read from the bytes when first asked for, not as the file lands: the landing of the next
+    // file must not wait for it.
+    bool measured = false;
     int width = 0; // 0: not known
     int height = 0;
     std::optional<std::string> archivedAt;
@@ -80,10 +83,12 @@ std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call);
 // The answer to a journey operation, or none when the operation is not one of them.
 std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call);
 
-// The photo as the service keeps it after a whole file landed: its pixel size and capture time
-// read from the bytes.
+// The photo as the service keeps it after a whole file landed, its capture time read from the
+// bytes (its pixel size is read when first asked for).
 StoredPhoto receivedPhoto(std::int64_t id, std::string name, std::optional<std::string> capturedAt,
                           std::string storedPath, std::uint64_t size);
+// Reads the pixel sizes of the photos not yet measured.
+void measurePhotos(MediaStore& store);
 // A few photos with camera, lens and place facts and one video, their bytes made in `folder`.
 void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& folder);
 
