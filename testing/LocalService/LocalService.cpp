@@ -200,7 +200,12 @@ std::optional<std::string> variablesAsSent(const std::string& body) {
     const OrderedJSON* variables = parsed ? parsed->member("variables") : nullptr;
     if (!variables)
         return std::nullopt;
-    return OrderedJSON::text(*variables, 0);
+    try {
+        return OrderedJSON::text(*variables, 0);
+    } catch (const std::exception&) {
+        // A journal line is never worth failing the request it records.
+        return std::nullopt;
+    }
 }
 
 std::string sequenceName(std::uint64_t sequence, const std::string& name) {
@@ -283,7 +288,7 @@ struct LocalService::State {
         if (!entry.operation.empty())
             line.setValue("operation", entry.operation);
         if (entry.variables)
-            line.setValue("variables", OrderedJSON::parse(std::string_view(*entry.variables)));
+            line.setValue("variables", parseBody(*entry.variables).value_or(OrderedJSON(*entry.variables)));
         if (entry.status != 0)
             line.setValue("status", entry.status);
         if (!entry.name.empty())
