@@ -587,8 +587,8 @@ struct LocalService::State {
                                     "privacyScreenEnabled", "hasSecretKeyword", "visiblePeopleIds",
                                     "defaultImageFilter"})}});
         }
-        localservice::GraphQLCall call{
-            media, nextID, baseURL, accountID, operation, variables, textMember(&*body, "query")};
+        const std::string document = textMember(&*body, "query");
+        localservice::GraphQLCall call{media, nextID, baseURL, accountID, operation, variables, document};
         if (auto answer = localservice::libraryOperation(call))
             return *answer;
         if (auto answer = localservice::journeyOperation(call))
