@@ -7,6 +7,7 @@
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalServiceStore.h"
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
@@ -192,6 +193,21 @@ std::string isoTime(std::chrono::system_clock::time_point when) {
     return text;
 }
 
+// The variables of a GraphQL request as the sender wrote them, member order and nulls kept; none
+// when the request sent none.
+std::optional<std::string> variablesAsSent(const std::string& body) {
+    auto parsed = parseBody(body);
+    const OrderedJSON* variables = parsed ? parsed->member("variables") : nullptr;
+    if (!variables)
+        return std::nullopt;
+    try {
+        return OrderedJSON::text(*variables, 0);
+    } catch (const std::exception&) {
+        // A journal line is never worth failing the request it records.
+        return std::nullopt;
+    }
+}
+
 std::string sequenceName(std::uint64_t sequence, const std::string& name) {
     std::string number = std::to_string(sequence);
     return std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number + "-" + name;
@@ -200,11 +216,7 @@ std::string sequenceName(std::uint64_t sequence, const std::string& name) {
 } // namespace
 
 struct LocalService::State {
-    struct Photo {
-        std::int64_t imageId = 0;
-        std::string name;
-        std::optional<std::string> capturedAt;
-    };
+    using Photo = localservice::StoredPhoto;
     struct Credential {
         std::int64_t id = 0;
         std::string name;
@@ -242,7 +254,9 @@ struct LocalService::State {
     std::set<std::string> refreshTokens;
     std::set<std::string> challenges;
     std::vector<Credential> credentials;
-    std::vector<Photo> photos;
+    // The library: what arrived on the upload road, what it was seeded with, the journeys.
+    localservice::MediaStore media;
+    std::vector<Photo>& photos = media.photos;
     std::map<std::int64_t, Video> videos;
     std::map<std::string, std::string> storageTokens; // storage path -> its signature
     std::map<std::string, DeviceSession> deviceSessions;
@@ -273,6 +287,8 @@ struct LocalService::State {
             line.setValue("path", entry.path);
         if (!entry.operation.empty())
             line.setValue("operation", entry.operation);
+        if (entry.variables)
+            line.setValue("variables", parseBody(*entry.variables).value_or(OrderedJSON(*entry.variables)));
         if (entry.status != 0)
             line.setValue("status", entry.status);
         if (!entry.name.empty())
@@ -571,6 +587,12 @@ struct LocalService::State {
                                     "privacyScreenEnabled", "hasSecretKeyword", "visiblePeopleIds",
                                     "defaultImageFilter"})}});
         }
+        const std::string document = textMember(&*body, "query");
+        localservice::GraphQLCall call{media, nextID, baseURL, accountID, operation, variables, document};
+        if (auto answer = localservice::libraryOperation(call))
+            return *answer;
+        if (auto answer = localservice::journeyOperation(call))
+            return *answer;
         operation = operation.empty() ? "(none)" : operation;
         return graphQLError(404, "Unknown operation");
     }
@@ -680,6 +702,7 @@ struct LocalService::State {
             }
             video.completed = true;
             const std::uint64_t size = fs::file_size(stored);
+            media.videos.push_back({*id, video.filename, size, stored, localservice::now()});
             storageUsed += static_cast<std::int64_t>(size);
             OrderedJSON answer = videoResult(*id, video);
             lock.unlock();
@@ -785,6 +808,8 @@ struct LocalService::State {
             response = videoExchange(request, segments);
         } else if (path.starts_with(storageBase)) {
             response = storagePut(request, segments);
+        } else if (path.starts_with(localservice::mediaBase) && request.method == "GET") {
+            response = localservice::mediaFile(mutex, media, segments, receivedFolder + "/derived");
         }
         return response;
     }
@@ -809,7 +834,8 @@ struct LocalService::State {
                 .method = request.method,
                 .path = path,
                 .operation = operation,
-                .status = response->status});
+                .status = response->status,
+                .variables = path == graphQLPath ? variablesAsSent(request.body) : std::nullopt});
         return *response;
     }
 
@@ -843,7 +869,7 @@ struct LocalService::State {
                                  .captureDate(true);
         if (complete) {
             std::lock_guard lock(mutex);
-            photos.push_back({nextID++, name, capturedAt});
+            photos.push_back(localservice::receivedPhoto(nextID++, name, capturedAt, stored, size));
             storageUsed += static_cast<std::int64_t>(size);
         }
         record({.kind = LocalServiceEntry::Kind::photo,
@@ -905,6 +931,8 @@ LocalService::LocalService(Options options)
     if (s.inotify < 0 || ::pipe(s.stopPipe) != 0 ||
         ::inotify_add_watch(s.inotify, s.sftp->directory().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
         throw std::runtime_error("cannot watch the SFTP host's folder");
+    if (s.options.seeded)
+        localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
     s.watcher = std::thread([state = state_.get()] { state->watch(); });
 
     http_ = std::make_unique<HTTPTestServer>();

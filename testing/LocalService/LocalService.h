@@ -31,6 +31,8 @@ struct LocalServiceEntry {
     bool complete = false;  // photos: the whole file arrived (a cut-off transfer lands too)
     std::int64_t videoId = 0;
     int partNumber = 0;
+    // GraphQL requests: the variables as sent (compact JSON), none when none were sent.
+    std::optional<std::string> variables{};
 };
 
 // A loopback stand-in for the Korvane service, for tests and for trying the application by hand:
@@ -38,7 +40,9 @@ struct LocalServiceEntry {
 // answering what the upload road asks from what the service has received (the storage used counts
 // each photo received whole and each video completed) and the account's preferences that the
 // settings read and change, the video upload
-// exchanges with their presigned storage, and an SFTP host (`rclone serve sftp`) whose every
+// exchanges with their presigned storage, the library (photos, videos and journeys, what arrived
+// on the upload road beside what it was seeded with) with the files behind its addresses under
+// /media/, and an SFTP host (`rclone serve sftp`) whose every
 // landed file is taken into the service's store. Every request and every file is journalled, in
 // memory and as JSON lines in `journalPath()`. A path or operation it does not define is answered
 // 404 and journalled as unexpected.
@@ -60,6 +64,9 @@ public:
         bool gates = false;
         // How long a browser sign-in request may wait for its approval, as the service gives it.
         std::chrono::seconds deviceSignInLifetime = std::chrono::minutes(10);
+        // A few photos with camera, lens and place facts, and a video, in the library before
+        // anything is uploaded; off where a test counts what the account holds.
+        bool seeded = false;
     };
 
     explicit LocalService(Options options);

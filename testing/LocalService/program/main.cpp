@@ -29,6 +29,8 @@ int usage() {
 int main(int argc, char** argv) {
     using korvane::testing::LocalService;
     LocalService::Options options;
+    // Someone trying the application by hand finds a library to look at before uploading.
+    options.seeded = true;
     if (const char* password = std::getenv("KORVANE_LOCAL_PASSWORD"); password && *password)
         options.password = password;
     for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,305 @@
+// The journeys' side of the local service: the account's journeys made of its photos and videos,
+// listed, searched, opened, changed and filled as the journey screens ask.
+#include "Text/ASCIICase.h"
+#include "testing/LocalService/LocalServiceStore.h"
+
+#include <algorithm>
+#include <set>
+
+namespace korvane::testing::localservice {
+
+namespace {
+
+StoredJourney* findJourney(MediaStore& store, std::optional<std::int64_t> id) {
+    if (!id)
+        return nullptr;
+    for (StoredJourney& journey : store.journeys)
+        if (journey.id == *id)
+            return &journey;
+    return nullptr;
+}
+
+std::string slugOf(const std::string& name, std::int64_t id) {
+    std::string out;
+    for (char c : Text::asciiLowercased(name)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += c;
+        else if (!out.empty() && out.back() != '-')
+            out += '-';
+    }
+    while (!out.empty() && out.back() == '-')
+        out.pop_back();
+    return (out.empty() ? "journey" : out) + "-" + std::to_string(id);
+}
+
+std::vector<const StoredPhoto*> photosOf(const MediaStore& store, const StoredJourney& journey) {
+    std::vector<const StoredPhoto*> out;
+    for (std::int64_t id : journey.imageIds)
+        if (const StoredPhoto* photo = findPhoto(store, id))
+            out.push_back(photo);
+    return out;
+}
+
+std::vector<const StoredVideo*> videosOf(const MediaStore& store, const StoredJourney& journey) {
+    std::vector<const StoredVideo*> out;
+    for (std::int64_t id : journey.videoIds)
+        if (const StoredVideo* video = findVideo(store, id))
+            out.push_back(video);
+    return out;
+}
+
+// A journey with every field any journey operation asks of it; the paged members for the page
+// the request names (the first page of 24 when it names none).
+OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
+    const auto photos = photosOf(call.store, journey);
+    const auto videos = videosOf(call.store, journey);
+    Page page = pageOf(call.variables);
+    if (page.error)
+        page = Page{};
+
+    const StoredPhoto* cover = journey.coverImageId ? findPhoto(call.store, *journey.coverImageId) : nullptr;
+    if (!cover && !photos.empty())
+        cover = photos.front();
+    OrderedJSON::Array previews;
+    for (std::size_t i = 0; i < photos.size() && i < 4; ++i)
+        previews.push_back(photoNode(call, *photos[i]));
+
+    OrderedJSON::Array placeEdges;
+    std::set<std::string> seen;
+    for (const StoredPhoto* photo : photos)
+        if (photo->city && seen.insert(*photo->city).second)
+            placeEdges.push_back(OrderedJSON::Object{{"__typename", "NominatimGeo"},
+                                                     {"id", static_cast<std::int64_t>(seen.size())},
+                                                     {"city", *photo->city},
+                                                     {"state", photo->state.value_or("")},
+                                                     {"country", photo->country.value_or("")}});
+
+    const PageSlice imagePart = slice(page, photos.size());
+    OrderedJSON::Array imageEdges;
+    for (std::size_t i = imagePart.begin; i < imagePart.end; ++i)
+        imageEdges.push_back(photoNode(call, *photos[i]));
+
+    // The media of a journey: its photos in the order they were added, then its videos.
+    const PageSlice mediaPart = slice(page, photos.size() + videos.size());
+    OrderedJSON::Array mediaEdges;
+    for (std::size_t i = mediaPart.begin; i < mediaPart.end; ++i)
+        mediaEdges.push_back(i < photos.size() ? photoNode(call, *photos[i])
+                                               : videoNode(call, *videos[i - photos.size()]));
+
+    OrderedJSON::Array videoIds;
+    for (const StoredVideo* video : videos)
+        videoIds.push_back(video->id);
+
+    return OrderedJSON::Object{
+        {"__typename", "Journey"},
+        {"id", journey.id},
+        {"name", journey.name},
+        {"slug", slugOf(journey.name, journey.id)},
+        {"description", journey.description},
+        {"permission", journey.permission},
+        {"status", "ready"},
+        {"isSecret", journey.isSecret},
+        {"isOwner", true},
+        {"imageCount", static_cast<std::int64_t>(photos.size())},
+        {"videoCount", static_cast<std::int64_t>(videos.size())},
+        {"dateFrom", nullptr},
+        {"dateTo", nullptr},
+        {"timezone", nullptr},
+        {"coverImage", cover ? photoNode(call, *cover) : OrderedJSON()},
+        {"aiCoverImage", nullptr},
+        {"previewImages", std::move(previews)},
+        {"places",
+         OrderedJSON::Object{{"__typename", "NominatimGeoResult"}, {"edges", std::move(placeEdges)}}},
+        {"images", connection("ImageConnection", std::move(imageEdges), imagePart.info)},
+        {"media", connection("JourneyMediaConnection", std::move(mediaEdges), mediaPart.info)},
+        {"videoGeneration", OrderedJSON::Object{{"__typename", "VideoGeneration"},
+                                                {"available", false},
+                                                {"reason", "The local service makes no videos"}}},
+        {"generatedVideos", OrderedJSON::Array{}},
+        {"generatedImages", OrderedJSON::Object{{"__typename", "AiChatMessageConnection"},
+                                                {"edges", OrderedJSON::Array{}},
+                                                {"pageInfo", OrderedJSON::Object{{"__typename", "PageInfo"},
+                                                                                 {"totalCount", 0},
+                                                                                 {"hasNextPage", false}}}}},
+        {"videoIds", std::move(videoIds)},
+        {"createdAt", journey.createdAt},
+        {"updatedAt", journey.updatedAt}};
+}
+
+bool containsFolded(const std::string& text, const std::string& part) {
+    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
+}
+
+OrderedJSON me(const GraphQLCall& call, OrderedJSON::Object fields) {
+    OrderedJSON::Object out{{"__typename", "User"}, {"id", call.accountID}};
+    for (auto& entry : fields.entries)
+        out.setValue(entry.key, std::move(entry.value));
+    return out;
+}
+
+std::optional<std::string> textOf(const OrderedJSON* object, std::string_view key) {
+    const OrderedJSON* member = object ? object->member(key) : nullptr;
+    const std::string* text = member ? member->stringValue() : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The journey a mutation names, or the error the service answers.
+std::optional<ScriptedResponse> missing(const StoredJourney* journey) {
+    if (journey)
+        return std::nullopt;
+    return operationError("Journey not found");
+}
+
+ScriptedResponse videoChange(GraphQLCall& call, const char* field, bool adding) {
+    StoredJourney* journey = findJourney(call.store, integerVariable(call.variables, "journeyId"));
+    if (auto refused = missing(journey))
+        return *refused;
+    std::int64_t changed = 0;
+    OrderedJSON::Array failed;
+    for (std::int64_t id : integerList(call.variables ? call.variables->member("videoIds") : nullptr)) {
+        const bool member =
+            std::find(journey->videoIds.begin(), journey->videoIds.end(), id) != journey->videoIds.end();
+        // A video the account does not hold cannot be added; one that is not in the journey
+        // cannot be taken out.
+        if (adding ? !findVideo(call.store, id) : !member) {
+            failed.push_back(id);
+            continue;
+        }
+        if (adding && !member) {
+            journey->videoIds.push_back(id);
+            ++changed;
+        } else if (!adding) {
+            std::erase(journey->videoIds, id);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        journey->updatedAt = now();
+    return selectedData(
+        OrderedJSON::Object{{field, OrderedJSON::Object{{"__typename", "JourneyVideosPayload"},
+                                                        {"journey", journeyNode(call, *journey)},
+                                                        {"changedCount", changed},
+                                                        {"failedVideoIds", std::move(failed)}}}},
+        call.document);
+}
+
+} // namespace
+
+std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
+    const std::string& operation = call.operation;
+    const OrderedJSON* variables = call.variables;
+    MediaStore& store = call.store;
+    measurePhotos(store);
+    if (operation == "DesktopJourneys" || operation == "JourneysQuery") {
+        const Page page = pageOf(variables);
+        if (page.error)
+            return operationError(*page.error);
+        const std::optional<std::string> keyword = textOf(variables, "keyword");
+        std::vector<const StoredJourney*> listed;
+        for (const StoredJourney& journey : store.journeys)
+            if (!keyword || containsFolded(journey.name, *keyword) ||
+                containsFolded(journey.description, *keyword))
+                listed.push_back(&journey);
+        // The newest changed first.
+        std::stable_sort(listed.begin(), listed.end(), [](const StoredJourney* a, const StoredJourney* b) {
+            return a->updatedAt != b->updatedAt ? a->updatedAt > b->updatedAt : a->id > b->id;
+        });
+        const PageSlice part = slice(page, listed.size());
+        OrderedJSON::Array edges;
+        for (std::size_t i = part.begin; i < part.end; ++i)
+            edges.push_back(journeyNode(call, *listed[i]));
+        return selectedData(
+            OrderedJSON::Object{{"me", me(call, {{"journeys", connection("JourneyConnection",
+                                                                         std::move(edges), part.info)}})}},
+            call.document);
+    }
+    if (operation == "JourneyDetailQuery" || operation == "DesktopJourneyHero" ||
+        operation == "JourneyMedia" || operation == "JourneyCreations") {
+        if (operation != "DesktopJourneyHero")
+            if (const Page page = pageOf(variables); page.error)
+                return operationError(*page.error);
+        // A journey that is gone, or not the account's, is null rather than an error.
+        const StoredJourney* journey = findJourney(store, integerVariable(variables, "journeyId"));
+        return selectedData(
+            OrderedJSON::Object{
+                {"me", me(call, {{"journey", journey ? journeyNode(call, *journey) : OrderedJSON()}})}},
+            call.document);
+    }
+    if (operation == "CreateJourney") {
+        const OrderedJSON* input = variables ? variables->member("input") : nullptr;
+        std::string name = textOf(input, "name").value_or("");
+        if (name.find_first_not_of(" \t\r\n") == std::string::npos)
+            return operationError("A journey needs a name");
+        StoredJourney journey;
+        journey.id = call.nextID++;
+        journey.name = std::move(name);
+        journey.description = textOf(input, "description").value_or("");
+        journey.permission = textOf(input, "permission").value_or("private");
+        if (const OrderedJSON* secret = input ? input->member("isSecret") : nullptr)
+            journey.isSecret = secret->boolValue().value_or(false);
+        journey.createdAt = journey.updatedAt = now();
+        store.journeys.push_back(journey);
+        return selectedData(OrderedJSON::Object{{"createJourney", journeyNode(call, store.journeys.back())}},
+                            call.document);
+    }
+    if (operation == "UpdateJourney") {
+        const OrderedJSON* input = variables ? variables->member("input") : nullptr;
+        StoredJourney* journey = findJourney(store, integerVariable(input, "id"));
+        if (auto refused = missing(journey))
+            return *refused;
+        if (auto name = textOf(input, "name")) {
+            if (name->find_first_not_of(" \t\r\n") == std::string::npos)
+                return operationError("A journey needs a name");
+            journey->name = *name;
+        }
+        if (auto description = textOf(input, "description"))
+            journey->description = *description;
+        if (auto permission = textOf(input, "permission"))
+            journey->permission = *permission;
+        if (const OrderedJSON* secret = input->member("isSecret"); secret && secret->boolValue())
+            journey->isSecret = *secret->boolValue();
+        if (auto cover = integerVariable(input, "coverImageId")) {
+            if (!findPhoto(store, *cover))
+                return operationError("Image not found");
+            journey->coverImageId = *cover;
+        }
+        journey->updatedAt = now();
+        return selectedData(OrderedJSON::Object{{"updateJourney", journeyNode(call, *journey)}},
+                            call.document);
+    }
+    if (operation == "DeleteJourney") {
+        const auto id = integerVariable(variables, "id");
+        const auto before = store.journeys.size();
+        std::erase_if(store.journeys, [&](const StoredJourney& journey) { return id && journey.id == *id; });
+        return selectedData(OrderedJSON::Object{{"deleteJourney", store.journeys.size() != before}},
+                            call.document);
+    }
+    if (operation == "AddImagesToJourneyMutation") {
+        StoredJourney* journey = findJourney(store, integerVariable(variables, "journeyId"));
+        if (auto refused = missing(journey))
+            return *refused;
+        // A photo the account does not hold is refused; one already in the journey stays once.
+        OrderedJSON::Array failed;
+        for (std::int64_t id : integerList(variables ? variables->member("imageIds") : nullptr)) {
+            if (!findPhoto(store, id)) {
+                failed.push_back(id);
+                continue;
+            }
+            if (std::find(journey->imageIds.begin(), journey->imageIds.end(), id) == journey->imageIds.end())
+                journey->imageIds.push_back(id);
+        }
+        journey->updatedAt = now();
+        return selectedData(OrderedJSON::Object{{"addImagesToJourney",
+                                                 OrderedJSON::Object{{"__typename", "JourneyImagesPayload"},
+                                                                     {"journey", journeyNode(call, *journey)},
+                                                                     {"failedImageIds", std::move(failed)}}}},
+                            call.document);
+    }
+    if (operation == "AddVideosToJourney")
+        return videoChange(call, "addVideosToJourney", true);
+    if (operation == "RemoveVideosFromJourney")
+        return videoChange(call, "removeVideosFromJourney", false);
+    return std::nullopt;
+}
+
+} // namespace korvane::testing::localservice

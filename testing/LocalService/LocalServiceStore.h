@@ -1,0 +1,134 @@
+#pragma once
+
+// The local service's library: the photos and videos it holds and the journeys made of them, and
+// the answers to the library, video and journey operations. Inside the service only; its lock
+// guards all of it.
+
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "testing/HTTPTestServer.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::testing::localservice {
+
+// A photo the service holds: one received whole on the upload road, or one it was seeded with.
+struct StoredPhoto {
+    std::int64_t imageId = 0;
+    std::string name;
+    // As the upload identities name it (the capture date the sender read from the file).
+    std::optional<std::string> capturedAt;
+    std::string storedPath; // the original's bytes
+    std::uint64_t sizeBytes = 0;
+    std::int64_t createdAt = 0; // Unix seconds
+    std::optional<double> capturedSeconds;
+    // Read from the bytes when first asked for, not as the file lands: the landing of the next
+    // file must not wait for it.
+    bool measured = false;
+    int width = 0; // 0: not known
+    int height = 0;
+    std::optional<std::string> archivedAt;
+    // Facts the seeded photos carry; a received photo has none.
+    std::optional<std::string> cameraMake, cameraModel, lensModel, exposureTime;
+    std::optional<std::string> city, state, country, countryCode;
+    std::optional<double> focalLength, aperture, latitude, longitude, rate;
+    std::optional<std::int64_t> iso;
+};
+
+struct StoredVideo {
+    std::int64_t id = 0;
+    std::string filename;
+    std::uint64_t sizeBytes = 0;
+    std::string storedPath;
+    std::int64_t createdAt = 0;
+};
+
+struct StoredJourney {
+    std::int64_t id = 0;
+    std::string name;
+    std::string description;
+    std::string permission = "private";
+    bool isSecret = false;
+    std::optional<std::int64_t> coverImageId;
+    std::vector<std::int64_t> imageIds; // in the order they were added
+    std::vector<std::int64_t> videoIds;
+    std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
+};
+
+struct MediaStore {
+    std::vector<StoredPhoto> photos;
+    std::vector<StoredVideo> videos; // completed uploads and seeded ones
+    std::vector<StoredJourney> journeys;
+};
+
+// One GraphQL request as the library and journey answers read it; made and used under the
+// service's lock.
+struct GraphQLCall {
+    MediaStore& store;
+    std::int64_t& nextID;
+    const std::string& baseURL;
+    std::int64_t accountID;
+    const std::string& operation;
+    const OrderedJSON* variables;
+    // The document as sent: the answer holds exactly the fields it selects.
+    const std::string& document;
+};
+
+// The answer to a library or video operation, or none when the operation is not one of them.
+std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call);
+// The answer to a journey operation, or none when the operation is not one of them.
+std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call);
+
+// The photo as the service keeps it after a whole file landed, its capture time read from the
+// bytes (its pixel size is read when first asked for).
+StoredPhoto receivedPhoto(std::int64_t id, std::string name, std::optional<std::string> capturedAt,
+                          std::string storedPath, std::uint64_t size);
+// Reads the pixel sizes of the photos not yet measured.
+void measurePhotos(MediaStore& store);
+// A few photos with camera, lens and place facts and one video, their bytes made in `folder`.
+void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& folder);
+
+// GET /media/photos/<id>/{original,thumbnail,fullsize} and /media/videos/<id>/original: the
+// received bytes, or pictures made from them (kept in `derivedFolder`). None for another path.
+constexpr const char* mediaBase = "/media/";
+std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& store,
+                                          const std::vector<std::string>& segments,
+                                          const std::string& derivedFolder);
+
+// ---- shared by the answers ----
+
+// `tree` cut to the selection of the document's operation (fragments and inline fragments
+// applied by `__typename`), as the `data` of a GraphQL answer.
+ScriptedResponse selectedData(const OrderedJSON& tree, const std::string& document);
+// A GraphQL error the service answers with status 200, as it does for a refused argument.
+ScriptedResponse operationError(const std::string& message);
+std::string photoURL(const std::string& baseURL, std::int64_t id, const char* kind);
+std::optional<std::int64_t> integerVariable(const OrderedJSON* variables, std::string_view key);
+std::vector<std::int64_t> integerList(const OrderedJSON* value);
+// The page and page size of a `pagination` variable, or an error text.
+struct Page {
+    std::int64_t page = 1;
+    std::int64_t size = 24;
+    std::optional<std::string> error;
+};
+Page pageOf(const OrderedJSON* variables, std::string_view key = "pagination");
+// The page of `total` items a page names, with its page info (`__typename` PageInfo).
+struct PageSlice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    OrderedJSON info;
+};
+PageSlice slice(const Page& page, std::size_t total);
+OrderedJSON connection(const char* typeName, OrderedJSON::Array edges, OrderedJSON pageInfo);
+const StoredPhoto* findPhoto(const MediaStore& store, std::int64_t id);
+const StoredVideo* findVideo(const MediaStore& store, std::int64_t id);
+// An image or video node with every field any operation asks of it.
+OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo);
+OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video);
+std::int64_t now();
+
+} // namespace korvane::testing::localservice

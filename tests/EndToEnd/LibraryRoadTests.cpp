@@ -1,0 +1,310 @@
+#include "EndToEndTesting.h"
+#include "Imaging/ImageFile.h"
+#include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneApp/Library/JourneyPickerModel.h"
+#include "KorvaneApp/Library/LibraryActions.h"
+#include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneKit/service/NetworkService.h"
+#include "Networking/HTTPClient.h"
+
+using namespace korvane;
+using namespace korvane::endtoend;
+
+namespace {
+
+// The library and journey screens' models against the local service, on the real network stack,
+// after the upload road has filled the library.
+struct LibraryRoadTest : RunFixture {
+    std::shared_ptr<NetworkService> network() { return runtime->network(); }
+
+    // The GraphQL requests of an operation the service answered, in order.
+    std::vector<LocalServiceEntry> sent(const std::string& operation) const {
+        std::vector<LocalServiceEntry> out;
+        for (const LocalServiceEntry& entry : service->entries(Kind::request))
+            if (entry.operation == operation)
+                out.push_back(entry);
+        return out;
+    }
+
+    std::vector<std::int64_t> idsOf(const std::vector<PhotoSummary>& photos) const {
+        std::vector<std::int64_t> out;
+        for (const PhotoSummary& photo : photos)
+            out.push_back(photo.id);
+        return out;
+    }
+
+    std::shared_ptr<LibraryModel> loadedLibrary() {
+        auto library = LibraryModel::make(network(), nullptr);
+        loop.run(library->query()->refetch(), 20s);
+        return library;
+    }
+
+    std::string get(const std::string& url) {
+        HTTPRequest request;
+        request.url = url;
+        const HTTPData answer = loop.run(HTTPClient::shared().data(std::move(request)), 20s);
+        EXPECT_EQ(answer.head.status, 200) << url;
+        return answer.body;
+    }
+};
+
+TEST_F(LibraryRoadTest, UploadedPhotosAreListedArchivedPutBackAddedToAJourneyAndDownloaded) {
+    std::vector<std::string> photos;
+    for (int i = 0; i < 3; ++i)
+        photos.push_back(makeNoiseJPEG(media() + "/Trip", "IMG_00" + std::to_string(10 + i) + ".jpg", 48,
+                                       "2024:05:01 10:1" + std::to_string(i) + ":00"));
+    start();
+    signIn();
+    addAndStart({media()}, photos.size());
+    waitUntilSettled();
+    ASSERT_TRUE(
+        service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s));
+
+    // What was uploaded is the library, newest capture first.
+    auto library = loadedLibrary();
+    const std::vector<PhotoSummary> listed = library->photos();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].filename, "IMG_0012.jpg");
+    EXPECT_EQ(listed[2].filename, "IMG_0010.jpg");
+    EXPECT_EQ(listed[0].width, 48);
+    EXPECT_EQ(library->totalCount(), 3);
+    const std::vector<std::int64_t> ids = idsOf(listed);
+
+    // Archived, the photo leaves the library and shows under the archive filter; put back, it
+    // returns. The service heard exactly the ids the model sent.
+    loop.run(library->archiveImages({ids[1]}), 20s);
+    loop.run(library->refreshAfterArchiveChange({ids[1]}), 20s);
+    EXPECT_EQ(idsOf(library->photos()), (std::vector<std::int64_t>{ids[0], ids[2]}));
+    LibraryFilter archived;
+    archived.archived = true;
+    library->applyFilter(archived);
+    loop.run(library->query()->refetch(), 20s);
+    EXPECT_EQ(idsOf(library->photos()), (std::vector<std::int64_t>{ids[1]}));
+    loop.run(library->unarchiveImages({ids[1]}), 20s);
+    library->applyFilter(LibraryFilter());
+    loop.run(library->refreshAfterArchiveChange({ids[1]}), 20s);
+    EXPECT_EQ(idsOf(library->photos()), ids);
+    const auto archive = sent("MacArchiveImages");
+    ASSERT_EQ(archive.size(), 1u);
+    EXPECT_EQ(archive[0].variables, "{\"ids\":[" + std::to_string(ids[1]) + "]}");
+    const auto unarchive = sent("UnarchiveImage");
+    ASSERT_EQ(unarchive.size(), 1u);
+    EXPECT_EQ(unarchive[0].variables, "{\"id\":" + std::to_string(ids[1]) + "}");
+    const auto pages = sent("MacLibrary");
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages[0].variables, "{\"pagination\":{\"page\":1,\"pageSize\":24}}")
+        << "no filter is sent unset";
+
+    // Added to a new journey through the picker, and the journey holds them.
+    NetworkJourneyClient journeys(network());
+    const std::int64_t journeyId = loop.run(
+        journeys.createJourney({.name = std::string("Trip"), .tagIds = std::vector<std::int32_t>{}}), 20s);
+    auto picker = JourneyPickerModel::make(network());
+    const auto added =
+        loop.run(picker->add({ids[0], ids[2]}, JourneyChoice{.id = journeyId, .name = "Trip"}), 20s);
+    ASSERT_TRUE(added) << picker->addError().value_or("");
+    EXPECT_EQ(*added, (JourneyAddResult{"Trip", 2, 0}));
+    const auto detail = loop.run(journeys.detail(journeyId, 1, 24), 20s);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->imageCount, 2);
+    ASSERT_EQ(detail->media.size(), 2u);
+    EXPECT_EQ(detail->media[0].photoId(), ids[0]);
+    EXPECT_EQ(detail->media[1].photoId(), ids[2]);
+
+    // Downloaded into a real folder, byte for byte what was uploaded.
+    const std::string target = folder.path() + "/Downloads";
+    fs::create_directories(target);
+    std::vector<DownloadItem> items;
+    for (const PhotoSummary& photo : library->photos())
+        items.push_back({photo.details.originalFilename.value_or(photo.filename), photo.url.value_or("")});
+    const DownloadOutcome outcome = loop.run(downloadOriginals(items, target), 60s);
+    EXPECT_TRUE(outcome.failed.empty());
+    ASSERT_EQ(outcome.saved.size(), 3u);
+    for (const std::string& photo : photos) {
+        const std::string saved = target + "/" + fs::path(photo).filename().string();
+        ASSERT_TRUE(fs::exists(saved)) << saved;
+        EXPECT_EQ(korvane::testing::readText(saved), korvane::testing::readText(photo)) << saved;
+    }
+    expectNothingUnexpected();
+}
+
+struct SeededLibraryTest : LibraryRoadTest {
+    void SetUp() override {
+        RunFixture::SetUp();
+        if (IsSkipped())
+            return;
+        serve({.seeded = true});
+        start();
+        signIn();
+    }
+};
+
+TEST_F(SeededLibraryTest, PagesFiltersAndTheFactsOfTheSeededPhotos) {
+    NetworkJourneyClient journeys(network());
+    // Pages of two over three photos, newest capture first.
+    const auto first = loop.run(journeys.libraryPhotos(1, 2), 20s);
+    const auto second = loop.run(journeys.libraryPhotos(2, 2), 20s);
+    const auto beyond = loop.run(journeys.libraryPhotos(3, 2), 20s);
+    ASSERT_EQ(first.items.size(), 2u);
+    EXPECT_TRUE(first.hasNextPage);
+    EXPECT_EQ(first.totalCount, 3);
+    EXPECT_EQ(first.totalPages, 2);
+    ASSERT_EQ(second.items.size(), 1u);
+    EXPECT_FALSE(second.hasNextPage);
+    EXPECT_TRUE(beyond.items.empty());
+    EXPECT_FALSE(beyond.hasNextPage);
+
+    auto library = loadedLibrary();
+    ASSERT_EQ(library->photos().size(), 3u);
+    EXPECT_EQ(library->photos()[0].filename, "DSCF0413.JPG");
+    EXPECT_EQ(library->photos()[0].cameraModel, "X-T5");
+
+    // The filter menus are the equipment and places the photos name.
+    loop.run(library->options()->refetch(), 20s);
+    const auto options = library->options()->data();
+    ASSERT_TRUE(options);
+    std::set<std::string> cameras;
+    std::vector<std::string> places;
+    for (const auto& option : options->cameras)
+        cameras.insert(option.value);
+    for (const auto& option : options->places)
+        places.push_back(option.value);
+    EXPECT_EQ(cameras, (std::set<std::string>{"EOS R6", "X-T5"}));
+    EXPECT_EQ(places.size(), 2u);
+
+    // The camera and place filters narrow on the service; the archive is its own list.
+    LibraryFilter lisbon;
+    lisbon.places = {"Lisbon"};
+    library->applyFilter(lisbon);
+    loop.run(library->query()->refetch(), 20s);
+    EXPECT_EQ(library->photos().size(), 2u);
+    LibraryFilter canon;
+    canon.cameras = {"EOS R6"};
+    library->applyFilter(canon);
+    loop.run(library->query()->refetch(), 20s);
+    ASSERT_EQ(library->photos().size(), 1u);
+    EXPECT_EQ(library->photos()[0].filename, "IMG_2201.JPG");
+    LibraryFilter archived;
+    archived.archived = true;
+    library->applyFilter(archived);
+    loop.run(library->query()->refetch(), 20s);
+    EXPECT_TRUE(library->photos().empty());
+
+    // The detail carries the lens and place facts; its thumbnail is made from the photo's bytes.
+    const std::int64_t id = first.items[0].id;
+    loop.run(*library->details()->load(id), 20s);
+    const auto detail = library->details()->detail(id);
+    ASSERT_TRUE(detail) << library->details()->failure(id).value_or("");
+    EXPECT_EQ(detail->photo.details.lensModel, "XF56mmF1.2 R WR");
+    EXPECT_EQ(detail->photo.details.city, "Lisbon");
+    ASSERT_TRUE(detail->coordinate);
+    const std::string thumbnail = folder.path() + "/thumbnail.jpg";
+    korvane::testing::writeText(thumbnail, get(*detail->photo.thumbnailUrl));
+    const auto picture = ImageFile::orientedThumbnailOfFile(thumbnail, 4096);
+    ASSERT_TRUE(picture) << "the thumbnail is a picture";
+    EXPECT_EQ(picture->width, 96);
+    EXPECT_EQ(picture->height, 64);
+    expectNothingUnexpected();
+}
+
+TEST_F(SeededLibraryTest, JourneyMembershipAndTheVariablesAsSent) {
+    NetworkJourneyClient journeys(network());
+    const auto photos = loop.run(journeys.libraryPhotos(1, 24), 20s);
+    const auto videos = loop.run(journeys.libraryVideos(1, 24), 20s);
+    ASSERT_EQ(photos.items.size(), 3u);
+    ASSERT_EQ(videos.items.size(), 1u);
+    const std::int64_t video = videos.items[0].id;
+    const std::int64_t trip = loop.run(
+        journeys.createJourney({.name = std::string("Lisbon trip"), .tagIds = std::vector<std::int32_t>{}}),
+        20s);
+    const std::int64_t other = loop.run(
+        journeys.createJourney({.name = std::string("Bergen"), .tagIds = std::vector<std::int32_t>{}}), 20s);
+
+    // A photo the account does not hold is refused; one added twice is there once.
+    const std::int64_t unknown = 999999;
+    auto answer = loop.run(journeys.addPhotos(trip, {photos.items[0].id, unknown, photos.items[0].id}), 20s);
+    EXPECT_EQ(answer.failedIds, (std::vector<std::int64_t>{unknown}));
+    EXPECT_EQ(answer.count, 1);
+    answer = loop.run(journeys.addVideos(trip, {video, unknown}), 20s);
+    EXPECT_EQ(answer.changedCount, 1);
+    EXPECT_EQ(answer.failedIds, (std::vector<std::int64_t>{unknown}));
+    answer = loop.run(journeys.removeVideos(other, {video}), 20s);
+    EXPECT_EQ(answer.changedCount, 0);
+    EXPECT_EQ(answer.failedIds, (std::vector<std::int64_t>{video})) << "not in that journey";
+
+    // The mixed list: photos, then videos; the other journey holds nothing.
+    const auto media = loop.run(journeys.media(trip, 1, 24), 20s);
+    ASSERT_TRUE(media);
+    ASSERT_EQ(media->items.size(), 2u);
+    EXPECT_EQ(media->items[0].photoId(), photos.items[0].id);
+    EXPECT_EQ(media->items[1].videoId(), video);
+    const auto hero = loop.run(journeys.hero(trip), 20s);
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->name, "Lisbon trip");
+    ASSERT_EQ(hero->places.size(), 1u);
+    EXPECT_EQ(hero->places[0].city, "Lisbon");
+
+    // A cover must be one of the account's photos; the hero then shows it.
+    EXPECT_ANY_THROW(loop.run(journeys.updateJourney({.id = static_cast<std::int32_t>(trip),
+                                                      .coverImageId = static_cast<std::int32_t>(unknown)}),
+                              20s));
+    loop.run(journeys.updateJourney({.id = static_cast<std::int32_t>(trip),
+                                     .coverImageId = static_cast<std::int32_t>(photos.items[2].id)}),
+             20s);
+    const auto covered = loop.run(journeys.hero(trip), 20s);
+    ASSERT_TRUE(covered && covered->cover);
+    EXPECT_NE(covered->cover->url.find("/media/photos/" + std::to_string(photos.items[2].id) + "/"),
+              std::string::npos);
+    const JourneyCreations creations = loop.run(journeys.creations(trip), 20s);
+    EXPECT_FALSE(creations.hasItems());
+    EXPECT_EQ(creations.includedVideoIds, (std::set<std::int64_t>{video}));
+    const auto empty = loop.run(journeys.media(other, 1, 24), 20s);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->items.empty());
+
+    // A search names the journeys it matches; the list without one sends no keyword at all.
+    const auto all = loop.run(journeys.journeys(1, 20, std::nullopt), 20s);
+    EXPECT_EQ(all.totalCount, 2);
+    const auto found = loop.run(journeys.journeys(1, 20, std::string("lisbon")), 20s);
+    ASSERT_EQ(found.items.size(), 1u);
+    EXPECT_EQ(found.items[0].id, trip);
+    // The picker's list: an empty search is sent as null and lists every journey.
+    auto picker = JourneyPickerModel::make(network());
+    loop.run(picker->query()->refetch(), 20s);
+    ASSERT_TRUE(picker->query()->data());
+    EXPECT_EQ(picker->query()->data()->size(), 2u);
+    ASSERT_FALSE(sent("JourneysQuery").empty());
+    EXPECT_EQ(sent("JourneysQuery").back().variables,
+              "{\"keyword\":null,\"pagination\":{\"page\":1,\"pageSize\":100}}");
+    const auto listed = sent("DesktopJourneys");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].variables, "{\"pagination\":{\"page\":1,\"pageSize\":20}}");
+    EXPECT_EQ(listed[1].variables, "{\"keyword\":\"lisbon\",\"pagination\":{\"page\":1,\"pageSize\":20}}");
+
+    // A deleted video leaves the journey; a deleted journey's detail is none.
+    const std::string journal = korvane::testing::readText(service->journalPath());
+    EXPECT_NE(journal.find("\"variables\":{\"journeyId\":" + std::to_string(trip)), std::string::npos)
+        << "the journal file keeps the variables too";
+    // The videos screen reads the video and its journey, and deletes it.
+    auto videosModel = VideosModel::make(network(), nullptr);
+    loop.run(videosModel->query()->refetch(), 20s);
+    ASSERT_EQ(videosModel->videos().size(), 1u);
+    EXPECT_EQ(videosModel->videos()[0].filename, "Harbour.mp4");
+    loop.run(*videosModel->details()->load(video), 20s);
+    const auto videoDetail = videosModel->details()->detail(video);
+    ASSERT_TRUE(videoDetail) << videosModel->details()->failure(video).value_or("");
+    ASSERT_EQ(videoDetail->journeys.size(), 1u);
+    EXPECT_EQ(videoDetail->journeys[0].name, "Lisbon trip");
+    loop.run(videosModel->deleteVideo(video), 20s);
+    EXPECT_TRUE(videosModel->videos().empty());
+    const auto after = loop.run(journeys.media(trip, 1, 24), 20s);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->items.size(), 1u);
+    EXPECT_EQ(after->videoCount, 0);
+    loop.run(journeys.deleteJourney(trip), 20s);
+    EXPECT_FALSE(loop.run(journeys.detail(trip, 1, 24), 20s));
+    expectNothingUnexpected();
+}
+
+} // namespace
