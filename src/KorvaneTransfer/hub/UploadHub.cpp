@@ -1,6 +1,5 @@
 #include "KorvaneTransfer/hub/UploadHub.h"
 
-#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/WorkerPool.h"
@@ -68,10 +67,6 @@ TransferHubOptions completed(TransferHubOptions options, Executor& base) {
     return options;
 }
 
-bool isCheckRefusal(const std::exception_ptr& error) {
-    return findError<CheckRefusal>(error) != nullptr;
-}
-
 int countOf(const UploadQueueState& state, UploadItemStatus status) {
     return state.counts.count(status);
 }
@@ -112,11 +107,12 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , halfStarts_(executor(),
                   HubHalfStarts::Context{photos_, [this] { return halves(); }, [this] { scheduleEmit(); },
                                          [this](std::exception_ptr failure) -> Async<void> {
-                                             co_await handleFailure(std::move(failure));
+                                             co_await starts_.handleFailure(std::move(failure));
                                          }})
     , startGuard_(HubStartGuard::Context{photos_, &conditions_, &chain_,
                                          [this]() -> Async<void> { co_await reReview(false); },
-                                         [this] { return mergedState().blocked.has_value(); }}) {
+                                         [this] { return mergedState().blocked.has_value(); }})
+    , starts_(startSequenceContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -235,7 +231,7 @@ Async<void> UploadHub::resumeRestored() {
         co_await self->activate();
         const auto failure = (co_await attempt(self->photos_->resumeRestored())).error();
         if (failure) {
-            co_await self->handleFailure(failure);
+            co_await self->starts_.handleFailure(failure);
         }
     });
 }
@@ -253,7 +249,7 @@ Async<void> UploadHub::handleAuthChange() {
         if (old != now) {
             self->accountId_ = now;
             self->mirror_->change([](HubMirror::Value& value) { value.storage.reset(); });
-            self->cancelPendingStart();
+            self->starts_.cancelPendingStart();
             if (old) {
                 if (now) {
                     self->resetTracking();
@@ -271,7 +267,7 @@ Async<void> UploadHub::handleAuthChange() {
 Async<void> UploadHub::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        self->cancelPendingStart();
+        self->starts_.cancelPendingStart();
         self->interruption_ = UploadInterruption::signOut;
         co_await self->videos_->signOut();
         co_await self->photos_->signOut();
@@ -375,8 +371,9 @@ Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
         });
         co_return;
     case HubStartRule::Step::startBatch:
-        co_await autoStartIfEnabled(
-            [self = shared_from_this()]() -> Async<void> { co_await self->startBatch(false, true, false); });
+        co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
+            co_await self->starts_.start(false, true, false);
+        });
         co_return;
     case HubStartRule::Step::askDecision:
         notify(UploadNotificationEvent::needsDecision, s);
@@ -528,7 +525,7 @@ void UploadHub::emitFinal(const UploadQueueState& s) {
 Async<void> UploadHub::start() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->startBatch(false, false, false);
+        co_await self->starts_.start(false, false, false);
     });
 }
 
@@ -536,126 +533,20 @@ Async<void> UploadHub::startUploads() {
     return start();
 }
 
-Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
-    if (!inChain) {
-        co_await chain_.drained();
-    }
-    auto self = shared_from_this();
-    co_await startGuard_.run(
-        [self, resume, automatic]() -> Async<void> { co_await self->afterStart(resume, automatic); },
-        [self, resume, automatic]() -> Async<void> {
-            if (!resume && self->mergedState().active) {
-                co_return;
-            }
-            co_await self->afterStart(resume, automatic);
-        },
-        inChain);
-}
-
-Async<void> UploadHub::afterStart(bool resume, bool automatic) {
-    if (resume) {
-        co_await startHalves(automatic);
-    } else {
-        co_await ensureStartable();
-    }
-}
-
-Async<void> UploadHub::resumePhotoHalf() {
-    const auto mirror = mirror_->read();
-    const auto& photo = mirror.photo();
-    if (photo.paused || conditions_.pausedByUser ||
-        (photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0)) {
-        co_return;
-    }
-    co_await photos_->resume();
-}
-
-Async<void> UploadHub::ensureStartable() {
-    const auto s = mergedState();
-    if (s.blocked) {
-        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
-    }
-    prepareStart(false);
-    auto self = shared_from_this();
-    co_await halfStarts_.onBoth(
-        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
-            if (!state.hasOpenItems()) {
-                return std::nullopt;
-            }
-            if (kind == UploadMediaKind::photo) {
-                return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
-            }
-            return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
-        });
-}
-
-Async<void> UploadHub::startHalves(bool automatic) {
-    preflightBlockError();
-    prepareStart(automatic);
-    auto self = shared_from_this();
-    co_await halfStarts_.onBoth(
-        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
-            const bool photo = kind == UploadMediaKind::photo;
-            const auto phase = state.displayPhase();
-            if (!state.paused && phase != UploadPhase::pausing && phase != UploadPhase::paused &&
-                countOf(state, UploadItemStatus::interrupted) == 0) {
-                if (countOf(state, UploadItemStatus::ready) == 0) {
-                    return std::nullopt;
-                }
-                return HalfOperation([self, photo]() -> Async<void> {
-                    if (photo) {
-                        co_await self->photos_->start();
-                    } else {
-                        co_await self->videos_->start();
-                    }
-                });
-            }
-            return HalfOperation([self, photo]() -> Async<void> {
-                UploadQueueState after;
-                if (photo) {
-                    co_await self->photos_->resume();
-                    after = co_await self->photos_->state();
-                } else {
-                    co_await self->videos_->resume();
-                    after = co_await self->videos_->state();
-                }
-                auto hub = self->link_->get();
-                if (!hub || !hub->batches_.holds(after) || countOf(after, UploadItemStatus::ready) == 0) {
-                    co_return;
-                }
-                if (photo) {
-                    co_await self->photos_->start();
-                } else {
-                    co_await self->videos_->start();
-                }
-            });
-        });
-}
-
-void UploadHub::prepareStart(bool automatic) {
-    cancelPendingStart();
-    interruption_.reset();
-    conditions_.pausedByUser = false;
-    connection_->prepareForStart(automatic);
-    if (batches_.session()) {
-        batches_.session()->armed = true;
-    }
-}
-
 // ---- pausing, stops, refusals ----
 
 Async<void> UploadHub::pause() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        self->cancelPendingStart();
-        co_await self->pauseHalves();
+        self->starts_.cancelPendingStart();
+        co_await self->starts_.pause();
     });
 }
 
 Async<void> UploadHub::resume() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->startBatch(true, false, false);
+        co_await self->starts_.start(true, false, false);
     });
 }
 
@@ -663,9 +554,9 @@ Async<void> UploadHub::pauseNow() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
         if (self->conditions_.stoppedByNetwork()) {
-            self->cancelPendingStart();
+            self->starts_.cancelPendingStart();
         }
-        co_await self->pauseHalves();
+        co_await self->starts_.pause();
         co_await self->videos_->abortActive("Upload interrupted");
     });
 }
@@ -717,55 +608,6 @@ Async<void> UploadHub::reReview(bool start) {
     co_await review(distinct, std::nullopt, std::nullopt, ReviewFlags{true, true, start}, std::nullopt);
 }
 
-Async<void> UploadHub::pauseHalves() {
-    conditions_.pausedByUser = true;
-    connection_->prepareForStart(false);
-    const auto mirror = mirror_->read();
-    if (batches_.session()) {
-        if (batches_.holds(mirror.photo()) && mirror.photo().active) {
-            co_await photos_->pause();
-        }
-        if (batches_.holds(mirror.video()) &&
-            (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0)) {
-            co_await videos_->pause();
-        }
-    }
-    scheduleEmit();
-}
-
-Async<void> UploadHub::handleFailure(std::exception_ptr error) {
-    if (isCheckRefusal(error)) {
-        std::rethrow_exception(error);
-    }
-    if (conditions_.pausedByUser) {
-        co_return;
-    }
-    const auto reason = stopReasonOfFailure(error);
-    if (!reason) {
-        std::rethrow_exception(error);
-    }
-    conditions_.stopped = UploadStop{*reason, firstChainMessage(error), false};
-    const auto mirror = mirror_->read();
-    const auto& video = mirror.video();
-    if (batches_.holds(video) &&
-        (video.hasOpenItems() || countOf(video, UploadItemStatus::interrupted) > 0)) {
-        co_await videos_->pause();
-    }
-    scheduleEmit();
-}
-
-void UploadHub::preflightBlockError() {
-    const auto s = mergedState();
-    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
-        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
-    }
-}
-
-void UploadHub::cancelPendingStart() {
-    conditions_.stopped.reset();
-    connection_->stopPolling();
-}
-
 Async<void> UploadHub::recheck() {
     storageRecheck_.begin();
     if (disposed_) {
@@ -791,6 +633,30 @@ Async<void> UploadHub::recheck() {
     }
 }
 
+HubStartSequence::Context UploadHub::startSequenceContext() {
+    HubStartSequence::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.conditions = &conditions_;
+    context.interruption = &interruption_;
+    context.chain = &chain_;
+    context.halfStarts = &halfStarts_;
+    context.startGuard = &startGuard_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.merged = [this] { return mergedState(); };
+    context.halves = [this] { return reconnectionHalves(); };
+    context.inSession = [this](const UploadQueueState& state) { return batches_.holds(state); };
+    context.arm = [this] {
+        if (batches_.session()) {
+            batches_.session()->armed = true;
+        }
+    };
+    context.prepareConnection = [this](bool automatic) { connection_->prepareForStart(automatic); };
+    context.stopPolling = [this] { connection_->stopPolling(); };
+    context.changed = [this] { scheduleEmit(); };
+    return context;
+}
+
 // ---- the network ----
 
 HubReconnection::Context UploadHub::reconnectionContext() {
@@ -809,14 +675,14 @@ HubReconnection::Context UploadHub::reconnectionContext() {
     };
     context.halves = [this] { return reconnectionHalves(); };
     context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
-    context.resume = [this]() -> Async<void> { co_await startBatch(true, false, true); };
+    context.resume = [this]() -> Async<void> { co_await starts_.start(true, false, true); };
     context.blockedWithReady = [this] {
         const auto s = mergedState();
         return s.blocked && countOf(s, UploadItemStatus::ready) > 0;
     };
     context.restPaused = [this]() -> Async<void> {
-        cancelPendingStart();
-        co_await pauseHalves();
+        starts_.cancelPendingStart();
+        co_await starts_.pause();
     };
     context.changed = [this] { scheduleEmit(); };
     context.reportError = [this](std::exception_ptr failure, const std::string& what) {
@@ -1078,7 +944,7 @@ Async<void> UploadHub::retry(std::string id) {
                 throw UploadFailure(HubItemFiles::missingFileMessage(name));
             }
             co_await self->chain_.drained();
-            self->preflightBlockError();
+            self->starts_.refuseWhileBlocked();
             self->missing_.erase(id);
             if (self->batches_.session()) {
                 self->batches_.session()->armed = true;
@@ -1086,13 +952,13 @@ Async<void> UploadHub::retry(std::string id) {
             if (video) {
                 const auto failure = (co_await attempt(self->videos_->retry(id, false))).error();
                 if (failure) {
-                    co_await self->handleFailure(failure);
+                    co_await self->starts_.handleFailure(failure);
                 }
             } else {
                 auto op = [self, id]() -> Async<void> {
                     co_await self->halfStarts_.startIfReady(
                         [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
-                    co_await self->resumePhotoHalf();
+                    co_await self->starts_.resumePhotoHalf();
                 };
                 co_await self->startGuard_.run(op, op, false);
             }
@@ -1119,7 +985,7 @@ Async<void> UploadHub::retryFailed() {
         if (current.empty() && older.empty()) {
             co_return;
         }
-        self->preflightBlockError();
+        self->starts_.refuseWhileBlocked();
         if (self->batches_.session()) {
             self->batches_.session()->armed = true;
         }

@@ -15,6 +15,7 @@
 #include "KorvaneTransfer/hub/HubRemoval.h"
 #include "KorvaneTransfer/hub/HubStartGuard.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
+#include "KorvaneTransfer/hub/HubStartSequence.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/StorageRecheck.h"
@@ -147,20 +148,9 @@ private:
     void emitState();
     void emitFinal(const UploadQueueState& state);
 
-    // Starting.
-    Async<void> startBatch(bool resume, bool inChain, bool automatic);
-    Async<void> afterStart(bool resume, bool automatic);
-    Async<void> resumePhotoHalf();
-    Async<void> ensureStartable();
-    Async<void> startHalves(bool automatic);
-    void prepareStart(bool automatic);
-
-    // Pausing, stops, refusals.
+    // Starting, pausing, stops.
+    HubStartSequence::Context startSequenceContext();
     Async<void> reReview(bool start);
-    Async<void> pauseHalves();
-    Async<void> handleFailure(std::exception_ptr error);
-    void preflightBlockError();
-    void cancelPendingStart();
     Async<void> recheck();
 
     // Connectivity.
@@ -223,6 +213,7 @@ private:
     HubReconnection reconnection_;
     HubHalfStarts halfStarts_;
     HubStartGuard startGuard_;
+    HubStartSequence starts_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
