@@ -2,22 +2,17 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
-#include "KorvaneTransfer/hub/HubIntake.h"
 #include "KorvaneTransfer/hub/HubItemCommands.h"
 #include "KorvaneTransfer/hub/HubMergedState.h"
-#include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
 #include "KorvaneTransfer/support/UploadPath.h"
-#include "Text/ASCIICase.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +66,6 @@ int countOf(const UploadQueueState& state, UploadItemStatus status) {
     return state.counts.count(status);
 }
 
-bool containsCaseless(std::string_view text, std::string_view phrase) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
-}
-
 } // namespace
 
 std::shared_ptr<UploadHub> UploadHub::make(std::shared_ptr<TransferPhotoHalf> photos,
@@ -109,10 +100,12 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                                          [this](std::exception_ptr failure) -> Async<void> {
                                              co_await starts_.handleFailure(std::move(failure));
                                          }})
-    , startGuard_(HubStartGuard::Context{photos_, &conditions_, &chain_,
-                                         [this]() -> Async<void> { co_await reReview(false); },
-                                         [this] { return mergedState().blocked.has_value(); }})
-    , starts_(startSequenceContext()) {
+    , startGuard_(
+          HubStartGuard::Context{photos_, &conditions_, &chain_,
+                                 [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
+                                 [this] { return mergedState().blocked.has_value(); }})
+    , starts_(startSequenceContext())
+    , intakeReview_(executor(), intakeReviewContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -206,6 +199,7 @@ Async<void> UploadHub::dispose() {
         co_await self->chain_.shutdown();
         co_await self->reconnection_.shutdown();
         co_await self->halfStarts_.shutdown();
+        co_await self->intakeReview_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -303,7 +297,7 @@ Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
     return isolated(&UploadHub::currentReviewProgress);
 }
 
-Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
+Async<void> UploadHub::onHalfChanged(HubIntakeReview::Flags flags) {
     if (!batches_.session() || disposed_) {
         co_return;
     }
@@ -397,7 +391,7 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
         inputs.runBatchIds = batches_.session()->batches;
     }
     inputs.missing = missing_;
-    inputs.sentBefore = sentBefore_;
+    inputs.sentBefore = intakeReview_.sentBefore();
     inputs.hidden = removal_.hidden();
     return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
 }
@@ -411,7 +405,7 @@ UploadQueueState UploadHub::mergedState() {
     inputs.conditions = &conditions_;
     inputs.photo = &mirror.photo();
     inputs.photoInSession = batches_.holds(mirror.photo());
-    inputs.intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
+    inputs.intakeBusy = intakeReview_.busy();
     inputs.preferences = options_.preferences->get();
     inputs.storage = currentStorage();
     inputs.concurrencyLive = photos_->canSetConcurrencyLive();
@@ -426,12 +420,8 @@ UploadQueueState UploadHub::mergedState() {
 }
 
 std::optional<UploadReviewProgress> UploadHub::currentReviewProgress() {
-    if (intake_ && scan_) {
-        return UploadReviewProgress{UploadReviewStage::scanning, scan_->completed(), std::nullopt,
-                                    std::nullopt};
-    }
-    if (intake_) {
-        return intake_;
+    if (auto scanning = intakeReview_.progress()) {
+        return scanning;
     }
     const auto mirror = mirror_->read();
     return MergedTransfers::combinedReview(mirror.photoReview, mirror.videoReview);
@@ -564,48 +554,9 @@ Async<void> UploadHub::pauseNow() {
 Async<void> UploadHub::checkAgain() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.run([self]() -> Async<void> { co_await self->reReview(false); });
+        co_await self->chain_.run(
+            [self]() -> Async<void> { co_await self->intakeReview_.reviewAgain(false); });
     });
-}
-
-Async<void> UploadHub::reReview(bool start) {
-    const auto lists = items();
-    const bool allReadyOrSkipped =
-        std::all_of(lists.session.begin(), lists.session.end(), [](const UploadItem& item) {
-            return item.status == UploadItemStatus::ready || item.status == UploadItemStatus::skipped;
-        });
-    std::vector<UploadItem> candidates;
-    for (const auto& item : lists.session) {
-        if (allReadyOrSkipped || item.status == UploadItemStatus::ready) {
-            candidates.push_back(item);
-        }
-    }
-    const auto local = co_await files_.localPaths(candidates);
-    std::vector<std::string> paths;
-    for (const auto& item : candidates) {
-        auto found = local.find(item.id);
-        if (found != local.end() && !found->second.empty()) {
-            paths.push_back(found->second);
-        }
-    }
-    if (paths.empty() && conditions_.checkFailed) {
-        paths = conditions_.checkFailed->paths;
-    }
-    mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
-    if (paths.empty()) {
-        conditions_.checkFailed.reset();
-        scheduleEmit();
-        co_return;
-    }
-    co_await removal_.remove(candidates, {});
-    std::vector<std::string> distinct;
-    std::set<std::string> seen;
-    for (auto& path : paths) {
-        if (seen.insert(path).second) {
-            distinct.push_back(path);
-        }
-    }
-    co_await review(distinct, std::nullopt, std::nullopt, ReviewFlags{true, true, start}, std::nullopt);
 }
 
 Async<void> UploadHub::recheck() {
@@ -709,154 +660,39 @@ Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions op
             co_return;
         }
         co_await self->activate();
-        const auto derived = self->inputLabel(options.labelRoots ? *options.labelRoots : paths);
-        self->waiting_ += 1;
-        self->scheduleEmit();
-        auto started = std::make_shared<bool>(false);
-        const auto reviewed =
-            co_await attempt(self->chain_.run([self, started, paths, options, derived]() -> Async<void> {
-                *started = true;
-                self->waiting_ -= 1;
-                co_await self->review(paths, options.labelRoots, options.label,
-                                      ReviewFlags{options.rejoin, options.keepLabel, options.start}, derived);
-            }));
-        if (!*started) {
-            self->waiting_ -= 1;
-        }
-        self->scheduleEmit();
-        reviewed.value();
+        co_await self->intakeReview_.add(paths, options);
     });
 }
 
-Async<void> UploadHub::review(std::vector<std::string> paths,
-                              std::optional<std::vector<std::string>> labelRoots,
-                              std::optional<DerivedUploadLabel> label, ReviewFlags flags,
-                              std::optional<DerivedUploadLabel> derived) {
-    {
-        const auto mirror = mirror_->read();
-        trackStates(mirror.photo(), mirror.video());
-        bool join = false;
-        if (batches_.session()) {
-            join = flags.rejoin || sessionBusy(mirror.photo(), mirror.video());
-        }
-        if (!join) {
-            const bool offer = offersAutoStart();
-            DerivedUploadLabel chosen =
-                label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
-            beginSession(chosen.label, chosen.source);
-            if (offer) {
-                co_await options_.preferences->update(
-                    UploadPreferencesInput{std::nullopt, std::nullopt, true});
-            }
-        } else if (!flags.keepLabel) {
-            DerivedUploadLabel chosen = derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths);
-            batches_.recordLabel(chosen.label, chosen.source);
-        }
-    }
-    if (!batches_.session()) {
-        // An account change ended the session while the settings were saved: the add still
-        // needs one to belong to.
-        const auto chosen =
-            label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
-        beginSession(chosen.label, chosen.source);
-    }
-    batches_.session()->armed = true;
-    enqueuing_ += 1;
-    intake_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
-    auto scan = std::make_shared<ScanProgress>(streams_.events());
-    scan_ = scan;
-    scheduleEmit();
-    yieldEvent();
-
-    auto inputs = co_await WorkerPool::shared().run([paths, scan] {
-        return collectUploadInputs(paths,
-                                   [scan](std::int64_t count) { scan->report(static_cast<int>(count)); });
-    });
-    scan->close();
-    intake_.reset();
-    scan_.reset();
-
-    auto handedInputs = HubIntake::hand(inputs);
-    const auto photoPaths = std::move(handedInputs.photoPaths);
-    if (batches_.session()) {
-        batches_.session()->ignoredSidecars += handedInputs.ignoredSidecars;
-    }
-    std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
-    handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
-    const auto replacedPhotos = co_await allItems(handed, {photoPaths.begin(), photoPaths.end()});
-
-    std::set<std::string> knownIds;
-    const auto mirror = mirror_->read();
-    for (const auto& item : mirror.photo().items) {
-        knownIds.insert(item.id);
-    }
-
-    auto self = shared_from_this();
-    Task<UploadQueueState> photoTask;
-    Task<void> videoTask;
-    if (!photoPaths.empty()) {
-        photoTask = detached([self, photoPaths, replacedPhotos]() -> Async<UploadQueueState> {
-            co_return co_await self->photos_->prepare(photoPaths, replacedPhotos);
-        });
-    }
-    if (!inputs.videoPaths.empty()) {
-        videoTask = detached([self, videos = inputs.videoPaths]() -> Async<void> {
-            co_await self->videos_->prepare(videos, {});
-        });
-    }
-    std::optional<UploadQueueState> photoState;
-    std::exception_ptr photoFailure;
-    std::exception_ptr videoFailure;
-    if (photoTask) {
-        auto prepared = co_await attempt(photoTask);
-        photoFailure = prepared.error();
-        if (prepared.ok()) {
-            photoState = std::move(prepared).value();
-        }
-    }
-    if (videoTask) {
-        videoFailure = (co_await attempt(videoTask)).error();
-    }
-    if (!photoPaths.empty()) {
-        if (photoFailure) {
-            conditions_.checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
-        } else {
-            conditions_.checkFailed.reset();
-            if (photoState && photoState->message &&
-                containsCaseless(*photoState->message, "duplicate checking was unavailable")) {
-                mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
-            }
-        }
-        // The mirror holds the half's state; this copy of a large batch is not wanted any more.
-        photoState.reset();
-        co_await halfStates(knownIds);
-        if (!replacedPhotos.empty()) {
-            forgetGoneMarks();
-        }
-    }
-    mergedState();
-    enqueuing_ -= 1;
-    scheduleEmit();
-    yieldEvent();
-    co_await onHalfChanged(flags);
-    if (videoFailure) {
-        std::rethrow_exception(videoFailure);
-    }
-}
-
-DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) const {
-    bool singleIsFolder = false;
-    if (paths.size() == 1) {
-        try {
-            const auto status = POSIX::fileStatus(
-                standardizePath(paths.front(), POSIX::currentDirectory().value_or("/")), false);
-            singleIsFolder = status.isDirectory && !status.isSymbolicLink;
-        } catch (...) {
-            // A path that cannot be looked at is labelled as a file; sending it reports the fault.
-            singleIsFolder = false;
-        }
-    }
-    return DerivedUploadLabel::derive(paths, options_.platform, singleIsFolder, "C:", options_.locale);
+HubIntakeReview::Context UploadHub::intakeReviewContext() {
+    HubIntakeReview::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.mirror = mirror_;
+    context.batches = &batches_;
+    context.conditions = &conditions_;
+    context.files = &files_;
+    context.removal = &removal_;
+    context.chain = &chain_;
+    context.preferences = options_.preferences;
+    context.platform = options_.platform;
+    context.locale = options_.locale;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.items = [this] { return items(); };
+    context.hidden = [this] { return hiddenItems(); };
+    context.track = [this](const UploadQueueState& photo, const UploadQueueState& video) {
+        trackStates(photo, video);
+    };
+    context.offersAutoStart = [this] { return offersAutoStart(); };
+    context.beginSession = [this](const std::string& label, UploadSource source) {
+        beginSession(label, source);
+    };
+    context.marksGone = [this] { forgetGoneMarks(); };
+    context.events = [this] { return streams_.events(); };
+    context.changed = [this] { scheduleEmit(); };
+    context.progressed = [this] { yieldEvent(); };
+    context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> { co_await onHalfChanged(flags); };
+    return context;
 }
 
 Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
@@ -878,39 +714,6 @@ Async<void> UploadHub::reveal(std::string id) {
         const auto name = item ? item->name : pathBaseName(path.value_or(""));
         throw UploadFailure(HubItemFiles::missingFileMessage(name));
     });
-}
-
-Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>& paths,
-                                                    const std::set<std::string>& photoPaths) {
-    if (paths.empty()) {
-        co_return std::vector<std::string>{};
-    }
-    const auto lists = items();
-    const auto candidates = HubIntake::replaceable(lists.session, lists.others, hiddenItems());
-    if (candidates.empty()) {
-        co_return std::vector<std::string>{};
-    }
-    const auto local = co_await files_.localPaths(candidates);
-    auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
-    if (!replacement.removed.empty()) {
-        co_await removal_.remove(std::move(replacement.removed), {});
-    }
-    co_return replacement.handedPhotos;
-}
-
-Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
-    const auto lists = items();
-    const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
-    if (fresh.empty()) {
-        co_return;
-    }
-    const auto confirmed = HubIntake::confirmedPhotos(lists.others, hiddenItems());
-    auto all = fresh;
-    all.insert(all.end(), confirmed.begin(), confirmed.end());
-    const auto local = co_await files_.localPaths(all);
-    for (auto& id : HubIntake::sentBefore(fresh, confirmed, local)) {
-        sentBefore_.insert(std::move(id));
-    }
 }
 
 // ---- item commands ----
@@ -1061,7 +864,7 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
     const bool start =
         std::none_of(lists.session.begin(), lists.session.end(),
                      [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
-        waiting_ + enqueuing_ == 0;
+        !intakeReview_.busy();
     const auto local = co_await files_.localPaths(kept);
     std::vector<UploadItem> remaining;
     std::vector<std::string> paths;
@@ -1083,7 +886,7 @@ Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
     for (const auto& item : remaining) {
         missing_.erase(item.id);
     }
-    co_await review(paths, std::nullopt, label, ReviewFlags{true, true, start}, std::nullopt);
+    co_await intakeReview_.review(paths, std::nullopt, label, {true, true, start}, std::nullopt);
 }
 
 void UploadHub::forgetGoneMarks() {
@@ -1179,13 +982,9 @@ void UploadHub::pruneHistory() {
 // ---- batch sessions and labels ----
 
 void UploadHub::trackStates(const UploadQueueState& photo, const UploadQueueState& video) {
-    if (batches_.track(photo, video, enqueuing_ >= 1 || intake_.has_value())) {
+    if (batches_.track(photo, video, intakeReview_.adding())) {
         connection_->reset();
     }
-}
-
-bool UploadHub::sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const {
-    return batches_.busy(photo, video, enqueuing_ >= 1 || intake_.has_value());
 }
 
 void UploadHub::beginSession(const std::string& label, UploadSource source) {
@@ -1202,7 +1001,7 @@ void UploadHub::resetTracking() {
 }
 
 void UploadHub::dropBatchLabels() {
-    if (!batches_.session() || enqueuing_ + waiting_ != 0) {
+    if (!batches_.session() || intakeReview_.busy()) {
         return;
     }
     const auto lists = items();

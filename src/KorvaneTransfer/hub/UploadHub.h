@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubHalfStarts.h"
+#include "KorvaneTransfer/hub/HubIntakeReview.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
 #include "KorvaneTransfer/hub/HubRemoval.h"
@@ -106,23 +107,13 @@ private:
     UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<TransferVideoHalf> videos,
               TransferHubOptions options, Executor& base);
 
-    struct ItemLists {
-        UploadQueueState photo;
-        UploadQueueState video;
-        std::vector<UploadItem> session;
-        std::vector<UploadItem> others;
-    };
-    struct ReviewFlags {
-        bool rejoin = false;
-        bool keepLabel = false;
-        bool start = false;
-    };
+    using ItemLists = HubItemLists;
     using HalfOperation = HubHalfStarts::HalfOperation;
 
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();
-    Async<void> onHalfChanged(ReviewFlags flags);
+    Async<void> onHalfChanged(HubIntakeReview::Flags flags);
     Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
 
     // Mirror and emission.
@@ -131,11 +122,6 @@ private:
     std::optional<UploadReviewProgress> currentReviewProgress();
     std::optional<UploadStorage> currentStorage();
     bool offersAutoStart();
-    // Takes out the earlier entries of files being added again; answers the photos among them that
-    // the photo half replaces only once its review has queued their files again.
-    Async<std::vector<std::string>> allItems(const std::set<std::string>& paths,
-                                             const std::set<std::string>& photoPaths);
-    Async<void> halfStates(const std::set<std::string>& knownIds);
     void refreshMirror();
     void phaseChanged(const UploadQueueState& state);
     void scheduleStatusTask();
@@ -150,7 +136,6 @@ private:
 
     // Starting, pausing, stops.
     HubStartSequence::Context startSequenceContext();
-    Async<void> reReview(bool start);
     Async<void> recheck();
 
     // Connectivity.
@@ -158,10 +143,7 @@ private:
     HubReconnection::Session reconnectionHalves() const;
 
     // Adding files.
-    Async<void> review(std::vector<std::string> paths, std::optional<std::vector<std::string>> labelRoots,
-                       std::optional<DerivedUploadLabel> label, ReviewFlags flags,
-                       std::optional<DerivedUploadLabel> derived);
-    DerivedUploadLabel inputLabel(const std::vector<std::string>& paths) const;
+    HubIntakeReview::Context intakeReviewContext();
 
     // Item commands.
     Async<void> reviewLabelled(std::vector<std::string> ids);
@@ -175,7 +157,6 @@ private:
 
     // Batches, labels, earlier uploads.
     void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
-    bool sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const;
     void beginSession(const std::string& label, UploadSource source);
     void resetTracking();
     void dropBatchLabels();
@@ -199,21 +180,17 @@ private:
     HalfSubscriptions listeners_;
     std::shared_ptr<ConnectionWatch> connection_;
     HubBatches batches_;
-    int enqueuing_ = 0;
-    int waiting_ = 0;
-    std::optional<UploadReviewProgress> intake_;
-    std::shared_ptr<ScanProgress> scan_;
     HubConditions conditions_;
     HubAnnouncements announcements_;
     std::optional<UploadInterruption> interruption_;
     std::set<std::string> missing_;
-    std::set<std::string> sentBefore_;
     HubRemoval removal_;
     StorageRecheck storageRecheck_;
     HubReconnection reconnection_;
     HubHalfStarts halfStarts_;
     HubStartGuard startGuard_;
     HubStartSequence starts_;
+    HubIntakeReview intakeReview_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
