@@ -5,14 +5,11 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
-#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
-#include "KorvaneTransfer/hub/HubItemCommands.h"
 #include "KorvaneTransfer/hub/HubMergedState.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
-#include "KorvaneTransfer/support/UploadPath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +102,8 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                                  [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
                                  [this] { return mergedState().blocked.has_value(); }})
     , starts_(startSequenceContext())
-    , intakeReview_(executor(), intakeReviewContext()) {
+    , intakeReview_(executor(), intakeReviewContext())
+    , actions_(executor(), itemActionsContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -200,6 +198,7 @@ Async<void> UploadHub::dispose() {
         co_await self->reconnection_.shutdown();
         co_await self->halfStarts_.shutdown();
         co_await self->intakeReview_.shutdown();
+        co_await self->actions_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -307,7 +306,7 @@ Async<void> UploadHub::onHalfChanged(HubIntakeReview::Flags flags) {
     for (const auto& half : both) {
         const auto phase = half.state.displayPhase();
         someActive = someActive || phase == UploadPhase::connecting || phase == UploadPhase::running;
-        if (isHalfStalled(half)) {
+        if (actions_.isStalled(half)) {
             stalled.push_back(half);
         }
     }
@@ -332,7 +331,7 @@ Async<void> UploadHub::onHalfChanged(HubIntakeReview::Flags flags) {
                 nothingNew = true;
             }
         }
-        co_await nudgeHalves(stalled);
+        co_await actions_.nudge(stalled);
         if (nothingNew && summary->duplicates + summary->alreadyInUpload >= 1) {
             notify(UploadNotificationEvent::nothingNew);
         }
@@ -390,7 +389,7 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
         inputs.runId = batches_.session()->id;
         inputs.runBatchIds = batches_.session()->batches;
     }
-    inputs.missing = missing_;
+    inputs.missing = actions_.missing();
     inputs.sentBefore = intakeReview_.sentBefore();
     inputs.hidden = removal_.hidden();
     return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
@@ -450,11 +449,6 @@ void UploadHub::scheduleStatusTask() {
         return;
     }
     chain_.queue([self = shared_from_this()]() -> Async<void> { co_await self->recheck(); });
-}
-
-void UploadHub::markMissing(const std::string& id) {
-    missing_.insert(id);
-    scheduleEmit();
 }
 
 void UploadHub::notify(UploadNotificationEvent event, std::optional<UploadQueueState> s) {
@@ -704,15 +698,7 @@ Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
 Async<void> UploadHub::reveal(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        const auto path = co_await self->files_.localPath(id);
-        if (path && !path->empty() && co_await self->files_.isOnDisk(id)) {
-            self->options_.showItemInFolder(*path);
-            co_return;
-        }
-        self->markMissing(id);
-        const auto item = self->findItem(id);
-        const auto name = item ? item->name : pathBaseName(path.value_or(""));
-        throw UploadFailure(HubItemFiles::missingFileMessage(name));
+        co_await self->actions_.reveal(id);
     });
 }
 
@@ -721,172 +707,72 @@ Async<void> UploadHub::reveal(std::string id) {
 Async<void> UploadHub::cancel(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        if (HubItemFiles::isVideoId(id)) {
-            co_await self->videos_->cancel(id);
-        } else {
-            co_await self->photos_->cancel(id);
-        }
-        if (self->conditions_.storageBlock) {
-            self->scheduleStatusTask();
-        }
+        co_await self->actions_.cancel(id);
     });
 }
 
 Async<void> UploadHub::retry(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        const auto lists = self->items();
-        const auto entry = std::find_if(lists.session.begin(), lists.session.end(),
-                                        [&](const UploadItem& item) { return item.id == id; });
-        const bool video = HubItemFiles::isVideoId(id);
-        if (entry != lists.session.end() && (video ? lists.video : lists.photo).currentBatchId ==
-                                                std::optional<std::string>(entry->batchId)) {
-            const auto name = entry->name;
-            if (!co_await self->files_.isOnDisk(id)) {
-                self->markMissing(id);
-                throw UploadFailure(HubItemFiles::missingFileMessage(name));
-            }
-            co_await self->chain_.drained();
-            self->starts_.refuseWhileBlocked();
-            self->missing_.erase(id);
-            if (self->batches_.session()) {
-                self->batches_.session()->armed = true;
-            }
-            if (video) {
-                const auto failure = (co_await attempt(self->videos_->retry(id, false))).error();
-                if (failure) {
-                    co_await self->starts_.handleFailure(failure);
-                }
-            } else {
-                auto op = [self, id]() -> Async<void> {
-                    co_await self->halfStarts_.startIfReady(
-                        [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
-                    co_await self->starts_.resumePhotoHalf();
-                };
-                co_await self->startGuard_.run(op, op, false);
-            }
-            co_return;
-        }
-        const auto found = self->findItem(id);
-        if (!found || co_await self->files_.isOnDisk(found->id)) {
-            co_await self->chain_.run([self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
-            co_return;
-        }
-        self->markMissing(found->id);
-        throw UploadFailure(HubItemFiles::missingFileMessage(found->name));
+        co_await self->actions_.retry(id);
     });
 }
 
 Async<void> UploadHub::retryFailed() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.drained();
-        const auto lists = self->items();
-        const auto split = HubItemCommands::retrySplit(lists.session, lists.photo, lists.video);
-        const auto& current = split.current;
-        const auto& older = split.older;
-        if (current.empty() && older.empty()) {
-            co_return;
-        }
-        self->starts_.refuseWhileBlocked();
-        if (self->batches_.session()) {
-            self->batches_.session()->armed = true;
-        }
-        auto op = [self, current]() -> Async<void> {
-            co_await self->halfStarts_.onBoth([self, current](UploadMediaKind kind, const UploadQueueState&)
-                                                  -> std::optional<HalfOperation> {
-                if (current.count(kind) == 0) {
-                    return std::nullopt;
-                }
-                if (kind == UploadMediaKind::photo) {
-                    return HalfOperation([self]() -> Async<void> { co_await self->photos_->retryFailed(); });
-                }
-                return HalfOperation([self]() -> Async<void> { co_await self->videos_->retryFailed(); });
-            });
-        };
-        co_await self->startGuard_.run(op, op, false);
-        if (!older.empty()) {
-            co_await self->chain_.run(
-                [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });
-        }
+        co_await self->actions_.retryFailed();
     });
 }
 
 Async<void> UploadHub::remove(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        if (HubItemFiles::isVideoId(id)) {
-            co_await self->videos_->remove(id);
-        } else {
-            co_await self->photos_->remove(id);
-        }
-        self->missing_.erase(id);
-        co_await self->nudgeStalledHalves();
-        self->refreshMirror();
-        self->dropBatchLabels();
-        self->scheduleEmit();
+        co_await self->actions_.remove(id);
     });
 }
 
 Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
     return isolated([self = shared_from_this(), kind]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.run([self, kind]() -> Async<void> {
-            auto discarded = HubItemCommands::discarded(self->items().session, kind);
-            if (discarded.empty()) {
-                co_return;
-            }
-            co_await self->removal_.remove(std::move(discarded), {});
-            const auto after = self->items();
-            if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
-                    return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
-                })) {
-                self->conditions_.checkFailed.reset();
-            }
-            co_await self->nudgeStalledHalves();
-            self->refreshMirror();
-            self->dropBatchLabels();
-            self->scheduleEmit();
-        });
+        co_await self->actions_.discardReady(kind);
     });
 }
 
 Async<void> UploadHub::requeue(std::vector<std::string> ids) {
-    return isolated([self = shared_from_this(), ids]() -> Async<void> {
+    return isolated([self = shared_from_this(), ids = std::move(ids)]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.run([self, ids]() -> Async<void> { co_await self->reviewLabelled(ids); });
+        co_await self->actions_.requeue(ids);
     });
 }
 
-Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
-    const auto lists = items();
-    const auto kept = HubItemCommands::requeueable(lists.session, lists.others, {ids.begin(), ids.end()});
-    const bool start =
-        std::none_of(lists.session.begin(), lists.session.end(),
-                     [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
-        !intakeReview_.busy();
-    const auto local = co_await files_.localPaths(kept);
-    std::vector<UploadItem> remaining;
-    std::vector<std::string> paths;
-    for (const auto& item : kept) {
-        auto found = local.find(item.id);
-        if (found != local.end() && !found->second.empty() && files_.isFile(found->second)) {
-            remaining.push_back(item);
-            paths.push_back(found->second);
-        } else {
-            missing_.insert(item.id);
+HubItemActions::Context UploadHub::itemActionsContext() {
+    HubItemActions::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.labels = options_.labels;
+    context.conditions = &conditions_;
+    context.chain = &chain_;
+    context.files = &files_;
+    context.removal = &removal_;
+    context.halfStarts = &halfStarts_;
+    context.startGuard = &startGuard_;
+    context.starts = &starts_;
+    context.intake = &intakeReview_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.items = [this] { return items(); };
+    context.halves = [this] { return halves(); };
+    context.arm = [this] {
+        if (batches_.session()) {
+            batches_.session()->armed = true;
         }
-    }
-    scheduleEmit();
-    if (remaining.empty()) {
-        co_return;
-    }
-    const auto label = HubItemCommands::sharedLabel(remaining, *options_.labels);
-    co_await removal_.remove(remaining, {});
-    for (const auto& item : remaining) {
-        missing_.erase(item.id);
-    }
-    co_await intakeReview_.review(paths, std::nullopt, label, {true, true, start}, std::nullopt);
+    };
+    context.showItemInFolder = [this](const std::string& path) { options_.showItemInFolder(path); };
+    context.refreshBlock = [this] { refreshMirror(); };
+    context.dropLabels = [this] { dropBatchLabels(); };
+    context.recheckStorage = [this] { scheduleStatusTask(); };
+    context.changed = [this] { scheduleEmit(); };
+    return context;
 }
 
 void UploadHub::forgetGoneMarks() {
@@ -898,9 +784,7 @@ void UploadHub::forgetGoneMarks() {
         }
     }
     trackStates(mirror.photo(), mirror.video());
-    for (auto it = missing_.begin(); it != missing_.end();) {
-        it = present.count(*it) == 0 ? missing_.erase(it) : std::next(it);
-    }
+    actions_.keepOnly(present);
 }
 
 Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
@@ -920,48 +804,6 @@ Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
             }
             return live;
         });
-}
-
-bool UploadHub::isHalfStalled(const HubHalf& half) const {
-    return HubStartRule::isStalled(half, conditions_.checkFailed.has_value());
-}
-
-Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
-    auto self = shared_from_this();
-    std::vector<Task<void>> children;
-    for (const auto& half : halves) {
-        if (half.queue == UploadMediaKind::video) {
-            children.push_back(detached([self]() -> Async<void> { co_await self->videos_->start(); }));
-        } else {
-            const bool interrupted = half.state.counts.count(UploadItemStatus::interrupted) > 0;
-            children.push_back(detached([self, interrupted]() -> Async<void> {
-                if (interrupted) {
-                    co_await self->photos_->start();
-                } else {
-                    co_await self->photos_->resume();
-                }
-            }));
-        }
-    }
-    for (auto& child : children) {
-        try {
-            co_await child;
-        } catch (...) {
-            // A nudge is a hint; the half's own state tells what came of it.
-        }
-    }
-}
-
-Async<void> UploadHub::nudgeStalledHalves() {
-    std::vector<HubHalf> stalled;
-    for (auto& half : halves()) {
-        if (isHalfStalled(half)) {
-            stalled.push_back(std::move(half));
-        }
-    }
-    if (!stalled.empty()) {
-        co_await nudgeHalves(std::move(stalled));
-    }
 }
 
 void UploadHub::pruneHistory() {
@@ -1069,18 +911,6 @@ std::vector<UploadItem> UploadHub::hiddenItems() const {
         }
     }
     return result;
-}
-
-std::optional<UploadItem> UploadHub::findItem(const std::string& id) {
-    const auto lists = items();
-    for (const auto* list : {&lists.session, &lists.others}) {
-        for (const auto& item : *list) {
-            if (item.id == id) {
-                return item;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 std::vector<EarlierUpload> UploadHub::earlierUploadGroups() {

@@ -11,6 +11,7 @@
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubHalfStarts.h"
 #include "KorvaneTransfer/hub/HubIntakeReview.h"
+#include "KorvaneTransfer/hub/HubItemActions.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
 #include "KorvaneTransfer/hub/HubRemoval.h"
@@ -125,7 +126,6 @@ private:
     void refreshMirror();
     void phaseChanged(const UploadQueueState& state);
     void scheduleStatusTask();
-    void markMissing(const std::string& id);
     void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {});
     void markChanged();
     void yieldEvent();
@@ -146,13 +146,10 @@ private:
     HubIntakeReview::Context intakeReviewContext();
 
     // Item commands.
-    Async<void> reviewLabelled(std::vector<std::string> ids);
+    HubItemActions::Context itemActionsContext();
     Async<int> forget(std::vector<EarlierUpload> earlier);
     // Drops the marks of entries no longer in either half and joins the halves' batches.
     void forgetGoneMarks();
-    bool isHalfStalled(const HubHalf& half) const;
-    Async<void> nudgeHalves(std::vector<HubHalf> halves);
-    Async<void> nudgeStalledHalves();
     void pruneHistory();
 
     // Batches, labels, earlier uploads.
@@ -164,7 +161,6 @@ private:
     ItemLists items();
     std::vector<HubHalf> halves();
     std::vector<UploadItem> hiddenItems() const;
-    std::optional<UploadItem> findItem(const std::string& id);
     std::vector<EarlierUpload> earlierUploadGroups();
 
     const std::shared_ptr<TransferPhotoHalf> photos_;
@@ -183,7 +179,6 @@ private:
     HubConditions conditions_;
     HubAnnouncements announcements_;
     std::optional<UploadInterruption> interruption_;
-    std::set<std::string> missing_;
     HubRemoval removal_;
     StorageRecheck storageRecheck_;
     HubReconnection reconnection_;
@@ -191,6 +186,7 @@ private:
     HubStartGuard startGuard_;
     HubStartSequence starts_;
     HubIntakeReview intakeReview_;
+    HubItemActions actions_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
