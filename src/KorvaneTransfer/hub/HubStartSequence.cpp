@@ -169,10 +169,17 @@ Async<void> HubStartSequence::handleFailure(std::exception_ptr error) {
     context_.changed();
 }
 
-void HubStartSequence::refuseWhileBlocked() {
+std::optional<UploadBlock> HubStartSequence::refusingBlock() {
     const auto s = context_.merged();
     if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
-        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
+        return s.blocked;
+    }
+    return std::nullopt;
+}
+
+void HubStartSequence::refuseWhileBlocked() {
+    if (const auto block = refusingBlock()) {
+        throw UploadFailure(HubConditions::refusalText(block->reason));
     }
 }
 

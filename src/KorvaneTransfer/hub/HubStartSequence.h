@@ -63,6 +63,8 @@ public:
     // A failure of a start that is not the photo half's refusal: a stop the rules know, or
     // passed on.
     Async<void> handleFailure(std::exception_ptr error);
+    // The block that refuses a start now: one that stands while files are ready.
+    std::optional<UploadBlock> refusingBlock();
     // Refuses, with the block's words, a start while a block stands and files wait.
     void refuseWhileBlocked();
     // Forgets the last stop, and with it the wait for the network.

@@ -591,11 +591,7 @@ HubStartSequence::Context UploadHub::startSequenceContext() {
     context.merged = [this] { return mergedState(); };
     context.halves = [this] { return reconnectionHalves(); };
     context.inSession = [this](const UploadQueueState& state) { return batches_.holds(state); };
-    context.arm = [this] {
-        if (batches_.session()) {
-            batches_.session()->armed = true;
-        }
-    };
+    context.arm = [this] { armSession(); };
     context.prepareConnection = [this](bool automatic) { connection_->prepareForStart(automatic); };
     context.stopPolling = [this] { connection_->stopPolling(); };
     context.changed = [this] { scheduleEmit(); };
@@ -621,10 +617,7 @@ HubReconnection::Context UploadHub::reconnectionContext() {
     context.halves = [this] { return reconnectionHalves(); };
     context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
     context.resume = [this]() -> Async<void> { co_await starts_.start(true, false, true); };
-    context.blockedWithReady = [this] {
-        const auto s = mergedState();
-        return s.blocked && countOf(s, UploadItemStatus::ready) > 0;
-    };
+    context.blockedWithReady = [this] { return starts_.refusingBlock().has_value(); };
     context.restPaused = [this]() -> Async<void> {
         starts_.cancelPendingStart();
         co_await starts_.pause();
@@ -762,11 +755,7 @@ HubItemActions::Context UploadHub::itemActionsContext() {
     context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
     context.items = [this] { return items(); };
     context.halves = [this] { return halves(); };
-    context.arm = [this] {
-        if (batches_.session()) {
-            batches_.session()->armed = true;
-        }
-    };
+    context.arm = [this] { armSession(); };
     context.showItemInFolder = [this](const std::string& path) { options_.showItemInFolder(path); };
     context.refreshBlock = [this] { refreshMirror(); };
     context.dropLabels = [this] { dropBatchLabels(); };
@@ -834,6 +823,12 @@ void UploadHub::beginSession(const std::string& label, UploadSource source) {
     batches_.begin(label, source, mirror.photo(), mirror.video());
     clearConditions();
     interruption_.reset();
+}
+
+void UploadHub::armSession() {
+    if (batches_.session()) {
+        batches_.session()->armed = true;
+    }
 }
 
 void UploadHub::resetTracking() {

@@ -155,6 +155,8 @@ private:
     // Batches, labels, earlier uploads.
     void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
     void beginSession(const std::string& label, UploadSource source);
+    // Lets the end of the session's batch be announced again.
+    void armSession();
     void resetTracking();
     void dropBatchLabels();
     void clearConditions();
