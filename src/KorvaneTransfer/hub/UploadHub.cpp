@@ -9,7 +9,6 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/HubMergedState.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/status/UploadSummary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +102,8 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                                  [this] { return mergedState().blocked.has_value(); }})
     , starts_(startSequenceContext())
     , intakeReview_(executor(), intakeReviewContext())
-    , actions_(executor(), itemActionsContext()) {
+    , actions_(executor(), itemActionsContext())
+    , afterChange_(afterChangeContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -296,89 +296,28 @@ Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
     return isolated(&UploadHub::currentReviewProgress);
 }
 
-Async<void> UploadHub::onHalfChanged(HubIntakeReview::Flags flags) {
-    if (!batches_.session() || disposed_) {
-        co_return;
-    }
-    const auto both = halves();
-    bool someActive = false;
-    std::vector<HubHalf> stalled;
-    for (const auto& half : both) {
-        const auto phase = half.state.displayPhase();
-        someActive = someActive || phase == UploadPhase::connecting || phase == UploadPhase::running;
-        if (actions_.isStalled(half)) {
-            stalled.push_back(half);
-        }
-    }
-    if (!stalled.empty()) {
-        bool nothingNew = false;
-        std::optional<UploadSummary> summary;
-        bool othersBusy = false;
-        for (const auto& half : both) {
-            const bool isStalled = std::any_of(stalled.begin(), stalled.end(),
-                                               [&](const HubHalf& s) { return s.queue == half.queue; });
-            if (!isStalled &&
-                (half.state.hasOpenItems() || half.state.counts.count(UploadItemStatus::interrupted) > 0)) {
-                othersBusy = true;
-            }
-        }
-        if (!othersBusy) {
-            summary = UploadSummary(mergedState());
-            if (summary->uploaded == 0 && summary->attention == 0) {
-                if (batches_.session()) {
-                    batches_.session()->armed = false;
-                }
-                nothingNew = true;
-            }
-        }
-        co_await actions_.nudge(stalled);
-        if (nothingNew && summary->duplicates + summary->alreadyInUpload >= 1) {
-            notify(UploadNotificationEvent::nothingNew);
-        }
-    }
-    if (!batches_.session()) {
-        co_return;
-    }
-    refreshMirror();
-    auto s = mergedState();
-    phaseChanged(s);
-    const bool startWanted = flags.start || options_.preferences->get().autoStart;
-    switch (HubStartRule::afterChange(s, someActive, startWanted, *batches_.session())) {
-    case HubStartRule::Step::none:
-        co_return;
-    case HubStartRule::Step::announceBlock:
-        notify(UploadNotificationEvent::blocked, s);
-        co_return;
-    case HubStartRule::Step::startReadyHalves:
-        co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
-            co_await self->halfStarts_.onBoth(
-                [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
-                    if (state.counts.count(UploadItemStatus::ready) == 0) {
-                        return std::nullopt;
-                    }
-                    if (kind == UploadMediaKind::photo) {
-                        return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
-                    }
-                    return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
-                });
-        });
-        co_return;
-    case HubStartRule::Step::startBatch:
-        co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
-            co_await self->starts_.start(false, true, false);
-        });
-        co_return;
-    case HubStartRule::Step::askDecision:
-        notify(UploadNotificationEvent::needsDecision, s);
-        co_return;
-    }
-}
-
-Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation) {
-    const auto failure = (co_await attempt(operation())).error();
-    if (failure) {
-        options_.reportError(failure, "Couldn’t start the upload");
-    }
+HubAfterChange::Context UploadHub::afterChangeContext() {
+    HubAfterChange::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.preferences = options_.preferences;
+    context.batches = &batches_;
+    context.actions = &actions_;
+    context.halfStarts = &halfStarts_;
+    context.starts = &starts_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.disposed = [this] { return disposed_; };
+    context.halves = [this] { return halves(); };
+    context.merged = [this] { return mergedState(); };
+    context.refreshBlock = [this] { refreshMirror(); };
+    context.phaseChanged = [this](const UploadQueueState& state) { phaseChanged(state); };
+    context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState> state) {
+        notify(event, std::move(state));
+    };
+    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
+        options_.reportError(std::move(failure), what);
+    };
+    return context;
 }
 
 // ---- the merged state ----
@@ -574,7 +513,7 @@ Async<void> UploadHub::recheck() {
         co_await videos_->checkStorage();
     }
     if (mirror_->read().storageAnswers != answers) {
-        co_await onHalfChanged({});
+        co_await afterChange_.follow(false);
     }
 }
 
@@ -678,7 +617,9 @@ HubIntakeReview::Context UploadHub::intakeReviewContext() {
     context.events = [this] { return streams_.events(); };
     context.changed = [this] { scheduleEmit(); };
     context.progressed = [this] { yieldEvent(); };
-    context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> { co_await onHalfChanged(flags); };
+    context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
+        co_await afterChange_.follow(flags.start);
+    };
     return context;
 }
 

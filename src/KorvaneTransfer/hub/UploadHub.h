@@ -5,6 +5,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
 #include "KorvaneTransfer/hub/HalfSubscriptions.h"
+#include "KorvaneTransfer/hub/HubAfterChange.h"
 #include "KorvaneTransfer/hub/HubAnnouncements.h"
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
@@ -109,13 +110,11 @@ private:
               TransferHubOptions options, Executor& base);
 
     using ItemLists = HubItemLists;
-    using HalfOperation = HubHalfStarts::HalfOperation;
 
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();
-    Async<void> onHalfChanged(HubIntakeReview::Flags flags);
-    Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
+    HubAfterChange::Context afterChangeContext();
 
     // Mirror and emission.
     MergedTransfers mergeHalves(const HubMirror::Value& mirror) const;
@@ -189,6 +188,7 @@ private:
     HubStartSequence starts_;
     HubIntakeReview intakeReview_;
     HubItemActions actions_;
+    HubAfterChange afterChange_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;
