@@ -179,4 +179,13 @@ struct HubHalf {
     UploadQueueState state;
 };
 
+// Both halves' states and their entries, the session's apart from the others (hidden ones left
+// out).
+struct HubItemLists {
+    UploadQueueState photo;
+    UploadQueueState video;
+    std::vector<UploadItem> session;
+    std::vector<UploadItem> others;
+};
+
 } // namespace korvane

@@ -1,24 +1,14 @@
 #include "KorvaneTransfer/hub/UploadHub.h"
 
-#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
-#include "KorvaneTransfer/errors/UploadFailure.h"
-#include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/history/UploadLabelWording.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
-#include "KorvaneTransfer/hub/HubIntake.h"
-#include "KorvaneTransfer/hub/HubItemCommands.h"
 #include "KorvaneTransfer/hub/HubMergedState.h"
-#include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneTransfer/status/UploadSummary.h"
-#include "KorvaneTransfer/support/UploadPath.h"
-#include "Text/ASCIICase.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,16 +58,8 @@ TransferHubOptions completed(TransferHubOptions options, Executor& base) {
     return options;
 }
 
-bool isCheckRefusal(const std::exception_ptr& error) {
-    return findError<CheckRefusal>(error) != nullptr;
-}
-
 int countOf(const UploadQueueState& state, UploadItemStatus status) {
     return state.counts.count(status);
-}
-
-bool containsCaseless(std::string_view text, std::string_view phrase) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
 }
 
 } // namespace
@@ -112,11 +94,16 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , halfStarts_(executor(),
                   HubHalfStarts::Context{photos_, [this] { return halves(); }, [this] { scheduleEmit(); },
                                          [this](std::exception_ptr failure) -> Async<void> {
-                                             co_await handleFailure(std::move(failure));
+                                             co_await starts_.handleFailure(std::move(failure));
                                          }})
-    , startGuard_(HubStartGuard::Context{photos_, &conditions_, &chain_,
-                                         [this]() -> Async<void> { co_await reReview(false); },
-                                         [this] { return mergedState().blocked.has_value(); }}) {
+    , startGuard_(
+          HubStartGuard::Context{photos_, &conditions_, &chain_,
+                                 [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
+                                 [this] { return mergedState().blocked.has_value(); }})
+    , starts_(startSequenceContext())
+    , intakeReview_(executor(), intakeReviewContext())
+    , actions_(executor(), itemActionsContext())
+    , afterChange_(afterChangeContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
@@ -210,6 +197,8 @@ Async<void> UploadHub::dispose() {
         co_await self->chain_.shutdown();
         co_await self->reconnection_.shutdown();
         co_await self->halfStarts_.shutdown();
+        co_await self->intakeReview_.shutdown();
+        co_await self->actions_.shutdown();
         // What the hub started (restarts, put-backs, emissions) ends before dispose does, and a
         // callback of a half that arrives later starts nothing.
         co_await self->detachedWork().shutdown();
@@ -235,7 +224,7 @@ Async<void> UploadHub::resumeRestored() {
         co_await self->activate();
         const auto failure = (co_await attempt(self->photos_->resumeRestored())).error();
         if (failure) {
-            co_await self->handleFailure(failure);
+            co_await self->starts_.handleFailure(failure);
         }
     });
 }
@@ -253,7 +242,7 @@ Async<void> UploadHub::handleAuthChange() {
         if (old != now) {
             self->accountId_ = now;
             self->mirror_->change([](HubMirror::Value& value) { value.storage.reset(); });
-            self->cancelPendingStart();
+            self->starts_.cancelPendingStart();
             if (old) {
                 if (now) {
                     self->resetTracking();
@@ -271,7 +260,7 @@ Async<void> UploadHub::handleAuthChange() {
 Async<void> UploadHub::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        self->cancelPendingStart();
+        self->starts_.cancelPendingStart();
         self->interruption_ = UploadInterruption::signOut;
         co_await self->videos_->signOut();
         co_await self->photos_->signOut();
@@ -307,88 +296,28 @@ Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
     return isolated(&UploadHub::currentReviewProgress);
 }
 
-Async<void> UploadHub::onHalfChanged(ReviewFlags flags) {
-    if (!batches_.session() || disposed_) {
-        co_return;
-    }
-    const auto both = halves();
-    bool someActive = false;
-    std::vector<HubHalf> stalled;
-    for (const auto& half : both) {
-        const auto phase = half.state.displayPhase();
-        someActive = someActive || phase == UploadPhase::connecting || phase == UploadPhase::running;
-        if (isHalfStalled(half)) {
-            stalled.push_back(half);
-        }
-    }
-    if (!stalled.empty()) {
-        bool nothingNew = false;
-        std::optional<UploadSummary> summary;
-        bool othersBusy = false;
-        for (const auto& half : both) {
-            const bool isStalled = std::any_of(stalled.begin(), stalled.end(),
-                                               [&](const HubHalf& s) { return s.queue == half.queue; });
-            if (!isStalled &&
-                (half.state.hasOpenItems() || half.state.counts.count(UploadItemStatus::interrupted) > 0)) {
-                othersBusy = true;
-            }
-        }
-        if (!othersBusy) {
-            summary = UploadSummary(mergedState());
-            if (summary->uploaded == 0 && summary->attention == 0) {
-                if (batches_.session()) {
-                    batches_.session()->armed = false;
-                }
-                nothingNew = true;
-            }
-        }
-        co_await nudgeHalves(stalled);
-        if (nothingNew && summary->duplicates + summary->alreadyInUpload >= 1) {
-            notify(UploadNotificationEvent::nothingNew);
-        }
-    }
-    if (!batches_.session()) {
-        co_return;
-    }
-    refreshMirror();
-    auto s = mergedState();
-    phaseChanged(s);
-    const bool startWanted = flags.start || options_.preferences->get().autoStart;
-    switch (HubStartRule::afterChange(s, someActive, startWanted, *batches_.session())) {
-    case HubStartRule::Step::none:
-        co_return;
-    case HubStartRule::Step::announceBlock:
-        notify(UploadNotificationEvent::blocked, s);
-        co_return;
-    case HubStartRule::Step::startReadyHalves:
-        co_await autoStartIfEnabled([self = shared_from_this()]() -> Async<void> {
-            co_await self->halfStarts_.onBoth(
-                [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
-                    if (state.counts.count(UploadItemStatus::ready) == 0) {
-                        return std::nullopt;
-                    }
-                    if (kind == UploadMediaKind::photo) {
-                        return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
-                    }
-                    return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
-                });
-        });
-        co_return;
-    case HubStartRule::Step::startBatch:
-        co_await autoStartIfEnabled(
-            [self = shared_from_this()]() -> Async<void> { co_await self->startBatch(false, true, false); });
-        co_return;
-    case HubStartRule::Step::askDecision:
-        notify(UploadNotificationEvent::needsDecision, s);
-        co_return;
-    }
-}
-
-Async<void> UploadHub::autoStartIfEnabled(std::function<Async<void>()> operation) {
-    const auto failure = (co_await attempt(operation())).error();
-    if (failure) {
-        options_.reportError(failure, "Couldn’t start the upload");
-    }
+HubAfterChange::Context UploadHub::afterChangeContext() {
+    HubAfterChange::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.preferences = options_.preferences;
+    context.batches = &batches_;
+    context.actions = &actions_;
+    context.halfStarts = &halfStarts_;
+    context.starts = &starts_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.disposed = [this] { return disposed_; };
+    context.halves = [this] { return halves(); };
+    context.merged = [this] { return mergedState(); };
+    context.refreshBlock = [this] { refreshMirror(); };
+    context.phaseChanged = [this](const UploadQueueState& state) { phaseChanged(state); };
+    context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState> state) {
+        notify(event, std::move(state));
+    };
+    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
+        options_.reportError(std::move(failure), what);
+    };
+    return context;
 }
 
 // ---- the merged state ----
@@ -399,8 +328,8 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
         inputs.runId = batches_.session()->id;
         inputs.runBatchIds = batches_.session()->batches;
     }
-    inputs.missing = missing_;
-    inputs.sentBefore = sentBefore_;
+    inputs.missing = actions_.missing();
+    inputs.sentBefore = intakeReview_.sentBefore();
     inputs.hidden = removal_.hidden();
     return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
 }
@@ -414,7 +343,7 @@ UploadQueueState UploadHub::mergedState() {
     inputs.conditions = &conditions_;
     inputs.photo = &mirror.photo();
     inputs.photoInSession = batches_.holds(mirror.photo());
-    inputs.intakeBusy = enqueuing_ + waiting_ > 0 || intake_.has_value();
+    inputs.intakeBusy = intakeReview_.busy();
     inputs.preferences = options_.preferences->get();
     inputs.storage = currentStorage();
     inputs.concurrencyLive = photos_->canSetConcurrencyLive();
@@ -429,12 +358,8 @@ UploadQueueState UploadHub::mergedState() {
 }
 
 std::optional<UploadReviewProgress> UploadHub::currentReviewProgress() {
-    if (intake_ && scan_) {
-        return UploadReviewProgress{UploadReviewStage::scanning, scan_->completed(), std::nullopt,
-                                    std::nullopt};
-    }
-    if (intake_) {
-        return intake_;
+    if (auto scanning = intakeReview_.progress()) {
+        return scanning;
     }
     const auto mirror = mirror_->read();
     return MergedTransfers::combinedReview(mirror.photoReview, mirror.videoReview);
@@ -463,11 +388,6 @@ void UploadHub::scheduleStatusTask() {
         return;
     }
     chain_.queue([self = shared_from_this()]() -> Async<void> { co_await self->recheck(); });
-}
-
-void UploadHub::markMissing(const std::string& id) {
-    missing_.insert(id);
-    scheduleEmit();
 }
 
 void UploadHub::notify(UploadNotificationEvent event, std::optional<UploadQueueState> s) {
@@ -528,7 +448,7 @@ void UploadHub::emitFinal(const UploadQueueState& s) {
 Async<void> UploadHub::start() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->startBatch(false, false, false);
+        co_await self->starts_.start(false, false, false);
     });
 }
 
@@ -536,126 +456,20 @@ Async<void> UploadHub::startUploads() {
     return start();
 }
 
-Async<void> UploadHub::startBatch(bool resume, bool inChain, bool automatic) {
-    if (!inChain) {
-        co_await chain_.drained();
-    }
-    auto self = shared_from_this();
-    co_await startGuard_.run(
-        [self, resume, automatic]() -> Async<void> { co_await self->afterStart(resume, automatic); },
-        [self, resume, automatic]() -> Async<void> {
-            if (!resume && self->mergedState().active) {
-                co_return;
-            }
-            co_await self->afterStart(resume, automatic);
-        },
-        inChain);
-}
-
-Async<void> UploadHub::afterStart(bool resume, bool automatic) {
-    if (resume) {
-        co_await startHalves(automatic);
-    } else {
-        co_await ensureStartable();
-    }
-}
-
-Async<void> UploadHub::resumePhotoHalf() {
-    const auto mirror = mirror_->read();
-    const auto& photo = mirror.photo();
-    if (photo.paused || conditions_.pausedByUser ||
-        (photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0)) {
-        co_return;
-    }
-    co_await photos_->resume();
-}
-
-Async<void> UploadHub::ensureStartable() {
-    const auto s = mergedState();
-    if (s.blocked) {
-        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
-    }
-    prepareStart(false);
-    auto self = shared_from_this();
-    co_await halfStarts_.onBoth(
-        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
-            if (!state.hasOpenItems()) {
-                return std::nullopt;
-            }
-            if (kind == UploadMediaKind::photo) {
-                return HalfOperation([self]() -> Async<void> { co_await self->photos_->start(); });
-            }
-            return HalfOperation([self]() -> Async<void> { co_await self->videos_->start(); });
-        });
-}
-
-Async<void> UploadHub::startHalves(bool automatic) {
-    preflightBlockError();
-    prepareStart(automatic);
-    auto self = shared_from_this();
-    co_await halfStarts_.onBoth(
-        [self](UploadMediaKind kind, const UploadQueueState& state) -> std::optional<HalfOperation> {
-            const bool photo = kind == UploadMediaKind::photo;
-            const auto phase = state.displayPhase();
-            if (!state.paused && phase != UploadPhase::pausing && phase != UploadPhase::paused &&
-                countOf(state, UploadItemStatus::interrupted) == 0) {
-                if (countOf(state, UploadItemStatus::ready) == 0) {
-                    return std::nullopt;
-                }
-                return HalfOperation([self, photo]() -> Async<void> {
-                    if (photo) {
-                        co_await self->photos_->start();
-                    } else {
-                        co_await self->videos_->start();
-                    }
-                });
-            }
-            return HalfOperation([self, photo]() -> Async<void> {
-                UploadQueueState after;
-                if (photo) {
-                    co_await self->photos_->resume();
-                    after = co_await self->photos_->state();
-                } else {
-                    co_await self->videos_->resume();
-                    after = co_await self->videos_->state();
-                }
-                auto hub = self->link_->get();
-                if (!hub || !hub->batches_.holds(after) || countOf(after, UploadItemStatus::ready) == 0) {
-                    co_return;
-                }
-                if (photo) {
-                    co_await self->photos_->start();
-                } else {
-                    co_await self->videos_->start();
-                }
-            });
-        });
-}
-
-void UploadHub::prepareStart(bool automatic) {
-    cancelPendingStart();
-    interruption_.reset();
-    conditions_.pausedByUser = false;
-    connection_->prepareForStart(automatic);
-    if (batches_.session()) {
-        batches_.session()->armed = true;
-    }
-}
-
 // ---- pausing, stops, refusals ----
 
 Async<void> UploadHub::pause() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        self->cancelPendingStart();
-        co_await self->pauseHalves();
+        self->starts_.cancelPendingStart();
+        co_await self->starts_.pause();
     });
 }
 
 Async<void> UploadHub::resume() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->startBatch(true, false, false);
+        co_await self->starts_.start(true, false, false);
     });
 }
 
@@ -663,9 +477,9 @@ Async<void> UploadHub::pauseNow() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
         if (self->conditions_.stoppedByNetwork()) {
-            self->cancelPendingStart();
+            self->starts_.cancelPendingStart();
         }
-        co_await self->pauseHalves();
+        co_await self->starts_.pause();
         co_await self->videos_->abortActive("Upload interrupted");
     });
 }
@@ -673,97 +487,9 @@ Async<void> UploadHub::pauseNow() {
 Async<void> UploadHub::checkAgain() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.run([self]() -> Async<void> { co_await self->reReview(false); });
+        co_await self->chain_.run(
+            [self]() -> Async<void> { co_await self->intakeReview_.reviewAgain(false); });
     });
-}
-
-Async<void> UploadHub::reReview(bool start) {
-    const auto lists = items();
-    const bool allReadyOrSkipped =
-        std::all_of(lists.session.begin(), lists.session.end(), [](const UploadItem& item) {
-            return item.status == UploadItemStatus::ready || item.status == UploadItemStatus::skipped;
-        });
-    std::vector<UploadItem> candidates;
-    for (const auto& item : lists.session) {
-        if (allReadyOrSkipped || item.status == UploadItemStatus::ready) {
-            candidates.push_back(item);
-        }
-    }
-    const auto local = co_await files_.localPaths(candidates);
-    std::vector<std::string> paths;
-    for (const auto& item : candidates) {
-        auto found = local.find(item.id);
-        if (found != local.end() && !found->second.empty()) {
-            paths.push_back(found->second);
-        }
-    }
-    if (paths.empty() && conditions_.checkFailed) {
-        paths = conditions_.checkFailed->paths;
-    }
-    mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
-    if (paths.empty()) {
-        conditions_.checkFailed.reset();
-        scheduleEmit();
-        co_return;
-    }
-    co_await removal_.remove(candidates, {});
-    std::vector<std::string> distinct;
-    std::set<std::string> seen;
-    for (auto& path : paths) {
-        if (seen.insert(path).second) {
-            distinct.push_back(path);
-        }
-    }
-    co_await review(distinct, std::nullopt, std::nullopt, ReviewFlags{true, true, start}, std::nullopt);
-}
-
-Async<void> UploadHub::pauseHalves() {
-    conditions_.pausedByUser = true;
-    connection_->prepareForStart(false);
-    const auto mirror = mirror_->read();
-    if (batches_.session()) {
-        if (batches_.holds(mirror.photo()) && mirror.photo().active) {
-            co_await photos_->pause();
-        }
-        if (batches_.holds(mirror.video()) &&
-            (mirror.video().hasOpenItems() || countOf(mirror.video(), UploadItemStatus::interrupted) > 0)) {
-            co_await videos_->pause();
-        }
-    }
-    scheduleEmit();
-}
-
-Async<void> UploadHub::handleFailure(std::exception_ptr error) {
-    if (isCheckRefusal(error)) {
-        std::rethrow_exception(error);
-    }
-    if (conditions_.pausedByUser) {
-        co_return;
-    }
-    const auto reason = stopReasonOfFailure(error);
-    if (!reason) {
-        std::rethrow_exception(error);
-    }
-    conditions_.stopped = UploadStop{*reason, firstChainMessage(error), false};
-    const auto mirror = mirror_->read();
-    const auto& video = mirror.video();
-    if (batches_.holds(video) &&
-        (video.hasOpenItems() || countOf(video, UploadItemStatus::interrupted) > 0)) {
-        co_await videos_->pause();
-    }
-    scheduleEmit();
-}
-
-void UploadHub::preflightBlockError() {
-    const auto s = mergedState();
-    if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
-        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
-    }
-}
-
-void UploadHub::cancelPendingStart() {
-    conditions_.stopped.reset();
-    connection_->stopPolling();
 }
 
 Async<void> UploadHub::recheck() {
@@ -787,8 +513,28 @@ Async<void> UploadHub::recheck() {
         co_await videos_->checkStorage();
     }
     if (mirror_->read().storageAnswers != answers) {
-        co_await onHalfChanged({});
+        co_await afterChange_.follow(false);
     }
+}
+
+HubStartSequence::Context UploadHub::startSequenceContext() {
+    HubStartSequence::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.conditions = &conditions_;
+    context.interruption = &interruption_;
+    context.chain = &chain_;
+    context.halfStarts = &halfStarts_;
+    context.startGuard = &startGuard_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.merged = [this] { return mergedState(); };
+    context.halves = [this] { return reconnectionHalves(); };
+    context.inSession = [this](const UploadQueueState& state) { return batches_.holds(state); };
+    context.arm = [this] { armSession(); };
+    context.prepareConnection = [this](bool automatic) { connection_->prepareForStart(automatic); };
+    context.stopPolling = [this] { connection_->stopPolling(); };
+    context.changed = [this] { scheduleEmit(); };
+    return context;
 }
 
 // ---- the network ----
@@ -809,14 +555,11 @@ HubReconnection::Context UploadHub::reconnectionContext() {
     };
     context.halves = [this] { return reconnectionHalves(); };
     context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
-    context.resume = [this]() -> Async<void> { co_await startBatch(true, false, true); };
-    context.blockedWithReady = [this] {
-        const auto s = mergedState();
-        return s.blocked && countOf(s, UploadItemStatus::ready) > 0;
-    };
+    context.resume = [this]() -> Async<void> { co_await starts_.start(true, false, true); };
+    context.blockedWithReady = [this] { return starts_.refusingBlock().has_value(); };
     context.restPaused = [this]() -> Async<void> {
-        cancelPendingStart();
-        co_await pauseHalves();
+        starts_.cancelPendingStart();
+        co_await starts_.pause();
     };
     context.changed = [this] { scheduleEmit(); };
     context.reportError = [this](std::exception_ptr failure, const std::string& what) {
@@ -843,154 +586,41 @@ Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions op
             co_return;
         }
         co_await self->activate();
-        const auto derived = self->inputLabel(options.labelRoots ? *options.labelRoots : paths);
-        self->waiting_ += 1;
-        self->scheduleEmit();
-        auto started = std::make_shared<bool>(false);
-        const auto reviewed =
-            co_await attempt(self->chain_.run([self, started, paths, options, derived]() -> Async<void> {
-                *started = true;
-                self->waiting_ -= 1;
-                co_await self->review(paths, options.labelRoots, options.label,
-                                      ReviewFlags{options.rejoin, options.keepLabel, options.start}, derived);
-            }));
-        if (!*started) {
-            self->waiting_ -= 1;
-        }
-        self->scheduleEmit();
-        reviewed.value();
+        co_await self->intakeReview_.add(paths, options);
     });
 }
 
-Async<void> UploadHub::review(std::vector<std::string> paths,
-                              std::optional<std::vector<std::string>> labelRoots,
-                              std::optional<DerivedUploadLabel> label, ReviewFlags flags,
-                              std::optional<DerivedUploadLabel> derived) {
-    {
-        const auto mirror = mirror_->read();
-        trackStates(mirror.photo(), mirror.video());
-        bool join = false;
-        if (batches_.session()) {
-            join = flags.rejoin || sessionBusy(mirror.photo(), mirror.video());
-        }
-        if (!join) {
-            const bool offer = offersAutoStart();
-            DerivedUploadLabel chosen =
-                label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
-            beginSession(chosen.label, chosen.source);
-            if (offer) {
-                co_await options_.preferences->update(
-                    UploadPreferencesInput{std::nullopt, std::nullopt, true});
-            }
-        } else if (!flags.keepLabel) {
-            DerivedUploadLabel chosen = derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths);
-            batches_.recordLabel(chosen.label, chosen.source);
-        }
-    }
-    if (!batches_.session()) {
-        // An account change ended the session while the settings were saved: the add still
-        // needs one to belong to.
-        const auto chosen =
-            label ? *label : (derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths));
-        beginSession(chosen.label, chosen.source);
-    }
-    batches_.session()->armed = true;
-    enqueuing_ += 1;
-    intake_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
-    auto scan = std::make_shared<ScanProgress>(streams_.events());
-    scan_ = scan;
-    scheduleEmit();
-    yieldEvent();
-
-    auto inputs = co_await WorkerPool::shared().run([paths, scan] {
-        return collectUploadInputs(paths,
-                                   [scan](std::int64_t count) { scan->report(static_cast<int>(count)); });
-    });
-    scan->close();
-    intake_.reset();
-    scan_.reset();
-
-    auto handedInputs = HubIntake::hand(inputs);
-    const auto photoPaths = std::move(handedInputs.photoPaths);
-    if (batches_.session()) {
-        batches_.session()->ignoredSidecars += handedInputs.ignoredSidecars;
-    }
-    std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
-    handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
-    const auto replacedPhotos = co_await allItems(handed, {photoPaths.begin(), photoPaths.end()});
-
-    std::set<std::string> knownIds;
-    const auto mirror = mirror_->read();
-    for (const auto& item : mirror.photo().items) {
-        knownIds.insert(item.id);
-    }
-
-    auto self = shared_from_this();
-    Task<UploadQueueState> photoTask;
-    Task<void> videoTask;
-    if (!photoPaths.empty()) {
-        photoTask = detached([self, photoPaths, replacedPhotos]() -> Async<UploadQueueState> {
-            co_return co_await self->photos_->prepare(photoPaths, replacedPhotos);
-        });
-    }
-    if (!inputs.videoPaths.empty()) {
-        videoTask = detached([self, videos = inputs.videoPaths]() -> Async<void> {
-            co_await self->videos_->prepare(videos, {});
-        });
-    }
-    std::optional<UploadQueueState> photoState;
-    std::exception_ptr photoFailure;
-    std::exception_ptr videoFailure;
-    if (photoTask) {
-        auto prepared = co_await attempt(photoTask);
-        photoFailure = prepared.error();
-        if (prepared.ok()) {
-            photoState = std::move(prepared).value();
-        }
-    }
-    if (videoTask) {
-        videoFailure = (co_await attempt(videoTask)).error();
-    }
-    if (!photoPaths.empty()) {
-        if (photoFailure) {
-            conditions_.checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
-        } else {
-            conditions_.checkFailed.reset();
-            if (photoState && photoState->message &&
-                containsCaseless(*photoState->message, "duplicate checking was unavailable")) {
-                mirror_->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
-            }
-        }
-        // The mirror holds the half's state; this copy of a large batch is not wanted any more.
-        photoState.reset();
-        co_await halfStates(knownIds);
-        if (!replacedPhotos.empty()) {
-            forgetGoneMarks();
-        }
-    }
-    mergedState();
-    enqueuing_ -= 1;
-    scheduleEmit();
-    yieldEvent();
-    co_await onHalfChanged(flags);
-    if (videoFailure) {
-        std::rethrow_exception(videoFailure);
-    }
-}
-
-DerivedUploadLabel UploadHub::inputLabel(const std::vector<std::string>& paths) const {
-    bool singleIsFolder = false;
-    if (paths.size() == 1) {
-        try {
-            const auto status = POSIX::fileStatus(
-                standardizePath(paths.front(), POSIX::currentDirectory().value_or("/")), false);
-            singleIsFolder = status.isDirectory && !status.isSymbolicLink;
-        } catch (...) {
-            // A path that cannot be looked at is labelled as a file; sending it reports the fault.
-            singleIsFolder = false;
-        }
-    }
-    return DerivedUploadLabel::derive(paths, options_.platform, singleIsFolder, "C:", options_.locale);
+HubIntakeReview::Context UploadHub::intakeReviewContext() {
+    HubIntakeReview::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.mirror = mirror_;
+    context.batches = &batches_;
+    context.conditions = &conditions_;
+    context.files = &files_;
+    context.removal = &removal_;
+    context.chain = &chain_;
+    context.preferences = options_.preferences;
+    context.platform = options_.platform;
+    context.locale = options_.locale;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.items = [this] { return items(); };
+    context.hidden = [this] { return hiddenItems(); };
+    context.track = [this](const UploadQueueState& photo, const UploadQueueState& video) {
+        trackStates(photo, video);
+    };
+    context.offersAutoStart = [this] { return offersAutoStart(); };
+    context.beginSession = [this](const std::string& label, UploadSource source) {
+        beginSession(label, source);
+    };
+    context.marksGone = [this] { forgetGoneMarks(); };
+    context.events = [this] { return streams_.events(); };
+    context.changed = [this] { scheduleEmit(); };
+    context.progressed = [this] { yieldEvent(); };
+    context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
+        co_await afterChange_.follow(flags.start);
+    };
+    return context;
 }
 
 Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
@@ -1002,49 +632,8 @@ Async<std::optional<std::string>> UploadHub::localPath(std::string id) {
 Async<void> UploadHub::reveal(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        const auto path = co_await self->files_.localPath(id);
-        if (path && !path->empty() && co_await self->files_.isOnDisk(id)) {
-            self->options_.showItemInFolder(*path);
-            co_return;
-        }
-        self->markMissing(id);
-        const auto item = self->findItem(id);
-        const auto name = item ? item->name : pathBaseName(path.value_or(""));
-        throw UploadFailure(HubItemFiles::missingFileMessage(name));
+        co_await self->actions_.reveal(id);
     });
-}
-
-Async<std::vector<std::string>> UploadHub::allItems(const std::set<std::string>& paths,
-                                                    const std::set<std::string>& photoPaths) {
-    if (paths.empty()) {
-        co_return std::vector<std::string>{};
-    }
-    const auto lists = items();
-    const auto candidates = HubIntake::replaceable(lists.session, lists.others, hiddenItems());
-    if (candidates.empty()) {
-        co_return std::vector<std::string>{};
-    }
-    const auto local = co_await files_.localPaths(candidates);
-    auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
-    if (!replacement.removed.empty()) {
-        co_await removal_.remove(std::move(replacement.removed), {});
-    }
-    co_return replacement.handedPhotos;
-}
-
-Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
-    const auto lists = items();
-    const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
-    if (fresh.empty()) {
-        co_return;
-    }
-    const auto confirmed = HubIntake::confirmedPhotos(lists.others, hiddenItems());
-    auto all = fresh;
-    all.insert(all.end(), confirmed.begin(), confirmed.end());
-    const auto local = co_await files_.localPaths(all);
-    for (auto& id : HubIntake::sentBefore(fresh, confirmed, local)) {
-        sentBefore_.insert(std::move(id));
-    }
 }
 
 // ---- item commands ----
@@ -1052,172 +641,68 @@ Async<void> UploadHub::halfStates(const std::set<std::string>& knownIds) {
 Async<void> UploadHub::cancel(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        if (HubItemFiles::isVideoId(id)) {
-            co_await self->videos_->cancel(id);
-        } else {
-            co_await self->photos_->cancel(id);
-        }
-        if (self->conditions_.storageBlock) {
-            self->scheduleStatusTask();
-        }
+        co_await self->actions_.cancel(id);
     });
 }
 
 Async<void> UploadHub::retry(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        const auto lists = self->items();
-        const auto entry = std::find_if(lists.session.begin(), lists.session.end(),
-                                        [&](const UploadItem& item) { return item.id == id; });
-        const bool video = HubItemFiles::isVideoId(id);
-        if (entry != lists.session.end() && (video ? lists.video : lists.photo).currentBatchId ==
-                                                std::optional<std::string>(entry->batchId)) {
-            const auto name = entry->name;
-            if (!co_await self->files_.isOnDisk(id)) {
-                self->markMissing(id);
-                throw UploadFailure(HubItemFiles::missingFileMessage(name));
-            }
-            co_await self->chain_.drained();
-            self->preflightBlockError();
-            self->missing_.erase(id);
-            if (self->batches_.session()) {
-                self->batches_.session()->armed = true;
-            }
-            if (video) {
-                const auto failure = (co_await attempt(self->videos_->retry(id, false))).error();
-                if (failure) {
-                    co_await self->handleFailure(failure);
-                }
-            } else {
-                auto op = [self, id]() -> Async<void> {
-                    co_await self->halfStarts_.startIfReady(
-                        [self, id]() -> Async<void> { co_await self->photos_->retry(id); });
-                    co_await self->resumePhotoHalf();
-                };
-                co_await self->startGuard_.run(op, op, false);
-            }
-            co_return;
-        }
-        const auto found = self->findItem(id);
-        if (!found || co_await self->files_.isOnDisk(found->id)) {
-            co_await self->chain_.run([self, id]() -> Async<void> { co_await self->reviewLabelled({id}); });
-            co_return;
-        }
-        self->markMissing(found->id);
-        throw UploadFailure(HubItemFiles::missingFileMessage(found->name));
+        co_await self->actions_.retry(id);
     });
 }
 
 Async<void> UploadHub::retryFailed() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.drained();
-        const auto lists = self->items();
-        const auto split = HubItemCommands::retrySplit(lists.session, lists.photo, lists.video);
-        const auto& current = split.current;
-        const auto& older = split.older;
-        if (current.empty() && older.empty()) {
-            co_return;
-        }
-        self->preflightBlockError();
-        if (self->batches_.session()) {
-            self->batches_.session()->armed = true;
-        }
-        auto op = [self, current]() -> Async<void> {
-            co_await self->halfStarts_.onBoth([self, current](UploadMediaKind kind, const UploadQueueState&)
-                                                  -> std::optional<HalfOperation> {
-                if (current.count(kind) == 0) {
-                    return std::nullopt;
-                }
-                if (kind == UploadMediaKind::photo) {
-                    return HalfOperation([self]() -> Async<void> { co_await self->photos_->retryFailed(); });
-                }
-                return HalfOperation([self]() -> Async<void> { co_await self->videos_->retryFailed(); });
-            });
-        };
-        co_await self->startGuard_.run(op, op, false);
-        if (!older.empty()) {
-            co_await self->chain_.run(
-                [self, older]() -> Async<void> { co_await self->reviewLabelled(older); });
-        }
+        co_await self->actions_.retryFailed();
     });
 }
 
 Async<void> UploadHub::remove(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         co_await self->activate();
-        if (HubItemFiles::isVideoId(id)) {
-            co_await self->videos_->remove(id);
-        } else {
-            co_await self->photos_->remove(id);
-        }
-        self->missing_.erase(id);
-        co_await self->nudgeStalledHalves();
-        self->refreshMirror();
-        self->dropBatchLabels();
-        self->scheduleEmit();
+        co_await self->actions_.remove(id);
     });
 }
 
 Async<void> UploadHub::discardReady(std::optional<UploadMediaKind> kind) {
     return isolated([self = shared_from_this(), kind]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.run([self, kind]() -> Async<void> {
-            auto discarded = HubItemCommands::discarded(self->items().session, kind);
-            if (discarded.empty()) {
-                co_return;
-            }
-            co_await self->removal_.remove(std::move(discarded), {});
-            const auto after = self->items();
-            if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
-                    return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
-                })) {
-                self->conditions_.checkFailed.reset();
-            }
-            co_await self->nudgeStalledHalves();
-            self->refreshMirror();
-            self->dropBatchLabels();
-            self->scheduleEmit();
-        });
+        co_await self->actions_.discardReady(kind);
     });
 }
 
 Async<void> UploadHub::requeue(std::vector<std::string> ids) {
-    return isolated([self = shared_from_this(), ids]() -> Async<void> {
+    return isolated([self = shared_from_this(), ids = std::move(ids)]() -> Async<void> {
         co_await self->activate();
-        co_await self->chain_.run([self, ids]() -> Async<void> { co_await self->reviewLabelled(ids); });
+        co_await self->actions_.requeue(ids);
     });
 }
 
-Async<void> UploadHub::reviewLabelled(std::vector<std::string> ids) {
-    const auto lists = items();
-    const auto kept = HubItemCommands::requeueable(lists.session, lists.others, {ids.begin(), ids.end()});
-    const bool start =
-        std::none_of(lists.session.begin(), lists.session.end(),
-                     [](const UploadItem& item) { return item.status == UploadItemStatus::ready; }) &&
-        waiting_ + enqueuing_ == 0;
-    const auto local = co_await files_.localPaths(kept);
-    std::vector<UploadItem> remaining;
-    std::vector<std::string> paths;
-    for (const auto& item : kept) {
-        auto found = local.find(item.id);
-        if (found != local.end() && !found->second.empty() && files_.isFile(found->second)) {
-            remaining.push_back(item);
-            paths.push_back(found->second);
-        } else {
-            missing_.insert(item.id);
-        }
-    }
-    scheduleEmit();
-    if (remaining.empty()) {
-        co_return;
-    }
-    const auto label = HubItemCommands::sharedLabel(remaining, *options_.labels);
-    co_await removal_.remove(remaining, {});
-    for (const auto& item : remaining) {
-        missing_.erase(item.id);
-    }
-    co_await review(paths, std::nullopt, label, ReviewFlags{true, true, start}, std::nullopt);
+HubItemActions::Context UploadHub::itemActionsContext() {
+    HubItemActions::Context context;
+    context.photos = photos_;
+    context.videos = videos_;
+    context.labels = options_.labels;
+    context.conditions = &conditions_;
+    context.chain = &chain_;
+    context.files = &files_;
+    context.removal = &removal_;
+    context.halfStarts = &halfStarts_;
+    context.startGuard = &startGuard_;
+    context.starts = &starts_;
+    context.intake = &intakeReview_;
+    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
+    context.items = [this] { return items(); };
+    context.halves = [this] { return halves(); };
+    context.arm = [this] { armSession(); };
+    context.showItemInFolder = [this](const std::string& path) { options_.showItemInFolder(path); };
+    context.refreshBlock = [this] { refreshMirror(); };
+    context.dropLabels = [this] { dropBatchLabels(); };
+    context.recheckStorage = [this] { scheduleStatusTask(); };
+    context.changed = [this] { scheduleEmit(); };
+    return context;
 }
 
 void UploadHub::forgetGoneMarks() {
@@ -1229,9 +714,7 @@ void UploadHub::forgetGoneMarks() {
         }
     }
     trackStates(mirror.photo(), mirror.video());
-    for (auto it = missing_.begin(); it != missing_.end();) {
-        it = present.count(*it) == 0 ? missing_.erase(it) : std::next(it);
-    }
+    actions_.keepOnly(present);
 }
 
 Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
@@ -1253,48 +736,6 @@ Async<int> UploadHub::forget(std::vector<EarlierUpload> earlier) {
         });
 }
 
-bool UploadHub::isHalfStalled(const HubHalf& half) const {
-    return HubStartRule::isStalled(half, conditions_.checkFailed.has_value());
-}
-
-Async<void> UploadHub::nudgeHalves(std::vector<HubHalf> halves) {
-    auto self = shared_from_this();
-    std::vector<Task<void>> children;
-    for (const auto& half : halves) {
-        if (half.queue == UploadMediaKind::video) {
-            children.push_back(detached([self]() -> Async<void> { co_await self->videos_->start(); }));
-        } else {
-            const bool interrupted = half.state.counts.count(UploadItemStatus::interrupted) > 0;
-            children.push_back(detached([self, interrupted]() -> Async<void> {
-                if (interrupted) {
-                    co_await self->photos_->start();
-                } else {
-                    co_await self->photos_->resume();
-                }
-            }));
-        }
-    }
-    for (auto& child : children) {
-        try {
-            co_await child;
-        } catch (...) {
-            // A nudge is a hint; the half's own state tells what came of it.
-        }
-    }
-}
-
-Async<void> UploadHub::nudgeStalledHalves() {
-    std::vector<HubHalf> stalled;
-    for (auto& half : halves()) {
-        if (isHalfStalled(half)) {
-            stalled.push_back(std::move(half));
-        }
-    }
-    if (!stalled.empty()) {
-        co_await nudgeHalves(std::move(stalled));
-    }
-}
-
 void UploadHub::pruneHistory() {
     const auto account = options_.account();
     if (!account) {
@@ -1313,13 +754,9 @@ void UploadHub::pruneHistory() {
 // ---- batch sessions and labels ----
 
 void UploadHub::trackStates(const UploadQueueState& photo, const UploadQueueState& video) {
-    if (batches_.track(photo, video, enqueuing_ >= 1 || intake_.has_value())) {
+    if (batches_.track(photo, video, intakeReview_.adding())) {
         connection_->reset();
     }
-}
-
-bool UploadHub::sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const {
-    return batches_.busy(photo, video, enqueuing_ >= 1 || intake_.has_value());
 }
 
 void UploadHub::beginSession(const std::string& label, UploadSource source) {
@@ -1329,6 +766,12 @@ void UploadHub::beginSession(const std::string& label, UploadSource source) {
     interruption_.reset();
 }
 
+void UploadHub::armSession() {
+    if (batches_.session()) {
+        batches_.session()->armed = true;
+    }
+}
+
 void UploadHub::resetTracking() {
     batches_.end();
     clearConditions();
@@ -1336,7 +779,7 @@ void UploadHub::resetTracking() {
 }
 
 void UploadHub::dropBatchLabels() {
-    if (!batches_.session() || enqueuing_ + waiting_ != 0) {
+    if (!batches_.session() || intakeReview_.busy()) {
         return;
     }
     const auto lists = items();
@@ -1404,18 +847,6 @@ std::vector<UploadItem> UploadHub::hiddenItems() const {
         }
     }
     return result;
-}
-
-std::optional<UploadItem> UploadHub::findItem(const std::string& id) {
-    const auto lists = items();
-    for (const auto* list : {&lists.session, &lists.others}) {
-        for (const auto& item : *list) {
-            if (item.id == id) {
-                return item;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 std::vector<EarlierUpload> UploadHub::earlierUploadGroups() {

@@ -5,16 +5,20 @@
 #include "Concurrency/Task.h"
 #include "KorvaneTransfer/hub/EmissionThrottle.h"
 #include "KorvaneTransfer/hub/HalfSubscriptions.h"
+#include "KorvaneTransfer/hub/HubAfterChange.h"
 #include "KorvaneTransfer/hub/HubAnnouncements.h"
 #include "KorvaneTransfer/hub/HubBatches.h"
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/HubHalfStarts.h"
+#include "KorvaneTransfer/hub/HubIntakeReview.h"
+#include "KorvaneTransfer/hub/HubItemActions.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
 #include "KorvaneTransfer/hub/HubRemoval.h"
 #include "KorvaneTransfer/hub/HubStartGuard.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
+#include "KorvaneTransfer/hub/HubStartSequence.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/StorageRecheck.h"
@@ -105,24 +109,12 @@ private:
     UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<TransferVideoHalf> videos,
               TransferHubOptions options, Executor& base);
 
-    struct ItemLists {
-        UploadQueueState photo;
-        UploadQueueState video;
-        std::vector<UploadItem> session;
-        std::vector<UploadItem> others;
-    };
-    struct ReviewFlags {
-        bool rejoin = false;
-        bool keepLabel = false;
-        bool start = false;
-    };
-    using HalfOperation = HubHalfStarts::HalfOperation;
+    using ItemLists = HubItemLists;
 
     // Lifecycle and chain.
     Async<void> activate();
     Async<void> attach();
-    Async<void> onHalfChanged(ReviewFlags flags);
-    Async<void> autoStartIfEnabled(std::function<Async<void>()> operation);
+    HubAfterChange::Context afterChangeContext();
 
     // Mirror and emission.
     MergedTransfers mergeHalves(const HubMirror::Value& mirror) const;
@@ -130,15 +122,9 @@ private:
     std::optional<UploadReviewProgress> currentReviewProgress();
     std::optional<UploadStorage> currentStorage();
     bool offersAutoStart();
-    // Takes out the earlier entries of files being added again; answers the photos among them that
-    // the photo half replaces only once its review has queued their files again.
-    Async<std::vector<std::string>> allItems(const std::set<std::string>& paths,
-                                             const std::set<std::string>& photoPaths);
-    Async<void> halfStates(const std::set<std::string>& knownIds);
     void refreshMirror();
     void phaseChanged(const UploadQueueState& state);
     void scheduleStatusTask();
-    void markMissing(const std::string& id);
     void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {});
     void markChanged();
     void yieldEvent();
@@ -147,20 +133,8 @@ private:
     void emitState();
     void emitFinal(const UploadQueueState& state);
 
-    // Starting.
-    Async<void> startBatch(bool resume, bool inChain, bool automatic);
-    Async<void> afterStart(bool resume, bool automatic);
-    Async<void> resumePhotoHalf();
-    Async<void> ensureStartable();
-    Async<void> startHalves(bool automatic);
-    void prepareStart(bool automatic);
-
-    // Pausing, stops, refusals.
-    Async<void> reReview(bool start);
-    Async<void> pauseHalves();
-    Async<void> handleFailure(std::exception_ptr error);
-    void preflightBlockError();
-    void cancelPendingStart();
+    // Starting, pausing, stops.
+    HubStartSequence::Context startSequenceContext();
     Async<void> recheck();
 
     // Connectivity.
@@ -168,32 +142,26 @@ private:
     HubReconnection::Session reconnectionHalves() const;
 
     // Adding files.
-    Async<void> review(std::vector<std::string> paths, std::optional<std::vector<std::string>> labelRoots,
-                       std::optional<DerivedUploadLabel> label, ReviewFlags flags,
-                       std::optional<DerivedUploadLabel> derived);
-    DerivedUploadLabel inputLabel(const std::vector<std::string>& paths) const;
+    HubIntakeReview::Context intakeReviewContext();
 
     // Item commands.
-    Async<void> reviewLabelled(std::vector<std::string> ids);
+    HubItemActions::Context itemActionsContext();
     Async<int> forget(std::vector<EarlierUpload> earlier);
     // Drops the marks of entries no longer in either half and joins the halves' batches.
     void forgetGoneMarks();
-    bool isHalfStalled(const HubHalf& half) const;
-    Async<void> nudgeHalves(std::vector<HubHalf> halves);
-    Async<void> nudgeStalledHalves();
     void pruneHistory();
 
     // Batches, labels, earlier uploads.
     void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
-    bool sessionBusy(const UploadQueueState& photo, const UploadQueueState& video) const;
     void beginSession(const std::string& label, UploadSource source);
+    // Lets the end of the session's batch be announced again.
+    void armSession();
     void resetTracking();
     void dropBatchLabels();
     void clearConditions();
     ItemLists items();
     std::vector<HubHalf> halves();
     std::vector<UploadItem> hiddenItems() const;
-    std::optional<UploadItem> findItem(const std::string& id);
     std::vector<EarlierUpload> earlierUploadGroups();
 
     const std::shared_ptr<TransferPhotoHalf> photos_;
@@ -209,20 +177,18 @@ private:
     HalfSubscriptions listeners_;
     std::shared_ptr<ConnectionWatch> connection_;
     HubBatches batches_;
-    int enqueuing_ = 0;
-    int waiting_ = 0;
-    std::optional<UploadReviewProgress> intake_;
-    std::shared_ptr<ScanProgress> scan_;
     HubConditions conditions_;
     HubAnnouncements announcements_;
     std::optional<UploadInterruption> interruption_;
-    std::set<std::string> missing_;
-    std::set<std::string> sentBefore_;
     HubRemoval removal_;
     StorageRecheck storageRecheck_;
     HubReconnection reconnection_;
     HubHalfStarts halfStarts_;
     HubStartGuard startGuard_;
+    HubStartSequence starts_;
+    HubIntakeReview intakeReview_;
+    HubItemActions actions_;
+    HubAfterChange afterChange_;
     std::optional<std::string> accountId_;
     bool disposed_ = false;
     Task<void> listening_;

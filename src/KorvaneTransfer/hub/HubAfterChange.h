@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Concurrency/Task.h"
+#include "KorvaneTransfer/hub/HubBatches.h"
+#include "KorvaneTransfer/hub/HubBlocks.h"
+#include "KorvaneTransfer/hub/HubHalfStarts.h"
+#include "KorvaneTransfer/hub/HubItemActions.h"
+#include "KorvaneTransfer/hub/HubStartSequence.h"
+#include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/hub/UploadPreferencesSource.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What follows an add, a recheck or a change of the session: halves left stalled are nudged, and
+// when nothing else is open and the session sent nothing new, its end is not announced and the
+// user hears that nothing new was sent when its files were there already; then the start rule's
+// step is carried out (announce the block, start the ready halves or the session, or ask for a
+// decision). A failed automatic start is reported, never passed on. Touched only on the owner's
+// executor.
+class HubAfterChange {
+public:
+    struct Context {
+        std::shared_ptr<TransferPhotoHalf> photos;
+        std::shared_ptr<TransferVideoHalf> videos;
+        std::shared_ptr<UploadPreferencesSource> preferences;
+        HubBatches* batches = nullptr;
+        HubItemActions* actions = nullptr;
+        HubHalfStarts* halfStarts = nullptr;
+        HubStartSequence* starts = nullptr;
+        // The owner, held by each start of a half while it runs.
+        std::function<std::shared_ptr<void>()> owner;
+        std::function<bool()> disposed;
+        // The halves of the session, the photo half first.
+        std::function<std::vector<HubHalf>()> halves;
+        std::function<UploadQueueState()> merged;
+        // The storage block worked out again, before the merged state the step decides on.
+        std::function<void()> refreshBlock;
+        std::function<void(const UploadQueueState&)> phaseChanged;
+        // A notice with the state given, or the merged state when none.
+        std::function<void(UploadNotificationEvent, std::optional<UploadQueueState>)> notify;
+        std::function<void(std::exception_ptr, const std::string&)> reportError;
+    };
+
+    explicit HubAfterChange(Context context);
+
+    // `start` when the add asked for a start after its review.
+    Async<void> follow(bool start);
+
+    // Whether a half that is not stalled still has files open or cut off.
+    static bool othersBusy(const std::vector<HubHalf>& halves, const std::vector<HubHalf>& stalled);
+
+private:
+    Async<void> startAutomatically(std::function<Async<void>()> operation);
+
+    Context context_;
+};
+
+} // namespace korvane

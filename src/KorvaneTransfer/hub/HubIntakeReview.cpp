@@ -1,0 +1,283 @@
+#include "KorvaneTransfer/hub/HubIntakeReview.h"
+
+#include "Concurrency/Attempt.h"
+#include "Concurrency/WorkerPool.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneTransfer/hub/HubIntake.h"
+#include "KorvaneTransfer/inputs/UploadInputs.h"
+#include "KorvaneTransfer/support/UploadPath.h"
+#include "Text/ASCIICase.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+bool containsCaseless(std::string_view text, std::string_view phrase) {
+    return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
+}
+
+} // namespace
+
+HubIntakeReview::HubIntakeReview(Executor& executor, Context context)
+    : executor_(executor)
+    , context_(std::move(context)) {}
+
+bool HubIntakeReview::reportsNoDuplicateCheck(const UploadQueueState& photo) {
+    return photo.message && containsCaseless(*photo.message, "duplicate checking was unavailable");
+}
+
+std::vector<UploadItem> HubIntakeReview::toReviewAgain(const std::vector<UploadItem>& session) {
+    const bool allReadyOrSkipped = std::all_of(session.begin(), session.end(), [](const UploadItem& item) {
+        return item.status == UploadItemStatus::ready || item.status == UploadItemStatus::skipped;
+    });
+    std::vector<UploadItem> candidates;
+    for (const auto& item : session) {
+        if (allReadyOrSkipped || item.status == UploadItemStatus::ready) {
+            candidates.push_back(item);
+        }
+    }
+    return candidates;
+}
+
+std::optional<UploadReviewProgress> HubIntakeReview::progress() const {
+    if (scanning_ && scan_) {
+        return UploadReviewProgress{UploadReviewStage::scanning, scan_->completed(), std::nullopt,
+                                    std::nullopt};
+    }
+    return scanning_;
+}
+
+Async<void> HubIntakeReview::shutdown() {
+    co_await work_.shutdown();
+}
+
+Async<void> HubIntakeReview::add(std::vector<std::string> paths, EnqueueOptions options) {
+    const auto derived = inputLabel(options.labelRoots ? *options.labelRoots : paths);
+    waiting_ += 1;
+    context_.changed();
+    auto started = std::make_shared<bool>(false);
+    const auto reviewed =
+        co_await attempt(context_.chain->run([this, started, paths, options, derived]() -> Async<void> {
+            *started = true;
+            waiting_ -= 1;
+            co_await review(paths, options.labelRoots, options.label,
+                            Flags{options.rejoin, options.keepLabel, options.start}, derived);
+        }));
+    if (!*started) {
+        waiting_ -= 1;
+    }
+    context_.changed();
+    reviewed.value();
+}
+
+DerivedUploadLabel HubIntakeReview::labelFor(const std::vector<std::string>& paths,
+                                             const std::optional<std::vector<std::string>>& labelRoots,
+                                             const std::optional<DerivedUploadLabel>& derived) const {
+    return derived ? *derived : inputLabel(labelRoots ? *labelRoots : paths);
+}
+
+Async<void> HubIntakeReview::review(std::vector<std::string> paths,
+                                    std::optional<std::vector<std::string>> labelRoots,
+                                    std::optional<DerivedUploadLabel> label, Flags flags,
+                                    std::optional<DerivedUploadLabel> derived) {
+    auto& batches = *context_.batches;
+    {
+        const auto mirror = context_.mirror->read();
+        context_.track(mirror.photo(), mirror.video());
+        bool join = false;
+        if (batches.session()) {
+            join = flags.rejoin || batches.busy(mirror.photo(), mirror.video(), adding());
+        }
+        if (!join) {
+            const bool offer = context_.offersAutoStart();
+            const auto chosen = label ? *label : labelFor(paths, labelRoots, derived);
+            context_.beginSession(chosen.label, chosen.source);
+            if (offer) {
+                co_await context_.preferences->update(
+                    UploadPreferencesInput{std::nullopt, std::nullopt, true});
+            }
+        } else if (!flags.keepLabel) {
+            const auto chosen = labelFor(paths, labelRoots, derived);
+            batches.recordLabel(chosen.label, chosen.source);
+        }
+    }
+    if (!batches.session()) {
+        // An account change ended the session while the settings were saved: the add still
+        // needs one to belong to.
+        const auto chosen = label ? *label : labelFor(paths, labelRoots, derived);
+        context_.beginSession(chosen.label, chosen.source);
+    }
+    batches.session()->armed = true;
+    reviewing_ += 1;
+    scanning_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
+    auto scan = std::make_shared<ScanProgress>(context_.events());
+    scan_ = scan;
+    context_.changed();
+    context_.progressed();
+
+    auto inputs = co_await WorkerPool::shared().run([paths, scan] {
+        return collectUploadInputs(paths,
+                                   [scan](std::int64_t count) { scan->report(static_cast<int>(count)); });
+    });
+    scan->close();
+    scanning_.reset();
+    scan_.reset();
+
+    auto handedInputs = HubIntake::hand(inputs);
+    const auto photoPaths = std::move(handedInputs.photoPaths);
+    if (batches.session()) {
+        batches.session()->ignoredSidecars += handedInputs.ignoredSidecars;
+    }
+    std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
+    handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
+    const auto replacedPhotos = co_await replaceEarlier(handed, {photoPaths.begin(), photoPaths.end()});
+
+    std::set<std::string> knownIds;
+    for (const auto& item : context_.mirror->read().photo().items) {
+        knownIds.insert(item.id);
+    }
+
+    Task<UploadQueueState> photoTask;
+    Task<void> videoTask;
+    if (!photoPaths.empty()) {
+        photoTask = work_.spawn(executor_,
+                                [owner = context_.owner(), photos = context_.photos, photoPaths,
+                                 replacedPhotos]() -> Async<UploadQueueState> {
+                                    co_return co_await photos->prepare(photoPaths, replacedPhotos);
+                                });
+    }
+    if (!inputs.videoPaths.empty()) {
+        videoTask = work_.spawn(
+            executor_,
+            [owner = context_.owner(), videos = context_.videos, paths = inputs.videoPaths]() -> Async<void> {
+                co_await videos->prepare(paths, {});
+            });
+    }
+    std::optional<UploadQueueState> photoState;
+    std::exception_ptr photoFailure;
+    std::exception_ptr videoFailure;
+    if (photoTask) {
+        auto prepared = co_await attempt(photoTask);
+        photoFailure = prepared.error();
+        if (prepared.ok()) {
+            photoState = std::move(prepared).value();
+        }
+    }
+    if (videoTask) {
+        videoFailure = (co_await attempt(videoTask)).error();
+    }
+    if (!photoPaths.empty()) {
+        if (photoFailure) {
+            context_.conditions->checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
+        } else {
+            context_.conditions->checkFailed.reset();
+            if (photoState && reportsNoDuplicateCheck(*photoState)) {
+                context_.mirror->change(
+                    [](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
+            }
+        }
+        // The mirror holds the half's state; this copy of a large batch is not wanted any more.
+        photoState.reset();
+        co_await markSentBefore(knownIds);
+        if (!replacedPhotos.empty()) {
+            context_.marksGone();
+        }
+    }
+    // The halves' new batches join the session while the add still counts.
+    {
+        const auto mirror = context_.mirror->read();
+        context_.track(mirror.photo(), mirror.video());
+    }
+    reviewing_ -= 1;
+    context_.changed();
+    context_.progressed();
+    co_await context_.reviewed(flags);
+    if (videoFailure) {
+        std::rethrow_exception(videoFailure);
+    }
+}
+
+Async<void> HubIntakeReview::reviewAgain(bool start) {
+    auto& conditions = *context_.conditions;
+    const auto candidates = toReviewAgain(context_.items().session);
+    const auto local = co_await context_.files->localPaths(candidates);
+    std::vector<std::string> paths;
+    for (const auto& item : candidates) {
+        auto found = local.find(item.id);
+        if (found != local.end() && !found->second.empty()) {
+            paths.push_back(found->second);
+        }
+    }
+    if (paths.empty() && conditions.checkFailed) {
+        paths = conditions.checkFailed->paths;
+    }
+    context_.mirror->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
+    if (paths.empty()) {
+        conditions.checkFailed.reset();
+        context_.changed();
+        co_return;
+    }
+    co_await context_.removal->remove(candidates, {});
+    std::vector<std::string> distinct;
+    std::set<std::string> seen;
+    for (auto& path : paths) {
+        if (seen.insert(path).second) {
+            distinct.push_back(path);
+        }
+    }
+    co_await review(distinct, std::nullopt, std::nullopt, Flags{true, true, start}, std::nullopt);
+}
+
+DerivedUploadLabel HubIntakeReview::inputLabel(const std::vector<std::string>& paths) const {
+    bool singleIsFolder = false;
+    if (paths.size() == 1) {
+        try {
+            const auto status = POSIX::fileStatus(
+                standardizePath(paths.front(), POSIX::currentDirectory().value_or("/")), false);
+            singleIsFolder = status.isDirectory && !status.isSymbolicLink;
+        } catch (...) {
+            // A path that cannot be looked at is labelled as a file; sending it reports the fault.
+            singleIsFolder = false;
+        }
+    }
+    return DerivedUploadLabel::derive(paths, context_.platform, singleIsFolder, "C:", context_.locale);
+}
+
+Async<std::vector<std::string>> HubIntakeReview::replaceEarlier(const std::set<std::string>& paths,
+                                                                const std::set<std::string>& photoPaths) {
+    if (paths.empty()) {
+        co_return std::vector<std::string>{};
+    }
+    const auto lists = context_.items();
+    const auto candidates = HubIntake::replaceable(lists.session, lists.others, context_.hidden());
+    if (candidates.empty()) {
+        co_return std::vector<std::string>{};
+    }
+    const auto local = co_await context_.files->localPaths(candidates);
+    auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
+    if (!replacement.removed.empty()) {
+        co_await context_.removal->remove(std::move(replacement.removed), {});
+    }
+    co_return replacement.handedPhotos;
+}
+
+Async<void> HubIntakeReview::markSentBefore(const std::set<std::string>& knownIds) {
+    const auto lists = context_.items();
+    const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
+    if (fresh.empty()) {
+        co_return;
+    }
+    const auto confirmed = HubIntake::confirmedPhotos(lists.others, context_.hidden());
+    auto all = fresh;
+    all.insert(all.end(), confirmed.begin(), confirmed.end());
+    const auto local = co_await context_.files->localPaths(all);
+    for (auto& id : HubIntake::sentBefore(fresh, confirmed, local)) {
+        sentBefore_.insert(std::move(id));
+    }
+}
+
+} // namespace korvane

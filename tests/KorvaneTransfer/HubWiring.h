@@ -1,0 +1,202 @@
+#pragma once
+
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneTransfer/hub/HubAfterChange.h"
+#include "KorvaneTransfer/hub/HubIntakeReview.h"
+#include "KorvaneTransfer/hub/HubItemActions.h"
+#include "KorvaneTransfer/hub/HubStartSequence.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/transfer/FakeTransferHalves.h"
+#include "testing/transfer/TransferStates.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// The hub's objects wired together as the hub wires them, on fake halves whose entries are all the
+// session's; the files on disk are the paths in `onDisk`. What they tell the owner goes to `log`.
+struct HubWiring {
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    testing::TemporaryDirectory dir;
+    std::shared_ptr<testing::FakePhotoHalf> photos = std::make_shared<testing::FakePhotoHalf>();
+    std::shared_ptr<testing::FakeVideoHalf> videos = std::make_shared<testing::FakeVideoHalf>();
+    std::shared_ptr<UploadLabelsStore> labels = std::make_shared<UploadLabelsStore>(
+        std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock, loop);
+    std::shared_ptr<HubMirror> mirror = std::make_shared<HubMirror>();
+    std::set<std::string> onDisk;
+    HubBatches batches{HubBatches::Context{labels, [] { return std::optional<TransferHubAccount>(); },
+                                           [] { return std::chrono::system_clock::time_point(); },
+                                           Text::Locale::named("en_US")}};
+    HubConditions conditions;
+    std::optional<UploadInterruption> interruption;
+    HubItemFiles files{photos, videos, [this](const std::string& path) { return onDisk.count(path) > 0; }};
+    HubRemoval removal{HubRemoval::Context{photos, videos, labels, [] {}, [] {}}};
+    OperationChain chain{loop};
+    std::shared_ptr<InMemoryUploadPreferences> preferences = std::make_shared<InMemoryUploadPreferences>();
+    std::vector<std::string> log;
+    HubHalfStarts halfStarts{loop, HubHalfStarts::Context{photos, [this] { return halves(); }, [] {},
+                                                          [this](std::exception_ptr failure) -> Async<void> {
+                                                              co_await starts.handleFailure(failure);
+                                                          }}};
+    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
+                                               []() -> Async<void> { co_return; }, [] { return false; }}};
+    HubStartSequence starts{startsContext()};
+    HubIntakeReview intake{loop, intakeContext()};
+    HubItemActions actions{loop, actionsContext()};
+    HubAfterChange afterChange{afterChangeContext()};
+
+    ~HubWiring() {
+        loop.run(actions.shutdown());
+        loop.run(intake.shutdown());
+        loop.run(halfStarts.shutdown());
+        loop.run(chain.shutdown());
+    }
+
+    HubItemLists items() const {
+        HubItemLists lists{photos->current(), videos->current(), {}, {}};
+        for (const auto* state : {&lists.photo, &lists.video}) {
+            lists.session.insert(lists.session.end(), state->items.begin(), state->items.end());
+        }
+        return lists;
+    }
+    std::vector<HubHalf> halves() const {
+        return {{UploadMediaKind::photo, photos->current()}, {UploadMediaKind::video, videos->current()}};
+    }
+    HubStartSequence::Context startsContext() {
+        HubStartSequence::Context context;
+        context.photos = photos;
+        context.videos = videos;
+        context.conditions = &conditions;
+        context.interruption = &interruption;
+        context.chain = &chain;
+        context.halfStarts = &halfStarts;
+        context.startGuard = &guard;
+        context.owner = [] { return std::shared_ptr<void>(); };
+        context.merged = [this] { return photos->current(); };
+        context.halves = [this] {
+            return HubReconnection::Session{photos->current(), videos->current(), {}, true, true};
+        };
+        context.inSession = [](const UploadQueueState&) { return true; };
+        context.arm = [] {};
+        context.prepareConnection = [](bool) {};
+        context.stopPolling = [] {};
+        context.changed = [] {};
+        return context;
+    }
+    HubIntakeReview::Context intakeContext() {
+        HubIntakeReview::Context context;
+        context.photos = photos;
+        context.videos = videos;
+        context.mirror = mirror;
+        context.batches = &batches;
+        context.conditions = &conditions;
+        context.files = &files;
+        context.removal = &removal;
+        context.chain = &chain;
+        context.preferences = preferences;
+        context.owner = [] { return std::shared_ptr<void>(); };
+        context.items = [this] { return items(); };
+        context.hidden = [] { return std::vector<UploadItem>{}; };
+        context.track = [](const UploadQueueState&, const UploadQueueState&) {};
+        context.offersAutoStart = [] { return false; };
+        context.beginSession = [this](const std::string& label, UploadSource source) {
+            log.push_back("session " + label);
+            batches.begin(label, source, photos->current(), videos->current());
+        };
+        context.marksGone = [] {};
+        context.events = [] { return std::optional<Channel<TransferEvent>>(); };
+        context.changed = [] {};
+        context.progressed = [] {};
+        context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
+            log.push_back(std::string("reviewed") + (flags.start ? ", start" : ""));
+            co_return;
+        };
+        return context;
+    }
+    HubItemActions::Context actionsContext() {
+        HubItemActions::Context context;
+        context.photos = photos;
+        context.videos = videos;
+        context.labels = labels;
+        context.conditions = &conditions;
+        context.chain = &chain;
+        context.files = &files;
+        context.removal = &removal;
+        context.halfStarts = &halfStarts;
+        context.startGuard = &guard;
+        context.starts = &starts;
+        context.intake = &intake;
+        context.owner = [] { return std::shared_ptr<void>(); };
+        context.items = [this] { return items(); };
+        context.halves = [this] { return halves(); };
+        context.arm = [] {};
+        context.showItemInFolder = [this](const std::string& path) { log.push_back("shown " + path); };
+        context.refreshBlock = [] {};
+        context.dropLabels = [] {};
+        context.recheckStorage = [] {};
+        context.changed = [] {};
+        return context;
+    }
+
+    HubAfterChange::Context afterChangeContext() {
+        HubAfterChange::Context context;
+        context.photos = photos;
+        context.videos = videos;
+        context.preferences = preferences;
+        context.batches = &batches;
+        context.actions = &actions;
+        context.halfStarts = &halfStarts;
+        context.starts = &starts;
+        context.owner = [] { return std::shared_ptr<void>(); };
+        context.disposed = [] { return false; };
+        context.halves = [this] { return halves(); };
+        context.merged = [this] {
+            auto merged = halfState(photos->current().currentBatchId, items().session);
+            merged.preferences = preferences->get();
+            return merged;
+        };
+        context.refreshBlock = [] {};
+        context.phaseChanged = [](const UploadQueueState&) {};
+        context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState>) {
+            const char* names[] = {"finished", "nothingNew", "needsDecision", "blocked", "stopped"};
+            log.push_back(std::string("notice ") + names[static_cast<int>(event)]);
+        };
+        context.reportError = [this](std::exception_ptr failure, const std::string& what) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                log.push_back(what + ": " + error.what());
+            }
+        };
+        return context;
+    }
+
+    // A real file for the entry, known to its half.
+    std::string fileOf(const std::string& id) {
+        const auto path = dir / (id + (id.rfind("video-", 0) == 0 ? ".mp4" : ".jpg"));
+        testing::writeText(path, "x");
+        onDisk.insert(path);
+        (id.rfind("video-", 0) == 0 ? static_cast<testing::FakeHalfScript&>(*videos)
+                                    : static_cast<testing::FakeHalfScript&>(*photos))
+            .setPath(id, path);
+        return path;
+    }
+    std::string run(Async<void> work) {
+        std::string failure;
+        loop.run([&]() -> Async<void> {
+            try {
+                co_await std::move(work);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        });
+        return failure;
+    }
+};
+
+} // namespace korvane::testing
