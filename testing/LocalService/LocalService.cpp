@@ -7,6 +7,7 @@
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
@@ -785,6 +786,11 @@ struct LocalService::State {
             response = videoExchange(request, segments);
         } else if (path.starts_with(storageBase)) {
             response = storagePut(request, segments);
+        } else if (path.starts_with(localTilesPath) && request.method == "GET") {
+            if (auto png = localTilePNG(path))
+                response = ScriptedResponse{
+                    .headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}},
+                    .body = std::move(*png)};
         }
         return response;
     }
@@ -988,7 +994,8 @@ const std::string& LocalService::journalPath() const {
 std::map<std::string, std::string> LocalService::environment() const {
     return {{"KORVANE_API_HOST", apiURL()},
             {"KORVANE_WEB_HOST", webURL()},
-            {"KORVANE_SFTP_ENDPOINT", sftpEndpoint()}};
+            {"KORVANE_SFTP_ENDPOINT", sftpEndpoint()},
+            {"KORVANE_TILE_URL", localTileTemplate(state_->baseURL)}};
 }
 
 std::pair<std::string, std::string> LocalService::issueSignIn() {

@@ -7,6 +7,7 @@
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "UI/Animation.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -305,6 +306,13 @@ struct TileMapViewTest : MainActorFixture {
     static std::shared_ptr<MapAnnotation> pin(double latitude, double longitude, std::string title) {
         return std::make_shared<MapPointAnnotation>(GeoPoint{latitude, longitude}, std::move(title));
     }
+    void serveLocalServiceTiles() {
+        server.fallback([](const RecordedRequest& request) {
+            auto png = korvane::testing::localTilePNG(request.path());
+            return png ? ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = *png}
+                       : ScriptedResponse::text(404, "no tile");
+        });
+    }
     void serveTiles() {
         server.fallback([png = tilePNG(0xC8, 0xE0, 0xC0)](const RecordedRequest&) {
             return ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = png};
@@ -487,8 +495,30 @@ TEST_F(TileMapViewTest, TheContextMenuIsAskedForTheClickedCoordinate) {
     shown->hide();
 }
 
+TEST(LocalServiceTiles, MakesAPNGForEveryTileOfTheGridAndNothingElse) {
+    EXPECT_EQ(korvane::testing::localTileTemplate("http://127.0.0.1:5"),
+              "http://127.0.0.1:5/tiles/{z}/{x}/{y}.png");
+    for (const char* path : {"/tiles/0/0/0.png", "/tiles/3/7/0.png", "/tiles/19/524287/1.png"}) {
+        SCOPED_TRACE(path);
+        auto png = korvane::testing::localTilePNG(path);
+        ASSERT_TRUE(png);
+        auto bitmap = ImageSource::decode(*png);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->width, 256);
+        EXPECT_EQ(bitmap->height, 256);
+    }
+    EXPECT_EQ(korvane::testing::localTilePNG("/tiles/2/1/1.png"),
+              korvane::testing::localTilePNG("/tiles/2/1/1.png"));
+    for (const char* path : {"/tiles/3/8/0.png", "/tiles/-1/0/0.png", "/tiles/20/0/0.png", "/tiles/2/1.png",
+                             "/tiles/2/1/1/1.png", "/tiles/2/1/1.jpg", "/tiles/2/a/1.png", "/tiles//1/1.png",
+                             "/tile/2/1/1.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(korvane::testing::localTilePNG(path));
+    }
+}
+
 TEST_F(TileMapViewTest, ScreenshotsOfTilesClustersASelectionAndOverlays) {
-    serveTiles();
+    serveLocalServiceTiles();
     auto view = map(true, {{0, 0}, 2.5, {}}, {640, 420});
     ASSERT_TRUE(loaded(*view, 4));
     std::vector<std::shared_ptr<MapAnnotation>> pins{pin(10, 10, "a"), pin(12, 12, "b"), pin(11, 14, "c"),
