@@ -104,7 +104,11 @@ TileMapView::TileMapView(Options options, QWidget* parent)
     placeButtons();
 }
 
-TileMapView::~TileMapView() = default;
+TileMapView::~TileMapView() {
+    // The annotations may outlive the map: they stop telling it of their moves.
+    for (const auto& entry : entries_)
+        entry->annotation->setMoved(nullptr);
+}
 
 MapRegion TileMapView::region() const {
     if (pendingRegion_)
