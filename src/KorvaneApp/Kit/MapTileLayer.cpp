@@ -14,8 +14,8 @@ namespace korvane {
 
 namespace {
 
-// Decoded tiles of 256 × 256 at 4 bytes a pixel: 256 KiB each, so about 400 screens' worth at most.
-constexpr std::size_t decodedTileLimit = 1024;
+// Decoded tiles of 256 × 256 at 4 bytes a pixel: 256 KiB each, 64 MiB in all, several screens.
+constexpr std::size_t decodedTileLimit = 256;
 constexpr std::size_t diskLimit = 268'435'456;
 
 std::optional<QImage> decodeTile(const std::string& bytes) {
@@ -49,6 +49,8 @@ MapTileLayer::~MapTileLayer() {
 void MapTileLayer::show(const std::vector<TileKey>& wanted) {
     MainActor::assertIsolated("MapTileLayer");
     const std::set<TileKey> keep(wanted.begin(), wanted.end());
+    // A tile that failed on the way is tried again once it has left the screen and come back.
+    std::erase_if(unreachable_, [&](const TileKey& key) { return !keep.contains(key); });
     for (auto it = loads_.begin(); it != loads_.end();) {
         if (keep.contains(it->first)) {
             ++it;
@@ -58,13 +60,14 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
         it = loads_.erase(it);
     }
     for (const TileKey& key : wanted) {
-        if (loads_.contains(key) || failed_.contains(key) || images_.peek(key))
+        if (loads_.contains(key) || failed_.contains(key) || unreachable_.contains(key) || images_.peek(key))
             continue;
-        std::weak_ptr<bool> alive = alive_;
         loads_.emplace(key,
                        spawn(MainActor::executor(),
-                             [this, alive, key, session = session_, url = source_.url(key)]() -> Async<void> {
+                             [this, alive = std::weak_ptr<bool>(alive_), key, session = session_,
+                              url = source_.url(key)]() -> Async<void> {
                                  std::optional<QImage> image;
+                                 bool reached = true;
                                  try {
                                      HTTPData answer = co_await session->data(url);
                                      if (answer.head.isSuccess()) {
@@ -79,22 +82,24 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
                                  } catch (const CancellationError&) {
                                      co_return;
                                  } catch (...) {
-                                     // A transport failure counts as a missing tile: the
-                                     // background shows there.
+                                     // The background shows there for now.
+                                     reached = false;
                                  }
                                  if (!alive.lock() || isCancelled())
                                      co_return;
-                                 finished(key, std::move(image));
+                                 finished(key, std::move(image), reached);
                              }));
     }
 }
 
-void MapTileLayer::finished(const TileKey& key, std::optional<QImage> image) {
+void MapTileLayer::finished(const TileKey& key, std::optional<QImage> image, bool reached) {
     loads_.erase(key);
     if (image)
         images_.insert(key, std::move(*image));
-    else
+    else if (reached)
         failed_.insert(key);
+    else
+        unreachable_.insert(key);
     if (changed_)
         changed_();
 }

@@ -20,7 +20,8 @@ class URLSession;
 // session of its own (the downloaded tiles stay on disk, least recently used out), decodes them off
 // the main actor and keeps the decoded tiles in memory. What the view no longer shows stops
 // loading, its transfer aborted. A tile the server refused or that did not decode is not asked
-// for again while the layer lives. Main actor only.
+// for again while the layer lives; one the server could not be reached for is asked for again
+// only after it left the screen and came back, so neither is fetched in a loop. Main actor only.
 class MapTileLayer {
 public:
     // Called on the main actor whenever a tile arrived.
@@ -46,12 +47,12 @@ public:
     std::optional<std::pair<QImage, QRectF>> standIn(const TileKey& key, int levels = 4);
 
     std::set<TileKey> loading() const;
-    bool hasFailed(const TileKey& key) const { return failed_.contains(key); }
+    bool hasFailed(const TileKey& key) const { return failed_.contains(key) || unreachable_.contains(key); }
 
     struct State;
 
 private:
-    void finished(const TileKey& key, std::optional<QImage> image);
+    void finished(const TileKey& key, std::optional<QImage> image, bool reached);
 
     TileURLTemplate source_;
     std::shared_ptr<URLSession> session_;
@@ -59,6 +60,7 @@ private:
     LRUCache<TileKey, QImage> images_;
     std::map<TileKey, Task<void>> loads_;
     std::set<TileKey> failed_;
+    std::set<TileKey> unreachable_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

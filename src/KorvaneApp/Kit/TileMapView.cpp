@@ -5,7 +5,9 @@
 #include "KorvaneApp/Kit/MapTileLayer.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "UI/Animation.h"
+#include "UI/Appearance.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QGestureEvent>
 #include <QMenu>
@@ -14,7 +16,6 @@
 #include <QPainter>
 #include <QPinchGesture>
 #include <QTimer>
-#include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -48,6 +49,35 @@ double graticuleStep(double degreesPerPoint) {
             return step;
     return 90;
 }
+
+// The zoom buttons: small square keys in the surface colour with the sign in ink.
+class ZoomButton : public QAbstractButton {
+public:
+    ZoomButton(const char* sign, const char* name, QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(QString::fromUtf8(sign));
+        setAccessibleName(QString::fromUtf8(name));
+        setToolTip(QString::fromUtf8(name));
+        setFixedSize(28, 28);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Brand::surface().resolve(this);
+        if (isDown())
+            fill = blendColor(fill, Brand::textPrimary().resolve(this), 0.12);
+        painter.setPen(QPen(Brand::border().resolve(this), 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.setPen(Brand::textPrimary().resolve(this));
+        painter.setFont(Brand::font(16, FontWeight::medium()).qfont());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 
 } // namespace
 
@@ -89,18 +119,10 @@ TileMapView::TileMapView(Options options, QWidget* parent)
     wheelSettle_->setSingleShot(true);
     wheelSettle_->setInterval(200);
     connect(wheelSettle_, &QTimer::timeout, this, [this] { settle(false); });
-    for (auto [button, text, name] :
-         {std::tuple{&zoomInButton_, "+", "Zoom In"}, std::tuple{&zoomOutButton_, "−", "Zoom Out"}}) {
-        *button = new QToolButton(this);
-        (*button)->setText(QString::fromUtf8(text));
-        (*button)->setAccessibleName(QString::fromUtf8(name));
-        (*button)->setToolTip(QString::fromUtf8(name));
-        (*button)->setFixedSize(28, 28);
-        (*button)->setFocusPolicy(Qt::NoFocus);
-        (*button)->setAutoRaise(false);
-    }
-    connect(zoomInButton_, &QToolButton::clicked, this, [this] { zoomIn(); });
-    connect(zoomOutButton_, &QToolButton::clicked, this, [this] { zoomOut(); });
+    zoomInButton_ = new ZoomButton("+", "Zoom In", this);
+    zoomOutButton_ = new ZoomButton("−", "Zoom Out", this);
+    connect(zoomInButton_, &QAbstractButton::clicked, this, [this] { zoomIn(); });
+    connect(zoomOutButton_, &QAbstractButton::clicked, this, [this] { zoomOut(); });
     placeButtons();
 }
 
@@ -550,6 +572,11 @@ void TileMapView::paintEvent(QPaintEvent*) {
                 anyTile = true;
             }
         }
+    }
+    if (anyTile && Brand::isDark(Appearance::effective(this))) {
+        // Tiles come drawn for daylight; dimmed, they sit with the dark window and keep pins and
+        // overlays legible.
+        painter.fillRect(rect(), QColor(0, 0, 0, 96));
     }
     if (!tiles_ || !anyTile)
         paintGraticule(painter);

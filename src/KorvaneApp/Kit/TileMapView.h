@@ -15,7 +15,7 @@
 #include <vector>
 
 class QMenu;
-class QToolButton;
+class QAbstractButton;
 class QVariantAnimation;
 class QTimer;
 
@@ -159,8 +159,8 @@ private:
     QVariantAnimation* animation_ = nullptr;
     QTimer* wheelSettle_ = nullptr;
     bool layoutScheduled_ = false;
-    QToolButton* zoomInButton_ = nullptr;
-    QToolButton* zoomOutButton_ = nullptr;
+    QAbstractButton* zoomInButton_ = nullptr;
+    QAbstractButton* zoomOutButton_ = nullptr;
 };
 
 } // namespace korvane

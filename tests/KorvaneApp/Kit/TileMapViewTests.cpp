@@ -10,11 +10,13 @@
 #include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 #include <set>
 
@@ -365,6 +367,60 @@ TEST_F(TileMapViewTest, AMissingTileIsAskedForOnce) {
     EXPECT_EQ(server.requests("/tiles/2/1/1.png").size(), 1u);
     // Where the tile is missing the background shows, not a stale picture.
     EXPECT_NE(view->grab().toImage().pixelColor(150, 150).rgb(), QColor(0xC8, 0xE0, 0xC0).rgb());
+}
+
+TEST_F(TileMapViewTest, ATileTheServerCouldNotBeReachedForIsTriedAgainOnlyWhenItComesBack) {
+    serveTiles();
+    server.route("/tiles/2/1/1.png", ScriptedResponse{.headers = {{"Content-Type", "image/png"}},
+                                                      .body = tilePNG(0xC8, 0xE0, 0xC0)});
+    server.enqueue("/tiles/2/1/1.png",
+                   ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    auto view = map(true);
+    ASSERT_TRUE(loaded(*view, 4));
+    EXPECT_TRUE(view->tileLayer()->hasFailed({2, 1, 1}));
+    view->layoutAnnotations();
+    loop.runUntilIdle();
+    EXPECT_EQ(server.requests("/tiles/2/1/1.png").size(), 1u);
+    view->setCamera(MapCamera{{0, 120}, 2, {}}, false);
+    view->setCamera(MapCamera{{0, 0}, 2, {}}, false);
+    ASSERT_TRUE(loop.runUntil([&] { return view->tileLayer()->image({2, 1, 1}) != nullptr; }));
+    EXPECT_EQ(server.requests("/tiles/2/1/1.png").size(), 2u);
+}
+
+TEST_F(TileMapViewTest, ZoomControlsWheelAndShowAnnotationsMoveTheMap) {
+    auto view = map(false, {{45, 7}, 8, {}}, {400, 300});
+    const int settled = recorder.settled;
+    QAbstractButton* zoomIn = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == "Zoom In")
+            zoomIn = button;
+    ASSERT_TRUE(zoomIn);
+    zoomIn->click();
+    EXPECT_DOUBLE_EQ(view->camera().zoom, 9);
+    EXPECT_EQ(recorder.settled, settled + 1);
+    view->zoomOut();
+    view->zoomOut();
+    EXPECT_DOUBLE_EQ(view->camera().zoom, 7);
+    // The wheel zooms about the pointer: what lies under it stays there.
+    const QPointF at(300, 80);
+    const GeoPoint under = view->coordinateForPoint(at);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &wheel);
+    EXPECT_DOUBLE_EQ(view->camera().zoom, 8);
+    EXPECT_NEAR(view->pointForCoordinate(under).x(), at.x(), 1e-6);
+    EXPECT_NEAR(view->pointForCoordinate(under).y(), at.y(), 1e-6);
+    // Showing annotations brings every one of them on screen.
+    std::vector<std::shared_ptr<MapAnnotation>> pins{pin(40, -3, "a"), pin(52, 13, "b"), pin(47, 25, "c")};
+    view->addAnnotations(pins);
+    view->showAnnotations({pins[0].get(), pins[1].get(), pins[2].get()}, true);
+    for (const auto& p : pins) {
+        const QPointF point = view->pointForCoordinate(p->coordinate());
+        EXPECT_TRUE(QRectF(0, 0, 400, 300).contains(point)) << p->title();
+    }
+    const MapRegion fits = view->regionThatFits({{47, 10}, 10, 10});
+    EXPECT_NEAR(fits.longitudeDelta / fits.latitudeDelta, 400.0 / 300.0 / std::cos(47 * 3.14159265 / 180),
+                0.1);
 }
 
 TEST_F(TileMapViewTest, PanningAwayCancelsThePendingTiles) {
