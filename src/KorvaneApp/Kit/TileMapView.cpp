@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPinchGesture>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -100,7 +99,9 @@ TileMapView::Options TileMapView::configured(std::string* error) {
 
 TileMapView::TileMapView(Options options, QWidget* parent)
     : QWidget(parent)
-    , options_(std::move(options)) {
+    , options_(std::move(options))
+    , motion_(this) {
+    motion_.onFrame = [this] { animationFrame(); };
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -155,11 +156,7 @@ void TileMapView::setCamera(const MapCamera& wanted, bool animated) {
     MapCamera target = wanted;
     target.viewport = camera_.viewport;
     target = target.normalized();
-    if (animation_) {
-        animation_->stop();
-        animation_->deleteLater();
-        animation_ = nullptr;
-    }
+    stopAnimation();
     if (!animated || !motionAllowed(this) || target == camera_) {
         applyCamera(target);
         settle(false);
@@ -172,25 +169,34 @@ void TileMapView::setCamera(const MapCamera& wanted, bool animated) {
     QPointF b = MapCamera::project(target.center, zoom);
     const double world = MapCamera::worldSize(zoom);
     b.rx() -= std::round((b.x() - a.x()) / world) * world;
-    animation_ = new QVariantAnimation(this);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(300);
-    animation_->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
-        const double t = value.toDouble();
-        MapCamera step = target;
-        step.zoom = from.zoom + (target.zoom - from.zoom) * t;
-        step.center = MapCamera::unproject(a + (b - a) * t, zoom);
-        applyCamera(step);
-    });
-    connect(animation_, &QVariantAnimation::finished, this, [this, target] {
-        animation_->deleteLater();
-        animation_ = nullptr;
+    flight_ = Flight{from, target, a, b, zoom};
+    motion_.add("region", Animation{.keyPath = "region",
+                                    .from = {0},
+                                    .to = {1},
+                                    .duration = 0.3,
+                                    .curve = TimingCurve::easeInEaseOut()});
+}
+
+void TileMapView::stopAnimation() {
+    flight_.reset();
+    motion_.removeAll();
+}
+
+void TileMapView::animationFrame() {
+    if (!flight_)
+        return;
+    if (!motion_.contains("region")) {
+        const MapCamera target = flight_->to;
+        flight_.reset();
         applyCamera(target);
         settle(true);
-    });
-    animation_->start();
+        return;
+    }
+    const double t = motion_.presentation("region", 1);
+    MapCamera step = flight_->to;
+    step.zoom = flight_->from.zoom + (flight_->to.zoom - flight_->from.zoom) * t;
+    step.center = MapCamera::unproject(flight_->a + (flight_->b - flight_->a) * t, flight_->zoom);
+    applyCamera(step);
 }
 
 void TileMapView::showAnnotations(const std::vector<MapAnnotation*>& annotations, bool animated) {
@@ -680,10 +686,10 @@ void TileMapView::mousePressEvent(QMouseEvent* event) {
     lastAt_ = event->position();
     panning_ = false;
     pressedView_ = viewAt(event->position());
-    if (animation_) {
-        animation_->stop();
-        animation_->deleteLater();
-        animation_ = nullptr;
+    if (flight_) {
+        // Caught in flight, the map stays where it was and has settled there.
+        stopAnimation();
+        settle(true);
     }
 }
 

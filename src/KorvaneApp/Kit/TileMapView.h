@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/MapCamera.h"
 #include "KorvaneApp/Kit/MapOverlays.h"
 #include "KorvaneApp/Kit/MapTiles.h"
+#include "UI/Animation.h"
 
 #include <QWidget>
 #include <filesystem>
@@ -16,7 +17,6 @@
 
 class QMenu;
 class QAbstractButton;
-class QVariantAnimation;
 class QTimer;
 
 namespace korvane {
@@ -156,7 +156,19 @@ private:
     MapAnnotationView* dragging_ = nullptr;
     QPointF dragGrab_;
 
-    QVariantAnimation* animation_ = nullptr;
+    // A region set with animation: from where to where, the centre's path in world points of the
+    // lower zoom, and that zoom.
+    struct Flight {
+        MapCamera from;
+        MapCamera to;
+        QPointF a;
+        QPointF b;
+        double zoom = 0;
+    };
+    void stopAnimation();
+    void animationFrame();
+    std::optional<Flight> flight_;
+    KeyedAnimations motion_;
     QTimer* wheelSettle_ = nullptr;
     bool layoutScheduled_ = false;
     QAbstractButton* zoomInButton_ = nullptr;

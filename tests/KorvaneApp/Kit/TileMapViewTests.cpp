@@ -15,7 +15,9 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <cmath>
 #include <set>
@@ -410,6 +412,18 @@ TEST_F(TileMapViewTest, ZoomControlsWheelAndShowAnnotationsMoveTheMap) {
     EXPECT_DOUBLE_EQ(view->camera().zoom, 8);
     EXPECT_NEAR(view->pointForCoordinate(under).x(), at.x(), 1e-6);
     EXPECT_NEAR(view->pointForCoordinate(under).y(), at.y(), 1e-6);
+    // A touchpad pinch zooms about its point (a value of 1 doubles the scale) and settles at its end.
+    const int beforePinch = recorder.settled;
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              view->mapToGlobal(at), 1.0, QPointF());
+    QApplication::sendEvent(view.get(), &pinch);
+    EXPECT_DOUBLE_EQ(view->camera().zoom, 9);
+    EXPECT_NEAR(view->pointForCoordinate(under).x(), at.x(), 1e-6);
+    EXPECT_EQ(recorder.settled, beforePinch);
+    QNativeGestureEvent end(Qt::EndNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                            view->mapToGlobal(at), 0, QPointF());
+    QApplication::sendEvent(view.get(), &end);
+    EXPECT_EQ(recorder.settled, beforePinch + 1);
     // Showing annotations brings every one of them on screen.
     std::vector<std::shared_ptr<MapAnnotation>> pins{pin(40, -3, "a"), pin(52, 13, "b"), pin(47, 25, "c")};
     view->addAnnotations(pins);
@@ -421,6 +435,31 @@ TEST_F(TileMapViewTest, ZoomControlsWheelAndShowAnnotationsMoveTheMap) {
     const MapRegion fits = view->regionThatFits({{47, 10}, 10, 10});
     EXPECT_NEAR(fits.longitudeDelta / fits.latitudeDelta, 400.0 / 300.0 / std::cos(47 * 3.14159265 / 180),
                 0.1);
+}
+
+TEST_F(TileMapViewTest, AnAnimatedRegionFliesThereAndSettlesOnceAtTheEnd) {
+    AnimationClock::setManual(true);
+    AccessibilitySettings::setReduceMotion(false);
+    auto view = map(false, {{45, 7}, 6, {}}, {400, 300});
+    const int settled = recorder.settled;
+    view->setRegion({{48, 16}, 0.5, 0.5}, true);
+    EXPECT_NEAR(view->camera().center.latitude, 45, 1e-9);
+    AnimationClock::advance(0.15);
+    EXPECT_GT(view->camera().center.longitude, 7.5);
+    EXPECT_LT(view->camera().center.longitude, 15.5);
+    EXPECT_EQ(recorder.settled, settled);
+    AnimationClock::advance(0.2);
+    EXPECT_NEAR(view->camera().center.latitude, 48, 1e-9);
+    EXPECT_NEAR(view->camera().center.longitude, 16, 1e-9);
+    EXPECT_EQ(recorder.settled, settled + 1);
+    AnimationClock::advance(0.5);
+    EXPECT_EQ(recorder.settled, settled + 1);
+    // With reduce motion on, the map jumps.
+    AccessibilitySettings::setReduceMotion(true);
+    view->setRegion({{40, 0}, 1, 1}, true);
+    EXPECT_NEAR(view->camera().center.latitude, 40, 1e-9);
+    EXPECT_EQ(recorder.settled, settled + 2);
+    AnimationClock::setManual(false);
 }
 
 TEST_F(TileMapViewTest, PanningAwayCancelsThePendingTiles) {
