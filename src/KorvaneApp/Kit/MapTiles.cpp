@@ -61,17 +61,18 @@ std::string TileURLTemplate::url(const TileKey& key) const {
     return out;
 }
 
-int tileZoom(const MapCamera& camera, int maxTileZoom) {
-    return std::clamp(static_cast<int>(std::lround(camera.zoom)), 0, std::max(maxTileZoom, 0));
+int tileZoom(const MapCamera& camera, int maxTileZoom, double pixelRatio) {
+    const double sharper = pixelRatio > 1 && std::isfinite(pixelRatio) ? std::log2(pixelRatio) : 0;
+    return std::clamp(static_cast<int>(std::lround(camera.zoom + sharper)), 0, std::max(maxTileZoom, 0));
 }
 
-std::vector<TilePlacement> visibleTiles(const MapCamera& camera, int maxTileZoom) {
+std::vector<TilePlacement> visibleTiles(const MapCamera& camera, int maxTileZoom, double pixelRatio) {
     std::vector<TilePlacement> tiles;
     const double width = camera.viewport.width();
     const double height = camera.viewport.height();
     if (!(width > 0) || !(height > 0))
         return tiles;
-    const int z = tileZoom(camera, maxTileZoom);
+    const int z = tileZoom(camera, maxTileZoom, pixelRatio);
     const int count = 1 << z;
     // Tiles of zoom z drawn at the camera's zoom.
     const double side = MapCamera::tileSize * std::exp2(camera.zoom - z);

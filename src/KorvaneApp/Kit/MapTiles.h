@@ -54,11 +54,12 @@ struct TilePlacement {
     bool operator==(const TilePlacement&) const = default;
 };
 
-// The zoom whose tiles the camera draws: the nearest whole level, at most `maxTileZoom`.
-int tileZoom(const MapCamera& camera, int maxTileZoom);
+// The zoom whose tiles the camera draws on a screen of `pixelRatio` pixels a point: the level
+// nearest the one whose tile pixels match the screen's, at most `maxTileZoom`.
+int tileZoom(const MapCamera& camera, int maxTileZoom, double pixelRatio = 1);
 // Every tile that covers some of the viewport, nearest the centre first; rows above or below the
 // world are left out. A tile that shows twice (a world narrower than the viewport) is placed once
 // for each copy.
-std::vector<TilePlacement> visibleTiles(const MapCamera& camera, int maxTileZoom = 19);
+std::vector<TilePlacement> visibleTiles(const MapCamera& camera, int maxTileZoom = 19, double pixelRatio = 1);
 
 } // namespace korvane

@@ -448,7 +448,7 @@ void TileMapView::scheduleLayout() {
 
 void TileMapView::layoutAnnotations() {
     if (tiles_) {
-        placements_ = visibleTiles(camera_, options_.maxTileZoom);
+        placements_ = visibleTiles(camera_, options_.maxTileZoom, devicePixelRatioF());
         std::vector<TileKey> keys;
         keys.reserve(placements_.size());
         for (const auto& placement : placements_)

@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QWheelEvent>
 #include <cmath>
 #include <set>
@@ -141,6 +143,14 @@ TEST(MapTiles, ChoosesTheVisibleTilesNearestTheCentreFirst) {
             keys.insert(placement.key);
         EXPECT_EQ(keys, c.tiles);
     }
+    // Two pixels a point: the next level's tiles, each drawn on half the points.
+    const auto sharp = visibleTiles(MapCamera{{0, 0}, 2, QSizeF(512, 512)}, 19, 2);
+    EXPECT_EQ(sharp.size(), 16u);
+    for (const auto& placement : sharp) {
+        EXPECT_EQ(placement.key.z, 3);
+        EXPECT_DOUBLE_EQ(placement.rect.width(), 128);
+    }
+    EXPECT_EQ(tileZoom(MapCamera{{0, 0}, 19, QSizeF(10, 10)}, 19, 2), 19);
     const auto placed = visibleTiles(MapCamera{{0, 0}, 2, QSizeF(600, 512)});
     // Centre first; every tile touches the viewport.
     ASSERT_FALSE(placed.empty());
@@ -303,6 +313,10 @@ struct TileMapViewTest : MainActorFixture {
                                 [](MapAnnotation* a, const std::string& id) { return new DotView(a, id); });
         view->setCamera(camera, false);
         view->resize(size);
+        // On the screen of one pixel a point, where a zoom's tiles are drawn at that zoom.
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->devicePixelRatio() == 1)
+                view->move(screen->geometry().topLeft() + QPoint(20, 20));
         view->show();
         QApplication::processEvents();
         return view;
@@ -512,6 +526,13 @@ TEST_F(TileMapViewTest, NearbyPinsClusterAndASelectedOneStandsAlone) {
     EXPECT_EQ(cluster->members().size(), 3u);
     EXPECT_TRUE(view->viewFor(cluster)->isVisible());
     EXPECT_FALSE(view->viewFor(pins[0].get())->isVisible());
+    // A click on the cluster selects it: the delegate is handed the cluster's view.
+    const QPointF atCluster = view->pointForCoordinate(cluster->coordinate());
+    korvane::testing::sendMouse(view.get(), QEvent::MouseButtonPress, atCluster);
+    korvane::testing::sendMouse(view.get(), QEvent::MouseButtonRelease, atCluster, Qt::NoButton);
+    EXPECT_EQ(view->selectedAnnotations(), std::vector<MapAnnotation*>{cluster});
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"select "});
+    view->deselectAnnotation(cluster, false);
     // Selected, a pin leaves its cluster and stands over the pins under it.
     view->selectAnnotation(pins[1].get(), false);
     EXPECT_TRUE(view->clusterAnnotations().empty());
