@@ -371,18 +371,22 @@ TEST_F(TileMapViewTest, TheFirstPaintAsksForExactlyTheVisibleTilesAndASecondRunF
 TEST_F(TileMapViewTest, AMissingTileIsAskedForOnce) {
     serveTiles();
     server.route("/tiles/2/1/1.png", ScriptedResponse::text(404, "no tile"));
-    auto view = map(true);
+    // 56 points of the same four tiles beyond each side, so small moves keep them on screen.
+    auto view = map(true, {{0, 0}, 2, {}}, {400, 400});
     ASSERT_TRUE(loaded(*view, 4));
     EXPECT_TRUE(view->tileLayer()->hasFailed({2, 1, 1}));
-    for (int i = 0; i < 5; ++i) {
-        view->setCamera(view->camera().panned({3, 0}), false);
+    for (int i = 0; i < 6; ++i) {
+        view->setCamera(view->camera().panned({i % 2 ? -3.0 : 3.0, 0}), false);
         view->update();
         QApplication::processEvents();
         loop.runUntilIdle();
     }
+    EXPECT_TRUE(view->tileLayer()->loading().empty());
+    EXPECT_EQ(server.requestCount(), 4u);
     EXPECT_EQ(server.requests("/tiles/2/1/1.png").size(), 1u);
     // Where the tile is missing the background shows, not a stale picture.
-    EXPECT_NE(view->grab().toImage().pixelColor(150, 150).rgb(), QColor(0xC8, 0xE0, 0xC0).rgb());
+    EXPECT_NE(view->grab().toImage().pixelColor(100, 100).rgb(), QColor(0xC8, 0xE0, 0xC0).rgb());
+    EXPECT_EQ(view->grab().toImage().pixelColor(300, 300).rgb(), QColor(0xC8, 0xE0, 0xC0).rgb());
 }
 
 TEST_F(TileMapViewTest, ATileTheServerCouldNotBeReachedForIsTriedAgainOnlyWhenItComesBack) {
