@@ -494,8 +494,14 @@ TEST_F(TileMapViewTest, PanningAwayCancelsThePendingTiles) {
         SCOPED_TRACE(request.path());
         EXPECT_TRUE(server.waitForDisconnect(request.connectionID));
     }
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() > first.size(); }));
     for (const auto& key : view->tileLayer()->loading())
         EXPECT_EQ(key.z, 6);
+    // A map that goes away takes its loads with it.
+    view.reset();
+    for (const auto& request : server.requests())
+        EXPECT_TRUE(server.waitForDisconnect(request.connectionID)) << request.path();
+    loop.runUntilIdle();
 }
 
 TEST_F(TileMapViewTest, SelectionTellsTheDelegateAtOnceAndClicksSelect) {
