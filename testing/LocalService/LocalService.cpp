@@ -8,6 +8,7 @@
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/LocalService/LocalServiceStore.h"
+#include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
@@ -810,6 +811,11 @@ struct LocalService::State {
             response = storagePut(request, segments);
         } else if (path.starts_with(localservice::mediaBase) && request.method == "GET") {
             response = localservice::mediaFile(mutex, media, segments, receivedFolder + "/derived");
+        } else if (path.starts_with(localTilesPath) && request.method == "GET") {
+            if (auto png = localTilePNG(path))
+                response = ScriptedResponse{
+                    .headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}},
+                    .body = std::move(*png)};
         }
         return response;
     }
@@ -1016,7 +1022,8 @@ const std::string& LocalService::journalPath() const {
 std::map<std::string, std::string> LocalService::environment() const {
     return {{"KORVANE_API_HOST", apiURL()},
             {"KORVANE_WEB_HOST", webURL()},
-            {"KORVANE_SFTP_ENDPOINT", sftpEndpoint()}};
+            {"KORVANE_SFTP_ENDPOINT", sftpEndpoint()},
+            {"KORVANE_TILE_URL", localTileTemplate(state_->baseURL)}};
 }
 
 std::pair<std::string, std::string> LocalService::issueSignIn() {

@@ -5,6 +5,7 @@
 #include "Concurrency/WorkerPool.h"
 #include "Defaults/FileReplacement.h"
 #include "Imaging/ImageFile.h"
+#include "KorvaneApp/Kit/CachedGETSession.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -98,13 +99,11 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
     }
 
     std::shared_ptr<URLSession> makeSession() const {
-        URLSession::Configuration c;
-        c.cache = std::make_shared<URLCache>(configuration.urlMemoryCapacity, configuration.urlDiskCapacity,
-                                             configuration.cacheDirectory);
-        c.additionalHeaders.set("User-Agent", configuration.userAgent);
-        c.timeout = std::chrono::seconds(60);
-        c.maxConnectionsPerHost = 6;
-        return std::make_shared<URLSession>(std::move(c));
+        return CachedGETSession{.directory = configuration.cacheDirectory,
+                                .memoryCapacity = configuration.urlMemoryCapacity,
+                                .diskCapacity = configuration.urlDiskCapacity,
+                                .userAgent = configuration.userAgent}
+            .make();
     }
 
     void removeWaiter(const std::string& key, std::uint64_t waiter) {

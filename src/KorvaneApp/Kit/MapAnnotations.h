@@ -1,0 +1,132 @@
+#pragma once
+
+#include "KorvaneCore/geo/Geo.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// A thing placed on a map at a coordinate. Moving it through setCoordinate moves its view.
+class MapAnnotation {
+public:
+    virtual ~MapAnnotation() = default;
+
+    GeoPoint coordinate() const { return coordinate_; }
+    void setCoordinate(const GeoPoint& coordinate);
+    virtual std::string title() const { return {}; }
+
+    // The map that shows the annotation listens here; one listener at a time.
+    void setMoved(std::function<void(MapAnnotation&)> moved) { moved_ = std::move(moved); }
+
+protected:
+    explicit MapAnnotation(GeoPoint coordinate)
+        : coordinate_(coordinate) {}
+
+private:
+    GeoPoint coordinate_;
+    std::function<void(MapAnnotation&)> moved_;
+};
+
+// Annotations that collide on screen and share a clustering identifier, shown as one; the map makes
+// them and stands them at their first (most important) member.
+class MapClusterAnnotation : public MapAnnotation {
+public:
+    MapClusterAnnotation(std::string clusteringIdentifier, std::vector<MapAnnotation*> members);
+    const std::string& clusteringIdentifier() const { return clusteringIdentifier_; }
+    const std::vector<MapAnnotation*>& members() const { return members_; }
+
+private:
+    std::string clusteringIdentifier_;
+    std::vector<MapAnnotation*> members_;
+};
+
+enum class MapDragState { none, starting, dragging, canceling, ending };
+
+// The widget of one annotation on the map. The map sizes nothing: the view sets its own size and
+// is centred on its annotation's point (plus its centre offset). Views are kept by reuse
+// identifier and handed to another annotation once theirs leaves the screen.
+class MapAnnotationView : public QWidget {
+public:
+    MapAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier);
+
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    MapAnnotation* annotation() const { return annotation_; }
+    virtual void setAnnotation(MapAnnotation* annotation) { annotation_ = annotation; }
+    // Before the view is shown for its annotation, and before it goes back for reuse.
+    virtual void prepareForDisplay() {}
+    virtual void prepareForReuse() {}
+
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected, bool animated);
+
+    float displayPriority() const { return displayPriority_; }
+    void setDisplayPriority(float priority) { displayPriority_ = priority; }
+    const std::string& clusteringIdentifier() const { return clusteringIdentifier_; }
+    void setClusteringIdentifier(std::string identifier) { clusteringIdentifier_ = std::move(identifier); }
+    // Higher stands above lower.
+    float zPriority() const { return zPriority_; }
+    void setZPriority(float priority) { zPriority_ = priority; }
+    QPointF centerOffset() const { return centerOffset_; }
+    void setCenterOffset(QPointF offset) { centerOffset_ = offset; }
+    // The radius of the collision circle: half the smaller side unless set.
+    double collisionRadius() const;
+    void setCollisionRadius(double radius) { collisionRadius_ = radius; }
+
+    bool isDraggable() const { return draggable_; }
+    void setDraggable(bool draggable) { draggable_ = draggable; }
+    MapDragState dragState() const { return dragState_; }
+    void setDragState(MapDragState state) { dragState_ = state; }
+
+    // Whether a click at the point (in the view's coordinates) is the view's; everywhere in its
+    // rectangle unless overridden, so transparent parts can let clicks through to the map.
+    virtual bool hits(const QPoint& point) const { return rect().contains(point); }
+
+private:
+    MapAnnotation* annotation_;
+    std::string reuseIdentifier_;
+    bool selected_ = false;
+    float displayPriority_ = 500;
+    std::string clusteringIdentifier_;
+    float zPriority_ = 500;
+    QPointF centerOffset_;
+    double collisionRadius_ = 0;
+    bool draggable_ = false;
+    MapDragState dragState_ = MapDragState::none;
+};
+
+// The plain view of a cluster: a disc with the number of its members.
+class MapClusterAnnotationView : public MapAnnotationView {
+public:
+    static constexpr const char* reuseIdentifierDefault = "cluster";
+    MapClusterAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The plain view of an annotation without one of its own: a small accent dot.
+class MapMarkerView : public MapAnnotationView {
+public:
+    MapMarkerView(MapAnnotation* annotation, std::string reuseIdentifier);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// An annotation that is only a point and a title.
+class MapPointAnnotation : public MapAnnotation {
+public:
+    explicit MapPointAnnotation(GeoPoint coordinate, std::string title = {})
+        : MapAnnotation(coordinate)
+        , title_(std::move(title)) {}
+    std::string title() const override { return title_; }
+
+private:
+    std::string title_;
+};
+
+} // namespace korvane

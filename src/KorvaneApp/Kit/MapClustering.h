@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointF>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// One annotation as the collision rules see it: where its view stands on screen, the radius of
+// its circle, how much it matters (`required` and above is always shown) and the identifier of the
+// clusters it may join (empty: it never clusters).
+struct CollisionItem {
+    static constexpr float required = 1000;
+
+    QPointF position;
+    double radius = 0;
+    float displayPriority = 0;
+    std::string clusteringIdentifier;
+};
+
+// What is drawn: single items, clusters of several items that share an identifier, and the items
+// hidden because a more important one stands on them.
+struct CollisionResult {
+    struct Group {
+        // Indices into the items, the most important first; the group stands where it stands.
+        std::vector<std::size_t> members;
+        bool isCluster() const { return members.size() > 1; }
+    };
+    std::vector<Group> groups;
+    std::vector<std::size_t> hidden;
+};
+
+// Circle collisions by screen distance, decided in order of display priority (ties in the order
+// given): an item whose circle overlaps no group already placed starts a group; one that overlaps a
+// group with its own non-empty clustering identifier joins that group; otherwise it is hidden,
+// unless it is required, when it is shown over the others. A cluster keeps the circle of its first
+// member. Runs in about linear time for items of similar radii.
+CollisionResult resolveCollisions(const std::vector<CollisionItem>& items);
+
+} // namespace korvane

@@ -1,0 +1,137 @@
+#include "KorvaneApp/Kit/MapTileLayer.h"
+
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/WorkerPool.h"
+#include "Imaging/ImageSource.h"
+#include "KorvaneApp/Kit/BitmapImage.h"
+#include "KorvaneApp/Kit/CachedGETSession.h"
+#include "KorvaneDesktop/DesktopDataPaths.h"
+#include "Networking/URLCache.h"
+#include "Networking/URLSession.h"
+
+namespace korvane {
+
+namespace {
+
+// Decoded tiles of 256 × 256 at 4 bytes a pixel: 256 KiB each, 64 MiB in all, several screens.
+constexpr std::size_t decodedTileLimit = 256;
+constexpr std::size_t diskLimit = 268'435'456;
+
+std::optional<QImage> decodeTile(const std::string& bytes) {
+    auto bitmap = ImageSource::decode(bytes);
+    if (!bitmap || !bitmap->isWellFormed())
+        return std::nullopt;
+    // A copy that owns its pixels, converted once for drawing.
+    return imageOfBitmap(*bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+std::filesystem::path MapTileLayer::defaultCacheDirectory() {
+    return std::filesystem::path(DesktopDataPaths::userCacheFolder()) / "Korvane" / "tiles";
+}
+
+MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDirectory, Changed changed)
+    : source_(std::move(source))
+    , session_(CachedGETSession{
+          .directory = std::move(cacheDirectory), .memoryCapacity = 8'388'608, .diskCapacity = diskLimit}
+                   .make())
+    , changed_(std::move(changed))
+    , images_(decodedTileLimit) {}
+
+MapTileLayer::~MapTileLayer() {
+    *alive_ = false;
+    for (auto& [key, load] : loads_)
+        load.cancel();
+}
+
+void MapTileLayer::show(const std::vector<TileKey>& wanted) {
+    MainActor::assertIsolated("MapTileLayer");
+    const std::set<TileKey> keep(wanted.begin(), wanted.end());
+    // A tile that failed on the way is tried again once it has left the screen and come back.
+    std::erase_if(unreachable_, [&](const TileKey& key) { return !keep.contains(key); });
+    for (auto it = loads_.begin(); it != loads_.end();) {
+        if (keep.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second.cancel();
+        it = loads_.erase(it);
+    }
+    for (const TileKey& key : wanted) {
+        if (loads_.contains(key) || failed_.contains(key) || unreachable_.contains(key) || images_.peek(key))
+            continue;
+        loads_.emplace(key,
+                       spawn(MainActor::executor(),
+                             [this, alive = std::weak_ptr<bool>(alive_), key, session = session_,
+                              url = source_.url(key)]() -> Async<void> {
+                                 std::optional<QImage> image;
+                                 bool reached = true;
+                                 try {
+                                     HTTPData answer = co_await session->data(url);
+                                     if (answer.head.isSuccess()) {
+                                         image = co_await WorkerPool::shared().run(
+                                             [body = std::move(answer.body)] { return decodeTile(body); });
+                                         if (!image) {
+                                             // Bytes that are no picture are not kept for the next start.
+                                             co_await WorkerPool::shared().run(
+                                                 [cache = session->cache(), url] { cache->remove(url); });
+                                         }
+                                     }
+                                 } catch (const CancellationError&) {
+                                     co_return;
+                                 } catch (...) {
+                                     // The background shows there for now.
+                                     reached = false;
+                                 }
+                                 if (!alive.lock() || isCancelled())
+                                     co_return;
+                                 finished(key, std::move(image), reached);
+                             }));
+    }
+}
+
+void MapTileLayer::finished(const TileKey& key, std::optional<QImage> image, bool reached) {
+    loads_.erase(key);
+    if (image)
+        images_.insert(key, std::move(*image));
+    else if (reached)
+        failed_.insert(key);
+    else
+        unreachable_.insert(key);
+    if (changed_)
+        changed_();
+}
+
+const QImage* MapTileLayer::image(const TileKey& key) {
+    return images_.find(key);
+}
+
+std::optional<std::pair<QImage, QRectF>> MapTileLayer::standIn(const TileKey& key, int levels) {
+    TileKey child = key;
+    double left = 0, top = 0, side = 1; // the key's part of its ancestor, in the ancestor's units
+    for (int level = 0; level < levels; ++level) {
+        auto parent = child.parent();
+        if (!parent)
+            return std::nullopt;
+        side /= 2;
+        left = left / 2 + (child.x % 2) * 0.5;
+        top = top / 2 + (child.y % 2) * 0.5;
+        child = *parent;
+        if (const QImage* image = images_.peek(child)) {
+            return std::pair{*image, QRectF(left * image->width(), top * image->height(),
+                                            side * image->width(), side * image->height())};
+        }
+    }
+    return std::nullopt;
+}
+
+std::set<TileKey> MapTileLayer::loading() const {
+    std::set<TileKey> keys;
+    for (const auto& [key, load] : loads_)
+        keys.insert(key);
+    return keys;
+}
+
+} // namespace korvane

@@ -1,0 +1,853 @@
+#include "KorvaneApp/Kit/TileMapView.h"
+
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/MapClustering.h"
+#include "KorvaneApp/Kit/MapTileLayer.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
+#include "UI/Animation.h"
+#include "UI/Appearance.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QGestureEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace korvane {
+
+namespace {
+
+// How far past the edges views are kept, so pins slide in whole.
+constexpr double viewMargin = 64;
+// A press that moves less than this is a click.
+constexpr double clickSlop = 4;
+
+const DynamicColor& mapBackground() {
+    static const DynamicColor colour = Brand::dynamicColor(0xEEF0F2, 0x1B1C1E);
+    return colour;
+}
+const DynamicColor& graticuleColour() {
+    static const DynamicColor colour = Brand::dynamicColor(0xD6DADF, 0x2E3034);
+    return colour;
+}
+
+// A graticule step in degrees that puts lines about 80 to 200 points apart.
+double graticuleStep(double degreesPerPoint) {
+    static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5,
+                                   1,     2,     5,     10,   15,   30,   45,  90};
+    for (double step : steps)
+        if (step / degreesPerPoint >= 80)
+            return step;
+    return 90;
+}
+
+// The zoom buttons: small square keys in the surface colour with the sign in ink.
+class ZoomButton : public QAbstractButton {
+public:
+    ZoomButton(const char* sign, const char* name, QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(QString::fromUtf8(sign));
+        setAccessibleName(QString::fromUtf8(name));
+        setToolTip(QString::fromUtf8(name));
+        setFixedSize(28, 28);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Brand::surface().resolve(this);
+        if (isDown())
+            fill = blendColor(fill, Brand::textPrimary().resolve(this), 0.12);
+        painter.setPen(QPen(Brand::border().resolve(this), 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.setPen(Brand::textPrimary().resolve(this));
+        painter.setFont(Brand::font(16, FontWeight::medium()).qfont());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+struct TileMapView::Entry {
+    std::shared_ptr<MapAnnotation> annotation;
+    MapAnnotationView* view = nullptr;
+};
+
+struct TileMapView::Cluster {
+    std::unique_ptr<MapClusterAnnotation> annotation;
+    MapAnnotationView* view = nullptr;
+    bool used = false;
+};
+
+TileMapView::Options TileMapView::configured(std::string* error) {
+    Options options;
+    options.tiles = TileURLTemplate::configured(processEnvironment(), error);
+    return options;
+}
+
+TileMapView::TileMapView(Options options, QWidget* parent)
+    : QWidget(parent)
+    , options_(std::move(options))
+    , motion_(this) {
+    motion_.onFrame = [this] { animationFrame(); };
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    grabGesture(Qt::PinchGesture);
+    camera_.viewport = size();
+    if (options_.tiles) {
+        auto folder = options_.tileCache.empty() ? MapTileLayer::defaultCacheDirectory() : options_.tileCache;
+        tiles_ = std::make_unique<MapTileLayer>(*options_.tiles, folder, [this] { update(); });
+    }
+    registerViewClass("marker",
+                      [](MapAnnotation* a, const std::string& id) { return new MapMarkerView(a, id); });
+    registerViewClass(
+        MapClusterAnnotationView::reuseIdentifierDefault,
+        [](MapAnnotation* a, const std::string& id) { return new MapClusterAnnotationView(a, id); });
+    wheelSettle_ = new QTimer(this);
+    wheelSettle_->setSingleShot(true);
+    wheelSettle_->setInterval(200);
+    connect(wheelSettle_, &QTimer::timeout, this, [this] { settle(false); });
+    zoomInButton_ = new ZoomButton("+", "Zoom In", this);
+    zoomOutButton_ = new ZoomButton("−", "Zoom Out", this);
+    connect(zoomInButton_, &QAbstractButton::clicked, this, [this] { zoomIn(); });
+    connect(zoomOutButton_, &QAbstractButton::clicked, this, [this] { zoomOut(); });
+    placeButtons();
+}
+
+TileMapView::~TileMapView() {
+    // The annotations may outlive the map: they stop telling it of their moves.
+    for (const auto& entry : entries_)
+        entry->annotation->setMoved(nullptr);
+}
+
+MapRegion TileMapView::region() const {
+    if (pendingRegion_)
+        return *pendingRegion_;
+    return camera_.region();
+}
+
+MapRegion TileMapView::regionThatFits(const MapRegion& region) const {
+    return MapCamera::fitting(region, camera_.viewport).region();
+}
+
+void TileMapView::setRegion(const MapRegion& region, bool animated) {
+    if (camera_.viewport.isEmpty()) {
+        // Fitted once the map has a size.
+        pendingRegion_ = region;
+        return;
+    }
+    setCamera(MapCamera::fitting(region, camera_.viewport), animated);
+}
+
+void TileMapView::setCamera(const MapCamera& wanted, bool animated) {
+    MapCamera target = wanted;
+    target.viewport = camera_.viewport;
+    target = target.normalized();
+    stopAnimation();
+    if (!animated || !motionAllowed(this) || target == camera_) {
+        applyCamera(target);
+        settle(false);
+        return;
+    }
+    const MapCamera from = camera_;
+    // The centre moves in world points of the lower zoom so the path is straight on screen.
+    const double zoom = std::min(from.zoom, target.zoom);
+    const QPointF a = MapCamera::project(from.center, zoom);
+    QPointF b = MapCamera::project(target.center, zoom);
+    const double world = MapCamera::worldSize(zoom);
+    b.rx() -= std::round((b.x() - a.x()) / world) * world;
+    flight_ = Flight{from, target, a, b, zoom};
+    motion_.add("region", Animation{.keyPath = "region",
+                                    .from = {0},
+                                    .to = {1},
+                                    .duration = 0.3,
+                                    .curve = TimingCurve::easeInEaseOut()});
+}
+
+void TileMapView::stopAnimation() {
+    flight_.reset();
+    motion_.removeAll();
+}
+
+void TileMapView::animationFrame() {
+    if (!flight_)
+        return;
+    if (!motion_.contains("region")) {
+        const MapCamera target = flight_->to;
+        flight_.reset();
+        applyCamera(target);
+        settle(true);
+        return;
+    }
+    const double t = motion_.presentation("region", 1);
+    MapCamera step = flight_->to;
+    step.zoom = flight_->from.zoom + (flight_->to.zoom - flight_->from.zoom) * t;
+    step.center = MapCamera::unproject(flight_->a + (flight_->b - flight_->a) * t, flight_->zoom);
+    applyCamera(step);
+}
+
+void TileMapView::showAnnotations(const std::vector<MapAnnotation*>& annotations, bool animated) {
+    if (annotations.empty())
+        return;
+    double south = 90, north = -90;
+    // Longitudes gathered around the first, so a group across longitude 180 stays together.
+    const double base = annotations.front()->coordinate().longitude;
+    double west = 0, east = 0;
+    for (MapAnnotation* annotation : annotations) {
+        const GeoPoint p = annotation->coordinate();
+        south = std::min(south, p.latitude);
+        north = std::max(north, p.latitude);
+        double d = std::fmod(p.longitude - base + 540, 360) - 180;
+        west = std::min(west, d);
+        east = std::max(east, d);
+    }
+    MapRegion region{{(south + north) / 2, base + (west + east) / 2}, (north - south), east - west};
+    // A margin of a fifth on every side, and never closer than a street.
+    region.latitudeDelta = std::max(region.latitudeDelta * 1.4, 0.002);
+    region.longitudeDelta = std::max(region.longitudeDelta * 1.4, 0.002);
+    setRegion(region, animated);
+}
+
+QPointF TileMapView::pointForCoordinate(const GeoPoint& coordinate) const {
+    return camera_.pointFor(coordinate);
+}
+
+GeoPoint TileMapView::coordinateForPoint(const QPointF& point) const {
+    return camera_.coordinateFor(point);
+}
+
+void TileMapView::zoomIn() {
+    MapCamera camera = camera_;
+    camera.zoom = std::floor(camera_.zoom + 1e-6) + 1;
+    setCamera(camera, true);
+}
+
+void TileMapView::zoomOut() {
+    MapCamera camera = camera_;
+    camera.zoom = std::ceil(camera_.zoom - 1e-6) - 1;
+    setCamera(camera, true);
+}
+
+void TileMapView::applyCamera(const MapCamera& camera) {
+    MapCamera next = camera;
+    next.viewport = camera_.viewport;
+    camera_ = next.normalized();
+    layoutAnnotations();
+    update();
+}
+
+void TileMapView::settle(bool animated) {
+    if (delegate_)
+        delegate_->regionDidChange(*this, animated);
+}
+
+void TileMapView::registerViewClass(const std::string& reuseIdentifier, ViewFactory factory) {
+    factories_[reuseIdentifier] = std::move(factory);
+}
+
+MapAnnotationView* TileMapView::dequeueReusableView(const std::string& reuseIdentifier,
+                                                    MapAnnotation* annotation) {
+    auto& pool = pool_[reuseIdentifier];
+    if (!pool.empty()) {
+        MapAnnotationView* view = pool.back();
+        pool.pop_back();
+        view->setAnnotation(annotation);
+        return view;
+    }
+    auto factory = factories_.find(reuseIdentifier);
+    if (factory == factories_.end())
+        return nullptr;
+    MapAnnotationView* view = factory->second(annotation, reuseIdentifier);
+    if (view) {
+        view->setParent(this);
+        view->hide();
+    }
+    return view;
+}
+
+void TileMapView::recycle(MapAnnotationView* view) {
+    if (!view)
+        return;
+    view->hide();
+    if (view->isSelected())
+        view->setSelected(false, false);
+    view->prepareForReuse();
+    stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), view), stacking_.end());
+    pool_[view->reuseIdentifier()].push_back(view);
+}
+
+MapAnnotationView* TileMapView::makeView(MapAnnotation* annotation) {
+    MapAnnotationView* view = delegate_ ? delegate_->viewForAnnotation(*this, *annotation) : nullptr;
+    if (!view) {
+        const bool cluster = dynamic_cast<MapClusterAnnotation*>(annotation) != nullptr;
+        view = dequeueReusableView(cluster ? MapClusterAnnotationView::reuseIdentifierDefault : "marker",
+                                   annotation);
+    }
+    if (view->parentWidget() != this) {
+        view->setParent(this);
+        view->hide();
+    }
+    if (view->annotation() != annotation)
+        view->setAnnotation(annotation);
+    const bool selected = annotation == selected_;
+    if (view->isSelected() != selected)
+        view->setSelected(selected, false);
+    view->prepareForDisplay();
+    return view;
+}
+
+void TileMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    for (const auto& annotation : annotations) {
+        if (!annotation || byAnnotation_.contains(annotation.get()))
+            continue;
+        auto entry = std::make_unique<Entry>();
+        entry->annotation = annotation;
+        annotation->setMoved([this](MapAnnotation&) { scheduleLayout(); });
+        byAnnotation_[annotation.get()] = entry.get();
+        entries_.push_back(std::move(entry));
+    }
+    layoutAnnotations();
+}
+
+void TileMapView::removeAnnotations(const std::vector<MapAnnotation*>& annotations) {
+    const std::set<const MapAnnotation*> gone(annotations.begin(), annotations.end());
+    if (selected_ && gone.contains(selected_))
+        deselectAnnotation(selected_, false);
+    std::vector<std::shared_ptr<MapAnnotation>> keepAlive;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& entry = **it;
+        if (!gone.contains(entry.annotation.get())) {
+            ++it;
+            continue;
+        }
+        if (dragging_ && dragging_ == entry.view)
+            dragging_ = nullptr;
+        if (pressedView_ == entry.view)
+            pressedView_ = nullptr;
+        recycle(entry.view);
+        entry.annotation->setMoved(nullptr);
+        byAnnotation_.erase(entry.annotation.get());
+        keepAlive.push_back(entry.annotation);
+        it = entries_.erase(it);
+    }
+    layoutAnnotations();
+}
+
+std::vector<MapAnnotation*> TileMapView::annotations() const {
+    std::vector<MapAnnotation*> all;
+    all.reserve(entries_.size());
+    for (const auto& entry : entries_)
+        all.push_back(entry->annotation.get());
+    return all;
+}
+
+MapAnnotationView* TileMapView::viewFor(const MapAnnotation* annotation) const {
+    if (auto found = byAnnotation_.find(annotation); found != byAnnotation_.end())
+        return found->second->view;
+    for (const auto& cluster : clusters_)
+        if (cluster->annotation.get() == annotation)
+            return cluster->view;
+    return nullptr;
+}
+
+std::vector<MapClusterAnnotation*> TileMapView::clusterAnnotations() const {
+    std::vector<MapClusterAnnotation*> all;
+    for (const auto& cluster : clusters_)
+        all.push_back(cluster->annotation.get());
+    return all;
+}
+
+std::vector<MapAnnotation*> TileMapView::selectedAnnotations() const {
+    if (!selected_)
+        return {};
+    return {selected_};
+}
+
+void TileMapView::selectAnnotation(MapAnnotation* annotation, bool animated) {
+    if (!annotation || annotation == selected_)
+        return;
+    if (selected_)
+        deselectAnnotation(selected_, animated);
+    const bool known = byAnnotation_.contains(annotation) ||
+                       std::any_of(clusters_.begin(), clusters_.end(),
+                                   [&](const auto& c) { return c->annotation.get() == annotation; });
+    if (!known)
+        return;
+    selected_ = annotation;
+    // The selected view may need to stand on its own (out of its cluster) before it is told.
+    layoutAnnotations();
+    MapAnnotationView* view = viewFor(annotation);
+    if (!view) {
+        if (auto found = byAnnotation_.find(annotation); found != byAnnotation_.end()) {
+            found->second->view = makeView(annotation);
+            view = found->second->view;
+        }
+    }
+    if (!view)
+        return;
+    view->setSelected(true, animated);
+    layoutAnnotations();
+    if (delegate_ && selected_ == annotation)
+        delegate_->didSelect(*this, *view);
+}
+
+void TileMapView::deselectAnnotation(MapAnnotation* annotation, bool animated) {
+    if (!annotation || annotation != selected_)
+        return;
+    selected_ = nullptr;
+    MapAnnotationView* view = viewFor(annotation);
+    if (view)
+        view->setSelected(false, animated);
+    layoutAnnotations();
+    if (delegate_ && view)
+        delegate_->didDeselect(*this, *view);
+}
+
+void TileMapView::addOverlays(const std::vector<std::shared_ptr<MapOverlay>>& overlays) {
+    for (const auto& overlay : overlays)
+        if (overlay)
+            overlays_.push_back(overlay);
+    update();
+}
+
+void TileMapView::removeOverlays(const std::vector<MapOverlay*>& overlays) {
+    const std::set<MapOverlay*> gone(overlays.begin(), overlays.end());
+    std::erase_if(overlays_, [&](const auto& overlay) { return gone.contains(overlay.get()); });
+    update();
+}
+
+std::vector<MapOverlay*> TileMapView::overlays() const {
+    std::vector<MapOverlay*> all;
+    for (const auto& overlay : overlays_)
+        all.push_back(overlay.get());
+    return all;
+}
+
+void TileMapView::scheduleLayout() {
+    if (layoutScheduled_)
+        return;
+    layoutScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        layoutScheduled_ = false;
+        layoutAnnotations();
+    });
+}
+
+void TileMapView::layoutAnnotations() {
+    if (tiles_) {
+        placements_ = visibleTiles(camera_, options_.maxTileZoom, devicePixelRatioF());
+        std::vector<TileKey> keys;
+        keys.reserve(placements_.size());
+        for (const auto& placement : placements_)
+            keys.push_back(placement.key);
+        tiles_->show(keys);
+    }
+    if (camera_.viewport.isEmpty())
+        return;
+    const QRectF keep =
+        QRectF(QPointF(0, 0), camera_.viewport).adjusted(-viewMargin, -viewMargin, viewMargin, viewMargin);
+    std::vector<Entry*> onScreen;
+    std::vector<CollisionItem> items;
+    std::vector<QPointF> points;
+    for (const auto& entry : entries_) {
+        const QPointF at = camera_.pointFor(entry->annotation->coordinate());
+        const bool held = entry->annotation.get() == selected_ || (entry->view && entry->view == dragging_);
+        if (!keep.contains(at) && !held) {
+            if (entry->view) {
+                recycle(entry->view);
+                entry->view = nullptr;
+            }
+            continue;
+        }
+        if (!entry->view)
+            entry->view = makeView(entry->annotation.get());
+        MapAnnotationView* view = entry->view;
+        onScreen.push_back(entry.get());
+        points.push_back(at);
+        items.push_back({at + view->centerOffset(), view->collisionRadius(), view->displayPriority(),
+                         view->clusteringIdentifier()});
+    }
+    const CollisionResult result = resolveCollisions(items);
+    for (auto& cluster : clusters_)
+        cluster->used = false;
+    std::vector<std::pair<MapAnnotationView*, QPointF>> shown;
+    for (const auto& group : result.groups) {
+        Entry* head = onScreen[group.members.front()];
+        if (!group.isCluster()) {
+            shown.push_back({head->view, points[group.members.front()]});
+            continue;
+        }
+        std::vector<MapAnnotation*> members;
+        for (std::size_t index : group.members)
+            members.push_back(onScreen[index]->annotation.get());
+        // The same members under the same head keep their cluster annotation and view.
+        Cluster* cluster = nullptr;
+        for (auto& candidate : clusters_)
+            if (!candidate->used && candidate->annotation->members() == members) {
+                cluster = candidate.get();
+                break;
+            }
+        if (!cluster) {
+            auto made = std::make_unique<Cluster>();
+            made->annotation = std::make_unique<MapClusterAnnotation>(
+                items[group.members.front()].clusteringIdentifier, members);
+            made->view = makeView(made->annotation.get());
+            cluster = made.get();
+            clusters_.push_back(std::move(made));
+        }
+        cluster->used = true;
+        for (std::size_t index : group.members)
+            onScreen[index]->view->hide();
+        shown.push_back({cluster->view, points[group.members.front()]});
+    }
+    for (std::size_t index : result.hidden)
+        onScreen[index]->view->hide();
+    for (auto it = clusters_.begin(); it != clusters_.end();) {
+        if ((*it)->used) {
+            ++it;
+            continue;
+        }
+        if (selected_ == (*it)->annotation.get())
+            selected_ = nullptr;
+        if (pressedView_ == (*it)->view)
+            pressedView_ = nullptr;
+        recycle((*it)->view);
+        it = clusters_.erase(it);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        return a.first->zPriority() < b.first->zPriority();
+    });
+    std::vector<MapAnnotationView*> stacking;
+    for (auto& [view, at] : shown) {
+        const QPointF topLeft =
+            at + view->centerOffset() - QPointF(view->width() / 2.0, view->height() / 2.0);
+        view->move(static_cast<int>(std::lround(topLeft.x())), static_cast<int>(std::lround(topLeft.y())));
+        view->show();
+        stacking.push_back(view);
+    }
+    if (stacking != stacking_) {
+        for (MapAnnotationView* view : stacking)
+            view->raise();
+        stacking_ = std::move(stacking);
+    }
+    zoomInButton_->raise();
+    zoomOutButton_->raise();
+}
+
+MapAnnotationView* TileMapView::viewAt(const QPointF& point) const {
+    for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
+        MapAnnotationView* view = *it;
+        if (view->isVisible() && view->hits((point - QPointF(view->pos())).toPoint()))
+            return view;
+    }
+    return nullptr;
+}
+
+void TileMapView::setDrag(MapAnnotationView& view, MapDragState state) {
+    const MapDragState before = view.dragState();
+    view.setDragState(state);
+    if (delegate_)
+        delegate_->dragStateChanged(*this, view, state, before);
+}
+
+void TileMapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), mapBackground().resolve(this));
+    bool anyTile = false;
+    if (tiles_) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        for (const auto& placement : placements_) {
+            if (const QImage* image = tiles_->image(placement.key)) {
+                painter.drawImage(placement.rect, *image);
+                anyTile = true;
+            } else if (auto standIn = tiles_->standIn(placement.key)) {
+                painter.drawImage(placement.rect, standIn->first, standIn->second);
+                anyTile = true;
+            }
+        }
+    }
+    if (anyTile && Brand::isDark(Appearance::effective(this))) {
+        // Tiles come drawn for daylight; dimmed, they sit with the dark window and keep pins and
+        // overlays legible.
+        painter.fillRect(rect(), QColor(0, 0, 0, 96));
+    }
+    if (!tiles_ || !anyTile)
+        paintGraticule(painter);
+    for (const auto& overlay : overlays_) {
+        std::optional<MapOverlayStyle> style =
+            delegate_ ? delegate_->styleForOverlay(*this, *overlay) : std::nullopt;
+        if (!style)
+            style = MapOverlayStyle{.stroke = Brand::accent(), .lineWidth = 2};
+        paintOverlay(painter, *overlay, *style, camera_, this);
+    }
+    paintScale(painter);
+}
+
+void TileMapView::paintGraticule(QPainter& painter) {
+    const MapRegion shown = camera_.region();
+    const double degreesPerPoint = shown.longitudeDelta / std::max(camera_.viewport.width(), 1.0);
+    const double step = graticuleStep(degreesPerPoint);
+    painter.save();
+    painter.setPen(QPen(graticuleColour().resolve(this), 1));
+    const GeoPoint topLeft = camera_.coordinateFor({0, 0});
+    const GeoPoint bottomRight = camera_.coordinateFor({camera_.viewport.width(), camera_.viewport.height()});
+    const double top = std::min(topLeft.latitude, MapCamera::maxLatitude);
+    const double bottom = std::max(bottomRight.latitude, -MapCamera::maxLatitude);
+    for (double latitude = std::ceil(bottom / step) * step; latitude <= top; latitude += step) {
+        const double y = camera_.pointFor({latitude, camera_.center.longitude}).y();
+        painter.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+    const double leftLongitude = camera_.center.longitude - shown.longitudeDelta / 2;
+    const double rightLongitude = camera_.center.longitude + shown.longitudeDelta / 2;
+    const double yTop = std::max(camera_.pointFor({MapCamera::maxLatitude, 0}).y(), 0.0);
+    const double yBottom = std::min(camera_.pointFor({-MapCamera::maxLatitude, 0}).y(), double(height()));
+    for (double longitude = std::ceil(leftLongitude / step) * step; longitude <= rightLongitude;
+         longitude += step) {
+        const double x = camera_.viewport.width() / 2 +
+                         (longitude - camera_.center.longitude) / 360 * MapCamera::worldSize(camera_.zoom);
+        painter.drawLine(QPointF(x, yTop), QPointF(x, yBottom));
+    }
+    painter.restore();
+}
+
+void TileMapView::paintScale(QPainter& painter) {
+    const double metresPerPoint = camera_.metresPerPoint();
+    if (!(metresPerPoint > 0) || !std::isfinite(metresPerPoint))
+        return;
+    // The longest round length (1, 2 or 5 times a power of ten) within 100 points.
+    const double most = metresPerPoint * 100;
+    double length = std::pow(10, std::floor(std::log10(most)));
+    for (double factor : {5.0, 2.0})
+        if (length * factor <= most) {
+            length *= factor;
+            break;
+        }
+    const double bar = length / metresPerPoint;
+    const QString text = length >= 1000 ? QString::number(length / 1000) + QStringLiteral(" km")
+                                        : QString::number(length) + QStringLiteral(" m");
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QFont font = Brand::font(10, FontWeight::medium()).qfont();
+    painter.setFont(font);
+    const QPointF base(12, height() - 12);
+    const QColor ink = Brand::textPrimary().resolve(this);
+    QColor halo = mapBackground().resolve(this);
+    halo.setAlphaF(0.8);
+    painter.fillRect(QRectF(base.x() - 4, base.y() - 22, bar + 8, 26), halo);
+    painter.setPen(QPen(ink, 2));
+    painter.drawLine(base, base + QPointF(bar, 0));
+    painter.drawLine(base, base - QPointF(0, 5));
+    painter.drawLine(base + QPointF(bar, 0), base + QPointF(bar, -5));
+    painter.drawText(QPointF(base.x() + 2, base.y() - 8), text);
+    painter.restore();
+}
+
+void TileMapView::placeButtons() {
+    const int x = width() - 12 - 28;
+    zoomOutButton_->move(x, height() - 12 - 28);
+    zoomInButton_->move(x, height() - 12 - 28 - 2 - 28);
+}
+
+void TileMapView::resizeEvent(QResizeEvent*) {
+    const bool first = camera_.viewport.isEmpty();
+    camera_.viewport = size();
+    placeButtons();
+    if (pendingRegion_ && !camera_.viewport.isEmpty()) {
+        const MapRegion region = *pendingRegion_;
+        pendingRegion_.reset();
+        setRegion(region, false);
+        return;
+    }
+    applyCamera(camera_);
+    if (first)
+        settle(false);
+}
+
+void TileMapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    pressAt_ = event->position();
+    lastAt_ = event->position();
+    panning_ = false;
+    pressedView_ = viewAt(event->position());
+    if (flight_) {
+        // Caught in flight, the map stays where it was and has settled there.
+        stopAnimation();
+        settle(true);
+    }
+}
+
+void TileMapView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressAt_)
+        return;
+    const QPointF at = event->position();
+    if (dragging_) {
+        dragging_->annotation()->setCoordinate(camera_.coordinateFor(at - dragGrab_));
+        if (dragging_->dragState() == MapDragState::starting)
+            setDrag(*dragging_, MapDragState::dragging);
+        layoutAnnotations();
+        lastAt_ = at;
+        return;
+    }
+    if (!panning_ && (at - *pressAt_).manhattanLength() < clickSlop)
+        return;
+    if (!panning_ && pressedView_ && pressedView_->isDraggable() && pressedView_->annotation() == selected_) {
+        dragging_ = pressedView_;
+        dragGrab_ = *pressAt_ - camera_.pointFor(dragging_->annotation()->coordinate());
+        setDrag(*dragging_, MapDragState::starting);
+        return;
+    }
+    panning_ = true;
+    applyCamera(camera_.panned(at - lastAt_));
+    lastAt_ = at;
+}
+
+void TileMapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressAt_)
+        return;
+    pressAt_.reset();
+    if (dragging_) {
+        MapAnnotationView* view = dragging_;
+        dragging_ = nullptr;
+        setDrag(*view, MapDragState::ending);
+        if (view->dragState() == MapDragState::ending)
+            view->setDragState(MapDragState::none);
+        layoutAnnotations();
+        return;
+    }
+    if (panning_) {
+        panning_ = false;
+        settle(false);
+        return;
+    }
+    MapAnnotationView* view = pressedView_;
+    pressedView_ = nullptr;
+    if (view && view->annotation()) {
+        if (view->annotation() != selected_)
+            selectAnnotation(view->annotation(), true);
+    } else if (selected_) {
+        deselectAnnotation(selected_, true);
+    }
+}
+
+void TileMapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || viewAt(event->position())) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    MapCamera camera = camera_.zoomedAbout(std::floor(camera_.zoom + 1e-6) + 1, event->position());
+    setCamera(camera, true);
+}
+
+void TileMapView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        // A horizontal scroll pans.
+        if (event->pixelDelta().x() != 0) {
+            applyCamera(camera_.panned(QPointF(event->pixelDelta().x(), 0)));
+            wheelSettle_->start();
+        }
+        return;
+    }
+    applyCamera(camera_.zoomedAbout(camera_.zoom + steps * 0.5, event->position()));
+    wheelSettle_->start();
+    event->accept();
+}
+
+void TileMapView::keyPressEvent(QKeyEvent* event) {
+    if (dragging_ && event->key() == Qt::Key_Escape) {
+        MapAnnotationView* view = dragging_;
+        dragging_ = nullptr;
+        pressAt_.reset();
+        setDrag(*view, MapDragState::canceling);
+        if (view->dragState() == MapDragState::canceling)
+            view->setDragState(MapDragState::none);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomIn();
+        return;
+    case Qt::Key_Minus:
+        zoomOut();
+        return;
+    case Qt::Key_Left:
+        setCamera(camera_.panned({80, 0}), true);
+        return;
+    case Qt::Key_Right:
+        setCamera(camera_.panned({-80, 0}), true);
+        return;
+    case Qt::Key_Up:
+        setCamera(camera_.panned({0, 80}), true);
+        return;
+    case Qt::Key_Down:
+        setCamera(camera_.panned({0, -80}), true);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TileMapView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!onMenu) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    QMenu* menu = onMenu(camera_.coordinateFor(event->pos()));
+    if (!menu) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    if (!menu->parent())
+        menu->setParent(this, Qt::Popup);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+bool TileMapView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            applyCamera(
+                camera_.zoomedAbout(camera_.zoom + std::log2(1 + gesture->value()), gesture->position()));
+            return true;
+        }
+        if (gesture->gestureType() == Qt::EndNativeGesture) {
+            settle(false);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+                const QPointF at = mapFromGlobal(pinch->centerPoint().toPoint());
+                applyCamera(camera_.zoomedAbout(camera_.zoom + std::log2(pinch->scaleFactor()), at));
+            }
+            if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled)
+                settle(false);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+} // namespace korvane
