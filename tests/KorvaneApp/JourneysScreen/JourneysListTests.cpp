@@ -1,5 +1,6 @@
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 #include "KorvaneApp/JourneysScreen/JourneysListView.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenTesting.h"
@@ -252,6 +253,9 @@ struct JourneysScreenSearchTest : JourneysListTest {
             pagesMade.push_back(id);
             return new QWidget;
         };
+        hooks.createJourney = [this](JourneyDraft draft) {
+            return client->createJourney(draft.createInput());
+        };
         screen = std::make_unique<JourneysScreen>(model, std::move(hooks), clock);
         screen->resize(900, 700);
         screen->show();
@@ -332,6 +336,28 @@ TEST_F(JourneysScreenSearchTest, CardsOpenThePageAndCtrlBracketIsLeftToEditing) 
     EXPECT_EQ(screen->page(), nullptr);
     EXPECT_EQ(screen->toolbarItems().size(), 2u);
     screen->searchField()->setParent(nullptr);
+}
+
+TEST_F(JourneysScreenSearchTest, ANewJourneyIsMadeThroughTheFormAndOpens) {
+    answer("CreateJourney", R"({"data":{"createJourney":{"__typename":"Journey","id":77,"name":"Azores",
+        "description":"","slug":"azores","permission":"private","imageCount":0,"coverImage":null,"previewImages":[],
+        "createdAt":0,"updatedAt":0}}})");
+    open();
+    QTest::mouseClick(screen->createButton(), Qt::LeftButton);
+    settle();
+    auto* sheet = screen->findChild<JourneyFormSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->nameField()->setText(" Azores ");
+    sheet->savePressed();
+    ASSERT_TRUE(settleUntil([&] { return !pagesMade.empty(); }));
+    ASSERT_EQ(count("CreateJourney"), 1u);
+    EXPECT_NE(requestsOf("CreateJourney")[0].body.find(R"("name":"Azores")"), std::string::npos);
+    EXPECT_EQ(pagesMade, std::vector<std::int64_t>{77});
+    // The list behind the page is loaded again.
+    ASSERT_TRUE(settleUntil([&] { return count("DesktopJourneys") == 2 && !model->query()->isFetching(); }));
+    EXPECT_EQ(screen->findChild<JourneyFormSheet*>(), nullptr);
 }
 
 } // namespace
