@@ -145,6 +145,8 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
             render();
     });
     (void)model_->query()->refetch();
+    // The sheet is as tall as its content.
+    adjustSize();
 }
 
 AddToJourneySheet::~AddToJourneySheet() {

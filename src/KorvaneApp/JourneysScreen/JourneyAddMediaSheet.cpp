@@ -238,6 +238,8 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
         if (!alive.expired())
             render();
     });
+    // The sheet is as tall as its content.
+    adjustSize();
 }
 
 JourneyAddMediaSheet::~JourneyAddMediaSheet() {

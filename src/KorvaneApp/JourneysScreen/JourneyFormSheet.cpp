@@ -157,6 +157,8 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
+    // Wrapped help texts ask for their height at the sheet's width: never less than that.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     const auto add = [column](auto* item, int after) {
         if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(item)>>)
             column->addLayout(item);
@@ -185,6 +187,8 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { savePressed(); });
     updateState();
+    // The sheet is as tall as its content.
+    adjustSize();
 }
 
 JourneyFormSheet::~JourneyFormSheet() {

@@ -1,3 +1,4 @@
+#include "Concurrency/Continuation.h"
 #include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +122,48 @@ TEST_F(JourneyFormTest, AnAwaitedSheetAnswersWhenItCloses) {
     EXPECT_EQ(loop.run(answer), QDialog::Accepted);
     settle();
     EXPECT_FALSE(sheet);
+}
+
+TEST_F(JourneyFormTest, TurningSecretAsksFirstAndASaveHoldsTheSheetOpen) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    JourneyDraft trip = JourneyDraft::blank();
+    trip.name = "Trip";
+    std::optional<Continuation<void>> release;
+    JourneyFormSheet::Save slow = [&](JourneyDraft draft) -> Async<void> {
+        saved.push_back(draft);
+        co_await withContinuation<void>([&](Continuation<void> c) { release = c; });
+    };
+    auto* sheet = new JourneyFormSheet(JourneyFormMode::edit, trip, slow, &window);
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    settle();
+    sheet->secretBox()->setChecked(true);
+    sheet->savePressed();
+    settle();
+    auto* alert = sheet->findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Make this a secret journey?");
+    ASSERT_EQ(alert->buttons().size(), 2);
+    QAbstractButton* makeSecret = nullptr;
+    for (auto* button : alert->buttons())
+        if (button->text() == "Make Secret")
+            makeSecret = button;
+    ASSERT_NE(makeSecret, nullptr);
+    makeSecret->click();
+    settle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].isSecret);
+    EXPECT_TRUE(sheet->saving());
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    // While the save runs, Escape and Cancel leave the sheet open.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(release);
+    release->resume();
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
 }
 
 struct AddMediaSheetTest : JourneysScreenTest {
