@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -128,6 +129,7 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     setFixedWidth(420);
 
     table_->setDataSource(this);
+    table_->viewport()->installEventFilter(this);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { pause_.changed(text.toStdString()); });
     // The clear button empties the field without an edit: the same pause, as the sheet reacts
@@ -207,6 +209,18 @@ void AddToJourneySheet::render() {
 void AddToJourneySheet::updateAddButton() {
     const int row = table_->selectedRow();
     addButton_->setEnabled(row >= 0 && row < int(journeys_.size()) && !model_->adding());
+}
+
+bool AddToJourneySheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const int row = table_->rowAtPoint(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (row >= 0 && row < int(journeys_.size())) {
+            table_->selectRow(row);
+            startAdd();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AddToJourneySheet::startAdd() {

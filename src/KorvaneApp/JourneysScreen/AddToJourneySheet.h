@@ -58,6 +58,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A double click on a row adds to its journey at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

@@ -105,8 +105,6 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
 JourneysScreen::~JourneysScreen() {
     *alive_ = false;
     observing_.clear();
-    delete searchItem_->defaultWidget();
-    delete createItem_->defaultWidget();
 }
 
 std::vector<ToolbarItem*> JourneysScreen::toolbarItems() {

@@ -266,6 +266,9 @@ struct AddToJourneyTest : JourneysScreenTest {
     void SetUp() override {
         JourneysScreenTest::SetUp();
         picker = JourneyPickerModel::make(network, clock);
+        answer("AddImagesToJourneyMutation",
+               R"({"data":{"addImagesToJourney":{"__typename":"JourneyImagesPayload",
+            "journey":{"__typename":"Journey","id":3,"name":"Trip 3","imageCount":9},"failedImageIds":[]}}})");
         answers["JourneysQuery"] = [](const RecordedRequest& request) {
             return ScriptedResponse::json(200,
                                           choicesAnswer(stringVariable(request, "keyword").empty() ? 3 : 0));
@@ -317,6 +320,24 @@ TEST_F(AddToJourneyTest, TitlesRowsAndOneSearchAfterThePause) {
     EXPECT_FALSE(sheet.addButton()->isEnabled());
     shoot(&sheet, "add-to-journey-no-match");
     EXPECT_EQ(done, 0);
+}
+
+TEST_F(AddToJourneyTest, ADoubleClickAddsOnceAndTellsTheLibrary) {
+    std::vector<JourneyAddResult> done;
+    auto* sheet = new AddToJourneySheet(
+        picker, {7, 8}, [&](const JourneyAddResult& r) { done.push_back(r); }, clock, english);
+    QWidget window;
+    window.resize(600, 600);
+    window.show();
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    ASSERT_TRUE(settleUntil([&] { return sheet->journeys().size() == 3; }));
+    const QRect third = sheet->table()->rectOfRow(2).translated(0, -sheet->table()->scrollOffset());
+    QTest::mouseDClick(sheet->table()->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+    ASSERT_EQ(count("AddImagesToJourneyMutation"), 1u);
+    EXPECT_NE(requestsOf("AddImagesToJourneyMutation")[0].body.find(R"("journeyId":3)"), std::string::npos);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], (JourneyAddResult{"Trip 3", 2, 0}));
 }
 
 } // namespace

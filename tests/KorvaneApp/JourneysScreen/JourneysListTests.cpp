@@ -7,6 +7,7 @@
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
 #include "UI/Accessibility.h"
+#include "UI/ImageView.h"
 #include "UI/Label.h"
 
 #include <QAccessible>
@@ -212,6 +213,9 @@ TEST_F(JourneysListTest, CardsFollowTheGeometryOfTheWidth) {
     auto* card = list.grid()->tileAt(1);
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->lock()->isHidden());
+    EXPECT_EQ(card->lock()->toolTip(), "Secret journey");
+    ASSERT_NE(card->lock()->findChild<ImageView*>(), nullptr);
+    EXPECT_TRUE(card->lock()->findChild<ImageView*>()->image().has_value());
     EXPECT_NE(card->accessibilityText().find("Hidden cove"), std::string::npos);
     EXPECT_NE(card->accessibilityText().find(", Secret"), std::string::npos);
     EXPECT_FALSE(list.grid()->tileAt(0)->collectingLabel()->isHidden());
