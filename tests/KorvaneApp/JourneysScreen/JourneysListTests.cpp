@@ -153,6 +153,17 @@ TEST(JourneyPressable, FocusPressAndChildControls) {
 }
 
 struct JourneysListTest : JourneysScreenTest {
+    bool noJourneys = false;
+    // Lets the load and its one retry fail: the retry's pause passes on the clock.
+    bool untilFailedOnce() {
+        settle();
+        for (int i = 0; i < 200 && model->query()->isFetching(); ++i) {
+            loop.runUntil([&] { return !model->query()->isFetching(); }, std::chrono::milliseconds(5));
+            clock.advance(std::chrono::milliseconds(250));
+            settle();
+        }
+        return model->query()->status() == QueryStatus::error;
+    }
     std::shared_ptr<JourneyClient> client;
     std::shared_ptr<JourneysListModel> model;
     void SetUp() override {
@@ -164,10 +175,12 @@ struct JourneysListTest : JourneysScreenTest {
         cards.push_back(journeyCard(2, "Hidden cove", true));
         for (int id = 3; id <= 8; ++id)
             cards.push_back(journeyCard(id, "Trip " + std::to_string(id)));
-        answers["DesktopJourneys"] = [cards](const RecordedRequest& request) {
+        answers["DesktopJourneys"] = [this, cards](const RecordedRequest& request) {
             const std::string keyword = stringVariable(request, "keyword");
-            if (keyword == "nothing")
+            if (keyword == "nothing" || (keyword.empty() && noJourneys))
                 return ScriptedResponse::json(200, journeysPage({}, 0));
+            if (keyword == "broken")
+                return ScriptedResponse::json(200, R"({"errors":[{"message":"The journeys are resting"}]})");
             return ScriptedResponse::json(200, journeysPage(cards, 8));
         };
     }
@@ -246,6 +259,39 @@ TEST_F(JourneysListTest, LoadingPlaceholdersAndTheEmptySearch) {
                                         "Try another word, or clear the search.", ""}));
     EXPECT_EQ(list.message()->current()->button(), nullptr);
     shoot(&list, "list-no-match");
+}
+
+TEST_F(JourneysListTest, NoJourneysOffersOneAndAFailureOffersTryAgain) {
+    noJourneys = true;
+    JourneysListView list(model);
+    int creates = 0;
+    list.onCreate = [&] { ++creates; };
+    list.resize(800, 600);
+    list.show();
+    ASSERT_TRUE(settleUntil([&] { return model->query()->status() == QueryStatus::success; }));
+    ASSERT_NE(list.message()->current(), nullptr);
+    EXPECT_EQ(list.message()->shown()[1], "No journeys yet");
+    ASSERT_NE(list.message()->current()->button(), nullptr);
+    EXPECT_EQ(list.message()->shown()[3], "New Journey");
+    shoot(&list, "list-empty");
+    list.message()->current()->button()->click();
+    EXPECT_EQ(creates, 1);
+
+    model->search("broken");
+    // The first failure is retried once, a second later on the clock.
+    ASSERT_TRUE(untilFailedOnce());
+    const StateMessageView* shown = list.message()->current();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(list.message()->shown()[1], "Couldn't load your journeys");
+    EXPECT_NE(list.message()->shown()[2].find("resting"), std::string::npos) << list.message()->shown()[2];
+    EXPECT_EQ(list.message()->shown()[3], "Try Again");
+    shoot(&list, "list-failed");
+    const std::size_t asked = count("DesktopJourneys");
+    list.message()->current()->button()->click();
+    ASSERT_TRUE(untilFailedOnce());
+    EXPECT_EQ(count("DesktopJourneys"), asked + 2);
+    // The same failure again keeps the message view as it was.
+    EXPECT_EQ(list.message()->current(), shown);
 }
 
 struct JourneysScreenSearchTest : JourneysListTest {
