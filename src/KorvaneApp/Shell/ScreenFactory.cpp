@@ -9,6 +9,9 @@
 #include "KorvaneApp/App/RunThumbnails.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
+#include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
@@ -72,8 +75,34 @@ QWidget* makeTobrinScreen(const std::shared_ptr<AppController>&, const std::shar
 QWidget* makeLibraryScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::library);
 }
-QWidget* makeJourneysScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::journeys);
+QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
+                            const std::shared_ptr<MacRuntime>& runtime) {
+    // One client and one list for the run: the list keeps its pages and keyword while the screen
+    // comes and goes, and forgets them when the account changes.
+    auto client = runtime->component<NetworkJourneyClient>(
+        [](MacRuntime& run) { return std::make_shared<NetworkJourneyClient>(run.network()); });
+    auto list = runtime->component<JourneysListModel>([client](MacRuntime& run) {
+        auto model = JourneysListModel::make(client);
+        std::weak_ptr<JourneysListModel> weak = model;
+        run.observeAccount([weak](const auto&...) {
+            if (auto model = weak.lock())
+                model->reset();
+        });
+        return model;
+    });
+    std::weak_ptr<AppController> weakApp = app;
+    JourneysScreenHooks hooks;
+    hooks.createJourney = [client](JourneyDraft draft) { return client->createJourney(draft.createInput()); };
+    // The journey page joins here: `makePage` builds it over the client for an opened journey.
+    hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
+        auto app = weakApp.lock();
+        return app ? app->pendingRoute() : std::nullopt;
+    };
+    hooks.clearPendingRoute = [weakApp] {
+        if (auto app = weakApp.lock(); app && app->pendingRoute())
+            app->setPendingRoute(std::nullopt);
+    };
+    return new JourneysScreen(list, std::move(hooks), ContinuousClock::shared());
 }
 QWidget* makeVideosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::videos);

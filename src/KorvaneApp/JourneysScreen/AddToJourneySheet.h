@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Concurrency/Clock.h"
+#include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
+#include "KorvaneApp/Library/JourneyPickerModel.h"
+#include "KorvaneApp/Runtime/Observing.h"
+#include "Text/Locale.h"
+#include "UI/RecyclingTable.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+
+namespace korvane {
+
+class Label;
+class RemoteImageView;
+
+// One journey to pick: its cover, its name and its photo count (and " · Secret").
+class JourneyChoiceCell : public QWidget {
+public:
+    explicit JourneyChoiceCell(QWidget* parent = nullptr);
+    void configure(const JourneyChoice& choice, const Text::Locale& locale);
+    RemoteImageView* cover() const { return cover_; }
+    Label* nameLabel() const { return name_; }
+    Label* countLabel() const { return count_; }
+
+private:
+    RemoteImageView* cover_;
+    Label* name_;
+    Label* count_;
+};
+
+// The small sheet in which the user picks one of their journeys and adds the library's selected
+// photos to it: a search (one search after a pause in typing), the journeys, a status line and
+// Cancel and Add. `onDone` runs once after a successful add, before the sheet closes. Opened as
+// a window-modal sheet. Main actor only.
+class AddToJourneySheet : public QDialog, private RecyclingTable::DataSource {
+public:
+    AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model, std::vector<std::int64_t> photoIds,
+                      std::function<void(const JourneyAddResult&)> onDone, Clock& clock,
+                      Text::Locale locale = Text::Locale::current(), QWidget* parent = nullptr);
+    ~AddToJourneySheet() override;
+
+    Label* titleLabel() const { return title_; }
+    QLineEdit* searchField() const { return search_; }
+    RecyclingTable* table() const { return table_; }
+    Label* statusLabel() const { return status_; }
+    QPushButton* addButton() const { return addButton_; }
+    const std::vector<JourneyChoice>& journeys() const { return journeys_; }
+
+    void startAdd();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // A double click on a row adds to its journey at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render();
+    void updateAddButton();
+    int numberOfRows() const override { return static_cast<int>(journeys_.size()); }
+    int heightOfRow(int) const override { return 44; }
+    QString reuseIdentifier(int) const override { return QStringLiteral("journey-choice"); }
+    QWidget* makeCell(const QString&) override { return new JourneyChoiceCell; }
+    void configureCell(QWidget* cell, int row) override;
+    void selectionDidChange() override { updateAddButton(); }
+    bool keyPressed(QKeyEvent* event) override;
+    QString accessibleText(int row) const override;
+
+    std::shared_ptr<JourneyPickerModel> model_;
+    std::vector<std::int64_t> photoIds_;
+    Text::Locale locale_;
+    std::function<void(const JourneyAddResult&)> onDone_;
+    Label* title_;
+    QLineEdit* search_;
+    RecyclingTable* table_;
+    Label* status_;
+    QWidget* spinner_;
+    QPushButton* addButton_;
+    std::vector<JourneyChoice> journeys_;
+    JourneySearchPause pause_;
+    std::optional<Observing> observing_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace korvane

@@ -1,0 +1,295 @@
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/JourneysScreen/JourneyControls.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Runtime/DescribeError.h"
+#include "Text/Locale.h"
+#include "UI/Alerts.h"
+#include "UI/Label.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+const DynamicColor& ink() {
+    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
+    return color;
+}
+const DynamicColor& secondary() {
+    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
+    return color;
+}
+const DynamicColor& errorText() {
+    static const DynamicColor color = Brand::dynamicColor(0xC8341F, 0xE04A33);
+    return color;
+}
+
+Label* helpLabel(const std::string& text, QWidget* parent) {
+    auto* label = new Label(text, parent);
+    label->setFont(JourneyFont::caption());
+    label->setTextColor(secondary());
+    label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    label->setHorizontalCompressionResistance(250);
+    return label;
+}
+
+} // namespace
+
+JourneyDayEdit::JourneyDayEdit(Text::TimeZone zone, QWidget* parent)
+    : QDateEdit(parent)
+    , zone_(std::move(zone)) {
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+}
+
+void JourneyDayEdit::stepBy(int steps) {
+    setDate(date().addDays(steps));
+}
+
+QString JourneyDayEdit::textFromDateTime(const QDateTime& dateTime) const {
+    const QDate day = dateTime.date();
+    // Noon of the day in the zone names that day whatever the zone's offset.
+    const auto start = journeyStartOfDay(day, zone_);
+    if (!start)
+        return QDateEdit::textFromDateTime(dateTime);
+    const auto text = zone_.formatted(*start + std::chrono::hours(12), Text::Locale::current(), "yMMMd");
+    return text ? QString::fromStdString(*text) : QDateEdit::textFromDateTime(dateTime);
+}
+
+QDateTime JourneyDayEdit::dateTimeFromText(const QString& text) const {
+    // The locale's text is the picker's own: it names the day the picker holds; an ISO day typed
+    // in its place is taken as well.
+    if (text == textFromDateTime(dateTime()))
+        return dateTime();
+    const QDate typed = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return typed.isValid() ? QDateTime(typed, QTime(0, 0)) : dateTime();
+}
+
+QValidator::State JourneyDayEdit::validate(QString& input, int&) const {
+    if (input == textFromDateTime(dateTime()) || QDate::fromString(input.trimmed(), Qt::ISODate).isValid())
+        return QValidator::Acceptable;
+    return QValidator::Intermediate;
+}
+
+JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Save save, QWidget* parent,
+                                   JourneyInstant now)
+    : QDialog(parent)
+    , mode_(mode)
+    , original_(std::move(draft))
+    , save_(std::move(save)) {
+    setObjectName(QStringLiteral("JourneyFormSheet"));
+    const JourneyFormTexts texts = journeyFormTexts(mode_);
+    setWindowTitle(QString::fromStdString(texts.title));
+    title_ = makeSingleLineLabel(texts.title, Brand::font(15, FontWeight::semibold()), ink(), this);
+    name_ = new QLineEdit(QString::fromStdString(original_.name), this);
+    name_->setPlaceholderText(QStringLiteral("Name"));
+    name_->setAccessibleName(QStringLiteral("Name"));
+    name_->setFont(JourneyFont::body().qfont());
+    description_ = new QPlainTextEdit(QString::fromStdString(original_.description), this);
+    description_->setPlaceholderText(QStringLiteral("A few words about it (optional)"));
+    description_->setAccessibleName(QStringLiteral("Description"));
+    description_->setFont(JourneyFont::body().qfont());
+    description_->setFixedHeight(64);
+    description_->setTabChangesFocus(true);
+    secret_ = new QCheckBox(QStringLiteral("Secret journey"), this);
+    secret_->setChecked(original_.isSecret);
+    secret_->setFont(JourneyFont::body().qfont());
+    auto* secretHelp =
+        helpLabel("Photos in a secret journey leave your library until you unlock it with your "
+                  "keyword. Secret journeys can\u2019t be shared.",
+                  this);
+    const Text::TimeZone zone = journeyDraftZone(original_);
+    dates_ = new QCheckBox(QStringLiteral("Collect photos and videos taken between"), this);
+    dates_->setFont(JourneyFont::body().qfont());
+    dates_->setChecked(original_.dateFrom || original_.dateTo);
+    from_ = new JourneyDayEdit(zone, this);
+    from_->setAccessibleName(QStringLiteral("First day"));
+    from_->setDate(journeyDayOf(journeyPickerStart(original_.dateFrom, original_, now), zone));
+    to_ = new JourneyDayEdit(zone, this);
+    to_->setAccessibleName(QStringLiteral("Last day"));
+    to_->setDate(journeyDayOf(journeyPickerStart(original_.dateTo, original_, now), zone));
+    auto* datesRow = new QHBoxLayout;
+    datesRow->setContentsMargins(20, 0, 0, 0);
+    datesRow->setSpacing(8);
+    datesRow->addWidget(from_);
+    datesRow->addWidget(makeSingleLineLabel("to", JourneyFont::body(), secondary(), this));
+    datesRow->addWidget(to_);
+    datesRow->addStretch();
+    auto* datesHelp = helpLabel("Photos and videos from these days join the journey as they arrive.", this);
+    problem_ = new Label("", this);
+    problem_->setFont(JourneyFont::caption());
+    problem_->setTextColor(errorText());
+    problem_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    problem_->setHorizontalCompressionResistance(250);
+    problem_->setObjectName(QStringLiteral("JourneyFormProblem"));
+    problem_->hide();
+    auto* bar = new QProgressBar(this);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    bar->hide();
+    spinner_ = bar;
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setAutoDefault(false);
+    saveButton_ = new QPushButton(QString::fromStdString(texts.saveButton), this);
+    saveButton_->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(spinner_);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(saveButton_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+    // Wrapped help texts ask for their height at the sheet's width: never less than that.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    const auto add = [column](auto* item, int after) {
+        if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(item)>>)
+            column->addLayout(item);
+        else
+            column->addWidget(item);
+        column->addSpacing(after);
+    };
+    add(title_, 16);
+    add(name_, 10);
+    add(description_, 10);
+    add(secret_, 4);
+    add(secretHelp, 16);
+    add(dates_, 8);
+    add(datesRow, 6);
+    add(datesHelp, 20);
+    add(problem_, 10);
+    column->addLayout(buttons);
+    setFixedWidth(460);
+
+    connect(name_, &QLineEdit::textChanged, this, [this] { updateState(); });
+    connect(description_, &QPlainTextEdit::textChanged, this, [this] { updateState(); });
+    connect(dates_, &QCheckBox::toggled, this, [this] { updateState(); });
+    connect(from_, &QDateEdit::dateChanged, this, [this] { updateState(); });
+    connect(to_, &QDateEdit::dateChanged, this, [this] { updateState(); });
+    connect(secret_, &QCheckBox::toggled, this, [this] { updateState(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { savePressed(); });
+    updateState();
+    // The sheet is as tall as its content.
+    adjustSize();
+}
+
+JourneyFormSheet::~JourneyFormSheet() {
+    *alive_ = false;
+}
+
+void JourneyFormSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    name_->setFocus(Qt::OtherFocusReason);
+}
+
+JourneyDraft JourneyFormSheet::currentDraft() const {
+    JourneyDraft draft = original_;
+    draft.name = name_->text().toStdString();
+    draft.description = description_->toPlainText().toStdString();
+    draft.isSecret = secret_->isChecked();
+    if (dates_->isChecked()) {
+        const Text::TimeZone zone = journeyDraftZone(original_);
+        draft.dateFrom = journeyStartOfDay(from_->date(), zone);
+        draft.dateTo = journeyStartOfDay(to_->date(), zone);
+    } else {
+        draft.dateFrom.reset();
+        draft.dateTo.reset();
+    }
+    return draft;
+}
+
+void JourneyFormSheet::updateState() {
+    from_->setEnabled(dates_->isChecked() && !saving_);
+    to_->setEnabled(dates_->isChecked() && !saving_);
+    const JourneyFormState state = journeyFormState(currentDraft(), saving_);
+    problem_->setText(state.problem.value_or(""));
+    problem_->setVisible(state.problem.has_value());
+    saveButton_->setEnabled(state.saveEnabled);
+}
+
+void JourneyFormSheet::reject() {
+    if (saving_)
+        return;
+    QDialog::reject();
+}
+
+void JourneyFormSheet::savePressed() {
+    JourneyDraft draft = currentDraft();
+    if (draft.validationMessage() || saving_)
+        return;
+    if (draft.isSecret && !original_.isSecret && isVisible()) {
+        AlertOptions options;
+        options.message = QStringLiteral("Make this a secret journey?");
+        options.informativeText = QStringLiteral(
+            "Its photos leave your library until you type your secret keyword into the journey search box.");
+        options.buttons = {QString::fromStdString(journeyFormTexts(mode_).secretConfirmButton),
+                           QStringLiteral("Cancel")};
+        options.cancelIndex = 1;
+        std::weak_ptr<bool> alive = alive_;
+        QPointer<JourneyFormSheet> self = this;
+        (void)spawn(MainActor::executor(), [self, alive, options, draft]() -> Async<void> {
+            const int answer = co_await runAlert(options, self);
+            if (answer == 0 && !alive.expired() && self)
+                self->submit(draft);
+        });
+        return;
+    }
+    submit(std::move(draft));
+}
+
+void JourneyFormSheet::submit(JourneyDraft draft) {
+    saving_ = true;
+    spinner_->show();
+    problem_->hide();
+    updateState();
+    std::weak_ptr<bool> alive = alive_;
+    QPointer<JourneyFormSheet> self = this;
+    const std::string fallback = journeyFormTexts(mode_).failureFallback;
+    Save save = save_;
+    (void)spawn(MainActor::executor(), [self, alive, save, draft, fallback]() -> Async<void> {
+        std::exception_ptr failure;
+        try {
+            co_await save(draft);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired() || !self)
+            co_return;
+        self->saving_ = false;
+        self->spinner_->hide();
+        if (!failure) {
+            self->accept();
+            co_return;
+        }
+        self->updateState();
+        const std::string message = describeError(failure, fallback);
+        self->problem_->setText(message);
+        self->problem_->show();
+        postAccessibilityAnnouncement(message, true);
+    });
+}
+
+void JourneyFormSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::surface().resolve(this));
+}
+
+} // namespace korvane

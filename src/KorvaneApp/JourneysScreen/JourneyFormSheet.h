@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "KorvaneApp/Journeys/JourneyDraft.h"
+#include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
+#include "Text/TimeZone.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace korvane {
+
+class Label;
+
+// A day picker whose text is the locale's own medium date (through the platform's ICU
+// formatting) in the journey's zone; the arrows step a day at a time and the calendar picks.
+class JourneyDayEdit : public QDateEdit {
+public:
+    JourneyDayEdit(Text::TimeZone zone, QWidget* parent = nullptr);
+    void stepBy(int steps) override;
+
+protected:
+    QString textFromDateTime(const QDateTime& dateTime) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+private:
+    Text::TimeZone zone_;
+};
+
+// The sheet in which a journey is made or edited: name, description, secret, and the days whose
+// photos and videos join it. It validates as the user types, asks before a journey turns secret,
+// runs the caller's save with its spinner turning, shows a failure in itself and closes when the
+// save succeeds. Opened as a window-modal sheet. Main actor only.
+class JourneyFormSheet : public QDialog {
+public:
+    using Save = std::function<Async<void>(JourneyDraft)>;
+
+    JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Save save, QWidget* parent = nullptr,
+                     JourneyInstant now = std::chrono::system_clock::now());
+    ~JourneyFormSheet() override;
+
+    JourneyDraft currentDraft() const;
+    bool saving() const { return saving_; }
+
+    Label* titleLabel() const { return title_; }
+    QLineEdit* nameField() const { return name_; }
+    QPlainTextEdit* descriptionField() const { return description_; }
+    QCheckBox* secretBox() const { return secret_; }
+    QCheckBox* datesBox() const { return dates_; }
+    JourneyDayEdit* fromPicker() const { return from_; }
+    JourneyDayEdit* toPicker() const { return to_; }
+    Label* problemLabel() const { return problem_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+
+    void savePressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateState();
+    void submit(JourneyDraft draft);
+
+    JourneyFormMode mode_;
+    JourneyDraft original_;
+    Save save_;
+    bool saving_ = false;
+    Label* title_;
+    QLineEdit* name_;
+    QPlainTextEdit* description_;
+    QCheckBox* secret_;
+    QCheckBox* dates_;
+    JourneyDayEdit* from_;
+    JourneyDayEdit* to_;
+    Label* problem_;
+    QWidget* spinner_;
+    QPushButton* cancelButton_;
+    QPushButton* saveButton_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace korvane

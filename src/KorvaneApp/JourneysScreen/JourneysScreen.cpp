@@ -1,0 +1,213 @@
+#include "KorvaneApp/JourneysScreen/JourneysScreen.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
+#include "KorvaneApp/JourneysScreen/JourneysListView.h"
+#include "Text/Locale.h"
+#include "UI/Sheets.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTextEdit>
+
+namespace korvane {
+
+bool isJourneyBackKey(int key, Qt::KeyboardModifiers modifiers) {
+    return key == Qt::Key_BracketLeft && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+bool journeyBackKeyTaken(bool backKey, bool editingText, bool journeyOpen) {
+    return backKey && !editingText && journeyOpen;
+}
+
+namespace {
+
+bool editingText(const QWidget* focus) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus))
+        return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus))
+        return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
+}
+
+} // namespace
+
+JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, JourneysScreenHooks hooks,
+                               Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(list))
+    , hooks_(std::move(hooks))
+    , list_(new JourneysListView(model_, this))
+    , search_(new QLineEdit)
+    , create_(new QPushButton(QStringLiteral("New Journey")))
+    , searchItem_(new ToolbarItem(QStringLiteral("journeys.search"), search_, this))
+    , createItem_(new ToolbarItem(QStringLiteral("journeys.new"), create_, this))
+    , pause_(clock, [this](std::string text) { model_->search(text); }) {
+    setObjectName(QStringLiteral("JourneysScreen"));
+    setFocusPolicy(Qt::ClickFocus);
+    auto* stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(list_);
+    search_->setPlaceholderText(QStringLiteral("Search journeys"));
+    search_->setAccessibleName(QStringLiteral("Search"));
+    search_->setClearButtonEnabled(true);
+    search_->setFixedWidth(220);
+    create_->setToolTip(QStringLiteral("Make a new journey"));
+    // Each change waits for a pause; Return searches at once; the clear button ends the search
+    // with the empty keyword at once. The model sends one request for a keyword however it came.
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty())
+            pause_.now({});
+        else
+            pause_.changed(text.toStdString());
+    });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { pause_.now(search_->text().toStdString()); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Emptied, by the clear button or otherwise: the search ends at once.
+        if (text.isEmpty())
+            pause_.now({});
+    });
+    connect(create_, &QPushButton::clicked, this, [this] { presentCreateSheet(); });
+    std::weak_ptr<bool> alive = alive_;
+    list_->onOpen = [this, alive](const JourneySummary& journey) {
+        if (!alive.expired())
+            navigation_.setOpenJourneyId(journey.id);
+    };
+    list_->onCreate = [this, alive] {
+        if (!alive.expired())
+            presentCreateSheet();
+    };
+    observing_.emplace_back([this, alive] {
+        if (!alive.expired())
+            takePendingRoute();
+    });
+    observing_.emplace_back([this, alive] {
+        if (!alive.expired())
+            syncPage();
+    });
+    observing_.emplace_back([this, alive] {
+        if (alive.expired())
+            return;
+        (void)model_->state(Text::Locale::current());
+        chromeChanged();
+    });
+}
+
+JourneysScreen::~JourneysScreen() {
+    *alive_ = false;
+    observing_.clear();
+}
+
+std::vector<ToolbarItem*> JourneysScreen::toolbarItems() {
+    if (page_)
+        return {};
+    return {searchItem_, createItem_};
+}
+
+std::optional<QString> JourneysScreen::chromeTitle() const {
+    return page_ ? std::optional<QString>(QStringLiteral("Journey")) : QStringLiteral("Journeys");
+}
+
+std::optional<QString> JourneysScreen::chromeSubtitle() const {
+    if (page_)
+        return std::nullopt;
+    const auto subtitle = model_->state(Text::Locale::current()).subtitle;
+    return subtitle ? std::optional<QString>(QString::fromStdString(*subtitle)) : std::nullopt;
+}
+
+void JourneysScreen::takePendingRoute() {
+    if (!hooks_.pendingRoute)
+        return;
+    const auto route = hooks_.pendingRoute();
+    if (route && navigation_.open(*route) && hooks_.clearPendingRoute)
+        hooks_.clearPendingRoute();
+}
+
+void JourneysScreen::syncPage() {
+    const auto id = navigation_.openJourneyId();
+    if (page_) {
+        if (id && id == pageJourney_)
+            return;
+        delete page_;
+        page_ = nullptr;
+        pageJourney_.reset();
+    }
+    auto* stack = static_cast<QStackedLayout*>(layout());
+    if (id && hooks_.makePage) {
+        std::weak_ptr<bool> alive = alive_;
+        page_ = hooks_.makePage(*id, [this, alive](bool deleted) {
+            if (alive.expired())
+                return;
+            listChanged();
+            if (deleted)
+                navigation_.setOpenJourneyId(std::nullopt);
+        });
+    }
+    if (page_) {
+        pageJourney_ = id;
+        stack->addWidget(page_);
+        stack->setCurrentWidget(page_);
+        if (window() && window()->isVisible())
+            setFocus(Qt::OtherFocusReason);
+    } else {
+        // Without a page to show the journey does not stay open behind the list.
+        if (id)
+            navigation_.setOpenJourneyId(std::nullopt);
+        stack->setCurrentWidget(list_);
+    }
+    chromeChanged();
+}
+
+void JourneysScreen::listChanged() {
+    model_->query()->invalidate();
+    if (model_->active)
+        (void)model_->query()->refetch();
+}
+
+bool JourneysScreen::goBack() {
+    if (!navigation_.openJourneyId())
+        return false;
+    navigation_.setOpenJourneyId(std::nullopt);
+    return true;
+}
+
+void JourneysScreen::keyPressEvent(QKeyEvent* event) {
+    const bool back = isJourneyBackKey(event->key(), event->modifiers());
+    if (journeyBackKeyTaken(back, editingText(QApplication::focusWidget()),
+                            navigation_.openJourneyId().has_value())) {
+        goBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void JourneysScreen::presentCreateSheet() {
+    std::weak_ptr<bool> alive = alive_;
+    auto create = hooks_.createJourney;
+    QPointer<JourneysScreen> self = this;
+    auto* sheet = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
+                                       [create, self, alive](JourneyDraft draft) -> Async<void> {
+                                           if (!create)
+                                               throw std::runtime_error("Journeys can't be made here");
+                                           const std::int64_t id = co_await create(std::move(draft));
+                                           if (alive.expired() || !self)
+                                               co_return;
+                                           self->listChanged();
+                                           self->navigation_.setOpenJourneyId(id);
+                                       });
+    (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
+        co_await runSheet(sheet, window);
+    });
+}
+
+} // namespace korvane

@@ -1,0 +1,343 @@
+#include "Concurrency/Continuation.h"
+#include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
+#include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
+#include "KorvaneApp/JourneysScreen/JourneyAddMediaSheet.h"
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
+#include "KorvaneApp/JourneysScreen/JourneysScreenTesting.h"
+#include "KorvaneApp/Kit/OverlayBadge.h"
+#include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/Library/JourneyPickerModel.h"
+#include "Text/TimeZone.h"
+#include "UI/Label.h"
+#include "UI/Sheets.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+using namespace korvane;
+using namespace korvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Ids = std::set<std::int64_t>;
+
+struct JourneyFormTest : JourneysScreenTest {
+    std::vector<JourneyDraft> saved;
+    std::optional<std::string> failWith;
+    JourneyFormSheet::Save save() {
+        return [this](JourneyDraft draft) -> Async<void> {
+            saved.push_back(draft);
+            if (failWith)
+                throw std::runtime_error(*failWith);
+            co_return;
+        };
+    }
+};
+
+TEST_F(JourneyFormTest, TextsByModeAndTodayToTodayWithoutDates) {
+    JourneyDraft blank = JourneyDraft::blank();
+    blank.timeZone = "Europe/Lisbon";
+    const auto now = std::chrono::system_clock::now();
+    JourneyFormSheet create(JourneyFormMode::create, blank, save(), nullptr, now);
+    EXPECT_EQ(create.titleLabel()->text(), "New Journey");
+    EXPECT_EQ(create.saveButton()->text(), "Create");
+    EXPECT_FALSE(create.datesBox()->isChecked());
+    EXPECT_FALSE(create.fromPicker()->isEnabled());
+    // An empty name: no word, but no Save either.
+    EXPECT_TRUE(create.problemLabel()->isHidden());
+    EXPECT_FALSE(create.saveButton()->isEnabled());
+
+    const auto zone = *Text::TimeZone::named("Europe/Lisbon");
+    const QDate today = journeyDayOf(now, zone);
+    create.datesBox()->setChecked(true);
+    create.nameField()->setText("Azores");
+    EXPECT_TRUE(create.fromPicker()->isEnabled());
+    const JourneyDraft draft = create.currentDraft();
+    ASSERT_TRUE(draft.dateFrom && draft.dateTo);
+    EXPECT_EQ(draft.dayString(draft.dateFrom), today.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(draft.dayString(draft.dateTo), today.toString(Qt::ISODate).toStdString());
+    // The pickers read the day in the locale's own words, not Qt's pattern.
+    EXPECT_EQ(create.fromPicker()->text().toStdString(),
+              *zone.formatted(*journeyStartOfDay(today, zone) + 12h, Text::Locale::current(), "yMMMd"));
+    shoot(&create, "form-create");
+
+    JourneyDraft trip = blank;
+    trip.name = "Trip";
+    trip.dateTo = journeyStartOfDay(QDate(2024, 3, 9), zone);
+    JourneyFormSheet edit(JourneyFormMode::edit, trip, save(), nullptr, now);
+    EXPECT_EQ(edit.titleLabel()->text(), "Edit Journey");
+    EXPECT_EQ(edit.saveButton()->text(), "Save");
+    // Only a last day: the box is on and the first day shows that day.
+    EXPECT_TRUE(edit.datesBox()->isChecked());
+    EXPECT_EQ(edit.fromPicker()->date(), QDate(2024, 3, 9));
+}
+
+TEST_F(JourneyFormTest, ValidationAsTheDraftSaysAndFailuresInTheSheet) {
+    JourneyFormSheet sheet(JourneyFormMode::create, JourneyDraft::blank(), save());
+    sheet.nameField()->setText(QString(300, QChar('a')));
+    const auto expected = sheet.currentDraft().validationMessage();
+    ASSERT_TRUE(expected);
+    EXPECT_FALSE(sheet.problemLabel()->isHidden());
+    EXPECT_EQ(sheet.problemLabel()->text(), *expected);
+    EXPECT_FALSE(sheet.saveButton()->isEnabled());
+    sheet.savePressed();
+    settle();
+    EXPECT_TRUE(saved.empty());
+
+    sheet.nameField()->setText("  Porto  ");
+    EXPECT_TRUE(sheet.problemLabel()->isHidden());
+    EXPECT_TRUE(sheet.saveButton()->isEnabled());
+    failWith = "";
+    sheet.savePressed();
+    settle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "  Porto  ");
+    EXPECT_FALSE(sheet.saving());
+    EXPECT_EQ(sheet.problemLabel()->text(), "Couldn't make the journey");
+    EXPECT_FALSE(sheet.problemLabel()->isHidden());
+    shoot(&sheet, "form-failed");
+}
+
+TEST_F(JourneyFormTest, AnAwaitedSheetAnswersWhenItCloses) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<JourneyFormSheet> sheet =
+        new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(), save());
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    settle();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->nameField()->setText("Douro");
+    sheet->savePressed();
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+    settle();
+    EXPECT_FALSE(sheet);
+}
+
+TEST_F(JourneyFormTest, TurningSecretAsksFirstAndASaveHoldsTheSheetOpen) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    JourneyDraft trip = JourneyDraft::blank();
+    trip.name = "Trip";
+    std::optional<Continuation<void>> release;
+    JourneyFormSheet::Save slow = [&](JourneyDraft draft) -> Async<void> {
+        saved.push_back(draft);
+        co_await withContinuation<void>([&](Continuation<void> c) { release = c; });
+    };
+    auto* sheet = new JourneyFormSheet(JourneyFormMode::edit, trip, slow, &window);
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    settle();
+    sheet->secretBox()->setChecked(true);
+    sheet->savePressed();
+    settle();
+    auto* alert = sheet->findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Make this a secret journey?");
+    ASSERT_EQ(alert->buttons().size(), 2);
+    QAbstractButton* makeSecret = nullptr;
+    for (auto* button : alert->buttons())
+        if (button->text() == "Make Secret")
+            makeSecret = button;
+    ASSERT_NE(makeSecret, nullptr);
+    makeSecret->click();
+    settle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].isSecret);
+    EXPECT_TRUE(sheet->saving());
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    // While the save runs, Escape and Cancel leave the sheet open.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(release);
+    release->resume();
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+}
+
+struct AddMediaSheetTest : JourneysScreenTest {
+    std::shared_ptr<JourneyClient> client;
+    std::string photosAnswer = libraryPhotos(205);
+    void SetUp() override {
+        JourneysScreenTest::SetUp();
+        client = std::make_shared<NetworkJourneyClient>(network);
+        answers["DesktopLibrary"] = [this](const RecordedRequest&) {
+            return ScriptedResponse::json(200, photosAnswer);
+        };
+        answer("VideosQuery", noVideos());
+        answer("AddImagesToJourneyMutation",
+               R"({"data":{"addImagesToJourney":{"__typename":"JourneyImagesPayload",
+            "journey":{"__typename":"Journey","id":4,"name":"Alps","imageCount":9},"failedImageIds":[2]}}})");
+    }
+    std::shared_ptr<JourneyAddMediaModel> makeModel() {
+        return JourneyAddMediaModel::make(
+            client, {},
+            [c = client](Ids photos, Ids videos) { return addMediaToJourney(c, 4, photos, videos); }, clock);
+    }
+};
+
+TEST_F(AddMediaSheetTest, TheLimitAPartialAddAndTheMarks) {
+    JourneyAddMediaSheet sheet(makeModel());
+    sheet.show();
+    ASSERT_TRUE(settleUntil([&] { return sheet.model()->photos()->items().size() == 205; }));
+    ASSERT_TRUE(settleUntil([&] { return !sheet.model()->videos()->isFetching(); }));
+    EXPECT_FALSE(sheet.photoGrid()->isHidden());
+    EXPECT_TRUE(sheet.message()->isHidden());
+    EXPECT_EQ(sheet.photoGrid()->layout().columns, 5);
+    auto* first = sheet.photoGrid()->tileAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width(), first->height());
+
+    // A press through the tile: the 201st is refused.
+    for (std::int64_t id = 1; id <= 201; ++id)
+        sheet.model()->togglePhoto(id);
+    EXPECT_EQ(sheet.model()->selectedPhotos().size(), 200u);
+    EXPECT_FALSE(sheet.model()->selectedPhotos().contains(201));
+    for (std::int64_t id = 4; id <= 200; ++id)
+        sheet.model()->togglePhoto(id);
+    settle();
+    EXPECT_EQ(sheet.model()->selectedPhotos(), (Ids{1, 2, 3}));
+    ASSERT_TRUE(first->isSelected());
+    EXPECT_TRUE(sheet.addButton()->isEnabled());
+    shoot(&sheet, "add-media");
+
+    sheet.addPressed();
+    ASSERT_TRUE(
+        settleUntil([&] { return !sheet.model()->isAdding() && count("AddImagesToJourneyMutation") == 1; }));
+    settle();
+    // The refused photo stays selected; the others are marked as added.
+    EXPECT_EQ(sheet.model()->selectedPhotos(), (Ids{2}));
+    EXPECT_TRUE(sheet.photoGrid()->tileAt(0)->isAdded());
+    EXPECT_EQ(sheet.photoGrid()->tileAt(0)->accessibilityText(), "Photo, in this journey");
+    EXPECT_FALSE(sheet.photoGrid()->tileAt(0)->addedLabel()->isHidden());
+    EXPECT_TRUE(sheet.photoGrid()->tileAt(1)->isSelected());
+    EXPECT_FALSE(sheet.photoGrid()->tileAt(1)->isAdded());
+    EXPECT_FALSE(sheet.problemLabel()->isHidden());
+    EXPECT_EQ(sheet.problemLabel()->text(), "Some couldn't be added to the journey. They're still selected.");
+    EXPECT_TRUE(sheet.isVisible());
+    shoot(&sheet, "add-media-partial");
+}
+
+TEST_F(AddMediaSheetTest, AnEmptyLibraryAndTheVideosTab) {
+    photosAnswer = libraryPhotos(0);
+    JourneyAddMediaSheet sheet(makeModel());
+    // Before the loopback service can answer: the first load runs.
+    EXPECT_EQ(sheet.message()->messageLabel()->text(), "Loading your photos\u2026");
+    sheet.show();
+    ASSERT_TRUE(settleUntil([&] { return sheet.model()->photos()->status() == QueryStatus::success; }));
+    ASSERT_TRUE(settleUntil([&] { return !sheet.model()->videos()->isFetching(); }));
+    EXPECT_FALSE(sheet.message()->isHidden());
+    EXPECT_EQ(sheet.message()->messageLabel()->text(), "You have no photos yet.");
+    EXPECT_TRUE(sheet.footerLabel()->isHidden());
+    shoot(&sheet, "add-media-empty");
+    sheet.model()->setTab(JourneyAddMediaModel::Tab::videos);
+    settle();
+    EXPECT_EQ(sheet.tabs()->selectedSegment(), 1);
+    EXPECT_EQ(sheet.message()->messageLabel()->text(), "You have no finished videos yet.");
+}
+
+std::string choicesAnswer(int count) {
+    std::string edges;
+    for (int id = 1; id <= count; ++id)
+        edges += std::string(edges.empty() ? "" : ",") + R"({"__typename":"Journey","id":)" +
+                 std::to_string(id) + R"(,"name":"Trip )" + std::to_string(id) +
+                 R"(","slug":"t","description":"","permission":"private","status":"ready","isSecret":)" +
+                 (id == 2 ? "true" : "false") + R"(,"imageCount":)" + std::to_string(id == 1 ? 1 : 1234) +
+                 R"(,"coverImage":null,"previewImages":[],"createdAt":0,"updatedAt":0})";
+    return R"({"data":{"me":{"__typename":"User","id":1,"journeys":{"__typename":"JourneyConnection","edges":[)" +
+           edges + R"(],"pageInfo":{"__typename":"PageInfo","page":1,"pageSize":100,"totalCount":)" +
+           std::to_string(count) + R"(,"totalPages":1,"hasNextPage":false,"hasPreviousPage":false}}}}})";
+}
+
+struct AddToJourneyTest : JourneysScreenTest {
+    std::shared_ptr<JourneyPickerModel> picker;
+    const Text::Locale english = Text::Locale::named("en_US");
+    void SetUp() override {
+        JourneysScreenTest::SetUp();
+        picker = JourneyPickerModel::make(network, clock);
+        answer("AddImagesToJourneyMutation",
+               R"({"data":{"addImagesToJourney":{"__typename":"JourneyImagesPayload",
+            "journey":{"__typename":"Journey","id":3,"name":"Trip 3","imageCount":9},"failedImageIds":[]}}})");
+        answers["JourneysQuery"] = [](const RecordedRequest& request) {
+            return ScriptedResponse::json(200,
+                                          choicesAnswer(stringVariable(request, "keyword").empty() ? 3 : 0));
+        };
+    }
+    std::vector<std::string> keywords() {
+        std::vector<std::string> out;
+        for (const auto& request : requestsOf("JourneysQuery"))
+            out.push_back(stringVariable(request, "keyword"));
+        return out;
+    }
+};
+
+TEST_F(AddToJourneyTest, TitlesRowsAndOneSearchAfterThePause) {
+    std::vector<std::int64_t> many(1234);
+    AddToJourneySheet plural(picker, many, {}, clock, english);
+    EXPECT_EQ(plural.titleLabel()->text(), "Add 1,234 Photos to a Journey");
+    ASSERT_TRUE(settleUntil([&] { return !picker->query()->isFetching(); }));
+
+    int done = 0;
+    AddToJourneySheet sheet(
+        picker, {7}, [&](const JourneyAddResult&) { ++done; }, clock, english);
+    EXPECT_EQ(sheet.titleLabel()->text(), "Add Photo to a Journey");
+    sheet.show();
+    ASSERT_TRUE(settleUntil([&] { return sheet.journeys().size() == 3; }));
+    EXPECT_EQ(sheet.table()->accessibleTextOfRow(0).toStdString(), "Trip 1, 1 photo");
+    EXPECT_EQ(sheet.table()->accessibleTextOfRow(1).toStdString(), "Trip 2, 1,234 photos \u00b7 Secret");
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
+    sheet.table()->selectRow(1);
+    settle();
+    EXPECT_TRUE(sheet.addButton()->isEnabled());
+    shoot(&sheet, "add-to-journey");
+
+    const std::size_t before = keywords().size();
+    QTest::keyClicks(sheet.searchField(), "bea");
+    clock.advance(200ms);
+    QTest::keyClicks(sheet.searchField(), "ch");
+    clock.advance(299ms);
+    settle();
+    EXPECT_EQ(keywords().size(), before);
+    clock.advance(1ms);
+    ASSERT_TRUE(settleUntil([&] { return keywords().size() == before + 1; }));
+    EXPECT_EQ(keywords().back(), "beach");
+    ASSERT_TRUE(settleUntil([&] { return !picker->query()->isFetching(); }));
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(keywords().size(), before + 1);
+    EXPECT_EQ(sheet.statusLabel()->text(), "No journeys match \u201cbeach\u201d.");
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
+    shoot(&sheet, "add-to-journey-no-match");
+    EXPECT_EQ(done, 0);
+}
+
+TEST_F(AddToJourneyTest, ADoubleClickAddsOnceAndTellsTheLibrary) {
+    std::vector<JourneyAddResult> done;
+    auto* sheet = new AddToJourneySheet(
+        picker, {7, 8}, [&](const JourneyAddResult& r) { done.push_back(r); }, clock, english);
+    QWidget window;
+    window.resize(600, 600);
+    window.show();
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    ASSERT_TRUE(settleUntil([&] { return sheet->journeys().size() == 3; }));
+    const QRect third = sheet->table()->rectOfRow(2).translated(0, -sheet->table()->scrollOffset());
+    QTest::mouseDClick(sheet->table()->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+    ASSERT_EQ(count("AddImagesToJourneyMutation"), 1u);
+    EXPECT_NE(requestsOf("AddImagesToJourneyMutation")[0].body.find(R"("journeyId":3)"), std::string::npos);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], (JourneyAddResult{"Trip 3", 2, 0}));
+}
+
+} // namespace
