@@ -7,6 +7,7 @@
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalServiceSpots.h"
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
@@ -204,6 +205,7 @@ struct LocalService::State {
         std::int64_t imageId = 0;
         std::string name;
         std::optional<std::string> capturedAt;
+        std::string storedPath;
     };
     struct Credential {
         std::int64_t id = 0;
@@ -571,6 +573,12 @@ struct LocalService::State {
                                     "privacyScreenEnabled", "hasSecretKeyword", "visiblePeopleIds",
                                     "defaultImageFilter"})}});
         }
+        if (isSpotsOperation(operation)) {
+            std::vector<ReceivedPhoto> received;
+            for (const Photo& photo : photos)
+                received.push_back({photo.imageId, photo.name, photo.storedPath});
+            return graphQLData(spotsData(operation, variables, received, baseURL));
+        }
         operation = operation.empty() ? "(none)" : operation;
         return graphQLError(404, "Unknown operation");
     }
@@ -843,7 +851,7 @@ struct LocalService::State {
                                  .captureDate(true);
         if (complete) {
             std::lock_guard lock(mutex);
-            photos.push_back({nextID++, name, capturedAt});
+            photos.push_back({nextID++, name, capturedAt, stored});
             storageUsed += static_cast<std::int64_t>(size);
         }
         record({.kind = LocalServiceEntry::Kind::photo,
