@@ -7,6 +7,7 @@
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalServiceSpots.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/RcloneServer.h"
@@ -594,6 +595,12 @@ struct LocalService::State {
             return *answer;
         if (auto answer = localservice::journeyOperation(call))
             return *answer;
+        if (isSpotsOperation(operation)) {
+            std::vector<ReceivedPhoto> received;
+            for (const Photo& photo : photos)
+                received.push_back({photo.imageId, photo.name, photo.storedPath});
+            return graphQLData(spotsData(operation, variables, received, baseURL));
+        }
         operation = operation.empty() ? "(none)" : operation;
         return graphQLError(404, "Unknown operation");
     }

@@ -125,6 +125,9 @@ struct RunFixture : ::testing::Test {
         loop.run(runtime->auth()->signIn(service->email(), service->password()), 20s);
         ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
             << runtime->auth()->message().value_or("");
+        // The new account reaches the uploads in the runtime's account work, after the sign-in
+        // returned: files added before it lands are set aside with it, a start meanwhile lost.
+        ASSERT_TRUE(loop.runUntil([&] { return runtime->accountWork().isFinished(); }, 20s));
     }
     // Adds the paths, waits for their review and starts the batch.
     // The photo and video halves review on their own: the batch starts once the state holds an

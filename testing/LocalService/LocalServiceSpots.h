@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+class OrderedJSON;
+}
+
+namespace korvane::testing {
+
+// A photo the service took in, as the photo map reads it: its position comes from the file.
+struct ReceivedPhoto {
+    std::int64_t imageId = 0;
+    std::string name;
+    std::string storedPath;
+};
+
+// Whether the operation is one of the spots map's, the photo map's or the sun plans'.
+bool isSpotsOperation(std::string_view operation);
+
+// The "data" of such an operation: a handful of public spots around the world (each with its
+// photos and the zone its clocks keep) merged into clusters by zoom, the photo map of the
+// received photos that carry a GPS position, in cells by zoom, and the sun plans of a spot or a
+// coordinate. Throws std::invalid_argument for variables it cannot take (the request is then
+// answered as failed).
+OrderedJSON spotsData(std::string_view operation, const OrderedJSON* variables,
+                      const std::vector<ReceivedPhoto>& received, const std::string& baseURL);
+
+} // namespace korvane::testing

@@ -1,0 +1,208 @@
+// The spots map and the spot inspector of a signed-in run against the local service: the models
+// over their production loaders, the public spots merging by zoom, each place's zone and sun
+// plan, and the photo map of what the uploads delivered.
+#include "Concurrency/ContinuousClock.h"
+#include "EndToEndTesting.h"
+#include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Spots/PlaceLookup.h"
+#include "KorvaneApp/Spots/SpotsLoaders.h"
+
+#include <algorithm>
+
+using namespace korvane;
+using namespace korvane::endtoend;
+
+namespace {
+
+struct SpotsRoadTest : RunFixture {
+    std::shared_ptr<SpotsMapModel> map;
+    std::shared_ptr<SpotInspectorModel> inspector;
+
+    // The models as the spots screen's components make them, without the debounce: each region
+    // is asked at once.
+    void makeModels() {
+        map = std::make_shared<SpotsMapModel>(liveSpotsMapLoaders(runtime->network()),
+                                              ContinuousClock::shared(), Clock::Duration::zero(),
+                                              describeError);
+        const auto auth = runtime->auth();
+        inspector = std::make_shared<SpotInspectorModel>(
+            liveSpotInspectorLoaders(
+                runtime->network(),
+                [auth]() -> std::optional<std::string> {
+                    return auth->user() ? auth->user()->slug : std::nullopt;
+                },
+                std::make_shared<OfflinePlaces>()),
+            [] { return std::chrono::system_clock::now(); }, describeError);
+    }
+    void TearDown() override {
+        // Every load has landed by now (each case waits for its own): nothing answers a gone loop.
+        map.reset();
+        inspector.reset();
+        RunFixture::TearDown();
+    }
+
+    void show(double latitude, double longitude, double latitudeDelta, double longitudeDelta) {
+        map->updateViewport(latitude, longitude, latitudeDelta, longitudeDelta);
+        ASSERT_TRUE(loop.runUntil([&] { return !map->isLoading.get(); }, 20s));
+        ASSERT_EQ(map->failure.get(), std::nullopt);
+    }
+    void inspect(const SpotPin& pin) {
+        inspector->select(pin);
+        ASSERT_TRUE(loop.runUntil(
+            [&] { return !inspector->isLoadingDetail.get() && inspector->timeZone.get().has_value(); }, 20s));
+        ASSERT_EQ(inspector->detailFailure.get(), std::nullopt);
+    }
+    const SpotPin* pinTitled(std::string_view title) const {
+        for (const SpotPin& pin : map->pins.get())
+            if (pin.title == title)
+                return &pin;
+        return nullptr;
+    }
+};
+
+TEST_F(SpotsRoadTest, PublicSpotsMergeByZoomAndEachPlaceHasItsZoneAndSunPlan) {
+    start();
+    signIn();
+    makeModels();
+
+    // Portugal whole: Lisbon's two spots are one pin, Porto's another.
+    show(39.8, -8.6, 5, 8);
+    ASSERT_EQ(map->pins.get().size(), 2u);
+    const SpotPin* lisbon = pinTitled("Lisbon");
+    ASSERT_TRUE(lisbon);
+    EXPECT_EQ(std::get<SpotPin::Spot>(lisbon->kind).spotCount, 2);
+    EXPECT_EQ(lisbon->photoCount, 23);
+    EXPECT_EQ(lisbon->place, "Lisbon");
+    ASSERT_TRUE(lisbon->cover);
+    EXPECT_TRUE(pinTitled("Porto"));
+
+    // A few streets of Lisbon: the two spots part.
+    show(38.70, -9.17, 0.05, 0.1);
+    ASSERT_EQ(map->pins.get().size(), 2u);
+    for (const SpotPin& pin : map->pins.get())
+        EXPECT_EQ(std::get<SpotPin::Spot>(pin.kind).spotCount, 1) << pin.id;
+    const auto belem = std::find_if(map->pins.get().begin(), map->pins.get().end(),
+                                    [](const SpotPin& pin) { return pin.photoCount == 14; });
+    ASSERT_NE(belem, map->pins.get().end());
+    const SpotPin tower = *belem;
+
+    inspect(tower);
+    ASSERT_TRUE(inspector->detail.get());
+    EXPECT_EQ(inspector->title(), "Belém Tower");
+    EXPECT_EQ(inspector->detail.get()->place, "Lisbon");
+    EXPECT_EQ(inspector->detail.get()->photoCount, 14);
+    EXPECT_EQ(inspector->photos().size(), 8u);
+    for (const SpotPhotoItem& photo : inspector->photos())
+        EXPECT_FALSE(photo.isOwn);
+    EXPECT_EQ(inspector->timeZone.get()->identifier(), "Europe/Lisbon");
+    EXPECT_FALSE(inspector->zoneIsEstimate.get());
+    const auto day = inspector->sunDay();
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->state, SunDay::State::normal);
+    EXPECT_TRUE(day->sunrise && day->sunset);
+
+    // A route names the spot by its tile key and finds the loaded pin.
+    EXPECT_TRUE(map->open(ScreenRoute::spot(std::get<SpotPin::Spot>(tower.kind).id)));
+    EXPECT_EQ(map->selection.get(), tower);
+
+    // A pin dropped near Tromsø takes the nearest city's name and the Arctic's zone; one dropped
+    // mid-ocean has no name and the zone of its longitude's hours.
+    inspect(SpotsMapModel::droppedPin(GeoPoint{69.66, 18.94}));
+    EXPECT_EQ(inspector->title(), "Tromsø");
+    EXPECT_EQ(inspector->timeZone.get()->identifier(), "Europe/Oslo");
+    EXPECT_FALSE(inspector->zoneIsEstimate.get());
+    inspect(SpotsMapModel::droppedPin(GeoPoint{-10, -150}));
+    EXPECT_EQ(inspector->title(), "Dropped Pin");
+    EXPECT_EQ(inspector->timeZone.get()->identifier(), "Etc/GMT+10");
+    EXPECT_FALSE(inspector->zoneIsEstimate.get());
+
+    // Nobody's own photos yet: no home area, and no cells.
+    EXPECT_EQ(loop.run(loadHomeBounds(runtime->network()), 20s), std::nullopt);
+    map->setSource(SpotsMapSource::shots);
+    ASSERT_TRUE(loop.runUntil([&] { return !map->isLoading.get(); }, 20s));
+    EXPECT_TRUE(map->pins.get().empty());
+    expectNothingUnexpected();
+}
+
+TEST_F(SpotsRoadTest, ThePhotoMapHoldsTheDeliveredPhotosWhereTheyWereTaken) {
+    // Degrees, minutes and seconds as cameras write them.
+    const auto gps = [](const std::string& photo, const std::string& latitude, const std::string& longitude) {
+        const auto result =
+            korvane::testing::runCommand({"exiv2", "-M", "set Exif.GPSInfo.GPSLatitudeRef Ascii N", "-M",
+                                          "set Exif.GPSInfo.GPSLatitude Rational " + latitude, "-M",
+                                          "set Exif.GPSInfo.GPSLongitudeRef Ascii E", "-M",
+                                          "set Exif.GPSInfo.GPSLongitude Rational " + longitude, photo});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+    };
+    const std::string first = makeNoiseJPEG(media(), "IMG_0001.jpg", 40, "2024:05:01 10:00:00");
+    gps(first, "49/1 50/1 0/1", "24/1 1/1 0/1");
+    const std::string second = makeNoiseJPEG(media(), "IMG_0002.jpg", 48, "2024:05:01 10:05:00");
+    gps(second, "49/1 51/1 0/1", "24/1 2/1 0/1");
+    // No position: on no map.
+    const std::string third = makeNoiseJPEG(media(), "IMG_0003.jpg", 32, "2024:05:01 10:10:00");
+
+    start();
+    signIn();
+    addAndStart({first, second, third}, 3);
+    // Waited for with the loop turning: the batch's own work runs on it.
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return service->landedIdentical({first, second, third}, Kind::photo);
+        },
+        60s))
+        << "phase " << static_cast<int>(state().phase) << " active " << state().active << " items " << [&] {
+               std::string out;
+               for (const UploadItem& item : state().items)
+                   out += item.name + ":" + std::to_string(static_cast<int>(item.status)) + " ";
+               return out;
+           }();
+    waitUntilSettled();
+    makeModels();
+
+    // The home area is the box of the two placed photos.
+    map->requestHome();
+    ASSERT_TRUE(loop.runUntil([&] { return map->focus.get().has_value(); }, 20s));
+    const auto* home = std::get_if<GeoBounds>(&map->focus.get()->target);
+    ASSERT_TRUE(home);
+    EXPECT_NEAR(home->south, 49 + 50 / 60.0, 1e-6);
+    EXPECT_NEAR(home->north, 49 + 51 / 60.0, 1e-6);
+    EXPECT_NEAR(home->west, 24 + 1 / 60.0, 1e-6);
+    EXPECT_NEAR(home->east, 24 + 2 / 60.0, 1e-6);
+
+    map->setSource(SpotsMapSource::shots);
+    show(49.84, 24.03, 4, 6);
+    ASSERT_EQ(map->pins.get().size(), 1u);
+    const SpotPin cell = map->pins.get().front();
+    EXPECT_EQ(cell.photoCount, 2);
+    EXPECT_EQ(cell.title, "Photos here");
+    // The cell's cover is its newest photo.
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return map->covers.get().contains(std::get<SpotPin::Shots>(cell.kind).cell); }, 20s));
+    EXPECT_EQ(map->shownPins().front().cover->aspect, 1.0);
+
+    inspect(cell);
+    const auto& detail = inspector->detail.get();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->photoCount, 2);
+    ASSERT_EQ(detail->photos.size(), 2u);
+    // Newest first: the one that landed last (the uploads send side by side, in no set order).
+    std::vector<std::string> landed;
+    for (const LocalServiceEntry& entry : service->landings(Kind::photo))
+        if (entry.name != "IMG_0003.jpg")
+            landed.insert(landed.begin(), entry.name);
+    EXPECT_EQ((std::vector<std::string>{detail->photos[0].title, detail->photos[1].title}), landed);
+    EXPECT_TRUE(detail->photos[0].isOwn);
+    EXPECT_TRUE(inspector->timeZone.get()->identifier() == "Europe/Kyiv" ||
+                inspector->timeZone.get()->identifier() == "Europe/Kiev")
+        << inspector->timeZone.get()->identifier();
+    EXPECT_TRUE(inspector->sunDay());
+
+    // Zoomed in to a street, the two photos a kilometre apart are cells of their own.
+    show(49.84, 24.03, 0.05, 0.06);
+    EXPECT_EQ(map->pins.get().size(), 2u);
+    // Their covers' rounds end before the models go.
+    ASSERT_TRUE(loop.runUntil([&] { return map->covers.get().size() >= 3; }, 20s));
+    expectNothingUnexpected();
+}
+
+} // namespace
