@@ -1,12 +1,14 @@
 #include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 using namespace korvane;
+using korvane::testing::isOperation;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 using Ids = std::set<std::int64_t>;
@@ -14,10 +16,6 @@ using Ids = std::set<std::int64_t>;
 namespace {
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-bool isOperation(const RecordedRequest& request, std::string_view name) {
-    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
-}
 
 std::string photosAnswer(const std::string& failed) {
     return R"({"data":{"addImagesToJourney":{"__typename":"JourneyImagesPayload",

@@ -2,6 +2,7 @@
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <cstdlib>
@@ -12,48 +13,14 @@
 #include <string>
 
 using namespace korvane;
+using korvane::testing::operationOf;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
+using korvane::testing::variablesOf;
 
 namespace {
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-std::string operationOf(const RecordedRequest& request) {
-    const std::string key = "\"operationName\":\"";
-    const auto at = request.body.find(key);
-    if (at == std::string::npos)
-        return {};
-    const auto from = at + key.size();
-    return request.body.substr(from, request.body.find('"', from) - from);
-}
-
-// The request's variables exactly as sent.
-std::string variablesOf(const RecordedRequest& request) {
-    const std::string key = "\"variables\":";
-    const auto at = request.body.find(key);
-    if (at == std::string::npos)
-        return "absent";
-    const auto from = at + key.size();
-    int depth = 0;
-    bool quoted = false;
-    for (auto i = from; i < request.body.size(); ++i) {
-        const char c = request.body[i];
-        if (quoted) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && --depth == 0) {
-            return request.body.substr(from, i + 1 - from);
-        }
-    }
-    return "unbalanced";
-}
 
 std::string card(int id) {
     return R"({"__typename":"Journey","id":)" + std::to_string(id) +

@@ -2,38 +2,21 @@
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 using namespace korvane;
+using korvane::testing::isOperation;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
+using korvane::testing::variablesOf;
 
 namespace {
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-std::string variablesOf(const RecordedRequest& request) {
-    const std::string key = "\"variables\":";
-    const auto at = request.body.find(key);
-    if (at == std::string::npos)
-        return "absent";
-    const auto from = at + key.size();
-    int depth = 0;
-    for (auto i = from; i < request.body.size(); ++i) {
-        if (request.body[i] == '{')
-            ++depth;
-        else if (request.body[i] == '}' && --depth == 0)
-            return request.body.substr(from, i + 1 - from);
-    }
-    return "unbalanced";
-}
-
-bool isOperation(const RecordedRequest& request, std::string_view name) {
-    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
-}
 
 std::string picture(int id, const char* thumbnail, const char* blurhash, int rotation) {
     return R"({"__typename":"Image","id":)" + std::to_string(id) + R"(,"thumbnailUrl":)" + thumbnail +

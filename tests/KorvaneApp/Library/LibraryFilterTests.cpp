@@ -3,12 +3,14 @@
 #include "KorvaneGraphQL/operations/queries/MacLibraryQuery.h"
 #include "KorvaneGraphQL/schema/inputs/ImageFilter.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::testing::isOperation;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 using Option = LibraryFilterOptions::Option;
@@ -116,10 +118,6 @@ TEST(LibraryFilterOptions, ChipSummaries) {
 }
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-bool isOperation(const RecordedRequest& request, std::string_view name) {
-    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
-}
 
 constexpr const char* equipmentAnswer = R"({"data":{"me":{"__typename":"User","id":1,
   "cameras":[

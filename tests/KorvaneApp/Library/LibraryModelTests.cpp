@@ -4,6 +4,7 @@
 #include "KorvaneKit/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <cstdlib>
@@ -12,16 +13,13 @@
 #include <string>
 
 using namespace korvane;
+using korvane::testing::isOperation;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 
 namespace {
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-bool isOperation(const RecordedRequest& request, std::string_view name) {
-    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
-}
 
 std::string photo(int id) {
     return R"({"__typename":"Image","id":)" + std::to_string(id) +

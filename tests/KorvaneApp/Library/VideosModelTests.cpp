@@ -2,6 +2,7 @@
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Text/Locale.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <cmath>
@@ -10,16 +11,13 @@
 #include <tuple>
 
 using namespace korvane;
+using korvane::testing::isOperation;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 
 namespace {
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-bool isOperation(const RecordedRequest& request, std::string_view name) {
-    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
-}
 
 std::string videoNode(int id, const std::string& title) {
     return R"({"__typename":"Video","id":)" + std::to_string(id) + R"(,"title":")" + title +

@@ -1,6 +1,7 @@
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +10,14 @@
 #include <string>
 
 using namespace korvane;
+using korvane::testing::operationOf;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
+using korvane::testing::variablesOf;
 
 namespace {
 
 constexpr const char* graphQLPath = "/api/v2/graphql";
-
-std::string variablesOf(const RecordedRequest& request) {
-    const std::string key = "\"variables\":";
-    const auto at = request.body.find(key);
-    if (at == std::string::npos)
-        return "absent";
-    const auto from = at + key.size();
-    int depth = 0;
-    for (auto i = from; i < request.body.size(); ++i) {
-        if (request.body[i] == '{')
-            ++depth;
-        else if (request.body[i] == '}' && --depth == 0)
-            return request.body.substr(from, i + 1 - from);
-    }
-    return "unbalanced";
-}
-
-std::string operationOf(const RecordedRequest& request) {
-    const std::string key = "\"operationName\":\"";
-    const auto at = request.body.find(key);
-    if (at == std::string::npos)
-        return "";
-    const auto from = at + key.size();
-    return request.body.substr(from, request.body.find('"', from) - from);
-}
 
 std::string edit(const char* url, const char* thumbnail, const char* blurhash, int createdAt) {
     return std::string(R"({"__typename":"SpotEditedImage","url":)") + url + R"(,"thumbnailUrl":)" +

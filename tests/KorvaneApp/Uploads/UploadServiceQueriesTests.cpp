@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/errors/NodeStyleError.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "Networking/URLError.h"
+#include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 using namespace korvane;
+using korvane::testing::isOperation;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 
@@ -32,10 +34,6 @@ std::vector<std::string> askedKeys(const RecordedRequest& request) {
         }
     }
     return keys;
-}
-
-bool isOperation(const RecordedRequest& request, std::string_view name) {
-    return request.body.find("\"operationName\":\"" + std::string(name) + "\"") != std::string::npos;
 }
 
 std::string identityAnswer(const std::vector<std::pair<std::string, int>>& found) {
