@@ -15,15 +15,10 @@
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
-#include "KorvaneTransfer/photos/PhotoDuplicates.h"
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
-#include "KorvaneTransfer/photos/PhotoPathScan.h"
-#include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
-#include "KorvaneTransfer/photos/PhotoReplacement.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
-#include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
@@ -72,6 +67,8 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , clock_(environment.clock ? *environment.clock : ContinuousClock::shared())
     , wallClock_(environment.wallClock ? environment.wallClock
                                        : [] { return std::chrono::system_clock::now(); })
+    , reviewReporter_(
+          ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor()))
     , transfers_(options.concurrency)
     , saves_(executor(), base_, clock_, [this] { return saveQueue(); })
     , ledgerWriter_(executor(), base_, clock_, ledgerApply(dependencies_), logger_,
@@ -79,9 +76,9 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , confirmations_(executor(), confirmStep(dependencies_))
     , lease_(store_)
     , captureTimes_(dependencies_.identities, options.identityConcurrency)
-    , connection_(executor(), connectionSteps(), options.writeWindow, logger_) {
-    reviewReporter_ =
-        ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock_, executor());
+    , connection_(executor(), connectionSteps(), options.writeWindow, logger_)
+    , run_(runOwner())
+    , adds_(addOwner()) {
     rate_.now = [&clock = clock_] {
         return std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
     };
@@ -110,7 +107,7 @@ PhotoConnection::Steps PhotoUploadManager::connectionSteps() {
     steps.sleep = dependencies_.sleep;
     steps.admit = [this](std::string endpoint) { return requireAccountToStart(std::move(endpoint)); };
     steps.admitFailed = [this] { lease_.release(); };
-    steps.wanted = [this] { return !paused_; };
+    steps.wanted = [this] { return !run_.paused(); };
     steps.channels = [this] { return transfers_.limit(); };
     steps.hostTrusted = [this] {
         publishSnapshot();
@@ -119,8 +116,96 @@ PhotoConnection::Steps PhotoUploadManager::connectionSteps() {
     return steps;
 }
 
+PhotoRunControl::Owner PhotoUploadManager::runOwner() {
+    return PhotoRunControl::Owner{
+        .tasks = tasks_,
+        .inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); },
+        .sending = [this] { return !transfers_.isEmpty(); },
+        .refusal = [this]() -> std::optional<std::string> {
+            if (!adds_.blocked())
+                return std::nullopt;
+            return message_.value_or("Resolve the preflight issue first");
+        },
+        .connect = [this] { return connection_.ensureConnected(); },
+        .startFailed =
+            [this](const std::exception_ptr& failure) {
+                keepFailure(failure, "Unable to connect to the SFTP server");
+                return *message_;
+            },
+        .clearMessage = [this] { message_.reset(); },
+        .changed =
+            [this] {
+                publishSnapshot();
+                saves_.schedule();
+            },
+        .fillSlots = [this] { fillSlots(); },
+        .finishBatch = [this] { finishBatch(); },
+        .snapshot = [this] { return snapshot(); },
+        .batchId = [this] { return currentBatchId_; },
+        .concurrency = [this] { return transfers_.limit(); },
+        .logger = logger_,
+    };
+}
+
+PhotoAddSequence::Owner PhotoUploadManager::addOwner() {
+    return PhotoAddSequence::Owner{
+        .tasks = tasks_,
+        .run = run_,
+        .ledgerWriter = ledgerWriter_,
+        .captureTimes = captureTimes_,
+        .dependencies = dependencies_,
+        .reporter = reviewReporter_,
+        .logger = logger_,
+        .scanConcurrency = options_.scanConcurrency,
+        .account = [this]() -> Async<UploadAccount> {
+            auto account = co_await requireAccountToManage();
+            currentAccountId_ = account.id;
+            co_return account;
+        },
+        .hasOpenTasks =
+            [this](const std::string& accountId, const std::set<std::string>& setAside) {
+                return hasOpenTasks(accountId, setAside);
+            },
+        .beginBatch =
+            [this] {
+                currentBatchId_ = Crypto::randomUUID();
+                rate_.samples.clear();
+                unconfirmedIds_.clear();
+            },
+        .batchId = [this] { return currentBatchId_; },
+        .hasBatch = [this] { return currentBatchId_ && currentAccountId_; },
+        .isRunning = [this](const std::string& id) { return transfers_.isRunning(id); },
+        .inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); },
+        .batch = [this] { return accountTasks(); },
+        .openLedger = [this](const std::string& accountId) { return openLedger(accountId); },
+        .message = [this]() -> std::optional<std::string>& { return message_; },
+        .keepFailure = [this](const std::exception_ptr& failure,
+                              const std::string& fallback) { keepFailure(failure, fallback); },
+        .publish = [this] { publishSnapshot(); },
+        .publishState = [this](const UploadQueueState& state) { publishSnapshot(state); },
+        .snapshot = [this] { return snapshot(); },
+        .scheduleSave = [this] { saves_.schedule(); },
+        .replacedDropped =
+            [this] {
+                if (currentAccountId_)
+                    pruneUnconfirmed(*currentAccountId_);
+            },
+        .preflightAnswered =
+            [this](const VideoPreflightResult& result) {
+                if (preflightListener_)
+                    preflightListener_(result);
+            },
+        .now = [this] { return now(); },
+    };
+}
+
+void PhotoUploadManager::keepFailure(const std::exception_ptr& failure, const std::string& fallback) {
+    message_ = uploadErrorMessage(failure, fallback);
+    failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
+}
+
 void PhotoUploadManager::unrecordedChanged() {
-    if (phase_ == UploadPhase::completed)
+    if (run_.phase() == UploadPhase::completed)
         describeFinishedBatch();
     publishSnapshot();
     // A save of the queue that failed with the ledger's write gets its next chance.
@@ -211,12 +296,11 @@ UploadQueueState PhotoUploadManager::snapshot() const {
     state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
     if (hasBatchTask) {
         state.currentBatchId = currentBatchId_;
-        state.phase = phase_;
-        state.active = phase_ == UploadPhase::connecting || phase_ == UploadPhase::running ||
-                       phase_ == UploadPhase::pausing;
+        state.phase = run_.phase();
+        state.active = run_.active();
     }
-    state.paused = paused_;
-    state.reviewing = reviewing_;
+    state.paused = run_.paused();
+    state.reviewing = adds_.reviewing();
     state.message = message_;
     if (message_) {
         state.messageCause = failureMessage_ && failureMessage_->first == *message_ ? failureMessage_->second
@@ -320,7 +404,7 @@ int PhotoUploadManager::changeConcurrency(int wanted) {
                   {{"event", "upload.concurrency.changed"},
                    {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
     connection_.resize();
-    if (phase_ == UploadPhase::running && !paused_ && connection_.isConnected())
+    if (run_.phase() == UploadPhase::running && !run_.paused() && connection_.isConnected())
         fillSlots();
     return value;
 }
@@ -347,11 +431,11 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     PhotoQueueRestore::settleProgress(stored.tasks);
     // A review can begin while the store is read (an add right after sign-in): its batch and the
     // tasks it made are newer than anything stored, so they stay beside the restored ones.
-    const bool reviewStarted = reviewing_;
+    const bool reviewStarted = adds_.reviewing();
     tasks_.restore(std::move(stored.tasks), reviewStarted);
     if (!reviewStarted) {
         currentBatchId_ = stored.currentBatchId;
-        paused_ = stored.paused;
+        run_.setPaused(stored.paused);
     }
     connection_.setKnownHosts(stored.knownHosts);
     migratedFrom_ = stored.migratedFrom;
@@ -359,13 +443,14 @@ Async<UploadQueueState> PhotoUploadManager::restoreBody() {
     pruneHistory();
 
     int restarted = PhotoQueueRestore::restart(
-        tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, paused_);
+        tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, run_.paused());
     restarted -= co_await reconcileWithLedger(account.id);
     // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
     const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
         return isBatchTask(task) && task.status() == ready;
     });
-    phase_ = PhotoQueueRestore::phaseAfter(anyReady, restarted, paused_, currentBatchId_.has_value());
+    run_.setPhase(
+        PhotoQueueRestore::phaseAfter(anyReady, restarted, run_.paused(), currentBatchId_.has_value()));
 
     restoredFor_ = account.id;
     pruneUnconfirmed(account.id);
@@ -437,7 +522,7 @@ Async<void> PhotoUploadManager::followAccount() {
     }
     const auto restored = co_await restoreAndResume();
     if (!restored.paused && restored.phase == UploadPhase::connecting)
-        co_await resumeBody();
+        co_await run_.resume();
     publishSnapshot();
 }
 
@@ -448,7 +533,7 @@ Async<UploadQueueState> PhotoUploadManager::resumeRestored() {
 Async<UploadQueueState> PhotoUploadManager::resumeRestoredBody() {
     const auto first = snapshot();
     if (!first.paused && (first.phase == UploadPhase::connecting || first.phase == UploadPhase::paused))
-        co_return co_await resumeBody();
+        co_return co_await run_.resume();
     co_return first;
 }
 
@@ -469,7 +554,7 @@ Async<void> PhotoUploadManager::closeBody() {
     co_await stopTransfers();
     closed_ = true;
     saves_.close();
-    paused_ = true;
+    run_.setPaused(true);
     ledgerWriter_.close();
     transfers_.cancelAll();
     // A connect under way would go on after close returned; it is left at once.
@@ -544,179 +629,15 @@ StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
                                                     std::vector<std::string> replacing) {
-    return isolated(&PhotoUploadManager::enqueue, std::move(paths),
-                    std::set<std::string>(replacing.begin(), replacing.end()));
+    return isolated([self = shared_from_this(), paths = std::move(paths),
+                     replacing = std::set<std::string>(
+                         replacing.begin(), replacing.end())]() mutable -> Async<UploadQueueState> {
+        co_return co_await self->adds_.run(std::move(paths), std::move(replacing));
+    });
 }
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
     return prepare(std::move(paths), {});
-}
-
-Async<UploadQueueState> PhotoUploadManager::enqueue(std::vector<std::string> paths,
-                                                    std::set<std::string> replacing) {
-    const auto account = co_await requireAccountToManage();
-    currentAccountId_ = account.id;
-    // The entries this add replaces wait aside until the review has said whether their files go
-    // again; one being sent is not replaced.
-    const auto isRunning = [this](const std::string& id) { return transfers_.isRunning(id); };
-    const std::set<std::string> setAside =
-        PhotoReplacement::setAside(tasks_, replacing, account.id, isRunning);
-    if (!hasOpenTasks(account.id, setAside)) {
-        currentBatchId_ = Crypto::randomUUID();
-        phase_ = UploadPhase::idle;
-        paused_ = false;
-        message_.reset();
-        reviewBlocked_ = false;
-        rate_.samples.clear();
-        unconfirmedIds_.clear();
-    }
-    reviewing_ = true;
-    message_.reset();
-    reviewBlocked_ = false;
-    publishSnapshot();
-    saves_.schedule();
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
-
-    const std::string batchId = *currentBatchId_;
-    auto counter = std::make_shared<ScanCounter>();
-    auto tick = scanTick(counter, reviewReporter_);
-    auto added = co_await scanAddedPaths(paths, batchId, account.id, options_.scanConcurrency, tick);
-
-    PhotoDuplicates::skipQueuedPaths(added, tasks_.tasks(), account.id, setAside, now());
-    std::vector<std::string> addedIds;
-    for (auto& task : added) {
-        addedIds.push_back(task.id());
-        tasks_.add(std::move(task));
-    }
-    if (!addedIds.empty())
-        publishSnapshot();
-
-    int alreadyUploaded = 0;
-    std::set<std::string> ledgerCaptured;
-    const auto scope = co_await openLedger(account.id);
-    std::optional<PhotoLedgerLookup> ledger;
-    if (scope) {
-        ledger.emplace(
-            dependencies_.ledger->store, *scope, [this](const std::string& id) { return task(id); },
-            [this] { return now(); });
-        auto byFile = co_await ledger->byFile(addedIds);
-        alreadyUploaded += byFile.skipped;
-        ledgerCaptured = std::move(byFile.dated);
-    }
-    std::vector<std::string> toRead;
-    for (const auto& id : addedIds)
-        if (auto* found = task(id); found && found->status() == ready && !ledgerCaptured.contains(id))
-            toRead.push_back(id);
-    auto captureNote = co_await captureTimes_.read(
-        std::move(toRead), [this](const std::string& id) { return task(id); },
-        [reporter = reviewReporter_](int completed, int all) {
-            reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
-        });
-    if (captureNote)
-        message_ = captureNote;
-    if (scope) {
-        auto records = co_await ledger->byIdentity(addedIds);
-        alreadyUploaded += int(records.size());
-        ledgerWriter_.add(std::move(records));
-    }
-    if (currentBatchId_ && currentAccountId_)
-        PhotoDuplicates::skipSameCapture(
-            tasks_.items(), [this](const StoredUploadTask& task) { return isBatchTask(task); }, setAside,
-            now());
-
-    if (dependencies_.preflight) {
-        std::vector<std::string> readyIds;
-        for (const StoredUploadTask& task : accountTasks())
-            if (task.status() == ready)
-                readyIds.push_back(task.id());
-        std::exception_ptr failure;
-        PreflightOutcome outcome;
-        auto outcomeResult = co_await attempt(applyPreflight(account, readyIds, setAside));
-        failure = outcomeResult.error();
-        if (outcomeResult.ok())
-            outcome = std::move(outcomeResult).value();
-        if (failure) {
-            // The files stay queued behind the failed check: the entries they replace go.
-            dropReplaced(setAside, addedIds);
-            message_ = uploadErrorMessage(failure, "Unable to prepare this upload");
-            failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
-            reviewBlocked_ = true;
-            reviewing_ = false;
-            publishSnapshot();
-            saves_.schedule();
-            reviewReporter_->report(std::nullopt);
-            std::rethrow_exception(failure);
-        }
-        if (outcome.note) {
-            reviewBlocked_ = true;
-            message_ = outcome.note;
-        }
-        if (scope) {
-            std::vector<UploadLedgerChange> records;
-            for (const auto& held : outcome.held)
-                records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
-                    held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
-            ledgerWriter_.add(std::move(records));
-        }
-    }
-    dropReplaced(setAside, addedIds);
-    if (auto write = ledgerWriter_.writeNow())
-        co_await *write;
-
-    if (phase_ != UploadPhase::running && phase_ != UploadPhase::pausing)
-        phase_ = UploadPhase::review;
-    reviewing_ = false;
-    // One snapshot for the listeners and the caller: a large batch's is worth building once.
-    auto state = snapshot();
-    publishSnapshot(state);
-    saves_.schedule();
-    reviewReporter_->report(std::nullopt);
-    logger_->info("prepared an upload batch", {{"event", "upload.batch.prepared"},
-                                               {"upload", LogFields{{"batchId", currentBatchId_},
-                                                                    {"inputCount", paths.size()},
-                                                                    {"itemCount", state.items.size()},
-                                                                    {"totalBytes", state.totalBytes},
-                                                                    {"alreadyUploaded", alreadyUploaded},
-                                                                    {"blocked", reviewBlocked_}}}});
-    co_return state;
-}
-
-Async<PhotoUploadManager::PreflightOutcome>
-PhotoUploadManager::applyPreflight(UploadAccount account, std::vector<std::string> ids,
-                                   std::set<std::string> setAside) {
-    const int total = int(ids.size());
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
-    const auto find = [this](const std::string& id) { return task(id); };
-    const auto candidates = PhotoPreflight::candidates(ids, find);
-    auto reporter = reviewReporter_;
-    const auto answer =
-        co_await dependencies_.preflight(account, candidates, [reporter](int completed, int all) {
-            reporter->report(
-                UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
-        });
-    reviewReporter_->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
-    if (preflightListener_)
-        preflightListener_(
-            VideoPreflightResult{UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes},
-                                 answer.duplicateCheckUnavailable});
-    PhotoPreflight::requireAccount(answer, account.id);
-
-    PreflightOutcome outcome;
-    outcome.held = PhotoPreflight::skipHeld(answer, candidates, find, now());
-    outcome.note = PhotoPreflight::storageNote(answer, accountTasks(), setAside);
-    co_return outcome;
-}
-
-void PhotoUploadManager::dropReplaced(const std::set<std::string>& setAside,
-                                      const std::vector<std::string>& addedIds) {
-    const auto removed = PhotoReplacement::drop(
-        tasks_, setAside, addedIds, [this](const std::string& id) { return transfers_.isRunning(id); });
-    if (removed == 0)
-        return;
-    if (currentAccountId_)
-        pruneUnconfirmed(*currentAccountId_);
-    publishSnapshot();
-    saves_.schedule();
 }
 
 // MARK: - The ledger and the service's confirmation
@@ -871,88 +792,22 @@ void PhotoUploadManager::pruneUnconfirmed(const std::string& accountId) {
 // MARK: - Start, pause, resume
 
 Async<UploadQueueState> PhotoUploadManager::start() {
-    return isolated(&PhotoUploadManager::startBody);
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->run_.start(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::pause() {
-    return isolated(&PhotoUploadManager::pauseBody);
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return self->run_.pause(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::resume() {
-    return isolated(&PhotoUploadManager::resumeBody);
-}
-
-Async<UploadQueueState> PhotoUploadManager::startBody() {
-    if (reviewBlocked_)
-        throw UploadFailure(message_.value_or("Resolve the preflight issue first"));
-    int sending = 0;
-    for (auto& task : tasks_) {
-        if (!isBatchTask(task))
-            continue;
-        if (task.status() == ready)
-            task.setStatus(queued);
-        if (task.status() == queued || task.status() == uploading)
-            ++sending;
-    }
-    if (sending == 0) {
-        finishBatch();
-        co_return snapshot();
-    }
-    paused_ = false;
-    phase_ = UploadPhase::connecting;
-    message_.reset();
-    publishSnapshot();
-    saves_.schedule();
-    logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
-                                               {"upload", LogFields{{"batchId", currentBatchId_},
-                                                                    {"itemCount", sending},
-                                                                    {"concurrency", transfers_.limit()}}}});
-    std::exception_ptr failure = (co_await attempt(connection_.ensureConnected())).error();
-    if (!failure) {
-        phase_ = UploadPhase::running;
-        publishSnapshot();
-        saves_.schedule();
-        fillSlots();
-        co_return snapshot();
-    }
-    paused_ = true;
-    phase_ = UploadPhase::paused;
-    message_ = uploadErrorMessage(failure, "Unable to connect to the SFTP server");
-    failureMessage_ = std::pair{*message_, messageCauseOf(failure)};
-    publishSnapshot();
-    saves_.schedule();
-    logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
-                                                        {"upload", LogFields{{"batchId", currentBatchId_}}},
-                                                        {"err", *message_}});
-    std::rethrow_exception(failure);
-}
-
-UploadQueueState PhotoUploadManager::pauseBody() {
-    paused_ = true;
-    phase_ = transfers_.isEmpty() ? UploadPhase::paused : UploadPhase::pausing;
-    publishSnapshot();
-    saves_.schedule();
-    return snapshot();
-}
-
-Async<UploadQueueState> PhotoUploadManager::resumeBody() {
-    bool anyQueued = false;
-    for (auto& task : tasks_) {
-        if (!isBatchTask(task))
-            continue;
-        if (task.status() == interrupted)
-            PhotoItemCommands::resume(task);
-        anyQueued = anyQueued || task.status() == queued;
-    }
-    if (anyQueued)
-        co_return co_await startBody();
-    paused_ = false;
-    finishBatch();
-    co_return snapshot();
+    return isolated(
+        [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->run_.resume(); });
 }
 
 Async<void> PhotoUploadManager::interruptBatch(std::string message) {
-    paused_ = true;
+    run_.setPaused(true);
     bool any = false;
     for (auto& task : tasks_) {
         if (!isBatchTask(task))
@@ -963,7 +818,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
         transfers_.cancel(task.id());
         PhotoItemCommands::interrupt(task, message);
     }
-    phase_ = any ? UploadPhase::paused : UploadPhase::idle;
+    run_.setPhase(any ? UploadPhase::paused : UploadPhase::idle);
     co_await releaseResources();
     if (auto write = ledgerWriter_.writeNow())
         co_await *write;
@@ -984,14 +839,8 @@ Async<void> PhotoUploadManager::stopTransfers() {
 void PhotoUploadManager::fillSlots() {
     if (closed_)
         return;
-    if (paused_) {
-        if (transfers_.isEmpty()) {
-            phase_ = UploadPhase::paused;
-            publishSnapshot();
-            saves_.schedule();
-        }
+    if (run_.holdWhilePaused())
         return;
-    }
     const auto inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); };
     const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
     while (auto* next = transfers_.next(tasks_.items(), inBatch, find)) {
@@ -1011,13 +860,7 @@ void PhotoUploadManager::fillSlots() {
 
 void PhotoUploadManager::transferEnded(const std::string& id) {
     transfers_.ended(id);
-    if (paused_ && transfers_.isEmpty()) {
-        phase_ = UploadPhase::paused;
-        publishSnapshot();
-        saves_.schedule();
-        return;
-    }
-    if (paused_)
+    if (run_.holdWhilePaused())
         return;
     // Looked up in place: a copy of the batch per ended transfer made a batch quadratic.
     const bool more = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
@@ -1036,14 +879,14 @@ void PhotoUploadManager::leaseLost() {
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
                                                         {"err", busy.message()}});
-    paused_ = true;
+    run_.setPaused(true);
     message_ = busy.message();
     failureMessage_ = std::pair{*message_, messageCauseOf(std::make_exception_ptr(busy))};
     // Stop writing at once: the other process now sends for this account.
     for (const auto& [id, running] : transfers_.running())
         if (!running.isCurrent())
             running.cancel();
-    phase_ = UploadPhase::pausing;
+    run_.setPhase(UploadPhase::pausing);
     // Forget the lease without touching its directory, which now belongs to the other holder.
     lease_.forget();
     detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
@@ -1184,7 +1027,7 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
 void PhotoUploadManager::finishBatch() {
     const auto batch = accountTasks();
     if (batch.empty()) {
-        phase_ = UploadPhase::idle;
+        run_.setPhase(UploadPhase::idle);
         return;
     }
     for (const StoredUploadTask& task : batch) {
@@ -1192,15 +1035,15 @@ void PhotoUploadManager::finishBatch() {
         if (status == ready || status == queued || status == uploading)
             return;
     }
-    if (phase_ == UploadPhase::completed || settling_)
+    if (run_.phase() == UploadPhase::completed || settling_)
         return;
     if (confirmations_.isBusy() || ledgerWriter_.isBusy()) {
         settling_ = true;
         detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
         return;
     }
-    phase_ = UploadPhase::completed;
-    paused_ = false;
+    run_.setPhase(UploadPhase::completed);
+    run_.setPaused(false);
     int attention = 0, succeeded = 0, unconfirmed = 0, confirmed = 0, skippedCount = 0;
     for (const StoredUploadTask& task : batch) {
         switch (task.status()) {
@@ -1252,7 +1095,7 @@ Async<void> PhotoUploadManager::settle() {
         }
     }
     settling_ = false;
-    if (!paused_)
+    if (!run_.paused())
         finishBatch();
 }
 
@@ -1327,7 +1170,7 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
             state.tasks.reserve(tasks_.size() + kept.size());
             state.tasks = tasks_.tasks();
             std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
-            state.paused = paused_;
+            state.paused = run_.paused();
             state.knownHosts = connection_.knownHosts();
             state.currentBatchId = currentBatchId_;
         });
@@ -1400,7 +1243,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::removeMany(std::vector<std::string
 }
 
 Async<bool> PhotoUploadManager::refusesStart() {
-    return isolated([self = shared_from_this()]() -> Async<bool> { co_return self->reviewBlocked_; });
+    return isolated([self = shared_from_this()]() -> Async<bool> { co_return self->adds_.blocked(); });
 }
 
 Async<UploadQueueState> PhotoUploadManager::recheckBatch() {
@@ -1445,8 +1288,8 @@ Async<UploadQueueState> PhotoUploadManager::uploadAgain(std::string id) {
     PhotoItemCommands::requeue(*found);
     publishSnapshot();
     saves_.schedule();
-    if (!paused_)
-        co_return co_await resumeBody();
+    if (!run_.paused())
+        co_return co_await run_.resume();
     co_return snapshot();
 }
 
@@ -1476,8 +1319,8 @@ Async<UploadQueueState> PhotoUploadManager::retryBody() {
     }
     publishSnapshot();
     saves_.schedule();
-    if (anyQueued && !paused_)
-        co_return co_await resumeBody();
+    if (anyQueued && !run_.paused())
+        co_return co_await run_.resume();
     co_return snapshot();
 }
 
@@ -1491,7 +1334,7 @@ UploadQueueState PhotoUploadManager::removeItem(const std::string& id) {
 UploadQueueState PhotoUploadManager::tidyUp() {
     if (accountTasks().empty()) {
         currentBatchId_.reset();
-        phase_ = UploadPhase::idle;
+        run_.setPhase(UploadPhase::idle);
     }
     if (currentAccountId_)
         pruneUnconfirmed(*currentAccountId_);
@@ -1519,7 +1362,7 @@ Async<UploadRemoveCounts> PhotoUploadManager::cancelItems(std::vector<std::strin
     if (removal.counts.removed > 0) {
         if (accountTasks().empty()) {
             currentBatchId_.reset();
-            phase_ = UploadPhase::idle;
+            run_.setPhase(UploadPhase::idle);
         }
         publishSnapshot();
         saves_.schedule();
@@ -1531,7 +1374,7 @@ Async<UploadQueueState> PhotoUploadManager::recheck() {
     const auto state = snapshot();
     const auto& counts = state.counts;
     if (counts.count(ready) + counts.count(queued) + counts.count(uploading) + counts.count(interrupted) > 0)
-        co_return co_await enqueue({}, {});
+        co_return co_await adds_.run({}, {});
     co_return state;
 }
 

@@ -10,10 +10,12 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoAddSequence.h"
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
+#include "KorvaneTransfer/photos/PhotoRunControl.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
@@ -136,14 +138,9 @@ private:
     std::string now() const;
 
     // Review.
-    Async<UploadQueueState> enqueue(std::vector<std::string> paths, std::set<std::string> replacing);
-    void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
-    struct PreflightOutcome {
-        std::optional<std::string> note;
-        std::vector<StoredUploadTask> held;
-    };
-    Async<PreflightOutcome> applyPreflight(UploadAccount account, std::vector<std::string> ids,
-                                           std::set<std::string> setAside);
+    PhotoAddSequence::Owner addOwner();
+    // Keeps the words of a caught failure as the batch's message.
+    void keepFailure(const std::exception_ptr& failure, const std::string& fallback);
 
     // Ledger and confirmation.
     std::optional<std::string> ledgerBinding(const std::string& accountId);
@@ -151,6 +148,7 @@ private:
     static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
     PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
     PhotoConnection::Steps connectionSteps();
+    PhotoRunControl::Owner runOwner();
     // The files whose delivery the ledger could not record changed.
     void unrecordedChanged();
     void recordTransferAck(const std::string& id);
@@ -158,9 +156,6 @@ private:
     void pruneUnconfirmed(const std::string& accountId);
 
     // Running a batch.
-    Async<UploadQueueState> startBody();
-    UploadQueueState pauseBody();
-    Async<UploadQueueState> resumeBody();
     Async<void> interruptBatch(std::string message);
     Async<void> stopTransfers();
     void fillSlots();
@@ -222,12 +217,10 @@ private:
     PhotoUploadLease lease_;
     PhotoCaptureTimes captureTimes_;
     PhotoConnection connection_;
+    PhotoRunControl run_;
+    PhotoAddSequence adds_;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
-    UploadPhase phase_ = UploadPhase::idle;
-    bool paused_ = false;
-    bool reviewing_ = false;
-    bool reviewBlocked_ = false;
     std::optional<std::string> message_;
     // The message worded from a caught failure, with what that failure told; it describes
     // `message_` only while that still is its text.

@@ -1,0 +1,172 @@
+#include "KorvaneTransfer/photos/PhotoAddSequence.h"
+
+#include "Concurrency/Attempt.h"
+#include "KorvaneTransfer/photos/PhotoDuplicates.h"
+#include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
+#include "KorvaneTransfer/photos/PhotoPathScan.h"
+#include "KorvaneTransfer/photos/PhotoPreflight.h"
+#include "KorvaneTransfer/photos/PhotoReplacement.h"
+#include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "KorvaneTransfer/scanning/ScannedTask.h"
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
+                                              std::set<std::string> replacing) {
+    const auto account = co_await owner_.account();
+    auto& message = owner_.message();
+    // The entries this add replaces wait aside until the review has said whether their files go
+    // again; one being sent is not replaced.
+    const std::set<std::string> setAside =
+        PhotoReplacement::setAside(owner_.tasks, replacing, account.id, owner_.isRunning);
+    if (!owner_.hasOpenTasks(account.id, setAside)) {
+        owner_.beginBatch();
+        owner_.run.setPhase(UploadPhase::idle);
+        owner_.run.setPaused(false);
+    }
+    reviewing_ = true;
+    message.reset();
+    blocked_ = false;
+    owner_.publish();
+    owner_.scheduleSave();
+    owner_.reporter->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+
+    const std::string batchId = *owner_.batchId();
+    auto counter = std::make_shared<ScanCounter>();
+    auto tick = scanTick(counter, owner_.reporter);
+    auto added = co_await scanAddedPaths(paths, batchId, account.id, owner_.scanConcurrency, tick);
+
+    PhotoDuplicates::skipQueuedPaths(added, owner_.tasks.tasks(), account.id, setAside, owner_.now());
+    std::vector<std::string> addedIds;
+    for (auto& task : added) {
+        addedIds.push_back(task.id());
+        owner_.tasks.add(std::move(task));
+    }
+    if (!addedIds.empty())
+        owner_.publish();
+
+    int alreadyUploaded = 0;
+    std::set<std::string> ledgerCaptured;
+    const auto scope = co_await owner_.openLedger(account.id);
+    std::optional<PhotoLedgerLookup> ledger;
+    if (scope) {
+        ledger.emplace(
+            owner_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
+            owner_.now);
+        auto byFile = co_await ledger->byFile(addedIds);
+        alreadyUploaded += byFile.skipped;
+        ledgerCaptured = std::move(byFile.dated);
+    }
+    std::vector<std::string> toRead;
+    for (const auto& id : addedIds)
+        if (auto* found = task(id); found && found->status() == ready && !ledgerCaptured.contains(id))
+            toRead.push_back(id);
+    auto captureNote = co_await owner_.captureTimes.read(
+        std::move(toRead), [this](const std::string& id) { return task(id); },
+        [reporter = owner_.reporter](int completed, int all) {
+            reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
+        });
+    if (captureNote)
+        message = captureNote;
+    if (scope) {
+        auto records = co_await ledger->byIdentity(addedIds);
+        alreadyUploaded += int(records.size());
+        owner_.ledgerWriter.add(std::move(records));
+    }
+    if (owner_.hasBatch())
+        PhotoDuplicates::skipSameCapture(owner_.tasks.items(), owner_.inBatch, setAside, owner_.now());
+
+    if (owner_.dependencies.preflight) {
+        std::vector<std::string> readyIds;
+        for (const StoredUploadTask& task : owner_.batch())
+            if (task.status() == ready)
+                readyIds.push_back(task.id());
+        std::exception_ptr failure;
+        PreflightOutcome outcome;
+        auto outcomeResult = co_await attempt(preflight(account, readyIds, setAside));
+        failure = outcomeResult.error();
+        if (outcomeResult.ok())
+            outcome = std::move(outcomeResult).value();
+        if (failure) {
+            // The files stay queued behind the failed check: the entries they replace go.
+            dropReplaced(setAside, addedIds);
+            owner_.keepFailure(failure, "Unable to prepare this upload");
+            blocked_ = true;
+            reviewing_ = false;
+            owner_.publish();
+            owner_.scheduleSave();
+            owner_.reporter->report(std::nullopt);
+            std::rethrow_exception(failure);
+        }
+        if (outcome.note) {
+            blocked_ = true;
+            message = outcome.note;
+        }
+        if (scope) {
+            std::vector<UploadLedgerChange> records;
+            for (const auto& held : outcome.held)
+                records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                    held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
+            owner_.ledgerWriter.add(std::move(records));
+        }
+    }
+    dropReplaced(setAside, addedIds);
+    if (auto write = owner_.ledgerWriter.writeNow())
+        co_await *write;
+
+    if (owner_.run.phase() != UploadPhase::running && owner_.run.phase() != UploadPhase::pausing)
+        owner_.run.setPhase(UploadPhase::review);
+    reviewing_ = false;
+    // One snapshot for the listeners and the caller: a large batch's is worth building once.
+    auto state = owner_.snapshot();
+    owner_.publishState(state);
+    owner_.scheduleSave();
+    owner_.reporter->report(std::nullopt);
+    owner_.logger->info("prepared an upload batch",
+                        {{"event", "upload.batch.prepared"},
+                         {"upload", LogFields{{"batchId", owner_.batchId()},
+                                              {"inputCount", paths.size()},
+                                              {"itemCount", state.items.size()},
+                                              {"totalBytes", state.totalBytes},
+                                              {"alreadyUploaded", alreadyUploaded},
+                                              {"blocked", blocked_}}}});
+    co_return state;
+}
+
+Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::preflight(UploadAccount account,
+                                                                      std::vector<std::string> ids,
+                                                                      std::set<std::string> setAside) {
+    const int total = int(ids.size());
+    owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
+    const auto find = [this](const std::string& id) { return task(id); };
+    const auto candidates = PhotoPreflight::candidates(ids, find);
+    auto reporter = owner_.reporter;
+    const auto answer =
+        co_await owner_.dependencies.preflight(account, candidates, [reporter](int completed, int all) {
+            reporter->report(
+                UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
+        });
+    owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
+    owner_.preflightAnswered(VideoPreflightResult{
+        UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes}, answer.duplicateCheckUnavailable});
+    PhotoPreflight::requireAccount(answer, account.id);
+
+    PreflightOutcome outcome;
+    outcome.held = PhotoPreflight::skipHeld(answer, candidates, find, owner_.now());
+    outcome.note = PhotoPreflight::storageNote(answer, owner_.batch(), setAside);
+    co_return outcome;
+}
+
+void PhotoAddSequence::dropReplaced(const std::set<std::string>& setAside,
+                                    const std::vector<std::string>& addedIds) {
+    const auto removed = PhotoReplacement::drop(owner_.tasks, setAside, addedIds, owner_.isRunning);
+    if (removed == 0)
+        return;
+    owner_.replacedDropped();
+    owner_.publish();
+    owner_.scheduleSave();
+}
+
+} // namespace korvane

@@ -1,0 +1,166 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/photos/PhotoAddSequence.h"
+#include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "testing/FileContents.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+using enum UploadItemStatus;
+
+// An add on a queue of account 42 with no ledger, no metadata reader, and a preflight that
+// answers as the test says: what the add asks of its owner is recorded.
+class PhotoAddSequenceTest : public ::testing::Test {
+protected:
+    PhotoAddSequence::Owner owner() {
+        return PhotoAddSequence::Owner{
+            .tasks = tasks,
+            .run = run,
+            .ledgerWriter = ledgerWriter,
+            .captureTimes = captureTimes,
+            .dependencies = dependencies,
+            .reporter =
+                ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock, loop),
+            .logger = KorvaneLogger::silent(),
+            .scanConcurrency = 2,
+            .account = []() -> Async<UploadAccount> {
+                co_return UploadAccount{"42", std::nullopt};
+            },
+            .hasOpenTasks = [this](const std::string&, const std::set<std::string>&) { return open; },
+            .beginBatch =
+                [this] {
+                    ++batchesBegun;
+                    batchId = "b" + std::to_string(batchesBegun);
+                },
+            .batchId = [this] { return batchId; },
+            .hasBatch = [this] { return batchId.has_value(); },
+            .isRunning = [](const std::string&) { return false; },
+            .inBatch = [this](const StoredUploadTask& task) { return batchId && task.batchId() == *batchId; },
+            .batch =
+                [this] {
+                    std::vector<std::reference_wrapper<const StoredUploadTask>> out;
+                    for (const auto& task : tasks)
+                        if (batchId && task.batchId() == *batchId)
+                            out.push_back(task);
+                    return out;
+                },
+            .openLedger = [](const std::string&) -> Async<std::optional<std::string>> {
+                co_return std::nullopt;
+            },
+            .message = [this]() -> std::optional<std::string>& { return message; },
+            .keepFailure = [this](const std::exception_ptr&,
+                                  const std::string& fallback) { message = fallback; },
+            .publish = [this] { ++publishes; },
+            .publishState = [this](const UploadQueueState&) { ++publishes; },
+            .snapshot = [] { return UploadQueueState(); },
+            .scheduleSave = [] {},
+            .replacedDropped = [this] { ++replacedDrops; },
+            .preflightAnswered = [this](const VideoPreflightResult& result) { answered = result; },
+            .now = [] { return std::string("2026-01-01T00:00:00.000Z"); },
+        };
+    }
+    PhotoUploadDependencies withPreflight() {
+        return PhotoUploadDependencies(
+            nullptr, nullptr,
+            [this](UploadAccount, std::vector<UploadPreflightCandidate> candidates,
+                   PhotoUploadDependencies::Progress) -> Async<UploadPreflightResult> {
+                asked = int(candidates.size());
+                if (preflightFails)
+                    throw UploadFailure("The service is not answering");
+                co_return UploadPreflightResult{"42", quota, 0, {}, {}, {}, false};
+            },
+            nullptr, nullptr, nullptr, nullptr, std::nullopt, nullptr);
+    }
+    std::string photo(const std::string& name) {
+        testing::writeText(folder / name, "jpeg");
+        return folder / name;
+    }
+    std::vector<UploadItemStatus> statuses() {
+        std::vector<UploadItemStatus> out;
+        for (const auto& task : tasks)
+            out.push_back(task.status());
+        return out;
+    }
+
+    testing::TemporaryDirectory folder;
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    PhotoTaskQueue tasks;
+    PhotoRunControl run{PhotoRunControl::Owner{.tasks = tasks}};
+    PhotoLedgerWriter ledgerWriter{loop, loop, clock, nullptr, KorvaneLogger::silent(), [] {}};
+    PhotoCaptureTimes captureTimes{nullptr, std::nullopt};
+    PhotoUploadDependencies dependencies = withPreflight();
+    bool open = false;
+    bool preflightFails = false;
+    std::int64_t quota = 1'000'000;
+    std::optional<std::string> batchId;
+    std::optional<std::string> message = std::string("the last batch's words");
+    std::optional<VideoPreflightResult> answered;
+    int batchesBegun = 0, publishes = 0, replacedDrops = 0;
+    std::optional<int> asked;
+    PhotoAddSequence adds{owner()};
+};
+
+TEST_F(PhotoAddSequenceTest, AnAddBeginsABatchOnlyWhenTheAccountHasNothingOpen) {
+    run.setPaused(true);
+    run.setPhase(UploadPhase::completed);
+    loop.run(adds.run({photo("a.jpg"), photo("b.jpg")}, {}));
+    EXPECT_EQ(batchesBegun, 1);
+    EXPECT_EQ(statuses(), (std::vector{ready, ready}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(run.phase(), UploadPhase::review);
+    EXPECT_FALSE(run.paused());
+    EXPECT_FALSE(adds.reviewing());
+    EXPECT_FALSE(adds.blocked());
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->storage->quotaBytes, 1'000'000);
+
+    // An add to a batch under way joins it and leaves its run alone; a file queued already is
+    // skipped.
+    open = true;
+    run.setPhase(UploadPhase::running);
+    loop.run(adds.run({photo("c.jpg"), folder / "a.jpg"}, {}));
+    EXPECT_EQ(batchesBegun, 1);
+    EXPECT_EQ(run.phase(), UploadPhase::running);
+    ASSERT_EQ(tasks.size(), 4u);
+    EXPECT_EQ(statuses()[2], ready);
+    EXPECT_EQ(statuses()[3], skipped);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(PhotoAddSequenceTest, AShortageBlocksTheBatchAndAFailedCheckKeepsItsFilesQueued) {
+    // The earlier entry of a file added again goes once the review has spoken, whatever it said.
+    const std::string again = photo("again.jpg");
+    tasks.add(StoredUploadTask("before", "b0", "42", again, again, 0, "again.jpg", 4, failed, std::nullopt,
+                               "2026-01-01T00:00:00.000Z", std::nullopt));
+    quota = 5;
+    loop.run(adds.run({photo("a.jpg"), again}, {"before"}));
+    EXPECT_TRUE(adds.blocked());
+    ASSERT_TRUE(message);
+    EXPECT_NE(*message, "the last batch's words");
+    EXPECT_FALSE(tasks.contains("before"));
+    EXPECT_EQ(replacedDrops, 1);
+
+    // A check that fails blocks the batch with its words and is passed on; the files stay.
+    preflightFails = true;
+    quota = 1'000'000;
+    EXPECT_THROW(loop.run(adds.run({photo("b.jpg")}, {})), UploadFailure);
+    EXPECT_TRUE(adds.blocked());
+    EXPECT_FALSE(adds.reviewing());
+    EXPECT_EQ(message, "Unable to prepare this upload");
+    EXPECT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(run.phase(), UploadPhase::idle);
+}
+
+} // namespace
+} // namespace korvane
