@@ -2,9 +2,11 @@
 #include "KorvaneApp/JourneysScreen/JourneyCreationsView.h"
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
+#include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenTesting.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneCore/video/VideoGenerationGate.h"
 #include "UI/Label.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -379,4 +382,142 @@ TEST_F(JourneyPageTest, ScreenshotOfAnOwnedJourney) {
         ASSERT_TRUE(window.grab().toImage().save(out.filePath(QStringLiteral("page-%1.png").arg(suffix))));
     }
     Appearance::set(&window, std::nullopt);
+}
+
+TEST_F(JourneyPageTest, RemovingAVideoTheServiceRefusesTellsAndChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(open(true));
+    answer("RemoveVideosFromJourney",
+           R"({"data":{"removeVideosFromJourney":{"__typename":"JourneyVideosPayload",
+        "journey":{"__typename":"Journey","id":4,"videoCount":1},"changedCount":0,"failedVideoIds":[7]}}})");
+    auto* tile = page->grid()->tileAt(0);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->contextMenu);
+    std::unique_ptr<QMenu> menu(tile->contextMenu());
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (auto* action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Open Video", "-", "Remove from Journey"}));
+    menu->actions()[2]->trigger();
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), "Remove this video from the journey?");
+    press(alert(), QStringLiteral("Remove"));
+    ASSERT_TRUE(settleUntil([&] {
+        auto* box = alert();
+        return box && box->text() == "This video could not be removed from the journey.";
+    }));
+    EXPECT_EQ(count("RemoveVideosFromJourney"), 1u);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(announced.empty());
+    alert()->buttons()[0]->click();
+    settle();
+}
+
+TEST_F(JourneyPageTest, AFailedFirstLoadOffersTryAgain) {
+    answer("JourneyDetailQuery", failing("Journeys are down"));
+    answer("JourneyMedia", failing("Journeys are down"));
+    answer("DesktopJourneyHero", failing("Journeys are down"));
+    answer("JourneyCreations", failing("Journeys are down"));
+    page = new JourneyPage(
+        4, client, {}, [this](bool deleted) { changes.push_back(deleted); }, &window);
+    page->resize(window.size());
+    window.show();
+    EXPECT_TRUE(page->loadingView()->isVisible());
+    ASSERT_TRUE(
+        settleUntil([&] { return page->model()->phase().kind == JourneyDetailModel::Phase::Kind::failed; }));
+    settle();
+    EXPECT_FALSE(page->loadingView()->isVisible());
+    EXPECT_FALSE(page->hero()->isVisible());
+    ASSERT_NE(page->message()->current(), nullptr);
+    EXPECT_EQ(page->message()->current()->titleLabel()->text(), "Couldn't open this journey");
+    ASSERT_NE(page->message()->current()->button(), nullptr);
+    EXPECT_EQ(page->message()->current()->button()->text(), "Try Again");
+    // Try Again loads the whole page again.
+    answer("JourneyDetailQuery", detailAnswer(true, false));
+    answer("JourneyMedia", mediaAnswer());
+    answer("DesktopJourneyHero", heroAnswer(true));
+    answer("JourneyCreations", creationsAnswer);
+    page->message()->current()->button()->click();
+    ASSERT_TRUE(settleUntil([&] { return page->model()->data() && page->model()->hero(); }));
+    settle();
+    EXPECT_TRUE(page->hero()->isVisible());
+    EXPECT_FALSE(page->message()->isVisible());
+}
+
+TEST_F(JourneyPageTest, CtrlBracketClosesThePageTheScreenMade) {
+    answer("DesktopJourneys", journeysPage({journeyCard(4, "Trip")}, 1));
+    answer("JourneyDetailQuery", detailAnswer(true, false));
+    answer("JourneyMedia", mediaAnswer());
+    answer("DesktopJourneyHero", heroAnswer(true));
+    answer("JourneyCreations", creationsAnswer);
+    auto list = JourneysListModel::make(client);
+    JourneysScreenHooks hooks;
+    hooks.makePage = [this](std::int64_t id, std::function<void(bool)> changed) -> QWidget* {
+        return new JourneyPage(id, client, {}, std::move(changed));
+    };
+    auto screen = std::make_unique<JourneysScreen>(list, std::move(hooks), clock, &window);
+    screen->resize(window.size());
+    window.show();
+    screen->navigation().setOpenJourneyId(4);
+    settle();
+    auto* shown = dynamic_cast<JourneyPage*>(screen->page());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return shown->model()->data() && shown->model()->hero(); }));
+    // The page's commands reach the window's toolbar, and its journey's name the title.
+    EXPECT_EQ(screen->toolbarItems().size(), 5u);
+    EXPECT_EQ(screen->chromeTitle(), std::optional<QString>("Trip"));
+    QApplication::setActiveWindow(&window);
+    shown->grid()->setFocus();
+    QTest::keyClick(shown->grid(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(screen->page(), nullptr);
+    EXPECT_EQ(screen->navigation().openJourneyId(), std::nullopt);
+    screen.reset();
+    settle();
+}
+
+TEST_F(JourneyPageTest, CreationCardsFollowTheCreationsAndRebuildOnlyOnChange) {
+    JourneyCreationsView view;
+    JourneyCreations creations;
+    creations.gate = VideoGenerationGate::blocked(VideoGenerationGate::Reason::notEnoughPhotos);
+    view.configure(creations, {}, {}, std::nullopt);
+    // The story alone.
+    ASSERT_EQ(view.cards().size(), 1u);
+    EXPECT_EQ(view.cards()[0]->accessibleName(), "Story, opens on the web");
+    EXPECT_FALSE(view.createVideo()->isHidden());
+    EXPECT_FALSE(view.createVideo()->isEnabled());
+    EXPECT_FALSE(view.blockedLabel()->isHidden());
+    EXPECT_EQ(view.blockedLabel()->text(), "Add at least 3 photos to make a video.");
+
+    creations.gate = VideoGenerationGate::hidden();
+    creations.videos = {JourneyVideoItem{.id = 3, .title = "Film", .durationSeconds = 65}};
+    creations.pictures = {JourneyGeneratedPicture{.id = 8, .url = "https://127.0.0.1:9/a"},
+                          JourneyGeneratedPicture{.id = 9, .url = "https://127.0.0.1:9/b"}};
+    creations.coverPictureId = 8;
+    view.configure(creations, {}, {}, std::optional<std::int64_t>(9));
+    EXPECT_TRUE(view.createVideo()->isHidden());
+    EXPECT_TRUE(view.blockedLabel()->isHidden());
+    ASSERT_EQ(view.cards().size(), 4u);
+    EXPECT_EQ(view.cards()[1]->accessibleName(), "Cover from Tobrin, the journey's cover");
+    EXPECT_EQ(view.cards()[2]->accessibleName(), "Cover from Tobrin, generated image");
+    auto* setting = qobject_cast<QAbstractButton*>(view.cards()[2]->accessory());
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->text(), QString::fromUtf8("Setting\u2026"));
+    EXPECT_FALSE(setting->isEnabled());
+    const auto before = view.cards();
+    view.configure(creations, {}, {}, std::optional<std::int64_t>(9));
+    EXPECT_EQ(view.cards(), before) << "equal arguments rebuild nothing";
+
+    std::vector<JourneyCreationAction> actions;
+    view.onAction = [&](const JourneyCreationAction& action) { actions.push_back(action); };
+    auto* add = qobject_cast<QAbstractButton*>(view.cards()[0]->accessory());
+    ASSERT_NE(add, nullptr);
+    add->click();
+    view.cards()[0]->onPress();
+    view.cards()[3]->onPress();
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0], JourneyCreationAction::addVideo(creations.videos[0]));
+    EXPECT_EQ(actions[1], JourneyCreationAction::openVideo(creations.videos[0]));
+    EXPECT_EQ(actions[2], JourneyCreationAction::openStory());
 }
