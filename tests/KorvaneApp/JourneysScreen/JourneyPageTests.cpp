@@ -5,9 +5,13 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenTesting.h"
 #include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneCore/video/VideoGenerationGate.h"
+#include "UI/Animation.h"
 #include "UI/Label.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -99,6 +104,7 @@ struct JourneyPageTest : JourneysScreenTest {
     void TearDown() override {
         delete page;
         page = nullptr;
+        AnimationClock::setManual(false);
         JourneysScreenTest::TearDown();
     }
     void open(bool owner, bool secret = false) {
@@ -367,10 +373,42 @@ TEST_F(JourneyPageTest, CancellingTheDeletionSendsNothing) {
 }
 
 TEST_F(JourneyPageTest, ScreenshotOfAnOwnedJourney) {
+    // The cover, the generated picture and the tiles come from the loopback service as JPEGs.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string jpeg = readText(makeHalvesJPEG(folder.path().toStdString(), "p.jpg", 600, 400));
+    ScriptedResponse served;
+    served.headers = {{"Content-Type", "image/jpeg"}};
+    served.body = jpeg;
+    server.route("/pics/p.jpg", served);
+    const std::string picture = server.baseURL() + "/pics/p.jpg";
+    // The pictures' fade-ins are stepped to their end rather than waited for.
+    AnimationClock::setManual(true);
     ASSERT_NO_FATAL_FAILURE(open(true));
+    std::string hero = heroAnswer(true);
+    hero.replace(hero.find(R"("coverImage":null)"), 17,
+                 R"("coverImage":{"__typename":"Image","id":1,"thumbnailUrl":")" + picture +
+                     R"(","blurhash":null,"width":600,"height":400,"rotation":0})");
+    answer("DesktopJourneyHero", hero);
+    std::string creations = creationsAnswer;
+    creations.replace(creations.find("https://127.0.0.1:9/p"), 21, picture);
+    answer("JourneyCreations", creations);
+    std::string media = mediaAnswer();
+    for (auto at = media.find(R"("thumbnailUrl":null)"); at != std::string::npos;
+         at = media.find(R"("thumbnailUrl":null)"))
+        media.replace(at, 19, R"("thumbnailUrl":")" + picture + "\"");
+    answer("JourneyMedia", media);
+    page->reload();
+    ASSERT_TRUE(settleUntil([&] { return page->model()->hero() && page->model()->hero()->cover; }));
     window.resize(1100, 820);
     page->resize(1100, 820);
+    ASSERT_TRUE(settleUntil([&] {
+        auto* tile = page->grid()->tileAt(1);
+        return page->hero()->cover()->hasImage() && tile && tile->image()->hasImage();
+    }));
+    AnimationClock::advance(2);
     settle();
+    AnimationClock::setManual(false);
     QDir out(QStringLiteral("/tmp/shots/page55"));
     out.mkpath(".");
     for (auto [appearance, suffix] :
