@@ -32,8 +32,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -57,46 +57,14 @@ const DynamicColor& wash() {
     return color;
 }
 
-// A spinner that turns while it is shown; drawn, so it needs no style support.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr)
-        : QWidget(parent) {
-        setFixedSize(20, 20);
-    }
-
-protected:
-    void timerEvent(QTimerEvent*) override {
-        step_ = (step_ + 1) % 12;
-        update();
-    }
-    void showEvent(QShowEvent*) override {
-        if (!timer_)
-            timer_ = startTimer(80);
-    }
-    void hideEvent(QHideEvent*) override {
-        if (timer_)
-            killTimer(timer_);
-        timer_ = 0;
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        const QColor base = SystemColor::secondaryLabel().resolve(this);
-        for (int i = 0; i < 12; ++i) {
-            QColor colour = base;
-            colour.setAlphaF(0.15 + 0.85 * (((i - step_ + 12) % 12) / 11.0));
-            painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -5), QPointF(0, -8.5));
-            painter.rotate(30);
-        }
-    }
-
-private:
-    int timer_ = 0;
-    int step_ = 0;
-};
+// The busy indicator the journey sheets use too: an endless bar.
+QWidget* makeSpinner() {
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
+}
 
 } // namespace
 
@@ -317,7 +285,7 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     , creations_(new JourneyCreationsView)
     , mediaHeader_(new QWidget)
     , message_(new JourneyMessageView)
-    , loading_(new Spinner)
+    , loading_(makeSpinner())
     , footer_(new QWidget)
     , footerLabel_(makeSingleLineLabel("", JourneyFont::caption(), secondary()))
     , footerRetry_(
