@@ -39,6 +39,9 @@ void RecyclingGrid::setDataSource(DataSource* source) {
     footer_ = source_ ? source_->footer() : nullptr;
     if (footer_)
         footer_->setParent(viewport());
+    header_ = source_ ? source_->header() : nullptr;
+    if (header_)
+        header_->setParent(viewport());
     reloadData();
 }
 
@@ -60,6 +63,7 @@ void RecyclingGrid::reloadData(const std::set<QString>& changed) {
         live_.clear();
         count_ = 0;
         footer_ = nullptr;
+        header_ = nullptr;
         return;
     }
     count_ = source_->numberOfItems();
@@ -250,6 +254,10 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         footer_->setGeometry(0, layout_.topInset + rows * layout_.rowHeight - top, viewport()->width(),
                              layout_.footerHeight);
         footer_->setVisible(count_ > 0);
+    }
+    if (header_) {
+        header_->setGeometry(0, -top, viewport()->width(), layout_.topInset);
+        header_->setVisible(layout_.topInset > 0);
     }
 }
 

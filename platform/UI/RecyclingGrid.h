@@ -12,7 +12,8 @@ namespace korvane {
 // only for the rows in view, each bound to its item's key. A reload keeps the cells of keys that
 // stay in view (configuring again only those named as changed) and hands the others back for the
 // next items that scroll in. Any number of items is selected (click, Ctrl and Shift, arrows with
-// Shift, Ctrl+A). An optional footer widget follows the last row. Main actor only.
+// Shift, Ctrl+A). An optional header widget fills the top inset and an optional footer widget
+// follows the last row. Main actor only.
 class RecyclingGrid : public QAbstractScrollArea {
 public:
     struct Layout {
@@ -56,6 +57,8 @@ public:
         }
         // The widget shown under the last row, or none.
         virtual QWidget* footer() { return nullptr; }
+        // The widget filling the top inset over the first row, scrolling with the rows, or none.
+        virtual QWidget* header() { return nullptr; }
         virtual QString accessibleText(int item) const {
             (void)item;
             return {};
@@ -114,6 +117,7 @@ private:
     std::set<int> selected_;
     int cursor_ = -1;
     QWidget* footer_ = nullptr;
+    QWidget* header_ = nullptr;
 };
 
 } // namespace korvane

@@ -817,7 +817,9 @@ struct LocalService::State {
         } else if (path.starts_with(storageBase)) {
             response = storagePut(request, segments);
         } else if (path.starts_with(localservice::mediaBase) && request.method == "GET") {
-            response = localservice::mediaFile(mutex, media, segments, receivedFolder + "/derived");
+            response = localservice::journeyPictureFile(mutex, media, segments);
+            if (!response)
+                response = localservice::mediaFile(mutex, media, segments, receivedFolder + "/derived");
         } else if (path.starts_with(localTilesPath) && request.method == "GET") {
             if (auto png = localTilePNG(path))
                 response = ScriptedResponse{

@@ -1,5 +1,7 @@
 // The journeys' side of the local service: the account's journeys made of its photos and videos,
 // listed, searched, opened, changed and filled as the journey screens ask.
+#include "Imaging/Bitmap.h"
+#include "Imaging/ImageFile.h"
 #include "Text/ASCIICase.h"
 #include "testing/LocalService/LocalServiceStore.h"
 
@@ -48,6 +50,18 @@ std::vector<const StoredVideo*> videosOf(const MediaStore& store, const StoredJo
     return out;
 }
 
+OrderedJSON generatedPictureNode(const GraphQLCall& call, const StoredJourney& journey) {
+    const std::int64_t id = generatedPictureId(journey.id);
+    return OrderedJSON::Object{{"__typename", "AiChatMessage"},
+                               {"id", id},
+                               {"resultUrl", call.baseURL + mediaBase + "journeys/" +
+                                                 std::to_string(journey.id) + "/generated-cover"},
+                               {"resultWidth", 480},
+                               {"resultHeight", 320},
+                               {"resultBlurhash", nullptr},
+                               {"createdAt", journey.createdAt}};
+}
+
 // A journey with every field any journey operation asks of it; the paged members for the page
 // the request names (the first page of 24 when it names none).
 OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
@@ -57,9 +71,13 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
     if (page.error)
         page = Page{};
 
+    // A generated cover replaces the photo one, as the service's own does.
+    const bool generatedCover = journey.aiCoverPictureId && !photos.empty();
     const StoredPhoto* cover = journey.coverImageId ? findPhoto(call.store, *journey.coverImageId) : nullptr;
     if (!cover && !photos.empty())
         cover = photos.front();
+    if (generatedCover)
+        cover = nullptr;
     OrderedJSON::Array previews;
     for (std::size_t i = 0; i < photos.size() && i < 4; ++i)
         previews.push_back(photoNode(call, *photos[i]));
@@ -86,6 +104,12 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
         mediaEdges.push_back(i < photos.size() ? photoNode(call, *photos[i])
                                                : videoNode(call, *videos[i - photos.size()]));
 
+    // A journey with photos has one generated picture to offer as its cover.
+    OrderedJSON::Array generated;
+    if (!photos.empty())
+        generated.push_back(generatedPictureNode(call, journey));
+    const auto generatedCount = static_cast<std::int64_t>(generated.size());
+
     OrderedJSON::Array videoIds;
     for (const StoredVideo* video : videos)
         videoIds.push_back(video->id);
@@ -106,7 +130,7 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
         {"dateTo", nullptr},
         {"timezone", nullptr},
         {"coverImage", cover ? photoNode(call, *cover) : OrderedJSON()},
-        {"aiCoverImage", nullptr},
+        {"aiCoverImage", generatedCover ? generatedPictureNode(call, journey) : OrderedJSON()},
         {"previewImages", std::move(previews)},
         {"places",
          OrderedJSON::Object{{"__typename", "NominatimGeoResult"}, {"edges", std::move(placeEdges)}}},
@@ -116,11 +140,12 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
                                                 {"available", false},
                                                 {"reason", "The local service makes no videos"}}},
         {"generatedVideos", OrderedJSON::Array{}},
-        {"generatedImages", OrderedJSON::Object{{"__typename", "AiChatMessageConnection"},
-                                                {"edges", OrderedJSON::Array{}},
-                                                {"pageInfo", OrderedJSON::Object{{"__typename", "PageInfo"},
-                                                                                 {"totalCount", 0},
-                                                                                 {"hasNextPage", false}}}}},
+        {"generatedImages",
+         OrderedJSON::Object{{"__typename", "AiChatMessageConnection"},
+                             {"edges", std::move(generated)},
+                             {"pageInfo", OrderedJSON::Object{{"__typename", "PageInfo"},
+                                                              {"totalCount", generatedCount},
+                                                              {"hasNextPage", false}}}}},
         {"videoIds", std::move(videoIds)},
         {"createdAt", journey.createdAt},
         {"updatedAt", journey.updatedAt}};
@@ -262,6 +287,12 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
             if (!findPhoto(store, *cover))
                 return operationError("Image not found");
             journey->coverImageId = *cover;
+            journey->aiCoverPictureId.reset();
+        }
+        if (auto picture = integerVariable(input, "aiCoverMessageId")) {
+            if (*picture != generatedPictureId(journey->id) || journey->imageIds.empty())
+                return operationError("Picture not found");
+            journey->aiCoverPictureId = *picture;
         }
         journey->updatedAt = now();
         return selectedData(OrderedJSON::Object{{"updateJourney", journeyNode(call, *journey)}},
@@ -300,6 +331,46 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     if (operation == "RemoveVideosFromJourney")
         return videoChange(call, "removeVideosFromJourney", false);
     return std::nullopt;
+}
+
+std::int64_t generatedPictureId(std::int64_t journeyId) {
+    return 900000 + journeyId;
+}
+
+std::optional<ScriptedResponse> journeyPictureFile(std::mutex& mutex, const MediaStore& store,
+                                                   const std::vector<std::string>& segments) {
+    // media journeys <id> generated-cover
+    if (segments.size() != 4 || segments[1] != "journeys" || segments[3] != "generated-cover")
+        return std::nullopt;
+    if (segments[2].empty() || segments[2].size() > 15 ||
+        segments[2].find_first_not_of("0123456789") != std::string::npos)
+        return ScriptedResponse::text(404, "No such journey\n");
+    const std::int64_t id = std::stoll(segments[2]);
+    {
+        std::lock_guard lock(mutex);
+        const auto found = std::find_if(store.journeys.begin(), store.journeys.end(),
+                                        [&](const StoredJourney& journey) { return journey.id == id; });
+        if (found == store.journeys.end() || found->imageIds.empty())
+            return ScriptedResponse::text(404, "No such journey\n");
+    }
+    // A dusk gradient of the journey's own hue, so that each journey's picture differs.
+    Bitmap bitmap{.width = 480, .height = 320, .layout = Bitmap::Layout::rgb, .pixels = {}};
+    bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width * bitmap.height * 3));
+    const int hue = static_cast<int>((id * 47) % 120);
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = 0; x < bitmap.width; ++x) {
+            auto* pixel = &bitmap.pixels[static_cast<std::size_t>((y * bitmap.width + x) * 3)];
+            pixel[0] = static_cast<std::uint8_t>(std::min(255, 120 + hue + y / 3));
+            pixel[1] = static_cast<std::uint8_t>(std::min(255, 60 + x / 6 + y / 4));
+            pixel[2] = static_cast<std::uint8_t>(std::max(0, 200 - hue - y / 2));
+        }
+    auto bytes = ImageFile::jpegData(bitmap);
+    if (!bytes)
+        return ScriptedResponse::text(500, "The picture could not be made\n");
+    ScriptedResponse answer;
+    answer.body = std::move(*bytes);
+    answer.headers = {{"Content-Type", "image/jpeg"}};
+    return answer;
 }
 
 } // namespace korvane::testing::localservice

@@ -53,6 +53,8 @@ struct StoredJourney {
     std::string permission = "private";
     bool isSecret = false;
     std::optional<std::int64_t> coverImageId;
+    // The generated picture chosen as the cover, which then stands before `coverImageId`.
+    std::optional<std::int64_t> aiCoverPictureId;
     std::vector<std::int64_t> imageIds; // in the order they were added
     std::vector<std::int64_t> videoIds;
     std::int64_t createdAt = 0;
@@ -95,6 +97,11 @@ void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& fol
 // GET /media/photos/<id>/{original,thumbnail,fullsize} and /media/videos/<id>/original: the
 // received bytes, or pictures made from them (kept in `derivedFolder`). None for another path.
 constexpr const char* mediaBase = "/media/";
+// The picture the assistant "generated" for a journey that has photos: one per journey, drawn
+// from its identifier, served under media/journeys/<id>/generated-cover.
+std::int64_t generatedPictureId(std::int64_t journeyId);
+std::optional<ScriptedResponse> journeyPictureFile(std::mutex& mutex, const MediaStore& store,
+                                                   const std::vector<std::string>& segments);
 std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& store,
                                           const std::vector<std::string>& segments,
                                           const std::string& derivedFolder);

@@ -256,9 +256,22 @@ TEST_F(SeededLibraryTest, JourneyMembershipAndTheVariablesAsSent) {
     ASSERT_TRUE(covered && covered->cover);
     EXPECT_NE(covered->cover->url.find("/media/photos/" + std::to_string(photos.items[2].id) + "/"),
               std::string::npos);
+    // A journey with photos offers one generated picture, served as a JPEG; chosen as the cover,
+    // it stands before the photo in the hero. Another picture is refused.
     const JourneyCreations creations = loop.run(journeys.creations(trip), 20s);
-    EXPECT_FALSE(creations.hasItems());
+    ASSERT_EQ(creations.pictures.size(), 1u);
+    EXPECT_TRUE(creations.videos.empty());
+    EXPECT_FALSE(creations.coverPictureId);
     EXPECT_EQ(creations.includedVideoIds, (std::set<std::int64_t>{video}));
+    const std::string picture = get(creations.pictures[0].url);
+    EXPECT_TRUE(picture.starts_with("\xFF\xD8\xFF")) << "a JPEG";
+    EXPECT_ANY_THROW(loop.run(journeys.useCreationAsCover(trip, creations.pictures[0].id + 1), 20s));
+    loop.run(journeys.useCreationAsCover(trip, creations.pictures[0].id), 20s);
+    const JourneyCreations chosen = loop.run(journeys.creations(trip), 20s);
+    EXPECT_EQ(chosen.coverPictureId, creations.pictures[0].id);
+    const auto generatedCover = loop.run(journeys.hero(trip), 20s);
+    ASSERT_TRUE(generatedCover && generatedCover->cover);
+    EXPECT_EQ(generatedCover->cover->url, creations.pictures[0].url);
     const auto empty = loop.run(journeys.media(other, 1, 24), 20s);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->items.empty());

@@ -114,3 +114,39 @@ TEST(RecyclingGrid, ClicksCtrlShiftArrowsAndSelectAllSelect) {
 }
 
 } // namespace
+
+namespace {
+
+// A grid whose top inset holds a header widget above the rows.
+struct HeadedItems final : RecyclingGrid::DataSource {
+    QWidget* head = new QWidget;
+    int count = 40;
+    int numberOfItems() const override { return count; }
+    QString keyOfItem(int item) const override { return QString::number(item); }
+    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 0, 0, 250, 0}; }
+    QWidget* makeCell() override { return new QWidget; }
+    void configureCell(QWidget*, int) override {}
+    QWidget* header() override { return head; }
+};
+
+} // namespace
+
+TEST(RecyclingGrid, TheHeaderFillsTheTopInsetAndScrollsWithTheRows) {
+    HeadedItems items;
+    RecyclingGrid grid;
+    grid.resize(400, 300);
+    grid.setDataSource(&items);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(items.head->parentWidget(), grid.viewport());
+    EXPECT_EQ(items.head->geometry(), QRect(0, 0, grid.viewport()->width(), 250));
+    EXPECT_TRUE(items.head->isVisible());
+    EXPECT_EQ(grid.contentHeight(), 250 + 10 * 100);
+    grid.scrollToOffset(120);
+    EXPECT_EQ(items.head->geometry().top(), -120);
+    EXPECT_EQ(grid.rectOfItem(0).top(), 250);
+    // Without items the header stays: it is what the page shows then.
+    items.count = 0;
+    grid.reloadData();
+    EXPECT_TRUE(items.head->isVisible());
+}

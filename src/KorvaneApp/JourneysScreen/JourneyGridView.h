@@ -50,6 +50,9 @@ public:
     std::function<double(double viewWidth)> margin;
     int topInset = 0;
     int bottomInset = 0;
+    // The widget over the first row, `topInset` high and scrolling with the rows, made by the
+    // owner; none: no header.
+    QWidget* headerView = nullptr;
     // The widget under the last row, made by the owner; none: no footer.
     QWidget* footerView = nullptr;
     int footerHeight = 0;
@@ -107,6 +110,7 @@ private:
             onNearEnd();
     }
     QWidget* footer() override { return footerView; }
+    QWidget* header() override { return headerView; }
 
     JourneyGridShape shape_;
     Make make_;

@@ -108,13 +108,20 @@ JourneysScreen::~JourneysScreen() {
 }
 
 std::vector<ToolbarItem*> JourneysScreen::toolbarItems() {
-    if (page_)
-        return {};
+    if (page_) {
+        auto* chrome = dynamic_cast<ScreenChrome*>(page_);
+        return chrome ? chrome->toolbarItems() : std::vector<ToolbarItem*>{};
+    }
     return {searchItem_, createItem_};
 }
 
 std::optional<QString> JourneysScreen::chromeTitle() const {
-    return page_ ? std::optional<QString>(QStringLiteral("Journey")) : QStringLiteral("Journeys");
+    if (page_) {
+        const auto* chrome = dynamic_cast<const ScreenChrome*>(page_);
+        const auto title = chrome ? chrome->chromeTitle() : std::nullopt;
+        return title ? title : std::optional<QString>(QStringLiteral("Journey"));
+    }
+    return QStringLiteral("Journeys");
 }
 
 std::optional<QString> JourneysScreen::chromeSubtitle() const {
@@ -154,6 +161,14 @@ void JourneysScreen::syncPage() {
     }
     if (page_) {
         pageJourney_ = id;
+        // The page's commands and title follow its journey into the window's toolbar.
+        if (auto* chrome = dynamic_cast<ScreenChrome*>(page_)) {
+            QPointer<JourneysScreen> self = this;
+            chrome->setChromeChangedHandler([self] {
+                if (self)
+                    self->chromeChanged();
+            });
+        }
         stack->addWidget(page_);
         stack->setCurrentWidget(page_);
         if (window() && window()->isVisible())

@@ -11,6 +11,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
@@ -93,7 +94,33 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
     std::weak_ptr<AppController> weakApp = app;
     JourneysScreenHooks hooks;
     hooks.createJourney = [client](JourneyDraft draft) { return client->createJourney(draft.createInput()); };
-    // The journey page joins here: `makePage` builds it over the client for an opened journey.
+    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    hooks.makePage = [client, weakApp, weakRuntime](std::int64_t journeyId,
+                                                    std::function<void(bool)> changed) -> QWidget* {
+        JourneyPageHooks page;
+        page.showRoute = [weakApp](ScreenRoute route) {
+            if (auto app = weakApp.lock())
+                app->showRoute(std::move(route));
+        };
+        page.askTobrin = [weakApp](std::string id) {
+            if (auto app = weakApp.lock()) {
+                app->setTobrinHandoff(TobrinHandoff::journey(std::move(id)));
+                app->openChat(std::nullopt);
+            }
+        };
+        page.report = [weakApp](std::exception_ptr error, std::string fallback) {
+            if (auto app = weakApp.lock())
+                app->errors().report(error, describeError(error, fallback), ErrorCenterScope::data);
+        };
+        page.shareLink = [weakRuntime](std::int64_t id) -> std::optional<std::string> {
+            auto runtime = weakRuntime.lock();
+            if (!runtime || !runtime->auth())
+                return std::nullopt;
+            const auto& user = runtime->auth()->user();
+            return journeyShareLink(runtime->configuration().webHost, user ? user->slug : std::nullopt, id);
+        };
+        return new JourneyPage(journeyId, client, std::move(page), std::move(changed));
+    };
     hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
         auto app = weakApp.lock();
         return app ? app->pendingRoute() : std::nullopt;

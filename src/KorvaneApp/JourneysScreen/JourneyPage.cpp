@@ -1,0 +1,807 @@
+#include "KorvaneApp/JourneysScreen/JourneyPage.h"
+
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
+#include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneApp/JourneysScreen/JourneyAddMediaSheet.h"
+#include "KorvaneApp/JourneysScreen/JourneyCreationsView.h"
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
+#include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneCore/format/DisplayFormat.h"
+#include "Text/Locale.h"
+#include "UI/Accessibility.h"
+#include "UI/Alerts.h"
+#include "UI/ImageView.h"
+#include "UI/Label.h"
+#include "UI/Sheets.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+const DynamicColor& ink() {
+    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
+    return color;
+}
+const DynamicColor& secondary() {
+    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
+    return color;
+}
+const DynamicColor& wash() {
+    static const DynamicColor color = Brand::dynamicColor(0xF5F5F5, 0x1A1A1A);
+    return color;
+}
+
+// The busy indicator the journey sheets use too: an endless bar.
+QWidget* makeSpinner() {
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
+}
+
+} // namespace
+
+// ---- Hero
+
+JourneyHeroView::JourneyHeroView(QWidget* parent)
+    : QWidget(parent)
+    , cover_(new RemoteImageView(this))
+    , coverGlyph_(new ImageView(this))
+    , eyebrow_(
+          makeSingleLineLabel("", Brand::monoFont(10.5, FontWeight::regular()), SystemColor::label(), this))
+    , title_(new Label({}, this))
+    , intro_(new Label({}, this))
+    , counts_(makeSingleLineLabel("", Brand::font(13, FontWeight::medium()), ink(), this))
+    , rule_(new SurfaceView(this))
+    , visibilityIcon_(new ImageView(this))
+    , visibilityLabel_(makeSingleLineLabel("", Brand::font(13, FontWeight::regular()), secondary(), this)) {
+    cover_->setCornerRadius(14);
+    cover_->setEmptyColor(wash());
+    coverGlyph_->setImage(SymbolImage::named("map", 28, FontWeight::regular()));
+    coverGlyph_->setTint(SystemColor::tertiaryLabel());
+    title_->setFont(Brand::font(36, FontWeight::medium()));
+    title_->setTextColor(ink());
+    title_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    title_->setMaximumNumberOfLines(3);
+    title_->setTruncatesLastVisibleLine(true);
+    title_->setHorizontalCompressionResistance(250);
+    intro_->setFont(Brand::font(14.5, FontWeight::regular()));
+    intro_->setTextColor(secondary());
+    intro_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    intro_->setMaximumNumberOfLines(0);
+    intro_->setHorizontalCompressionResistance(250);
+    auto* rule = static_cast<SurfaceView*>(rule_);
+    rule->setFillColor(Brand::dynamicColor(0xE5E5E5, 0x262626));
+    rule->setStrokeColor(std::nullopt);
+    visibilityIcon_->setTint(secondary());
+    // The labels are read one by one.
+    Accessibility::setElement(this, false);
+}
+
+int JourneyHeroView::layoutAt(int width, bool apply) const {
+    const int coverWidth = std::max(0, std::min(420, static_cast<int>(std::lround(0.42 * width))));
+    const int coverHeight = static_cast<int>(std::lround(coverWidth * 2.0 / 3.0));
+    const int textX = coverWidth + 32;
+    const int textWidth = std::max(260, width - textX);
+    const int introWidth = std::min(560, textWidth);
+    std::vector<std::pair<QWidget*, QRect>> places;
+    int y = 0;
+    const int eyebrowHeight = eyebrow_->sizeHint().height();
+    places.push_back({eyebrow_, QRect(textX, y, textWidth, eyebrowHeight)});
+    y += eyebrowHeight + 12;
+    const int titleHeight = title_->heightForWidth(textWidth);
+    places.push_back({title_, QRect(textX, y, textWidth, titleHeight)});
+    y += titleHeight + 12;
+    if (!intro_->isHidden()) {
+        const int introHeight = intro_->heightForWidth(introWidth);
+        places.push_back({intro_, QRect(textX, y, introWidth, introHeight)});
+        y += introHeight + 12;
+    }
+    const int metaHeight = std::max(counts_->sizeHint().height(), visibilityLabel_->sizeHint().height());
+    int x = textX;
+    const int countsWidth = std::min(textWidth, counts_->sizeHint().width());
+    places.push_back({counts_, QRect(x, y, countsWidth, metaHeight)});
+    x += countsWidth + 14;
+    places.push_back({rule_, QRect(x, y + (metaHeight - 14) / 2, 1, 14)});
+    x += 1 + 14;
+    const QSize icon = visibilityIcon_->sizeHint();
+    places.push_back(
+        {visibilityIcon_, QRect(x, y + (metaHeight - icon.height()) / 2, icon.width(), icon.height())});
+    x += icon.width() + 6;
+    places.push_back({visibilityLabel_, QRect(x, y, std::max(0, textX + textWidth - x), metaHeight)});
+    const int textHeight = y + metaHeight;
+    const int height = std::max(coverHeight, textHeight);
+    if (apply) {
+        // Both the cover and the text column are centred on the hero's height.
+        const int textTop = (height - textHeight) / 2;
+        for (auto& [widget, place] : places)
+            widget->setGeometry(place.translated(0, textTop));
+        cover_->setGeometry(0, (height - coverHeight) / 2, coverWidth, coverHeight);
+        const QSize glyph = coverGlyph_->sizeHint();
+        coverGlyph_->setGeometry((coverWidth - glyph.width()) / 2, (height - glyph.height()) / 2,
+                                 glyph.width(), glyph.height());
+    }
+    return height;
+}
+
+int JourneyHeroView::heightForWidth(int width) const {
+    return layoutAt(width, false);
+}
+
+void JourneyHeroView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutAt(width(), true);
+}
+
+void JourneyHeroView::configure(const std::string& title, const std::string& intro,
+                                const std::optional<JourneySummary>& summary, const std::string& counts,
+                                const std::optional<JourneyVisibility>& visibility) {
+    const auto subtitle = summary ? summary->subtitle(Text::Locale::current()) : std::nullopt;
+    eyebrow_->setAttributedText(eyebrowAttributedString(journeyHeroEyebrow(subtitle), secondary()));
+    title_->setText(title);
+    intro_->setText(intro);
+    intro_->setVisible(!intro.empty());
+    counts_->setText(counts);
+    const auto shown = journeyVisibilityText(visibility);
+    visibilityIcon_->setImage(
+        shown.symbol.empty() ? std::nullopt : SymbolImage::named(shown.symbol, 12, FontWeight::medium()));
+    visibilityLabel_->setText(shown.label);
+    rule_->setVisible(visibility.has_value());
+    visibilityIcon_->setVisible(visibility.has_value());
+    visibilityLabel_->setVisible(visibility.has_value());
+    std::optional<RemoteImageView::Source> source;
+    if (summary && summary->cover) {
+        const QUrl url(QString::fromStdString(summary->cover->url), QUrl::StrictMode);
+        if (url.isValid() && !url.isRelative()) {
+            RemoteImageView::Source s;
+            s.url = summary->cover->url;
+            s.blurhash = summary->cover->blurhash;
+            s.rotation = static_cast<int>(summary->cover->rotation);
+            const auto& w = summary->cover->width;
+            const auto& h = summary->cover->height;
+            if (w && h && *w >= 1 && *h >= 1)
+                s.aspect = double(*w) / double(*h);
+            source = s;
+        }
+    }
+    cover_->setSource(source);
+    coverGlyph_->setVisible(!source);
+    Accessibility::setElement(cover_, source.has_value());
+    cover_->setAccessibleName(QString::fromStdString("Cover of " + title));
+    layoutAt(width(), true);
+    updateGeometry();
+}
+
+// ---- Tile
+
+JourneyMediaTileView::JourneyMediaTileView(QWidget* parent)
+    : JourneyPressableView(parent)
+    , image_(new RemoteImageView(this))
+    , badge_(new JourneyDurationBadge(this))
+    , glyph_(new ImageView(this)) {
+    focusRadius = 6;
+    image_->setCornerRadius(6);
+    image_->setEmptyColor(wash());
+    glyph_->setTint(SystemColor::tertiaryLabel());
+    badge_->raise();
+    badge_->hide();
+    setCursor(Qt::PointingHandCursor);
+}
+
+void JourneyMediaTileView::resizeEvent(QResizeEvent* event) {
+    JourneyPressableView::resizeEvent(event);
+    image_->setGeometry(rect());
+    const QSize glyph = glyph_->sizeHint();
+    glyph_->setGeometry((width() - glyph.width()) / 2, (height() - glyph.height()) / 2, glyph.width(),
+                        glyph.height());
+    const QSize badge = badge_->sizeHint();
+    badge_->setGeometry(6, height() - 6 - badge.height(), badge.width(), badge.height());
+}
+
+void JourneyMediaTileView::configure(const JourneyMediaItem& item, int index) {
+    RemoteImageView::Source source;
+    std::optional<std::string> thumbnail;
+    if (const auto* photo = std::get_if<JourneyMediaPhoto>(&item.payload)) {
+        thumbnail = photo->thumbnailUrl;
+        source.blurhash = photo->blurhash;
+        source.rotation = static_cast<int>(photo->rotation);
+        source.aspect = journeyMediaAspect(photo->width, photo->height);
+        badge_->hide();
+        glyph_->setImage(SymbolImage::named("photo", 16, FontWeight::regular()));
+    } else {
+        const auto& video = std::get<JourneyVideoItem>(item.payload);
+        thumbnail = video.thumbnailUrl;
+        source.blurhash = video.blurhash;
+        source.rotation = 0;
+        source.aspect = journeyMediaAspect(video.width, video.height);
+        badge_->setText(video.durationSeconds ? DisplayFormat::formatClockDuration(*video.durationSeconds)
+                                              : std::string());
+        badge_->setVisible(video.durationSeconds.has_value());
+        glyph_->setImage(SymbolImage::named("film", 16, FontWeight::regular()));
+    }
+    std::optional<RemoteImageView::Source> shown;
+    if (thumbnail) {
+        const QUrl url(QString::fromStdString(*thumbnail), QUrl::StrictMode);
+        if (url.isValid() && !url.isRelative()) {
+            source.url = *thumbnail;
+            shown = source;
+        }
+    }
+    image_->setSource(shown);
+    glyph_->setVisible(!thumbnail.has_value());
+    setAccessibleName(QString::fromStdString(journeyMediaTileLabel(item, index)));
+    const QSize badge = badge_->sizeHint();
+    badge_->setGeometry(6, height() - 6 - badge.height(), badge.width(), badge.height());
+}
+
+void JourneyMediaTileView::updateAppearance() {
+    if (pressed()) {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(0.8);
+        setGraphicsEffect(dim);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+}
+
+// ---- Page
+
+JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> client,
+                         JourneyPageHooks hooks, std::function<void(bool deleted)> changed, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::make_shared<JourneyDetailModel>(journeyId, client))
+    , client_(std::move(client))
+    , hooks_(std::move(hooks))
+    , changed_(std::move(changed))
+    , header_(new QWidget)
+    , hero_(new JourneyHeroView)
+    , creations_(new JourneyCreationsView)
+    , mediaHeader_(new QWidget)
+    , message_(new JourneyMessageView)
+    , loading_(makeSpinner())
+    , footer_(new QWidget)
+    , footerLabel_(makeSingleLineLabel("", JourneyFont::caption(), secondary()))
+    , footerRetry_(
+          new PillButton("Try Again", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small))
+    , askButton_(new QPushButton(QStringLiteral("Ask Tobrin")))
+    , addButton_(new QPushButton(QStringLiteral("Add")))
+    , shareButton_(new QPushButton(QStringLiteral("Share")))
+    , editButton_(new QPushButton(QStringLiteral("Edit")))
+    , deleteButton_(new QPushButton(QStringLiteral("Delete"))) {
+    setObjectName(QStringLiteral("JourneyPage"));
+    setFocusPolicy(Qt::ClickFocus);
+    std::weak_ptr<bool> alive = alive_;
+    grid_ = new Grid(
+        journeyPageShape(), [] { return new JourneyMediaTileView; },
+        [this, alive](JourneyMediaTileView& tile, const JourneyMediaItem& item, int index) {
+            if (!alive.expired())
+                configureTile(tile, item, index);
+        },
+        this);
+    grid_->setAccessibleName(QStringLiteral("Photos and videos"));
+    grid_->onNearEnd = [this, alive] {
+        if (!alive.expired())
+            nearEnd();
+    };
+    grid_->margin = [](double viewWidth) { return journeyPageInset(viewWidth); };
+    grid_->bottomInset = 48;
+
+    auto* title = makeSingleLineLabel("Photos and videos", JourneyFont::heading(), ink());
+    auto* subtitle = makeSingleLineLabel("Sorted by time taken", JourneyFont::caption(), secondary());
+    auto* headerRow = new QHBoxLayout(mediaHeader_);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(title);
+    headerRow->addWidget(subtitle);
+    headerRow->addStretch(1);
+
+    auto* footerRow = new QHBoxLayout(footer_);
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(8);
+    footerRow->addStretch(1);
+    footerRow->addWidget(footerLabel_);
+    footerRow->addWidget(footerRetry_);
+    footerRow->addStretch(1);
+    footer_->setMinimumHeight(32);
+    connect(footerRetry_, &QAbstractButton::clicked, this, [this, alive] {
+        if (alive.expired())
+            return;
+        (void)spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->loadMore(); });
+    });
+    grid_->footerView = footer_;
+    grid_->footerHeight = 32;
+
+    creations_->onCreateVideo = [this, alive] {
+        if (!alive.expired())
+            createVideo();
+    };
+    creations_->onAction = [this, alive](const JourneyCreationAction& action) {
+        if (!alive.expired())
+            creationAction(action);
+    };
+
+    // Everything above the first row of tiles scrolls with the rows, in the grid's top inset.
+    auto* column = new QVBoxLayout(header_);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(hero_);
+    column->addSpacing(32);
+    column->addWidget(creations_);
+    column->addSpacing(32);
+    column->addWidget(mediaHeader_);
+    column->addSpacing(12);
+    column->addWidget(message_);
+    column->addWidget(loading_, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    grid_->headerView = header_;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid_);
+
+    askButton_->setToolTip(QStringLiteral("Ask Tobrin about this journey"));
+    addButton_->setToolTip(QStringLiteral("Add photos or videos"));
+    shareButton_->setToolTip(QStringLiteral("Share this journey"));
+    editButton_->setToolTip(QStringLiteral("Edit this journey"));
+    deleteButton_->setToolTip(QStringLiteral("Delete this journey"));
+    connect(askButton_, &QPushButton::clicked, this, [this] { askTobrin(); });
+    connect(addButton_, &QPushButton::clicked, this, [this] { addMedia(); });
+    connect(shareButton_, &QPushButton::clicked, this, [this] { share(shareButton_); });
+    connect(editButton_, &QPushButton::clicked, this, [this] { editJourney(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteJourney(); });
+    items_ = {new ToolbarItem(QStringLiteral("journey.askTobrin"), askButton_, this),
+              new ToolbarItem(QStringLiteral("journey.add"), addButton_, this),
+              new ToolbarItem(QStringLiteral("journey.share"), shareButton_, this),
+              new ToolbarItem(QStringLiteral("journey.edit"), editButton_, this),
+              new ToolbarItem(QStringLiteral("journey.delete"), deleteButton_, this)};
+
+    observing_.emplace([this, alive] {
+        if (!alive.expired())
+            render();
+    });
+    loadTask_ =
+        spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->load(true); });
+}
+
+JourneyPage::~JourneyPage() {
+    *alive_ = false;
+    observing_.reset();
+}
+
+void JourneyPage::render() {
+    const auto& data = model_->data();
+    const auto& phase = model_->phase();
+    const auto& creations = model_->creations();
+    hero_->setVisible(data.has_value());
+    mediaHeader_->setVisible(data && !data->media.empty());
+    const bool creationsShown = journeyCreationsShown(data, creations);
+    creations_->setVisible(creationsShown);
+    loading_->setVisible(!data && phase.kind == JourneyDetailModel::Phase::Kind::loading);
+    if (data) {
+        hero_->configure(model_->title(), data->description, model_->hero(), model_->countText(),
+                         model_->visibility());
+        grid_->setItems(data->media);
+        if (creationsShown)
+            creations_->configure(creations, model_->includedVideoIds(), model_->addingVideoIds(),
+                                  model_->coverPictureInFlight());
+    } else {
+        grid_->setItems({});
+    }
+    renderMessage();
+    renderFooter();
+    relayoutHeader();
+    chromeChanged();
+}
+
+std::vector<ToolbarItem*> JourneyPage::toolbarItems() {
+    const auto& data = model_->data();
+    std::vector<ToolbarItem*> shown;
+    const JourneyPageAction actions[] = {JourneyPageAction::askTobrin, JourneyPageAction::addMedia,
+                                         JourneyPageAction::share, JourneyPageAction::edit,
+                                         JourneyPageAction::remove};
+    for (std::size_t at = 0; at < items_.size(); ++at)
+        if (journeyPageAllows(actions[at], data))
+            shown.push_back(items_[at]);
+    return shown;
+}
+
+std::optional<QString> JourneyPage::chromeTitle() const {
+    if (!model_->data())
+        return QStringLiteral("Journey");
+    return QString::fromStdString(model_->title());
+}
+
+void JourneyPage::renderMessage() {
+    const auto shown = journeyPageMessage(model_->phase(), model_->data());
+    if (!shown) {
+        message_->hide();
+        return;
+    }
+    std::function<QAbstractButton*()> makeButton;
+    if (shown->press != JourneyPageMessage::Press::none) {
+        std::weak_ptr<bool> alive = alive_;
+        const auto press = shown->press;
+        makeButton = [this, alive, press, title = shown->button]() -> QAbstractButton* {
+            auto* button = new QPushButton(QString::fromStdString(title));
+            connect(button, &QPushButton::clicked, this, [this, alive, press] {
+                if (alive.expired())
+                    return;
+                if (press == JourneyPageMessage::Press::tryAgain)
+                    reload();
+                else
+                    addMedia();
+            });
+            return button;
+        };
+    }
+    message_->show(shown->symbol, shown->title, shown->message, shown->button, makeButton);
+    message_->setVisible(true);
+}
+
+void JourneyPage::renderFooter() {
+    const auto& data = model_->data();
+    footer_->setVisible(data && !data->media.empty());
+    footerRetry_->setVisible(model_->loadMoreFailed());
+    footerLabel_->setText(journeyPageFooterText(model_->isLoadingMore(), model_->loadMoreFailed()));
+}
+
+void JourneyPage::relayoutHeader() {
+    const int viewWidth = grid_->viewport()->width();
+    const int inset = static_cast<int>(std::lround(journeyPageInset(viewWidth)));
+    inset_ = inset;
+    header_->layout()->setContentsMargins(inset, 12, inset, 0);
+    footer_->setContentsMargins(inset, 0, inset, 0);
+    // The header is as tall as its column at the grid's width.
+    const int height = std::max(1, header_->layout()->totalHeightForWidth(viewWidth));
+    if (grid_->topInset != height + 16) {
+        grid_->topInset = height + 16;
+        grid_->relayout();
+    } else {
+        grid_->invalidateLayout();
+    }
+}
+
+void JourneyPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayoutHeader();
+}
+
+void JourneyPage::configureTile(JourneyMediaTileView& tile, const JourneyMediaItem& item, int index) {
+    tile.configure(item, index);
+    std::weak_ptr<bool> alive = alive_;
+    const auto video = std::get_if<JourneyVideoItem>(&item.payload);
+    const ScreenRoute route = video ? ScreenRoute::video(std::to_string(video->id))
+                                    : ScreenRoute::photo(std::to_string(*item.photoId()));
+    tile.onPress = [this, alive, route] {
+        if (!alive.expired() && hooks_.showRoute)
+            hooks_.showRoute(route);
+    };
+    if (video && model_->isOwner()) {
+        const JourneyVideoItem film = *video;
+        tile.contextMenu = [this, alive, film, route]() -> QMenu* {
+            if (alive.expired())
+                return nullptr;
+            auto* menu = new QMenu(this);
+            menu->addAction(QStringLiteral("Open Video"), this, [this, alive, route] {
+                if (!alive.expired() && hooks_.showRoute)
+                    hooks_.showRoute(route);
+            });
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Remove from Journey"), this, [this, alive, film] {
+                if (!alive.expired())
+                    confirmRemoveVideo(film);
+            });
+            return menu;
+        };
+    } else {
+        tile.contextMenu = nullptr;
+    }
+}
+
+void JourneyPage::nearEnd() {
+    const auto& data = model_->data();
+    if (!data || !data->hasNextPage || model_->isLoadingMore() || model_->loadMoreFailed())
+        return;
+    (void)spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->loadMore(); });
+}
+
+void JourneyPage::reload() {
+    if (loadTask_)
+        loadTask_->cancel();
+    const bool initial = !model_->data().has_value();
+    loadTask_ = spawn(MainActor::executor(),
+                      [model = model_, initial]() -> Async<void> { co_await model->load(initial); });
+}
+
+QWidget* JourneyPage::alertWindow() const {
+    return window();
+}
+
+void JourneyPage::report(std::exception_ptr error, std::string fallback) {
+    if (isCancellation(error))
+        return;
+    if (hooks_.report)
+        hooks_.report(error, std::move(fallback));
+}
+
+void JourneyPage::announce(const std::string& text) {
+    if (hooks_.announce)
+        hooks_.announce(text);
+    else
+        postAccessibilityAnnouncement(text, false);
+}
+
+void JourneyPage::openURL(const std::string& url) {
+    if (hooks_.openURL)
+        hooks_.openURL(url);
+    else
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+std::optional<std::string> JourneyPage::shareLink() const {
+    return hooks_.shareLink ? hooks_.shareLink(model_->journeyId()) : std::nullopt;
+}
+
+void JourneyPage::askTobrin() {
+    if (!journeyPageAllows(JourneyPageAction::askTobrin, model_->data()) || !hooks_.askTobrin)
+        return;
+    hooks_.askTobrin(std::to_string(model_->journeyId()));
+}
+
+QMenu* JourneyPage::share(QWidget* anchor) {
+    if (!journeyPageAllows(JourneyPageAction::share, model_->data()) || !shareLink())
+        return nullptr;
+    if (!anchor) {
+        copyLink();
+        return nullptr;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copy Link"), this, [this, alive] {
+        if (!alive.expired())
+            copyLink();
+    });
+    menu->addAction(QStringLiteral("Open in Browser"), this, [this, alive] {
+        if (!alive.expired())
+            openInBrowser();
+    });
+    menu->addAction(QStringLiteral("Email"), this, [this, alive] {
+        if (!alive.expired())
+            email();
+    });
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    return menu;
+}
+
+void JourneyPage::copyLink() {
+    if (!journeyPageAllows(JourneyPageAction::copyLink, model_->data()))
+        return;
+    const auto link = shareLink();
+    auto* clipboard = QGuiApplication::clipboard();
+    if (!link || !clipboard)
+        return;
+    clipboard->clear();
+    clipboard->setText(QString::fromStdString(*link));
+    announce("Link copied");
+}
+
+void JourneyPage::openInBrowser() {
+    if (!journeyPageAllows(JourneyPageAction::share, model_->data()))
+        return;
+    if (const auto link = shareLink())
+        openURL(*link);
+}
+
+void JourneyPage::email() {
+    if (!journeyPageAllows(JourneyPageAction::share, model_->data()))
+        return;
+    const auto link = shareLink();
+    if (!link)
+        return;
+    // The name and the link travel percent-encoded, so neither can add fields to the message.
+    const QString subject =
+        QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(model_->title())));
+    const QString body = QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(*link)));
+    openURL((QStringLiteral("mailto:?subject=") + subject + QStringLiteral("&body=") + body).toStdString());
+}
+
+void JourneyPage::addMedia() {
+    if (!journeyPageAllows(JourneyPageAction::addMedia, model_->data()))
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    auto model = model_;
+    auto changed = changed_;
+    auto addModel = JourneyAddMediaModel::make(
+        client_, model_->includedVideoIds(),
+        [model, alive, changed](std::set<std::int64_t> photos,
+                                std::set<std::int64_t> videos) -> Async<JourneyAddOutcome> {
+            if (alive.expired())
+                co_return JourneyAddOutcome{};
+            auto outcome = co_await model->add(std::move(photos), std::move(videos));
+            if (!alive.expired() && changed &&
+                (outcome.photos.kind() != JourneyChangeOutcome::Kind::refused ||
+                 outcome.videos.kind() != JourneyChangeOutcome::Kind::refused))
+                changed(false);
+            co_return outcome;
+        });
+    auto* sheet = new JourneyAddMediaSheet(addModel);
+    (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
+        co_await runSheet(sheet, window);
+    });
+}
+
+void JourneyPage::editJourney() {
+    if (!journeyPageAllows(JourneyPageAction::edit, model_->data()))
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    auto model = model_;
+    auto changed = changed_;
+    auto* sheet = new JourneyFormSheet(JourneyFormMode::edit, model_->draft(),
+                                       [model, alive, changed](JourneyDraft draft) -> Async<void> {
+                                           if (alive.expired())
+                                               co_return;
+                                           co_await model->update(std::move(draft));
+                                           if (!alive.expired() && changed)
+                                               changed(false);
+                                       });
+    (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
+        co_await runSheet(sheet, window);
+    });
+}
+
+void JourneyPage::deleteJourney() {
+    if (!journeyPageAllows(JourneyPageAction::remove, model_->data()))
+        return;
+    QPointer<JourneyPage> self = this;
+    auto model = model_;
+    auto client = client_;
+    (void)spawn(MainActor::executor(), [self, model, client, title = model_->title()]() -> Async<void> {
+        const int answer = co_await runAlert(journeyDeleteAlert(title), self ? self->alertWindow() : nullptr);
+        if (answer != 0 || !self)
+            co_return;
+        std::exception_ptr failure;
+        try {
+            co_await client->deleteJourney(model->journeyId());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (self)
+                self->report(failure, "Couldn't delete the journey");
+            co_return;
+        }
+        model->markDeleted();
+        if (self && self->changed_)
+            self->changed_(true);
+    });
+}
+
+void JourneyPage::confirmRemoveVideo(JourneyVideoItem video) {
+    QPointer<JourneyPage> self = this;
+    auto model = model_;
+    (void)spawn(MainActor::executor(), [self, model, video]() -> Async<void> {
+        const int answer = co_await runAlert(journeyRemoveVideoAlert(), self ? self->alertWindow() : nullptr);
+        if (answer != 0 || !self)
+            co_return;
+        std::exception_ptr failure;
+        std::optional<JourneyChangeOutcome> outcome;
+        try {
+            outcome = co_await model->removeVideo(video.id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            self->report(failure, "Couldn't remove the video from the journey");
+            co_return;
+        }
+        if (outcome->kind() == JourneyChangeOutcome::Kind::refused) {
+            AlertOptions refused;
+            refused.style = AlertOptions::Style::informational;
+            refused.message = QStringLiteral("This video could not be removed from the journey.");
+            co_await runAlert(refused, self->alertWindow());
+            co_return;
+        }
+        if (self->changed_)
+            self->changed_(false);
+        self->announce("Removed from the journey");
+    });
+}
+
+void JourneyPage::createVideo() {
+    if (model_->creations().gate.kind() == VideoGenerationGate::Kind::available)
+        askTobrin();
+}
+
+void JourneyPage::creationAction(const JourneyCreationAction& action) {
+    QPointer<JourneyPage> self = this;
+    auto model = model_;
+    switch (action.kind) {
+    case JourneyCreationAction::Kind::openVideo:
+        if (hooks_.showRoute && action.video)
+            hooks_.showRoute(ScreenRoute::video(std::to_string(action.video->id)));
+        return;
+    case JourneyCreationAction::Kind::openStory:
+        // The story opens for any journey with a link, secret ones too.
+        if (const auto link = shareLink())
+            openURL(*link + (link->ends_with('/') ? "" : "/") + "article");
+        return;
+    case JourneyCreationAction::Kind::useAsCover:
+        if (!action.picture)
+            return;
+        (void)spawn(MainActor::executor(), [self, model, picture = *action.picture]() -> Async<void> {
+            std::exception_ptr failure;
+            try {
+                co_await model->setCover(picture);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failure)
+                self->report(failure, "Couldn't change the cover");
+            else if (self->changed_)
+                self->changed_(false);
+        });
+        return;
+    case JourneyCreationAction::Kind::addVideo:
+        if (!action.video)
+            return;
+        (void)spawn(MainActor::executor(), [self, model, video = *action.video]() -> Async<void> {
+            std::exception_ptr failure;
+            std::optional<JourneyChangeOutcome> outcome;
+            try {
+                outcome = co_await model->addVideo(video);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failure) {
+                self->report(failure, "Couldn't add the video to the journey");
+                co_return;
+            }
+            if (outcome->kind() == JourneyChangeOutcome::Kind::refused) {
+                AlertOptions refused;
+                refused.style = AlertOptions::Style::informational;
+                refused.message = QStringLiteral("This video could not be added to the journey.");
+                co_await runAlert(refused, self->alertWindow());
+                co_return;
+            }
+            if (self->changed_)
+                self->changed_(false);
+        });
+        return;
+    }
+}
+
+} // namespace korvane

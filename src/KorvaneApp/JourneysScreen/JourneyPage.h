@@ -1,0 +1,198 @@
+#pragma once
+
+#include "KorvaneApp/Journeys/JourneyDetailModel.h"
+#include "KorvaneApp/Journeys/JourneySummary.h"
+#include "KorvaneApp/JourneysScreen/JourneyControls.h"
+#include "KorvaneApp/JourneysScreen/JourneyGridView.h"
+#include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Runtime/ScreenRoute.h"
+#include "KorvaneAppCore/journeys/JourneyMediaItem.h"
+
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QMenu;
+class QPushButton;
+
+namespace korvane {
+
+class ImageView;
+class JourneyClient;
+class JourneyCreationsView;
+class Label;
+class RemoteImageView;
+enum class JourneyCreationActionKind;
+struct JourneyCreationAction;
+
+// The block at the top of a journey's page: the cover and, beside it, the eyebrow, name,
+// description and the line of counts and visibility. Holds nothing but what it shows.
+class JourneyHeroView : public QWidget {
+public:
+    explicit JourneyHeroView(QWidget* parent = nullptr);
+    void configure(const std::string& title, const std::string& intro,
+                   const std::optional<JourneySummary>& summary, const std::string& counts,
+                   const std::optional<JourneyVisibility>& visibility);
+
+    RemoteImageView* cover() const { return cover_; }
+    ImageView* coverGlyph() const { return coverGlyph_; }
+    Label* eyebrow() const { return eyebrow_; }
+    Label* titleLabel() const { return title_; }
+    Label* intro() const { return intro_; }
+    Label* counts() const { return counts_; }
+    Label* visibilityLabel() const { return visibilityLabel_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Lays the parts out at a width and answers the height they take.
+    int layoutAt(int width, bool apply) const;
+
+    RemoteImageView* cover_;
+    ImageView* coverGlyph_;
+    Label* eyebrow_;
+    Label* title_;
+    Label* intro_;
+    Label* counts_;
+    QWidget* rule_;
+    ImageView* visibilityIcon_;
+    Label* visibilityLabel_;
+};
+
+// One cell of the journey's photo and video grid: the thumbnail (the kind's symbol while there is
+// none) and, on videos with a length, the duration badge.
+class JourneyMediaTileView : public JourneyPressableView {
+public:
+    explicit JourneyMediaTileView(QWidget* parent = nullptr);
+    void configure(const JourneyMediaItem& item, int index);
+
+    RemoteImageView* image() const { return image_; }
+    JourneyDurationBadge* badge() const { return badge_; }
+    ImageView* glyph() const { return glyph_; }
+
+protected:
+    void updateAppearance() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    RemoteImageView* image_;
+    JourneyDurationBadge* badge_;
+    ImageView* glyph_;
+};
+
+// What the page reaches outside itself: the window's routes, the assistant, where failures go and
+// the journey's public link.
+struct JourneyPageHooks {
+    std::function<void(ScreenRoute)> showRoute;
+    // Hands the journey (its identifier as text) to a new assistant chat.
+    std::function<void(std::string journeyId)> askTobrin;
+    std::function<void(std::exception_ptr, std::string fallback)> report;
+    // The journey's public link; none when nobody with a slug is signed in.
+    std::function<std::optional<std::string>(std::int64_t journeyId)> shareLink;
+    // The default browser and mail program; the desktop's URL handler when absent.
+    std::function<void(std::string url)> openURL;
+    // Spoken to assistive technology; the platform's announcement when absent.
+    std::function<void(std::string text)> announce;
+};
+
+// The page of one open journey: hero, the owner's creations, the grid of photos and videos with
+// its paging row, the empty and failure states, and the journey's commands. It follows its model
+// through one observation; the screen is told through `changed` after every change it made (true:
+// deleted). Main actor only.
+class JourneyPage : public QWidget, public ScreenChrome {
+public:
+    using Grid = JourneyGridView<JourneyMediaItem, JourneyMediaTileView>;
+
+    JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> client, JourneyPageHooks hooks,
+                std::function<void(bool deleted)> changed, QWidget* parent = nullptr);
+    ~JourneyPage() override;
+
+    const std::shared_ptr<JourneyDetailModel>& model() const { return model_; }
+    Grid* grid() const { return grid_; }
+    JourneyHeroView* hero() const { return hero_; }
+    JourneyCreationsView* creations() const { return creations_; }
+    JourneyMessageView* message() const { return message_; }
+    Label* footerLabel() const { return footerLabel_; }
+    QAbstractButton* footerRetry() const { return footerRetry_; }
+    QWidget* mediaHeader() const { return mediaHeader_; }
+    QWidget* loadingView() const { return loading_; }
+    QPushButton* shareButton() const { return shareButton_; }
+    // The page's commands in the window's toolbar, shown as far as they apply.
+    std::vector<ToolbarItem*> toolbarItems() override;
+    std::optional<QString> chromeTitle() const override;
+    QPushButton* askButton() const { return askButton_; }
+    QPushButton* addButton() const { return addButton_; }
+    QPushButton* editButton() const { return editButton_; }
+    QPushButton* deleteButton() const { return deleteButton_; }
+    // The side insets last applied.
+    int inset() const { return inset_; }
+
+    // The page's commands, each checking for itself that it applies.
+    void reload();
+    void askTobrin();
+    // The share menu (Copy Link, Open in Browser, Email) under `anchor`; without one, copies.
+    QMenu* share(QWidget* anchor);
+    void copyLink();
+    void openInBrowser();
+    void email();
+    void addMedia();
+    void editJourney();
+    void deleteJourney();
+    std::optional<std::string> shareLink() const;
+    // A press of the creations section.
+    void creationAction(const JourneyCreationAction& action);
+    void createVideo();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void renderMessage();
+    void renderFooter();
+    void relayoutHeader();
+    void configureTile(JourneyMediaTileView& tile, const JourneyMediaItem& item, int index);
+    void confirmRemoveVideo(JourneyVideoItem video);
+    void nearEnd();
+    void report(std::exception_ptr error, std::string fallback);
+    void announce(const std::string& text);
+    void openURL(const std::string& url);
+    QWidget* alertWindow() const;
+
+    std::shared_ptr<JourneyDetailModel> model_;
+    std::shared_ptr<JourneyClient> client_;
+    JourneyPageHooks hooks_;
+    std::function<void(bool)> changed_;
+    Grid* grid_ = nullptr;
+    QWidget* header_;
+    JourneyHeroView* hero_;
+    JourneyCreationsView* creations_;
+    QWidget* mediaHeader_;
+    JourneyMessageView* message_;
+    QWidget* loading_;
+    QWidget* footer_;
+    Label* footerLabel_;
+    QAbstractButton* footerRetry_;
+    QPushButton* askButton_;
+    QPushButton* addButton_;
+    QPushButton* shareButton_;
+    QPushButton* editButton_;
+    QPushButton* deleteButton_;
+    std::vector<ToolbarItem*> items_;
+    int inset_ = -1;
+    std::optional<Task<void>> loadTask_;
+    std::optional<Observing> observing_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace korvane
