@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,11 +22,6 @@
 namespace korvane {
 
 namespace {
-
-const DynamicColor& muted() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
-}
 
 std::string countText(const JourneyChoice& choice, const Text::Locale& locale) {
     return journeyChoiceCountText(choice.imageCount, choice.isSecret, locale);
@@ -39,7 +33,8 @@ JourneyChoiceCell::JourneyChoiceCell(QWidget* parent)
     : QWidget(parent)
     , cover_(new RemoteImageView(this))
     , name_(makeSingleLineLabel("", Brand::font(13, FontWeight::medium()), Brand::textPrimary(), this))
-    , count_(makeSingleLineLabel("", Brand::tabularFont(11.5, FontWeight::regular()), muted(), this)) {
+    , count_(makeSingleLineLabel("", Brand::tabularFont(11.5, FontWeight::regular()), Brand::textSecondary(),
+                                 this)) {
     setObjectName(QStringLiteral("journey-choice"));
     cover_->setCornerRadius(4);
     cover_->setEmptyColor(Brand::dynamicColor(0xF5F5F5, 0x1A1A1A));
@@ -98,15 +93,11 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     table_->setFrameShape(QFrame::NoFrame);
     status_ = new Label("", this);
     status_->setFont(Brand::font(12, FontWeight::regular()));
-    status_->setTextColor(muted());
+    status_->setTextColor(Brand::textSecondary());
     status_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     status_->hide();
-    auto* bar = new QProgressBar(this);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    bar->hide();
-    spinner_ = bar;
+    spinner_ = makeJourneySpinner(this);
+    spinner_->hide();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setAutoDefault(false);
     addButton_ = new QPushButton(QStringLiteral("Add"), this);

@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,11 +32,6 @@ std::optional<std::string> parsedURL(const std::optional<std::string>& text) {
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     return text;
-}
-
-const DynamicColor& secondary() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
 }
 
 } // namespace
@@ -182,7 +176,7 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
             (void)model_->videos()->fetchNextPage();
     };
     message_ = new StateMessageView("photo.on.rectangle", "", "", nullptr, this);
-    footer_ = makeSingleLineLabel("", JourneyFont::caption(), secondary(), this);
+    footer_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
     footer_->setAlignment(Label::Alignment::center);
     auto* body = new QWidget(this);
     body->setFixedHeight(420);
@@ -200,13 +194,9 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     problem_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     problem_->setHorizontalCompressionResistance(250);
     problem_->hide();
-    selection_ = makeSingleLineLabel("", JourneyFont::caption(), secondary(), this);
-    auto* bar = new QProgressBar(this);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    bar->hide();
-    spinner_ = bar;
+    selection_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
+    spinner_ = makeJourneySpinner(this);
+    spinner_->hide();
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton_->setAutoDefault(false);
     addButton_ = new QPushButton(QStringLiteral("Add"), this);

@@ -20,15 +20,6 @@ namespace korvane {
 
 namespace {
 
-const DynamicColor& ink() {
-    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
-    return color;
-}
-const DynamicColor& secondary() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
-}
-
 // The round dark badge of a secret journey, dark in both appearances.
 class LockBadge final : public QWidget {
 public:
@@ -65,11 +56,11 @@ JourneyCardView::JourneyCardView(QWidget* parent)
     , cover_(new RemoteImageView(this))
     , placeholder_(new ImageView(this))
     , lock_(new LockBadge(this))
-    , name_(makeSingleLineLabel("", Brand::font(14, FontWeight::semibold()), ink(), this))
-    , meta_(makeSingleLineLabel("", JourneyFont::caption(), secondary(), this))
+    , name_(makeSingleLineLabel("", Brand::font(14, FontWeight::semibold()), Brand::textPrimary(), this))
+    , meta_(makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this))
     , collecting_(makeSingleLineLabel("Collecting", Brand::font(12, FontWeight::medium()),
                                       Brand::dynamicColor(0x433FBF, 0xC4C3FF), this))
-    , count_(makeSingleLineLabel("", JourneyFont::caption(), secondary(), this)) {
+    , count_(makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this)) {
     collecting_->hide();
     focusRadius = 14;
     cover_->setCornerRadius(14);

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 
 namespace korvane {
 
@@ -232,6 +233,14 @@ void JourneyMessageView::show(const std::string& symbol, const std::string& titl
     current_ = new StateMessageView(symbol, title, message, makeButton ? makeButton() : nullptr, this);
     pinSubview(this, current_);
     current_->show();
+}
+
+QWidget* makeJourneySpinner(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
 }
 
 } // namespace korvane

@@ -62,6 +62,9 @@ private:
     bool pressed_ = false;
 };
 
+// The busy indicator of the journey page and sheets: a small endless bar.
+QWidget* makeJourneySpinner(QWidget* parent = nullptr);
+
 // The dark badge over a video's thumbnail: a play glyph and the duration.
 class JourneyDurationBadge : public QWidget {
 public:

@@ -25,35 +25,6 @@ namespace korvane {
 
 namespace {
 
-const DynamicColor& ink() {
-    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
-    return color;
-}
-const DynamicColor& secondary() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
-}
-const DynamicColor& accent() {
-    static const DynamicColor color = Brand::dynamicColor(0x5753D4, 0xA8A6FF);
-    return color;
-}
-const DynamicColor& accentText() {
-    static const DynamicColor color = Brand::dynamicColor(0x433FBF, 0xC4C3FF);
-    return color;
-}
-const DynamicColor& hairline() {
-    static const DynamicColor color = Brand::dynamicColor(0xE5E5E5, 0x262626);
-    return color;
-}
-const DynamicColor& wash() {
-    static const DynamicColor color = Brand::dynamicColor(0xF5F5F5, 0x1A1A1A);
-    return color;
-}
-const DynamicColor& cardFill() {
-    static const DynamicColor color = Brand::dynamicColor(0xFFFFFF, 0x111111);
-    return color;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
     if (first == std::string::npos)
@@ -76,7 +47,7 @@ RemoteImageView* makeCreationImage(const std::optional<std::string>& url,
                                    const std::string& placeholder) {
     auto* image = new RemoteImageView;
     image->setCornerRadius(8);
-    image->setEmptyColor(wash());
+    image->setEmptyColor(Brand::surfaceMuted());
     image->setFixedSize(104, 70);
     std::optional<RemoteImageView::Source> source;
     if (url) {
@@ -103,8 +74,8 @@ QWidget* checkedLine(const std::string& text) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(symbolView("checkmark.circle.fill", 12, FontWeight::medium(), accent()));
-    layout->addWidget(makeSingleLineLabel(text, Brand::font(12, FontWeight::medium()), accentText()));
+    layout->addWidget(symbolView("checkmark.circle.fill", 12, FontWeight::medium(), Brand::accent()));
+    layout->addWidget(makeSingleLineLabel(text, Brand::font(12, FontWeight::medium()), Brand::accentText()));
     layout->addStretch(1);
     return row;
 }
@@ -141,7 +112,7 @@ void JourneyCapsuleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool lit = isEnabled() && (hovering_ || isDown());
-    QColor fill = tone_ == Tone::accent ? accent().resolve(this) : hairline().resolve(this);
+    QColor fill = tone_ == Tone::accent ? Brand::accent().resolve(this) : Brand::border().resolve(this);
     if (tone_ == Tone::accent)
         fill.setAlphaF(lit ? 0.22 : 0.14);
     else if (lit)
@@ -151,7 +122,8 @@ void JourneyCapsuleButton::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.setFont(Brand::font(12, FontWeight::medium()).qfont());
-    painter.setPen(tone_ == Tone::accent ? accentText().resolve(this) : ink().resolve(this));
+    painter.setPen(tone_ == Tone::accent ? Brand::accentText().resolve(this)
+                                         : Brand::textPrimary().resolve(this));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
@@ -159,16 +131,16 @@ JourneyCreationCardView::JourneyCreationCardView(QWidget* parent)
     : JourneyPressableView(parent)
     , surface_(new SurfaceView(this)) {
     focusRadius = 14;
-    surface_->setFillColor(cardFill());
-    surface_->setStrokeColor(hairline());
+    surface_->setFillColor(Brand::surface());
+    surface_->setStrokeColor(Brand::border());
     surface_->setCornerRadius(14);
     surface_->lower();
 }
 
 void JourneyCreationCardView::fill(QWidget* image, const std::string& title, const std::string& subtitle,
                                    QWidget* accessory) {
-    title_ = makeSingleLineLabel(title, JourneyFont::label(), ink());
-    subtitle_ = makeSingleLineLabel(subtitle, JourneyFont::caption(), secondary());
+    title_ = makeSingleLineLabel(title, JourneyFont::label(), Brand::textPrimary());
+    subtitle_ = makeSingleLineLabel(subtitle, JourneyFont::caption(), Brand::textSecondary());
     accessory_ = accessory;
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +162,7 @@ void JourneyCreationCardView::resizeEvent(QResizeEvent* event) {
 }
 
 void JourneyCreationCardView::updateAppearance() {
-    surface_->setFillColor(hovering() && onPress ? wash() : cardFill());
+    surface_->setFillColor(hovering() && onPress ? Brand::surfaceMuted() : Brand::surface());
 }
 
 JourneyFilmCardTexts journeyFilmCardTexts(const JourneyVideoItem& film, bool included, bool adding) {
@@ -214,7 +186,7 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
     , rowsLayout_(new QVBoxLayout(rows_)) {
     createVideo_->setToolTip(QStringLiteral("Ask Tobrin to make a video from this journey"));
     blockedLabel_->setFont(JourneyFont::caption());
-    blockedLabel_->setTextColor(secondary());
+    blockedLabel_->setTextColor(Brand::textSecondary());
     blockedLabel_->setAlignment(Label::Alignment::trailing);
     blockedLabel_->setMaximumNumberOfLines(2);
     blockedLabel_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
@@ -224,7 +196,7 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
         if (!alive.expired() && onCreateVideo)
             onCreateVideo();
     });
-    auto* title = makeSingleLineLabel("Creations", JourneyFont::heading(), ink());
+    auto* title = makeSingleLineLabel("Creations", JourneyFont::heading(), Brand::textPrimary());
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
@@ -379,7 +351,7 @@ JourneyCreationCardView* JourneyCreationsView::pictureCard(const JourneyGenerate
 
 JourneyCreationCardView* JourneyCreationsView::storyCard() {
     auto* page = new SurfaceView;
-    page->setFillColor(wash());
+    page->setFillColor(Brand::surfaceMuted());
     page->setStrokeColor(std::nullopt);
     page->setCornerRadius(8);
     page->setFixedSize(104, 70);
@@ -388,7 +360,7 @@ JourneyCreationCardView* JourneyCreationsView::storyCard() {
     for (int bar = 0; bar < 4; ++bar) {
         auto* line = new SurfaceView(page);
         const int height = bar == 0 ? 5 : 4;
-        line->setFillColor(bar == 0 ? ink() : hairline());
+        line->setFillColor(bar == 0 ? Brand::textPrimary() : Brand::border());
         line->setStrokeColor(std::nullopt);
         line->setCornerRadius(height / 2.0);
         line->setGeometry((104 - 76) / 2, y, static_cast<int>(76 * widths[bar]), height);

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -25,23 +24,10 @@ namespace korvane {
 
 namespace {
 
-const DynamicColor& ink() {
-    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
-    return color;
-}
-const DynamicColor& secondary() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
-}
-const DynamicColor& errorText() {
-    static const DynamicColor color = Brand::dynamicColor(0xC8341F, 0xE04A33);
-    return color;
-}
-
 Label* helpLabel(const std::string& text, QWidget* parent) {
     auto* label = new Label(text, parent);
     label->setFont(JourneyFont::caption());
-    label->setTextColor(secondary());
+    label->setTextColor(Brand::textSecondary());
     label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     label->setHorizontalCompressionResistance(250);
     return label;
@@ -94,7 +80,8 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     setObjectName(QStringLiteral("JourneyFormSheet"));
     const JourneyFormTexts texts = journeyFormTexts(mode_);
     setWindowTitle(QString::fromStdString(texts.title));
-    title_ = makeSingleLineLabel(texts.title, Brand::font(15, FontWeight::semibold()), ink(), this);
+    title_ =
+        makeSingleLineLabel(texts.title, Brand::font(15, FontWeight::semibold()), Brand::textPrimary(), this);
     name_ = new QLineEdit(QString::fromStdString(original_.name), this);
     name_->setPlaceholderText(QStringLiteral("Name"));
     name_->setAccessibleName(QStringLiteral("Name"));
@@ -126,23 +113,19 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     datesRow->setContentsMargins(20, 0, 0, 0);
     datesRow->setSpacing(8);
     datesRow->addWidget(from_);
-    datesRow->addWidget(makeSingleLineLabel("to", JourneyFont::body(), secondary(), this));
+    datesRow->addWidget(makeSingleLineLabel("to", JourneyFont::body(), Brand::textSecondary(), this));
     datesRow->addWidget(to_);
     datesRow->addStretch();
     auto* datesHelp = helpLabel("Photos and videos from these days join the journey as they arrive.", this);
     problem_ = new Label("", this);
     problem_->setFont(JourneyFont::caption());
-    problem_->setTextColor(errorText());
+    problem_->setTextColor(Brand::danger());
     problem_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     problem_->setHorizontalCompressionResistance(250);
     problem_->setObjectName(QStringLiteral("JourneyFormProblem"));
     problem_->hide();
-    auto* bar = new QProgressBar(this);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    bar->hide();
-    spinner_ = bar;
+    spinner_ = makeJourneySpinner(this);
+    spinner_->hide();
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton_->setAutoDefault(false);
     saveButton_ = new QPushButton(QString::fromStdString(texts.saveButton), this);

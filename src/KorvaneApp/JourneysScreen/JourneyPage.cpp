@@ -33,7 +33,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,31 +41,7 @@
 
 namespace korvane {
 
-namespace {
-
-const DynamicColor& ink() {
-    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
-    return color;
-}
-const DynamicColor& secondary() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
-}
-const DynamicColor& wash() {
-    static const DynamicColor color = Brand::dynamicColor(0xF5F5F5, 0x1A1A1A);
-    return color;
-}
-
-// The busy indicator the journey sheets use too: an endless bar.
-QWidget* makeSpinner() {
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
-}
-
-} // namespace
+namespace {} // namespace
 
 // ---- Hero
 
@@ -78,29 +53,30 @@ JourneyHeroView::JourneyHeroView(QWidget* parent)
           makeSingleLineLabel("", Brand::monoFont(10.5, FontWeight::regular()), SystemColor::label(), this))
     , title_(new Label({}, this))
     , intro_(new Label({}, this))
-    , counts_(makeSingleLineLabel("", Brand::font(13, FontWeight::medium()), ink(), this))
+    , counts_(makeSingleLineLabel("", Brand::font(13, FontWeight::medium()), Brand::textPrimary(), this))
     , rule_(new SurfaceView(this))
     , visibilityIcon_(new ImageView(this))
-    , visibilityLabel_(makeSingleLineLabel("", Brand::font(13, FontWeight::regular()), secondary(), this)) {
+    , visibilityLabel_(
+          makeSingleLineLabel("", Brand::font(13, FontWeight::regular()), Brand::textSecondary(), this)) {
     cover_->setCornerRadius(14);
-    cover_->setEmptyColor(wash());
+    cover_->setEmptyColor(Brand::surfaceMuted());
     coverGlyph_->setImage(SymbolImage::named("map", 28, FontWeight::regular()));
     coverGlyph_->setTint(SystemColor::tertiaryLabel());
     title_->setFont(Brand::font(36, FontWeight::medium()));
-    title_->setTextColor(ink());
+    title_->setTextColor(Brand::textPrimary());
     title_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     title_->setMaximumNumberOfLines(3);
     title_->setTruncatesLastVisibleLine(true);
     title_->setHorizontalCompressionResistance(250);
     intro_->setFont(Brand::font(14.5, FontWeight::regular()));
-    intro_->setTextColor(secondary());
+    intro_->setTextColor(Brand::textSecondary());
     intro_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     intro_->setMaximumNumberOfLines(0);
     intro_->setHorizontalCompressionResistance(250);
     auto* rule = static_cast<SurfaceView*>(rule_);
     rule->setFillColor(Brand::dynamicColor(0xE5E5E5, 0x262626));
     rule->setStrokeColor(std::nullopt);
-    visibilityIcon_->setTint(secondary());
+    visibilityIcon_->setTint(Brand::textSecondary());
     // The labels are read one by one.
     Accessibility::setElement(this, false);
 }
@@ -164,7 +140,8 @@ void JourneyHeroView::configure(const std::string& title, const std::string& int
                                 const std::optional<JourneySummary>& summary, const std::string& counts,
                                 const std::optional<JourneyVisibility>& visibility) {
     const auto subtitle = summary ? summary->subtitle(Text::Locale::current()) : std::nullopt;
-    eyebrow_->setAttributedText(eyebrowAttributedString(journeyHeroEyebrow(subtitle), secondary()));
+    eyebrow_->setAttributedText(
+        eyebrowAttributedString(journeyHeroEyebrow(subtitle), Brand::textSecondary()));
     title_->setText(title);
     intro_->setText(intro);
     intro_->setVisible(!intro.empty());
@@ -208,7 +185,7 @@ JourneyMediaTileView::JourneyMediaTileView(QWidget* parent)
     , glyph_(new ImageView(this)) {
     focusRadius = 6;
     image_->setCornerRadius(6);
-    image_->setEmptyColor(wash());
+    image_->setEmptyColor(Brand::surfaceMuted());
     glyph_->setTint(SystemColor::tertiaryLabel());
     badge_->raise();
     badge_->hide();
@@ -285,9 +262,9 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     , creations_(new JourneyCreationsView)
     , mediaHeader_(new QWidget)
     , message_(new JourneyMessageView)
-    , loading_(makeSpinner())
+    , loading_(makeJourneySpinner())
     , footer_(new QWidget)
-    , footerLabel_(makeSingleLineLabel("", JourneyFont::caption(), secondary()))
+    , footerLabel_(makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary()))
     , footerRetry_(
           new PillButton("Try Again", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small))
     , askButton_(new QPushButton(QStringLiteral("Ask Tobrin")))
@@ -313,8 +290,9 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     grid_->margin = [](double viewWidth) { return journeyPageInset(viewWidth); };
     grid_->bottomInset = 48;
 
-    auto* title = makeSingleLineLabel("Photos and videos", JourneyFont::heading(), ink());
-    auto* subtitle = makeSingleLineLabel("Sorted by time taken", JourneyFont::caption(), secondary());
+    auto* title = makeSingleLineLabel("Photos and videos", JourneyFont::heading(), Brand::textPrimary());
+    auto* subtitle =
+        makeSingleLineLabel("Sorted by time taken", JourneyFont::caption(), Brand::textSecondary());
     auto* headerRow = new QHBoxLayout(mediaHeader_);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
