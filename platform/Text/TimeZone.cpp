@@ -135,6 +135,13 @@ std::optional<TimeZone::Instant> instantOf(icu::Calendar& calendar) {
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    // ICU reaches far wider than an instant does (about the years 1678 to 2261): a day beyond
+    // that has no instant rather than a wrapped one.
+    constexpr auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(TimeZone::Instant::duration::max()).count();
+    if (!std::isfinite(time) || std::fabs(time) >= static_cast<double>(limit)) {
+        return std::nullopt;
+    }
     return TimeZone::Instant(std::chrono::duration_cast<TimeZone::Instant::duration>(
         std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(time)))));
 }

@@ -103,6 +103,10 @@ TEST(TimeZone, DaysStartAtLocalMidnightAcrossClockChanges) {
     EXPECT_EQ(santiago.startOfDay(at(1725811200)), at(1725768000)); // 12:00 local, 16:00 UTC
     // Sub-millisecond parts of an instant do not move the day.
     EXPECT_EQ(berlin.startOfDay(springDay + nanoseconds(999'999)), springDay);
+    // A date picker's last day lies beyond what an instant can hold: no start, never a wrapped one.
+    EXPECT_TRUE(berlin.startOfDay(2261, 12, 31));
+    EXPECT_FALSE(berlin.startOfDay(9999, 12, 31));
+    EXPECT_FALSE(berlin.startOfDay(1000, 1, 1));
 }
 
 TEST(TimeZone, WritesMonthAndYearAsTheLocaleDoesOnTheZonesDay) {
