@@ -39,13 +39,16 @@ struct SpotsModelsFixture : MainActorFixture {
         clock, std::chrono::milliseconds(250), describeError);
 
     std::shared_ptr<SpotInspectorModel> inspector = std::make_shared<SpotInspectorModel>(
-        SpotInspectorLoaders{
-            [](std::string, std::optional<std::string>) -> Async<SpotDetail> { co_return SpotDetail{}; },
-            [](std::string) -> Async<SpotDetail> { co_return SpotDetail{}; },
-            [](GeoPoint) -> Async<PlaceName> { co_return PlaceName{}; },
-            [](SpotPin, std::string) -> Async<std::optional<Text::TimeZone>> {
-                co_return Text::TimeZone::utc();
-            }},
+        SpotInspectorLoaders{[](std::string, std::optional<std::string>) -> Async<SpotDetail> {
+                                 SpotDetail detail;
+                                 detail.title = "Tower at dusk";
+                                 co_return detail;
+                             },
+                             [](std::string) -> Async<SpotDetail> { co_return SpotDetail{}; },
+                             [](GeoPoint) -> Async<PlaceName> { co_return PlaceName{}; },
+                             [](SpotPin, std::string) -> Async<std::optional<Text::TimeZone>> {
+                                 co_return Text::TimeZone::utc();
+                             }},
         [] {
             return SunInstant(std::chrono::sys_days(std::chrono::year(2026) / 6 / 21) +
                               std::chrono::hours(12));
