@@ -11,6 +11,7 @@
 #include "KorvaneApp/SpotsScreen/SunArcView.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
+#include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 
@@ -30,14 +31,10 @@ namespace korvane {
 
 namespace {
 
-QLabel* label(QWidget* parent, const QFont& font, const DynamicColor& colour, bool wraps) {
-    auto* text = new QLabel(parent);
-    text->setFont(font);
+void tint(QLabel* text, const DynamicColor& colour) {
     QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, colour.resolve(parent));
+    palette.setColor(QPalette::WindowText, colour.resolve(text));
     text->setPalette(palette);
-    text->setWordWrap(wraps);
-    return text;
 }
 
 // A photo tile: clicks on it open the photo.
@@ -62,20 +59,46 @@ private:
 
 } // namespace
 
+QLabel* SpotInspectorView::label(QWidget* parent, const QFont& font, const DynamicColor& colour, bool wraps) {
+    auto* text = new QLabel(parent);
+    text->setFont(font);
+    text->setWordWrap(wraps);
+    tint(text, colour);
+    tinted_.emplace_back(text, colour);
+    return text;
+}
+
+void SpotInspectorView::restyle() {
+    std::erase_if(tinted_, [](const auto& entry) { return entry.first.isNull(); });
+    for (const auto& [text, colour] : tinted_)
+        tint(text, colour);
+    update();
+}
+
+bool SpotInspectorView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (Appearance::affects(event))
+        restyle();
+    return handled;
+}
+
+void SpotInspectorView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::background().resolve(this));
+    painter.fillRect(QRectF(0, 0, 0.5, height()), Brand::border().resolve(this));
+}
+
 SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, Actions actions,
                                      QWidget* parent)
     : QWidget(parent)
     , model_(std::move(model))
     , actions_(std::move(actions)) {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Brand::background().resolve(this));
-    setPalette(palette);
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
     empty_ = new StateMessageView("mappin.and.ellipse", "Pick a spot",
                                   "Choose a pin to plan the light there, or drop a pin anywhere on the map.",
                                   nullptr, this);
@@ -195,6 +218,8 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     main->addLayout(actionRow);
     column->addStretch(1);
     scroll_->setWidget(content);
+    // The scroll area fills its document with the stock palette; the pane paints its own.
+    content->setAutoFillBackground(false);
 
     connect(previous_, &QToolButton::clicked, this, [this] {
         model_->shiftDay(-1);

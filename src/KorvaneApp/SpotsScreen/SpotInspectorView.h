@@ -2,7 +2,10 @@
 
 #include "KorvaneApp/Spots/SpotPin.h"
 #include "KorvaneApp/Spots/SunPlanRows.h"
+#include "UI/DynamicColor.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -47,7 +50,13 @@ public:
     PillButton* mapsButton() const { return maps_; }
     const std::vector<SunPlanRow>& shownRows() const { return shownRows_; }
 
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    QLabel* label(QWidget* parent, const QFont& font, const DynamicColor& colour, bool wraps);
+    void restyle();
     void render();
     void renderPlan();
     void renderPhotos(const SpotPin& pin);
@@ -78,6 +87,7 @@ private:
     PillButton* tobrin_;
     PillButton* maps_;
     std::vector<SunPlanRow> shownRows_;
+    std::vector<std::pair<QPointer<QLabel>, DynamicColor>> tinted_;
 };
 
 } // namespace korvane

@@ -129,6 +129,12 @@ bool SpotsMapStatusView::spinnerShown() const {
 
 void SpotsMapStatusView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    QPalette palette = label_->palette();
+    const QColor secondary = SystemColor::secondaryLabel().resolve(this);
+    if (palette.color(QPalette::WindowText) != secondary) {
+        palette.setColor(QPalette::WindowText, secondary);
+        label_->setPalette(palette);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);

@@ -61,7 +61,11 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split_);
     restoreSplit();
-    connect(split_, &QSplitter::splitterMoved, this, [this] { saveSplit(); });
+    connect(split_, &QSplitter::splitterMoved, this, [this] {
+        if (split_->sizes().size() > 1 && split_->sizes()[1] > 0)
+            inspectorWidth_ = split_->sizes()[1];
+        saveSplit();
+    });
 
     search_->setPlaceholderText("Search spots and places");
     search_->setFont(Brand::font(13, FontWeight::regular()).qfont());
@@ -167,6 +171,15 @@ void SpotsScreen::syncSelection() {
 void SpotsScreen::takePendingRoute() {
     if (auto route = hooks_.pendingRoute(); route && model_->open(*route))
         hooks_.clearPendingRoute();
+}
+
+void SpotsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The map takes whatever the inspector leaves; the inspector keeps its width.
+    if (inspectorView_->isHidden())
+        return;
+    const int inspector = std::clamp(inspectorWidth_, 300, 380);
+    split_->setSizes({std::max(width() - inspector - split_->handleWidth(), 0), inspector});
 }
 
 void SpotsScreen::showEvent(QShowEvent* event) {
@@ -300,8 +313,7 @@ void SpotsScreen::restoreSplit() {
         return;
     }
     try {
-        const int width = std::clamp(std::stoi(*saved), 300, 380);
-        split_->setSizes({std::max(this->width() - width, 360), width});
+        inspectorWidth_ = std::clamp(std::stoi(*saved), 300, 380);
     } catch (const std::exception&) {
         // A value that is no width: the default split.
     }

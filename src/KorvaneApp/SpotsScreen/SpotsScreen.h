@@ -75,6 +75,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<SpotsSearch> searching_;
     std::optional<std::string> subtitle_;
     std::optional<std::string> lastSelectionID_;
+    int inspectorWidth_ = 336; // 0.28 of a 1200-point window
     std::vector<std::unique_ptr<Observing>> observers_;
 };
 
