@@ -100,7 +100,6 @@ private:
     std::vector<std::unique_ptr<Observing>> observers_;
     int appliedFocus_ = 0;
     bool applyingSelection_ = false;
-    bool homeAsked_ = false;
 };
 
 } // namespace korvane
