@@ -4,6 +4,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenTesting.h"
+#include "Text/Locale.h"
 #include "UI/SystemColor.h"
 
 #include <QApplication>
@@ -243,17 +244,20 @@ TEST_F(SpotsMapControllerTest, DrawsSunOverlaysOnlyForThePlaceTheInspectorShows)
 }
 
 TEST_F(SpotsModelsFixture, AnnotationViewsCountsSizesAndTitles) {
-    // 1,234 in the disc without a cover, in the badge with one.
+    // 1,234 in the disc without a cover, in the badge with one (grouped as the user's locale
+    // groups, so "1,234" in English).
+    const QString grouped = QString::fromStdString(Text::Locale::current().groupedInteger(1234));
+    EXPECT_EQ(Text::Locale::named("en_US").groupedInteger(1234), "1,234");
     SpotAnnotation bare(spotPin("a", {0, 0}, "Alfama", 1234));
     SpotAnnotationView view(&bare, "spot");
-    EXPECT_EQ(view.countText(), "1,234");
+    EXPECT_EQ(view.countText(), grouped);
     EXPECT_FALSE(view.badgeText());
     EXPECT_FALSE(view.badgeRect());
     SpotAnnotation covered(spotPin("b", {0, 0}, "Alfama", 1234,
                                    SpotCover{"https://x.test/c.jpg", std::nullopt, 0, std::nullopt}));
     view.setAnnotation(&covered);
     EXPECT_EQ(view.countText(), "");
-    EXPECT_EQ(view.badgeText(), QString("1,234"));
+    EXPECT_EQ(view.badgeText(), grouped);
     ASSERT_TRUE(view.badgeRect());
     EXPECT_LE(view.badgeRect()->width(), 48);
 
