@@ -25,11 +25,16 @@
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Shell/UploadShellFactory.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/Spots/PlaceLookup.h"
+#include "KorvaneApp/Spots/SpotsLoaders.h"
+#include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneApp/UploadsScreen/UploadViewController.h"
 #include "UI/SystemColor.h"
 
+#include <QDesktopServices>
 #include <QPainter>
+#include <QUrl>
 
 namespace korvane {
 
@@ -134,8 +139,72 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
 QWidget* makeVideosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::videos);
 }
-QWidget* makeSpotsScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::spots);
+QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
+                         const std::shared_ptr<MacRuntime>& runtime) {
+    // The models belong to the run, not to the screen: the map keeps its region and pins while
+    // the screen comes and goes, and an account change empties both.
+    auto places =
+        runtime->component<OfflinePlaces>([](MacRuntime&) { return std::make_shared<OfflinePlaces>(); });
+    auto model = runtime->component<SpotsMapModel>([](MacRuntime& run) {
+        auto model =
+            std::make_shared<SpotsMapModel>(liveSpotsMapLoaders(run.network()), ContinuousClock::shared(),
+                                            std::chrono::milliseconds(250), describeError);
+        std::weak_ptr<SpotsMapModel> weak = model;
+        run.observeAccount([weak](const auto&...) {
+            if (auto model = weak.lock())
+                model->reset();
+        });
+        return model;
+    });
+    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    auto inspector = runtime->component<SpotInspectorModel>([places, weakRuntime](MacRuntime& run) {
+        SlugProvider slug = [weakRuntime]() -> std::optional<std::string> {
+            auto runtime = weakRuntime.lock();
+            if (!runtime || !runtime->auth())
+                return std::nullopt;
+            const auto& user = runtime->auth()->user();
+            return user ? user->slug : std::nullopt;
+        };
+        auto model = std::make_shared<SpotInspectorModel>(
+            liveSpotInspectorLoaders(run.network(), slug, places),
+            [] { return std::chrono::system_clock::now(); }, describeError);
+        std::weak_ptr<SpotInspectorModel> weak = model;
+        run.observeAccount([weak](const auto&...) {
+            if (auto model = weak.lock())
+                model->select(std::nullopt);
+        });
+        return model;
+    });
+    std::weak_ptr<AppController> weakApp = app;
+    SpotsScreenHooks hooks;
+    hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
+        auto app = weakApp.lock();
+        return app ? app->pendingRoute() : std::nullopt;
+    };
+    hooks.clearPendingRoute = [weakApp] {
+        if (auto app = weakApp.lock(); app && app->pendingRoute())
+            app->setPendingRoute(std::nullopt);
+    };
+    hooks.askTobrin = [weakApp](TobrinHandoff handoff) {
+        if (auto app = weakApp.lock()) {
+            app->setTobrinHandoff(std::move(handoff));
+            app->openChat(std::nullopt);
+        }
+    };
+    hooks.showRoute = [weakApp](ScreenRoute route) {
+        if (auto app = weakApp.lock())
+            app->showRoute(std::move(route));
+    };
+    hooks.webHost = [weakRuntime] {
+        auto runtime = weakRuntime.lock();
+        return runtime ? runtime->configuration().webHost : std::string();
+    };
+    hooks.openURL = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    };
+    hooks.places = places;
+    hooks.map = TileMapView::configured();
+    return new SpotsScreen(model, inspector, std::move(hooks));
 }
 
 QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "KorvaneApp/Kit/MapCamera.h"
+#include "KorvaneApp/Kit/MapOverlays.h"
+#include "KorvaneApp/Spots/SpotPin.h"
+#include "KorvaneApp/Spots/SpotsMapModel.h"
+#include "KorvaneCore/sun/SunPlanner.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class SpotInspectorModel;
+
+// What the map's floating capsule says.
+struct SpotsMapStatus {
+    enum class Kind { failed, message, loading };
+    Kind kind = Kind::loading;
+    std::string text;
+    bool operator==(const SpotsMapStatus&) const = default;
+};
+
+// The first of: the failure, loading, an empty area, a filter nothing in view matches; none hides
+// the capsule.
+std::optional<SpotsMapStatus> spotsMapStatus(const SpotsMapModel& model);
+
+// Where a focus request moves the map (before the map fits it to its shape).
+MapRegion focusRegion(const SpotsFocus& focus);
+
+// The inspector's day, only while the inspector shows the selected place.
+std::optional<SunDay> selectedSunDay(const std::optional<SpotPin>& selection,
+                                     const SpotInspectorModel& inspector);
+
+// The evening golden hour's wedge and the sunrise and sunset bearings around a place, scaled to the
+// visible latitude span: "golden", "sunrise", "sunset", each only when the day has it.
+std::vector<std::shared_ptr<MapOverlay>> sunOverlays(GeoPoint at, const SunDay& day, double latitudeDelta);
+MapOverlayStyle sunOverlayStyle(const MapOverlay& overlay);
+
+} // namespace korvane

@@ -1,0 +1,428 @@
+#include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
+
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Spots/SpotInspectorModel.h"
+#include "KorvaneApp/Spots/SpotsMapModel.h"
+#include "KorvaneApp/SpotsScreen/SpotAnnotationViews.h"
+#include "UI/Animation.h"
+#include "UI/SystemColor.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* droppedReuseIdentifier = "dropped";
+
+bool animate() {
+    return !AccessibilitySettings::reduceMotion();
+}
+
+// The dropped pin's marker: an accent pin with the sun glyph, draggable, never clustered away.
+class DroppedPinView : public MapAnnotationView {
+public:
+    DroppedPinView(MapAnnotation* annotation, std::string reuseIdentifier)
+        : MapAnnotationView(annotation, std::move(reuseIdentifier)) {
+        resize(30, 40);
+        setCenterOffset({0, -20});
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = Brand::accent().resolve(this);
+        QPainterPath path;
+        path.addEllipse(QRectF(2, 2, 26, 26));
+        path.moveTo(8, 24);
+        path.lineTo(15, 39);
+        path.lineTo(22, 24);
+        painter.fillPath(path.simplified(), accent);
+        // The sun on the horizon.
+        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::white);
+        painter.drawChord(QRectF(9, 10, 12, 12), 0, 180 * 16);
+        painter.drawLine(QPointF(7, 17), QPointF(23, 17));
+        painter.drawLine(QPointF(15, 6), QPointF(15, 8));
+        painter.drawLine(QPointF(9, 9), QPointF(10.4, 10.4));
+        painter.drawLine(QPointF(21, 9), QPointF(19.6, 10.4));
+    }
+};
+
+} // namespace
+
+SpotsMapStatusView::SpotsMapStatusView(QWidget* parent)
+    : QWidget(parent)
+    , spinner_(new QProgressBar(this))
+    , label_(new QLabel(this))
+    , retry_(new PillButton("Try Again", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small,
+                            this)) {
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(16, 6);
+    label_->setFont(Brand::font(12, FontWeight::regular()).qfont());
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, SystemColor::secondaryLabel().resolve(this));
+    label_->setPalette(palette);
+    auto* stack = new QHBoxLayout(this);
+    stack->setContentsMargins(10, 6, 10, 6);
+    stack->setSpacing(8);
+    stack->addWidget(spinner_, 0, Qt::AlignVCenter);
+    stack->addWidget(label_, 1, Qt::AlignVCenter);
+    stack->addWidget(retry_, 0, Qt::AlignVCenter);
+    QObject::connect(retry_, &QAbstractButton::clicked, this, [this] {
+        if (onRetry)
+            onRetry();
+    });
+    setAttribute(Qt::WA_TranslucentBackground);
+    hide();
+}
+
+void SpotsMapStatusView::show(const std::optional<SpotsMapStatus>& state) {
+    if (state == shown_)
+        return;
+    shown_ = state;
+    setVisible(state.has_value());
+    spinner_->setVisible(false);
+    if (!state)
+        return;
+    switch (state->kind) {
+    case SpotsMapStatus::Kind::failed:
+        label_->setText(QString::fromStdString(state->text));
+        retry_->setVisible(true);
+        postAccessibilityAnnouncement(state->text, false);
+        break;
+    case SpotsMapStatus::Kind::message:
+        label_->setText(QString::fromStdString(state->text));
+        retry_->setVisible(false);
+        break;
+    case SpotsMapStatus::Kind::loading:
+        spinner_->setVisible(true);
+        label_->setText("Loading…");
+        retry_->setVisible(false);
+        break;
+    }
+    adjustSize();
+}
+
+QString SpotsMapStatusView::text() const {
+    return label_->text();
+}
+bool SpotsMapStatusView::retryShown() const {
+    return !retry_->isHidden();
+}
+bool SpotsMapStatusView::spinnerShown() const {
+    return !spinner_->isHidden();
+}
+
+void SpotsMapStatusView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QPalette palette = label_->palette();
+    const QColor secondary = SystemColor::secondaryLabel().resolve(this);
+    if (palette.color(QPalette::WindowText) != secondary) {
+        palette.setColor(QPalette::WindowText, secondary);
+        label_->setPalette(palette);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(path, Brand::surface().withAlpha(0.94).resolve(this));
+    painter.setPen(QPen(Brand::border().resolve(this), 0.5));
+    painter.drawPath(path);
+}
+
+SpotsMapViewController::SpotsMapViewController(std::shared_ptr<SpotsMapModel> model,
+                                               std::shared_ptr<SpotInspectorModel> inspector,
+                                               TileMapView::Options options, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(model))
+    , inspector_(std::move(inspector))
+    , mapView_(new TileMapView(std::move(options), this))
+    , status_(new SpotsMapStatusView(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    mapView_->setDelegate(this);
+    mapView_->setAccessibleName("Spots map");
+    mapView_->registerViewClass(SpotAnnotationView::reuseIdentifierSpot,
+                                [](MapAnnotation* annotation, const std::string& identifier) {
+                                    return new SpotAnnotationView(annotation, identifier);
+                                });
+    mapView_->registerViewClass(MapClusterAnnotationView::reuseIdentifierDefault,
+                                [](MapAnnotation* annotation, const std::string& identifier) {
+                                    return new SpotClusterAnnotationView(annotation, identifier);
+                                });
+    mapView_->registerViewClass(droppedReuseIdentifier,
+                                [](MapAnnotation* annotation, const std::string& identifier) {
+                                    return new DroppedPinView(annotation, identifier);
+                                });
+    QPointer<SpotsMapViewController> weak(this);
+    mapView_->onMenu = [weak](GeoPoint at) -> QMenu* { return weak ? weak->pinMenu(at) : nullptr; };
+    status_->onRetry = [weak] {
+        if (weak)
+            weak->model_->scheduleReload(Clock::Duration::zero());
+    };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mapView_);
+    status_->raise();
+
+    if (const auto& viewport = model_->viewport.get())
+        mapView_->setRegion(MapRegion{viewport->center, viewport->latitudeDelta, viewport->longitudeDelta},
+                            false);
+    const auto loop = [&](void (SpotsMapViewController::*step)()) {
+        observers_.push_back(std::make_unique<Observing>([weak, step] {
+            if (weak)
+                (weak.data()->*step)();
+        }));
+    };
+    loop(&SpotsMapViewController::syncAnnotations);
+    loop(&SpotsMapViewController::applySelection);
+    loop(&SpotsMapViewController::applyFocus);
+    loop(&SpotsMapViewController::updateStatus);
+    loop(&SpotsMapViewController::refreshSunOverlays);
+}
+
+SpotsMapViewController::~SpotsMapViewController() {
+    observers_.clear();
+    mapView_->setDelegate(nullptr);
+    mapView_->onMenu = nullptr;
+}
+
+SpotAnnotation* SpotsMapViewController::annotation(const std::string& pinId) const {
+    auto found = annotations_.find(pinId);
+    return found == annotations_.end() ? nullptr : found->second.get();
+}
+
+void SpotsMapViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    reportRegion();
+    model_->requestHome();
+}
+
+void SpotsMapViewController::reportRegion() {
+    const MapRegion region = mapView_->region();
+    model_->updateViewport(region.center.latitude, region.center.longitude, region.latitudeDelta,
+                           region.longitudeDelta);
+}
+
+void SpotsMapViewController::syncAnnotations() {
+    const auto pins = model_->shownPins();
+    std::set<std::string> ids;
+    for (const auto& pin : pins)
+        ids.insert(pin.id);
+    std::vector<MapAnnotation*> stale;
+    for (auto entry = annotations_.begin(); entry != annotations_.end();) {
+        if (ids.count(entry->first)) {
+            ++entry;
+            continue;
+        }
+        stale.push_back(entry->second.get());
+        // The map lets go of the annotation in the call below; keep it alive until then.
+        entry = annotations_.erase(entry);
+    }
+    std::vector<std::shared_ptr<MapAnnotation>> added;
+    for (const auto& pin : pins) {
+        auto found = annotations_.find(pin.id);
+        if (found == annotations_.end()) {
+            auto annotation = std::make_shared<SpotAnnotation>(pin);
+            annotations_.emplace(pin.id, annotation);
+            added.push_back(annotation);
+            continue;
+        }
+        SpotAnnotation& annotation = *found->second;
+        if (annotation.pin == pin)
+            continue;
+        annotation.pin = pin;
+        const GeoPoint at = annotation.coordinate();
+        if (at.latitude != pin.coordinate.latitude || at.longitude != pin.coordinate.longitude)
+            annotation.setCoordinate(pin.coordinate);
+        if (auto* view = dynamic_cast<SpotAnnotationView*>(mapView_->viewFor(&annotation)))
+            view->configure();
+    }
+    if (!stale.empty())
+        mapView_->removeAnnotations(stale);
+    if (!added.empty())
+        mapView_->addAnnotations(added);
+    applySelection();
+}
+
+void SpotsMapViewController::applySelection() {
+    std::vector<std::string> wanted;
+    if (const auto& selection = model_->selection.get())
+        wanted.push_back(selection->id);
+    std::vector<SpotAnnotation*> selected;
+    std::vector<std::string> current;
+    for (MapAnnotation* annotation : mapView_->selectedAnnotations())
+        if (auto* spot = dynamic_cast<SpotAnnotation*>(annotation)) {
+            selected.push_back(spot);
+            current.push_back(spot->pin.id);
+        }
+    if (current == wanted)
+        return;
+    applyingSelection_ = true;
+    for (SpotAnnotation* spot : selected)
+        if (wanted.empty() || spot->pin.id != wanted.front())
+            mapView_->deselectAnnotation(spot, animate());
+    if (!wanted.empty())
+        if (auto* annotation = this->annotation(wanted.front()))
+            mapView_->selectAnnotation(annotation, animate());
+    applyingSelection_ = false;
+}
+
+void SpotsMapViewController::applyFocus() {
+    const auto& focus = model_->focus.get();
+    if (!focus || focus->serial == appliedFocus_)
+        return;
+    appliedFocus_ = focus->serial;
+    const MapRegion region = mapView_->regionThatFits(focusRegion(*focus));
+    mapView_->setRegion(region, animate() && window() && isVisible());
+}
+
+void SpotsMapViewController::updateStatus() {
+    status_->show(spotsMapStatus(*model_));
+    placeStatus();
+}
+
+void SpotsMapViewController::placeStatus() {
+    if (status_->isHidden())
+        return;
+    status_->adjustSize();
+    const int width = std::min(status_->sizeHint().width(), std::max(this->width() - 32, 0));
+    status_->resize(width, status_->sizeHint().height());
+    status_->move(std::max((this->width() - width) / 2, 16), 12);
+    status_->raise();
+}
+
+void SpotsMapViewController::refreshSunOverlays() {
+    const auto& selection = model_->selection.get();
+    const auto day = selectedSunDay(selection, *inspector_);
+    mapView_->removeOverlays(mapView_->overlays());
+    if (!selection || !day)
+        return;
+    mapView_->addOverlays(sunOverlays(selection->coordinate, *day, mapView_->region().latitudeDelta));
+}
+
+void SpotsMapViewController::regionDidChange(TileMapView&, bool) {
+    reportRegion();
+    refreshSunOverlays();
+    placeStatus();
+}
+
+MapAnnotationView* SpotsMapViewController::viewForAnnotation(TileMapView& map, MapAnnotation& annotation) {
+    if (dynamic_cast<MapClusterAnnotation*>(&annotation))
+        return map.dequeueReusableView(MapClusterAnnotationView::reuseIdentifierDefault, &annotation);
+    auto* spot = dynamic_cast<SpotAnnotation*>(&annotation);
+    if (!spot)
+        return nullptr;
+    if (std::holds_alternative<SpotPin::Dropped>(spot->pin.kind)) {
+        MapAnnotationView* view = map.dequeueReusableView(droppedReuseIdentifier, &annotation);
+        if (view) {
+            view->setDraggable(true);
+            view->setDisplayPriority(1000);
+            view->setAccessibleName("Dropped Pin");
+        }
+        return view;
+    }
+    return map.dequeueReusableView(SpotAnnotationView::reuseIdentifierSpot, &annotation);
+}
+
+void SpotsMapViewController::didSelect(TileMapView& map, MapAnnotationView& view) {
+    if (auto* cluster = dynamic_cast<MapClusterAnnotation*>(view.annotation())) {
+        const std::vector<MapAnnotation*> members = cluster->members();
+        map.deselectAnnotation(cluster, false);
+        map.showAnnotations(members, animate());
+        return;
+    }
+    auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
+    if (!spot || applyingSelection_)
+        return;
+    const SpotPin pin = spot->pin;
+    model_->select(pin);
+    const auto* kind = std::get_if<SpotPin::Spot>(&pin.kind);
+    if (kind && kind->spotCount > 1 && pin.bounds) {
+        model_->focusSerial += 1;
+        model_->focus.set(SpotsFocus{*pin.bounds, model_->focusSerial});
+    }
+}
+
+void SpotsMapViewController::didDeselect(TileMapView&, MapAnnotationView& view) {
+    auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
+    if (!spot || applyingSelection_)
+        return;
+    const auto& selection = model_->selection.get();
+    if (selection && selection->id == spot->pin.id)
+        model_->select(std::nullopt);
+}
+
+bool SpotsMapViewController::cancelSelection() {
+    if (!model_->selection.get())
+        return false;
+    model_->select(std::nullopt);
+    return true;
+}
+
+void SpotsMapViewController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && cancelSelection()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SpotsMapViewController::dragStateChanged(TileMapView&, MapAnnotationView& view, MapDragState now,
+                                              MapDragState) {
+    if (now != MapDragState::canceling && now != MapDragState::ending)
+        return;
+    auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
+    if (!spot || !std::holds_alternative<SpotPin::Dropped>(spot->pin.kind))
+        return;
+    view.setDragState(MapDragState::none);
+    model_->moveDroppedPin(spot->coordinate());
+}
+
+std::optional<MapOverlayStyle> SpotsMapViewController::styleForOverlay(TileMapView&,
+                                                                       const MapOverlay& overlay) {
+    return sunOverlayStyle(overlay);
+}
+
+QMenu* SpotsMapViewController::pinMenu(GeoPoint at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<SpotsMapViewController> weak(this);
+    menu->addAction("Drop Pin Here", menu, [weak, at] {
+        if (weak)
+            weak->dropPin(at);
+    });
+    if (model_->dropped.get())
+        menu->addAction("Remove Pin", menu, [weak] {
+            if (weak)
+                weak->removeDroppedPin();
+        });
+    return menu;
+}
+
+void SpotsMapViewController::dropPin(GeoPoint at) {
+    const SpotPin pin = SpotsMapModel::droppedPin(at);
+    model_->dropped.set(pin);
+    model_->selection.set(pin);
+}
+
+void SpotsMapViewController::removeDroppedPin() {
+    const auto& selection = model_->selection.get();
+    if (selection && std::holds_alternative<SpotPin::Dropped>(selection->kind))
+        model_->selection.set(std::nullopt);
+    model_->dropped.set(std::nullopt);
+}
+
+} // namespace korvane

@@ -1,0 +1,304 @@
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/SpotsScreen/SpotAnnotationViews.h"
+#include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
+#include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
+#include "KorvaneApp/SpotsScreen/SpotsScreenTesting.h"
+#include "Text/Locale.h"
+#include "UI/SystemColor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <cmath>
+
+using namespace korvane;
+using namespace korvane::testing;
+
+namespace {
+
+struct SpotsMapControllerTest : SpotsModelsFixture {
+    std::unique_ptr<SpotsMapViewController> controller;
+
+    void SetUp() override {
+        controller = std::make_unique<SpotsMapViewController>(model, inspector, TileMapView::Options{});
+        controller->resize(800, 600);
+        controller->mapView()->setRegion(MapRegion{{48.85, 2.35}, 0.5, 0.5}, false);
+        model->updateViewport(48.85, 2.35, 0.5, 0.5);
+        settle();
+    }
+    void TearDown() override {
+        controller.reset();
+        SpotsModelsFixture::TearDown();
+    }
+
+    std::vector<std::string> selectedIds() const {
+        std::vector<std::string> ids;
+        for (MapAnnotation* annotation : controller->mapView()->selectedAnnotations())
+            if (auto* spot = dynamic_cast<SpotAnnotation*>(annotation))
+                ids.push_back(spot->pin.id);
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(SpotsMapControllerTest, KeepsAnnotationsByPinIdAcrossReloads) {
+    loadPins({spotPin("a", {48.85, 2.35}, "A"), spotPin("b", {48.86, 2.36}, "B"),
+              spotPin("c", {48.87, 2.37}, "C")});
+    ASSERT_EQ(controller->annotationCount(), 3u);
+    SpotAnnotation* a = controller->annotation("spot:a");
+    SpotAnnotation* b = controller->annotation("spot:b");
+    ASSERT_TRUE(a && b);
+
+    // a unchanged, b moved and renamed, c gone, d new.
+    loadPins(
+        {spotPin("a", {48.85, 2.35}, "A"), spotPin("b", {48.9, 2.4}, "B2"), spotPin("d", {48.8, 2.3}, "D")});
+    EXPECT_EQ(controller->annotation("spot:a"), a);
+    EXPECT_EQ(controller->annotation("spot:b"), b);
+    EXPECT_EQ(b->pin.title, "B2");
+    EXPECT_EQ(b->coordinate(), (GeoPoint{48.9, 2.4}));
+    EXPECT_EQ(controller->annotation("spot:c"), nullptr);
+    std::set<std::string> onMap;
+    for (MapAnnotation* annotation : controller->mapView()->annotations())
+        onMap.insert(dynamic_cast<SpotAnnotation*>(annotation)->pin.id);
+    EXPECT_EQ(onMap, (std::set<std::string>{"spot:a", "spot:b", "spot:d"}));
+}
+
+TEST_F(SpotsMapControllerTest, MirrorsTheSelectionBothWaysWithoutEcho) {
+    SpotPin merged = spotPin("m", {48.86, 2.36}, "Merged", 4);
+    merged.bounds = GeoBounds{48.8, 2.3, 48.9, 2.4};
+    loadPins({spotPin("a", {48.85, 2.35}, "A"), merged});
+    const int serial = model->focusSerial;
+
+    // The model selects: the map follows, and its delegate call is not written back (which would
+    // also zoom to the merged pin's bounds).
+    model->select(model->pins.get()[1]);
+    loop.runUntilIdle();
+    EXPECT_EQ(selectedIds(), std::vector<std::string>{"spot:m"});
+    EXPECT_EQ(model->focusSerial, serial);
+    EXPECT_FALSE(model->focus.get());
+
+    // The user selects on the map: the model takes it, and a merged pin zooms to its bounds.
+    controller->mapView()->deselectAnnotation(controller->annotation("spot:m"), false);
+    EXPECT_FALSE(model->selection.get());
+    controller->mapView()->selectAnnotation(controller->annotation("spot:m"), false);
+    ASSERT_TRUE(model->selection.get());
+    EXPECT_EQ(model->selection.get()->id, "spot:m");
+    EXPECT_EQ(model->focusSerial, serial + 1);
+    ASSERT_TRUE(model->focus.get());
+    EXPECT_EQ(model->focus.get()->target, SpotsFocus::Target(*merged.bounds));
+
+    // Escape clears the selection; with nothing selected it goes on.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(controller.get(), &escape);
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_FALSE(model->selection.get());
+    loop.runUntilIdle();
+    EXPECT_TRUE(selectedIds().empty());
+    EXPECT_FALSE(controller->cancelSelection());
+}
+
+TEST_F(SpotsMapControllerTest, AppliesEachFocusSerialOnce) {
+    model->focusSerial += 1;
+    model->focus.set(SpotsFocus{SpotsFocus::Point{{40.0, -3.7}, 0.08}, model->focusSerial});
+    loop.runUntilIdle();
+    EXPECT_NEAR(controller->mapView()->region().center.latitude, 40.0, 1e-3);
+    EXPECT_NEAR(controller->mapView()->region().center.longitude, -3.7, 1e-3);
+    EXPECT_EQ(controller->appliedFocus(), model->focusSerial);
+
+    // The user pans away; a later run of the loops (a new filter) does not pull the map back.
+    controller->mapView()->setRegion(MapRegion{{10, 10}, 1, 1}, false);
+    model->filter.set("x");
+    settle();
+    EXPECT_NEAR(controller->mapView()->region().center.latitude, 10, 1e-3);
+
+    // An area focus grows the bounds by 1.3.
+    EXPECT_EQ(focusRegion(SpotsFocus{GeoBounds{10, 20, 12, 24}, 9}), (MapRegion{{11, 22}, 2 * 1.3, 4 * 1.3}));
+    EXPECT_EQ(focusRegion(SpotsFocus{GeoBounds{10, 20, 10, 20}, 9}), (MapRegion{{10, 20}, 0.005, 0.005}));
+}
+
+TEST_F(SpotsMapControllerTest, DropsRemovesAndDragsThePin) {
+    std::unique_ptr<QMenu> menu(controller->pinMenu({48.8, 2.3}));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Drop Pin Here");
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(model->dropped.get());
+    EXPECT_EQ(model->dropped.get()->coordinate, (GeoPoint{48.8, 2.3}));
+    EXPECT_EQ(model->selection.get(), model->dropped.get());
+    loop.runUntilIdle();
+    SpotAnnotation* dropped = controller->annotation("dropped");
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(selectedIds(), std::vector<std::string>{"dropped"});
+
+    // Let go after a drag: the model's pin moves to where the marker rests.
+    controller->mapView()->layoutAnnotations();
+    MapAnnotationView* view = controller->mapView()->viewFor(dropped);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isDraggable());
+    dropped->setCoordinate({48.7, 2.2});
+    controller->dragStateChanged(*controller->mapView(), *view, MapDragState::ending, MapDragState::dragging);
+    EXPECT_EQ(view->dragState(), MapDragState::none);
+    EXPECT_EQ(model->dropped.get()->coordinate, (GeoPoint{48.7, 2.2}));
+    EXPECT_EQ(model->selection.get()->coordinate, (GeoPoint{48.7, 2.2}));
+
+    std::unique_ptr<QMenu> second(controller->pinMenu({0, 0}));
+    ASSERT_EQ(second->actions().size(), 2);
+    EXPECT_EQ(second->actions()[1]->text(), "Remove Pin");
+    second->actions()[1]->trigger();
+    EXPECT_FALSE(model->dropped.get());
+    EXPECT_FALSE(model->selection.get());
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->annotation("dropped"), nullptr);
+}
+
+TEST_F(SpotsMapControllerTest, StatusCapsuleFollowsTheModel) {
+    SpotsMapStatusView& status = *controller->status();
+    // A loaded empty area.
+    loadPins({});
+    EXPECT_EQ(status.text(), "No spots in this part of the map");
+    EXPECT_FALSE(status.retryShown());
+    EXPECT_FALSE(status.isHidden());
+
+    // Loading, then a failure with a retry that reloads at once.
+    failNext = true;
+    model->scheduleReload(std::chrono::seconds(5));
+    loop.runUntilIdle();
+    EXPECT_EQ(status.text(), "Loading…");
+    EXPECT_TRUE(status.spinnerShown());
+    clock.advance(std::chrono::seconds(5));
+    loop.runUntilIdle();
+    ASSERT_EQ(status.shown()->kind, SpotsMapStatus::Kind::failed);
+    EXPECT_TRUE(status.retryShown());
+    EXPECT_EQ(status.retryButton()->text(), "Try Again");
+    const int loads = spotLoads;
+    failNext = false;
+    answer = {spotPin("a", {48.85, 2.35}, "Alfama")};
+    status.retryButton()->click();
+    settle();
+    EXPECT_EQ(spotLoads, loads + 1);
+    EXPECT_TRUE(status.isHidden());
+
+    // A filter nothing matches, quoted as typed.
+    model->filter.set(" x ");
+    loop.runUntilIdle();
+    EXPECT_EQ(status.text(), "No spots in view match “ x ”");
+    model->filter.set("alf");
+    loop.runUntilIdle();
+    EXPECT_TRUE(status.isHidden());
+}
+
+TEST(SunOverlays, AWedgeAndTwoLinesAtTheScaledReach) {
+    const auto day = SunPlanner::plan("2026-06-21", Text::TimeZone::utc(), 48.85, 2.35);
+    ASSERT_TRUE(day);
+    const auto overlays = sunOverlays({48.85, 2.35}, *day, 4);
+    ASSERT_EQ(overlays.size(), 3u);
+    EXPECT_EQ(overlays[0]->title(), "golden");
+    EXPECT_EQ(overlays[0]->kind(), MapOverlay::Kind::polygon);
+    ASSERT_EQ(overlays[0]->points().size(), 14u);
+    EXPECT_EQ(overlays[0]->points().front(), (GeoPoint{48.85, 2.35}));
+    EXPECT_EQ(overlays[1]->title(), "sunrise");
+    EXPECT_EQ(overlays[2]->title(), "sunset");
+    // r = min(4 × 0.22, 2) = 0.88 degrees along the bearing.
+    const GeoPoint end = overlays[2]->points()[1];
+    const double b = *day->sunsetAzimuth * M_PI / 180;
+    EXPECT_NEAR(end.latitude, 48.85 + 0.88 * std::cos(b), 1e-9);
+    EXPECT_NEAR(sunOverlays({48.85, 2.35}, *day, 40)[1]->points()[1].latitude,
+                48.85 + 2 * std::cos(*day->sunriseAzimuth * M_PI / 180), 1e-9);
+    // The last wedge vertex lies on the sunset line.
+    EXPECT_NEAR(overlays[0]->points().back().latitude, end.latitude, 1e-9);
+
+    const MapOverlayStyle sunset = sunOverlayStyle(*overlays[2]);
+    EXPECT_EQ(sunset.stroke->resolve(AppearanceName::aqua), Brand::accent().resolve(AppearanceName::aqua));
+    EXPECT_EQ(sunset.dashPattern, (std::vector<double>{5, 5}));
+    const MapOverlayStyle sunrise = sunOverlayStyle(*overlays[1]);
+    EXPECT_EQ(sunrise.stroke->resolve(AppearanceName::aqua),
+              SystemColor::secondaryLabel().resolve(AppearanceName::aqua));
+    EXPECT_EQ(sunrise.dashPattern, (std::vector<double>{5, 5}));
+    EXPECT_EQ(sunrise.cap, Qt::RoundCap);
+    const MapOverlayStyle golden = sunOverlayStyle(*overlays[0]);
+    EXPECT_FALSE(golden.stroke);
+    EXPECT_NEAR(golden.fill->resolve(AppearanceName::aqua).alphaF(), 0.16, 0.01);
+
+    // Polar night: no sunrise or sunset, so nothing at all.
+    const auto night = SunPlanner::plan("2026-12-21", Text::TimeZone::utc(), 80, 15);
+    ASSERT_TRUE(night);
+    EXPECT_TRUE(sunOverlays({80, 15}, *night, 4).empty());
+}
+
+TEST_F(SpotsMapControllerTest, DrawsSunOverlaysOnlyForThePlaceTheInspectorShows) {
+    loadPins({spotPin("a", {48.85, 2.35}, "A")});
+    const SpotPin pin = model->pins.get()[0];
+    model->select(pin);
+    loop.runUntilIdle();
+    EXPECT_TRUE(controller->mapView()->overlays().empty()); // the inspector shows nothing yet
+    inspector->select(pin);
+    settle();
+    ASSERT_TRUE(inspector->sunDay());
+    model->filter.set(""); // any change re-runs the loop
+    controller->regionDidChange(*controller->mapView(), false);
+    ASSERT_EQ(controller->mapView()->overlays().size(), 3u);
+    model->select(std::nullopt);
+    loop.runUntilIdle();
+    EXPECT_TRUE(controller->mapView()->overlays().empty());
+}
+
+TEST_F(SpotsModelsFixture, AnnotationViewsCountsSizesAndTitles) {
+    // 1,234 in the disc without a cover, in the badge with one (grouped as the user's locale
+    // groups, so "1,234" in English).
+    const QString grouped = QString::fromStdString(Text::Locale::current().groupedInteger(1234));
+    EXPECT_EQ(Text::Locale::named("en_US").groupedInteger(1234), "1,234");
+    SpotAnnotation bare(spotPin("a", {0, 0}, "Alfama", 1234));
+    SpotAnnotationView view(&bare, "spot");
+    EXPECT_EQ(view.countText(), grouped);
+    EXPECT_FALSE(view.badgeText());
+    EXPECT_FALSE(view.badgeRect());
+    SpotAnnotation covered(spotPin("b", {0, 0}, "Alfama", 1234,
+                                   SpotCover{"https://x.test/c.jpg", std::nullopt, 0, std::nullopt}));
+    view.setAnnotation(&covered);
+    EXPECT_EQ(view.countText(), "");
+    EXPECT_EQ(view.badgeText(), grouped);
+    ASSERT_TRUE(view.badgeRect());
+    EXPECT_LE(view.badgeRect()->width(), 48);
+
+    // 42 → 56 in a 62 halo when selected; out of clusters and on top.
+    EXPECT_EQ(view.photoRect().width(), 42);
+    EXPECT_EQ(view.haloRect().width(), 42);
+    EXPECT_EQ(view.clusteringIdentifier(), "spots");
+    view.setSelected(true, false);
+    EXPECT_EQ(view.photoRect().width(), 56);
+    EXPECT_EQ(view.haloRect().width(), 62);
+    EXPECT_EQ(view.clusteringIdentifier(), "");
+    EXPECT_EQ(view.displayPriority(), 1000);
+    EXPECT_EQ(view.zPriority(), 1000);
+    view.setSelected(false, false);
+    EXPECT_EQ(view.photoRect().width(), 42);
+    EXPECT_EQ(view.displayPriority(), 750);
+
+    // A long title is cut with an ellipsis in a 120 pill; the bands beside it let clicks through.
+    SpotAnnotation longTitle(spotPin("c", {0, 0}, "The very long name of a viewpoint over the old harbour"));
+    view.setAnnotation(&longTitle);
+    ASSERT_TRUE(view.titleRect());
+    EXPECT_EQ(view.titleRect()->width(), 120);
+    EXPECT_TRUE(view.shownTitle().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(view.hits(QPoint(2, 2)));
+    EXPECT_TRUE(view.hits(view.haloRect().center().toPoint()));
+    EXPECT_EQ(view.displayPriority(), 250);
+
+    // A shots pin has no title and always its photo count.
+    SpotPin shots{"cell:k",      SpotPin::Shots{"k"}, {0, 0}, std::nullopt,
+                  "Photos here", std::nullopt,        1,      std::nullopt};
+    SpotAnnotation cell(shots);
+    view.setAnnotation(&cell);
+    EXPECT_EQ(view.countText(), "1");
+    EXPECT_FALSE(view.titleText());
+
+    // A cluster of a 5-spot pin and two shots pins counts 7.
+    SpotAnnotation five(spotPin("f", {0, 0}, "Five", 5));
+    SpotAnnotation other(shots);
+    MapClusterAnnotation cluster("spots", {&five, &cell, &other});
+    SpotClusterAnnotationView clusterView(&cluster, "cluster");
+    EXPECT_EQ(clusterView.badgeText(), "7");
+    EXPECT_EQ(clusterView.accessibleName(), "7 spots. Zoom in to see them");
+    EXPECT_EQ(clusterView.size(), QSize(56, 56));
+}
