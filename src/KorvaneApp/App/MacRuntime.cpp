@@ -330,24 +330,11 @@ std::shared_ptr<SidebarChatsModel> MacRuntime::sidebarChats() {
     return component<SidebarChatsModel>([](MacRuntime&) { return std::make_shared<SidebarChatsModel>(); });
 }
 
-namespace {
-
-// Starts the model over on every change of the signed-in account, holding it weakly.
-template <class Model> void resetOnAccountChange(MacRuntime& runtime, const std::shared_ptr<Model>& model) {
-    std::weak_ptr<Model> weak = model;
-    runtime.observeAccount([weak](const std::optional<MacUser>&) {
-        if (auto model = weak.lock())
-            model->reset();
-    });
-}
-
-} // namespace
-
 std::shared_ptr<LibraryModel> MacRuntime::library() {
     return component<LibraryModel>([](MacRuntime& runtime) {
         auto model = LibraryModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
-        resetOnAccountChange(runtime, model);
+        runtime.resetOnAccountChange(model);
         return model;
     });
 }
@@ -356,7 +343,7 @@ std::shared_ptr<VideosModel> MacRuntime::videosModel() {
     return component<VideosModel>([](MacRuntime& runtime) {
         auto model = VideosModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
-        resetOnAccountChange(runtime, model);
+        runtime.resetOnAccountChange(model);
         return model;
     });
 }
@@ -369,7 +356,7 @@ std::shared_ptr<JourneyClient> MacRuntime::journeyClient() {
 std::shared_ptr<JourneysListModel> MacRuntime::journeysList() {
     return component<JourneysListModel>([](MacRuntime& runtime) {
         auto model = JourneysListModel::make(runtime.journeyClient(), *runtime.clock_);
-        resetOnAccountChange(runtime, model);
+        runtime.resetOnAccountChange(model);
         return model;
     });
 }

@@ -114,6 +114,15 @@ public:
     void observeAccount(RuntimeHooks::AccountObserver observer) {
         hooks_->observeAccount(std::move(observer));
     }
+    // Starts the model over (`reset()`) on every change of the signed-in account, holding it
+    // weakly.
+    template <class Model> void resetOnAccountChange(const std::shared_ptr<Model>& model) {
+        std::weak_ptr<Model> weak = model;
+        observeAccount([weak](const auto&...) {
+            if (auto model = weak.lock())
+                model->reset();
+        });
+    }
 
     // The per-run components the controller, the sidebar and the uploads screen share.
     std::shared_ptr<AccountSetup> accountSetup();

@@ -83,19 +83,10 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>&, const std::sha
 }
 QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
                             const std::shared_ptr<MacRuntime>& runtime) {
-    // One client and one list for the run: the list keeps its pages and keyword while the screen
-    // comes and goes, and forgets them when the account changes.
-    auto client = runtime->component<NetworkJourneyClient>(
-        [](MacRuntime& run) { return std::make_shared<NetworkJourneyClient>(run.network()); });
-    auto list = runtime->component<JourneysListModel>([client](MacRuntime& run) {
-        auto model = JourneysListModel::make(client);
-        std::weak_ptr<JourneysListModel> weak = model;
-        run.observeAccount([weak](const auto&...) {
-            if (auto model = weak.lock())
-                model->reset();
-        });
-        return model;
-    });
+    // The run's client and list: the list keeps its pages and keyword while the screen comes and
+    // goes, and forgets them when the account changes.
+    auto client = runtime->journeyClient();
+    auto list = runtime->journeysList();
     std::weak_ptr<AppController> weakApp = app;
     JourneysScreenHooks hooks;
     hooks.createJourney = [client](JourneyDraft draft) { return client->createJourney(draft.createInput()); };
@@ -149,11 +140,7 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
         auto model =
             std::make_shared<SpotsMapModel>(liveSpotsMapLoaders(run.network()), ContinuousClock::shared(),
                                             std::chrono::milliseconds(250), describeError);
-        std::weak_ptr<SpotsMapModel> weak = model;
-        run.observeAccount([weak](const auto&...) {
-            if (auto model = weak.lock())
-                model->reset();
-        });
+        run.resetOnAccountChange(model);
         return model;
     });
     std::weak_ptr<MacRuntime> weakRuntime = runtime;
