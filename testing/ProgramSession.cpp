@@ -121,7 +121,7 @@ std::optional<int> ProgramSession::waitForExit(ChildProcess& process, std::chron
     return status;
 }
 
-std::vector<std::pair<std::string, std::string>> ProgramSession::shownWindows() const {
+std::vector<std::pair<std::string, std::string>> ProgramSession::viewableWindows(bool popups) const {
     // xdotool's search misses dialogs on a display without a window manager; xwininfo lists every
     // top-level window.
     std::vector<std::pair<std::string, std::string>> titles;
@@ -133,10 +133,18 @@ std::vector<std::pair<std::string, std::string>> ProgramSession::shownWindows() 
             continue;
         const std::string info = runCommand({"xwininfo", "-id", match[1]}).output;
         if (info.find("Map State: IsViewable") != std::string::npos &&
-            info.find("Override Redirect State: yes") == std::string::npos)
+            (info.find("Override Redirect State: yes") != std::string::npos) == popups)
             titles.emplace_back(match[1], match[2]);
     }
     return titles;
+}
+
+std::vector<std::pair<std::string, std::string>> ProgramSession::shownWindows() const {
+    return viewableWindows(false);
+}
+
+std::size_t ProgramSession::shownPopups() const {
+    return viewableWindows(true).size();
 }
 
 std::vector<std::string> ProgramSession::windowTitles() const {
@@ -175,6 +183,15 @@ bool ProgramSession::press(const std::string& keys) const {
 
 bool ProgramSession::type(const std::string& text) const {
     return runCommand({"xdotool", "type", "--delay", "5", text}).exitCode == 0;
+}
+
+bool ProgramSession::click(const std::string& title, int x, int y, int button) const {
+    for (const auto& [id, shown] : shownWindows())
+        if (shown.starts_with(title))
+            return runCommand({"xdotool", "mousemove", "--sync", "--window", id, std::to_string(x),
+                               std::to_string(y), "click", std::to_string(button)})
+                       .exitCode == 0;
+    return false;
 }
 
 bool ProgramSession::screenshot(const std::string& pngPath, const std::string& window) const {

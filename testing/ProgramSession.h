@@ -61,6 +61,8 @@ public:
     // The display's top-level application windows as (id, title): mapped, larger than a pixel, not
     // bypassing the window manager (the upload island and menus do).
     std::vector<std::pair<std::string, std::string>> shownWindows() const;
+    // The menus and tooltips on show (windows that place themselves, which shownWindows leaves out).
+    std::size_t shownPopups() const;
     std::vector<std::string> windowTitles() const;
     bool waitForWindowCount(std::size_t count,
                             std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
@@ -76,12 +78,17 @@ public:
     // xdotool's key names, e.g. "ctrl+u", "Return".
     bool press(const std::string& keys) const;
     bool type(const std::string& text) const;
+    // Clicks `button` (1 left, 3 right) at a point of the first window whose title begins so, in
+    // its own pixels; false when xdotool failed or none matched.
+    bool click(const std::string& title, int x, int y, int button = 1) const;
 
     // A picture of the whole screen, or of one window, written as PNG to `pngPath`; false when a
     // tool failed.
     bool screenshot(const std::string& pngPath, const std::string& window = "") const;
 
 private:
+    std::vector<std::pair<std::string, std::string>> viewableWindows(bool popups) const;
+
     std::string folder_;
     std::string program_;
     EnvironmentVariables environment_;

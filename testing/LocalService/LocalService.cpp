@@ -825,6 +825,11 @@ struct LocalService::State {
                 response = ScriptedResponse{
                     .headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}},
                     .body = std::move(*png)};
+        } else if (path.starts_with(spotsMediaPath) && request.method == "GET") {
+            if (auto jpeg = spotMediaJPEG(path))
+                response = ScriptedResponse{
+                    .headers = {{"Content-Type", "image/jpeg"}, {"Cache-Control", "max-age=86400"}},
+                    .body = std::move(*jpeg)};
         }
         return response;
     }

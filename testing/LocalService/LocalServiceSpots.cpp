@@ -5,8 +5,10 @@
 #include "KorvaneCore/sun/SunPlanner.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/TimeZone.h"
+#include "testing/LocalService/LocalServiceStore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -161,7 +163,7 @@ OrderedJSON boundsRecord(const GeoBounds& box) {
 
 OrderedJSON spotPhoto(const PublicSpot& spot, int number, const std::string& baseURL) {
     const std::int64_t id = 100000 + spotIndex(spot) * 100 + number;
-    const std::string address = baseURL + "/spots-media/" + std::to_string(id);
+    const std::string address = baseURL + std::string(spotsMediaPath) + std::to_string(id);
     return OrderedJSON::Object{{"__typename", "SpotPhoto"},
                                {"id", id},
                                {"reactionCount", static_cast<std::int64_t>(number % 5)},
@@ -340,21 +342,21 @@ OrderedJSON photoMapPhotos(const OrderedJSON* variables, const std::vector<Recei
                 return nullptr;
             return static_cast<std::int64_t>(width ? photo.size->first : photo.size->second);
         };
-        edges.push_back(OrderedJSON::Object{
-            {"__typename", "Image"},
-            {"id", photo.photo->imageId},
-            {"displayName", photo.photo->name},
-            {"thumbnailUrl", nullptr},
-            {"url", baseURL + "/photos/" + std::to_string(photo.photo->imageId) + "/original"},
-            {"blurhash", nullptr},
-            {"width", dimension(true)},
-            {"height", dimension(false)},
-            {"rotation", static_cast<std::int64_t>(0)},
-            {"originalRotation", static_cast<std::int64_t>(0)},
-            {"city", nullptr},
-            {"country", nullptr},
-            {"place", nullptr},
-            {"editedImages", OrderedJSON::Array{}}});
+        edges.push_back(
+            OrderedJSON::Object{{"__typename", "Image"},
+                                {"id", photo.photo->imageId},
+                                {"displayName", photo.photo->name},
+                                {"thumbnailUrl", nullptr},
+                                {"url", localservice::photoURL(baseURL, photo.photo->imageId, "original")},
+                                {"blurhash", nullptr},
+                                {"width", dimension(true)},
+                                {"height", dimension(false)},
+                                {"rotation", static_cast<std::int64_t>(0)},
+                                {"originalRotation", static_cast<std::int64_t>(0)},
+                                {"city", nullptr},
+                                {"country", nullptr},
+                                {"place", nullptr},
+                                {"editedImages", OrderedJSON::Array{}}});
     }
     return OrderedJSON::Object{
         {"images",
@@ -482,6 +484,61 @@ OrderedJSON sunPlan(const OrderedJSON* variables) {
 }
 
 } // namespace
+
+std::optional<std::string> spotMediaJPEG(std::string_view path) {
+    if (!path.starts_with(spotsMediaPath) || !path.ends_with(".jpg"))
+        return std::nullopt;
+    std::string_view name = path.substr(spotsMediaPath.size());
+    name.remove_suffix(4);
+    const bool thumb = name.ends_with("-thumb");
+    if (thumb)
+        name.remove_suffix(6);
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (name.empty() || error != std::errc() || end != name.data() + name.size())
+        return std::nullopt;
+    // Only the photos the spots operations give out: 100000 + spot × 100 + its number from 1.
+    if (id < 100000)
+        return std::nullopt;
+    const std::int64_t index = (id - 100000) / 100;
+    const int photoNumber = static_cast<int>((id - 100000) % 100);
+    if (index >= static_cast<std::int64_t>(std::size(publicSpots)) || photoNumber < 1 ||
+        photoNumber > publicSpots[index].photos)
+        return std::nullopt;
+    const int width = thumb ? 400 : 1200;
+    const int height = thumb ? 300 : 900;
+    // A hue of its own per photo, a lower horizon the later in the spot's list.
+    const double hue = std::fmod(static_cast<double>(index) * 0.37 + photoNumber * 0.11, 1.0);
+    const double horizon = 0.5 + 0.25 * photoNumber / publicSpots[index].photos;
+    const auto channel = [](double value) {
+        return static_cast<std::uint8_t>(std::clamp(value, 0.0, 1.0) * 255.0 + 0.5);
+    };
+    Bitmap bitmap{width, height, Bitmap::Layout::rgb, {}};
+    bitmap.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const double v = (y + 0.5) / height;
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width;
+            double r = 0, g = 0, b = 0;
+            if (v < horizon) {
+                const double glow = v / horizon;
+                r = 0.35 + 0.6 * glow * (0.6 + 0.4 * std::sin(hue * 6.283));
+                g = 0.45 + 0.35 * glow * (0.5 + 0.5 * std::cos(hue * 6.283));
+                b = 0.85 - 0.45 * glow;
+            } else {
+                const double ground = 0.25 + 0.1 * std::sin(u * 23.0 + hue * 9.0);
+                r = ground * (0.8 + hue * 0.4);
+                g = ground * 1.2;
+                b = ground * 0.8;
+            }
+            std::uint8_t* pixel = &bitmap.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+            pixel[0] = channel(r);
+            pixel[1] = channel(g);
+            pixel[2] = channel(b);
+        }
+    }
+    return ImageSource::encoded(bitmap, ImageSource::Encoding::jpeg);
+}
 
 bool isSpotsOperation(std::string_view operation) {
     return operation == "SpotsMap" || operation == "Spot" || operation == "SpotSunPlan" ||

@@ -30,4 +30,12 @@ bool isSpotsOperation(std::string_view operation);
 OrderedJSON spotsData(std::string_view operation, const OrderedJSON* variables,
                       const std::vector<ReceivedPhoto>& received, const std::string& baseURL);
 
+// The spot photos' pictures the spots operations give out: "/spots-media/<id>.jpg" and
+// "/spots-media/<id>-thumb.jpg" below the base address.
+inline constexpr std::string_view spotsMediaPath = "/spots-media/";
+
+// The JPEG a path below `spotsMediaPath` names, made on the spot: a sky over a horizon in the
+// photo's own colours, the same for every run. None for a path that names no spot photo.
+std::optional<std::string> spotMediaJPEG(std::string_view path);
+
 } // namespace korvane::testing

@@ -3,6 +3,7 @@
 // plan, and the photo map of what the uploads delivered.
 #include "Concurrency/ContinuousClock.h"
 #include "EndToEndTesting.h"
+#include "Imaging/ImageSource.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
@@ -94,6 +95,21 @@ TEST_F(SpotsRoadTest, PublicSpotsMergeByZoomAndEachPlaceHasItsZoneAndSunPlan) {
     EXPECT_EQ(inspector->photos().size(), 8u);
     for (const SpotPhotoItem& photo : inspector->photos())
         EXPECT_FALSE(photo.isOwn);
+    // The tiles of the inspector and the pin's cover are pictures the service serves.
+    std::vector<std::string> pictures{tower.cover->url};
+    for (const SpotPhotoItem& photo : inspector->photos())
+        pictures.push_back(photo.cover.url);
+    pictures.push_back(pictures.back().substr(0, pictures.back().size() - 10) + ".jpg");
+    for (const std::string& url : pictures) {
+        SCOPED_TRACE(url);
+        EXPECT_NE(url.find("/spots-media/"), std::string::npos);
+        const std::string fetched = folder.path() + "/picture.jpg";
+        const auto got = korvane::testing::runCommand({"curl", "-sSf", "-o", fetched, url});
+        ASSERT_EQ(got.exitCode, 0) << got.output;
+        const auto picture = ImageSource::decode(korvane::testing::readText(fetched));
+        ASSERT_TRUE(picture);
+        EXPECT_GT(picture->width, picture->height);
+    }
     EXPECT_EQ(inspector->timeZone.get()->identifier(), "Europe/Lisbon");
     EXPECT_FALSE(inspector->zoneIsEstimate.get());
     const auto day = inspector->sunDay();

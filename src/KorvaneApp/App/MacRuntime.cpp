@@ -9,6 +9,7 @@
 #include "KorvaneApp/App/TransfersAssembly.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/Kit/MapTiles.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
@@ -19,6 +20,7 @@
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
+#include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
@@ -251,6 +253,13 @@ Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogge
     logger->info("started Korvane", {{"event", "app.start"},
                                      {"environment", runtime->configuration_.environmentName},
                                      {"apiHost", runtime->configuration_.apiHost}});
+    // The map reads its tiles' address whenever a map is made; a malformed one is told once, here,
+    // rather than each time a screen shows a blank map.
+    std::string tilesError;
+    TileURLTemplate::configured(processEnvironment(), &tilesError);
+    if (!tilesError.empty())
+        logger->warn("the map tiles' address is malformed; maps show no tiles",
+                     {{"event", "map.tiles.misconfigured"}, {"error", tilesError}});
     co_return runtime;
 }
 

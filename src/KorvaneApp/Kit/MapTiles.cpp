@@ -13,10 +13,28 @@ std::optional<TileKey> TileKey::parent() const {
     return TileKey{z - 1, x / 2, y / 2};
 }
 
+namespace {
+
+// The address as an error message may show it: tile services take their keys in the query or as
+// user information, so both are left out.
+std::string shownAddress(std::string_view text) {
+    std::string shown(text.substr(0, text.find_first_of("?#")));
+    if (shown.size() < text.size())
+        shown += "?…";
+    const std::size_t scheme = shown.find("://");
+    const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t at = shown.find('@', hostStart);
+    if (at != std::string::npos && at < shown.find('/', hostStart))
+        shown.replace(hostStart, at - hostStart, "…");
+    return shown;
+}
+
+} // namespace
+
 std::optional<TileURLTemplate> TileURLTemplate::parse(std::string_view text, std::string* error) {
     auto fail = [&](std::string reason) -> std::optional<TileURLTemplate> {
         if (error)
-            *error = std::string(variable) + " \"" + std::string(text) + "\": " + reason;
+            *error = std::string(variable) + " \"" + shownAddress(text) + "\": " + reason;
         return std::nullopt;
     };
     const std::string lower = Text::asciiLowercased(text);

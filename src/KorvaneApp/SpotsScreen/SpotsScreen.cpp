@@ -250,6 +250,13 @@ void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResul
     menu_->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
 }
 
+void SpotsScreen::perform(const Command& command) {
+    if (command.name != QStringLiteral("focusSearch:"))
+        return;
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+}
+
 void SpotsScreen::revealSpot(const std::string& pinId) {
     for (const auto& pin : model_->shownPins())
         if (pin.id == pinId) {

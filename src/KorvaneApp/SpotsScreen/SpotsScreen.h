@@ -5,6 +5,7 @@
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
+#include "UI/CommandRouting.h"
 
 #include <QWidget>
 #include <functional>
@@ -43,7 +44,7 @@ struct SpotsScreenHooks {
 
 // The spots screen: the map and the inspector side by side (the split remembered between runs),
 // the source switch, "Drop Pin", the search field and its results menu.
-class SpotsScreen : public QWidget, public ScreenChrome {
+class SpotsScreen : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     static constexpr const char* splitAutosaveName = "KorvaneSpotsInspector";
 
@@ -54,6 +55,10 @@ public:
     std::vector<ToolbarItem*> toolbarItems() override;
     std::optional<QString> chromeTitle() const override { return QStringLiteral("Spots"); }
     std::optional<QString> chromeSubtitle() const override;
+
+    // CommandResponder: Edit ▸ Find puts the caret in the search field.
+    bool respondsTo(const QString& name) const override { return name == QStringLiteral("focusSearch:"); }
+    void perform(const Command& command) override;
 
     SpotsMapViewController* mapController() const { return map_; }
     SpotInspectorView* inspectorView() const { return inspectorView_; }

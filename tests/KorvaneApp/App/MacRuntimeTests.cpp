@@ -44,6 +44,35 @@ struct MacRuntimeTest : RuntimeFixture {
     std::shared_ptr<MacRuntime> make() { return loop.run(MacRuntime::make(logger, dependencies())); }
 };
 
+TEST_F(MacRuntimeTest, AMalformedTileAddressIsLoggedOnceAtStartWithoutItsKey) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> address;
+        bool logged;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"none set", std::nullopt, false},
+             {"a good template", "https://tiles.example.com/{z}/{x}/{y}.png?key=SECRET", false},
+             {"no {y} and a key", "https://tiles.example.com/{z}/{x}.png?key=SECRET", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        environment.set("KORVANE_TILE_URL", c.address);
+        logger = makeAppLogger(LogLevel::debug, "1.0.0");
+        runtime = make();
+        std::size_t misconfigured = 0;
+        for (const std::string& event : events())
+            misconfigured += event == "map.tiles.misconfigured";
+        EXPECT_EQ(misconfigured, c.logged ? 1u : 0u);
+        if (auto told = record("map.tiles.misconfigured")) {
+            EXPECT_EQ(field(*told, "level"), "warn");
+            EXPECT_NE(field(*told, "error").find("has no {y}"), std::string::npos) << field(*told, "error");
+            EXPECT_EQ(field(*told, "error").find("SECRET"), std::string::npos) << field(*told, "error");
+        }
+        loop.run(runtime->dispose());
+        runtime.reset();
+    }
+}
+
 TEST_F(MacRuntimeTest, WithoutAStoredPairTheRunStartsSignedOutSendingNothingAndRestoresWithoutResuming) {
     runtime = make();
     EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::unauthenticated);

@@ -177,6 +177,18 @@ TEST(MapTiles, ReadsTheTemplateFromTheEnvironment) {
         EXPECT_FALSE(TileURLTemplate::configured({{"KORVANE_TILE_URL", bad}}, &error));
         EXPECT_TRUE(error.starts_with("KORVANE_TILE_URL \"")) << error;
     }
+    // The message goes to the log: a key in the query or the user information stays out of it.
+    for (const char* keyed :
+         {"https://tiles.example.com/{z}/{x}.png?access_token=SECRET",
+          "https://me:SECRET@tiles.example.com/{z}/{x}.png", "ftp://tiles.example.com/#SECRET"}) {
+        SCOPED_TRACE(keyed);
+        error.clear();
+        EXPECT_FALSE(TileURLTemplate::configured({{"KORVANE_TILE_URL", keyed}}, &error));
+        EXPECT_TRUE(error.starts_with("KORVANE_TILE_URL \"https://") ||
+                    error.starts_with("KORVANE_TILE_URL \"ftp://"))
+            << error;
+        EXPECT_EQ(error.find("SECRET"), std::string::npos) << error;
+    }
 }
 
 TEST(MapClustering, ClustersByScreenDistanceInOrderOfPriority) {

@@ -96,6 +96,19 @@ TEST_F(SpotsScreenTest, ReturnInABlankFieldSearchesNothing) {
     EXPECT_EQ(screen->resultsMenu(), nullptr);
 }
 
+TEST_F(SpotsScreenTest, FindPutsTheCaretInTheSearchField) {
+    screen->show();
+    screen->mapController()->mapView()->setFocus();
+    screen->searchField()->setText("Lisbon");
+    settle();
+    ASSERT_EQ(screen->focusWidget(), screen->mapController()->mapView());
+    ASSERT_EQ(CommandRouting::targetFor("focusSearch:", screen->mapController()->mapView()), screen.get());
+    screen->perform(Command{"focusSearch:", {}, nullptr});
+    // The field lives in the window's toolbar, outside the screen.
+    EXPECT_EQ(screen->searchField()->window()->focusWidget(), screen->searchField());
+    EXPECT_EQ(screen->searchField()->selectedText(), "Lisbon") << "typing replaces the last search";
+}
+
 TEST_F(SpotsScreenTest, OnlyTheLatestSearchStillMatchingTheFieldShowsAMenu) {
     loadPins({spotPin("a", {48.85, 2.35}, "Alfama"), spotPin("b", {48.86, 2.36}, "Belem")});
     places->answer = {PlaceResult{"Alfandega", std::string("Porto, Portugal"), {41.14, -8.61}, ""}};

@@ -1,0 +1,146 @@
+// The built program's spots screen on the road a person takes: the map of the service's tiles and
+// public spots, a spot found by name and selected (its sun plan asked and drawn), a place found by
+// name moving the map there, and a pin dropped there from the map's menu getting a plan of its
+// own. Judged from the service's journal (the spots queries with their variables, the tiles and
+// the spot pictures fetched) and pictures of the screen.
+#include "KorvaneCore/json/JSONValue.h"
+#include "ProgramRoadTesting.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace korvane::endtoend;
+using korvane::JSONValue;
+
+// Nairobi: no public spot near it, and an ASCII name that the offline place list holds.
+constexpr double nairobiLatitude = -1.2864;
+constexpr double nairobiLongitude = 36.8172;
+
+struct SpotsRoad : ProgramRoad {
+    std::string log() { return session.programLog().substr(0, 100000); }
+
+    // The answered requests of one operation, with their variables read.
+    std::vector<JSONValue> asked(const std::string& operation) const {
+        std::vector<JSONValue> out;
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.kind == Kind::request && entry.operation == operation && entry.status == 200)
+                out.push_back(entry.variables
+                                  ? JSONValue::fromJSONString(*entry.variables).value_or(JSONValue())
+                                  : JSONValue());
+        return out;
+    }
+    std::size_t answered(std::string_view prefix) const {
+        std::size_t n = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            n += entry.kind == Kind::request && entry.method == "GET" && entry.path.starts_with(prefix) &&
+                 entry.status == 200;
+        return n;
+    }
+    // The tiles fetched at `zoom` or deeper whose square holds the point.
+    std::size_t tilesOver(double latitude, double longitude, int zoom) const {
+        std::size_t n = 0;
+        for (const LocalServiceEntry& entry : service->journal()) {
+            int z = 0, x = 0, y = 0;
+            if (entry.status != 200 ||
+                std::sscanf(entry.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3 || z < zoom)
+                continue;
+            const double n2 = std::ldexp(1.0, z);
+            const double phi = latitude * M_PI / 180;
+            const int px = static_cast<int>(std::floor((longitude + 180) / 360 * n2));
+            const int py = static_cast<int>(std::floor((1 - std::asinh(std::tan(phi)) / M_PI) / 2 * n2));
+            n += px == x && py == y;
+        }
+        return n;
+    }
+    static double number(const JSONValue& variables, const char* key) {
+        const JSONValue* value = variables[key];
+        return value && value->doubleValue() ? *value->doubleValue() : NAN;
+    }
+    static bool boundsHold(const JSONValue& variables, double latitude, double longitude) {
+        const JSONValue* bounds = variables["bounds"];
+        return bounds && number(*bounds, "south") <= latitude && latitude <= number(*bounds, "north") &&
+               number(*bounds, "west") <= longitude && longitude <= number(*bounds, "east");
+    }
+    bool waitForMenu() {
+        return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
+    }
+    bool waitForJournal(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+        return service->waitFor([&](const auto&) { return condition(); }, limit);
+    }
+};
+
+struct SpotsRoadIn : SpotsRoad, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
+    const std::string appearance = GetParam();
+    setAppearance(appearance);
+    signInThroughSharedFile();
+    launch();
+    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    focus(windowTitles().front());
+    press("ctrl+5");
+    ASSERT_TRUE(waitForTitle("Spots")) << ::testing::PrintToString(windowTitles());
+
+    // The world with the public spots, on the service's own tiles.
+    ASSERT_TRUE(waitForJournal([&] { return !asked("SpotsMap").empty() && answered("/tiles/") >= 4; }))
+        << log();
+    ASSERT_TRUE(boundsHold(asked("SpotsMap").back(), 49.84187, 24.03150)) << "the first view holds Lviv";
+    ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= 1; })) << "the pins' covers";
+    settledScreenshot("korvane-spots-map-" + appearance);
+
+    // A spot by its place's name: the results menu lists it first; chosen, the spot is selected and its
+    // detail and sun plan are asked.
+    focus("Spots");
+    press("ctrl+f");
+    EXPECT_TRUE(session.type("Lviv"));
+    settledScreenshot("korvane-spots-typed-" + appearance);
+    press("Return");
+    ASSERT_TRUE(waitForMenu()) << log();
+    settledScreenshot("korvane-spots-results-" + appearance);
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
+        << log();
+    const JSONValue spot = asked("Spot").back();
+    const JSONValue plan = asked("SpotSunPlan").back();
+    ASSERT_TRUE(spot["id"] && spot["id"]->stringValue());
+    ASSERT_TRUE(plan["id"] && plan["id"]->stringValue());
+    EXPECT_EQ(*plan["id"]->stringValue(), *spot["id"]->stringValue()) << "the plan of the spot selected";
+    // The inspector's photo tiles are pictures the service has.
+    ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= 6; })) << log();
+    settledScreenshot("korvane-spots-selected-" + appearance);
+
+    // A place by its name: the map moves there, close enough for the place's own tiles.
+    focus("Spots");
+    press("ctrl+f");
+    EXPECT_TRUE(session.type("Nairobi"));
+    press("Return");
+    ASSERT_TRUE(waitForMenu()) << log();
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] {
+        const auto views = asked("SpotsMap");
+        return !views.empty() && boundsHold(views.back(), nairobiLatitude, nairobiLongitude) &&
+               !boundsHold(views.back(), 49.84187, 24.03150) &&
+               tilesOver(nairobiLatitude, nairobiLongitude, 9) >= 1;
+    })) << log();
+    settledScreenshot("korvane-spots-place-" + appearance);
+
+    // "Drop Pin Here" from the map's menu, near the middle of the map: the dropped pin's plan is
+    // asked for where it lies, which is close to the place.
+    const std::size_t plansBefore = asked("DesktopSunPlan").size();
+    ASSERT_TRUE(session.click("Spots", 420, 420, 3));
+    ASSERT_TRUE(waitForMenu()) << log();
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return asked("DesktopSunPlan").size() > plansBefore; })) << log();
+    const JSONValue dropped = asked("DesktopSunPlan").back();
+    EXPECT_NEAR(number(dropped, "latitude"), nairobiLatitude, 0.2);
+    EXPECT_NEAR(number(dropped, "longitude"), nairobiLongitude, 0.3);
+    settledScreenshot("korvane-spots-dropped-" + appearance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SpotsRoadIn, ::testing::Values("light", "dark"));
+
+} // namespace
