@@ -292,6 +292,15 @@ TEST_F(MacRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWhenUp
     EXPECT_EQ(asked("VideosQuery"), videosBefore);
     revisions->videos.set(1);
     ASSERT_TRUE(loop.runUntil([&] { return asked("VideosQuery") == videosBefore + 1; }));
+    // This server answers no list the models can read: each reload fails and waits on the clock
+    // for its one retry. Both end before the case does, so no load outlives the loop.
+    const auto loading = [&] { return library->query()->isFetching() || videos->query()->isFetching(); };
+    for (int round = 0; round < 4 && loading(); ++round) {
+        ASSERT_TRUE(loop.runUntil([&] { return clock.nextDeadline().has_value() || !loading(); }));
+        if (loading())
+            clock.advance(1s);
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return !loading(); }));
 
     // Once the take-down began, models are made afresh and kept by nobody.
     loop.run(runtime->dispose());
