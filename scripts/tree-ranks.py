@@ -91,6 +91,7 @@ SUBFOLDERS = {
         "photo": (0, []),
         "video": (0, []),
         "format": (0, []),
+        "stream": (0, []),
         "client": (1, ["json"]),
         "auth": (1, ["json"]),
         "assistant": (1, ["json"]),
