@@ -25,7 +25,7 @@ MODULES = {
     "UI": (2, "platform/UI", ["Concurrency"]),
     "KorvaneHome": (3, "src/KorvaneHome", ["Base", "Concurrency", "Crypto", "Defaults", "Text"]),
     "testing": (3, "testing", ["Text"]),
-    "KorvaneCore": (4, "src/KorvaneCore", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Networking", "Text"]),
+    "KorvaneCore": (4, "src/KorvaneCore", ["Base", "Concurrency", "Crypto", "Defaults", "KorvaneHome", "Networking", "Text"]),
     "KorvaneDesktop": (4, "src/KorvaneDesktop", ["Concurrency", "KorvaneHome"]),
     "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
     "testingPhotos": (4, "testing/photos", ["Imaging"]),
