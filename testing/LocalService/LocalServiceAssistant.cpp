@@ -373,14 +373,15 @@ public:
 
     void grow(const std::string& kind, const std::string& id, std::string_view delta) {
         const auto found = open_.find(kind + ":" + id);
-        if (found == open_.end())
-            return;
-        OrderedJSON::Object& part = *parts_[found->second].objectValue();
-        part.setValue("text", part.stringOrEmpty("text") + std::string(delta));
+        if (found != open_.end())
+            texts_[found->second] += delta;
     }
 
     OrderedJSON message() const {
-        OrderedJSON::Object out{{"id", id_}, {"role", "assistant"}, {"parts", parts_}};
+        OrderedJSON::Array parts = parts_;
+        for (const auto& [index, text] : texts_)
+            parts[index].objectValue()->setValue("text", text);
+        OrderedJSON::Object out{{"id", id_}, {"role", "assistant"}, {"parts", std::move(parts)}};
         if (!metadata_.empty())
             out.setValue("metadata", metadata_);
         return out;
@@ -391,6 +392,9 @@ private:
     OrderedJSON::Array parts_;
     OrderedJSON::Object metadata_;
     std::map<std::string, std::size_t> open_; // "text:<id>", "reasoning:<id>"
+    // The texts of the text and reasoning parts, by part, grown apart from the parts: a large turn
+    // has hundreds of thousands of deltas.
+    std::map<std::size_t, std::string> texts_;
     std::map<std::string, std::size_t> tools_;
 };
 

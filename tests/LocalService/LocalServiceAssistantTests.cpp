@@ -520,6 +520,32 @@ TEST_F(AssistantTest, EachTurnIsKeptInItsChatAndJournalledWithItsBodyAsSent) {
     EXPECT_EQ(requests[1].body, second);
 }
 
+TEST_F(AssistantTest, TheLargeTurnIsTwentyMebibytesOfSmallDeltasKeptWholeInItsChat) {
+    auto client = postTurn(turnBody("a large turn"), turnHeaders());
+    ASSERT_EQ(client->head(), 200);
+    const std::string stream = client->rest();
+    EXPECT_GE(stream.size(), 20u * 1024 * 1024);
+    const auto events = eventData(stream);
+    std::string text;
+    std::size_t deltas = 0;
+    for (const auto& data : events)
+        if (typeOf(data) == "text-delta") {
+            const std::string delta =
+                *OrderedJSON::parse(std::string_view(data)).member("delta")->stringValue();
+            EXPECT_LE(delta.size(), 16u);
+            text += delta;
+            ++deltas;
+        }
+    EXPECT_GT(deltas, 200000u);
+    EXPECT_EQ(events.size(), deltas + 7);
+    EXPECT_TRUE(text.starts_with("word 1 word 2 word 3 ")) << text.substr(0, 40);
+    const auto chats = service->assistantChats();
+    ASSERT_EQ(chats.size(), 1u);
+    const OrderedJSON messages = OrderedJSON::parse(std::string_view(chats[0].messages));
+    const auto& parts = *(*messages.arrayValue())[1].member("parts")->arrayValue();
+    EXPECT_EQ(*parts[1].member("text")->stringValue(), text);
+}
+
 TEST_F(AssistantTest, ThePictureToolNamesPicturesTheServiceServes) {
     const auto [status, events] = play(turnBody("A picture please"));
     ASSERT_EQ(status, 200);
