@@ -56,6 +56,9 @@ MODULES = {
     "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome", "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
+    # The local service's own tests speak to it over loopback.
+    "LocalService": (6, "tests/LocalService", ["Crypto", "Imaging", "KorvaneHome", "testing",
+                                               "testingLocalService"]),
     # The end-to-end tests drive the whole program.
     "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",

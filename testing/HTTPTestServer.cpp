@@ -364,6 +364,15 @@ private:
         auto scripted = server_.responseFor(request);
         ScriptedResponse response =
             scripted ? std::move(*scripted) : ScriptedResponse::text(404, "no route\n");
+        // However the answer below ends, a client gone meanwhile is told to whoever asked.
+        struct LeaveNotice {
+            const bool& clientGone;
+            const std::function<void()>& notify;
+            ~LeaveNotice() {
+                if (clientGone && notify)
+                    notify();
+            }
+        } leaveNotice{clientGone_, response.clientLeft};
         if (response.behaviour == ScriptedResponse::Behaviour::closeAtOnce) {
             closeByServer();
             co_return false;

@@ -66,6 +66,9 @@ struct ScriptedResponse {
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
     std::string gate{};                 // when not empty, the head waits for this gate
+    // Called on the server's thread when the client leaves before this answer ended: while it
+    // waited, mid-body, or while the body was held open.
+    std::function<void()> clientLeft{};
 
     static ScriptedResponse json(int status, std::string body);
     static ScriptedResponse text(int status, std::string body);

@@ -7,6 +7,7 @@
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalServiceAssistant.h"
 #include "testing/LocalService/LocalServiceSpots.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/LocalService/LocalServiceTiles.h"
@@ -44,6 +45,10 @@ const char* kindName(LocalServiceEntry::Kind kind) {
         return "part";
     case LocalServiceEntry::Kind::video:
         return "video";
+    case LocalServiceEntry::Kind::attachment:
+        return "attachment";
+    case LocalServiceEntry::Kind::disconnect:
+        return "disconnect";
     }
     return "request";
 }
@@ -274,6 +279,8 @@ struct LocalService::State {
                                     {"assistantMemoryEnabled", false}, {"assistantMemoryFromChats", false},
                                     {"defaultImageFilter", nullptr}};
 
+    std::unique_ptr<localservice::Assistant> assistant;
+
     int inotify = -1; // non-blocking
     std::mutex landing;
     int stopPipe[2] = {-1, -1};
@@ -291,12 +298,14 @@ struct LocalService::State {
             line.setValue("operation", entry.operation);
         if (entry.variables)
             line.setValue("variables", parseBody(*entry.variables).value_or(OrderedJSON(*entry.variables)));
+        if (entry.body)
+            line.setValue("body", parseBody(*entry.body).value_or(OrderedJSON(*entry.body)));
         if (entry.status != 0)
             line.setValue("status", entry.status);
         if (!entry.name.empty())
             line.setValue("name", entry.name);
         if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::part ||
-            entry.kind == LocalServiceEntry::Kind::video)
+            entry.kind == LocalServiceEntry::Kind::video || entry.kind == LocalServiceEntry::Kind::attachment)
             line.setValue("size", static_cast<std::int64_t>(entry.size));
         if (!entry.storedPath.empty())
             line.setValue("storedPath", entry.storedPath);
@@ -306,6 +315,10 @@ struct LocalService::State {
             line.setValue("videoId", entry.videoId);
         if (entry.partNumber != 0)
             line.setValue("partNumber", entry.partNumber);
+        if (!entry.digest.empty())
+            line.setValue("digest", entry.digest);
+        if (entry.connectionID != 0)
+            line.setValue("connection", static_cast<std::int64_t>(entry.connectionID));
         std::lock_guard lock(mutex);
         journalFile << OrderedJSON::text(line, 0) << '\n';
         journalFile.flush();
@@ -816,8 +829,14 @@ struct LocalService::State {
             response = videoExchange(request, segments);
         } else if (path.starts_with(storageBase)) {
             response = storagePut(request, segments);
+        } else if (path == localservice::assistantTurnPath) {
+            response = assistant->turn(request, authorized(request), operation);
+        } else if (path == localservice::assistantAttachmentsPath) {
+            response = assistant->attachment(request, authorized(request));
         } else if (path.starts_with(localservice::mediaBase) && request.method == "GET") {
-            response = localservice::journeyPictureFile(mutex, media, segments);
+            response = assistant->file(segments);
+            if (!response)
+                response = localservice::journeyPictureFile(mutex, media, segments);
             if (!response)
                 response = localservice::mediaFile(mutex, media, segments, receivedFolder + "/derived");
         } else if (path.starts_with(localTilesPath) && request.method == "GET") {
@@ -855,7 +874,12 @@ struct LocalService::State {
                 .path = path,
                 .operation = operation,
                 .status = response->status,
-                .variables = path == graphQLPath ? variablesAsSent(request.body) : std::nullopt});
+                .variables = path == graphQLPath ? variablesAsSent(request.body) : std::nullopt,
+                .body = path == localservice::assistantTurnPath ? std::optional(request.body) : std::nullopt,
+                .connectionID =
+                    path == localservice::assistantTurnPath || path == localservice::assistantAttachmentsPath
+                        ? request.connectionID
+                        : 0});
         return *response;
     }
 
@@ -963,6 +987,13 @@ LocalService::LocalService(Options options)
         // The presigned storage addresses go through the gate too.
         s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
     }
+    s.assistant = std::make_unique<localservice::Assistant>(localservice::Assistant::Context{
+        .mediaMutex = s.mutex,
+        .media = s.media,
+        .baseURL = s.baseURL,
+        .folder = s.receivedFolder + "/assistant",
+        .pauseScale = s.options.assistantPauseScale,
+        .record = [state = state_.get()](LocalServiceEntry entry) { state->record(std::move(entry)); }});
     http_->fallback(
         [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
 }
@@ -1044,6 +1075,27 @@ std::pair<std::string, std::string> LocalService::issueSignIn() {
     std::lock_guard lock(state_->mutex);
     const OrderedJSON issued = state_->issueTokens();
     return {textMember(&issued, "accessToken"), textMember(&issued, "refreshToken")};
+}
+
+void LocalService::scriptAssistant(std::optional<std::string> script) {
+    state_->assistant->playScript(std::move(script));
+}
+
+void LocalService::holdAssistantPauses() {
+    state_->assistant->holdPauses();
+}
+
+void LocalService::releaseAssistantPauses() {
+    if (const std::string gate = state_->assistant->releasePauses(); !gate.empty())
+        http_->openGate(gate);
+}
+
+std::vector<LocalServiceChat> LocalService::assistantChats() const {
+    return state_->assistant->chats();
+}
+
+std::vector<std::string> LocalService::assistantScripts() {
+    return localservice::Assistant::scriptNames();
 }
 
 std::vector<LocalServiceEntry> LocalService::journal() const {

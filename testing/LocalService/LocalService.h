@@ -16,14 +16,15 @@ namespace korvane::testing {
 class FaultProxy;
 class HTTPTestServer;
 
-// One line of the service's journal: a request it answered, a request it does not know, or a file
-// it received (a photo over SFTP, a video part, a whole video once completed).
+// One line of the service's journal: a request it answered, a request it does not know, a file
+// it received (a photo over SFTP, a video part, a whole video once completed, an assistant
+// attachment), or a client that left an assistant turn before its stream ended.
 struct LocalServiceEntry {
-    enum class Kind { request, unexpected, photo, part, video };
+    enum class Kind { request, unexpected, photo, part, video, attachment, disconnect };
     Kind kind = Kind::request;
     std::string method;    // requests
     std::string path;      // requests: the target's path
-    std::string operation; // GraphQL requests: the operation's name
+    std::string operation; // GraphQL requests: the operation's name; assistant turns: the script
     int status = 0;        // requests: the answer's status
     std::string name;      // files: the file name as sent
     std::uint64_t size = 0;
@@ -33,6 +34,23 @@ struct LocalServiceEntry {
     int partNumber = 0;
     // GraphQL requests: the variables as sent (compact JSON), none when none were sent.
     std::optional<std::string> variables{};
+    // Assistant turns: the request body as sent.
+    std::optional<std::string> body{};
+    // Attachments: the SHA-256 of the bytes received, in lower-case hexadecimal.
+    std::string digest{};
+    // Assistant turns, attachments and disconnects: the connection the request came on.
+    std::uint64_t connectionID = 0;
+};
+
+// One chat of the assistant as the service stores it: a turn starts one, or continues the chat its
+// request names.
+struct LocalServiceChat {
+    std::string id;
+    std::string title;
+    // The messages as sent and answered, in order, as one JSON array (a chat's stored form).
+    std::string messages;
+    std::int64_t createdAt = 0; // Unix seconds
+    std::int64_t updatedAt = 0;
 };
 
 // A loopback stand-in for the Korvane service, for tests and for trying the application by hand:
@@ -67,6 +85,9 @@ public:
         // A few photos with camera, lens and place facts, and a video, in the library before
         // anything is uploaded; off where a test counts what the account holds.
         bool seeded = false;
+        // How long the pauses of the assistant's scripts last, as a share of what they say; small in
+        // tests.
+        double assistantPauseScale = 1.0;
     };
 
     explicit LocalService(Options options);
@@ -100,6 +121,17 @@ public:
     // same ports, with the same account, tokens, store and journal.
     void stop();
     void start();
+
+    // The assistant. Every later turn plays `script` whatever its text; none: a turn plays the
+    // script its text names again.
+    void scriptAssistant(std::optional<std::string> script);
+    // Every pause of the turns started from now waits, however long it is, until
+    // `releaseAssistantPauses`.
+    void holdAssistantPauses();
+    void releaseAssistantPauses();
+    std::vector<LocalServiceChat> assistantChats() const;
+    // The scripts a turn can play, each picked by its name as a word of the user's text.
+    static std::vector<std::string> assistantScripts();
 
     std::vector<LocalServiceEntry> journal() const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;

@@ -75,6 +75,12 @@ int main(int argc, char** argv) {
                   << "  SFTP port:  " << service.sftpPort() << "\n"
                   << "  folder:     " << options.folder << "\n"
                   << "  journal:    " << service.journalPath() << "\n"
+                  << "  assistant:  POST " << service.webURL()
+                  << "/api/assistant; a word of the text picks the "
+                  << "turn:\n              ";
+        for (const std::string& script : LocalService::assistantScripts())
+            std::cout << " " << script;
+        std::cout << "\n"
                   << "Sign in with\n"
                   << "  e-mail:     " << service.email() << "\n"
                   << "  password:   " << service.password() << "\n";

@@ -1,0 +1,86 @@
+#pragma once
+
+// The local service's assistant: turns streamed from the scripts of assistant/, the chats they
+// make, and the attachments sent for them. Inside the service only.
+
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "testing/HTTPTestServer.h"
+#include "testing/LocalService/LocalService.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::testing::localservice {
+
+struct MediaStore;
+
+// Turns are posted to the assistant base, the web base the service advertises.
+constexpr const char* assistantTurnPath = "/api/assistant";
+constexpr const char* assistantAttachmentsPath = "/api/v1/ai/assistant/attachments";
+
+class Assistant {
+public:
+    struct Context {
+        // Guards `media`; never held while the assistant records.
+        std::mutex& mediaMutex;
+        const MediaStore& media;
+        const std::string& baseURL;
+        // Where the pictures of the scripts and the received attachments are kept.
+        std::string folder;
+        double pauseScale = 1.0;
+        std::function<void(LocalServiceEntry)> record;
+    };
+
+    // Draws the pictures the scripted picture tools name.
+    explicit Assistant(Context context);
+
+    // POST /api/assistant; `authorized` tells whether the bearer is one the service gave out.
+    // `operation` is set to the script the turn plays.
+    ScriptedResponse turn(const RecordedRequest& request, bool authorized, std::string& operation);
+    // POST /api/v1/ai/assistant/attachments.
+    ScriptedResponse attachment(const RecordedRequest& request, bool authorized);
+    // GET /media/assistant/pictures/<name> and /media/assistant/attachments/<id>; none for another
+    // path.
+    std::optional<ScriptedResponse> file(const std::vector<std::string>& segments) const;
+
+    void playScript(std::optional<std::string> name);
+    // The gate every later pause waits for, until `releasePauses` names it for opening.
+    void holdPauses();
+    std::string releasePauses();
+    std::vector<LocalServiceChat> chats() const;
+
+    // The scripts of the folder, by the keyword that picks them.
+    static std::vector<std::string> scriptNames();
+    static const char* defaultScript;
+
+private:
+    struct Chat {
+        std::string id;
+        std::string title;
+        OrderedJSON::Array messages;
+        std::int64_t createdAt = 0;
+        std::int64_t updatedAt = 0;
+    };
+    struct Attachment {
+        std::string filename;
+        std::string mediaType;
+        std::string storedPath;
+    };
+
+    Context context_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> forcedScript_;
+    std::string pauseGate_;
+    int pauseHolds_ = 0;
+    std::int64_t creditsRemaining_ = 250;
+    std::int64_t nextPicture_ = 1;
+    std::vector<Chat> chats_;
+    std::map<std::string, Attachment> attachments_;
+};
+
+} // namespace korvane::testing::localservice
