@@ -299,11 +299,13 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const Figures p = figures(pageFrames), l = figures(listFrames);
-    std::printf("%d media (%d videos), %d columns of %dx%d tiles, %dx%d window, %d runs of %zu frames\n",
-                mediaCount, mediaCount / videoEvery, metrics.columns, tile.width(), tile.height(),
-                viewport.width(), viewport.height(), runs, pageFrames.size() / runs);
-    std::printf("journey page frame  median %7.3f ms  p90 %7.3f ms\n", p.median, p.p90);
-    std::printf("QListView frame     median %7.3f ms  p90 %7.3f ms\n", l.median, l.p90);
+    std::printf("%d media (%d videos), %d columns of %dx%d tiles, %dx%d window, %d runs\n", mediaCount,
+                mediaCount / videoEvery, metrics.columns, tile.width(), tile.height(), viewport.width(),
+                viewport.height(), runs);
+    std::printf("journey page frame  median %7.3f ms  p90 %7.3f ms  (%zu frames a run)\n", p.median, p.p90,
+                pageFrames.size() / runs);
+    std::printf("QListView frame     median %7.3f ms  p90 %7.3f ms  (%zu frames a run)\n", l.median, l.p90,
+                listFrames.size() / runs);
     std::printf("ratio page / QListView (median) %.2f\n", p.median / l.median);
     std::printf("peak RSS %ld MB\n", usage.ru_maxrss / 1024);
     return 0;
