@@ -3,9 +3,12 @@
 #include "Imaging/Bitmap.h"
 #include "Imaging/ImageFile.h"
 #include "Text/ASCIICase.h"
+#include "Text/TimeZone.h"
 #include "testing/LocalService/LocalServiceStore.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <set>
 
 namespace korvane::testing::localservice {
@@ -32,6 +35,40 @@ std::string slugOf(const std::string& name, std::int64_t id) {
     while (!out.empty() && out.back() == '-')
         out.pop_back();
     return (out.empty() ? "journey" : out) + "-" + std::to_string(id);
+}
+
+// The zone a journey's days are counted in: the one it names, else (none, or one the zone
+// database does not know) UTC.
+Text::TimeZone zoneOf(const StoredJourney& journey) {
+    const auto named = journey.timezone ? Text::TimeZone::named(*journey.timezone) : std::nullopt;
+    return named ? *named : Text::TimeZone::utc();
+}
+
+// The first instant of a day written "YYYY-MM-DD" in the zone, in seconds since 1970; none for
+// text that is not such a day.
+std::optional<double> dayStart(const std::string& day, const Text::TimeZone& zone) {
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-')
+        return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
+        int value = 0;
+        const char* begin = day.data() + at;
+        const auto [end, error] = std::from_chars(begin, begin + length, value);
+        if (error != std::errc() || end != begin + length)
+            return std::nullopt;
+        return value;
+    };
+    const auto year = number(0, 4), month = number(5, 2), date = number(8, 2);
+    if (!year || !month || !date)
+        return std::nullopt;
+    const auto start = zone.startOfDay(*year, *month, *date);
+    if (!start)
+        return std::nullopt;
+    return std::chrono::duration<double>(start->time_since_epoch()).count();
+}
+
+OrderedJSON dayNode(const std::optional<std::string>& day, const Text::TimeZone& zone) {
+    const auto seconds = day ? dayStart(*day, zone) : std::nullopt;
+    return seconds ? OrderedJSON(*seconds) : OrderedJSON();
 }
 
 std::vector<const StoredPhoto*> photosOf(const MediaStore& store, const StoredJourney& journey) {
@@ -126,9 +163,11 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
         {"isOwner", true},
         {"imageCount", static_cast<std::int64_t>(photos.size())},
         {"videoCount", static_cast<std::int64_t>(videos.size())},
-        {"dateFrom", nullptr},
-        {"dateTo", nullptr},
-        {"timezone", nullptr},
+        // The days as the instants that begin them in the journey's zone, which the client reads
+        // back in that zone.
+        {"dateFrom", dayNode(journey.dateFrom, zoneOf(journey))},
+        {"dateTo", dayNode(journey.dateTo, zoneOf(journey))},
+        {"timezone", journey.timezone ? OrderedJSON(*journey.timezone) : OrderedJSON()},
         {"coverImage", cover ? photoNode(call, *cover) : OrderedJSON()},
         {"aiCoverImage", generatedCover ? generatedPictureNode(call, journey) : OrderedJSON()},
         {"previewImages", std::move(previews)},
@@ -166,6 +205,35 @@ std::optional<std::string> textOf(const OrderedJSON* object, std::string_view ke
     const OrderedJSON* member = object ? object->member(key) : nullptr;
     const std::string* text = member ? member->stringValue() : nullptr;
     return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The days and zone an input carries, kept on the journey; the service's error when one of
+// them is not what it stores. A clear flag removes the stored value; a day sent with it wins.
+std::optional<ScriptedResponse> keepDates(const OrderedJSON* input, StoredJourney& journey) {
+    const auto flag = [&](std::string_view key) {
+        const OrderedJSON* member = input ? input->member(key) : nullptr;
+        return member && member->boolValue().value_or(false);
+    };
+    StoredJourney changed = journey;
+    if (flag("clearDateFrom"))
+        changed.dateFrom.reset();
+    if (flag("clearDateTo"))
+        changed.dateTo.reset();
+    if (flag("clearTimezone"))
+        changed.timezone.reset();
+    if (auto zone = textOf(input, "timezone"))
+        changed.timezone = std::move(zone);
+    if (auto day = textOf(input, "dateFrom"))
+        changed.dateFrom = std::move(day);
+    if (auto day = textOf(input, "dateTo"))
+        changed.dateTo = std::move(day);
+    for (const auto& day : {changed.dateFrom, changed.dateTo})
+        if (day && !dayStart(*day, zoneOf(changed)))
+            return operationError("Dates are written YYYY-MM-DD: " + *day);
+    journey.dateFrom = std::move(changed.dateFrom);
+    journey.dateTo = std::move(changed.dateTo);
+    journey.timezone = std::move(changed.timezone);
+    return std::nullopt;
 }
 
 // The journey a mutation names, or the error the service answers.
@@ -262,6 +330,8 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
         journey.permission = textOf(input, "permission").value_or("private");
         if (const OrderedJSON* secret = input ? input->member("isSecret") : nullptr)
             journey.isSecret = secret->boolValue().value_or(false);
+        if (auto refused = keepDates(input, journey))
+            return *refused;
         journey.createdAt = journey.updatedAt = now();
         store.journeys.push_back(journey);
         return selectedData(OrderedJSON::Object{{"createJourney", journeyNode(call, store.journeys.back())}},
@@ -294,6 +364,8 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
                 return operationError("Picture not found");
             journey->aiCoverPictureId = *picture;
         }
+        if (auto refused = keepDates(input, *journey))
+            return *refused;
         journey->updatedAt = now();
         return selectedData(OrderedJSON::Object{{"updateJourney", journeyNode(call, *journey)}},
                             call.document);

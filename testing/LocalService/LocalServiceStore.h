@@ -57,6 +57,10 @@ struct StoredJourney {
     std::optional<std::int64_t> aiCoverPictureId;
     std::vector<std::int64_t> imageIds; // in the order they were added
     std::vector<std::int64_t> videoIds;
+    // The first and last day as the client wrote them ("2024-03-09"), counted in `timezone`.
+    std::optional<std::string> dateFrom;
+    std::optional<std::string> dateTo;
+    std::optional<std::string> timezone;
     std::int64_t createdAt = 0;
     std::int64_t updatedAt = 0;
 };

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,6 +78,29 @@ inline std::pair<double, double> firstPaintAndScrollThrough(QWidget& widget, QAb
     }
     const auto scrolled = std::chrono::steady_clock::now();
     return {ms(painted - start), ms(scrolled - painted)};
+}
+
+// Milliseconds of each frame of a scroll-through of `area` page by page to its end, from one page
+// down: the scroll position set and `widget` painted into an image of `size`. `afterFrame`, when
+// given, runs after each frame, outside its time.
+inline std::vector<double> scrollThroughFrames(QWidget& widget, QAbstractScrollArea& area, QSize size,
+                                               const std::function<void()>& afterFrame = {}) {
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = area.verticalScrollBar();
+    bar->setValue(0);
+    widget.render(&target);
+    const int step = std::max(1, bar->pageStep());
+    std::vector<double> frames;
+    for (int y = step; y < bar->maximum() + step; y += step) {
+        const auto start = std::chrono::steady_clock::now();
+        bar->setValue(std::min(y, bar->maximum()));
+        widget.render(&target);
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (afterFrame)
+            afterFrame();
+    }
+    return frames;
 }
 
 } // namespace korvane::testing

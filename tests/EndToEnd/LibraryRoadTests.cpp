@@ -1,12 +1,14 @@
 #include "EndToEndTesting.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneApp/Journeys/JourneyDraft.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Networking/HTTPClient.h"
+#include "Text/TimeZone.h"
 
 using namespace korvane;
 using namespace korvane::endtoend;
@@ -205,6 +207,60 @@ TEST_F(SeededLibraryTest, PagesFiltersAndTheFactsOfTheSeededPhotos) {
     ASSERT_TRUE(picture) << "the thumbnail is a picture";
     EXPECT_EQ(picture->width, 96);
     EXPECT_EQ(picture->height, 64);
+    expectNothingUnexpected();
+}
+
+// The days and zone of a journey made and edited through the form's inputs come back in the
+// journey queries as the instants that begin those days in the journey's zone, so the form reads
+// back the days it sent. Auckland is far enough from UTC that a day counted in another zone
+// would show as the one before.
+TEST_F(SeededLibraryTest, JourneyDaysAndZoneAreKeptAsSent) {
+    NetworkJourneyClient journeys(network());
+    const auto auckland = Text::TimeZone::named("Pacific/Auckland");
+    ASSERT_TRUE(auckland);
+    JourneyDraft draft = JourneyDraft::blank();
+    draft.name = "Wellington";
+    draft.timeZone = auckland->identifier();
+    draft.dateFrom = auckland->startOfDay(2024, 3, 9);
+    draft.dateTo = auckland->startOfDay(2024, 3, 12);
+    const std::int64_t trip = loop.run(journeys.createJourney(draft.createInput()), 20s);
+    const auto created = sent("CreateJourney");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].variables,
+              "{\"input\":{\"dateFrom\":\"2024-03-09\",\"dateTo\":\"2024-03-12\",\"isSecret\":false,"
+              "\"name\":\"Wellington\",\"permission\":\"private\",\"tagIds\":[],"
+              "\"timezone\":\"Pacific/Auckland\"}}");
+
+    const auto hero = loop.run(journeys.hero(trip), 20s);
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->timeZone, "Pacific/Auckland");
+    EXPECT_EQ(hero->dateFrom, auckland->startOfDay(2024, 3, 9));
+    EXPECT_EQ(hero->dateTo, auckland->startOfDay(2024, 3, 12));
+    const auto listed = loop.run(journeys.journeys(1, 20, std::nullopt), 20s);
+    ASSERT_EQ(listed.items.size(), 1u);
+    EXPECT_EQ(listed.items[0].dateFrom, hero->dateFrom);
+    EXPECT_EQ(listed.items[0].dateTo, hero->dateTo);
+    EXPECT_EQ(listed.items[0].timeZone, hero->timeZone);
+
+    // Edited: the first day removed, the last one moved; the zone stays the journey's.
+    const JourneyDraft original = JourneyDraft::fromSummary(*hero);
+    EXPECT_EQ(original.dayString(original.dateFrom), "2024-03-09");
+    EXPECT_EQ(original.dayString(original.dateTo), "2024-03-12");
+    JourneyDraft edited = original;
+    edited.dateFrom.reset();
+    edited.dateTo = auckland->startOfDay(2024, 3, 15);
+    loop.run(journeys.updateJourney(edited.updateInput(trip, original, true)), 20s);
+    const auto changed = loop.run(journeys.hero(trip), 20s);
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->dateFrom);
+    EXPECT_EQ(changed->dateTo, auckland->startOfDay(2024, 3, 15));
+    EXPECT_EQ(changed->timeZone, "Pacific/Auckland");
+
+    // A day the service cannot read is refused and the journey keeps its own.
+    EXPECT_ANY_THROW(loop.run(
+        journeys.updateJourney({.id = static_cast<std::int32_t>(trip), .dateTo = std::string("15 March")}),
+        20s));
+    EXPECT_EQ(loop.run(journeys.hero(trip), 20s)->dateTo, changed->dateTo);
     expectNothingUnexpected();
 }
 
