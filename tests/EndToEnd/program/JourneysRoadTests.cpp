@@ -45,6 +45,26 @@ struct JourneysRoad : ProgramRoad {
         return service->waitFor([&](const auto&) { return !sent(operation).empty(); }, limit);
     }
 
+    void sheetShot(const std::string& name, const std::string& title) {
+        QImage shot;
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = shot;
+                std::string id;
+                for (const auto& [window, named] : shownWindows())
+                    if (named.starts_with(title))
+                        id = window;
+                shot = id.empty() ? QImage() : screenshot(name, id);
+                return !shot.isNull() && shot == previous;
+            },
+            20s))
+            << name << " never settled";
+        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
+        fs::create_directories("/tmp/shots/road55");
+        fs::copy_file(from, "/tmp/shots/road55/" + name + ".png", fs::copy_options::overwrite_existing);
+    }
+
     // A sheet is kept on its own: the screen's picture shows it blank without a window manager.
     void shot(const std::string& name, bool sheet = false) {
         settledScreenshot(name, sheet);
@@ -56,7 +76,7 @@ struct JourneysRoad : ProgramRoad {
 
 struct JourneysRoadIn : JourneysRoad, ::testing::WithParamInterface<const char*> {};
 
-TEST_P(JourneysRoadIn, AJourneyMadeWithItsDatesOpensItsPage) {
+TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     const std::string appearance = GetParam();
     setAppearance(appearance);
     signInThroughSharedFile();
@@ -91,6 +111,81 @@ TEST_P(JourneysRoadIn, AJourneyMadeWithItsDatesOpensItsPage) {
     // The new journey's page opens in its place.
     ASSERT_TRUE(waitForTitle("Trip")) << ::testing::PrintToString(windowTitles());
     shot("journeys-page-empty-" + appearance);
+    // The toolbar's buttons follow the window in turn: "Ask Tobrin", "Add", "Share", "Edit",
+    // "Delete".
+    focus("Trip");
+    press("Tab");
+    press("Tab");
+    press("Tab");
+    // Once the page has settled (a press before it has may find the buttons not yet wired).
+    shot("journeys-page-empty-toolbar-" + appearance);
+    press("space");
+    ASSERT_TRUE(waitForTitle("Add to Journey")) << ::testing::PrintToString(windowTitles());
+    focus("Add to Journey");
+    // The three photos in turn, each picked with Space; then "Cancel".
+    for (int i = 0; i < 3; ++i) {
+        press("Tab");
+        press("space");
+    }
+    sheetShot("journeys-add-media-" + appearance, "Add to Journey");
+    // From "Cancel", Return presses the sheet's default button, "Add".
+    press("Tab");
+    press("Return");
+    ASSERT_TRUE(waitForOperation("AddImagesToJourneyMutation")) << log();
+    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    const std::string added = sent("AddImagesToJourneyMutation").front().variables.value_or("");
+    EXPECT_NE(added.find("\"imageIds\":[1,2,3]"), std::string::npos) << added;
+    focus("Trip");
+    shot("journeys-page-filled-" + appearance);
+
+    // Focus is back on "Add": "Share" next, whose menu's first item is "Copy Link".
+    press("Tab");
+    press("space");
+    shot("journeys-share-menu-" + appearance);
+    press("Down");
+    press("Return");
+    shot("journeys-link-copied-" + appearance);
+
+    // "Edit" next: the form holds the name, typed over.
+    focus("Trip");
+    press("Tab");
+    press("space");
+    ASSERT_TRUE(waitForTitle("Edit Journey")) << ::testing::PrintToString(windowTitles());
+    focus("Edit Journey");
+    press("ctrl+a");
+    EXPECT_TRUE(session.type("Coast"));
+    sheetShot("journeys-edit-" + appearance, "Edit Journey");
+    press("Return");
+    ASSERT_TRUE(waitForOperation("UpdateJourney")) << log();
+    const std::string updated = sent("UpdateJourney").front().variables.value_or("");
+    EXPECT_NE(updated.find("\"name\":\"Coast\""), std::string::npos) << updated;
+    ASSERT_TRUE(waitForTitle("Coast")) << ::testing::PrintToString(windowTitles());
+    shot("journeys-page-renamed-" + appearance);
+
+    // "Delete" last, confirmed in its alert.
+    focus("Coast");
+    press("Tab");
+    press("space");
+    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+    // The alert is the application's own window, titled "Korvane".
+    focus("Korvane");
+    sheetShot("journeys-delete-alert-" + appearance, "Korvane");
+    // A destructive button is never the default: "Cancel" holds the keyboard, "Delete" is before it.
+    press("shift+Tab");
+    press("space");
+    ASSERT_TRUE(waitForOperation("DeleteJourney")) << log();
+    ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
+    shot("journeys-after-delete-" + appearance);
+    // Every change named the one journey made, and it was deleted once.
+    const std::string deleted = sent("DeleteJourney").front().variables.value_or("");
+    const auto at = deleted.find("\"id\":");
+    ASSERT_NE(at, std::string::npos) << deleted;
+    const std::string id = deleted.substr(at + 5, deleted.find_first_not_of("0123456789", at + 5) - at - 5);
+    ASSERT_FALSE(id.empty()) << deleted;
+    EXPECT_NE(added.find("\"journeyId\":" + id + "}"), std::string::npos) << added;
+    EXPECT_NE(updated.find(":" + id), std::string::npos) << updated;
+    EXPECT_EQ(sent("DeleteJourney").size(), 1u);
+    EXPECT_EQ(sent("CreateJourney").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, JourneysRoadIn, ::testing::Values("light", "dark"));
