@@ -45,6 +45,21 @@ struct JourneysRoad : ProgramRoad {
         return service->waitFor([&](const auto&) { return !sent(operation).empty(); }, limit);
     }
 
+    std::size_t requestsFor(const std::string& path) const {
+        std::size_t count = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            count += entry.path == path;
+        return count;
+    }
+
+    // The keyboard's way through a page depends on what the page holds: a key pressed before its
+    // loads answered finds other buttons. Each load is asked after the one before it was seen.
+    void waitForPageLoads(std::size_t times) {
+        for (const char* operation : {"JourneyDetailQuery", "DesktopJourneyHero", "JourneyMedia"})
+            EXPECT_TRUE(service->waitFor([&](const auto&) { return sent(operation).size() >= times; }, 20s))
+                << operation << " " << times;
+    }
+
     void sheetShot(const std::string& name, const std::string& title) {
         QImage shot;
         QImage previous;
@@ -110,11 +125,12 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     ASSERT_TRUE(waitForWindowCount(1));
     // The new journey's page opens in its place.
     ASSERT_TRUE(waitForTitle("Trip")) << ::testing::PrintToString(windowTitles());
+    waitForPageLoads(1);
+    EXPECT_TRUE(waitForOperation("JourneyCreations"));
     shot("journeys-page-empty-" + appearance);
-    // The toolbar's buttons follow the window in turn: "Ask Tobrin", "Add", "Share", "Edit",
-    // "Delete".
+    // Tab goes through the toolbar's buttons first: "Ask Tobrin", "Add", "Share", "Edit",
+    // "Delete"; then the page.
     focus("Trip");
-    press("Tab");
     press("Tab");
     press("Tab");
     // Once the page has settled (a press before it has may find the buttons not yet wired).
@@ -122,19 +138,31 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     press("space");
     ASSERT_TRUE(waitForTitle("Add to Journey")) << ::testing::PrintToString(windowTitles());
     focus("Add to Journey");
-    // The three photos in turn, each picked with Space; then "Cancel".
+    // Its tiles are in place once their pictures were asked for.
+    EXPECT_TRUE(service->waitFor(
+        [&](const auto&) {
+            for (const char* path :
+                 {"/media/photos/1/thumbnail", "/media/photos/2/thumbnail", "/media/photos/3/thumbnail"})
+                if (requestsFor(path) == 0)
+                    return false;
+            return true;
+        },
+        20s));
+    sheetShot("journeys-add-media-empty-" + appearance, "Add to Journey");
+    // The sheet opens on "Cancel"; the three photos follow it, each picked with Space.
     for (int i = 0; i < 3; ++i) {
         press("Tab");
         press("space");
     }
     sheetShot("journeys-add-media-" + appearance, "Add to Journey");
-    // From "Cancel", Return presses the sheet's default button, "Add".
+    // Past the last photo, Return presses the sheet's default button, "Add".
     press("Tab");
     press("Return");
     ASSERT_TRUE(waitForOperation("AddImagesToJourneyMutation")) << log();
     ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
     const std::string added = sent("AddImagesToJourneyMutation").front().variables.value_or("");
     EXPECT_NE(added.find("\"imageIds\":[1,2,3]"), std::string::npos) << added;
+    waitForPageLoads(2);
     focus("Trip");
     shot("journeys-page-filled-" + appearance);
 
@@ -160,6 +188,7 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     const std::string updated = sent("UpdateJourney").front().variables.value_or("");
     EXPECT_NE(updated.find("\"name\":\"Coast\""), std::string::npos) << updated;
     ASSERT_TRUE(waitForTitle("Coast")) << ::testing::PrintToString(windowTitles());
+    waitForPageLoads(3);
     shot("journeys-page-renamed-" + appearance);
 
     // "Delete" last, confirmed in its alert.
