@@ -38,6 +38,11 @@ struct ProgramRoad : ProgramDriving {
     }
 
     void TearDown() override {
+        // What a launch wrote before its log was open, or when it could not open one.
+        if (HasFailure())
+            for (std::size_t at = 0; at < session.launchCount(); ++at)
+                std::cerr << "launch " << at << ": " << readIfAny(session.launchLog(at)).substr(0, 20000)
+                          << "\n";
         session.stopLaunches();
         if (!service)
             return;
