@@ -230,6 +230,9 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     });
     // The sheet is as tall as its content.
     adjustSize();
+    // The keyboard starts in one place whether the pictures came before the sheet showed or
+    // after: the grid is hidden while they load and takes the first focus when it is not.
+    cancelButton_->setFocus(Qt::OtherFocusReason);
 }
 
 JourneyAddMediaSheet::~JourneyAddMediaSheet() {

@@ -396,6 +396,43 @@ void JourneyPage::render() {
     renderFooter();
     relayoutHeader();
     chromeChanged();
+    // Once the parts it showed are laid out and on screen: new ones show a moment later.
+    if (!keyboardOrderPending_) {
+        keyboardOrderPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                keyboardOrderPending_ = false;
+                orderKeyboard();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void JourneyPage::orderKeyboard() {
+    // A widget joins the window's tab order at its end when it is made, so the page's parts and
+    // its toolbar buttons would follow one another in the order their loads answered. Tab goes
+    // through the toolbar first, then the page from top to bottom, whatever came first.
+    QWidget* previous = nullptr;
+    for (ToolbarItem* item : toolbarItems())
+        if (QWidget* button = item->defaultWidget(); button && button->window() == window())
+            previous = button;
+    std::vector<QWidget*> parts;
+    for (QWidget* child : findChildren<QWidget*>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child != grid_ && child->isVisibleTo(this) &&
+            !dynamic_cast<JourneyMediaTileView*>(child))
+            parts.push_back(child);
+    std::stable_sort(parts.begin(), parts.end(), [this](QWidget* a, QWidget* b) {
+        const QPoint at = a->mapTo(this, QPoint());
+        const QPoint other = b->mapTo(this, QPoint());
+        return at.y() != other.y() ? at.y() < other.y() : at.x() < other.x();
+    });
+    parts.push_back(grid_);
+    for (QWidget* part : parts) {
+        if (previous)
+            QWidget::setTabOrder(previous, part);
+        previous = part;
+    }
 }
 
 std::vector<ToolbarItem*> JourneyPage::toolbarItems() {

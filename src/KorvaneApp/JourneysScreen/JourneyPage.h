@@ -158,6 +158,7 @@ protected:
 
 private:
     void render();
+    void orderKeyboard();
     void renderMessage();
     void renderFooter();
     void relayoutHeader();
@@ -190,6 +191,7 @@ private:
     QPushButton* deleteButton_;
     std::vector<ToolbarItem*> items_;
     int inset_ = -1;
+    bool keyboardOrderPending_ = false;
     std::optional<Task<void>> loadTask_;
     std::optional<Observing> observing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

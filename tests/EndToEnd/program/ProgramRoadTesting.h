@@ -38,6 +38,11 @@ struct ProgramRoad : ProgramDriving {
     }
 
     void TearDown() override {
+        // What a launch wrote before its log was open, or when it could not open one.
+        if (HasFailure())
+            for (std::size_t at = 0; at < session.launchCount(); ++at)
+                std::cerr << "launch " << at << ": " << readIfAny(session.launchLog(at)).substr(0, 20000)
+                          << "\n";
         session.stopLaunches();
         if (!service)
             return;
@@ -48,6 +53,10 @@ struct ProgramRoad : ProgramDriving {
             for (const LocalServiceEntry& entry : service->journal())
                 std::cerr << entry << "\n";
             std::cerr << session.programLog().substr(0, 200000);
+            // What a launch wrote before its log was open, or when it could not open one.
+            for (std::size_t at = 0; at < session.launchCount(); ++at)
+                std::cerr << "launch " << at << ": " << readIfAny(session.launchLog(at)).substr(0, 20000)
+                          << "\n";
             std::cerr << "display " << display << (session.displayRunning() ? " running" : " gone") << ": "
                       << readIfAny(folder / "xvfb.log") << "\n";
         }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -279,6 +280,74 @@ TEST_F(JourneyPageTest, AViewerWhoIsNotTheOwnerCanDoNothing) {
     EXPECT_TRUE(announced.empty());
     EXPECT_EQ(count("DeleteJourney"), 0u);
     EXPECT_TRUE(page->toolbarItems().empty());
+}
+
+// The toolbar's buttons join the window when the journey is known, the page's parts when their
+// loads answer; whichever came first, Tab goes through the toolbar and then the page from the top.
+TEST_F(JourneyPageTest, TabGoesThroughTheToolbarThenThePageWhateverAnsweredFirst) {
+    for (const bool detailLast : {false, true}) {
+        SCOPED_TRACE(detailLast ? "the journey answered last" : "the journey answered first");
+        // Nothing kept from the round before.
+        network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
+        client = std::make_shared<NetworkJourneyClient>(network);
+        auto* toolbar = new QToolBar(&window);
+        toolbar->setGeometry(0, 0, 1000, 40);
+        const auto detail = detailAnswer(true, false);
+        answers["JourneyDetailQuery"] = [detail, detailLast](const RecordedRequest&) {
+            auto response = ScriptedResponse::json(200, detail);
+            if (detailLast)
+                response.delay = std::chrono::milliseconds(150);
+            return response;
+        };
+        answer("JourneyMedia", mediaAnswer());
+        answer("DesktopJourneyHero", heroAnswer(true));
+        answer("JourneyCreations", creationsAnswer);
+        page = new JourneyPage(
+            4, client, {}, [](bool) {}, &window);
+        page->setGeometry(0, 40, 1000, 760);
+        page->setChromeChangedHandler([&] {
+            toolbar->clear();
+            for (ToolbarItem* item : page->toolbarItems())
+                toolbar->addAction(item);
+        });
+        window.show();
+        toolbar->show();
+        page->show();
+        ASSERT_TRUE(settleUntil([&] {
+            return page->model()->data() && page->model()->hero() && page->model()->creations().hasItems();
+        }));
+        settle();
+
+        std::vector<QWidget*> order;
+        QWidget* start = page->askButton();
+        for (QWidget* at = start->nextInFocusChain(); at != start; at = at->nextInFocusChain())
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled())
+                order.push_back(at);
+        ASSERT_GE(order.size(), 5u);
+        EXPECT_EQ(order[0], page->addButton());
+        EXPECT_EQ(order[1], page->shareButton());
+        EXPECT_EQ(order[2], page->editButton());
+        EXPECT_EQ(order[3], page->deleteButton());
+        // The page's parts follow, from the top down; the grid of media last of them.
+        int previousTop = -1;
+        bool gridSeen = false;
+        for (std::size_t at = 4; at < order.size() && !gridSeen; ++at) {
+            if (order[at] == page->grid()) {
+                gridSeen = true;
+                continue;
+            }
+            ASSERT_TRUE(page->isAncestorOf(order[at])) << order[at]->accessibleName().toStdString();
+            const int top = order[at]->mapTo(page, QPoint()).y();
+            EXPECT_GE(top, previousTop) << order[at]->accessibleName().toStdString();
+            previousTop = top;
+        }
+        EXPECT_TRUE(gridSeen);
+        EXPECT_GT(previousTop, -1) << "no part of the page was reached before its grid";
+        delete page;
+        page = nullptr;
+        delete toolbar;
+        settle();
+    }
 }
 
 TEST_F(JourneyPageTest, CopyShareAndAskForTheOwner) {

@@ -195,6 +195,18 @@ TEST_F(AddMediaSheetTest, TheLimitAPartialAddAndTheMarks) {
     EXPECT_FALSE(sheet.photoGrid()->isHidden());
     EXPECT_TRUE(sheet.message()->isHidden());
     EXPECT_EQ(sheet.photoGrid()->layout().columns, 5);
+    // Whether its photos came before it showed or after, the keyboard starts on "Cancel".
+    EXPECT_EQ(sheet.focusWidget(), sheet.cancelButton());
+    {
+        JourneyAddMediaSheet again(makeModel());
+        ASSERT_TRUE(settleUntil([&] { return again.model()->photos()->items().size() == 205; }));
+        again.show();
+        settle();
+        EXPECT_FALSE(again.photoGrid()->isHidden());
+        EXPECT_EQ(again.focusWidget(), again.cancelButton());
+        again.close();
+        settle();
+    }
     auto* first = sheet.photoGrid()->tileAt(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width(), first->height());

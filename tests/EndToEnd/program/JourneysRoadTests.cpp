@@ -1,0 +1,222 @@
+// The built program's journeys on the road a person takes: a journey made with its dates, the
+// library's photos added to it from the add-media sheet, its page opened, its link copied, its
+// title edited and the journey deleted. Judged from the service's journal (each operation with
+// the variables it was sent) and pictures of the screen.
+#include "ProgramRoadTesting.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using namespace korvane::endtoend;
+
+// The program runs in UTC here: its "today" is the UTC day.
+std::string utcToday() {
+    const std::chrono::year_month_day day{
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(day.year()), unsigned(day.month()),
+                  unsigned(day.day()));
+    return text;
+}
+
+struct JourneysRoad : ProgramRoad {
+    void SetUp() override {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The library holds a few photos before the journey is made.
+        serve({.seeded = true});
+    }
+
+    std::string log() { return session.programLog().substr(0, 100000); }
+
+    std::vector<LocalServiceEntry> sent(const std::string& operation) const {
+        std::vector<LocalServiceEntry> found;
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.operation == operation)
+                found.push_back(entry);
+        return found;
+    }
+
+    bool waitForOperation(const std::string& operation, std::chrono::milliseconds limit = 20s) {
+        return service->waitFor([&](const auto&) { return !sent(operation).empty(); }, limit);
+    }
+
+    std::size_t requestsFor(const std::string& path) const {
+        std::size_t count = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            count += entry.path == path;
+        return count;
+    }
+
+    // The keyboard's way through a page depends on what the page holds: a key pressed before its
+    // loads answered finds other buttons. Each load is asked after the one before it was seen.
+    void waitForPageLoads(std::size_t times) {
+        for (const char* operation : {"JourneyDetailQuery", "DesktopJourneyHero", "JourneyMedia"})
+            EXPECT_TRUE(service->waitFor([&](const auto&) { return sent(operation).size() >= times; }, 20s))
+                << operation << " " << times;
+    }
+
+    void sheetShot(const std::string& name, const std::string& title) {
+        QImage shot;
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = shot;
+                std::string id;
+                for (const auto& [window, named] : shownWindows())
+                    if (named.starts_with(title))
+                        id = window;
+                shot = id.empty() ? QImage() : screenshot(name, id);
+                return !shot.isNull() && shot == previous;
+            },
+            20s))
+            << name << " never settled";
+        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
+        fs::create_directories("/tmp/shots/road55");
+        fs::copy_file(from, "/tmp/shots/road55/" + name + ".png", fs::copy_options::overwrite_existing);
+    }
+
+    // A sheet is kept on its own: the screen's picture shows it blank without a window manager.
+    void shot(const std::string& name, bool sheet = false) {
+        settledScreenshot(name, sheet);
+        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
+        fs::create_directories("/tmp/shots/road55");
+        fs::copy_file(from, "/tmp/shots/road55/" + name + ".png", fs::copy_options::overwrite_existing);
+    }
+};
+
+struct JourneysRoadIn : JourneysRoad, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
+    const std::string appearance = GetParam();
+    setAppearance(appearance);
+    signInThroughSharedFile();
+    launch();
+    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    focus(windowTitles().front());
+    press("ctrl+3");
+    ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
+    focus("Journeys");
+    shot("journeys-list-" + appearance);
+    // Tab reaches the search, then "New Journey".
+    press("Tab");
+    press("Tab");
+    press("space");
+    ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
+    focus("New Journey");
+    EXPECT_TRUE(session.type("Trip"));
+    press("Tab"); // the description
+    press("Tab"); // secret
+    press("Tab"); // the dates' box
+    press("space");
+    // Switched on, both days start at today.
+    shot("journeys-form-" + appearance, true);
+    press("Return");
+    ASSERT_TRUE(waitForOperation("CreateJourney")) << log();
+    const std::string made = sent("CreateJourney").front().variables.value_or("");
+    const std::string today = utcToday();
+    EXPECT_NE(made.find("\"name\":\"Trip\""), std::string::npos) << made;
+    EXPECT_NE(made.find("\"dateFrom\":\"" + today + "\""), std::string::npos) << made;
+    EXPECT_NE(made.find("\"dateTo\":\"" + today + "\""), std::string::npos) << made;
+    ASSERT_TRUE(waitForWindowCount(1));
+    // The new journey's page opens in its place.
+    ASSERT_TRUE(waitForTitle("Trip")) << ::testing::PrintToString(windowTitles());
+    waitForPageLoads(1);
+    EXPECT_TRUE(waitForOperation("JourneyCreations"));
+    shot("journeys-page-empty-" + appearance);
+    // Tab goes through the toolbar's buttons first: "Ask Tobrin", "Add", "Share", "Edit",
+    // "Delete"; then the page.
+    focus("Trip");
+    press("Tab");
+    press("Tab");
+    // Once the page has settled (a press before it has may find the buttons not yet wired).
+    shot("journeys-page-empty-toolbar-" + appearance);
+    press("space");
+    ASSERT_TRUE(waitForTitle("Add to Journey")) << ::testing::PrintToString(windowTitles());
+    focus("Add to Journey");
+    // Its tiles are in place once their pictures were asked for.
+    EXPECT_TRUE(service->waitFor(
+        [&](const auto&) {
+            for (const char* path :
+                 {"/media/photos/1/thumbnail", "/media/photos/2/thumbnail", "/media/photos/3/thumbnail"})
+                if (requestsFor(path) == 0)
+                    return false;
+            return true;
+        },
+        20s));
+    sheetShot("journeys-add-media-empty-" + appearance, "Add to Journey");
+    // The sheet opens on "Cancel"; the three photos follow it, each picked with Space.
+    for (int i = 0; i < 3; ++i) {
+        press("Tab");
+        press("space");
+    }
+    sheetShot("journeys-add-media-" + appearance, "Add to Journey");
+    // Past the last photo, Return presses the sheet's default button, "Add".
+    press("Tab");
+    press("Return");
+    ASSERT_TRUE(waitForOperation("AddImagesToJourneyMutation")) << log();
+    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    const std::string added = sent("AddImagesToJourneyMutation").front().variables.value_or("");
+    EXPECT_NE(added.find("\"imageIds\":[1,2,3]"), std::string::npos) << added;
+    waitForPageLoads(2);
+    focus("Trip");
+    shot("journeys-page-filled-" + appearance);
+
+    // Focus is back on "Add": "Share" next, whose menu's first item is "Copy Link".
+    press("Tab");
+    press("space");
+    shot("journeys-share-menu-" + appearance);
+    press("Down");
+    press("Return");
+    shot("journeys-link-copied-" + appearance);
+
+    // "Edit" next: the form holds the name, typed over.
+    focus("Trip");
+    press("Tab");
+    press("space");
+    ASSERT_TRUE(waitForTitle("Edit Journey")) << ::testing::PrintToString(windowTitles());
+    focus("Edit Journey");
+    press("ctrl+a");
+    EXPECT_TRUE(session.type("Coast"));
+    sheetShot("journeys-edit-" + appearance, "Edit Journey");
+    press("Return");
+    ASSERT_TRUE(waitForOperation("UpdateJourney")) << log();
+    const std::string updated = sent("UpdateJourney").front().variables.value_or("");
+    EXPECT_NE(updated.find("\"name\":\"Coast\""), std::string::npos) << updated;
+    ASSERT_TRUE(waitForTitle("Coast")) << ::testing::PrintToString(windowTitles());
+    waitForPageLoads(3);
+    shot("journeys-page-renamed-" + appearance);
+
+    // "Delete" last, confirmed in its alert.
+    focus("Coast");
+    press("Tab");
+    press("space");
+    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+    // The alert is the application's own window, titled "Korvane".
+    focus("Korvane");
+    sheetShot("journeys-delete-alert-" + appearance, "Korvane");
+    // A destructive button is never the default: "Cancel" holds the keyboard, "Delete" is before it.
+    press("shift+Tab");
+    press("space");
+    ASSERT_TRUE(waitForOperation("DeleteJourney")) << log();
+    ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
+    shot("journeys-after-delete-" + appearance);
+    // Every change named the one journey made, and it was deleted once.
+    const std::string deleted = sent("DeleteJourney").front().variables.value_or("");
+    const auto at = deleted.find("\"id\":");
+    ASSERT_NE(at, std::string::npos) << deleted;
+    const std::string id = deleted.substr(at + 5, deleted.find_first_not_of("0123456789", at + 5) - at - 5);
+    ASSERT_FALSE(id.empty()) << deleted;
+    EXPECT_NE(added.find("\"journeyId\":" + id + "}"), std::string::npos) << added;
+    EXPECT_NE(updated.find(":" + id), std::string::npos) << updated;
+    EXPECT_EQ(sent("DeleteJourney").size(), 1u);
+    EXPECT_EQ(sent("CreateJourney").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, JourneysRoadIn, ::testing::Values("light", "dark"));
+
+} // namespace
