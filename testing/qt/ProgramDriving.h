@@ -12,6 +12,7 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,34 @@ struct ProgramDriving : ::testing::Test {
             20s))
             << name << " never settled";
         return shot;
+    }
+
+    // Whether the picture holds a patch of pure black of at least `width` × `height` inside the
+    // box of what is not black (the desktop around the windows is black): what a popup left
+    // undrawn looks like.
+    static bool holdsBlackPatch(const QImage& shot, int width = 48, int height = 16) {
+        const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+        const auto black = [&](int x, int y) { return (image.pixel(x, y) & 0xffffff) == 0; };
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!black(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        // Per column, how many rows in a row end in a black run of `width` at that column.
+        std::vector<int> rows(static_cast<std::size_t>(std::max(image.width(), 0)), 0);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left, run = 0; x <= right; ++x) {
+                run = black(x, y) ? run + 1 : 0;
+                int& count = rows[static_cast<std::size_t>(x)];
+                count = run >= width ? count + 1 : 0;
+                if (count >= height)
+                    return true;
+            }
+        return false;
     }
 
     // A picture of the whole screen, or of one window, kept under the build folder for a look.

@@ -97,7 +97,8 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     settledScreenshot("korvane-spots-typed-" + appearance);
     press("Return");
     ASSERT_TRUE(waitForMenu()) << log();
-    settledScreenshot("korvane-spots-results-" + appearance);
+    // The menu as drawn, not the black box the display's own picture of the screen leaves.
+    EXPECT_FALSE(holdsBlackPatch(settledScreenshot("korvane-spots-results-" + appearance)));
     press("Down");
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
@@ -132,6 +133,7 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     const std::size_t plansBefore = asked("DesktopSunPlan").size();
     ASSERT_TRUE(session.click("Spots", 420, 420, 3));
     ASSERT_TRUE(waitForMenu()) << log();
+    EXPECT_FALSE(holdsBlackPatch(settledScreenshot("korvane-spots-pin-menu-" + appearance)));
     press("Down");
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return asked("DesktopSunPlan").size() > plansBefore; })) << log();
