@@ -204,7 +204,9 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
                 runCommand({"xwd", "-silent", "-out", to, id == "-root" ? "-root" : "-id", id}).exitCode == 0;
         return grabbed;
     };
-    std::vector<std::string> layers{pngPath + ".xwd"};
+    // The layers are this session's own files: sessions running side by side may keep their
+    // pictures under one name.
+    std::vector<std::string> layers{path("screenshot.xwd")};
     if (!grab(layers.front(), window.empty() ? "-root" : window))
         return false;
     std::vector<std::string> command{"ffmpeg", "-loglevel", "error", "-y", "-i", layers.front()};
@@ -221,7 +223,7 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
         for (auto popup = popups.rbegin(); popup != popups.rend(); ++popup) {
             const std::string info = runCommand({"xwininfo", "-id", popup->first}).output;
             std::smatch match;
-            const std::string layer = pngPath + "." + std::to_string(layers.size()) + ".xwd";
+            const std::string layer = path("screenshot-" + std::to_string(layers.size()) + ".xwd");
             // A popup gone meanwhile leaves its place as the root's picture shows it.
             if (!std::regex_search(info, match, corner) || !grab(layer, popup->first))
                 continue;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace korvane::programtest {
 
@@ -129,10 +130,19 @@ struct ProgramDriving : ::testing::Test {
     }
 
     // A picture of the whole screen, or of one window, kept under the build folder for a look.
+    // It is taken into the test's own folder and read from there, then put in place whole: runs
+    // side by side keep theirs under the same name.
     QImage screenshot(const std::string& name, const std::string& window = "") {
-        const std::string png = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(session.screenshot(png, window)) << name;
-        return QImage(QString::fromStdString(png));
+        const std::string taken = session.path(name + ".png");
+        EXPECT_TRUE(session.screenshot(taken, window)) << name;
+        QImage shot(QString::fromStdString(taken));
+        const std::filesystem::path kept = std::filesystem::path(KORVANE_TEST_BINARY_DIR) / (name + ".png");
+        const std::filesystem::path partial = kept.string() + "." + std::to_string(::getpid()) + ".part";
+        std::error_code failed;
+        std::filesystem::copy_file(taken, partial, std::filesystem::copy_options::overwrite_existing, failed);
+        if (!failed)
+            std::filesystem::rename(partial, kept, failed);
+        return shot;
     }
 };
 
