@@ -125,7 +125,10 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
         return !views.empty() && boundsHold(views.back(), nairobiLatitude, nairobiLongitude) &&
                !boundsHold(views.back(), 49.84187, 24.03150) &&
                tilesOver(nairobiLatitude, nairobiLongitude, 9) >= 1;
-    })) << log();
+    })) << (asked("SpotsMap").empty() ? std::string("no view asked")
+                                      : asked("SpotsMap").back().compactJSONString())
+        << ", tiles over the place: " << tilesOver(nairobiLatitude, nairobiLongitude, 9) << "\n"
+        << log();
     settledScreenshot("korvane-spots-place-" + appearance);
 
     // "Drop Pin Here" from the map's menu, near the middle of the map: the dropped pin's plan is
