@@ -195,17 +195,52 @@ bool ProgramSession::click(const std::string& title, int x, int y, int button) c
 }
 
 bool ProgramSession::screenshot(const std::string& pngPath, const std::string& window) const {
-    const std::string xwd = pngPath + ".xwd";
     // On a busy machine the display now and then refuses to read its screen (BadMatch) while the
     // program maps or unmaps a window; the next attempt is taken.
-    bool grabbed = false;
-    for (int attempt = 0; attempt < 3 && !grabbed; ++attempt)
-        grabbed = runCommand({"xwd", "-silent", "-out", xwd, window.empty() ? "-root" : "-id",
-                              window.empty() ? "-root" : window})
-                      .exitCode == 0;
-    const bool taken =
-        grabbed && runCommand({"ffmpeg", "-loglevel", "error", "-y", "-i", xwd, pngPath}).exitCode == 0;
-    std::filesystem::remove(xwd);
+    const auto grab = [](const std::string& to, const std::string& id) {
+        bool grabbed = false;
+        for (int attempt = 0; attempt < 3 && !grabbed; ++attempt)
+            grabbed =
+                runCommand({"xwd", "-silent", "-out", to, id == "-root" ? "-root" : "-id", id}).exitCode == 0;
+        return grabbed;
+    };
+    // The layers are this session's own files: sessions running side by side may keep their
+    // pictures under one name.
+    std::vector<std::string> layers{path("screenshot.xwd")};
+    if (!grab(layers.front(), window.empty() ? "-root" : window))
+        return false;
+    std::vector<std::string> command{"ffmpeg", "-loglevel", "error", "-y", "-i", layers.front()};
+    // This display's picture of its root never holds what a menu or a tooltip drew: its place
+    // stays black for as long as it is up, while the popup's own picture is whole. On a picture of
+    // the whole screen each popup on show is laid over it where it stands, the topmost last
+    // (xwininfo lists the topmost first).
+    if (window.empty()) {
+        static const std::regex corner(
+            R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+))");
+        std::string filter;
+        std::string last = "0";
+        auto popups = viewableWindows(true);
+        for (auto popup = popups.rbegin(); popup != popups.rend(); ++popup) {
+            const std::string info = runCommand({"xwininfo", "-id", popup->first}).output;
+            std::smatch match;
+            const std::string layer = path("screenshot-" + std::to_string(layers.size()) + ".xwd");
+            // A popup gone meanwhile leaves its place as the root's picture shows it.
+            if (!std::regex_search(info, match, corner) || !grab(layer, popup->first))
+                continue;
+            layers.push_back(layer);
+            command.insert(command.end(), {"-i", layer});
+            const std::string input = std::to_string(layers.size() - 1);
+            filter += (filter.empty() ? "" : ";") + std::string("[") + last + "][" + input +
+                      "]overlay=" + match[1].str() + ":" + match[2].str() + ":format=rgb[v" + input + "]";
+            last = "v" + input;
+        }
+        if (!filter.empty())
+            command.insert(command.end(), {"-filter_complex", filter, "-map", "[" + last + "]"});
+    }
+    command.push_back(pngPath);
+    const bool taken = runCommand(command).exitCode == 0;
+    for (const std::string& layer : layers)
+        std::filesystem::remove(layer);
     return taken;
 }
 

@@ -12,8 +12,10 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace korvane::programtest {
 
@@ -99,11 +101,48 @@ struct ProgramDriving : ::testing::Test {
         return shot;
     }
 
+    // Whether the picture holds a patch of pure black of at least `width` × `height` inside the
+    // box of what is not black (the desktop around the windows is black): what a popup left
+    // undrawn looks like.
+    static bool holdsBlackPatch(const QImage& shot, int width = 48, int height = 16) {
+        const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+        const auto black = [&](int x, int y) { return (image.pixel(x, y) & 0xffffff) == 0; };
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!black(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        // Per column, how many rows in a row end in a black run of `width` at that column.
+        std::vector<int> rows(static_cast<std::size_t>(std::max(image.width(), 0)), 0);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left, run = 0; x <= right; ++x) {
+                run = black(x, y) ? run + 1 : 0;
+                int& count = rows[static_cast<std::size_t>(x)];
+                count = run >= width ? count + 1 : 0;
+                if (count >= height)
+                    return true;
+            }
+        return false;
+    }
+
     // A picture of the whole screen, or of one window, kept under the build folder for a look.
+    // It is taken into the test's own folder and read from there, then put in place whole: runs
+    // side by side keep theirs under the same name.
     QImage screenshot(const std::string& name, const std::string& window = "") {
-        const std::string png = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(session.screenshot(png, window)) << name;
-        return QImage(QString::fromStdString(png));
+        const std::string taken = session.path(name + ".png");
+        EXPECT_TRUE(session.screenshot(taken, window)) << name;
+        QImage shot(QString::fromStdString(taken));
+        const std::filesystem::path kept = std::filesystem::path(KORVANE_TEST_BINARY_DIR) / (name + ".png");
+        const std::filesystem::path partial = kept.string() + "." + std::to_string(::getpid()) + ".part";
+        std::error_code failed;
+        std::filesystem::copy_file(taken, partial, std::filesystem::copy_options::overwrite_existing, failed);
+        if (!failed)
+            std::filesystem::rename(partial, kept, failed);
+        return shot;
     }
 };
 

@@ -7,6 +7,10 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
+#include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
+#include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
+#include "KorvaneApp/SpotsScreen/SpotsScreen.h"
+#include "UI/Animation.h"
 
 #include <algorithm>
 
@@ -137,6 +141,62 @@ TEST_F(SpotsRoadTest, PublicSpotsMergeByZoomAndEachPlaceHasItsZoneAndSunPlan) {
     map->setSource(SpotsMapSource::shots);
     ASSERT_TRUE(loop.runUntil([&] { return !map->isLoading.get(); }, 20s));
     EXPECT_TRUE(map->pins.get().empty());
+    expectNothingUnexpected();
+}
+
+// A merged pin chosen among the search results: its mean position lies between its spots (Lisbon's
+// two and Porto's merge at the zoom of half the world), so the map must fit the spots themselves,
+// not a street's span around that mean, or the area it loads holds none of them.
+TEST_F(SpotsRoadTest, AMergedPinChosenAmongTheResultsShowsItsSpots) {
+    start();
+    signIn();
+    makeModels();
+    // No flight: the map lands on the chosen pin's area at once.
+    const bool reduceMotion = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    SpotsScreenHooks hooks;
+    hooks.places = std::make_shared<OfflinePlaces>();
+    auto screen = std::make_unique<SpotsScreen>(map, inspector, hooks);
+    screen->resize(1100, 700);
+    screen->show();
+    const auto settled = [&] {
+        return loop.runUntil([&] { return !map->isLoading.get(); }, 20s) && !map->failure.get();
+    };
+    screen->mapController()->mapView()->setRegion(MapRegion{{45, 0}, 40, 60}, false);
+    ASSERT_TRUE(settled());
+    const SpotPin* portugal = pinTitled("Lisbon");
+    ASSERT_TRUE(portugal);
+    ASSERT_EQ(std::get<SpotPin::Spot>(portugal->kind).spotCount, 3) << "Lisbon's and Porto's spots, merged";
+    const SpotPin merged = *portugal;
+
+    screen->revealSpot(merged.id);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& viewport = map->viewport.get();
+            return viewport && viewport->latitudeDelta < 10 && !map->isLoading.get();
+        },
+        20s));
+    ASSERT_EQ(map->failure.get(), std::nullopt);
+    // Still selected: the pin of the same lead spot, now merging Lisbon's two only.
+    ASSERT_TRUE(map->selection.get());
+    EXPECT_EQ(map->selection.get()->id, merged.id);
+    // Every spot of the merged pin is in the area now shown, and the map says nothing of an empty area.
+    int spots = 0;
+    for (const SpotPin& pin : map->pins.get())
+        spots += std::get<SpotPin::Spot>(pin.kind).spotCount;
+    EXPECT_EQ(spots, 3) << ::testing::PrintToString(map->pins.get().size());
+    const GeoBounds shown =
+        GeoBounds::around(map->viewport.get()->center.latitude, map->viewport.get()->center.longitude,
+                          map->viewport.get()->latitudeDelta, map->viewport.get()->longitudeDelta);
+    for (const GeoPoint at :
+         {GeoPoint{38.69157, -9.21598}, GeoPoint{38.71180, -9.13028}, GeoPoint{41.14059, -8.61147}})
+        EXPECT_TRUE(shown.contains(at)) << at.latitude << ", " << at.longitude;
+    loop.runUntilIdle();
+    EXPECT_EQ(spotsMapStatus(*map), std::nullopt);
+    EXPECT_TRUE(screen->mapController()->status()->isHidden())
+        << screen->mapController()->status()->text().toStdString();
+    screen.reset();
+    AccessibilitySettings::setReduceMotion(reduceMotion);
     expectNothingUnexpected();
 }
 

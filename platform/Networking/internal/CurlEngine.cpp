@@ -532,6 +532,18 @@ curl_socket_t CurlEngine::Impl::onOpenSocket(void* clientp, curlsocktype, curl_s
     int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (fd < 0)
         return CURL_SOCKET_BAD;
+    // The system hands out the number of a closed descriptor again. An entry still held under it
+    // belongs to a socket closed without going through our close callback; dropping it as it is
+    // would close the descriptor it holds, which is now the socket just made, and curl would find
+    // its new connection closed under it ("Could not connect to the server"). It lets go of the
+    // number instead.
+    if (auto stale = self->sockets.find(fd); stale != self->sockets.end()) {
+        stale->second->gone = true;
+        boost::system::error_code ignored;
+        stale->second->descriptor.cancel(ignored);
+        stale->second->descriptor.release();
+        self->sockets.erase(stale);
+    }
     self->sockets[fd] = std::make_shared<SocketEntry>(self->io, fd, true);
     return fd;
 }

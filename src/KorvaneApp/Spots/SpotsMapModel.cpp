@@ -295,6 +295,13 @@ void SpotsMapModel::select(const std::optional<SpotPin>& pin) {
 
 void SpotsMapModel::focusOn(const SpotPin& pin) {
     select(pin);
+    // A merged pin sits at the mean of its spots, which can be far from every one of them (Lisbon
+    // and Porto merge at the world's zoom): centring a street's span on it shows an empty map.
+    // The map fits its spots instead, as a click on the pin does.
+    if (const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind); spot && spot->spotCount > 1 && pin.bounds) {
+        focus.set(SpotsFocus{*pin.bounds, ++focusSerial});
+        return;
+    }
     const auto& region = viewport.get();
     const double span = region ? std::clamp(region->latitudeDelta, 0.01, 0.2) : 0.01;
     focus.set(SpotsFocus{SpotsFocus::Point{pin.coordinate, span}, ++focusSerial});

@@ -97,7 +97,8 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     settledScreenshot("korvane-spots-typed-" + appearance);
     press("Return");
     ASSERT_TRUE(waitForMenu()) << log();
-    settledScreenshot("korvane-spots-results-" + appearance);
+    // The menu as drawn, not the black box the display's own picture of the screen leaves.
+    EXPECT_FALSE(holdsBlackPatch(settledScreenshot("korvane-spots-results-" + appearance)));
     press("Down");
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
@@ -124,7 +125,10 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
         return !views.empty() && boundsHold(views.back(), nairobiLatitude, nairobiLongitude) &&
                !boundsHold(views.back(), 49.84187, 24.03150) &&
                tilesOver(nairobiLatitude, nairobiLongitude, 9) >= 1;
-    })) << log();
+    })) << (asked("SpotsMap").empty() ? std::string("no view asked")
+                                      : asked("SpotsMap").back().compactJSONString())
+        << ", tiles over the place: " << tilesOver(nairobiLatitude, nairobiLongitude, 9) << "\n"
+        << log();
     settledScreenshot("korvane-spots-place-" + appearance);
 
     // "Drop Pin Here" from the map's menu, near the middle of the map: the dropped pin's plan is
@@ -132,6 +136,7 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     const std::size_t plansBefore = asked("DesktopSunPlan").size();
     ASSERT_TRUE(session.click("Spots", 420, 420, 3));
     ASSERT_TRUE(waitForMenu()) << log();
+    EXPECT_FALSE(holdsBlackPatch(settledScreenshot("korvane-spots-pin-menu-" + appearance)));
     press("Down");
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return asked("DesktopSunPlan").size() > plansBefore; })) << log();

@@ -186,6 +186,27 @@ TEST_F(SpotsMapModelTest, FocusSpansSerialsAndTheDroppedPin) {
     EXPECT_EQ(std::get<SpotsFocus::Point>(model->focus.get()->target).span, 0.01);
     EXPECT_EQ(model->selection.get(), pin);
 
+    // A merged pin's mean lies between its spots: a span around it can hold none of them, so the
+    // map is asked to fit their box, whatever the viewport's span; a merged pin without a box, and
+    // a single spot with one, are centred as before.
+    SpotPin merged = spot("m", "Lisbon", 23);
+    merged.kind = SpotPin::Spot{"m", 3};
+    merged.coordinate = {39.51, -8.99};
+    merged.bounds = GeoBounds{38.69, -9.22, 41.14, -8.61};
+    model->focusOn(merged);
+    EXPECT_EQ(model->focus.get(), (SpotsFocus{*merged.bounds, model->focusSerial}));
+    EXPECT_EQ(model->selection.get(), merged);
+    SpotPin unboxed = merged;
+    unboxed.bounds.reset();
+    model->focusOn(unboxed);
+    EXPECT_EQ(model->focus.get(),
+              (SpotsFocus{SpotsFocus::Point{unboxed.coordinate, 0.01}, model->focusSerial}));
+    SpotPin single = pin;
+    single.bounds = merged.bounds;
+    model->focusOn(single);
+    EXPECT_EQ(model->focus.get(),
+              (SpotsFocus{SpotsFocus::Point{single.coordinate, 0.01}, model->focusSerial}));
+
     model->moveDroppedPin({1, 1});
     EXPECT_EQ(model->dropped.get(), std::nullopt);
     model->dropped.set(SpotsMapModel::droppedPin({1, 1}));
