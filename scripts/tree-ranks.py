@@ -105,7 +105,7 @@ SUBFOLDERS = {
         "graphql": (2, ["auth", "rest"]),
         "cache": (3, ["graphql"]),
         "service": (4, ["auth", "cache", "graphql"]),
-        "assistant": (5, ["service"]),
+        "assistant": (5, ["auth", "rest", "service"]),
         "video": (3, ["auth", "media", "rest", "uploads"]),
     },
     "KorvaneTransfer": {
