@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace korvane {
 
@@ -134,6 +135,22 @@ std::vector<AssistantUIMessage> AssistantUIMessage::decodeList(std::string_view 
         if (auto message = fromJSON(element))
             messages.push_back(std::move(*message));
     return messages;
+}
+
+AssistantUIMessage AssistantUIMessage::user(std::string id, std::string text,
+                                            const std::vector<AssistantContextRefData>& references,
+                                            const std::vector<AssistantFilePart>& files) {
+    AssistantUIMessage message;
+    message.id = std::move(id);
+    message.role = Role::user;
+    const auto kept = AssistantContextRefData::uniqueCapped(references);
+    message.parts.reserve(files.size() + kept.size() + 1);
+    for (const auto& file : files)
+        message.parts.emplace_back(file);
+    for (const auto& reference : kept)
+        message.parts.emplace_back(reference);
+    message.parts.emplace_back(AssistantTextPart{std::move(text), false});
+    return message;
 }
 
 std::string AssistantUIMessage::text() const {

@@ -59,6 +59,12 @@ struct AssistantUIMessage {
     // a text that is not a JSON array. Never throws.
     static std::vector<AssistantUIMessage> decodeList(std::string_view messagesJSON);
 
+    // The user message of an ordinary turn: the files, then the first six distinct references,
+    // then the text, always last and also when empty. Never fails.
+    static AssistantUIMessage user(std::string id, std::string text,
+                                   const std::vector<AssistantContextRefData>& references,
+                                   const std::vector<AssistantFilePart>& files);
+
     // The text parts' texts joined by a blank line.
     std::string text() const;
     std::vector<AssistantFilePart> fileParts() const;

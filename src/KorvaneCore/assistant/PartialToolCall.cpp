@@ -7,7 +7,12 @@ namespace korvane {
 void PartialToolCall::appendDelta(std::string_view delta, AssistantToolPart& part) {
     text += delta;
     part.inputText = text;
-    part.state = AssistantToolState::Case::inputStreaming;
+    // A call whose input streams again shows nothing of what it had reached: that rendering
+    // spoke of an input or output that is being replaced.
+    if (part.state.kind() != AssistantToolState::Case::inputStreaming) {
+        part.state = AssistantToolState::Case::inputStreaming;
+        part.rendering.reset();
+    }
 }
 
 AssistantToolPart PartialToolCall::appendDelta(std::string_view delta, std::string toolCallId) {

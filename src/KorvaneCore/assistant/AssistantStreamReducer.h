@@ -1,0 +1,77 @@
+#pragma once
+
+#include "KorvaneCore/assistant/AssistantStreamChunk.h"
+#include "KorvaneCore/assistant/AssistantStreamSignal.h"
+#include "KorvaneCore/assistant/AssistantUIMessage.h"
+#include "KorvaneCore/assistant/PartialToolCall.h"
+#include "KorvaneCore/assistant/ToolUpdate.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace korvane {
+
+// Folds one turn's chunks, in arrival order, into the live assistant message, and says for each
+// chunk what happened. A plain value owned by the turn's task: no input or output, never throws;
+// a chunk it cannot place changes nothing and gives no signal. Finish, error and abort chunks
+// only signal: stopping is the owner's decision.
+class AssistantStreamReducer {
+public:
+    using Date = std::chrono::system_clock::time_point;
+    using PartialToolCall = korvane::PartialToolCall;
+    using ToolUpdate = korvane::ToolUpdate;
+
+    // The only `other` chunk types that become parts.
+    static const std::array<std::string_view, 4> keptOtherTypes;
+
+    // An assistant message with the id and nothing else.
+    explicit AssistantStreamReducer(std::string messageId);
+
+    const AssistantUIMessage& message() const noexcept { return message_; }
+    // Stream id to the index of the part it writes.
+    const std::unordered_map<std::string, std::size_t>& activeTextParts() const noexcept {
+        return activeTextParts_;
+    }
+    const std::unordered_map<std::string, std::size_t>& activeReasoningParts() const noexcept {
+        return activeReasoningParts_;
+    }
+    const std::unordered_map<std::string, PartialToolCall>& partialToolCalls() const noexcept {
+        return partialToolCalls_;
+    }
+
+    // `now` dates the start and end of reasoning.
+    AssistantStreamSignals apply(const AssistantStreamChunk& chunk, Date now);
+    // Closes the text and reasoning parts still streaming and forgets their streams; true when a
+    // part changed. Partial tool calls stay.
+    bool finishOpenParts(Date now);
+
+    // Just after the last step marker; 0 when there is none.
+    std::size_t currentStepStart() const noexcept;
+    // The call's part in the current step, else its last part in the whole message.
+    std::optional<std::size_t> toolPartIndex(std::string_view toolCallId) const noexcept;
+
+private:
+    // The part at `index`, or the call's part in the current step with that dynamic flag; a new
+    // part when there is none.
+    void upsertToolPart(const ToolUpdate& update, bool dynamic, std::optional<std::size_t> index);
+    std::optional<std::size_t> toolPartInCurrentStep(std::string_view toolCallId,
+                                                     std::optional<bool> dynamic) const noexcept;
+    AssistantToolPart* toolPartAt(std::size_t index) noexcept;
+    void mergeMetadata(const AssistantMessageMetadata& metadata);
+    void append(AssistantMessagePart part);
+
+    AssistantStreamSignals applyTool(const AssistantStreamChunk& chunk);
+    AssistantStreamSignals applyData(const AssistantStreamChunk::Data& data);
+
+    AssistantUIMessage message_;
+    std::unordered_map<std::string, std::size_t> activeTextParts_;
+    std::unordered_map<std::string, std::size_t> activeReasoningParts_;
+    std::unordered_map<std::string, PartialToolCall> partialToolCalls_;
+};
+
+} // namespace korvane
