@@ -124,15 +124,18 @@ TEST_F(StreamTransportTest, AConsumerThatLeavesEndsTheTransferAtOnce) {
 }
 
 TEST_F(StreamTransportTest, AFailureMidwayEndsTheBodyWithTheErrorAfterTheWholeLines) {
-    server.route("/cut", ScriptedResponse{.stream = {{"data: 1\nda"}},
+    // The reset waits until the line has been read: a reset discards what the server has not sent yet.
+    server.route("/cut", ScriptedResponse{.stream = {{"data: 1\nda"}, {"ta", "cut"}},
                                           .ending = ScriptedResponse::Ending::closeAbruptly});
     std::vector<std::string> pieces;
     bool failed = false;
     loop.run([&]() -> Async<void> {
         auto opened = co_await transport.open(post(server.url("/cut")));
         try {
-            while (auto piece = co_await opened.body.next())
+            while (auto piece = co_await opened.body.next()) {
                 pieces.push_back(*piece);
+                server.openGate("cut");
+            }
         } catch (const URLError&) {
             failed = true;
         }
