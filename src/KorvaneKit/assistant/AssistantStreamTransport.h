@@ -43,6 +43,8 @@ private:
 struct AssistantOpenedBody {
     AssistantStreamBody body;
     HTTPResponseHead response;
+
+    int status() const noexcept { return response.status; }
 };
 
 // Opens a long-lived answer and reads its body as it comes. The status is the caller's to judge.
