@@ -2,6 +2,8 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "KorvaneKit/auth/AuthError.h"
+#include "Networking/URLError.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/client/FakeAuthRecovery.h"
 #include "testing/client/FakeSessionStore.h"
@@ -244,4 +246,181 @@ TEST_F(AssistantServiceTest, TheTokenGoesOnlyToTheServicesOwnBases) {
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::unknown);
     EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+namespace {
+
+std::string base64URL(std::string_view bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (unsigned char c : bytes) {
+        buffer = (buffer << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            out.push_back(alphabet[(buffer >> (bits - 6)) & 63]);
+            bits -= 6;
+        }
+    }
+    if (bits > 0)
+        out.push_back(alphabet[(buffer << (6 - bits)) & 63]);
+    return out;
+}
+
+// A token that expires `seconds` after the fixed date the service is given as its clock.
+constexpr std::int64_t fixedNow = 1'700'000'000;
+std::string tokenExpiringIn(std::int64_t seconds) {
+    return base64URL(R"({"alg":"none"})") + "." +
+           base64URL(R"({"exp":)" + std::to_string(fixedNow + seconds) + "}") + ".sig";
+}
+
+} // namespace
+
+TEST_F(AssistantServiceTest, TheStreamEndsAsItsChunksSay) {
+    const std::string done = "data:  [DONE] \n\n";
+    const std::string error =
+        event(R"({"type":"error","errorText":"{\"error\":\"Boom\",\"reason\":\"stream_failed\"}"})");
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"the end marker before a finish",
+         start + textStart + hello + done + finish,
+         {"started", "snapshot ", "snapshot ", "failed interrupted"}},
+        {"the end marker after a finish",
+         start + textStart + hello + finish + done + hello,
+         {"started", "snapshot ", "snapshot ", "snapshot Hello", "finished Hello"}},
+        {"an error chunk",
+         start + textStart + hello + error + finish,
+         {"started", "snapshot ", "snapshot ", "failed stream_failed"}},
+        {"an abort chunk",
+         start + textStart + event(R"({"type":"abort"})") + finish,
+         {"started", "snapshot ", "snapshot ", "aborted"}},
+        {"two starts",
+         start + start + textStart + finish,
+         {"started", "snapshot ", "snapshot ", "snapshot ", "finished "}},
+        {"unreadable events",
+         "data: {nope\n\n" + event(R"({"kind":"x"})") + start + finish,
+         {"started", "snapshot ", "snapshot ", "finished "}},
+        {"nothing at all", "", {"failed interrupted"}},
+    };
+    for (const Case& c : cases) {
+        HTTPTestServer answering;
+        configure(answering);
+        answering.route(path, ScriptedResponse{.stream = {{c.body}}});
+        Outcome outcome = run(*service());
+        EXPECT_FALSE(outcome.error) << c.name;
+        EXPECT_EQ(outcome.events, c.events) << c.name;
+        clock.advance(20s); // a settle timer that was stopped puts out nothing
+        loop.runUntilIdle();
+        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value))
+            EXPECT_EQ(failed->error.traceID, answering.requests(path).back().header("X-Trace-ID")) << c.name;
+    }
+}
+
+TEST_F(AssistantServiceTest, AFailedReadIsANetworkFailureOfTheTurn) {
+    // Before the first byte: the stream ends with the error. After it: a failed event.
+    server.route("/before",
+                 ScriptedResponse{.ending = ScriptedResponse::Ending::closeAbruptly, .gate = "never"});
+    server.route(path, ScriptedResponse{.stream = {{start + textStart + hello}, {"data", "cut"}},
+                                        .ending = ScriptedResponse::Ending::closeAbruptly});
+    auto assistant = service();
+    std::vector<std::string> seen;
+    loop.run([&]() -> Async<void> {
+        AssistantTurnStream stream = assistant->streamTurn(request());
+        while (auto event = co_await stream.next()) {
+            seen.push_back(describe(*event));
+            server.openGate("cut");
+        }
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "started");
+    EXPECT_EQ(seen.back(), "failed network");
+
+    HTTPTestServer closing;
+    closing.route(path, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    configure(closing);
+    Outcome outcome = run(*service());
+    EXPECT_TRUE(outcome.events.empty());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::network);
+}
+
+TEST_F(AssistantServiceTest, ATokenNearItsExpiryIsRefreshedFirst) {
+    server.route(path, ScriptedResponse{.stream = {{start + finish}}});
+    auto networkDown = [](const std::string&) -> Async<std::string> {
+        throw URLError(URLError::Code::notConnectedToInternet);
+        co_return std::string();
+    };
+    auto refused = [](const std::string&) -> Async<std::string> {
+        throw AuthError::refreshFailed(false, "revoked");
+        co_return std::string();
+    };
+    auto fresh = [](const std::string&) -> Async<std::string> { co_return std::string("fresh-token"); };
+    struct Case {
+        const char* name;
+        std::string token;
+        AssistantAPIService::TokenRefresher refresher;
+        std::optional<std::string> sent;                  // the token the turn went with
+        std::optional<AssistantTurnError::Reason> reason; // or why it failed
+    };
+    const std::vector<Case> cases = {
+        {"far from expiry", tokenExpiringIn(3600), networkDown, tokenExpiringIn(3600), {}},
+        {"near expiry", tokenExpiringIn(300), fresh, "fresh-token", {}},
+        {"near expiry, refresh down", tokenExpiringIn(300), networkDown, tokenExpiringIn(300), {}},
+        {"expired, refresh down", tokenExpiringIn(-5), networkDown, {}, AssistantTurnError::Reason::network},
+        {"expired, refresh refused",
+         tokenExpiringIn(-5),
+         refused,
+         {},
+         AssistantTurnError::Reason::unauthorized},
+        {"empty", "", fresh, {}, AssistantTurnError::Reason::unauthorized},
+        {"not a JWT", "plain", networkDown, "plain", {}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = server.requests(path).size();
+        Outcome outcome =
+            run(*service({.tokenProvider = [&](const std::string&) { return std::optional(c.token); },
+                          .tokenRefresher = c.refresher,
+                          .now = [] { return std::chrono::system_clock::from_time_t(fixedNow); }}));
+        auto requests = server.requests(path);
+        if (c.sent) {
+            EXPECT_FALSE(outcome.error) << c.name;
+            ASSERT_EQ(requests.size(), before + 1) << c.name;
+            EXPECT_EQ(requests.back().header("Authorization"), "Bearer " + *c.sent) << c.name;
+        } else {
+            ASSERT_TRUE(outcome.error) << c.name;
+            EXPECT_EQ(outcome.error->reason, c.reason) << c.name;
+            EXPECT_EQ(outcome.error->status, std::nullopt) << c.name;
+            EXPECT_EQ(requests.size(), before) << c.name; // no request is sent
+        }
+    }
+}
+
+TEST_F(AssistantServiceTest, ARefreshThatFailsAfterA401EndsTheTurnAsUnauthorized) {
+    server.route(path, ScriptedResponse::json(401, R"({"error":"expired"})"));
+    recovery->refuse("revoked");
+    Outcome outcome = run(*service());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::unauthorized);
+    EXPECT_EQ(outcome.error->status, 401);
+    EXPECT_EQ(server.requests(path).size(), 1u);
+}
+
+TEST_F(AssistantServiceTest, StoredMessagesAreReadOnlyFromAList) {
+    auto assistant = service();
+    auto decode = [&](std::string text) {
+        return loop.run([&]() -> Async<std::optional<std::vector<AssistantUIMessage>>> {
+            co_return co_await assistant->decodeMessages(text);
+        });
+    };
+    EXPECT_EQ(decode(R"({"id":"a"})"), std::nullopt);
+    EXPECT_EQ(decode("not json"), std::nullopt);
+    auto messages = decode(R"([{"id":"a","role":"user","parts":[]}])");
+    ASSERT_TRUE(messages);
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_EQ(messages->front().id, "a");
 }
