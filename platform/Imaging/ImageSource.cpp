@@ -532,6 +532,20 @@ std::optional<std::string> ImageSource::typeIdentifierOfBytes(std::string_view b
     return sniff(OpenFile(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), &std::fclose), {});
 }
 
+std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return std::nullopt;
+    startLibraries();
+    // Opening is lazy: only the header is read, no pixel is decoded.
+    VImage image = made([&](VipsImage** out) {
+        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!image || image->Xsize < 1 || image->Ysize < 1)
+        return std::nullopt;
+    return std::pair{image->Xsize, image->Ysize};
+}
+
 std::optional<std::string> ImageSource::preferredMIMEType(std::string_view typeIdentifier) {
     static const std::map<std::string, std::string, std::less<>> types{
         {"public.jpeg", "image/jpeg"},

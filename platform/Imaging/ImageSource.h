@@ -68,6 +68,8 @@ struct ImageSource {
 
     // The pixel size of the file's first image, read from its header; none when unreadable.
     static std::optional<std::pair<int, int>> pixelSize(const std::string& path);
+    // The same of bytes in memory: whether they hold an image at all, without decoding it.
+    static std::optional<std::pair<int, int>> pixelSizeOfBytes(std::string_view bytes);
 
     enum class Encoding { png, jpeg, heic, avif };
     // The bitmap as PNG bytes; none for a malformed bitmap or when the encoder fails.

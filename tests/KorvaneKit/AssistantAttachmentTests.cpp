@@ -109,7 +109,7 @@ TEST(AssistantAttachmentPreparer, SendsPDFsAsTheyAreWithinTheirLimit) {
         {"%PDF", "short.pdf", {}, AttachmentError::unsupportedType()},
         {"", "empty.png", {}, AttachmentError::unsupportedType()},
         {"plain words, no picture", "notes.txt", {}, AttachmentError::unsupportedType()},
-        {"\x89PNG\r\n\x1a\n broken inside", "broken.png", "broken.png", {}},
+        {"\x89PNG\r\n\x1a\n broken inside", "broken.png", {}, AttachmentError::unsupportedType()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,8 +87,9 @@ AssistantAttachmentFile AssistantAttachmentPreparer::prepare(std::string data, s
     (void)contentType; // the leading bytes name the type more surely than any hint
     if (isPDF(data))
         return validatedFile(std::move(data), filename, std::string(AssistantAttachmentLimits::pdfMediaType));
+    // A picture needs a type and an image whose header reads; its pixels are not decoded here.
     const std::optional<std::string> type = ImageSource::typeIdentifierOfBytes(data);
-    if (!type)
+    if (!type || !ImageSource::pixelSizeOfBytes(data))
         throw AssistantAttachmentError::unsupportedType();
     if (std::optional<std::string> accepted = acceptedImageMediaType(*type)) {
         const std::optional<std::int64_t> limit = AssistantAttachmentLimits::maxBytes(*accepted);
