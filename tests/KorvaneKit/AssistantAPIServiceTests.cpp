@@ -1,6 +1,8 @@
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneCore/client/NotificationCenter.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "Networking/URLError.h"
@@ -423,4 +425,51 @@ TEST_F(AssistantServiceTest, StoredMessagesAreReadOnlyFromAList) {
     ASSERT_TRUE(messages);
     ASSERT_EQ(messages->size(), 1u);
     EXPECT_EQ(messages->front().id, "a");
+}
+
+TEST_F(AssistantServiceTest, ARefusalForAnUnconfirmedAddressRaisesItsNotice) {
+    std::vector<std::string> seen;
+    auto& center = NotificationCenter::defaultCenter();
+    auto observer = center.addObserver("korvane.emailVerificationRequired",
+                                       [&](const Notification& n) { seen.push_back(n.name); });
+    for (const char* reason : {"email_verification_required", "Email_Verification_Required"}) {
+        HTTPTestServer refusing;
+        configure(refusing);
+        refusing.route(path,
+                       ScriptedResponse::json(403, std::string(R"({"error":"Confirm first","reason":")") +
+                                                       reason + "\"}"));
+        Outcome outcome = run(*service());
+        ASSERT_TRUE(outcome.error) << reason;
+        EXPECT_EQ(outcome.error->status, 403) << reason;
+    }
+    loop.runUntilIdle();
+    center.removeObserver(observer);
+    EXPECT_EQ(seen, std::vector<std::string>{"korvane.emailVerificationRequired"}); // the letter case matters
+}
+
+TEST_F(AssistantServiceTest, AttachmentsGoToTheAPIBaseAndACancelledUploadIsACancellation) {
+    HTTPTestServer api;
+    KorvaneClientConfiguration c = KorvaneClient::configuration();
+    c.endpoints = KorvaneEndpoints(api.baseURL(), server.baseURL());
+    KorvaneClient::configure(c);
+    api.route("/api/v1/ai/assistant/attachments",
+              ScriptedResponse::json(
+                  200, R"({"code":200,"msg":"ok","data":{"id":"a1","url":"u","mediaType":"image/png",)"
+                       R"("filename":"x.png"}})"));
+    auto assistant = service();
+    AssistantAttachmentUpload upload = loop.run([&]() -> Async<AssistantAttachmentUpload> {
+        co_return co_await assistant->uploadAttachment({"bytes", "x.png", "image/png"}, {});
+    });
+    EXPECT_EQ(upload, (AssistantAttachmentUpload{"a1", "u", "image/png", "x.png", std::nullopt}));
+    ASSERT_EQ(api.requests("/api/v1/ai/assistant/attachments").size(), 1u);
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    api.route("/api/v1/ai/assistant/attachments",
+              ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    auto task = spawn(loop, [&]() -> Async<void> {
+        co_await assistant->uploadAttachment({"bytes", "x.png", "image/png"}, {});
+    });
+    api.waitForRequest("/api/v1/ai/assistant/attachments", 1);
+    task.cancel();
+    EXPECT_THROW(loop.run(task), CancellationError);
 }
