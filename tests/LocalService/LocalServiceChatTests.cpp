@@ -294,6 +294,18 @@ TEST_F(ChatAnswersTest, AStreamedTurnHeadsPageOneWithItsTitleAndRenamesAndDelete
     EXPECT_EQ(ask(API::AssistantCreditsQuery()).me().creditBalance(), 245);
 }
 
+TEST_F(ChatAnswersTest, AChatBegunWithoutWordsIsUntitledUntilATurnHasSome) {
+    start({.aiFeaturesEnabled = true});
+    const std::string chatId = playTurn(" \t\n ");
+    EXPECT_EQ(titles(1, 20), (std::vector<std::string>{""}));
+    playTurn("Sunrise at Vík, twice", chatId);
+    EXPECT_EQ(titles(1, 20), (std::vector<std::string>{"Sunrise at Vík, twice"}));
+    // A title cleared by the user stays cleared.
+    EXPECT_EQ(ask(API::RenameAssistantChatMutation(chatId, "")).renameAssistantChat().title(), "");
+    playTurn("And at dusk?", chatId);
+    EXPECT_EQ(titles(1, 20), (std::vector<std::string>{""}));
+}
+
 TEST_F(ChatAnswersTest, TheAccountsAISwitchKeepsTurnsOutUntilItIsTurnedOn) {
     start({});
     const auto before = ask(API::PreferencesQuery()).me().preferences();
