@@ -608,6 +608,8 @@ struct LocalService::State {
             return *answer;
         if (auto answer = localservice::journeyOperation(call))
             return *answer;
+        if (auto answer = localservice::chatOperation(call, *assistant))
+            return *answer;
         if (isSpotsOperation(operation)) {
             std::vector<ReceivedPhoto> received;
             for (const Photo& photo : photos)
@@ -963,6 +965,7 @@ LocalService::LocalService(Options options)
     State& s = *state_;
     s.options = std::move(options);
     s.password = s.options.password ? *s.options.password : randomToken(16);
+    s.preferences.setValue("aiFeaturesEnabled", s.options.aiFeaturesEnabled);
     fs::create_directories(s.options.folder);
     s.receivedFolder = s.options.folder + "/received";
     fs::create_directories(s.receivedFolder + "/photos");
@@ -993,7 +996,13 @@ LocalService::LocalService(Options options)
         .baseURL = s.baseURL,
         .folder = s.receivedFolder + "/assistant",
         .pauseScale = s.options.assistantPauseScale,
-        .record = [state = state_.get()](LocalServiceEntry entry) { state->record(std::move(entry)); }});
+        .record = [state = state_.get()](LocalServiceEntry entry) { state->record(std::move(entry)); },
+        .aiEnabled =
+            [state = state_.get()] {
+                std::lock_guard lock(state->mutex);
+                const OrderedJSON* on = state->preferences.value("aiFeaturesEnabled");
+                return on && on->boolValue().value_or(false);
+            }});
     http_->fallback(
         [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
 }

@@ -51,6 +51,8 @@ struct LocalServiceChat {
     std::string messages;
     std::int64_t createdAt = 0; // Unix seconds
     std::int64_t updatedAt = 0;
+    std::string model;    // the model of its last turn
+    std::string lastPath; // the path its last turn was sent from
 };
 
 // A loopback stand-in for the Korvane service, for tests and for trying the application by hand:
@@ -88,6 +90,10 @@ public:
         // How long the pauses of the assistant's scripts last, as a share of what they say; small in
         // tests.
         double assistantPauseScale = 1.0;
+        // The seeded account's AI switch as the service starts: off, as a new account has it, until
+        // the consent sheet turns it on (UpdatePreferencesMutation); on where a test or a person
+        // trying the assistant wants it from the start. Turns are refused while it is off.
+        bool aiFeaturesEnabled = false;
     };
 
     explicit LocalService(Options options);

@@ -2,6 +2,8 @@
 
 #include "Imaging/Bitmap.h"
 #include "Imaging/ImageSource.h"
+#include "KorvaneCore/assistant/AssistantChatTitle.h"
+#include "KorvaneCore/assistant/AssistantUIMessage.h"
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
@@ -24,6 +26,7 @@ namespace korvane::testing::localservice {
 namespace fs = std::filesystem;
 
 const char* Assistant::defaultScript = "links";
+const char* Assistant::aiDisabledMessage = "AI features are turned off.";
 
 namespace {
 
@@ -80,6 +83,7 @@ std::string replaced(std::string text, const std::map<std::string, std::string>&
 
 struct TurnRequest {
     std::string model;
+    std::string path;
     std::optional<std::string> chatId;
     std::optional<std::string> mode;
     OrderedJSON userMessage;
@@ -124,6 +128,7 @@ std::variant<TurnRequest, std::string> readTurnRequest(const std::string& body) 
             return *error;
     TurnRequest request;
     request.model = object->stringOrEmpty("model");
+    request.path = object->stringOrEmpty("path");
     request.chatId = object->string("chatId");
     if (request.chatId && request.chatId->empty())
         return std::string("The turn request's \"chatId\" is empty: a new chat sends none.");
@@ -218,22 +223,11 @@ std::string scriptFor(const std::string& text, const std::vector<std::string>& n
     return named() ? word : Assistant::defaultScript;
 }
 
-// The first line of the chat's first text, cut short at a character's start.
-std::string titleOf(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!line.empty() && blank(line.back()))
-        line.pop_back();
-    line.erase(0, std::find_if_not(line.begin(), line.end(), blank) - line.begin());
-    if (line.empty())
-        return "New chat";
-    constexpr std::size_t most = 60;
-    if (line.size() <= most)
-        return line;
-    std::size_t cut = most;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-        --cut;
-    return line.substr(0, cut) + "…";
+// The chat's title as the service names it: the first user text that leaves words once its white
+// space is collapsed, cut short with "…"; empty while the user has written nothing.
+std::string titleOf(const OrderedJSON::Array& messages) {
+    const auto decoded = AssistantUIMessage::decodeList(OrderedJSON::text(messages, 0));
+    return AssistantChatTitle::fromMessages(decoded).value_or("");
 }
 
 // ---- the scripts ----
@@ -623,6 +617,9 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
     if (request.header("Accept").value_or("").find("text/event-stream") == std::string::npos)
         return ScriptedResponse::text(406, "A turn is answered as server-sent events: send "
                                            "\"Accept: text/event-stream\".\n");
+    // Asked before the assistant's own lock is taken: the switch lives under the service's.
+    if (context_.aiEnabled && !context_.aiEnabled())
+        return jsonError(403, aiDisabledMessage, "invalid_request");
     auto read = readTurnRequest(request.body);
     if (auto* error = std::get_if<std::string>(&read))
         return jsonError(400, *error, "invalid_request");
@@ -668,12 +665,19 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
     creditsRemaining_ = std::max<std::int64_t>(0, creditsRemaining_ - 1);
     ++nextPicture_;
     if (chat == chats_.end()) {
-        chats_.push_back({chatId, titleOf(turn.userText), {}, now(), now()});
+        chats_.push_back({.id = chatId, .createdAt = now()});
         chat = chats_.end() - 1;
     }
     chat->messages.push_back(turn.userMessage);
     chat->messages.push_back(std::move(streamed.message));
+    chat->model = turn.model;
+    chat->lastPath = turn.path;
     chat->updatedAt = now();
+    chat->changed = ++changes_;
+    // A chat whose first messages held no words is named by the first turn that has some, unless
+    // the user has named it.
+    if (chat->title.empty() && !chat->renamed)
+        chat->title = titleOf(chat->messages);
     lock.unlock();
 
     ScriptedResponse answer{.status = 200,
@@ -781,13 +785,62 @@ std::string Assistant::releasePauses() {
     return std::exchange(pauseGate_, {});
 }
 
+LocalServiceChat Assistant::Chat::view() const {
+    return {.id = id,
+            .title = title,
+            .messages = OrderedJSON::text(messages, 0),
+            .createdAt = createdAt,
+            .updatedAt = updatedAt,
+            .model = model,
+            .lastPath = lastPath};
+}
+
 std::vector<LocalServiceChat> Assistant::chats() const {
     std::lock_guard lock(mutex_);
     std::vector<LocalServiceChat> out;
     for (const Chat& chat : chats_)
-        out.push_back(
-            {chat.id, chat.title, OrderedJSON::text(chat.messages, 0), chat.createdAt, chat.updatedAt});
+        out.push_back(chat.view());
     return out;
+}
+
+std::vector<LocalServiceChat> Assistant::chatsNewestFirst() const {
+    std::lock_guard lock(mutex_);
+    std::vector<const Chat*> order;
+    for (const Chat& chat : chats_)
+        order.push_back(&chat);
+    // Changes within one second keep their order: the count of changes decides, not the clock.
+    std::sort(order.begin(), order.end(),
+              [](const Chat* a, const Chat* b) { return a->changed > b->changed; });
+    std::vector<LocalServiceChat> out;
+    for (const Chat* chat : order)
+        out.push_back(chat->view());
+    return out;
+}
+
+std::optional<LocalServiceChat> Assistant::renameChat(const std::string& id, const std::string& title) {
+    std::lock_guard lock(mutex_);
+    const auto chat = std::find_if(chats_.begin(), chats_.end(), [&](const Chat& c) { return c.id == id; });
+    if (chat == chats_.end())
+        return std::nullopt;
+    chat->title = title;
+    chat->renamed = true;
+    chat->updatedAt = now();
+    chat->changed = ++changes_;
+    return chat->view();
+}
+
+bool Assistant::deleteChat(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    const auto chat = std::find_if(chats_.begin(), chats_.end(), [&](const Chat& c) { return c.id == id; });
+    if (chat == chats_.end())
+        return false;
+    chats_.erase(chat);
+    return true;
+}
+
+std::int64_t Assistant::credits() const {
+    std::lock_guard lock(mutex_);
+    return creditsRemaining_;
 }
 
 } // namespace korvane::testing::localservice

@@ -18,6 +18,7 @@
 namespace korvane::testing::localservice {
 
 struct MediaStore;
+struct GraphQLCall;
 
 // Turns are posted to the assistant base, the web base the service advertises.
 constexpr const char* assistantTurnPath = "/api/assistant";
@@ -34,6 +35,9 @@ public:
         std::string folder;
         double pauseScale = 1.0;
         std::function<void(LocalServiceEntry)> record;
+        // Whether the account's AI switch is on; a turn is refused while it is off. Called without
+        // the assistant's lock held.
+        std::function<bool()> aiEnabled{};
     };
 
     // Draws the pictures the scripted picture tools name.
@@ -53,10 +57,20 @@ public:
     void holdPauses();
     std::string releasePauses();
     std::vector<LocalServiceChat> chats() const;
+    // The chats as the history lists them: the last changed first.
+    std::vector<LocalServiceChat> chatsNewestFirst() const;
+    // The chat renamed, or none when no chat has that id.
+    std::optional<LocalServiceChat> renameChat(const std::string& id, const std::string& title);
+    // Whether a chat had that id.
+    bool deleteChat(const std::string& id);
+    // The credits left: one less for every turn streamed.
+    std::int64_t credits() const;
 
     // The scripts of the folder, by the keyword that picks them.
     static std::vector<std::string> scriptNames();
     static const char* defaultScript;
+    // The refusal's text while the account's AI switch is off.
+    static const char* aiDisabledMessage;
 
 private:
     struct Chat {
@@ -65,6 +79,12 @@ private:
         OrderedJSON::Array messages;
         std::int64_t createdAt = 0;
         std::int64_t updatedAt = 0;
+        std::string model;         // of the last turn
+        std::string lastPath;      // the screen the last turn was sent from
+        bool renamed = false;      // a title the user gave is never replaced by one made of the messages
+        std::uint64_t changed = 0; // the assistant's count of changes at the chat's last one
+
+        LocalServiceChat view() const;
     };
     struct Attachment {
         std::string filename;
@@ -79,8 +99,13 @@ private:
     int pauseHolds_ = 0;
     std::int64_t creditsRemaining_ = 250;
     std::int64_t nextPicture_ = 1;
+    std::uint64_t changes_ = 0;
     std::vector<Chat> chats_;
     std::map<std::string, Attachment> attachments_;
 };
+
+// The answer to an operation on the assistant's chats, its choices or the photo cards of its
+// turns (LocalServiceChats.cpp), or none when the operation is not one of them.
+std::optional<ScriptedResponse> chatOperation(GraphQLCall& call, Assistant& assistant);
 
 } // namespace korvane::testing::localservice

@@ -228,6 +228,8 @@ struct AssistantTest : ::testing::Test {
         options.folder = folder.path();
         // The scripts' pauses shrink to a few milliseconds: order and holding are what is tested.
         options.assistantPauseScale = 0.02;
+        // The account's AI switch is on: the turns themselves are what is tested here.
+        options.aiFeaturesEnabled = true;
         service = std::make_unique<LocalService>(std::move(options));
         token = service->issueSignIn().first;
     }

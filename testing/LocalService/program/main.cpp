@@ -20,7 +20,9 @@ void stop(int) {
 int usage() {
     std::cerr << "usage: korvane-local-service [--folder DIR] [--email ADDRESS] [--password TEXT]\n"
                  "                             [--second-factor CODE] [--video-part-size BYTES]\n"
-                 "The password is made for this run unless given (or set in KORVANE_LOCAL_PASSWORD).\n";
+                 "                             [--ai-features on|off]\n"
+                 "The password is made for this run unless given (or set in KORVANE_LOCAL_PASSWORD).\n"
+                 "The account's AI switch starts off, as a new account's does, unless --ai-features on.\n";
     return 2;
 }
 
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
             options.secondFactorCode = value;
         else if (flag == "--video-part-size")
             options.videoPartSize = std::stoull(value);
+        else if (flag == "--ai-features" && (value == "on" || value == "off"))
+            options.aiFeaturesEnabled = value == "on";
         else
             return usage();
     }
@@ -81,6 +85,8 @@ int main(int argc, char** argv) {
         for (const std::string& script : LocalService::assistantScripts())
             std::cout << " " << script;
         std::cout << "\n"
+                  << "  AI switch:  "
+                  << (options.aiFeaturesEnabled ? "on" : "off (the settings' consent turns it on)") << "\n"
                   << "Sign in with\n"
                   << "  e-mail:     " << service.email() << "\n"
                   << "  password:   " << service.password() << "\n";
