@@ -66,7 +66,14 @@ struct AssistantServiceTest : ::testing::Test {
         std::make_shared<korvane::testing::FakeAuthRecovery>();
 
     void SetUp() override { configure(server); }
-    void TearDown() override { KorvaneClient::configure({}); }
+    // Every turn a case began has wound down before the loop it runs on goes.
+    void TearDown() override {
+        for (const auto& made : services)
+            if (auto alive = made.lock())
+                EXPECT_TRUE(loop.runUntil([&] { return alive->turnsInFlight() == 0; }, 10s));
+        KorvaneClient::configure({});
+    }
+    std::vector<std::weak_ptr<AssistantAPIService>> services;
 
     // The signed-in user of an environment whose assistant lies on the server.
     void configure(const HTTPTestServer& assistant) {
@@ -82,7 +89,9 @@ struct AssistantServiceTest : ::testing::Test {
     std::shared_ptr<AssistantAPIService> service(AssistantAPIService::Options options = {}) {
         options.clock = &clock;
         options.base = &loop;
-        return AssistantAPIService::make(std::move(options));
+        auto made = AssistantAPIService::make(std::move(options));
+        services.push_back(made);
+        return made;
     }
 
     Outcome run(AssistantAPIService& service) {

@@ -58,6 +58,13 @@ struct EmitterTest : ::testing::Test {
         loop.runUntilIdle();
         return seen;
     }
+    // A case that leaves the stream open ends it here: the consumer waiting on it must not
+    // outlive the loop it waits on.
+    void TearDown() override {
+        emitter->close();
+        loop.runUntilIdle();
+        EXPECT_TRUE(consumer.isFinished());
+    }
     using Seen = std::vector<std::string>;
 };
 

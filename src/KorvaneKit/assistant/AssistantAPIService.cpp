@@ -121,8 +121,15 @@ const std::shared_ptr<AssistantAPIService>& AssistantAPIService::shared() {
 AssistantTurnStream AssistantAPIService::streamTurn(AssistantTurnRequest request) {
     TurnEmitter::Continuation channel;
     std::shared_ptr<TurnEmitter> emitter = TurnEmitter::make(channel, snapshotInterval_, clock_, executor());
-    Task<void> turn = detached([self = shared_from_this(), request = std::move(request),
-                                emitter]() -> Async<void> { co_await self->runTurn(request, emitter); });
+    ++*turnsInFlight_;
+    Task<void> turn = detached([self = shared_from_this(), request = std::move(request), emitter,
+                                inFlight = turnsInFlight_]() -> Async<void> {
+        struct WoundDown {
+            std::atomic<std::size_t>& count;
+            ~WoundDown() { --count; }
+        } woundDown{*inFlight};
+        co_await self->runTurn(request, emitter);
+    });
     // Runs when the consumer leaves as well as after the end, where both do nothing.
     channel.onTermination([emitter, turn] {
         emitter->close();

@@ -6,6 +6,7 @@
 #include "KorvaneKit/assistant/AssistantTurnStreaming.h"
 #include "KorvaneKit/rest/AuthenticatedRESTClient.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -71,6 +72,10 @@ public:
     // Where the next turn goes.
     std::string endpoint() const { return endpoint_(); }
 
+    // Turns begun and not yet wound down: a turn whose consumer left still unwinds its transfer
+    // for a moment. Whoever takes down the loop the service runs on waits for none.
+    std::size_t turnsInFlight() const { return turnsInFlight_->load(); }
+
     struct Private;
     AssistantAPIService(Options options, Private);
 
@@ -95,6 +100,7 @@ private:
     Clock& clock_;
     Clock::Duration snapshotInterval_;
     Clock::Duration settleGrace_;
+    std::shared_ptr<std::atomic<std::size_t>> turnsInFlight_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 } // namespace korvane
