@@ -46,7 +46,7 @@ MODULES = {
     "KorvaneUploadText": (7, "src/KorvaneUploadText", ["KorvaneCore", "KorvaneHome", "KorvaneTransfer",
                                                        "Networking", "Text"]),
     "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "KorvaneCore", "KorvaneGraphQL",
-                                                 "KorvaneKit", "Observation"]),
+                                                 "KorvaneHome", "KorvaneKit", "Observation", "Text"]),
     "KorvaneApp": (8, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
                                          "Imaging", "KorvaneAppCore", "KorvaneCore", "KorvaneDesktop",
                                          "KorvaneGraphQL", "KorvaneHome", "KorvaneKit", "KorvaneMigration",
