@@ -35,7 +35,7 @@ MODULES = {
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
                             ["Imaging", "KorvaneCore", "KorvaneHome", "Text", "testing"]),
-    "KorvaneKit": (6, "src/KorvaneKit", ["Base", "Concurrency", "Imaging", "KorvaneCore", "KorvaneGraphQL",
+    "KorvaneKit": (6, "src/KorvaneKit", ["Base", "Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                          "KorvaneHome", "Media", "Networking", "Observation", "Text"]),
     "KorvaneMigration": (6, "src/KorvaneMigration", ["Base", "Concurrency", "Crypto", "Defaults", "Keychain",
                                                      "KorvaneDesktop", "KorvaneHome", "Text"]),
@@ -109,7 +109,7 @@ SUBFOLDERS = {
         "graphql": (2, ["auth", "rest"]),
         "cache": (3, ["graphql"]),
         "service": (4, ["auth", "cache", "graphql"]),
-        "assistant": (5, ["service"]),
+        "assistant": (5, ["auth", "rest", "service"]),
         "video": (3, ["auth", "media", "rest", "uploads"]),
     },
     "KorvaneTransfer": {

@@ -141,6 +141,29 @@ std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int m
     }));
 }
 
+std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int maxPixelSize, int quality) {
+    if (maxPixelSize < 1 || bytes.empty())
+        return std::nullopt;
+    startVips();
+    // The thumbnail call shrinks while it loads (a JPEG is decoded at an eighth if that is enough)
+    // and turns the picture by its orientation tag; the colours come out in sRGB.
+    Image shrunk = made([&](VipsImage** out) {
+        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, maxPixelSize,
+                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr);
+    });
+    if (!shrunk)
+        return std::nullopt;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    if (vips_jpegsave_buffer(shrunk.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::string data(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    return data;
+}
+
 std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path, int maxPixelSize) {
     if (maxPixelSize < 1)
         return std::nullopt;

@@ -29,6 +29,13 @@ struct ImageFile {
     static constexpr std::uint64_t thumbnailFileLimit = std::uint64_t{4} << 30;
     static constexpr std::uint64_t thumbnailPixelLimit = 1'000'000'000;
 
+    // The first image of the bytes as a JPEG of the given quality: decoded at a reduced size
+    // where the format allows, turned upright by its orientation tag, shrunk so that its longer
+    // side is at most `maxPixelSize` (never enlarged), in sRGB and without any metadata (no EXIF,
+    // XMP or colour profile), transparency flattened onto black. None when the bytes do not decode
+    // or the encoder fails.
+    static std::optional<std::string> uprightJPEG(std::string_view bytes, int maxPixelSize, int quality);
+
     // The same from the file at `path`, read by the decoder as it needs it and shrunk while it is
     // loaded, so that neither the file nor the full-size picture is ever held in memory. None
     // for what is no regular file, is beyond the limits above, or does not begin as an image of a

@@ -144,8 +144,11 @@ bool isRawIdentifier(const std::string& identifier) {
     return identifier.find("raw-image") != std::string::npos;
 }
 
-std::optional<std::string> sniff(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+using OpenFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The type by the leading bytes of what `file` reads; `path` is only looked at for the name of a
+// plain TIFF structure.
+std::optional<std::string> sniff(const OpenFile& file, std::string_view path) {
     if (!file)
         return std::nullopt;
     unsigned char head[32] = {};
@@ -519,12 +522,51 @@ std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
 } // namespace
 
 std::optional<std::string> ImageSource::typeIdentifier(const std::string& path) {
-    return sniff(path);
+    return sniff(OpenFile(std::fopen(path.c_str(), "rb"), &std::fclose), path);
+}
+
+std::optional<std::string> ImageSource::typeIdentifierOfBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return std::nullopt;
+    // Read through a stream over the bytes, so that they are judged exactly as a file is.
+    return sniff(OpenFile(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), &std::fclose), {});
+}
+
+std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return std::nullopt;
+    startLibraries();
+    // Opening is lazy: only the header is read, no pixel is decoded.
+    VImage image = made([&](VipsImage** out) {
+        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!image || image->Xsize < 1 || image->Ysize < 1)
+        return std::nullopt;
+    return std::pair{image->Xsize, image->Ysize};
+}
+
+std::optional<std::string> ImageSource::preferredMIMEType(std::string_view typeIdentifier) {
+    static const std::map<std::string, std::string, std::less<>> types{
+        {"public.jpeg", "image/jpeg"},
+        {"public.png", "image/png"},
+        {"com.compuserve.gif", "image/gif"},
+        {"org.webmproject.webp", "image/webp"},
+        {"com.microsoft.bmp", "image/bmp"},
+        {"public.tiff", "image/tiff"},
+        {"public.heic", "image/heic"},
+        {"public.heics", "image/heic-sequence"},
+        {"public.heif", "image/heif"},
+        {"public.avif", "image/avif"},
+        {"com.adobe.raw-image", "image/x-adobe-dng"}};
+    if (auto found = types.find(typeIdentifier); found != types.end())
+        return found->second;
+    return std::nullopt;
 }
 
 std::optional<std::pair<int, int>> ImageSource::pixelSize(const std::string& path) {
     startLibraries();
-    const auto identifier = sniff(path);
+    const auto identifier = ImageSource::typeIdentifier(path);
     if (!identifier)
         return std::nullopt;
     if (isRawIdentifier(*identifier))
@@ -540,7 +582,7 @@ std::optional<std::pair<int, int>> ImageSource::pixelSize(const std::string& pat
 
 std::optional<ImageProperty> ImageSource::properties(const std::string& path) {
     startLibraries();
-    if (!sniff(path))
+    if (!ImageSource::typeIdentifier(path))
         return std::nullopt;
     ImageProperty top = ImageProperty::group();
     if (auto size = pixelSize(path)) {
@@ -581,7 +623,7 @@ std::optional<Bitmap> ImageSource::thumbnail(const std::string& path, int maxPix
     if (maxPixelSize < 1)
         return std::nullopt;
     startLibraries();
-    const auto identifier = sniff(path);
+    const auto identifier = ImageSource::typeIdentifier(path);
     if (!identifier)
         return std::nullopt;
     const bool raw = isRawIdentifier(*identifier);

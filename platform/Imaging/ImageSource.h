@@ -50,6 +50,11 @@ struct ImageSource {
     // The type identifier of the file by its leading bytes ("public.jpeg", "public.heic",
     // "com.adobe.raw-image" …); none for a file that is unreadable or of no type we know.
     static std::optional<std::string> typeIdentifier(const std::string& path);
+    // The same for bytes in memory; a plain TIFF structure is "public.tiff", a name being unknown.
+    static std::optional<std::string> typeIdentifierOfBytes(std::string_view bytes);
+    // The media type that names files of the type ("public.png" gives "image/png"); none for a
+    // type without one here.
+    static std::optional<std::string> preferredMIMEType(std::string_view typeIdentifier);
 
     // The properties of the file's first image: a group holding top-level values (PixelWidth,
     // PixelHeight, Orientation, DPIWidth, DPIHeight) and the groups "{TIFF}", "{Exif}",
@@ -63,6 +68,8 @@ struct ImageSource {
 
     // The pixel size of the file's first image, read from its header; none when unreadable.
     static std::optional<std::pair<int, int>> pixelSize(const std::string& path);
+    // The same of bytes in memory: whether they hold an image at all, without decoding it.
+    static std::optional<std::pair<int, int>> pixelSizeOfBytes(std::string_view bytes);
 
     enum class Encoding { png, jpeg, heic, avif };
     // The bitmap as PNG bytes; none for a malformed bitmap or when the encoder fails.

@@ -6,17 +6,6 @@
 
 namespace korvane {
 
-namespace {
-
-int statusOf(const HTTPData& answer) {
-    return answer.head.status;
-}
-int statusOf(const HTTPResponse& answer) {
-    return answer.status();
-}
-
-} // namespace
-
 AuthorizedSend::AuthorizedSend()
     : AuthorizedSend(Rules{}) {}
 
@@ -82,20 +71,6 @@ Async<HTTPRequest> AuthorizedSend::reauthorized(HTTPRequest first) const {
     }
     setBearer(first, fresh);
     co_return std::move(first);
-}
-
-template <class Answer, class Attempt>
-Async<Answer> AuthorizedSend::sendAuthorized(HTTPRequest request, Attempt attempt) const {
-    HTTPRequest first = authorized(std::move(request));
-    {
-        Answer answer = co_await attempt(first);
-        if (statusOf(answer) != 401)
-            co_return std::move(answer);
-        // The refused answer is dropped here, before the refresh: a streamed one unread, its
-        // connection with it.
-    }
-    HTTPRequest second = co_await reauthorized(std::move(first));
-    co_return co_await attempt(std::move(second));
 }
 
 Async<HTTPData> AuthorizedSend::send(HTTPRequest request, DataAttempt attempt) const {

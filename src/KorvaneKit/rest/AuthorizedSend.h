@@ -59,6 +59,11 @@ public:
     Async<HTTPData> send(HTTPRequest request, DataAttempt attempt) const;
     // The same for an answer whose body is still to be read; a refused answer is dropped unread.
     Async<HTTPResponse> send(HTTPRequest request, StreamAttempt attempt) const;
+    // The same for an answer of another transport that tells its `status()`.
+    template <class Answer>
+    Async<Answer> send(HTTPRequest request, std::function<Async<Answer>(HTTPRequest)> attempt) const {
+        return sendAuthorized<Answer>(std::move(request), std::move(attempt));
+    }
 
     // The host rule: true when the URL lies on the API or the assistant base of the endpoints, or
     // on the extra base when one is given. An empty URL or one that does not parse lies nowhere.
@@ -67,8 +72,22 @@ public:
     static void setBearer(HTTPRequest& request, std::string_view token);
 
 private:
+    static int statusOf(const HTTPData& answer) { return answer.head.status; }
+    template <class Answer> static int statusOf(const Answer& answer) { return answer.status(); }
+
     template <class Answer, class Attempt>
-    Async<Answer> sendAuthorized(HTTPRequest request, Attempt attempt) const;
+    Async<Answer> sendAuthorized(HTTPRequest request, Attempt attempt) const {
+        HTTPRequest first = authorized(std::move(request));
+        {
+            Answer answer = co_await attempt(first);
+            if (statusOf(answer) != 401)
+                co_return std::move(answer);
+            // The refused answer is dropped here, before the refresh: a streamed one unread, its
+            // connection with it.
+        }
+        HTTPRequest second = co_await reauthorized(std::move(first));
+        co_return co_await attempt(std::move(second));
+    }
     HTTPRequest authorized(HTTPRequest request) const;
     Async<HTTPRequest> reauthorized(HTTPRequest first) const;
     void checkHost(const std::string& url, const KorvaneEndpoints& endpoints, bool ownSource) const;

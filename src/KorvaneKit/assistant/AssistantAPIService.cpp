@@ -1,0 +1,397 @@
+#include "KorvaneKit/assistant/AssistantAPIService.h"
+
+#include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Task.h"
+#include "Crypto/Crypto.h"
+#include "KorvaneCore/assistant/AssistantStreamChunk.h"
+#include "KorvaneCore/assistant/AssistantStreamReducer.h"
+#include "KorvaneCore/auth/AccessTokenExpiry.h"
+#include "KorvaneCore/client/AccountGates.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneCore/client/KorvaneClientIdentity.h"
+#include "KorvaneCore/json/JSONValue.h"
+#include "KorvaneCore/stream/SSEParser.h"
+#include "KorvaneKit/assistant/TurnEmitter.h"
+#include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneKit/rest/AuthorizedSend.h"
+#include "Networking/URLError.h"
+#include "Text/ASCIICase.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+struct AssistantAPIService::Private {};
+
+struct AssistantAPIService::OpenedStream {
+    AssistantOpenedBody opened;
+    std::optional<std::string> traceID;
+};
+
+namespace {
+
+std::string descriptionOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthError& error) {
+        return error.errorDescription();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+bool isURLError(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const URLError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Reads the body until `limit` bytes or more have arrived or it ends; a failing read just ends it.
+Async<std::string> readBody(AssistantStreamBody& body, std::size_t limit) {
+    std::string bytes;
+    while (bytes.size() < limit) {
+        Result<std::optional<std::string>> piece = co_await attempt(body.next());
+        if (!piece.ok() || !piece.value())
+            break;
+        bytes += *piece.value();
+    }
+    co_return bytes;
+}
+
+struct TurnState {
+    AssistantStreamReducer reducer;
+    bool didStart = false;
+    bool didFinish = false;
+    bool receivedBytes = false;
+    std::optional<std::string> traceID;
+};
+
+enum class EventOutcome { goOn, endMarker, ended };
+
+AssistantTurnEvent finishedEvent(const TurnState& state) {
+    return {AssistantTurnEvent::Finished{state.reducer.message(), state.reducer.message().metadata}};
+}
+
+} // namespace
+
+AssistantAPIService::AssistantAPIService(Options options, Private)
+    : Actor(options.base ? *options.base : ThreadPool::shared())
+    , endpoint_(std::move(options.endpoint))
+    , transport_(std::move(options.transport))
+    , tokenProvider_(std::move(options.tokenProvider))
+    , tokenRefresher_(std::move(options.tokenRefresher))
+    , restClient_(options.restClient ? std::move(*options.restClient) : AuthenticatedRESTClient())
+    , now_(std::move(options.now))
+    , clock_(options.clock ? *options.clock : static_cast<Clock&>(ContinuousClock::shared()))
+    , snapshotInterval_(options.snapshotInterval)
+    , settleGrace_(options.settleGrace) {
+    if (!endpoint_)
+        endpoint_ = [] { return KorvaneClient::endpoints().assistantURL(); };
+    if (!transport_)
+        transport_ = std::make_shared<URLSessionAssistantStreamTransport>();
+    if (!tokenProvider_)
+        tokenProvider_ = [](const std::string& url) { return KorvaneClient::accessToken(url); };
+    if (!tokenRefresher_)
+        tokenRefresher_ = [](const std::string& url) { return KorvaneClient::refreshedAccessToken(url); };
+    if (!now_)
+        now_ = [] { return std::chrono::system_clock::now(); };
+}
+
+std::shared_ptr<AssistantAPIService> AssistantAPIService::make(Options options) {
+    return std::make_shared<AssistantAPIService>(std::move(options), Private{});
+}
+
+std::shared_ptr<AssistantAPIService> AssistantAPIService::make() {
+    return make(Options{});
+}
+
+const std::shared_ptr<AssistantAPIService>& AssistantAPIService::shared() {
+    static const std::shared_ptr<AssistantAPIService> service = make();
+    return service;
+}
+
+AssistantTurnStream AssistantAPIService::streamTurn(AssistantTurnRequest request) {
+    TurnEmitter::Continuation channel;
+    std::shared_ptr<TurnEmitter> emitter = TurnEmitter::make(channel, snapshotInterval_, clock_, executor());
+    Task<void> turn = detached([self = shared_from_this(), request = std::move(request),
+                                emitter]() -> Async<void> { co_await self->runTurn(request, emitter); });
+    // Runs when the consumer leaves as well as after the end, where both do nothing.
+    channel.onTermination([emitter, turn] {
+        emitter->close();
+        turn.cancel();
+    });
+    return AssistantTurnStream(std::move(channel));
+}
+
+Async<void> AssistantAPIService::runTurn(AssistantTurnRequest request, std::shared_ptr<TurnEmitter> emitter) {
+    std::exception_ptr failure;
+    std::optional<OpenedStream> opened;
+    try {
+        std::string body;
+        try {
+            body = request.jsonBody();
+        } catch (const std::exception& error) {
+            throw AssistantTurnError(AssistantTurnError::Reason::invalidRequest, std::nullopt, std::nullopt,
+                                     std::string(error.what()));
+        }
+        opened.emplace(co_await sendTurnRequest(std::move(body)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isCancelled())
+            emitter->close();
+        else
+            emitter->fail(turnErrorMapping(failure));
+        co_return;
+    }
+    co_await pumpEvents(std::move(*opened), std::move(emitter));
+}
+
+std::exception_ptr AssistantAPIService::turnErrorMapping(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssistantTurnError&) {
+        return failure;
+    } catch (const URLError&) {
+        return std::make_exception_ptr(AssistantTurnError::network(failure));
+    } catch (...) {
+        return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unknown, std::nullopt,
+                                                          std::nullopt, descriptionOf(failure)));
+    }
+}
+
+std::exception_ptr AssistantAPIService::refreshFailureMapping(const std::exception_ptr& failure,
+                                                              std::optional<int> status) {
+    if (isCancellation(failure))
+        return failure;
+    bool transient = isURLError(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthError& error) {
+        transient = error.kind() == AuthError::Case::refreshFailed && error.isTransient();
+    } catch (...) {
+    }
+    if (transient)
+        return std::make_exception_ptr(AssistantTurnError::network(failure));
+    return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unauthorized, status,
+                                                      std::nullopt, descriptionOf(failure)));
+}
+
+Async<std::string> AssistantAPIService::bearerToken(const std::string& endpoint) {
+    std::optional<std::string> token = tokenProvider_(endpoint);
+    if (!token || token->empty())
+        throw AssistantTurnError(AssistantTurnError::Reason::unauthorized);
+    const std::optional<double> remaining = AccessTokenExpiry::secondsRemaining(*token, now_());
+    if (!remaining || *remaining >= static_cast<double>(tokenRefreshLeeway.count()))
+        co_return *token;
+    Result<std::string> fresh = co_await attempt(tokenRefresher_(endpoint));
+    if (fresh.ok())
+        co_return std::move(fresh).value();
+    // A token that still works is better than no turn at all.
+    if (*remaining > 0 && !isCancellation(fresh.error()))
+        co_return *token;
+    std::rethrow_exception(refreshFailureMapping(fresh.error(), std::nullopt));
+}
+
+Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(std::string body) {
+    // Read for every turn: the service follows the environment the program is in now.
+    const std::string endpoint = endpoint_();
+    const std::string token = co_await bearerToken(endpoint);
+
+    AuthorizedSend::Rules rules;
+    rules.token = [token] { return std::optional<std::string>(token); };
+    rules.refresh = [self = shared_from_this(), endpoint]() -> Async<std::string> {
+        Result<std::string> fresh = co_await attempt(self->tokenRefresher_(endpoint));
+        if (!fresh.ok())
+            std::rethrow_exception(refreshFailureMapping(fresh.error(), 401));
+        co_return std::move(fresh).value();
+    };
+    rules.resend = AuthorizedSend::Resend::newTrace;
+    const AuthorizedSend send(std::move(rules));
+
+    HTTPRequest request;
+    request.method = "POST";
+    request.url = endpoint;
+    request.body = std::move(body);
+    request.headers.set("Content-Type", "application/json");
+    request.headers.set("Accept", "text/event-stream");
+
+    std::optional<std::string> requestTrace;
+    std::function<Async<AssistantOpenedBody>(HTTPRequest)> open = [this, &requestTrace](HTTPRequest attempt) {
+        requestTrace = attempt.headers.value(KorvaneClientIdentity::traceHeader);
+        return transport_->open(std::move(attempt));
+    };
+    AssistantOpenedBody opened = co_await send.send(std::move(request), open);
+    std::optional<std::string> traceID = KorvaneClientIdentity::traceID(&opened.response);
+    if (!traceID)
+        traceID = requestTrace;
+
+    const int status = opened.status();
+    if (status >= 200 && status < 300)
+        co_return OpenedStream{std::move(opened), std::move(traceID)};
+    std::string bytes = co_await readBody(opened.body, errorBodyLimit);
+    opened.body.cancel();
+    bytes.resize(std::min(bytes.size(), errorBodyLimit));
+    if (std::optional<JSONValue> json = JSONValue::fromJSONString(bytes);
+        json && json->kind() == JSONValue::Kind::object) {
+        const JSONValue* reason = (*json)["reason"];
+        if (reason && reason->kind() == JSONValue::Kind::string &&
+            EmailVerificationGate::matches(reason->decode<std::string>()))
+            EmailVerificationGate::post();
+    }
+    throw AssistantTurnError::fromHTTPResponse(bytes, status, std::move(traceID));
+}
+
+Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr<TurnEmitter> emitter) {
+    SSEParser parser;
+    TurnState state{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
+                    stream.traceID};
+    const auto now = now_;
+    const Clock::Duration grace = settleGrace_;
+
+    auto handleEvent = [&](const SSEParser::Event& event) -> EventOutcome {
+        if (AssistantStreamChunk::isEndMarker(event.data))
+            return EventOutcome::endMarker;
+        if (state.didFinish)
+            return EventOutcome::goOn;
+        std::optional<AssistantStreamChunk> chunk = AssistantStreamChunk::fromJSONString(event.data);
+        if (!chunk)
+            return EventOutcome::goOn;
+        const auto date = now();
+        const AssistantStreamSignals signals = state.reducer.apply(*chunk, date);
+        const bool isStart = chunk->kind() == AssistantStreamChunk::Case::start;
+        if (isStart && !state.didStart) {
+            state.didStart = true;
+            emitter->started(chunk->as<AssistantStreamChunk::Start>()->messageId,
+                             state.reducer.message().metadata);
+        }
+        bool changed = false, structural = false, finished = false;
+        for (const AssistantStreamSignal& signal : signals) {
+            switch (signal.kind()) {
+            case AssistantStreamSignal::Case::changed:
+                changed = true;
+                structural = structural || signal.as<AssistantStreamSignal::Changed>()->structural;
+                break;
+            case AssistantStreamSignal::Case::metadata:
+                if (!isStart) // the started event carries it
+                    changed = true;
+                break;
+            case AssistantStreamSignal::Case::failed: {
+                AssistantTurnError error = signal.as<AssistantStreamSignal::Failed>()->error;
+                if (!error.traceID)
+                    error.traceID = state.traceID;
+                state.reducer.finishOpenParts(date);
+                emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+                return EventOutcome::ended;
+            }
+            case AssistantStreamSignal::Case::aborted:
+                state.reducer.finishOpenParts(date);
+                emitter->finish({AssistantTurnEvent::Aborted{state.reducer.message()}});
+                return EventOutcome::ended;
+            case AssistantStreamSignal::Case::finished:
+                state.didFinish = true;
+                finished = true;
+                break;
+            }
+        }
+        if (finished) {
+            state.reducer.finishOpenParts(date);
+            emitter->submit(state.reducer.message(), true);
+            emitter->finish(finishedEvent(state), grace);
+        } else if (changed) {
+            emitter->submit(state.reducer.message(), structural);
+        }
+        return EventOutcome::goOn;
+    };
+    auto conclude = [&] {
+        if (isCancelled()) {
+            emitter->close();
+        } else if (state.didFinish) {
+            emitter->finish(finishedEvent(state));
+        } else {
+            state.reducer.finishOpenParts(now());
+            AssistantTurnError error = AssistantTurnError::interrupted();
+            error.traceID = state.traceID;
+            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+        }
+    };
+
+    std::exception_ptr readFailure;
+    try {
+        for (;;) {
+            std::optional<std::string> piece = co_await stream.opened.body.next();
+            if (!piece)
+                break;
+            if (!piece->empty())
+                state.receivedBytes = true;
+            for (const SSEParser::Event& event : parser.feed(*piece)) {
+                const EventOutcome outcome = handleEvent(event);
+                if (outcome == EventOutcome::ended)
+                    co_return;
+                if (outcome == EventOutcome::endMarker) {
+                    stream.opened.body.cancel();
+                    conclude();
+                    co_return;
+                }
+            }
+        }
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (readFailure) {
+        if (isCancelled()) {
+            emitter->close();
+        } else if (state.didFinish) {
+            emitter->finish(finishedEvent(state));
+        } else if (!state.receivedBytes) {
+            emitter->fail(turnErrorMapping(readFailure));
+        } else {
+            state.reducer.finishOpenParts(now());
+            AssistantTurnError error = AssistantTurnError::network(readFailure);
+            error.traceID = state.traceID;
+            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+        }
+        co_return;
+    }
+    if (!isCancelled()) {
+        for (const SSEParser::Event& event : parser.finish()) {
+            const EventOutcome outcome = handleEvent(event);
+            if (outcome == EventOutcome::ended)
+                co_return;
+            if (outcome == EventOutcome::endMarker)
+                break;
+        }
+    }
+    conclude();
+}
+
+Async<AssistantAttachmentUpload> AssistantAPIService::uploadAttachment(AssistantAttachmentFile file,
+                                                                       std::function<void(double)> progress) {
+    return isolated([self = shared_from_this(), file = std::move(file),
+                     progress = std::move(progress)]() mutable -> Async<AssistantAttachmentUpload> {
+        co_return co_await AssistantAttachmentUpload::upload(self->restClient_, std::move(file),
+                                                             std::move(progress));
+    });
+}
+
+Async<std::optional<std::vector<AssistantUIMessage>>>
+AssistantAPIService::decodeMessages(std::string messagesJSON) {
+    return isolated(
+        [text = std::move(messagesJSON)]() -> Async<std::optional<std::vector<AssistantUIMessage>>> {
+            std::optional<JSONValue> json = JSONValue::fromJSONString(text);
+            if (!json || json->kind() != JSONValue::Kind::array)
+                co_return std::nullopt;
+            co_return AssistantUIMessage::decodeList(text);
+        });
+}
+
+} // namespace korvane

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Concurrency/Async.h"
+#include "Networking/HTTPClient.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// The body of a long answer in pieces that end at a line feed wherever they can, so that the
+// event parser downstream sees whole lines: a piece ends after a line feed, at 16384 bytes, or at
+// the end of the body. Letting go of the body, or cancelling the task waiting in `next`, ends the
+// transfer and closes its connection at once.
+class AssistantStreamBody {
+public:
+    static constexpr std::size_t maxChunkBytes = 16384;
+
+    explicit AssistantStreamBody(HTTPResponse response);
+    AssistantStreamBody(AssistantStreamBody&&) noexcept = default;
+    AssistantStreamBody& operator=(AssistantStreamBody&&) noexcept = default;
+
+    // The next piece, or none once the body has ended. Throws URLError when the transfer fails
+    // midway (what was read of an unfinished line is dropped), CancellationError when the waiting
+    // task is cancelled.
+    Async<std::optional<std::string>> next();
+    // Stops the transfer now; `next` answers none from then on.
+    void cancel();
+
+private:
+    std::optional<std::string> cut();
+
+    HTTPResponse response_;
+    std::string buffer_;
+    std::size_t start_ = 0;   // where the undelivered bytes begin
+    std::size_t scanned_ = 0; // bytes from `start_` known to hold no line feed
+    bool ended_ = false;
+};
+
+struct AssistantOpenedBody {
+    AssistantStreamBody body;
+    HTTPResponseHead response;
+
+    int status() const noexcept { return response.status; }
+};
+
+// Opens a long-lived answer and reads its body as it comes. The status is the caller's to judge.
+class AssistantStreamTransport {
+public:
+    virtual ~AssistantStreamTransport() = default;
+    // Resolves once the answer's head has arrived; throws when the request cannot be carried out.
+    virtual Async<AssistantOpenedBody> open(HTTPRequest request) const = 0;
+};
+
+// The transport over the program's HTTP client: no cookies, no cache, at most 310 seconds without
+// a byte and 600 seconds in all.
+class URLSessionAssistantStreamTransport final : public AssistantStreamTransport {
+public:
+    static constexpr std::chrono::seconds requestTimeout{310};
+    static constexpr std::chrono::seconds resourceTimeout{600};
+    static constexpr std::size_t maxChunkBytes = AssistantStreamBody::maxChunkBytes;
+
+    explicit URLSessionAssistantStreamTransport(std::shared_ptr<HTTPClient> session = sharedSession());
+
+    // One client for every assistant and video-job stream of the process.
+    static std::shared_ptr<HTTPClient> sharedSession();
+    static std::shared_ptr<HTTPClient> makeSession();
+
+    Async<AssistantOpenedBody> open(HTTPRequest request) const override;
+
+private:
+    std::shared_ptr<HTTPClient> session_;
+};
+
+} // namespace korvane

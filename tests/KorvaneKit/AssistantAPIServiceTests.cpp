@@ -1,0 +1,426 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "KorvaneKit/auth/AuthError.h"
+#include "Networking/URLError.h"
+#include "testing/HTTPTestServer.h"
+#include "testing/client/FakeAuthRecovery.h"
+#include "testing/client/FakeSessionStore.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing::HTTPTestServer;
+using korvane::testing::ScriptedResponse;
+using korvane::testing::StreamStep;
+
+namespace {
+
+constexpr const char* path = "/api/assistant";
+
+std::string event(std::string_view json) {
+    return "data: " + std::string(json) + "\n\n";
+}
+
+const std::string start = event(R"({"type":"start","messageId":"m1"})");
+const std::string textStart = event(R"({"type":"text-start","id":"t1"})");
+const std::string hello = event(R"({"type":"text-delta","id":"t1","delta":"Hello"})");
+const std::string finish = event(R"({"type":"finish","messageMetadata":{"chatId":"c1"}})");
+
+AssistantTurnRequest request() {
+    return AssistantTurnRequest("model-a", std::string(AssistantTurnRequest::defaultPath), std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt,
+                                AssistantUIMessage{"u1", AssistantUIMessage::Role::user, {}, std::nullopt});
+}
+
+struct Outcome {
+    std::vector<std::string> events; // "started", "snapshot <text>", "finished <text>", "failed <reason>"
+    std::vector<AssistantTurnEvent> raw;
+    std::optional<AssistantTurnError> error; // what the stream ended with
+};
+
+std::string describe(const AssistantTurnEvent& event) {
+    if (std::get_if<AssistantTurnEvent::Started>(&event.value))
+        return "started";
+    if (const auto* s = std::get_if<AssistantTurnEvent::Snapshot>(&event.value))
+        return "snapshot " + s->message.text();
+    if (const auto* f = std::get_if<AssistantTurnEvent::Finished>(&event.value))
+        return "finished " + f->message.text();
+    if (const auto* f = std::get_if<AssistantTurnEvent::Failed>(&event.value))
+        return "failed " + std::string(AssistantTurnError::wireString(f->error.reason));
+    return "aborted";
+}
+
+struct AssistantServiceTest : ::testing::Test {
+    TestLoop loop;
+    ManualClock clock{loop.settler()};
+    HTTPTestServer server;
+    std::shared_ptr<korvane::testing::FakeAuthRecovery> recovery =
+        std::make_shared<korvane::testing::FakeAuthRecovery>();
+
+    void SetUp() override { configure(server); }
+    void TearDown() override { KorvaneClient::configure({}); }
+
+    // The signed-in user of an environment whose assistant lies on the server.
+    void configure(const HTTPTestServer& assistant) {
+        KorvaneClientConfiguration c;
+        c.source = "desktop";
+        c.version = "1.2.3";
+        c.endpoints = KorvaneEndpoints("http://127.0.0.1:1", assistant.baseURL());
+        c.session = std::make_shared<korvane::testing::FakeSessionStore>();
+        c.recovery = recovery;
+        KorvaneClient::configure(c);
+    }
+
+    std::shared_ptr<AssistantAPIService> service(AssistantAPIService::Options options = {}) {
+        options.clock = &clock;
+        options.base = &loop;
+        return AssistantAPIService::make(std::move(options));
+    }
+
+    Outcome run(AssistantAPIService& service) {
+        return loop.run([&]() -> Async<Outcome> {
+            Outcome outcome;
+            AssistantTurnStream stream = service.streamTurn(request());
+            try {
+                while (auto event = co_await stream.next()) {
+                    outcome.events.push_back(describe(*event));
+                    outcome.raw.push_back(*event);
+                }
+            } catch (const AssistantTurnError& error) {
+                outcome.error = error;
+            }
+            co_return outcome;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(AssistantServiceTest, A401IsAnsweredWithOneRefreshAndOneResendUnderANewTrace) {
+    server.enqueue(path, ScriptedResponse::json(401, R"({"error":"expired"})"));
+    server.route(path, ScriptedResponse{.headers = {{"Content-Type", "text/event-stream"}},
+                                        .stream = {{start + textStart + hello + finish}}});
+    Outcome outcome = run(*service());
+    EXPECT_FALSE(outcome.error);
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.front(), "started");
+    EXPECT_EQ(outcome.events.back(), "finished Hello");
+    EXPECT_EQ(recovery->refreshes, 1);
+    auto requests = server.requests(path);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer old-token");
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer new-token");
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.header("Accept"), "text/event-stream");
+        EXPECT_EQ(r.header("Content-Type"), "application/json");
+        EXPECT_EQ(r.body, request().jsonBody());
+        EXPECT_TRUE(r.header("X-Trace-ID"));
+    }
+    EXPECT_NE(requests[0].header("X-Trace-ID"), requests[1].header("X-Trace-ID"));
+}
+
+TEST_F(AssistantServiceTest, RefusedTurnsEndTheStreamWithTheirError) {
+    const std::string prefix = R"({"error":"Too busy","reason":"provider_unavailable","pad":")";
+    const std::string suffix = R"("})";
+    // The first 32768 bytes are a whole error object; what follows would spoil it if it were read.
+    const std::string large =
+        prefix + std::string(32768 - prefix.size() - suffix.size(), 'p') + suffix + std::string(70'000, 'x');
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        AssistantTurnError::Reason reason;
+        std::int64_t status;
+        std::optional<std::string> message;
+        bool retryable;
+        std::size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {"401 twice", ScriptedResponse::json(401, R"({"error":"Still expired"})"),
+         AssistantTurnError::Reason::unauthorized, 401, "Still expired", false, 2},
+        {"402", ScriptedResponse::json(402, R"({"error":"Out of credits","reason":"insufficient_credits"})"),
+         AssistantTurnError::Reason::insufficientCredits, 402, "Out of credits", false, 1},
+        {"a large body", ScriptedResponse::text(503, large), AssistantTurnError::Reason::providerUnavailable,
+         503, "Too busy", true, 1},
+    };
+    for (const Case& c : cases) {
+        HTTPTestServer refusing;
+        configure(refusing);
+        refusing.route(path, c.answer);
+        Outcome outcome = run(*service());
+        ASSERT_TRUE(outcome.error) << c.name;
+        EXPECT_TRUE(outcome.events.empty()) << c.name;
+        EXPECT_EQ(outcome.error->reason, c.reason) << c.name;
+        EXPECT_EQ(outcome.error->status, c.status) << c.name;
+        EXPECT_EQ(outcome.error->message, c.message) << c.name;
+        EXPECT_EQ(outcome.error->isRetryable(), c.retryable) << c.name;
+        EXPECT_EQ(refusing.requests(path).size(), c.requests) << c.name;
+        EXPECT_EQ(outcome.error->traceID, refusing.requests(path).back().header("X-Trace-ID")) << c.name;
+    }
+}
+
+TEST_F(AssistantServiceTest, AnEndWithoutFinishIsAnInterruptedFailureWithThePartialMessage) {
+    server.route(path, ScriptedResponse{.stream = {{start + textStart + hello}}});
+    Outcome outcome = run(*service());
+    EXPECT_FALSE(outcome.error);
+    ASSERT_FALSE(outcome.raw.empty());
+    const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error.reason, AssistantTurnError::Reason::interrupted);
+    EXPECT_EQ(failed->error.traceID, server.requests(path).back().header("X-Trace-ID"));
+    EXPECT_EQ(failed->partial.text(), "Hello");
+}
+
+TEST_F(AssistantServiceTest, SnapshotsArriveWhileTheBodyIsOpenAndNothingFollowsAConsumerThatStops) {
+    server.route(path, ScriptedResponse{.stream = {{start + textStart}, {hello, "never"}},
+                                        .ending = ScriptedResponse::Ending::holdOpen});
+    auto assistant = service();
+    std::vector<std::string> seen;
+    loop.run([&]() -> Async<void> {
+        AssistantTurnStream stream = assistant->streamTurn(request());
+        while (auto event = co_await stream.next()) {
+            seen.push_back(describe(*event));
+            if (seen.back().starts_with("snapshot"))
+                break;
+        }
+        stream.cancel();
+        EXPECT_EQ(co_await stream.next(), std::nullopt);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"started", "snapshot "}));
+    EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest(path)->connectionID, 2s));
+    server.openGate("never");
+    clock.advance(1s);
+    loop.runUntilIdle();
+}
+
+TEST_F(AssistantServiceTest, AFinishWithTheBodyOpenGivesTheFinalSnapshotAtOnceAndTheEndAfterTheGrace) {
+    server.route(path, ScriptedResponse{.stream = {{start + textStart + hello + finish}},
+                                        .ending = ScriptedResponse::Ending::holdOpen});
+    auto assistant = service();
+    std::vector<std::string> seen;
+    bool ended = false;
+    auto consumer = spawn(loop, [&]() -> Async<void> {
+        AssistantTurnStream stream = assistant->streamTurn(request());
+        while (auto event = co_await stream.next())
+            seen.push_back(describe(*event));
+        ended = true;
+    });
+    // The delta waits for its pacing; the finish closes the text and sends it at once.
+    ASSERT_TRUE(loop.runUntil([&] { return !seen.empty() && seen.back() == "snapshot Hello"; }));
+    clock.advance(9999ms);
+    EXPECT_EQ(seen.back(), "snapshot Hello");
+    EXPECT_FALSE(ended);
+    clock.advance(1ms);
+    loop.run(consumer);
+    EXPECT_EQ(seen.back(), "finished Hello");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "finished Hello"), 1);
+    EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest(path)->connectionID, 2s));
+}
+
+TEST_F(AssistantServiceTest, TheNextTurnGoesToTheEnvironmentOfTheMoment) {
+    HTTPTestServer other;
+    for (HTTPTestServer* s : {&server, &other})
+        s->route(path, ScriptedResponse{.stream = {{start + finish}}});
+    auto assistant = AssistantAPIService::shared(); // made while the first environment is current
+    (void)assistant;
+    auto own = service();
+    EXPECT_EQ(run(*own).events.back(), "finished ");
+    configure(other);
+    EXPECT_EQ(own->endpoint(), other.url(path));
+    EXPECT_EQ(AssistantAPIService::shared()->endpoint(), other.url(path));
+    EXPECT_EQ(run(*own).events.back(), "finished ");
+    EXPECT_EQ(server.requests(path).size(), 1u);
+    EXPECT_EQ(other.requests(path).size(), 1u);
+}
+
+TEST_F(AssistantServiceTest, TheTokenGoesOnlyToTheServicesOwnBases) {
+    HTTPTestServer elsewhere;
+    elsewhere.route(path, ScriptedResponse{.stream = {{start + finish}}});
+    Outcome outcome = run(*service({.endpoint = [&] { return elsewhere.url(path); }}));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::unknown);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+namespace {
+
+std::string base64URL(std::string_view bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (unsigned char c : bytes) {
+        buffer = (buffer << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            out.push_back(alphabet[(buffer >> (bits - 6)) & 63]);
+            bits -= 6;
+        }
+    }
+    if (bits > 0)
+        out.push_back(alphabet[(buffer << (6 - bits)) & 63]);
+    return out;
+}
+
+// A token that expires `seconds` after the fixed date the service is given as its clock.
+constexpr std::int64_t fixedNow = 1'700'000'000;
+std::string tokenExpiringIn(std::int64_t seconds) {
+    return base64URL(R"({"alg":"none"})") + "." +
+           base64URL(R"({"exp":)" + std::to_string(fixedNow + seconds) + "}") + ".sig";
+}
+
+} // namespace
+
+TEST_F(AssistantServiceTest, TheStreamEndsAsItsChunksSay) {
+    const std::string done = "data:  [DONE] \n\n";
+    const std::string error =
+        event(R"({"type":"error","errorText":"{\"error\":\"Boom\",\"reason\":\"stream_failed\"}"})");
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"the end marker before a finish",
+         start + textStart + hello + done + finish,
+         {"started", "snapshot ", "snapshot ", "failed interrupted"}},
+        {"the end marker after a finish",
+         start + textStart + hello + finish + done + hello,
+         {"started", "snapshot ", "snapshot ", "snapshot Hello", "finished Hello"}},
+        {"an error chunk",
+         start + textStart + hello + error + finish,
+         {"started", "snapshot ", "snapshot ", "failed stream_failed"}},
+        {"an abort chunk",
+         start + textStart + event(R"({"type":"abort"})") + finish,
+         {"started", "snapshot ", "snapshot ", "aborted"}},
+        {"two starts",
+         start + start + textStart + finish,
+         {"started", "snapshot ", "snapshot ", "snapshot ", "finished "}},
+        {"unreadable events",
+         "data: {nope\n\n" + event(R"({"kind":"x"})") + start + finish,
+         {"started", "snapshot ", "snapshot ", "finished "}},
+        {"nothing at all", "", {"failed interrupted"}},
+    };
+    for (const Case& c : cases) {
+        HTTPTestServer answering;
+        configure(answering);
+        answering.route(path, ScriptedResponse{.stream = {{c.body}}});
+        Outcome outcome = run(*service());
+        EXPECT_FALSE(outcome.error) << c.name;
+        EXPECT_EQ(outcome.events, c.events) << c.name;
+        clock.advance(20s); // a settle timer that was stopped puts out nothing
+        loop.runUntilIdle();
+        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value))
+            EXPECT_EQ(failed->error.traceID, answering.requests(path).back().header("X-Trace-ID")) << c.name;
+    }
+}
+
+TEST_F(AssistantServiceTest, AFailedReadIsANetworkFailureOfTheTurn) {
+    // Before the first byte: the stream ends with the error. After it: a failed event.
+    server.route("/before",
+                 ScriptedResponse{.ending = ScriptedResponse::Ending::closeAbruptly, .gate = "never"});
+    server.route(path, ScriptedResponse{.stream = {{start + textStart + hello}, {"data", "cut"}},
+                                        .ending = ScriptedResponse::Ending::closeAbruptly});
+    auto assistant = service();
+    std::vector<std::string> seen;
+    loop.run([&]() -> Async<void> {
+        AssistantTurnStream stream = assistant->streamTurn(request());
+        while (auto event = co_await stream.next()) {
+            seen.push_back(describe(*event));
+            server.openGate("cut");
+        }
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "started");
+    EXPECT_EQ(seen.back(), "failed network");
+
+    HTTPTestServer closing;
+    closing.route(path, ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    configure(closing);
+    Outcome outcome = run(*service());
+    EXPECT_TRUE(outcome.events.empty());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::network);
+}
+
+TEST_F(AssistantServiceTest, ATokenNearItsExpiryIsRefreshedFirst) {
+    server.route(path, ScriptedResponse{.stream = {{start + finish}}});
+    auto networkDown = [](const std::string&) -> Async<std::string> {
+        throw URLError(URLError::Code::notConnectedToInternet);
+        co_return std::string();
+    };
+    auto refused = [](const std::string&) -> Async<std::string> {
+        throw AuthError::refreshFailed(false, "revoked");
+        co_return std::string();
+    };
+    auto fresh = [](const std::string&) -> Async<std::string> { co_return std::string("fresh-token"); };
+    struct Case {
+        const char* name;
+        std::string token;
+        AssistantAPIService::TokenRefresher refresher;
+        std::optional<std::string> sent;                  // the token the turn went with
+        std::optional<AssistantTurnError::Reason> reason; // or why it failed
+    };
+    const std::vector<Case> cases = {
+        {"far from expiry", tokenExpiringIn(3600), networkDown, tokenExpiringIn(3600), {}},
+        {"near expiry", tokenExpiringIn(300), fresh, "fresh-token", {}},
+        {"near expiry, refresh down", tokenExpiringIn(300), networkDown, tokenExpiringIn(300), {}},
+        {"expired, refresh down", tokenExpiringIn(-5), networkDown, {}, AssistantTurnError::Reason::network},
+        {"expired, refresh refused",
+         tokenExpiringIn(-5),
+         refused,
+         {},
+         AssistantTurnError::Reason::unauthorized},
+        {"empty", "", fresh, {}, AssistantTurnError::Reason::unauthorized},
+        {"not a JWT", "plain", networkDown, "plain", {}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = server.requests(path).size();
+        Outcome outcome =
+            run(*service({.tokenProvider = [&](const std::string&) { return std::optional(c.token); },
+                          .tokenRefresher = c.refresher,
+                          .now = [] { return std::chrono::system_clock::from_time_t(fixedNow); }}));
+        auto requests = server.requests(path);
+        if (c.sent) {
+            EXPECT_FALSE(outcome.error) << c.name;
+            ASSERT_EQ(requests.size(), before + 1) << c.name;
+            EXPECT_EQ(requests.back().header("Authorization"), "Bearer " + *c.sent) << c.name;
+        } else {
+            ASSERT_TRUE(outcome.error) << c.name;
+            EXPECT_EQ(outcome.error->reason, c.reason) << c.name;
+            EXPECT_EQ(outcome.error->status, std::nullopt) << c.name;
+            EXPECT_EQ(requests.size(), before) << c.name; // no request is sent
+        }
+    }
+}
+
+TEST_F(AssistantServiceTest, ARefreshThatFailsAfterA401EndsTheTurnAsUnauthorized) {
+    server.route(path, ScriptedResponse::json(401, R"({"error":"expired"})"));
+    recovery->refuse("revoked");
+    Outcome outcome = run(*service());
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::unauthorized);
+    EXPECT_EQ(outcome.error->status, 401);
+    EXPECT_EQ(server.requests(path).size(), 1u);
+}
+
+TEST_F(AssistantServiceTest, StoredMessagesAreReadOnlyFromAList) {
+    auto assistant = service();
+    auto decode = [&](std::string text) {
+        return loop.run([&]() -> Async<std::optional<std::vector<AssistantUIMessage>>> {
+            co_return co_await assistant->decodeMessages(text);
+        });
+    };
+    EXPECT_EQ(decode(R"({"id":"a"})"), std::nullopt);
+    EXPECT_EQ(decode("not json"), std::nullopt);
+    auto messages = decode(R"([{"id":"a","role":"user","parts":[]}])");
+    ASSERT_TRUE(messages);
+    ASSERT_EQ(messages->size(), 1u);
+    EXPECT_EQ(messages->front().id, "a");
+}
