@@ -45,7 +45,7 @@ MODULES = {
     # The upload engine's wording: every upload state as the screens and surfaces say it.
     "KorvaneUploadText": (7, "src/KorvaneUploadText", ["KorvaneCore", "KorvaneHome", "KorvaneTransfer",
                                                        "Networking", "Text"]),
-    "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "Defaults", "KorvaneCore", "KorvaneGraphQL",
+    "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                  "KorvaneHome", "KorvaneKit", "Observation", "Text"]),
     "KorvaneApp": (8, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
                                          "Imaging", "KorvaneAppCore", "KorvaneCore", "KorvaneDesktop",
