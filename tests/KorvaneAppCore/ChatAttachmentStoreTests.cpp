@@ -1,10 +1,15 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "Concurrency/TurnSignal.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneAppCore/assistant/ChatAttachmentStore.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "KorvaneKit/assistant/AssistantTurnStreaming.h"
+#include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
 #include "testing/client/FakeAuthRecovery.h"
 #include "testing/client/FakeSessionStore.h"
 
@@ -225,6 +230,82 @@ TEST_F(ChatAttachmentStoreTest, AFailedUploadIsRetriedWithTheSamePreparedFile) {
     store->close();
     EXPECT_EQ(store->add(pdf(), "late.pdf", "application/pdf"), std::nullopt);
     EXPECT_TRUE(store->isEmpty());
+}
+
+// Uploads that report the progress the test gives, from another thread, and finish when the
+// test lets them; reports may also come after the end.
+class ScriptedUploads final : public AssistantTurnStreaming {
+public:
+    std::function<void(double)> progress;
+    TurnSignal finish;
+
+    AssistantTurnStream streamTurn(AssistantTurnRequest) override { throw std::logic_error("not asked"); }
+    Async<std::optional<std::vector<AssistantUIMessage>>> decodeMessages(std::string) override {
+        throw std::logic_error("not asked");
+    }
+    Async<AssistantAttachmentUpload> uploadAttachment(AssistantAttachmentFile file,
+                                                      std::function<void(double)> report) override {
+        progress = std::move(report);
+        co_await finish.wait();
+        co_return AssistantAttachmentUpload{"u", "https://files/u", file.mimeType, file.filename,
+                                            std::nullopt};
+    }
+    void report(double fraction) {
+        std::thread([report = progress, fraction] { report(fraction); }).join();
+    }
+};
+
+TEST(ChatAttachmentProgress, RisesOnlyAndIsDroppedOnceTheFileIsUploaded) {
+    TestLoop loop;
+    ScopedMainExecutor main(loop);
+    auto uploads = std::make_shared<ScriptedUploads>();
+    auto store = std::make_shared<Store>(uploads, Store::passThroughPrepare());
+    store->add(pdf(), "a.pdf", "application/pdf");
+    ASSERT_TRUE(loop.runUntil([&] { return bool(uploads->progress); }));
+    const auto progress = [&] { return store->items().at(0).status.progress; };
+
+    struct Step {
+        double report;
+        double shown;
+    };
+    for (const auto& [report, shown] : {Step{0.5, 0.5}, Step{0.3, 0.5}, Step{-1, 0.5},
+                                        Step{std::nan(""), 0.5}, Step{0.8, 0.8}, Step{1.7, 1}}) {
+        SCOPED_TRACE(report);
+        uploads->report(report);
+        loop.runUntilIdle();
+        EXPECT_EQ(progress(), shown);
+    }
+    uploads->finish.open();
+    ASSERT_TRUE(loop.runUntil([&] { return store->runningCount() == 0; }));
+    const auto uploaded = store->items();
+    ASSERT_TRUE(uploaded.at(0).upload());
+    uploads->report(0.2);
+    loop.runUntilIdle();
+    EXPECT_EQ(store->items(), uploaded);
+}
+
+TEST(ChatAttachmentPreview, IsSmallAndUpright) {
+    TestLoop loop;
+    ScopedMainExecutor main(loop);
+    fixtures::TemporaryDirectory folder;
+    const std::string path = fixtures::makeHalvesJPEG(folder.path(), "turned.jpg", 400, 200);
+    fixtures::setOrientation(path, 6);
+    auto uploads = std::make_shared<ScriptedUploads>();
+    uploads->finish.open();
+    for (const auto& [size, side] : {std::pair{112.0, 112}, std::pair{0.4, 1}}) {
+        SCOPED_TRACE(size);
+        auto store = std::make_shared<Store>(uploads, Store::passThroughPrepare(), size);
+        store->add(fixtures::readText(path), "turned.jpg", "image/jpeg");
+        ASSERT_TRUE(loop.runUntil([&] { return store->runningCount() == 0; }));
+        const auto& preview = store->items().at(0).localPreview;
+        ASSERT_TRUE(preview);
+        // Turned a quarter by its tag: taller than wide.
+        EXPECT_EQ(preview->height, side);
+        EXPECT_LE(preview->width, side);
+        if (side > 1) {
+            EXPECT_LT(preview->width, preview->height);
+        }
+    }
 }
 
 } // namespace
