@@ -6,8 +6,10 @@
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -206,6 +208,32 @@ TEST_F(ChatLocationSharingTest, ACancelledTurnStopsWaitingButNotTheFetch) {
     EXPECT_TRUE(sharing->isFetching());
     answer(0, here());
     EXPECT_EQ(sharing->status(), Status::ready);
+}
+
+TEST_F(ChatLocationSharingTest, ABlockingServiceRunsOffTheMainActorAndHearsOfACancel) {
+    std::atomic<bool> sawCancel = false;
+    std::atomic<long long> limit = 0;
+    std::atomic<bool> onMain = true;
+    auto sharing = std::make_shared<ChatLocationSharing>(
+        defaults,
+        ChatLocationSharing::offMainActor(
+            [&](std::chrono::milliseconds given, const std::function<bool()>& cancelled) {
+                limit = given.count();
+                onMain = MainActor::isCurrent();
+                while (!cancelled()) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                sawCancel = true;
+                return LocateResult::unavailable();
+            }),
+        [this] { return now(); }, clock);
+    sharing->setEnabled(true);
+    ASSERT_TRUE(loop.runUntil([&] { return limit.load() != 0; }));
+    EXPECT_EQ(limit.load(), 12000);
+    EXPECT_FALSE(onMain.load());
+    sharing->stopLocating();
+    ASSERT_TRUE(loop.runUntil([&] { return sawCancel.load(); }));
+    EXPECT_EQ(sharing->status(), Status::unavailable);
 }
 
 } // namespace

@@ -1,10 +1,25 @@
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 
+#include "Concurrency/CancellationCallback.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Race.h"
+#include "Concurrency/WorkerPool.h"
 #include "Defaults/UserDefaults.h"
 
+#include <atomic>
+
 namespace korvane {
+
+ChatLocationSharing::Locate ChatLocationSharing::offMainActor(BlockingLocate locate) {
+    return [locate = std::move(locate)]() -> Async<LocateResult> {
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        CancellationCallback onCancel(currentTask(), [cancelled] { cancelled->store(true); });
+        co_return co_await WorkerPool::shared().run([locate, cancelled] {
+            return locate(std::chrono::duration_cast<std::chrono::milliseconds>(systemTimeLimit),
+                          [cancelled] { return cancelled->load(); });
+        });
+    };
+}
 
 ChatLocationSharing::ChatLocationSharing(UserDefaults& defaults, Locate locate, Now now, Clock& clock)
     : status_(defaults.boolValue(defaultsKey).value_or(false) ? Status::locating : Status::off)

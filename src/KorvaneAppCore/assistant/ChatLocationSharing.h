@@ -48,7 +48,16 @@ public:
     using Locate = std::function<Async<LocateResult>()>;
     using Now = std::function<Date()>;
 
+    // A location service that blocks until it answers: given the time limit and whether the
+    // fetch has been cancelled meanwhile.
+    using BlockingLocate =
+        std::function<LocateResult(std::chrono::milliseconds limit, const std::function<bool()>& cancelled)>;
+    // `locate` on a worker thread with the system's 12-second limit, told when the fetch is
+    // cancelled; how the desktop's location service is reached.
+    static Locate offMainActor(BlockingLocate locate);
+
     static constexpr std::string_view defaultsKey = "assistantLocationSharing";
+    static constexpr std::chrono::seconds systemTimeLimit{12};
     static constexpr std::chrono::seconds maxFixAge{300};
     static constexpr std::chrono::seconds turnWait{3};
 
