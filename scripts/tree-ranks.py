@@ -45,8 +45,8 @@ MODULES = {
     # The upload engine's wording: every upload state as the screens and surfaces say it.
     "KorvaneUploadText": (7, "src/KorvaneUploadText", ["KorvaneCore", "KorvaneHome", "KorvaneTransfer",
                                                        "Networking", "Text"]),
-    "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "KorvaneCore", "KorvaneGraphQL",
-                                                 "KorvaneKit"]),
+    "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneCore", "KorvaneGraphQL",
+                                                 "KorvaneHome", "KorvaneKit", "Observation", "Text"]),
     "KorvaneApp": (8, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
                                          "Imaging", "KorvaneAppCore", "KorvaneCore", "KorvaneDesktop",
                                          "KorvaneGraphQL", "KorvaneHome", "KorvaneKit", "KorvaneMigration",
@@ -145,6 +145,7 @@ SUBFOLDERS = {
     },
     "KorvaneAppCore": {
         "journeys": (0, []),
+        "assistant": (0, []),
     },
     # KorvaneDesktop, KorvaneGraphQL and KorvaneUploadText keep their code at the top, in no subfolder.
     "KorvaneDesktop": {"(top)": (0, [])},
