@@ -166,6 +166,7 @@ SUBFOLDERS = {
         "LocalPhotosScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
         "JourneysScreen": (5, ["Runtime", "Kit", "Library", "Journeys"]),
         "SpotsScreen": (5, ["Runtime", "Kit", "Spots"]),
+        "Profile": (5, ["Runtime", "SignIn", "Library"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "App"]),
@@ -182,7 +183,7 @@ KINDS = {
     "KorvaneApp": {
         "Runtime": "framework", "Kit": "framework",
         "SignIn": "model", "Uploads": "model", "Catalog": "model", "Library": "model",
-        "Journeys": "model", "Spots": "model",
+        "Journeys": "model", "Spots": "model", "Profile": "model",
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
         "LocalPhotosScreen": "screen", "JourneysScreen": "screen", "SpotsScreen": "screen",
         "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",
