@@ -57,8 +57,8 @@ MODULES = {
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
     # The local service's own tests speak to it over loopback.
-    "LocalService": (6, "tests/LocalService", ["Crypto", "Imaging", "KorvaneHome", "testing",
-                                               "testingLocalService"]),
+    "LocalService": (6, "tests/LocalService", ["Concurrency", "Crypto", "Imaging", "KorvaneHome", "Networking",
+                                               "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
     "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
