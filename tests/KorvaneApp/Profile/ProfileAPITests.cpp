@@ -2,10 +2,13 @@
 #include "KorvaneApp/Profile/ProfileService.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneKit/service/NetworkService.h"
 #include "Networking/HTTPClient.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/client/FakeAuthRecovery.h"
 #include "testing/client/FakeSessionStore.h"
+#include "testing/client/GraphQLRequests.h"
+#include "testing/client/SignedInServiceTest.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -187,6 +190,63 @@ TEST_F(ProfileAPITest, ASourcePastTheLimitIsCutOffWhileItArrives) {
     photo.headers = {{"Content-Type", "image/jpeg"}};
     server.route("/one-more.jpg", photo);
     EXPECT_EQ(downloadFailure(server.url("/one-more.jpg")), "The source photo must be smaller than 100 MB");
+}
+
+// The four queries as the live operations send them and read their answers.
+struct ProfileQueriesTest : korvane::testing::SignedInServiceTest {
+    std::map<std::string, std::string> answers;
+    ProfileAPI api;
+
+    void SetUp() override {
+        SignedInServiceTest::SetUp();
+        api = ProfileAPI::live(std::make_shared<NetworkService>(NetworkService::CacheLocation::memory()));
+        server.route("/api/v2/graphql", [this](const korvane::testing::RecordedRequest& request) {
+            const auto found = answers.find(korvane::testing::operationOf(request));
+            if (found == answers.end())
+                return ScriptedResponse::json(400, R"({"errors":[{"message":"not scripted"}]})");
+            return ScriptedResponse::json(200, found->second);
+        });
+    }
+    std::string lastVariables() { return korvane::testing::variablesOf(server.requests().back()); }
+};
+
+TEST_F(ProfileQueriesTest, TheLibraryFiltersAnExplicitNullWithoutASearch) {
+    answers["DesktopProfileLibrary"] =
+        R"({"data":{"images":{"__typename":"ImageConnection","edges":[{"__typename":"Image","id":5,)"
+        R"("filename":"a.jpg","url":"https://cdn/a.jpg","thumbnailUrl":null,"rotation":0,"originalRotation":0,)"
+        R"("width":10,"height":20,"editedImages":[]}],"pageInfo":{"__typename":"PageInfo","page":2,)"
+        R"("totalCount":30,"totalPages":3,"hasNextPage":true}}}})";
+    const auto page = run(api.library(2, 12, std::nullopt));
+    EXPECT_EQ(lastVariables(), R"({"filter":null,"pagination":{"page":2,"pageSize":12}})");
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(page.items[0].id, 5);
+    EXPECT_EQ(page.page, 2);
+    EXPECT_EQ(page.totalCount, 30);
+    EXPECT_EQ(page.totalPages, 3);
+    EXPECT_TRUE(page.hasNextPage);
+    run(api.library(1, 12, "sea"));
+    EXPECT_EQ(lastVariables(), R"({"filter":{"search":"sea"},"pagination":{"page":1,"pageSize":12}})");
+}
+
+TEST_F(ProfileQueriesTest, TheBannerAndTheSourcePhotoAreReadFromTheirAnswers) {
+    answers["DesktopProfileBanner"] =
+        R"({"data":{"userProfile":{"__typename":"UserProfile","id":7,)"
+        R"("bannerUrl":null,"bannerImage":{"__typename":"Image","url":"https://cdn/b.jpg"}}}})";
+    EXPECT_EQ(run(api.banner("ann")), (ProfileBanner{7, std::nullopt, "https://cdn/b.jpg"}));
+    EXPECT_EQ(lastVariables(), R"({"slug":"ann"})");
+    answers["DesktopProfileBanner"] = R"({"data":{"userProfile":null}})";
+    EXPECT_EQ(run(api.banner("ann")), std::nullopt);
+
+    answers["DesktopProfileSource"] =
+        R"({"data":{"image":{"__typename":"Image","id":9,"filename":"p.jpg","url":"https://cdn/p.jpg",)"
+        R"("thumbnailUrl":null,"rotation":90,"originalRotation":0,"width":null,"height":null,"editedImages":[)"
+        R"({"__typename":"EditedImage","url":"https://cdn/e.jpg","thumbnailUrl":null,"width":1,"height":1,)"
+        R"("createdAt":12.5}]}}})";
+    EXPECT_EQ(run(api.image(9)),
+              (ProfileSourcePhoto{9, "https://cdn/p.jpg", 90, {{"https://cdn/e.jpg", 12.5}}}));
+    EXPECT_EQ(lastVariables(), R"({"id":9})");
+    answers["DesktopProfileSource"] = R"({"data":{"image":null}})";
+    EXPECT_EQ(run(api.image(9)), std::nullopt);
 }
 
 } // namespace
