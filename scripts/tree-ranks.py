@@ -57,8 +57,8 @@ MODULES = {
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
     # The local service's own tests speak to it over loopback.
-    "LocalService": (6, "tests/LocalService", ["Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
-                                               "KorvaneHome", "testing", "testingLocalService"]),
+    "LocalService": (6, "tests/LocalService", ["Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
+                                               "KorvaneHome", "Networking", "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
     "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
@@ -167,6 +167,7 @@ SUBFOLDERS = {
         "LocalPhotosScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
         "JourneysScreen": (5, ["Runtime", "Kit", "Library", "Journeys"]),
         "SpotsScreen": (5, ["Runtime", "Kit", "Spots"]),
+        "Profile": (5, ["Runtime", "SignIn", "Library"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "App"]),
@@ -183,7 +184,7 @@ KINDS = {
     "KorvaneApp": {
         "Runtime": "framework", "Kit": "framework",
         "SignIn": "model", "Uploads": "model", "Catalog": "model", "Library": "model",
-        "Journeys": "model", "Spots": "model",
+        "Journeys": "model", "Spots": "model", "Profile": "model",
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
         "LocalPhotosScreen": "screen", "JourneysScreen": "screen", "SpotsScreen": "screen",
         "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",

@@ -73,7 +73,11 @@ std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
 } // namespace
 
 std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap) {
-    if (!bitmap.isWellFormed())
+    return jpegData(bitmap, jpegQuality);
+}
+
+std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap, int quality) {
+    if (!bitmap.isWellFormed() || quality < 1 || quality > 100)
         return std::nullopt;
     startVips();
     // JPEG has no alpha: straight colours are written as they are, premultiplied ones as they
@@ -101,7 +105,7 @@ std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap) {
     }
     void* buffer = nullptr;
     std::size_t length = 0;
-    if (vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", jpegQuality, nullptr) != 0) {
+    if (vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", quality, nullptr) != 0) {
         vips_error_clear();
         return std::nullopt;
     }
@@ -231,6 +235,63 @@ std::optional<Bitmap> ImageFile::drawn(const Bitmap& bitmap, int width, int heig
         for (std::size_t c = 0; c < 3; ++c)
             (*pixels)[i + c] = std::min((*pixels)[i + c], (*pixels)[i + 3]);
     return Bitmap{width, height, Bitmap::Layout::bgraPremultiplied, std::move(*pixels)};
+}
+
+std::optional<Bitmap> ImageFile::cropped(const Bitmap& bitmap, int left, int top, int width, int height) {
+    if (!bitmap.isWellFormed() || width < 1 || height < 1 || left < 0 || top < 0 ||
+        left > bitmap.width - width || top > bitmap.height - height)
+        return std::nullopt;
+    const std::size_t pixel = static_cast<std::size_t>(Bitmap::bytesPerPixel(bitmap.layout));
+    const std::size_t sourceRow = static_cast<std::size_t>(bitmap.bytesPerRow());
+    const std::size_t row = static_cast<std::size_t>(width) * pixel;
+    Bitmap out{width, height, bitmap.layout,
+               std::vector<std::uint8_t>(row * static_cast<std::size_t>(height))};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&out.pixels[static_cast<std::size_t>(y) * row],
+                    &bitmap.pixels[static_cast<std::size_t>(top + y) * sourceRow +
+                                   static_cast<std::size_t>(left) * pixel],
+                    row);
+    return out;
+}
+
+std::optional<Bitmap> ImageFile::turnedClockwise(const Bitmap& bitmap, int quarterTurns) {
+    if (!bitmap.isWellFormed())
+        return std::nullopt;
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns == 0)
+        return bitmap;
+    const int width = turns == 2 ? bitmap.width : bitmap.height;
+    const int height = turns == 2 ? bitmap.height : bitmap.width;
+    const std::size_t pixel = static_cast<std::size_t>(Bitmap::bytesPerPixel(bitmap.layout));
+    Bitmap out{width, height, bitmap.layout, std::vector<std::uint8_t>(bitmap.pixels.size())};
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            int tx = x;
+            int ty = y;
+            switch (turns) {
+            case 1:
+                tx = bitmap.height - 1 - y;
+                ty = x;
+                break;
+            case 2:
+                tx = bitmap.width - 1 - x;
+                ty = bitmap.height - 1 - y;
+                break;
+            default:
+                tx = y;
+                ty = bitmap.width - 1 - x;
+                break;
+            }
+            std::memcpy(&out.pixels[(static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(tx)) *
+                                    pixel],
+                        &bitmap.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) +
+                                        static_cast<std::size_t>(x)) *
+                                       pixel],
+                        pixel);
+        }
+    }
+    return out;
 }
 
 } // namespace korvane

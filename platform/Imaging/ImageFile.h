@@ -18,6 +18,8 @@ struct ImageFile {
     // The bitmap as a baseline JPEG (alpha dropped); none for a malformed bitmap or when the
     // encoder fails.
     static std::optional<std::string> jpegData(const Bitmap& bitmap);
+    // The same at another quality, 1 to 100.
+    static std::optional<std::string> jpegData(const Bitmap& bitmap, int quality);
 
     // The first image of the file's bytes, turned upright by its orientation tag and shrunk so
     // that its longer side is at most `maxPixelSize` (never enlarged), as premultiplied sRGB
@@ -45,6 +47,12 @@ struct ImageFile {
     // The whole bitmap drawn into exactly width × height pixels (stretched as needed), as
     // premultiplied sRGB BGRA. None for a malformed bitmap or a size below 1.
     static std::optional<Bitmap> drawn(const Bitmap& bitmap, int width, int height);
+    // The pixels of the rectangle (origin top left), in the bitmap's own layout. None for a
+    // malformed bitmap or a rectangle not wholly inside it or below 1 pixel.
+    static std::optional<Bitmap> cropped(const Bitmap& bitmap, int left, int top, int width, int height);
+    // The bitmap turned clockwise by a number of quarter turns (any integer; 4 is a whole turn),
+    // in its own layout. None for a malformed bitmap.
+    static std::optional<Bitmap> turnedClockwise(const Bitmap& bitmap, int quarterTurns);
 };
 
 } // namespace korvane

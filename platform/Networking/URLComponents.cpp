@@ -52,6 +52,8 @@ std::optional<URLComponents> URLComponents::parse(std::string_view url) {
     }
     c.path = part(u.handle, CURLUPART_PATH).value_or("/");
     c.query = part(u.handle, CURLUPART_QUERY);
+    c.user = part(u.handle, CURLUPART_USER).value_or("");
+    c.password = part(u.handle, CURLUPART_PASSWORD).value_or("");
     return c;
 }
 

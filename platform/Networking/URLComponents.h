@@ -15,6 +15,9 @@ struct URLComponents {
     std::optional<std::uint16_t> port; // only when the URL names one
     std::string path;                  // "/" when the URL has none
     std::optional<std::string> query;
+    // The user information before the host, as written (still percent-encoded); empty when none.
+    std::string user;
+    std::string password;
 
     static std::optional<URLComponents> parse(std::string_view url);
     // The reference resolved against the base (a path beginning with "/" replaces the base's path,

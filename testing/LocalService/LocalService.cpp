@@ -8,6 +8,7 @@
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/LocalService/LocalServiceAssistant.h"
+#include "testing/LocalService/LocalServiceProfile.h"
 #include "testing/LocalService/LocalServiceSpots.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/LocalService/LocalServiceTiles.h"
@@ -263,6 +264,8 @@ struct LocalService::State {
     std::vector<Credential> credentials;
     // The library: what arrived on the upload road, what it was seeded with, the journeys.
     localservice::MediaStore media;
+    localservice::ProfilePictures profile;
+    int keptBodies = 0;
     std::vector<Photo>& photos = media.photos;
     std::map<std::int64_t, Video> videos;
     std::map<std::string, std::string> storageTokens; // storage path -> its signature
@@ -298,7 +301,8 @@ struct LocalService::State {
             line.setValue("operation", entry.operation);
         if (entry.variables)
             line.setValue("variables", parseBody(*entry.variables).value_or(OrderedJSON(*entry.variables)));
-        if (entry.body)
+        // A picture upload's body is bytes, kept in a file of its own (`storedPath`).
+        if (entry.body && !localservice::isProfileUpload(entry.path))
             line.setValue("body", parseBody(*entry.body).value_or(OrderedJSON(*entry.body)));
         if (entry.status != 0)
             line.setValue("status", entry.status);
@@ -472,7 +476,7 @@ struct LocalService::State {
                                                                {"id", accountID},
                                                                {"name", "Ann"},
                                                                {"email", options.email},
-                                                               {"avatar", ""},
+                                                               {"avatar", profile.avatarUrl.value_or("")},
                                                                {"slug", slug()},
                                                                {"storageUsedBytes", storageUsed},
                                                                {"storageQuotaBytes", storageQuota},
@@ -604,6 +608,8 @@ struct LocalService::State {
         }
         const std::string document = textMember(&*body, "query");
         localservice::GraphQLCall call{media, nextID, baseURL, accountID, operation, variables, document};
+        if (auto answer = localservice::profileOperation(call, profile, slug()))
+            return *answer;
         if (auto answer = localservice::libraryOperation(call))
             return *answer;
         if (auto answer = localservice::journeyOperation(call))
@@ -827,6 +833,14 @@ struct LocalService::State {
                 response = signIn(request, step);
         } else if (path.starts_with(devicePage) && segments.size() == 3) {
             response = devicePageAnswer(request, segments[2]);
+        } else if (localservice::isProfileUpload(path)) {
+            if (!authorized(request)) {
+                response = ScriptedResponse::json(401, R"({"code":401,"msg":"Unauthorized"})");
+            } else {
+                std::lock_guard lock(mutex);
+                response = localservice::profileUpload(request, segments[3], profile,
+                                                       receivedFolder + "/profile", baseURL);
+            }
         } else if (path.starts_with(videosBase)) {
             response = videoExchange(request, segments);
         } else if (path.starts_with(storageBase)) {
@@ -837,6 +851,10 @@ struct LocalService::State {
             response = assistant->attachment(request, authorized(request));
         } else if (path.starts_with(localservice::mediaBase) && request.method == "GET") {
             response = assistant->file(segments);
+            if (!response) {
+                std::lock_guard lock(mutex);
+                response = localservice::profilePicture(profile, segments);
+            }
             if (!response)
                 response = localservice::journeyPictureFile(mutex, media, segments);
             if (!response)
@@ -853,6 +871,21 @@ struct LocalService::State {
                     .body = std::move(*jpeg)};
         }
         return response;
+    }
+
+    // A picture upload's multipart body as it arrived, kept byte for byte beside the journal.
+    std::string keptBody(const RecordedRequest& request, const std::string& path) {
+        if (!localservice::isProfileUpload(path))
+            return {};
+        const std::string folder = receivedFolder + "/profile/requests";
+        fs::create_directories(folder);
+        std::string stored;
+        {
+            std::lock_guard lock(mutex);
+            stored = folder + "/" + std::to_string(++keptBodies) + ".multipart";
+        }
+        writeText(stored, request.body);
+        return stored;
     }
 
     ScriptedResponse answer(const RecordedRequest& request) {
@@ -876,8 +909,11 @@ struct LocalService::State {
                 .path = path,
                 .operation = operation,
                 .status = response->status,
+                .storedPath = keptBody(request, path),
                 .variables = path == graphQLPath ? variablesAsSent(request.body) : std::nullopt,
-                .body = path == localservice::assistantTurnPath ? std::optional(request.body) : std::nullopt,
+                .body = path == localservice::assistantTurnPath || localservice::isProfileUpload(path)
+                            ? std::optional(request.body)
+                            : std::nullopt,
                 .connectionID =
                     path == localservice::assistantTurnPath || path == localservice::assistantAttachmentsPath
                         ? request.connectionID

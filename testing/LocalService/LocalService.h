@@ -28,13 +28,15 @@ struct LocalServiceEntry {
     int status = 0;        // requests: the answer's status
     std::string name;      // files: the file name as sent
     std::uint64_t size = 0;
-    std::string storedPath; // files: where the received bytes are kept
-    bool complete = false;  // photos: the whole file arrived (a cut-off transfer lands too)
+    // Files: where the received bytes are kept; picture uploads: the multipart body as it arrived.
+    std::string storedPath;
+    bool complete = false; // photos: the whole file arrived (a cut-off transfer lands too)
     std::int64_t videoId = 0;
     int partNumber = 0;
     // GraphQL requests: the variables as sent (compact JSON), none when none were sent.
     std::optional<std::string> variables{};
-    // Assistant turns: the request body as sent.
+    // Assistant turns and picture uploads (POST /api/v1/upload/avatar|banner): the request body as
+    // sent.
     std::optional<std::string> body{};
     // Attachments: the SHA-256 of the bytes received, in lower-case hexadecimal.
     std::string digest{};
@@ -60,8 +62,9 @@ struct LocalServiceChat {
 // answering what the upload road asks from what the service has received (the storage used counts
 // each photo received whole and each video completed) and the account's preferences that the
 // settings read and change, the video upload
-// exchanges with their presigned storage, the library (photos, videos and journeys, what arrived
-// on the upload road beside what it was seeded with) with the files behind its addresses under
+// exchanges with their presigned storage, the profile (its queries over the library, the avatar and
+// banner uploads kept and served under /media/profile/), the library (photos, videos and journeys, what
+// arrived on the upload road beside what it was seeded with) with the files behind its addresses under
 // /media/, and an SFTP host (`rclone serve sftp`) whose every
 // landed file is taken into the service's store. Every request and every file is journalled, in
 // memory and as JSON lines in `journalPath()`. A path or operation it does not define is answered
