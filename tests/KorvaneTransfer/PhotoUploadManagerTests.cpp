@@ -545,13 +545,16 @@ TEST_F(PhotoUploadManagerTest, AnEarlierEntryOfAFileAddedAgainGoesOnlyWhenTheFil
 
 TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast) {
     makeManager();
+    ASSERT_EQ(inodeOf(statePath), 0u) << "the queue is written by its first save";
     run(manager->pause());
     settleSaves();
+    // The first save lands in its own time: the burst starts from it.
+    ASSERT_TRUE(loop.runUntil([&] { return inodeOf(statePath) != 0; }, 10s));
     std::uint64_t inode = inodeOf(statePath);
-    ASSERT_NE(inode, 0u);
     int saves = 0;
-    auto saved = [&] {
-        loop.runUntil([&] { return inodeOf(statePath) != inode; }, 100ms);
+    // A save not due is looked for a moment; one due is waited for however long it takes to land.
+    auto saved = [&](std::chrono::milliseconds patience) {
+        loop.runUntil([&] { return inodeOf(statePath) != inode; }, patience);
         if (inodeOf(statePath) == inode)
             return false;
         inode = inodeOf(statePath);
@@ -561,12 +564,12 @@ TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast)
     for (int i = 0; i < 10; ++i) {
         run(manager->pause());
         clock.advance(50ms);
-        EXPECT_FALSE(saved()) << "saved during the burst, change " << i;
+        EXPECT_FALSE(saved(100ms)) << "saved during the burst, change " << i;
     }
     clock.advance(99ms); // 149 ms after the last change
-    EXPECT_FALSE(saved());
+    EXPECT_FALSE(saved(100ms));
     clock.advance(1ms);
-    EXPECT_TRUE(saved());
+    EXPECT_TRUE(saved(10s));
     EXPECT_EQ(saves, 1);
 }
 
