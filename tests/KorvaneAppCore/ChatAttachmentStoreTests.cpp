@@ -75,10 +75,19 @@ struct ChatAttachmentStoreTest : ::testing::Test {
         KorvaneClient::configure(c);
         service = AssistantAPIService::make();
     }
-    void TearDown() override { KorvaneClient::configure({}); }
+    // Every upload a case began or stopped has wound down before the loop it returns to goes.
+    void TearDown() override {
+        for (const auto& store : stores)
+            EXPECT_TRUE(loop.runUntil(
+                [&] { return store->runningCount() == 0 && store->stoppingCount() == 0; }, 10s));
+        stores.clear();
+        KorvaneClient::configure({});
+    }
+    std::vector<std::shared_ptr<Store>> stores;
 
     std::shared_ptr<Store> make(Store::Prepare prepare = Store::passThroughPrepare()) {
-        return std::make_shared<Store>(service, std::move(prepare));
+        stores.push_back(std::make_shared<Store>(service, std::move(prepare)));
+        return stores.back();
     }
     void settle(Store& store, std::chrono::milliseconds timeout = 10s) {
         ASSERT_TRUE(loop.runUntil([&] { return store.runningCount() == 0; }, timeout));

@@ -186,6 +186,9 @@ TEST_F(ChatLocationSharingTest, NothingFoundKeepsTheOldFixAndItsDate) {
     EXPECT_EQ(loop.run(turn), (AssistantTurnLocation{10, 20, std::nullopt}));
     EXPECT_EQ(sharing->status(), Status::ready);
     EXPECT_EQ(sharing->fixDate(), dated);
+    // The turn's three seconds of waiting run out before the loop goes.
+    clock.advance(3s);
+    loop.runUntilIdle();
 
     auto again = spawn(loop, [&] { return sharing->locationForTurn(); });
     loop.runUntilIdle();
@@ -195,6 +198,8 @@ TEST_F(ChatLocationSharingTest, NothingFoundKeepsTheOldFixAndItsDate) {
     EXPECT_EQ(sharing->status(), Status::ready);
     clock.advance(3s);
     EXPECT_EQ(loop.run(again), (AssistantTurnLocation{10, 20, std::nullopt}));
+    // The stopped fetch still waits for its answer; it has it before the loop goes.
+    answer(3, LocateResult::unavailable());
 }
 
 TEST_F(ChatLocationSharingTest, ACancelledTurnStopsWaitingButNotTheFetch) {

@@ -108,6 +108,7 @@ TEST_F(ChatPhotoCardStoreTest, AFailedFirstLoadLeavesNoTraceAndTheNextRequestLoa
     EXPECT_FALSE(store->isSettled({8}));
     request({8});
     EXPECT_EQ(source->calls.size(), 2u);
+    answer(1, std::nullopt); // no load is left waiting when the case ends
 }
 
 TEST_F(ChatPhotoCardStoreTest, AStaleCardStaysShownWhileReloadingAndSurvivesAFailedReload) {
@@ -140,6 +141,7 @@ TEST_F(ChatPhotoCardStoreTest, OnlyPhotosKnownWhenMarkedAreStale) {
     EXPECT_EQ(source->calls.size(), 2u);
     request({5});
     EXPECT_EQ(source->calls.size(), 3u);
+    answer(2, std::nullopt); // no load is left waiting when the case ends
 }
 
 TEST_F(ChatPhotoCardStoreTest, AnAnswerFromBeforeAResetChangesNothing) {

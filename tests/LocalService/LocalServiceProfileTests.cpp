@@ -87,7 +87,9 @@ std::string text(const OrderedJSON* value) {
 
 TEST_F(ProfileTest, AnUploadedPictureIsServedAndShownInTheProfile) {
     const std::string boundary = "korvane-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
-    const std::string jpeg("\xFF\xD8\xFF\xE0 an avatar \r\n-- \x00\xFF\xD9", 27);
+    // A nul among the bytes: they are kept as sent, not as a C string.
+    static constexpr char bytes[] = "\xFF\xD8\xFF\xE0 an avatar \r\n-- \x00\xFF\xD9";
+    const std::string jpeg(bytes, sizeof bytes - 1);
     const std::string body = multipart(boundary, jpeg);
     HTTPData answer = upload("avatar", body, boundary, token);
     ASSERT_EQ(answer.head.status, 200) << answer.body;

@@ -259,7 +259,7 @@ void ChatAttachmentStore::retry(const std::string& id) {
 
 void ChatAttachmentStore::remove(const std::string& id) {
     if (const auto found = tasks_.find(id); found != tasks_.end()) {
-        found->second.cancel();
+        stop(found->second);
         setTask(id, std::nullopt);
     }
     files_.erase(id);
@@ -269,7 +269,7 @@ void ChatAttachmentStore::remove(const std::string& id) {
 
 void ChatAttachmentStore::clear() {
     for (auto& [id, task] : tasks_) {
-        task.cancel();
+        stop(task);
     }
     tasks_.clear();
     taskCount_.set(0);
@@ -307,7 +307,7 @@ void ChatAttachmentStore::restore(const std::vector<Item>& restored) {
         next.resize(limit);
         for (const auto& item : cut) {
             if (const auto found = tasks_.find(item.id); found != tasks_.end()) {
-                found->second.cancel();
+                stop(found->second);
                 setTask(item.id, std::nullopt);
             }
             files_.erase(item.id);
@@ -341,6 +341,18 @@ void ChatAttachmentStore::changeItem(const std::string& id, const std::function<
 
 bool ChatAttachmentStore::isListed(const std::string& id) const {
     return std::any_of(items().begin(), items().end(), [&](const Item& item) { return item.id == id; });
+}
+
+void ChatAttachmentStore::stop(Task<void> task) {
+    task.cancel();
+    std::erase_if(stopping_, [](const Task<void>& stopped) { return stopped.isFinished(); });
+    if (!task.isFinished())
+        stopping_.push_back(std::move(task));
+}
+
+std::size_t ChatAttachmentStore::stoppingCount() {
+    std::erase_if(stopping_, [](const Task<void>& stopped) { return stopped.isFinished(); });
+    return stopping_.size();
 }
 
 void ChatAttachmentStore::setTask(const std::string& id, std::optional<Task<void>> task) {

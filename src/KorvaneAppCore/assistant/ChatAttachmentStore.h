@@ -92,6 +92,9 @@ public:
     bool isClosed() const { return isClosed_.get(); }
     // How many pipelines run (observed).
     std::size_t runningCount() const { return taskCount_.get(); }
+    // Uploads stopped (a file removed, cleared or cut off) whose transfers are still winding
+    // down; whoever takes down the loop they return to waits for none.
+    std::size_t stoppingCount();
 
     bool isEmpty() const { return items().empty(); }
     bool isFull() const { return items().size() >= limit; }
@@ -128,6 +131,7 @@ private:
     void reject(const std::string& id, AssistantAttachmentLimits::Rejection reason);
     void changeItem(const std::string& id, const std::function<void(Item&)>& change);
     bool isListed(const std::string& id) const;
+    void stop(Task<void> task);
     void setTask(const std::string& id, std::optional<Task<void>> task);
     static std::optional<std::string> failureReason(const std::exception_ptr& error);
 
@@ -140,6 +144,7 @@ private:
     double thumbnailSize_;
     std::map<std::string, AssistantAttachmentFile> files_;
     std::map<std::string, Task<void>> tasks_;
+    std::vector<Task<void>> stopping_;
 };
 
 } // namespace korvane

@@ -69,7 +69,8 @@ TEST_F(ProfileAPITest, TheUploadBodyIsLaidOutByteForByte) {
     server.route(
         "/api/v1/upload/banner",
         ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"bannerUrl":"https://cdn/b.jpg"}})"));
-    const std::string jpeg("\xFF\xD8 pixels \r\n--not-a-boundary\r\n\xFF\xD9", 36);
+    static constexpr char bytes[] = "\xFF\xD8 pixels \r\n--not-a-boundary\r\n\xFF\xD9";
+    const std::string jpeg(bytes, sizeof bytes - 1);
     EXPECT_EQ(loop.run(api.upload(ProfileImageKind::banner, jpeg)), "https://cdn/b.jpg");
     auto sent = server.waitForRequest("/api/v1/upload/banner");
     ASSERT_TRUE(sent);
