@@ -132,7 +132,10 @@ TEST_F(GeoClueLocationTest, ARefusalIsDeniedAndAFixIsLocated) {
             QDBusConnection service =
                 QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "fake-geoclue");
             ASSERT_TRUE(service.isConnected());
-            ASSERT_TRUE(service.registerVirtualObject(root, &fake, QDBusConnection::SubPath));
+            // One registration per object the stand-in holds: a registration over a whole subtree
+            // keeps some of Qt's own bookkeeping after it is undone.
+            for (const QString& path : {root + "/Manager", clientPath, locationPath})
+                ASSERT_TRUE(service.registerVirtualObject(path, &fake));
             ASSERT_TRUE(service.registerService("org.freedesktop.GeoClue2"));
             const auto answer =
                 Desktop::locateWithGeoClue("korvane", std::chrono::seconds(5), {}, bus->address());
@@ -150,7 +153,8 @@ TEST_F(GeoClueLocationTest, ARefusalIsDeniedAndAFixIsLocated) {
                 EXPECT_EQ(calls.back(), "Stop");
             }
             service.unregisterService("org.freedesktop.GeoClue2");
-            service.unregisterObject(root, QDBusConnection::UnregisterTree);
+            for (const QString& path : {root + "/Manager", clientPath, locationPath})
+                service.unregisterObject(path);
         }
         QDBusConnection::disconnectFromBus("fake-geoclue");
         thread.quit();
