@@ -60,7 +60,7 @@ MODULES = {
     "LocalService": (6, "tests/LocalService", ["Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                "KorvaneHome", "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
-    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
+    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }

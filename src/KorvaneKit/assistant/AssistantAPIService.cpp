@@ -121,14 +121,33 @@ const std::shared_ptr<AssistantAPIService>& AssistantAPIService::shared() {
 AssistantTurnStream AssistantAPIService::streamTurn(AssistantTurnRequest request) {
     TurnEmitter::Continuation channel;
     std::shared_ptr<TurnEmitter> emitter = TurnEmitter::make(channel, snapshotInterval_, clock_, executor());
-    Task<void> turn = detached([self = shared_from_this(), request = std::move(request),
-                                emitter]() -> Async<void> { co_await self->runTurn(request, emitter); });
+    // Ends the stream whenever the task's work goes, also when a take-down cancelled the task before
+    // it ran: after a finish it does nothing.
+    struct CloseOnExit {
+        std::shared_ptr<TurnEmitter> emitter;
+        CloseOnExit(std::shared_ptr<TurnEmitter> e)
+            : emitter(std::move(e)) {}
+        CloseOnExit(CloseOnExit&&) noexcept = default;
+        CloseOnExit(const CloseOnExit&) = delete;
+        ~CloseOnExit() {
+            if (emitter)
+                emitter->close();
+        }
+    };
+    Task<void> turn = detached(
+        [self = shared_from_this(), request = std::move(request), emitter,
+         closer = CloseOnExit(emitter)]() -> Async<void> { co_await self->runTurn(request, emitter); });
     // Runs when the consumer leaves as well as after the end, where both do nothing.
     channel.onTermination([emitter, turn] {
         emitter->close();
         turn.cancel();
     });
     return AssistantTurnStream(std::move(channel));
+}
+
+Async<void> AssistantAPIService::dispose() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<void> { co_await self->detachedWork().shutdown(); });
 }
 
 Async<void> AssistantAPIService::runTurn(AssistantTurnRequest request, std::shared_ptr<TurnEmitter> emitter) {

@@ -71,6 +71,10 @@ public:
     // Where the next turn goes.
     std::string endpoint() const { return endpoint_(); }
 
+    // The take-down: cancels every turn still running and waits until each has ended, its
+    // connection closed; a turn asked for afterwards ends at once with neither event nor error.
+    Async<void> dispose();
+
     struct Private;
     AssistantAPIService(Options options, Private);
 
