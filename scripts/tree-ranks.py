@@ -53,7 +53,8 @@ MODULES = {
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
-    "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome", "KorvaneSFTP",
+    "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome", "KorvaneKit",
+                           "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
     # The local service's own tests speak to it over loopback.
