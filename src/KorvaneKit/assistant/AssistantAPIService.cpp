@@ -272,8 +272,12 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
 
 Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr<TurnEmitter> emitter) {
     SSEParser parser;
-    TurnState state{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
-                    stream.traceID};
+    // Shared with the emitter, which reads the live message on this strand when a paced snapshot
+    // goes out.
+    const auto shared = std::make_shared<TurnState>(
+        TurnState{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
+                  stream.traceID});
+    TurnState& state = *shared;
     const auto now = now_;
     const Clock::Duration grace = settleGrace_;
 
@@ -326,8 +330,10 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             state.reducer.finishOpenParts(date);
             emitter->submit(state.reducer.message(), true);
             emitter->finish(finishedEvent(state), grace);
+        } else if (changed && structural) {
+            emitter->submit(state.reducer.message(), true);
         } else if (changed) {
-            emitter->submit(state.reducer.message(), structural);
+            emitter->submitLatest([shared] { return shared->reducer.message(); });
         }
         return EventOutcome::goOn;
     };
