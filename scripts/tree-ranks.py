@@ -53,14 +53,15 @@ MODULES = {
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
-    "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome", "KorvaneSFTP",
+    "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome", "KorvaneKit",
+                           "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
     # The local service's own tests speak to it over loopback.
     "LocalService": (6, "tests/LocalService", ["Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                "KorvaneHome", "Networking", "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
-    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
+    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }

@@ -70,7 +70,7 @@ struct AssistantServiceTest : ::testing::Test {
     void TearDown() override {
         for (const auto& made : services)
             if (auto alive = made.lock())
-                EXPECT_TRUE(loop.runUntil([&] { return alive->turnsInFlight() == 0; }, 10s));
+                loop.run(alive->dispose(), 10s);
         KorvaneClient::configure({});
     }
     std::vector<std::weak_ptr<AssistantAPIService>> services;
@@ -481,4 +481,34 @@ TEST_F(AssistantServiceTest, AttachmentsGoToTheAPIBaseAndACancelledUploadIsACanc
     api.waitForRequest("/api/v1/ai/assistant/attachments", 1);
     task.cancel();
     EXPECT_THROW(loop.run(task), CancellationError);
+}
+
+TEST_F(AssistantServiceTest, ATakeDownEndsTheRunningTurnsAndLaterOnesAtOnce) {
+    server.route(path, ScriptedResponse{.stream = {{start + textStart}, {hello, "never"}},
+                                        .ending = ScriptedResponse::Ending::holdOpen});
+    auto assistant = service();
+    std::vector<std::string> seen;
+    bool ended = false;
+    auto consumer = spawn(loop, [&]() -> Async<void> {
+        AssistantTurnStream stream = assistant->streamTurn(request());
+        while (auto event = co_await stream.next())
+            seen.push_back(describe(*event));
+        ended = true;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return seen.size() >= 2; }));
+    loop.run(assistant->dispose());
+    // The consumer that still listened sees its stream end with nothing more; the server sees the
+    // connection close.
+    loop.run(consumer);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(seen.front(), "started");
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], "snapshot ") << i;
+    EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest(path)->connectionID, 2s));
+
+    Outcome later = run(*assistant);
+    EXPECT_TRUE(later.events.empty());
+    EXPECT_FALSE(later.error);
+    EXPECT_EQ(server.requests(path).size(), 1u);
+    server.openGate("never");
 }

@@ -87,6 +87,44 @@ TEST_F(EmitterTest, ThreeSmallOffersWithinTheIntervalGiveOneSnapshotOfTheNewest)
     EXPECT_EQ(settled(), (Seen{"started", "snapshot m0", "snapshot m3", "snapshot m4"}));
 }
 
+TEST_F(EmitterTest, ALatestOfferIsReadOnlyWhenItsSnapshotGoesOut) {
+    // The live message of a long answer: reading it is copying it, so the pacing must not read it
+    // for the deltas it drops.
+    int reads = 0;
+    std::string live = "m0";
+    auto current = [&] {
+        ++reads;
+        return message(live);
+    };
+    emitter->submitLatest(current); // the first goes at once
+    EXPECT_EQ(settled(), (Seen{"snapshot m0"}));
+    EXPECT_EQ(reads, 1);
+    for (int i = 1; i <= 1000; ++i) {
+        live = "m" + std::to_string(i);
+        emitter->submitLatest(current);
+    }
+    clock.advance(65ms);
+    EXPECT_EQ(settled(), (Seen{"snapshot m0"}));
+    EXPECT_EQ(reads, 1);
+    live = "m1001"; // read when the timer fires: the newest
+    clock.advance(1ms);
+    EXPECT_EQ(settled(), (Seen{"snapshot m0", "snapshot m1001"}));
+    EXPECT_EQ(reads, 2);
+
+    // A message offered whole, or the end, supersedes a waiting read.
+    clock.advance(10ms);
+    emitter->submitLatest(current);
+    emitter->submit(message("whole"), false);
+    clock.advance(100ms);
+    EXPECT_EQ(settled(), (Seen{"snapshot m0", "snapshot m1001", "snapshot whole"}));
+    clock.advance(10ms);
+    emitter->submitLatest(current);
+    emitter->finish(finished("f"));
+    clock.advance(100ms);
+    EXPECT_EQ(settled(), (Seen{"snapshot m0", "snapshot m1001", "snapshot whole", "finished f", "end"}));
+    EXPECT_EQ(reads, 2);
+}
+
 TEST_F(EmitterTest, AStructuralOfferGoesAtOnceAndDropsTheWaitingOne) {
     emitter->submit(message("m0"), false);
     clock.advance(10ms);

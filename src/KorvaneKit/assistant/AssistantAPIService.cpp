@@ -121,21 +121,33 @@ const std::shared_ptr<AssistantAPIService>& AssistantAPIService::shared() {
 AssistantTurnStream AssistantAPIService::streamTurn(AssistantTurnRequest request) {
     TurnEmitter::Continuation channel;
     std::shared_ptr<TurnEmitter> emitter = TurnEmitter::make(channel, snapshotInterval_, clock_, executor());
-    ++*turnsInFlight_;
-    Task<void> turn = detached([self = shared_from_this(), request = std::move(request), emitter,
-                                inFlight = turnsInFlight_]() -> Async<void> {
-        struct WoundDown {
-            std::atomic<std::size_t>& count;
-            ~WoundDown() { --count; }
-        } woundDown{*inFlight};
-        co_await self->runTurn(request, emitter);
-    });
+    // Ends the stream whenever the task's work goes, also when a take-down cancelled the task before
+    // it ran: after a finish it does nothing.
+    struct CloseOnExit {
+        std::shared_ptr<TurnEmitter> emitter;
+        CloseOnExit(std::shared_ptr<TurnEmitter> e)
+            : emitter(std::move(e)) {}
+        CloseOnExit(CloseOnExit&&) noexcept = default;
+        CloseOnExit(const CloseOnExit&) = delete;
+        ~CloseOnExit() {
+            if (emitter)
+                emitter->close();
+        }
+    };
+    Task<void> turn = detached(
+        [self = shared_from_this(), request = std::move(request), emitter,
+         closer = CloseOnExit(emitter)]() -> Async<void> { co_await self->runTurn(request, emitter); });
     // Runs when the consumer leaves as well as after the end, where both do nothing.
     channel.onTermination([emitter, turn] {
         emitter->close();
         turn.cancel();
     });
     return AssistantTurnStream(std::move(channel));
+}
+
+Async<void> AssistantAPIService::dispose() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<void> { co_await self->detachedWork().shutdown(); });
 }
 
 Async<void> AssistantAPIService::runTurn(AssistantTurnRequest request, std::shared_ptr<TurnEmitter> emitter) {
@@ -260,8 +272,12 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
 
 Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr<TurnEmitter> emitter) {
     SSEParser parser;
-    TurnState state{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
-                    stream.traceID};
+    // Shared with the emitter, which reads the live message on this strand when a paced snapshot
+    // goes out.
+    const auto shared = std::make_shared<TurnState>(
+        TurnState{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
+                  stream.traceID});
+    TurnState& state = *shared;
     const auto now = now_;
     const Clock::Duration grace = settleGrace_;
 
@@ -314,8 +330,10 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             state.reducer.finishOpenParts(date);
             emitter->submit(state.reducer.message(), true);
             emitter->finish(finishedEvent(state), grace);
+        } else if (changed && structural) {
+            emitter->submit(state.reducer.message(), true);
         } else if (changed) {
-            emitter->submit(state.reducer.message(), structural);
+            emitter->submitLatest([shared] { return shared->reducer.message(); });
         }
         return EventOutcome::goOn;
     };

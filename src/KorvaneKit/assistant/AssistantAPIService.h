@@ -6,7 +6,6 @@
 #include "KorvaneKit/assistant/AssistantTurnStreaming.h"
 #include "KorvaneKit/rest/AuthenticatedRESTClient.h"
 
-#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -72,9 +71,9 @@ public:
     // Where the next turn goes.
     std::string endpoint() const { return endpoint_(); }
 
-    // Turns begun and not yet wound down: a turn whose consumer left still unwinds its transfer
-    // for a moment. Whoever takes down the loop the service runs on waits for none.
-    std::size_t turnsInFlight() const { return turnsInFlight_->load(); }
+    // The take-down: cancels every turn still running and waits until each has ended, its
+    // connection closed; a turn asked for afterwards ends at once with neither event nor error.
+    Async<void> dispose();
 
     struct Private;
     AssistantAPIService(Options options, Private);
@@ -100,7 +99,6 @@ private:
     Clock& clock_;
     Clock::Duration snapshotInterval_;
     Clock::Duration settleGrace_;
-    std::shared_ptr<std::atomic<std::size_t>> turnsInFlight_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 } // namespace korvane

@@ -33,24 +33,28 @@ void TurnEmitter::started(std::optional<std::string> messageId,
         AssistantTurnEvent{AssistantTurnEvent::Started{std::move(messageId), std::move(metadata)}});
 }
 
+void TurnEmitter::armFlushTimer(Clock::Instant now) {
+    if (state_.flushTimer)
+        return;
+    const Clock::Duration delay = snapshotInterval_ - (now - *state_.lastSnapshot);
+    state_.flushTimer = spawn(
+        timers_,
+        [weak = weak_from_this(), clock = &clock_, delay, generation = state_.generation]() -> Async<void> {
+            co_await clock->sleepReporting(delay); // woken early or not, the generation decides
+            if (auto self = weak.lock())
+                self->flush(generation);
+        });
+}
+
 void TurnEmitter::submit(AssistantUIMessage message, bool immediate) {
     std::lock_guard lock(mutex_);
     if (state_.isClosed)
         return;
     const Clock::Instant now = clock_.now();
+    state_.pendingSource = nullptr;
     if (state_.lastSnapshot && !immediate && now - *state_.lastSnapshot < snapshotInterval_) {
         state_.pending = std::move(message);
-        if (!state_.flushTimer) {
-            const Clock::Duration delay = snapshotInterval_ - (now - *state_.lastSnapshot);
-            state_.flushTimer =
-                spawn(timers_,
-                      [weak = weak_from_this(), clock = &clock_, delay,
-                       generation = state_.generation]() -> Async<void> {
-                          co_await clock->sleepReporting(delay); // woken early or not, the generation decides
-                          if (auto self = weak.lock())
-                              self->flush(generation);
-                      });
-        }
+        armFlushTimer(now);
         return;
     }
     state_.pending.reset();
@@ -60,12 +64,31 @@ void TurnEmitter::submit(AssistantUIMessage message, bool immediate) {
     continuation_.send(AssistantTurnEvent{AssistantTurnEvent::Snapshot{std::move(message)}});
 }
 
+void TurnEmitter::submitLatest(std::function<AssistantUIMessage()> current) {
+    std::lock_guard lock(mutex_);
+    if (state_.isClosed)
+        return;
+    const Clock::Instant now = clock_.now();
+    state_.pending.reset();
+    if (state_.lastSnapshot && now - *state_.lastSnapshot < snapshotInterval_) {
+        state_.pendingSource = std::move(current);
+        armFlushTimer(now);
+        return;
+    }
+    state_.pendingSource = nullptr;
+    ++state_.generation;
+    cancelTimer(state_.flushTimer);
+    state_.lastSnapshot = now;
+    continuation_.send(AssistantTurnEvent{AssistantTurnEvent::Snapshot{current()}});
+}
+
 void TurnEmitter::flush(std::uint64_t generation) {
     std::lock_guard lock(mutex_);
-    if (state_.isClosed || generation != state_.generation || !state_.pending)
+    if (state_.isClosed || generation != state_.generation || (!state_.pending && !state_.pendingSource))
         return;
-    AssistantUIMessage message = std::move(*state_.pending);
+    AssistantUIMessage message = state_.pending ? std::move(*state_.pending) : state_.pendingSource();
     state_.pending.reset();
+    state_.pendingSource = nullptr;
     ++state_.generation;
     // The timer calling here is the flush timer itself: it is let go of, not cancelled.
     state_.flushTimer.reset();
@@ -95,6 +118,7 @@ bool TurnEmitter::end() {
         if (state_.isClosed)
             return false;
         state_.pending.reset();
+        state_.pendingSource = nullptr;
         ++state_.generation;
         flushTimer = std::exchange(state_.flushTimer, std::nullopt);
         settleTimer = std::exchange(state_.settleTimer, std::nullopt);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,11 @@ public:
     void started(std::optional<std::string> messageId, std::optional<AssistantMessageMetadata> metadata);
     // Offers the live message; `immediate` for structural changes and the final snapshot.
     void submit(AssistantUIMessage message, bool immediate);
+    // Offers a small change of the live message, read through `current` only when a snapshot goes
+    // out (now, or when the flush timer fires): a long message is not copied for every delta that
+    // the pacing drops. `current` is called on the timers' executor, so what it reads must belong
+    // there.
+    void submitLatest(std::function<AssistantUIMessage()> current);
     // The flush timer's action: puts out the waiting message unless the generation moved on.
     void flush(std::uint64_t generation);
     // Puts out the terminal event and ends the stream.
@@ -46,6 +52,8 @@ public:
 private:
     // Marks the emitter closed and voids every waiting snapshot and timer; false when it already was.
     bool end();
+    // Under the lock: the flush timer for a waiting snapshot, unless one runs.
+    void armFlushTimer(Clock::Instant now);
 
     const Continuation continuation_;
     const Clock::Duration snapshotInterval_;
@@ -55,6 +63,7 @@ private:
     struct State {
         bool isClosed = false;
         std::optional<AssistantUIMessage> pending;
+        std::function<AssistantUIMessage()> pendingSource; // instead of `pending`
         std::optional<Clock::Instant> lastSnapshot;
         std::uint64_t generation = 0;
         std::optional<Task<void>> flushTimer;
