@@ -4,6 +4,7 @@
 #include "KorvaneCore/assistant/AssistantEntityKind.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 
+#include <iterator>
 #include <unordered_map>
 
 namespace korvane {
@@ -12,7 +13,7 @@ namespace {
 
 // The table, in key order. Texts use typographic quotes, apostrophes, dashes and ellipses where
 // the assistant's wording has them.
-const std::vector<std::pair<std::string_view, std::string_view>> table{
+constexpr std::pair<std::string_view, std::string_view> table[] = {
     {"chat.albumActions.alreadyRunning", "This journey is already being collected."},
     {"chat.albumActions.checkStatus", "Check status"},
     {"chat.albumActions.collecting", "Collecting photos…"},
@@ -378,7 +379,7 @@ const std::vector<std::pair<std::string_view, std::string_view>> table{
 const std::unordered_map<std::string_view, std::string_view>& dictionary() {
     static const auto map = [] {
         std::unordered_map<std::string_view, std::string_view> m;
-        m.reserve(table.size());
+        m.reserve(std::size(table));
         for (const auto& [key, text] : table) {
             m.emplace(key, text);
         }
@@ -441,7 +442,7 @@ std::string TobrinTexts::format(std::string_view key, const std::vector<Argument
     return out;
 }
 
-const std::vector<std::pair<std::string_view, std::string_view>>& TobrinTexts::pairs() {
+std::span<const std::pair<std::string_view, std::string_view>> TobrinTexts::pairs() {
     return table;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,7 +35,7 @@ public:
     static std::string text(std::string_view key, const std::optional<std::string>& argument);
 
     // Every key with its text, in key order.
-    static const std::vector<std::pair<std::string_view, std::string_view>>& pairs();
+    static std::span<const std::pair<std::string_view, std::string_view>> pairs();
 };
 
 // The notice for a file the composer refused. A size refusal names both limits, whatever the
