@@ -29,9 +29,13 @@ TEST(DisplayFormat, ByteCountsInStepsOf1024WithTheLocalesSeparators) {
         {5.5 * 1024 * 1024 * 1024, "5.5 GB", "5,5 GB"},
         // Past terabytes the unit stays TB.
         {2048.0 * 1024 * 1024 * 1024 * 1024, "2,048 TB", "2.048 TB"},
+        {5.0 * 1024 * 1024 * 1024 * 1024 * 1024, "5,120 TB", "5.120 TB"},
+        // Rounding never carries into the next unit.
+        {1023.96 * 1024, "1,024 KB", "1.024 KB"},
         {0.4, "0 B", "0 B"},
         {0, "0 B", "0 B"},
         {-5, "0 B", "0 B"},
+        {-1, "0 B", "0 B"},
         {std::numeric_limits<double>::infinity(), "0 B", "0 B"},
         {std::nan(""), "0 B", "0 B"},
     };
@@ -49,6 +53,7 @@ TEST(DisplayFormat, ClockDurations) {
         {0, "0:00"},         {59.5, "1:00"},         {59.49, "0:59"},
         {187, "3:07"},       {3723, "1:02:03"},      {65, "1:05"},
         {3725, "1:02:05"},   {3599.6, "1:00:00"},    {-12, "0:00"},
+        {3599.4, "59:59"},   {3599.5, "1:00:00"},    {-3, "0:00"},
         {36000, "10:00:00"}, {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
     };
     for (const auto& c : cases) {
@@ -56,6 +61,13 @@ TEST(DisplayFormat, ClockDurations) {
     }
     // A length beyond any clip still writes digits rather than failing.
     EXPECT_FALSE(formatClockDuration(1e300).empty());
+}
+
+TEST(DisplayFormat, TwoDigits) {
+    EXPECT_EQ(twoDigits(0), "00");
+    EXPECT_EQ(twoDigits(7), "07");
+    EXPECT_EQ(twoDigits(10), "10");
+    EXPECT_EQ(twoDigits(123), "123");
 }
 
 TEST(DisplayFormat, NumericDatesInTheLocalesOrderAndTheZonesDay) {

@@ -21,13 +21,9 @@ std::string formatByteCount(double bytes, const Text::Locale& locale) {
     return locale.decimal(value, exponent > 0 ? 1 : 0) + " " + units[static_cast<std::size_t>(unit)];
 }
 
-namespace {
-
 std::string twoDigits(std::int64_t n) {
     return (n > 9 ? "" : "0") + std::to_string(n);
 }
-
-} // namespace
 
 std::string formatClockDuration(double seconds) {
     double rounded = std::isfinite(seconds) ? std::floor(seconds + 0.5) : 0;

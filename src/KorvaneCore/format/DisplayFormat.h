@@ -20,6 +20,9 @@ namespace korvane::DisplayFormat {
 // counts that round to nothing, give "0 B".
 std::string formatByteCount(double bytes, const Text::Locale& locale);
 
+// The digits of a non-negative number, with a leading "0" below 10: "07", "12".
+std::string twoDigits(std::int64_t n);
+
 // A length as a clock reads it, to the nearest second (halves up): "3:07" below an hour,
 // "1:02:03" from an hour on. Negative and non-finite lengths count as 0.
 std::string formatClockDuration(double seconds);
