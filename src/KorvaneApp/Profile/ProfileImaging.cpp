@@ -76,11 +76,14 @@ Bitmap decode(std::string_view bytes, int rotation) {
     return upright(*image, rotation);
 }
 
+std::optional<std::string> typeOfFile(const std::string& path) {
+    return ImageSource::typeIdentifier(path);
+}
+
 Bitmap decodeFile(const std::string& path) {
     std::error_code failed;
     const auto size = std::filesystem::file_size(path, failed);
-    validateFile(ImageSource::typeIdentifier(path),
-                 failed ? std::nullopt : std::optional<std::uint64_t>(size));
+    validateFile(typeOfFile(path), failed ? std::nullopt : std::optional<std::uint64_t>(size));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         fail("This image could not be decoded");
