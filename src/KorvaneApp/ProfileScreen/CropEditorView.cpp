@@ -10,6 +10,7 @@
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
+#include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -175,6 +176,16 @@ void CropCanvasView::wheelEvent(QWheelEvent* event) {
 }
 
 bool CropCanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (interactive_ && working_ && onZoom &&
+                (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged))
+                onZoom(pinchZoom(position_.zoom, pinch->scaleFactor() - 1));
+            gestures->accept(pinch);
+            return true;
+        }
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture && interactive_ && working_) {

@@ -401,3 +401,55 @@ TEST_F(CropTest, OneSaveAtATimeAndAFailedSaveCanBeTriedAgain) {
 }
 
 } // namespace
+
+namespace {
+
+struct ProfileModelTest : ModelsTest {
+    std::optional<MacUser> user;
+    int loadsOfProfile = 0;
+
+    std::shared_ptr<ProfileModel> model() {
+        MacUser signedIn;
+        signedIn.id = "7";
+        user = signedIn;
+        ProfileAccount account{
+            .user = [this] { return user; },
+            .generation = [] { return std::int64_t{1}; },
+            .updateUser = [this](MacUser given, std::int64_t) { user = given; },
+        };
+        ProfileAPI api;
+        api.currentUser = [this]() -> Async<MacUser> {
+            ++loadsOfProfile;
+            co_return *user;
+        };
+        api.banner = [](std::string) -> Async<std::optional<ProfileBanner>> { co_return std::nullopt; };
+        return ProfileModel::make(ProfileService::make(std::move(account), std::move(api), loop), clock);
+    }
+};
+
+TEST_F(ProfileModelTest, AnAccountChangeForgetsTheProfileAndLoadsAgainOnlyWhileShown) {
+    auto profile = model();
+    loop.run(profile->query()->refetch());
+    ASSERT_TRUE(profile->query()->data());
+    profile->accountChanged();
+    loop.runUntilIdle();
+    EXPECT_FALSE(profile->query()->data());
+    EXPECT_EQ(loadsOfProfile, 1);
+    profile->setActive(true);
+    profile->accountChanged();
+    loop.runUntilIdle();
+    EXPECT_TRUE(profile->query()->data());
+    EXPECT_EQ(loadsOfProfile, 2);
+
+    // After the runtime's shut-down every load is refused.
+    profile->service()->dispose();
+    profile->query()->reset();
+    auto refused = profile->query()->refetch();
+    loop.runUntilIdle();
+    clock.advance(1s); // the one retry
+    loop.run(refused);
+    EXPECT_EQ(profile->query()->errorMessage(), "Sign in to edit your profile");
+    EXPECT_EQ(loadsOfProfile, 2);
+}
+
+} // namespace

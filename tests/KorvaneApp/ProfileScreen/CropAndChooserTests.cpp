@@ -8,6 +8,8 @@
 #include "UI/Label.h"
 
 #include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -120,6 +122,11 @@ TEST_F(CropEditorViewTest, DraggingAndTheWheelMoveTheCropOnlyWhileTheEditorIsFre
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas, &up);
     EXPECT_DOUBLE_EQ(model->position().zoom, 1.2);
+    view->render();
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, {160, 160},
+                              {160, 160}, canvas->mapToGlobal(QPointF(160, 160)), 0.5, {});
+    QApplication::sendEvent(canvas, &pinch);
+    EXPECT_DOUBLE_EQ(model->position().zoom, 1.8);
 
     model->setBusy(true);
     view->render();
@@ -128,6 +135,7 @@ TEST_F(CropEditorViewTest, DraggingAndTheWheelMoveTheCropOnlyWhileTheEditorIsFre
     sendMouse(canvas, QEvent::MouseMove, {300, 300});
     sendMouse(canvas, QEvent::MouseButtonRelease, {300, 300}, Qt::NoButton);
     QApplication::sendEvent(canvas, &up);
+    QApplication::sendEvent(canvas, &pinch);
     EXPECT_EQ(model->position(), before);
     EXPECT_FALSE(view->slider(CropAxis::zoom)->isEnabled());
     EXPECT_FALSE(view->rotateButton()->isEnabled());

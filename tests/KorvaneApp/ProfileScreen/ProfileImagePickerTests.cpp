@@ -154,10 +154,11 @@ TEST_F(PickerSheetTest, ChooseAnotherGivesAFreshCentredEditorAndDoesNothingWhile
     chooseLibraryPhoto();
     auto first = picker->editorModel();
     first->setValue(3, CropAxis::zoom);
-    // A render for another reason (busy going on and off) keeps the editor and its crop.
-    picker->model()->setClosed(false);
+    // A render for another reason (a refused file's error) keeps the editor and its crop.
+    picker->model()->chooseFile("/photos/moving.gif", "com.compuserve.gif", 10);
     settle();
     EXPECT_EQ(picker->editorModel(), first);
+    EXPECT_DOUBLE_EQ(first->position().zoom, 3);
     (void)first->rotate();
     EXPECT_TRUE(first->preparing());
     picker->backButton()->click();
