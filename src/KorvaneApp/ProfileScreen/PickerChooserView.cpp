@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -45,13 +44,6 @@ protected:
 private:
     PickerPhotoButton* tile_;
 };
-
-std::optional<std::string> parsedAddress(const std::string& text) {
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -81,7 +73,7 @@ void PickerPhotoButton::configure(const PhotoSummary& photo) {
     std::optional<RemoteImageView::Source> source;
     if (const auto shown = photo.displayImage()) {
         RemoteImageView::Source made;
-        made.url = parsedAddress(shown->url);
+        made.url = remoteImageAddress(shown->url);
         made.rotation = photo.rotationForDisplay(*shown);
         if (shown->width && shown->height && *shown->width >= 1 && *shown->height >= 1)
             made.aspect = double(*shown->width) / double(*shown->height);

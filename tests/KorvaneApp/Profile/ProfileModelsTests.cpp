@@ -6,6 +6,7 @@
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Profile/ProfileModels.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
+#include "KorvaneApp/Profile/ProfileTesting.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
@@ -25,21 +26,6 @@ PhotoSummary photo(std::int64_t id) {
     made.id = id;
     made.filename = "IMG_" + std::to_string(id) + ".jpg";
     return made;
-}
-
-// A picture of `width` × `height` whose left half is red and right half blue.
-Bitmap halves(int width, int height) {
-    Bitmap image;
-    image.width = width;
-    image.height = height;
-    image.layout = Bitmap::Layout::rgb;
-    image.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            auto* pixel = &image.pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-            pixel[x < width / 2 ? 0 : 2] = 255;
-        }
-    return image;
 }
 
 struct ModelsTest : ::testing::Test {
@@ -169,7 +155,7 @@ struct PickerTest : ModelsTest {
                 co_await gate->wait();
                 if (failing)
                     throw UploadErrorText("This photo is unavailable");
-                co_return halves(int(id), 10);
+                co_return korvane::testing::testPicture(int(id), 10);
             },
             [this](std::string jpeg) -> Async<void> {
                 auto gate = serverAnswers;
@@ -302,7 +288,7 @@ struct CropTest : ModelsTest {
 TEST_F(CropTest, ADragMovesTheCropSoThePictureFollows) {
     // A 400 × 300 avatar crops 300 pixels; shown 400 points wide, a point is 0.75 pixels, and the
     // free width is 100 pixels: 100 points to the right move x by 0.75 to the left.
-    auto model = prepared(halves(400, 300));
+    auto model = prepared(korvane::testing::testPicture(400, 300));
     EXPECT_FALSE(model->preparing());
     model->drag({0.5, 0.5, 1}, 100, 0, 400);
     EXPECT_EQ(model->position(), (CropPosition{0, 0.5, 1}));
@@ -314,7 +300,7 @@ TEST_F(CropTest, ADragMovesTheCropSoThePictureFollows) {
 }
 
 TEST_F(CropTest, SlidersAreRoundedToHundredthsAndKeptInRange) {
-    auto model = prepared(halves(40, 30));
+    auto model = prepared(korvane::testing::testPicture(40, 30));
     const std::vector<std::tuple<CropAxis, double, CropPosition>> cases{
         {CropAxis::zoom, 0.333, {0.5, 0.5, 1.0}},     {CropAxis::zoom, 2.346, {0.5, 0.5, 2.35}},
         {CropAxis::zoom, 7.0, {0.5, 0.5, 5.0}},       {CropAxis::horizontal, 1.2, {1.0, 0.5, 5.0}},
@@ -336,7 +322,7 @@ TEST_F(CropTest, SlidersAreRoundedToHundredthsAndKeptInRange) {
 TEST_F(CropTest, FourTurnsComeBackUprightEachCentredAndTheFileIsReadOnce) {
     korvane::testing::TemporaryDirectory folder;
     const std::string path = folder.path() + "/wide.jpg";
-    korvane::testing::writeText(path, *ImageFile::jpegData(halves(60, 20)));
+    korvane::testing::writeText(path, *ImageFile::jpegData(korvane::testing::testPicture(60, 20)));
     auto model = editor(ProfilePickerSource::ofFile(path), ProfileImageKind::banner);
     loop.run(model->prepare());
     ASSERT_TRUE(model->working());
@@ -372,7 +358,7 @@ TEST_F(CropTest, AnUnreadableFileShowsWhyInTheEditor) {
 }
 
 TEST_F(CropTest, OneSaveAtATimeAndAFailedSaveCanBeTriedAgain) {
-    auto model = prepared(halves(400, 300));
+    auto model = prepared(korvane::testing::testPicture(400, 300));
     saving = std::make_shared<TurnSignal>();
     auto first = model->saveCrop();
     ASSERT_TRUE(first);

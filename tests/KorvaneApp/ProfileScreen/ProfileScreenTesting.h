@@ -8,7 +8,9 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Profile/ProfileService.h"
+#include "KorvaneApp/Profile/ProfileTesting.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
@@ -23,25 +25,6 @@
 #include <vector>
 
 namespace korvane::testing {
-
-// A picture of `width` × `height`: a warm left half, a cool right half and a light band across
-// its middle, so a crop shows where it sits.
-inline Bitmap testPicture(int width, int height) {
-    Bitmap image;
-    image.width = width;
-    image.height = height;
-    image.layout = Bitmap::Layout::rgb;
-    image.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            auto* p = &image.pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-            const bool band = std::abs(y - height / 2) < height / 10;
-            p[0] = band ? 240 : x < width / 2 ? 214 : 40;
-            p[1] = band ? 230 : x < width / 2 ? 120 : 110;
-            p[2] = band ? 200 : x < width / 2 ? 60 : 200;
-        }
-    return image;
-}
 
 inline PhotoSummary libraryPhoto(std::int64_t id) {
     PhotoSummary photo;
@@ -120,36 +103,12 @@ struct ProfileScreenTest : ::testing::Test {
         Appearance::setApplication(std::nullopt);
     }
 
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            loop.runUntilIdle();
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
+    void settle() { settleLoopAndQt(loop); }
     // Until the condition holds, letting the worker pool answer.
-    bool settleUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            settle();
-            if (!done())
-                loop.runUntil(done, std::chrono::milliseconds(5));
-        }
-        settle();
-        return done();
-    }
+    bool settleUntil(const std::function<bool()>& done) { return settleLoopAndQtUntil(loop, done); }
     void shoot(QWidget* widget, const std::string& name) {
-        QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR "/shots"));
-        out.mkpath(".");
-        for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
-            Appearance::set(widget, appearance);
-            widget->setPalette(applicationPalette(appearance));
-            settle();
-            ASSERT_TRUE(widget->grab().toImage().save(
-                out.filePath(QString::fromStdString(name + "-" + suffix + ".png"))));
-        }
-        Appearance::set(widget, std::nullopt);
-        widget->setPalette(QPalette());
+        shootInBothAppearances(widget, QStringLiteral(KORVANE_TEST_BINARY_DIR "/shots"), name,
+                               [this] { settle(); });
     }
 };
 
