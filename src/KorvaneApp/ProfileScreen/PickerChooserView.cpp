@@ -220,8 +220,9 @@ PickerChooserView::~PickerChooserView() {
     observing_.reset();
 }
 
+// Pages may repeat a photo (the order can change between pages): the place keeps keys unique.
 QString PickerChooserView::keyOfItem(int item) const {
-    return QString::number(photos_[std::size_t(item)].id);
+    return QString::number(item) + QLatin1Char(':') + QString::number(photos_[std::size_t(item)].id);
 }
 
 RecyclingGrid::Layout PickerChooserView::layoutForWidth(int viewportWidth) const {

@@ -239,6 +239,17 @@ TEST_F(ChooserTest, SevenPhotosAt712PointsFillTheCappedGrid) {
     EXPECT_EQ(view->tileAt(0)->accessibilityText(), "Choose IMG_1001.jpg");
     EXPECT_EQ(view->tileAt(0)->width(), int(std::lround(chooserTileSide(view->grid()->viewport()->width()))));
     shoot(&window, "picker-chooser");
+
+    // Load more pages: disabled while the page loads, gone after the last one.
+    view->loadMoreButton()->click();
+    view->render();
+    EXPECT_TRUE(view->loadMoreButton()->isVisibleTo(&window));
+    EXPECT_FALSE(view->loadMoreButton()->isEnabled());
+    libraryHasNext = false;
+    settle();
+    EXPECT_EQ(view->grid()->numberOfItems(), 14);
+    EXPECT_FALSE(view->loadMoreButton()->isVisibleTo(&window));
+    EXPECT_EQ(view->grid()->height(), 320);
 }
 
 TEST_F(ChooserTest, AnEmptyLibraryHidesTheGridAndSaysSo) {
