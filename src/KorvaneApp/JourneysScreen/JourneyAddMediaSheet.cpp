@@ -18,23 +18,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-
-std::optional<std::string> parsedURL(const std::optional<std::string>& text) {
-    if (!text)
-        return std::nullopt;
-    const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
 
 JourneyPickTileView::JourneyPickTileView(QWidget* parent)
     : JourneyPressableView(parent)
@@ -122,7 +108,7 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
         journeyPickShape(), [] { return new JourneyPickTileView; },
         [this](JourneyPickTileView& tile, const JourneyMediaPhoto& photo, int) {
             RemoteImageView::Source source;
-            source.url = parsedURL(photo.thumbnailUrl);
+            source.url = remoteImageAddress(photo.thumbnailUrl);
             source.blurhash = photo.blurhash;
             source.rotation = static_cast<int>(photo.rotation);
             tile.image()->setSource(source);
@@ -141,7 +127,7 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
         journeyPickShape(), [] { return new JourneyPickTileView; },
         [this](JourneyPickTileView& tile, const JourneyVideoItem& video, int) {
             RemoteImageView::Source source;
-            source.url = parsedURL(video.thumbnailUrl);
+            source.url = remoteImageAddress(video.thumbnailUrl);
             source.blurhash = video.blurhash;
             tile.image()->setSource(source);
             tile.badge()->setVisible(video.durationSeconds.has_value());

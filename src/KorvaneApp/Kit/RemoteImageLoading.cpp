@@ -2,9 +2,19 @@
 
 #include "Concurrency/MainActor.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace korvane {
+
+std::optional<std::string> remoteImageAddress(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return text;
+}
 
 std::shared_ptr<RemoteImageLoading> RemoteImageLoading::make(RemoteImagePipeline& pipeline, Apply apply) {
     return std::shared_ptr<RemoteImageLoading>(new RemoteImageLoading(pipeline, std::move(apply)));

@@ -20,6 +20,10 @@ struct RemoteImageSource {
     bool operator==(const RemoteImageSource&) const = default;
 };
 
+// The address of a picture as a remote image view takes it: the text when it is an absolute
+// URL, none when it is absent or does not parse.
+std::optional<std::string> remoteImageAddress(const std::optional<std::string>& text);
+
 // Where the view stands: in a window or not, its size in points and its screen's scale.
 struct RemoteImageViewport {
     bool inWindow = false;

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace korvane {
 
@@ -70,6 +74,21 @@ Bitmap decode(std::string_view bytes, int rotation) {
     if (!image)
         fail("This image could not be decoded");
     return upright(*image, rotation);
+}
+
+std::optional<std::string> typeOfFile(const std::string& path) {
+    return ImageSource::typeIdentifier(path);
+}
+
+Bitmap decodeFile(const std::string& path) {
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(path, failed);
+    validateFile(typeOfFile(path), failed ? std::nullopt : std::optional<std::uint64_t>(size));
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("This image could not be decoded");
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return decode(bytes, 0);
 }
 
 Bitmap upright(const Bitmap& image, int rotation) {

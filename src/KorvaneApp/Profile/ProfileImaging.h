@@ -62,6 +62,11 @@ void validateFile(const std::optional<std::string>& typeIdentifier, std::optiona
 // The first picture of the bytes turned upright by its own orientation, then clockwise by the
 // rotation (degrees).
 Bitmap decode(std::string_view bytes, int rotation);
+// The type identifier of a file by its first bytes; none for one unreadable or of no known type.
+std::optional<std::string> typeOfFile(const std::string& path);
+// A chosen file, checked as `validateFile` does with its type by its first bytes and its size,
+// read whole and decoded upright by its own orientation.
+Bitmap decodeFile(const std::string& path);
 Bitmap upright(const Bitmap& image, int rotation);
 Bitmap preview(const Bitmap& image, int largestSide);
 CropGeometry cropGeometry(ProfileImageKind kind, double width, double height, double x, double y,

@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "UI/Appearance.h"
 #include "testing/client/SignedInServiceTest.h"
@@ -118,37 +119,11 @@ struct JourneysScreenTest : SignedInServiceTest {
                 out.push_back(request);
         return out;
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            loop.runUntilIdle();
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
+    void settle() { settleLoopAndQt(loop); }
     // Until the condition holds, letting the loopback server answer.
-    bool settleUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            settle();
-            if (!done())
-                loop.runUntil(done, std::chrono::milliseconds(5));
-        }
-        settle();
-        return done();
-    }
+    bool settleUntil(const std::function<bool()>& done) { return settleLoopAndQtUntil(loop, done); }
     void shoot(QWidget* widget, const std::string& name) {
-        QDir out(QStringLiteral("/tmp/shots/journeys55"));
-        out.mkpath(".");
-        for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
-            Appearance::set(widget, appearance);
-            // The stock controls take the application's palette of the appearance, as in the program.
-            widget->setPalette(applicationPalette(appearance));
-            settle();
-            ASSERT_TRUE(widget->grab().toImage().save(
-                out.filePath(QString::fromStdString(name + "-" + suffix + ".png"))));
-        }
-        Appearance::set(widget, std::nullopt);
-        widget->setPalette(QPalette());
+        shootInBothAppearances(widget, QStringLiteral("/tmp/shots/journeys55"), name, [this] { settle(); });
     }
 };
 

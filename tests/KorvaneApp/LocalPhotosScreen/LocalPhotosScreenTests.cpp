@@ -7,6 +7,7 @@
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
 #include "UI/Appearance.h"
@@ -162,13 +163,7 @@ struct LocalPhotosScreenTest : ::testing::Test {
         screen->show();
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            loop.runUntilIdle();
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    }
+    void settle() { korvane::testing::settleLoopAndQt(loop); }
     // Until the condition holds, letting workers answer.
     bool settleUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 2000 && !done(); ++i) {
