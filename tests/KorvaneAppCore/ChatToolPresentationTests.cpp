@@ -170,6 +170,7 @@ TEST(ChatToolPresentation, FailureMessagesEntitiesAndMap) {
         "searchImages", State::outputAvailable,
         R"({"success":true,"entities":[{"kind":"photo","id":5,"name":"p","thumbnail":{"url":"t"},"original":{"url":"o"}}]})");
     ASSERT_TRUE(found.rendering);
+    ASSERT_EQ(found.rendering->entities.size(), 1u);
     EXPECT_EQ(ChatToolPresentation(found).entities, found.rendering->entities);
 }
 
