@@ -73,17 +73,11 @@ const TobrinReplyBlock::Sources sources{
     [](const ChatToolPresentation& presentation) { return "step " + presentation.label.text; },
 };
 
-std::vector<std::string> ids(const std::vector<Block>& blocks) {
+// The identifiers of rows, blocks or entities, in order.
+template <class T> std::vector<std::string> ids(const std::vector<T>& items) {
     std::vector<std::string> out;
-    for (const auto& block : blocks)
-        out.push_back(block.id());
-    return out;
-}
-
-std::vector<std::string> ids(const std::vector<TobrinTranscriptRow>& rows) {
-    std::vector<std::string> out;
-    for (const auto& row : rows)
-        out.push_back(row.id());
+    for (const auto& item : items)
+        out.push_back(item.id());
     return out;
 }
 
@@ -145,6 +139,12 @@ TEST(TobrinReplyBlock, ThinkingShowsHowLongItTook) {
         EXPECT_EQ(blocks[0], (Block{Block::Thinking{"m-0", "Hmm", false, c.shown}}))
             << c.seconds.value_or(-1);
     }
+    // Stamps centuries apart, as far as the clock goes either way, still give a length.
+    AssistantReasoningPart far{"Hmm", false, Date(std::chrono::seconds(-9'000'000'000)),
+                               Date(std::chrono::seconds(9'000'000'000))};
+    EXPECT_EQ(std::get<Block::Thinking>(Block::blocks(message("m", Role::assistant, {far}), sources)[0].value)
+                  .seconds,
+              18'000'000'000);
     // Empty reasoning is shown only while it streams.
     EXPECT_EQ(Block::blocks(message("m", Role::assistant, {reasoning("", true, std::nullopt)}), sources),
               (std::vector{Block{Block::Thinking{"m-0", "", true, std::nullopt}}}));
@@ -169,10 +169,8 @@ TEST(TobrinReplyBlock, StepsGatherIntoRunsWithWhatTheyFound) {
               (Block::Step{"m1-1", "step chat.lookup.searchImages", StepState::done, std::nullopt}));
     EXPECT_EQ(steps[2].state, StepState::failed);
     // Found by two steps, each photo once, in the order found; the failed step adds none.
-    std::vector<std::string> entityIds;
-    for (const auto& entity : std::get<Block::Entities>(blocks[2].value).entities)
-        entityIds.push_back(entity.id());
-    EXPECT_EQ(entityIds, (std::vector<std::string>{"photo:1", "photo:2", "photo:3"}));
+    EXPECT_EQ(ids(std::get<Block::Entities>(blocks[2].value).entities),
+              (std::vector<std::string>{"photo:1", "photo:2", "photo:3"}));
     // A running step finds nothing yet; the questions end its run.
     EXPECT_EQ(std::get<Block::Steps>(blocks[4].value).steps[0].state, StepState::running);
     EXPECT_TRUE(std::holds_alternative<Block::Questions>(blocks[5].value));
@@ -206,10 +204,8 @@ TEST(TobrinReplyBlock, AStepsOutputOffersItsPictureBeforeItsEntities) {
              R"({"success":true,"albumId":3,"messageId":9,"imageUrl":"https://x/c.jpg","applied":true})");
     auto blocks = Block::blocks(message("", Role::assistant, {cover, found({5})}), sources);
     EXPECT_EQ(ids(blocks), (std::vector<std::string>{"steps:0", "found:0"}));
-    std::vector<std::string> entityIds;
-    for (const auto& entity : std::get<Block::Entities>(blocks[1].value).entities)
-        entityIds.push_back(entity.id());
-    EXPECT_EQ(entityIds, (std::vector<std::string>{"generatedImage:9", "photo:5"}));
+    EXPECT_EQ(ids(std::get<Block::Entities>(blocks[1].value).entities),
+              (std::vector<std::string>{"generatedImage:9", "photo:5"}));
 }
 
 } // namespace

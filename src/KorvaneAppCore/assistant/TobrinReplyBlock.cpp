@@ -31,7 +31,11 @@ StepState stepState(Status status) {
 std::optional<std::int64_t> thinkingSeconds(const AssistantPartGroup::Reasoning& reasoning) {
     if (!reasoning.startedAt || !reasoning.endedAt)
         return std::nullopt;
-    double seconds = std::chrono::duration<double>(*reasoning.endedAt - *reasoning.startedAt).count();
+    // In floating point: two stamps centuries apart would overflow the clock's count.
+    auto secondsOf = [](AssistantPartGroup::Date date) {
+        return std::chrono::duration<double>(date.time_since_epoch()).count();
+    };
+    double seconds = secondsOf(*reasoning.endedAt) - secondsOf(*reasoning.startedAt);
     // Whatever took less than two seconds reads as one.
     auto rounded = static_cast<std::int64_t>(std::round(seconds));
     return rounded < 2 ? 1 : rounded;

@@ -72,7 +72,7 @@ struct TobrinReplyBlock {
     using Value = std::variant<Thinking, Steps, Text, Entities, Questions, Choice, Picture>;
     Value value;
 
-    // What the blocks take from the picture cards and the text table.
+    // What the blocks take from the picture cards and the text table; both are required.
     struct Sources {
         // The tool part makes or edits a picture: it has a picture card.
         std::function<bool(const AssistantToolPart&)> hasPictureCard;
