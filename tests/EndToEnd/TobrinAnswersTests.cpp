@@ -24,10 +24,8 @@ namespace {
 constexpr GraphQLCachePolicy fromNetwork = GraphQLCachePolicy::networkOnly;
 
 struct TobrinAnswersTest : RunFixture {
-    void SetUp() override {
-        RunFixture::SetUp();
-        if (IsSkipped())
-            return;
+    // Signed in to a service holding the seeded library.
+    void signInToSeededLibrary() {
         serve({.seeded = true});
         start();
         signIn();
@@ -54,6 +52,7 @@ struct TobrinAnswersTest : RunFixture {
 };
 
 TEST_F(TobrinAnswersTest, APhotoAndAVideoItHoldsAreAnsweredAndUnknownIdsAreNull) {
+    signInToSeededLibrary();
     NetworkJourneyClient client(network());
     const auto photos = loop.run(client.libraryPhotos(1, 24), 20s);
     ASSERT_FALSE(photos.items.empty());
@@ -86,6 +85,7 @@ TEST_F(TobrinAnswersTest, APhotoAndAVideoItHoldsAreAnsweredAndUnknownIdsAreNull)
 }
 
 TEST_F(TobrinAnswersTest, AJourneyTellsWhetherItIsSecretAndASpotGivesItsName) {
+    signInToSeededLibrary();
     NetworkJourneyClient client(network());
     const auto photos = loop.run(client.libraryPhotos(1, 24), 20s);
     ASSERT_FALSE(photos.items.empty());
@@ -128,6 +128,7 @@ TEST_F(TobrinAnswersTest, AJourneyTellsWhetherItIsSecretAndASpotGivesItsName) {
 }
 
 TEST_F(TobrinAnswersTest, SeededChatsAreListedNewestFirstWhateverTheOrderTheyWereStoredIn) {
+    signInToSeededLibrary();
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

@@ -10,20 +10,12 @@ using namespace korvane::endtoend;
 
 namespace {
 
-std::string englishText(const std::string& key) {
-    static const std::map<std::string, std::string> texts{
-        {"chat.welcome.chatSuggestion1", "What did I shoot most this year?"},
-        {"chat.welcome.chatSuggestion2", "Plan a sunrise shoot for this weekend"},
-        {"chat.welcome.chatSuggestion3", "Help me write a journey story"}};
-    const auto found = texts.find(key);
-    return found == texts.end() ? key : found->second;
-}
-
 struct TobrinHomeRoadTest : RunFixture {
     std::vector<std::string> suggestionIDs(const TobrinHomeModel& home) const {
+        // The ids alone are compared: they hold no text of the table.
+        const auto keys = [](const std::string& key) { return key; };
         std::vector<std::string> ids;
-        for (const auto& suggestion :
-             TobrinSuggestion::suggestions(home.photos(), home.journeys(), englishText))
+        for (const auto& suggestion : TobrinSuggestion::suggestions(home.photos(), home.journeys(), keys))
             ids.push_back(suggestion.id);
         return ids;
     }

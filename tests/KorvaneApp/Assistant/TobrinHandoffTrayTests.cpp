@@ -1,14 +1,10 @@
-#include "Concurrency/MainActor.h"
-#include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Assistant/TobrinEntityTarget.h"
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
-#include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/TemporaryDirectory.h"
-#include "testing/client/FakeAuthRecovery.h"
-#include "testing/client/FakeSessionStore.h"
+#include "testing/client/SignedInServiceTest.h"
 
 #include <QUrl>
 #include <filesystem>
@@ -139,21 +135,12 @@ TEST(TobrinEntityWeb, AnAddressIsTheHostWithoutTrailingSlashesThenThePath) {
 }
 
 // Offering files to a chat's attachments, which upload what they take to a loopback server.
-struct TobrinHandoffFilesTest : ::testing::Test {
-    TestLoop loop;
-    ScopedMainExecutor main{loop};
-    fixtures::HTTPTestServer server;
+struct TobrinHandoffFilesTest : fixtures::SignedInServiceTest {
     fixtures::TemporaryDirectory folder;
     std::shared_ptr<ChatAttachmentStore> store;
 
     void SetUp() override {
-        KorvaneClientConfiguration c;
-        c.source = "desktop";
-        c.version = "1.2.3";
-        c.endpoints = KorvaneEndpoints(server.baseURL(), "http://127.0.0.1:1");
-        c.session = std::make_shared<fixtures::FakeSessionStore>();
-        c.recovery = std::make_shared<fixtures::FakeAuthRecovery>();
-        KorvaneClient::configure(c);
+        SignedInServiceTest::SetUp();
         server.route(std::string(AssistantAttachmentLimits::uploadPath),
                      fixtures::ScriptedResponse::json(
                          200, R"({"code":200,"msg":"ok","data":{"id":"att","url":"https://files/att",)"
@@ -161,11 +148,12 @@ struct TobrinHandoffFilesTest : ::testing::Test {
         store = std::make_shared<ChatAttachmentStore>(AssistantAPIService::make(),
                                                       ChatAttachmentStore::passThroughPrepare());
     }
+    // The upload it took has ended before the loop it returns to goes.
     void TearDown() override {
         EXPECT_TRUE(
             loop.runUntil([&] { return store->runningCount() == 0 && store->stoppingCount() == 0; }, 10s));
         store.reset();
-        KorvaneClient::configure({});
+        SignedInServiceTest::TearDown();
     }
 };
 
