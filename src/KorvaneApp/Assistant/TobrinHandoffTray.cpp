@@ -1,6 +1,7 @@
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
 
 #include "Concurrency/WorkerPool.h"
+#include "KorvaneHome/text/SpaceTrimming.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 
 #include <QByteArray>
@@ -20,14 +21,6 @@ namespace {
 
 // Enough of a file's head for its type to be told from its content.
 constexpr std::size_t sniffedBytes = 4096;
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // A decimal integer in the 64-bit range: an optional sign, then digits only.
 std::optional<std::int64_t> decimalID(std::string_view text) {
