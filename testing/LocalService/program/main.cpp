@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         std::cout << "\n"
                   << "  AI switch:  "
                   << (options.aiFeaturesEnabled ? "on" : "off (the settings' consent turns it on)") << "\n"
+                  << "  chats:      three saved (today, three days ago, six weeks ago)\n"
                   << "Sign in with\n"
                   << "  e-mail:     " << service.email() << "\n"
                   << "  password:   " << service.password() << "\n";
