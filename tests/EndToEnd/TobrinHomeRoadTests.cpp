@@ -13,7 +13,7 @@ namespace {
 struct TobrinHomeRoadTest : RunFixture {
     std::vector<std::string> suggestionIDs(const TobrinHomeModel& home) const {
         // The ids alone are compared: they hold no text of the table.
-        const auto keys = [](const std::string& key) { return key; };
+        const auto keys = [](std::string_view key) { return std::string(key); };
         std::vector<std::string> ids;
         for (const auto& suggestion : TobrinSuggestion::suggestions(home.photos(), home.journeys(), keys))
             ids.push_back(suggestion.id);

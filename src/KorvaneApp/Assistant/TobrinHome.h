@@ -11,14 +11,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
 
 class NetworkService;
 
-// The text of an interface-text key, the key itself when the table has none.
-using TobrinTextLookup = std::function<std::string(const std::string& key)>;
+// The text of an interface-text key, the key itself when the table has none (the assistant's
+// text table's `text`).
+using TobrinTextLookup = std::function<std::string(std::string_view key)>;
 
 // One prompt the assistant's home offers.
 struct TobrinSuggestion {

@@ -8,13 +8,13 @@ using namespace korvane;
 
 namespace {
 
-std::string englishText(const std::string& key) {
-    static const std::map<std::string, std::string> texts{
+std::string englishText(std::string_view key) {
+    static const std::map<std::string, std::string, std::less<>> texts{
         {"chat.welcome.chatSuggestion1", "What did I shoot most this year?"},
         {"chat.welcome.chatSuggestion2", "Plan a sunrise shoot for this weekend"},
         {"chat.welcome.chatSuggestion3", "Help me write a journey story"}};
     const auto found = texts.find(key);
-    return found == texts.end() ? key : found->second;
+    return found == texts.end() ? std::string(key) : found->second;
 }
 
 AlbumEntity journey(std::int64_t id, std::string name, std::int64_t photos, bool owned = true) {
@@ -106,7 +106,7 @@ TEST(TobrinSuggestion, EachSuggestionCarriesItsTextsReferenceAndPicture) {
 
 TEST(TobrinSuggestion, AMissingTextShowsItsKeyAsTitleAndPrompt) {
     const auto suggestions =
-        TobrinSuggestion::suggestions({}, {}, [](const std::string& key) { return key; });
+        TobrinSuggestion::suggestions({}, {}, [](std::string_view key) { return std::string(key); });
     EXPECT_EQ(suggestions[1].title, "chat.welcome.chatSuggestion1");
     EXPECT_EQ(suggestions[1].prompt, "chat.welcome.chatSuggestion1");
     EXPECT_EQ(suggestions[1].subtitle, "Across your whole library");
