@@ -61,7 +61,8 @@ MODULES = {
     "LocalService": (6, "tests/LocalService", ["Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                "KorvaneHome", "Networking", "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
-    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
+    # The service's answers to operations no model sends yet are read with the generated types.
+    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneGraphQL", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }
@@ -161,6 +162,7 @@ SUBFOLDERS = {
         "Library": (4, ["Runtime", "SignIn"]),
         "Journeys": (4, ["Runtime"]),
         "Spots": (4, ["Runtime"]),
+        "Assistant": (4, ["Runtime"]),
         "SignInScreen": (5, ["Runtime", "Kit", "SignIn"]),
         "UploadsScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
         "Settings": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
@@ -187,6 +189,7 @@ KINDS = {
         "Runtime": "framework", "Kit": "framework",
         "SignIn": "model", "Uploads": "model", "Catalog": "model", "Library": "model",
         "Journeys": "model", "Spots": "model", "Profile": "model",
+        "Assistant": "model",
         "ProfileScreen": "screen",
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
         "LocalPhotosScreen": "screen", "JourneysScreen": "screen", "SpotsScreen": "screen",

@@ -616,6 +616,8 @@ struct LocalService::State {
             return *answer;
         if (auto answer = localservice::chatOperation(call, *assistant))
             return *answer;
+        if (auto answer = localservice::tobrinOperation(call))
+            return *answer;
         if (isSpotsOperation(operation)) {
             std::vector<ReceivedPhoto> received;
             for (const Photo& photo : photos)
@@ -1137,6 +1139,10 @@ void LocalService::releaseAssistantPauses() {
 
 std::vector<LocalServiceChat> LocalService::assistantChats() const {
     return state_->assistant->chats();
+}
+
+std::string LocalService::seedAssistantChat(const std::string& title, std::int64_t updatedAt) {
+    return state_->assistant->seedChat(title, updatedAt);
 }
 
 std::vector<std::string> LocalService::assistantScripts() {

@@ -139,6 +139,9 @@ public:
     void holdAssistantPauses();
     void releaseAssistantPauses();
     std::vector<LocalServiceChat> assistantChats() const;
+    // Stores a chat of one short exchange under `title`, last changed at `updatedAt` (Unix
+    // seconds), as if a turn had made it then; answers its id.
+    std::string seedAssistantChat(const std::string& title, std::int64_t updatedAt);
     // The scripts a turn can play, each picked by its name as a word of the user's text.
     static std::vector<std::string> assistantScripts();
 

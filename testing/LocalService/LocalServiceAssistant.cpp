@@ -808,13 +808,31 @@ std::vector<LocalServiceChat> Assistant::chatsNewestFirst() const {
     std::vector<const Chat*> order;
     for (const Chat& chat : chats_)
         order.push_back(&chat);
-    // Changes within one second keep their order: the count of changes decides, not the clock.
-    std::sort(order.begin(), order.end(),
-              [](const Chat* a, const Chat* b) { return a->changed > b->changed; });
+    // Changes within one second keep their order: within a second the count of changes decides.
+    std::sort(order.begin(), order.end(), [](const Chat* a, const Chat* b) {
+        return a->updatedAt != b->updatedAt ? a->updatedAt > b->updatedAt : a->changed > b->changed;
+    });
     std::vector<LocalServiceChat> out;
     for (const Chat* chat : order)
         out.push_back(chat->view());
     return out;
+}
+
+std::string Assistant::seedChat(const std::string& title, std::int64_t updatedAt) {
+    auto message = [](const char* role, const std::string& text) {
+        return OrderedJSON(OrderedJSON::Object{
+            {"id", "msg-" + randomToken(12)},
+            {"role", role},
+            {"parts", OrderedJSON::Array{OrderedJSON::Object{{"type", "text"}, {"text", text}}}}});
+    };
+    std::lock_guard lock(mutex_);
+    Chat chat{
+        .id = "chat-" + randomToken(12), .title = title, .createdAt = updatedAt, .updatedAt = updatedAt};
+    chat.messages.push_back(message("user", title));
+    chat.messages.push_back(message("assistant", "This chat was stored with the local service."));
+    chat.changed = ++changes_;
+    chats_.push_back(std::move(chat));
+    return chats_.back().id;
 }
 
 std::optional<LocalServiceChat> Assistant::renameChat(const std::string& id, const std::string& title) {

@@ -57,6 +57,8 @@ public:
     void holdPauses();
     std::string releasePauses();
     std::vector<LocalServiceChat> chats() const;
+    // A stored chat of one exchange, as if a turn had made it at `updatedAt`; its id.
+    std::string seedChat(const std::string& title, std::int64_t updatedAt);
     // The chats as the history lists them: the last changed first.
     std::vector<LocalServiceChat> chatsNewestFirst() const;
     // The chat renamed, or none when no chat has that id.

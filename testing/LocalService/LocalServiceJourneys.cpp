@@ -99,6 +99,8 @@ OrderedJSON generatedPictureNode(const GraphQLCall& call, const StoredJourney& j
                                {"createdAt", journey.createdAt}};
 }
 
+} // namespace
+
 // A journey with every field any journey operation asks of it; the paged members for the page
 // the request names (the first page of 24 when it names none).
 OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
@@ -189,6 +191,8 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
         {"createdAt", journey.createdAt},
         {"updatedAt", journey.updatedAt}};
 }
+
+namespace {
 
 bool containsFolded(const std::string& text, const std::string& part) {
     return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;

@@ -88,6 +88,9 @@ struct GraphQLCall {
 std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call);
 // The answer to a journey operation, or none when the operation is not one of them.
 std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call);
+// The answer to one of the assistant's look-ups of a photo, journey, video or spot handed to it
+// (LocalServiceTobrin.cpp), or none when the operation is not one of them.
+std::optional<ScriptedResponse> tobrinOperation(GraphQLCall& call);
 
 // The photo as the service keeps it after a whole file landed, its capture time read from the
 // bytes (its pixel size is read when first asked for).
@@ -140,6 +143,9 @@ const StoredVideo* findVideo(const MediaStore& store, std::int64_t id);
 // An image or video node with every field any operation asks of it.
 OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo);
 OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video);
+// A journey with every field any journey operation asks of it; the paged members for the page
+// the request names (the first page of 24 when it names none).
+OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey);
 std::int64_t now();
 
 } // namespace korvane::testing::localservice

@@ -125,6 +125,14 @@ TEST_F(ChatAttachmentStoreTest, AFifthFileIsRefusedForCountAndOthersByTypeAndSiz
         EXPECT_EQ(store->lastRejection(), rejection);
         EXPECT_TRUE(store->isEmpty());
     }
+    // A file too large to read is refused for its type first, else for its size.
+    EXPECT_EQ(store->refuseUnread("huge.txt", "text/plain"), (Store::Rejection{Limits::type(), "huge.txt"}));
+    EXPECT_EQ(store->refuseUnread("huge.heic", "image/heic"),
+              (Store::Rejection{Limits::size(10'485'760), "huge.heic"}));
+    EXPECT_EQ(store->refuseUnread("huge.pdf", "application/pdf"),
+              (Store::Rejection{Limits::size(20'971'520), "huge.pdf"}));
+    EXPECT_EQ(store->lastRejection(), (Store::Rejection{Limits::size(20'971'520), "huge.pdf"}));
+    EXPECT_TRUE(store->isEmpty());
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(store->add(pdf(), "file" + std::to_string(i) + ".pdf", "Application/PDF"), std::nullopt);
         EXPECT_EQ(store->lastRejection(), std::nullopt);
@@ -134,6 +142,8 @@ TEST_F(ChatAttachmentStoreTest, AFifthFileIsRefusedForCountAndOthersByTypeAndSiz
     EXPECT_EQ(store->add(pdf(), "five.pdf", "application/pdf"),
               (Store::Rejection{Limits::count(), "five.pdf"}));
     EXPECT_EQ(store->items(), four);
+    EXPECT_EQ(store->refuseUnread("huge.pdf", "application/pdf"),
+              (Store::Rejection{Limits::count(), "huge.pdf"}));
 
     settle(*store);
     EXPECT_FALSE(store->isUploading());

@@ -26,6 +26,11 @@ bool isPicture(std::string_view mediaType) {
     return mediaType.starts_with("image/");
 }
 
+// The byte limit a refusal for size names: the type's own, a picture's for other pictures.
+std::int64_t sizeLimit(std::string_view mediaType) {
+    return AssistantAttachmentLimits::maxBytes(mediaType).value_or(AssistantAttachmentLimits::maxImageBytes);
+}
+
 } // namespace
 
 ChatAttachmentStore::Prepare ChatAttachmentStore::standardPrepare() {
@@ -85,14 +90,9 @@ ChatAttachmentStore::add(std::string data, std::string filename, std::optional<s
         return std::nullopt;
     }
     const std::string mediaType = lowercasedType(contentType);
-    std::optional<Limits> reason;
-    if (items().size() >= limit) {
-        reason = Limits::count();
-    } else if (!isPicture(mediaType) && mediaType != AssistantAttachmentLimits::pdfMediaType) {
-        reason = Limits::type();
-    } else if (data.empty()) {
-        reason = Limits::size(AssistantAttachmentLimits::maxBytes(mediaType).value_or(
-            AssistantAttachmentLimits::maxImageBytes));
+    std::optional<Limits> reason = countOrType(mediaType);
+    if (!reason && data.empty()) {
+        reason = Limits::size(sizeLimit(mediaType));
     }
     // A picture over its limit is taken: preparing it may bring it under.
     if (reason) {
@@ -106,6 +106,28 @@ ChatAttachmentStore::add(std::string data, std::string filename, std::optional<s
         items.push_back({id, filename, mediaType, std::nullopt, Status::uploading(0)});
     });
     startPipeline(id, std::move(data), std::move(filename), std::move(contentType), isPicture(mediaType));
+    return std::nullopt;
+}
+
+std::optional<ChatAttachmentStore::Rejection>
+ChatAttachmentStore::refuseUnread(std::string filename, const std::optional<std::string>& contentType) {
+    if (isClosed()) {
+        return std::nullopt;
+    }
+    const std::string mediaType = lowercasedType(contentType);
+    Rejection rejection{countOrType(mediaType).value_or(Limits::size(sizeLimit(mediaType))),
+                        std::move(filename)};
+    lastRejection_.set(rejection);
+    return rejection;
+}
+
+std::optional<Limits> ChatAttachmentStore::countOrType(const std::string& mediaType) const {
+    if (items().size() >= limit) {
+        return Limits::count();
+    }
+    if (!isPicture(mediaType) && mediaType != AssistantAttachmentLimits::pdfMediaType) {
+        return Limits::type();
+    }
     return std::nullopt;
 }
 

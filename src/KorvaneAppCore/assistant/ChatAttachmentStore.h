@@ -108,6 +108,10 @@ public:
     // pictures ("image/…") and PDFs are taken. A closed store takes nothing and refuses nothing.
     std::optional<Rejection> add(std::string data, std::string filename,
                                  std::optional<std::string> contentType);
+    // Refuses a file too large to have been read (above every limit) for the first reason `add`
+    // would find: the count, the type, else its size. A closed store refuses nothing.
+    std::optional<Rejection> refuseUnread(std::string filename,
+                                          const std::optional<std::string>& contentType);
     // Cancels the item's pipeline and forgets it and its prepared file.
     void remove(const std::string& id);
     // Uploads a failed item's prepared file again.
@@ -123,6 +127,8 @@ public:
     Async<void> waitForUploads();
 
 private:
+    // Why a file of this type cannot be added whatever its bytes: the count, then the type.
+    std::optional<AssistantAttachmentLimits::Rejection> countOrType(const std::string& mediaType) const;
     void startPipeline(const std::string& id, std::string data, std::string filename,
                        std::optional<std::string> contentType, bool isImage);
     Async<void> upload(std::string id, AssistantAttachmentFile file);

@@ -3,7 +3,9 @@
 // that point the application at it; stops on Ctrl-C.
 #include "testing/LocalService/LocalService.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -73,6 +75,15 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, stop);
     try {
         LocalService service(options);
+        // The assistant's sidebar lists saved chats under their days: one of today, one of this
+        // week and one of six weeks ago.
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        constexpr std::int64_t day = 24 * 60 * 60;
+        service.seedAssistantChat("Packing list for Tromsø", now - 42 * day);
+        service.seedAssistantChat("Best frames from Lisbon", now - 3 * day);
+        service.seedAssistantChat("Sunrise at Belém Tower", now);
         std::cout << "Korvane local service\n"
                   << "  API URL:    " << service.apiURL() << "\n"
                   << "  web URL:    " << service.webURL() << "\n"
@@ -87,6 +98,7 @@ int main(int argc, char** argv) {
         std::cout << "\n"
                   << "  AI switch:  "
                   << (options.aiFeaturesEnabled ? "on" : "off (the settings' consent turns it on)") << "\n"
+                  << "  chats:      three saved (today, three days ago, six weeks ago)\n"
                   << "Sign in with\n"
                   << "  e-mail:     " << service.email() << "\n"
                   << "  password:   " << service.password() << "\n";
