@@ -61,7 +61,8 @@ MODULES = {
     "LocalService": (6, "tests/LocalService", ["Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                "KorvaneHome", "Networking", "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
-    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneHome",
+    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneApp", "KorvaneAppCore",
+                                       "KorvaneCore", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }
