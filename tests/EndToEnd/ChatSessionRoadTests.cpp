@@ -85,13 +85,7 @@ struct ChatSessionRoadTest : RunFixture {
             });
     }
 
-    std::vector<LocalServiceEntry> turnRequests() const {
-        std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.path == turnPath)
-                out.push_back(entry);
-        return out;
-    }
+    std::vector<LocalServiceEntry> turnRequests() const { return requestsTo(turnPath); }
     ChatDataSource::ChatPage firstPage() { return loop.run(chats->chats(1, 20), 20s); }
     void send(const std::string& text) {
         session->setDraft(text);
