@@ -268,3 +268,19 @@ TEST_F(ChatSessionTest, StartingRefsAreCappedAndComeBackWithANewChat) {
     EXPECT_EQ(session->draft(), "");
     EXPECT_TRUE(session->invokedSkills().empty());
 }
+
+TEST_F(ChatSessionTest, ConnectLoadsTheSwitchWhenTheDataSourceKeepsItAndNoOverrideDecides) {
+    auto both = std::make_shared<StoredChatsWithSwitch>();
+    both->enabled = true;
+    loop.run(session->connect(both));
+    EXPECT_FALSE(preferences.isLoaded()) << "an override decides alone";
+
+    session->shutdown();
+    session = ChatSessionModel::make(dependencies(false));
+    loop.run(session->connect(source));
+    EXPECT_FALSE(preferences.isLoaded()) << "a data source that does not keep the switch";
+    loop.run(session->connect(both));
+    EXPECT_TRUE(preferences.isLoaded());
+    EXPECT_TRUE(session->isAIEnabled());
+    EXPECT_FALSE(session->isBlocked());
+}

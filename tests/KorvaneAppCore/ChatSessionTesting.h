@@ -62,7 +62,7 @@ public:
 
 // The service's chat queries: catalogs answer at once from the fields (or fail when unset);
 // stored chats wait for `answerChat`.
-class StoredChats final : public ChatDataSource {
+class StoredChats : public ChatDataSource {
 public:
     struct ChatCall {
         std::string id;
@@ -124,7 +124,7 @@ private:
 };
 
 // The assistant switch as the service keeps it.
-class SwitchClient final : public AIPreferenceClient {
+class SwitchClient : public AIPreferenceClient {
 public:
     bool enabled = false;
     bool fails = false;
@@ -138,6 +138,9 @@ public:
         co_return enabled;
     }
 };
+
+// A data source that also keeps the assistant switch, as the session may be handed one.
+class StoredChatsWithSwitch final : public StoredChats, public SwitchClient {};
 
 inline AssistantUIMessage reply(std::string id, std::string text,
                                 std::optional<AssistantMessageMetadata> metadata = std::nullopt) {
