@@ -102,7 +102,7 @@ TEST_F(ChatSessionRoadTest, AChatIsBlockedUntilAIIsOnThenStreamsStopsAndLandsInT
     EXPECT_TRUE(session->isBlocked());
     EXPECT_TRUE(session->isAITurnedOff());
     send(question);
-    loop.runUntil([] { return false; }, 100ms);
+    loop.runUntilIdle();
     EXPECT_EQ(session->phase(), ChatSessionModel::Phase::idle);
     EXPECT_TRUE(session->messages().empty());
     EXPECT_EQ(session->draft(), question);
