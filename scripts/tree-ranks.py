@@ -62,7 +62,8 @@ MODULES = {
                                                "KorvaneHome", "Networking", "testing", "testingLocalService"]),
     # The end-to-end tests drive the whole program.
     # The service's answers to operations no model sends yet are read with the generated types.
-    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Imaging", "KorvaneApp", "KorvaneCore", "KorvaneGraphQL", "KorvaneHome",
+    "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneApp", "KorvaneAppCore",
+                                       "KorvaneCore", "KorvaneGraphQL", "KorvaneHome",
                                        "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }

@@ -48,13 +48,7 @@ struct AssistantRoadTest : RunFixture {
         RunFixture::TearDown();
     }
 
-    std::vector<LocalServiceEntry> turnRequests() const {
-        std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.path == turnPath)
-                out.push_back(entry);
-        return out;
-    }
+    std::vector<LocalServiceEntry> turnRequests() const { return requestsTo(turnPath); }
 };
 
 std::string textOf(const AssistantTurnEvent& event) {

@@ -26,6 +26,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,14 @@ struct RunFixture : ::testing::Test {
     }
 
     std::size_t count(Kind kind) const { return service->entries(kind).size(); }
+    // The requests the service answered at the path, in the order they came.
+    std::vector<LocalServiceEntry> requestsTo(std::string_view path) const {
+        std::vector<LocalServiceEntry> out;
+        for (const LocalServiceEntry& entry : service->entries(Kind::request))
+            if (entry.path == path)
+                out.push_back(entry);
+        return out;
+    }
     void expectNothingUnexpected() const {
         for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
             ADD_FAILURE() << "unexpected request " << entry.method << " " << entry.path << " "
