@@ -132,16 +132,6 @@ OrderedJSON journeysOf(const MediaStore& store, std::int64_t id, bool video) {
     return out;
 }
 
-OrderedJSON imagesAnswer(const GraphQLCall& call, const OrderedJSON* filter, const Page& page) {
-    const auto ordered = libraryOrder(call.store, filter);
-    const PageSlice part = slice(page, ordered.size());
-    OrderedJSON::Array edges;
-    for (std::size_t i = part.begin; i < part.end; ++i)
-        edges.push_back(photoNode(call, *ordered[i]));
-    OrderedJSON info = part.info;
-    return connection("ImageConnection", std::move(edges), std::move(info));
-}
-
 OrderedJSON equipment(const GraphQLCall& call) {
     std::map<std::pair<std::string, std::string>, std::int64_t> cameras;
     std::map<std::string, std::int64_t> lenses;
@@ -252,6 +242,16 @@ StoredPhoto* mutablePhoto(MediaStore& store, std::int64_t id) {
 }
 
 } // namespace
+
+OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page) {
+    const auto ordered = libraryOrder(call.store, filter);
+    const PageSlice part = slice(page, ordered.size());
+    OrderedJSON::Array edges;
+    for (std::size_t i = part.begin; i < part.end; ++i)
+        edges.push_back(photoNode(call, *ordered[i]));
+    OrderedJSON info = part.info;
+    return connection("ImageConnection", std::move(edges), std::move(info));
+}
 
 OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo) {
     OrderedJSON place = nullptr;
@@ -370,7 +370,8 @@ std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
         const OrderedJSON* filter = variables ? variables->member("filter") : nullptr;
         if (filter && filter->isNull())
             filter = nullptr;
-        return selectedData(OrderedJSON::Object{{"images", imagesAnswer(call, filter, page)}}, call.document);
+        return selectedData(OrderedJSON::Object{{"images", imagesConnection(call, filter, page)}},
+                            call.document);
     }
     if (operation == "MyEquipment")
         return selectedData(OrderedJSON::Object{{"me", equipment(call)}}, call.document);
