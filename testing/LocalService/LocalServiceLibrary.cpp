@@ -65,10 +65,6 @@ std::optional<double> secondsOf(const std::optional<std::string>& text) {
     return static_cast<double>(::timegm(&parts));
 }
 
-bool containsFolded(const std::string& text, const std::string& part) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
-}
-
 bool listed(const OrderedJSON* filter, std::string_view key, const std::optional<std::string>& value) {
     const OrderedJSON* list = filter ? filter->member(key) : nullptr;
     if (!list || !list->arrayValue())
@@ -242,6 +238,10 @@ StoredPhoto* mutablePhoto(MediaStore& store, std::int64_t id) {
 }
 
 } // namespace
+
+bool containsFolded(const std::string& text, const std::string& part) {
+    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
+}
 
 OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page) {
     const auto ordered = libraryOrder(call.store, filter);

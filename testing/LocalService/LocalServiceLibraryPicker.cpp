@@ -1,6 +1,5 @@
 // The lists the assistant's library picker pages: the library's photos as ImagesQuery asks for
 // them, and the articles written from the account's journeys.
-#include "Text/ASCIICase.h"
 #include "testing/LocalService/LocalServiceStore.h"
 
 #include <algorithm>
@@ -8,10 +7,6 @@
 namespace korvane::testing::localservice {
 
 namespace {
-
-bool containsFolded(const std::string& text, const std::string& part) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
-}
 
 const StoredJourney* findJourney(const MediaStore& store, std::int64_t id) {
     for (const StoredJourney& journey : store.journeys)

@@ -160,5 +160,7 @@ const StoredVideo* findVideo(const MediaStore& store, std::int64_t id);
 OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo);
 OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video);
 std::int64_t now();
+// Whether `text` holds `part`, ASCII letter case not counting.
+bool containsFolded(const std::string& text, const std::string& part);
 
 } // namespace korvane::testing::localservice
