@@ -3,6 +3,7 @@
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneAppCore/assistant/ChatHistoryModel.h"
 #include "KorvaneKit/assistant/ChatDataSource.h"
+#include "UnaskedChatDataSource.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 
 // A data source whose chat pages and deletions answer only when the test lets them: each call
 // waits on its own gate and then gives what the test put in its answer (none fails the call).
-class GatedChats final : public ChatDataSource {
+class GatedChats final : public korvane::testing::UnaskedChatDataSource {
 public:
     struct PageCall {
         std::int32_t page;
@@ -46,20 +47,6 @@ public:
         if (!*call.succeeds) {
             throw std::runtime_error("The chat could not be deleted");
         }
-    }
-
-    Async<StoredChat> chat(std::string) override { throw std::logic_error("not asked"); }
-    Async<AssistantChatSummary> renameChat(std::string, std::string) override {
-        throw std::logic_error("not asked");
-    }
-    Async<std::vector<AssistantModelOption>> models() override { throw std::logic_error("not asked"); }
-    Async<std::vector<AssistantSkillOption>> skills() override { throw std::logic_error("not asked"); }
-    Async<std::int64_t> credits() override { throw std::logic_error("not asked"); }
-    Async<std::vector<AssistantImageModelOption>> imageModels() override {
-        throw std::logic_error("not asked");
-    }
-    Async<std::optional<PhotoCardDetails>> photoCard(std::int64_t) override {
-        throw std::logic_error("not asked");
     }
 };
 
