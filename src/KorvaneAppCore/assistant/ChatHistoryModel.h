@@ -44,8 +44,6 @@ public:
     // The number of the last page merged, 0 before the first answer.
     int page() const { return page_; }
 
-    void setDataSource(std::weak_ptr<ChatDataSource> dataSource) { dataSource_ = std::move(dataSource); }
-
     // Loads the first page and replaces the list; never fails to its caller.
     Async<void> load();
     // Loads the page after the last one merged and appends its new chats; never fails to its
