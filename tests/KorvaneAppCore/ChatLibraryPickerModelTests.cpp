@@ -193,6 +193,24 @@ TEST_F(LibraryPickerRoadTest, WhatEachKindSendsForItsSearch) {
     EXPECT_EQ(labels(), (std::vector<std::string>{"Bergen Rain"}));
 }
 
+TEST_F(LibraryPickerRoadTest, EachKindKeepsItsPagesSoSwitchingBackReloadsNothing) {
+    picker->setSearchText("Harbour");
+    loop.run(picker->loadIfNeeded(network), 20s);
+    picker->setKind(ChatLibraryKind::video);
+    loop.run(picker->loadIfNeeded(network), 20s);
+    const auto asked = service->entries(LocalServiceEntry::Kind::request).size();
+    for (const auto kind : {ChatLibraryKind::photo, ChatLibraryKind::video, ChatLibraryKind::photo}) {
+        picker->setKind(kind);
+        loop.run(picker->loadIfNeeded(network), 20s);
+        EXPECT_TRUE(picker->hasLoadedCurrentSearch());
+    }
+    EXPECT_EQ(service->entries(LocalServiceEntry::Kind::request).size(), asked);
+    // A kind never loaded holds no page, whatever the term.
+    picker->setKind(ChatLibraryKind::article);
+    EXPECT_FALSE(picker->hasLoadedCurrentSearch());
+    EXPECT_EQ(picker->loadedPageCount(), 0u);
+}
+
 TEST_F(LibraryPickerRoadTest, APhotoPushedOntoThePageAfterIsListedOnce) {
     std::vector<std::int64_t> ids;
     for (int n = 0; n < 49; ++n)
