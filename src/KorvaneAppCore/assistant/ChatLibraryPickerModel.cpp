@@ -81,8 +81,14 @@ Async<ChatLibraryPickerModel::ArticlePage> articlePage(std::shared_ptr<NetworkSe
     co_return data.me().articles();
 }
 
-template <class Page> bool pageHasNext(const Page& page) {
-    return page.pageInfo().hasNextPage();
+// One load of a kind's pager: each page fetched with the term the load began with.
+template <class Page>
+Async<void> loadPages(PeoplePaging<Page>& pager, bool refresh, std::shared_ptr<NetworkService> network,
+                      std::string term,
+                      Async<Page> (*fetch)(std::shared_ptr<NetworkService>, std::int32_t, std::string)) {
+    co_await pager.load(
+        refresh, [network, term, fetch](std::int32_t page) { return fetch(network, page, term); },
+        [](const Page& page) { return page.pageInfo().hasNextPage(); });
 }
 
 } // namespace
@@ -230,24 +236,16 @@ Async<void> ChatLibraryPickerModel::load(std::shared_ptr<NetworkService> network
     const std::string term = effectiveSearch();
     switch (loading) {
     case ChatLibraryKind::photo:
-        co_await photos_.load(
-            refresh, [network, term](std::int32_t page) { return photoPage(network, page, term); },
-            pageHasNext<PhotoPage>);
+        co_await loadPages(photos_, refresh, network, term, photoPage);
         break;
     case ChatLibraryKind::album:
-        co_await albums_.load(
-            refresh, [network, term](std::int32_t page) { return albumPage(network, page, term); },
-            pageHasNext<AlbumPage>);
+        co_await loadPages(albums_, refresh, network, term, albumPage);
         break;
     case ChatLibraryKind::video:
-        co_await videos_.load(
-            refresh, [network, term](std::int32_t page) { return videoPage(network, page, term); },
-            pageHasNext<VideoPage>);
+        co_await loadPages(videos_, refresh, network, term, videoPage);
         break;
     case ChatLibraryKind::article:
-        co_await articles_.load(
-            refresh, [network, term](std::int32_t page) { return articlePage(network, page, term); },
-            pageHasNext<ArticlePage>);
+        co_await loadPages(articles_, refresh, network, term, articlePage);
         break;
     }
     if (refresh) {
