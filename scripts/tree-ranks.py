@@ -148,7 +148,8 @@ SUBFOLDERS = {
     },
     "KorvaneAppCore": {
         "journeys": (0, []),
-        "assistant": (0, []),
+        "paging": (0, []),
+        "assistant": (1, ["paging"]),
     },
     # KorvaneDesktop, KorvaneGraphQL and KorvaneUploadText keep their code at the top, in no subfolder.
     "KorvaneDesktop": {"(top)": (0, [])},

@@ -410,6 +410,34 @@ icu::UnicodeString foldedForSearch(std::string_view text) {
 
 } // namespace
 
+std::string foldedCaseAndWidth(std::string_view text) {
+    const icu::UnicodeString whole =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* compatibility = icu::Normalizer2::getNFKCInstance(status);
+    icu::UnicodeString narrowed;
+    for (std::int32_t index = 0; index < whole.length();) {
+        const UChar32 scalar = whole.char32At(index);
+        index += U16_LENGTH(scalar);
+        icu::UnicodeString one(scalar);
+        // Only the width forms take their compatibility mapping; ligatures, superscripts and the
+        // like stay as they are.
+        const bool widthForm = scalar == 0x3000 || (scalar >= 0xFF00 && scalar <= 0xFFEF);
+        if (widthForm && compatibility != nullptr && U_SUCCESS(status)) {
+            UErrorCode mapped = U_ZERO_ERROR;
+            icu::UnicodeString ordinary = compatibility->normalize(one, mapped);
+            if (U_SUCCESS(mapped)) {
+                one = ordinary;
+            }
+        }
+        narrowed.append(one);
+    }
+    narrowed.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string out;
+    narrowed.toUTF8String(out);
+    return nfc(out);
+}
+
 bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view search) {
     const icu::UnicodeString needle = foldedForSearch(search);
     if (needle.isEmpty()) {

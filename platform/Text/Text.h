@@ -67,6 +67,12 @@ std::string lowercased(std::string_view text);
 // Full Unicode upper-casing, likewise ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 
+// The text with letter case and character width folded away, without any language's rules and
+// in Normalization Form C: full case folding, and the full-width and half-width forms (U+3000 and
+// the block U+FF00–U+FFEF) replaced by their ordinary ones, so " ＰＡＲＩＳ" gives " paris".
+// Diacritics stay: "Zürich" and "Zurich" give different texts.
+std::string foldedCaseAndWidth(std::string_view text);
+
 // True when `text` holds `search` as a substring once both are compared without regard to letter
 // case and diacritics and without any language's rules: "CAFE" is found in "Mon Café". An empty
 // search is found in every text.

@@ -610,6 +610,8 @@ struct LocalService::State {
         localservice::GraphQLCall call{media, nextID, baseURL, accountID, operation, variables, document};
         if (auto answer = localservice::profileOperation(call, profile, slug()))
             return *answer;
+        if (auto answer = localservice::pickerOperation(call, slug()))
+            return *answer;
         if (auto answer = localservice::libraryOperation(call))
             return *answer;
         if (auto answer = localservice::journeyOperation(call))
@@ -1018,6 +1020,8 @@ LocalService::LocalService(Options options)
         throw std::runtime_error("cannot watch the SFTP host's folder");
     if (s.options.seeded)
         localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
+    if (s.options.pickerLibrary)
+        localservice::seedPickerLibrary(s.media, s.nextID);
     s.watcher = std::thread([state = state_.get()] { state->watch(); });
 
     http_ = std::make_unique<HTTPTestServer>();
@@ -1122,6 +1126,19 @@ std::pair<std::string, std::string> LocalService::issueSignIn() {
     std::lock_guard lock(state_->mutex);
     const OrderedJSON issued = state_->issueTokens();
     return {textMember(&issued, "accessToken"), textMember(&issued, "refreshToken")};
+}
+
+std::int64_t LocalService::addLibraryPhoto(const std::string& name) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    const std::int64_t id = s.nextID++;
+    // A few bytes that are no picture: nothing reads its pixels, and its size is not known.
+    const std::string stored = s.receivedFolder + "/photos/added-" + std::to_string(id);
+    const std::string bytes = "photo " + std::to_string(id) + "\n";
+    writeText(stored, bytes);
+    s.photos.push_back(localservice::receivedPhoto(id, name, std::nullopt, stored, bytes.size()));
+    s.storageUsed += static_cast<std::int64_t>(bytes.size());
+    return id;
 }
 
 void LocalService::scriptAssistant(std::optional<std::string> script) {

@@ -97,6 +97,9 @@ public:
         // the consent sheet turns it on (UpdatePreferencesMutation); on where a test or a person
         // trying the assistant wants it from the start. Turns are refused while it is off.
         bool aiFeaturesEnabled = false;
+        // Three journeys with an article each, one of the three secret, for the assistant's
+        // library picker.
+        bool pickerLibrary = false;
     };
 
     explicit LocalService(Options options);
@@ -130,6 +133,10 @@ public:
     // same ports, with the same account, tokens, store and journal.
     void stop();
     void start();
+
+    // A photo taken into the library as if it had landed whole on the upload road, newer than
+    // every photo before it (it has no capture time); answers its id.
+    std::int64_t addLibraryPhoto(const std::string& name);
 
     // The assistant. Every later turn plays `script` whatever its text; none: a turn plays the
     // script its text names again.

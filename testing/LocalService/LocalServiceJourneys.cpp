@@ -194,10 +194,6 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
 
 namespace {
 
-bool containsFolded(const std::string& text, const std::string& part) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
-}
-
 OrderedJSON me(const GraphQLCall& call, OrderedJSON::Object fields) {
     OrderedJSON::Object out{{"__typename", "User"}, {"id", call.accountID}};
     for (auto& entry : fields.entries)

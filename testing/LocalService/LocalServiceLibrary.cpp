@@ -65,10 +65,6 @@ std::optional<double> secondsOf(const std::optional<std::string>& text) {
     return static_cast<double>(::timegm(&parts));
 }
 
-bool containsFolded(const std::string& text, const std::string& part) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
-}
-
 bool listed(const OrderedJSON* filter, std::string_view key, const std::optional<std::string>& value) {
     const OrderedJSON* list = filter ? filter->member(key) : nullptr;
     if (!list || !list->arrayValue())
@@ -130,16 +126,6 @@ OrderedJSON journeysOf(const MediaStore& store, std::int64_t id, bool video) {
                 OrderedJSON::Object{{"__typename", "Journey"}, {"id", journey.id}, {"name", journey.name}});
     }
     return out;
-}
-
-OrderedJSON imagesAnswer(const GraphQLCall& call, const OrderedJSON* filter, const Page& page) {
-    const auto ordered = libraryOrder(call.store, filter);
-    const PageSlice part = slice(page, ordered.size());
-    OrderedJSON::Array edges;
-    for (std::size_t i = part.begin; i < part.end; ++i)
-        edges.push_back(photoNode(call, *ordered[i]));
-    OrderedJSON info = part.info;
-    return connection("ImageConnection", std::move(edges), std::move(info));
 }
 
 OrderedJSON equipment(const GraphQLCall& call) {
@@ -252,6 +238,20 @@ StoredPhoto* mutablePhoto(MediaStore& store, std::int64_t id) {
 }
 
 } // namespace
+
+bool containsFolded(const std::string& text, const std::string& part) {
+    return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
+}
+
+OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page) {
+    const auto ordered = libraryOrder(call.store, filter);
+    const PageSlice part = slice(page, ordered.size());
+    OrderedJSON::Array edges;
+    for (std::size_t i = part.begin; i < part.end; ++i)
+        edges.push_back(photoNode(call, *ordered[i]));
+    OrderedJSON info = part.info;
+    return connection("ImageConnection", std::move(edges), std::move(info));
+}
 
 OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo) {
     OrderedJSON place = nullptr;
@@ -370,7 +370,8 @@ std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
         const OrderedJSON* filter = variables ? variables->member("filter") : nullptr;
         if (filter && filter->isNull())
             filter = nullptr;
-        return selectedData(OrderedJSON::Object{{"images", imagesAnswer(call, filter, page)}}, call.document);
+        return selectedData(OrderedJSON::Object{{"images", imagesConnection(call, filter, page)}},
+                            call.document);
     }
     if (operation == "MyEquipment")
         return selectedData(OrderedJSON::Object{{"me", equipment(call)}}, call.document);

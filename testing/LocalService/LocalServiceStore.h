@@ -65,10 +65,22 @@ struct StoredJourney {
     std::int64_t updatedAt = 0;
 };
 
+// An article written from a journey: what the library picker lists of it.
+struct StoredArticle {
+    std::int64_t id = 0;
+    std::string title;
+    std::string status = "draft";
+    std::string defaultLanguage = "en";
+    std::vector<std::string> availableLanguages;
+    std::int64_t journeyId = 0;
+    std::int64_t updatedAt = 0;
+};
+
 struct MediaStore {
     std::vector<StoredPhoto> photos;
     std::vector<StoredVideo> videos; // completed uploads and seeded ones
     std::vector<StoredJourney> journeys;
+    std::vector<StoredArticle> articles;
 };
 
 // One GraphQL request as the library and journey answers read it; made and used under the
@@ -91,6 +103,11 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call);
 // The answer to one of the assistant's look-ups of a photo, journey, video or spot handed to it
 // (LocalServiceTobrin.cpp), or none when the operation is not one of them.
 std::optional<ScriptedResponse> tobrinOperation(GraphQLCall& call);
+// The answer to a list the assistant's library picker pages (ImagesQuery, LibraryArticlesQuery),
+// or none for another operation. `slug` is the account's own.
+std::optional<ScriptedResponse> pickerOperation(GraphQLCall& call, const std::string& slug);
+// Three journeys with an article each, one of them secret, as the library picker lists them.
+void seedPickerLibrary(MediaStore& store, std::int64_t& nextID);
 
 // The photo as the service keeps it after a whole file landed, its capture time read from the
 // bytes (its pixel size is read when first asked for).
@@ -138,6 +155,8 @@ struct PageSlice {
 };
 PageSlice slice(const Page& page, std::size_t total);
 OrderedJSON connection(const char* typeName, OrderedJSON::Array edges, OrderedJSON pageInfo);
+// The library's photos a filter asks for (null for all), newest capture first, one page of them.
+OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page);
 const StoredPhoto* findPhoto(const MediaStore& store, std::int64_t id);
 const StoredVideo* findVideo(const MediaStore& store, std::int64_t id);
 // An image or video node with every field any operation asks of it.
@@ -147,5 +166,7 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video);
 // the request names (the first page of 24 when it names none).
 OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey);
 std::int64_t now();
+// Whether `text` holds `part`, ASCII letter case not counting.
+bool containsFolded(const std::string& text, const std::string& part);
 
 } // namespace korvane::testing::localservice

@@ -4,6 +4,7 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 #include "KorvaneKit/assistant/ChatDataSource.h"
 #include "Observation/ObservationTracking.h"
+#include "UnaskedChatDataSource.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 
 // A data source whose photo cards answer only when the test lets them: each call waits on its
 // own gate and then gives what the test put in its answer.
-class GatedPhotoCards final : public ChatDataSource {
+class GatedPhotoCards final : public korvane::testing::UnaskedChatDataSource {
 public:
     struct Call {
         std::int64_t id;
@@ -39,19 +40,6 @@ public:
             throw std::runtime_error("The service is down");
         }
         co_return **call.answer;
-    }
-
-    Async<StoredChat> chat(std::string) override { throw std::logic_error("not asked"); }
-    Async<ChatPage> chats(std::int32_t, std::int32_t) override { throw std::logic_error("not asked"); }
-    Async<void> deleteChat(std::string) override { throw std::logic_error("not asked"); }
-    Async<AssistantChatSummary> renameChat(std::string, std::string) override {
-        throw std::logic_error("not asked");
-    }
-    Async<std::vector<AssistantModelOption>> models() override { throw std::logic_error("not asked"); }
-    Async<std::vector<AssistantSkillOption>> skills() override { throw std::logic_error("not asked"); }
-    Async<std::int64_t> credits() override { throw std::logic_error("not asked"); }
-    Async<std::vector<AssistantImageModelOption>> imageModels() override {
-        throw std::logic_error("not asked");
     }
 };
 

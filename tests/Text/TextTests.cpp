@@ -238,3 +238,25 @@ TEST(Text, SearchIgnoresCaseAndDiacriticsWithoutALanguage) {
             << c.text << " / " << c.search;
     }
 }
+
+TEST(Text, FoldingCaseAndWidthKeepsDiacritics) {
+    struct Case {
+        const char* text;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"Paris", "paris"},
+        {"\uFF30\uFF21\uFF32\uFF29\uFF33", "paris"}, // full-width letters
+        {"\u3000Ｎｏ．１", " no.1"},                 // ideographic space, full-width digits
+        {"\uFF76\uFF9E", "\u30AC"},                  // half-width katakana with its mark
+        {"Z\u00FCrich", "z\u00FCrich"},              // the diaeresis stays
+        {"ZU\u0308RICH", "z\u00FCrich"},             // composed after folding
+        {"Stra\u00DFe", "strasse"},                  // full case folding
+        {"\uFB01", "fi"},                            // full case folding splits the ligature
+        {"x\u00B2", "x\u00B2"},                      // a superscript is no width form
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::foldedCaseAndWidth(c.text), c.folded) << c.text;
+    }
+    EXPECT_NE(Text::foldedCaseAndWidth("Z\u00FCrich"), Text::foldedCaseAndWidth("Zurich"));
+}
