@@ -312,6 +312,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Reply text reaches the view only as rendered runs: the ways in that read HTML or markdown
+    // (or guess between them) are closed.
+    using QTextBrowser::setHtml;
+    using QTextBrowser::setSource;
+    using QTextEdit::setMarkdown;
+    using QTextEdit::setText;
+
     void rewrite();
 
     double lastWidth_ = 0;

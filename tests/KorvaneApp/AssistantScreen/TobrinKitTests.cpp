@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -190,6 +191,26 @@ TEST_F(TobrinKit, ReplacingAColumnsViewsWithTheShownListAddsNothing) {
     delete a;
     delete b;
     delete c;
+}
+
+TEST_F(TobrinKit, AnEmbeddedViewIsCentredAndNeverLargerThanItsContainer) {
+    QWidget container(&window);
+    container.resize(200, 100);
+    auto* small = new QWidget;
+    small->setFixedSize(50, 20);
+    embedFilling(small, &container);
+    showActive();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(small->geometry(), QRect(75, 40, 50, 20));
+
+    QWidget narrow(&window);
+    narrow.resize(40, 30);
+    auto* wide = new QLabel(QString(60, u'w'));
+    embedFilling(wide, &narrow);
+    narrow.show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_LE(wide->width(), 40);
+    EXPECT_LE(wide->height(), 30);
 }
 
 TEST_F(TobrinKit, TheChipsContentRules) {
