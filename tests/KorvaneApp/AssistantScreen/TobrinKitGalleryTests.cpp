@@ -49,13 +49,8 @@ QWidget* row(std::initializer_list<QWidget*> widgets) {
 }
 
 std::unique_ptr<SurfaceView> makeGallery(TobrinTextView*& text) {
-    auto gallery = std::make_unique<SurfaceView>();
-    gallery->setFillColor(Brand::background());
-    gallery->setStrokeColor(std::nullopt);
-    gallery->setCornerRadius(0);
-    auto* layout = new QVBoxLayout(gallery.get());
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    auto gallery = makeGalleryPage(16);
+    auto* layout = static_cast<QVBoxLayout*>(gallery->layout());
 
     auto* send = new TobrinRoundButton(TobrinRoundButton::Glyph::symbol("arrow.up"), "Send",
                                        TobrinPalette::accent(), TobrinPalette::onAccent(), 32);
