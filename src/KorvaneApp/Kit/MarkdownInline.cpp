@@ -1,6 +1,8 @@
 #include "KorvaneApp/Kit/MarkdownInline.h"
 
+#include <cstdlib>
 #include <md4c.h>
+#include <utility>
 
 namespace korvane {
 
@@ -119,9 +121,51 @@ int leaveSpan(MD_SPANTYPE type, void*, void* user) {
     return 0;
 }
 
+void appendUtf8(std::string& out, unsigned long code) {
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// A character reference: numeric ones and the few names replies use; any other stays as written.
+std::string entity(std::string_view ref) {
+    static const std::pair<std::string_view, std::string_view> named[] = {
+        {"&amp;", "&"},   {"&lt;", "<"},   {"&gt;", ">"},
+        {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", "\u00A0"}};
+    for (const auto& [name, value] : named) {
+        if (ref == name)
+            return std::string(value);
+    }
+    if (ref.size() > 3 && ref[1] == '#') {
+        const bool hex = ref[2] == 'x' || ref[2] == 'X';
+        const std::string digits(ref.substr(hex ? 3 : 2, ref.size() - (hex ? 4 : 3)));
+        std::string out;
+        appendUtf8(out, std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10));
+        return out;
+    }
+    return std::string(ref);
+}
+
 int text(MD_TEXTTYPE type, const MD_CHAR* chars, MD_SIZE size, void* user) {
     auto& reader = *static_cast<Reader*>(user);
     switch (type) {
+    case MD_TEXT_ENTITY:
+        reader.append(entity(std::string_view(chars, size)));
+        break;
     case MD_TEXT_NULLCHAR:
         reader.append("\xEF\xBF\xBD");
         break;

@@ -183,6 +183,9 @@ TEST(TobrinMarkdown, InlineRuns) {
     }
     EXPECT_TRUE(em && strong && struck && code && link);
 
+    // Character references read as their characters; an unknown name stays as written.
+    EXPECT_EQ(render("a &amp; b &#x41;&#66; &nosuch; &lt;b&gt;").plainText(), "a & b AB &nosuch; <b>");
+
     // Emphasis at the start of a line reads as it would there.
     auto spans = parseMarkdownInline("*lead* and _under_");
     ASSERT_EQ(spans.size(), 3u);
