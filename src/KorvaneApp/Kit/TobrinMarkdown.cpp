@@ -52,11 +52,9 @@ struct Writer {
     bool inCode = false;
     bool afterBlank = false;
     QStringList codeLines;
-    // Whether anything, a separator included, has been written.
+    // Whether anything, a separator included, has been written: the next block is then
+    // separated from it by a line feed and gets its spacing before.
     bool written = false;
-
-    // Appends the separator when something came before; answers whether nothing had.
-    bool separate() { return !written; }
 
     void add(TobrinMarkdown::Block block) {
         const bool hasText = std::any_of(block.runs.begin(), block.runs.end(),
@@ -69,7 +67,7 @@ struct Writer {
     }
 
     void writeCode() {
-        const bool first = separate();
+        const bool first = !written;
         TobrinMarkdown::Block block;
         block.paragraph = plainParagraph(style.lineHeight, first ? 0 : 8);
         TobrinMarkdown::Run run;
@@ -84,7 +82,7 @@ struct Writer {
 
     void writeLine(const QString& raw, const QString& trimmed) {
         const double spacing = afterBlank ? 10 : 3;
-        const bool first = separate();
+        const bool first = !written;
         TobrinMarkdown::Block block;
         const Font& font = style.font;
         if (auto heading = TobrinMarkdown::heading(trimmed)) {
