@@ -1,7 +1,10 @@
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "UI/Accessibility.h"
 #include "UI/Label.h"
@@ -19,7 +22,11 @@ using namespace korvane::testing;
 
 namespace {
 
-struct TobrinKit : KitFixture {};
+// The kit's views on a main actor of the test's own (the chip's picture loads on it).
+struct TobrinKit : KitFixture {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+};
 
 QColor ink() {
     return TobrinPalette::ink().resolve(AppearanceName::aqua);
@@ -232,6 +239,21 @@ TEST_F(TobrinKit, TheChipsContentRules) {
     Chip loading({.title = "Uploading", .entityImage = entity, .symbol = "photo", .loading = true});
     ASSERT_TRUE(loading.spinner());
     EXPECT_FALSE(loading.picture());
+
+    // An entity's picture: its address, placeholder and turn (none is 0), the aspect only when
+    // both sides are known; an address that is no URL leaves only the placeholder.
+    Chip pictured({.title = "Ridge", .entityImage = entity});
+    ASSERT_TRUE(pictured.picture());
+    ASSERT_TRUE(pictured.picture()->source());
+    EXPECT_EQ(pictured.picture()->source()->url, "https://img.test/a.jpg");
+    EXPECT_EQ(pictured.picture()->source()->rotation, 0);
+    EXPECT_EQ(pictured.picture()->source()->aspect, 1.5);
+    Chip unsized({.title = "Ridge",
+                  .entityImage = AssistantEntityImage{"not a url", 300, std::nullopt, "LKO2?U%2Tw=w", 90}});
+    ASSERT_TRUE(unsized.picture());
+    EXPECT_FALSE(unsized.picture()->source()->url);
+    EXPECT_FALSE(unsized.picture()->source()->aspect);
+    EXPECT_EQ(unsized.picture()->source()->rotation, 90);
 
     // The remove mark needs both its label and its action.
     int removed = 0;
