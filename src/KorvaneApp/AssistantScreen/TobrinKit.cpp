@@ -346,6 +346,8 @@ void TobrinRoundButton::paintEvent(QPaintEvent*) {
 }
 
 bool TobrinRoundButton::event(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
         update();
     return QAbstractButton::event(event);
@@ -422,6 +424,8 @@ void TobrinPillButton::paintEvent(QPaintEvent*) {
 }
 
 bool TobrinPillButton::event(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
         update();
     return QAbstractButton::event(event);

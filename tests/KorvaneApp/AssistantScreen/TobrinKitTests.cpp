@@ -137,7 +137,9 @@ TEST_F(TobrinKit, RoundButtonsTintOnlyWithABorder) {
     bordered.setActive(true);
     EXPECT_EQ(bordered.imageBuilds(), builds);
 
+    EXPECT_EQ(bordered.cursor().shape(), Qt::PointingHandCursor);
     bordered.setEnabled(false);
+    EXPECT_EQ(bordered.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(bordered.backgroundColor(), white);
     EXPECT_EQ(bordered.alphaValue(), 0.45);
     bordered.setDimsWhenDisabled(false);
