@@ -10,8 +10,11 @@
 #include "UI/Label.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -316,6 +319,44 @@ TEST_F(TobrinKit, AClickableViewRunsOnlyASingleClickInside) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(view.accessibilityPress());
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(TobrinKit, AClickableViewsMenuHoldsItsItemsInOrderAndAPlaceholderLetsClicksThrough) {
+    TobrinClickableView view(&window);
+    view.resize(100, 50);
+    showActive();
+    std::vector<std::string> ran;
+    view.setMenuItems([&ran] {
+        return std::vector<TobrinMenuItem*>{
+            new TobrinMenuItem("Open", "arrow.up.right", [&ran] { ran.push_back("open"); }),
+            new TobrinMenuItem("Copy Link", "doc.on.doc", [&ran] { ran.push_back("copy"); })};
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), view.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&view, &event);
+    auto* menu = view.findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Open");
+    EXPECT_FALSE(menu->actions()[0]->icon().isNull());
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(ran, std::vector<std::string>{"copy"});
+    menu->close();
+    delete menu;
+
+    // An empty list leaves the event to the usual handling: no menu of the view's own.
+    view.setMenuItems([] { return std::vector<TobrinMenuItem*>{}; });
+    QContextMenuEvent again(QContextMenuEvent::Mouse, QPoint(10, 10), view.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&view, &again);
+    EXPECT_FALSE(view.findChild<QMenu*>());
+
+    QWidget input(&window);
+    input.setGeometry(0, 60, 200, 30);
+    auto* field = new QLineEdit(&input);
+    field->setGeometry(0, 0, 200, 30);
+    auto* placeholder = new TobrinPlaceholderField(&input);
+    placeholder->setGeometry(0, 0, 200, 30);
+    placeholder->raise();
+    EXPECT_EQ(input.childAt(20, 15), field);
 }
 
 TEST_F(TobrinKit, TheTextViewMeasuresAgainOnlyForAWidthChangeAboveHalfAPoint) {
