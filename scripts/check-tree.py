@@ -3,8 +3,9 @@
 
 - Field libraries are reached only through their one wrapper: ICU only in platform/Text,
   OpenSSL only in platform/Crypto and platform/Networking, FFmpeg only in platform/Media, libvips
-  and LibRaw and exiv2 only in platform/Imaging, Qt Widgets and QtDBus only in platform/UI, platform/Desktop and
-  KorvaneApp (tests and test support follow the module they test).
+  and LibRaw and exiv2 only in platform/Imaging, md4c only in KorvaneApp/Kit/MarkdownInline, Qt
+  Widgets and QtDBus only in platform/UI, platform/Desktop and KorvaneApp (tests and test
+  support follow the module they test).
 - Every module names in its CMakeLists.txt each project module and library it includes, as
   PUBLIC when one of its headers includes it and PRIVATE otherwise, and nothing it does not use.
 - The subfolders of a module include each other without a cycle (platform modules' too).
@@ -104,6 +105,11 @@ WRAPPERS = [
     ("QtDBus", lambda kind, name: kind == "<" and qt_module(name) == "QtDBus", {"UI", "Desktop", "KorvaneApp"}),
 ]
 
+# Libraries reached from one file of a module only: (library, matches, the files allowed).
+FILE_WRAPPERS = [
+    ("md4c", lambda kind, name: kind == "<" and name.startswith("md4c"), {"src/KorvaneApp/Kit/MarkdownInline.cpp"}),
+]
+
 # A library's headers, by the CMake target that provides them.
 EXTERNAL = [
     (lambda n: n.startswith("boost/"), "Boost::headers"),
@@ -116,6 +122,7 @@ EXTERNAL = [
     (lambda n: n.startswith("exiv2/"), "PkgConfig::EXIV2"),
     (lambda n: n.startswith("libsecret/"), "PkgConfig::LIBSECRET"),
     (lambda n: n.startswith("geonames/"), "PkgConfig::GEONAMES"),
+    (lambda n: n.startswith("md4c"), "PkgConfig::MD4C"),
     (lambda n: n == "yaml.h", "PkgConfig::YAML"),
     (lambda n: n == "sqlite3.h", "PkgConfig::SQLITE3"),
     (lambda n: n.startswith("libssh2"), "PkgConfig::LIBSSH2"),
@@ -138,6 +145,9 @@ def check_wrappers(files):
                 finding(path, number, f"{name} is internal to {parts[0]}")
             for library, matches, allowed in WRAPPERS:
                 if matches(kind, name) and owner not in allowed:
+                    finding(path, number, f"{library} is reached only through its wrapper ({', '.join(sorted(allowed))}): <{name}>")
+            for library, matches, allowed in FILE_WRAPPERS:
+                if matches(kind, name) and path not in allowed:
                     finding(path, number, f"{library} is reached only through its wrapper ({', '.join(sorted(allowed))}): <{name}>")
 
 

@@ -1,22 +1,19 @@
 #include "KorvaneApp/Shell/SidebarCells.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
-#include "KorvaneApp/Shell/SpinnerView.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
-#include "UI/Resources.h"
-#include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <filesystem>
 
 namespace korvane {
 
@@ -186,38 +183,13 @@ bool SidebarBadgeView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-const std::optional<Image>& tobrinGlyph() {
-    static const std::optional<Image> glyph = []() -> std::optional<Image> {
-        if (auto folder = Resources::folder("images")) {
-            const auto file = std::filesystem::path(*folder) / "tobrin-glyph.svg";
-            QImageReader reader(QString::fromStdString(file.string()));
-            reader.setScaledSize(QSize(32, 32));
-            const QImage image = reader.read();
-            if (!image.isNull()) {
-                QImage scaled = image;
-                Image out =
-                    Image::drawn(QSizeF(16, 16), true, [scaled](QPainter& painter, const QRectF& rect) {
-                        painter.drawImage(rect, scaled);
-                    });
-                out.setAccessibilityDescription("Tobrin");
-                return out;
-            }
-        }
-        auto fallback = SymbolImage::named("sparkles", 13);
-        if (fallback)
-            fallback->setAccessibilityDescription("Tobrin");
-        return fallback;
-    }();
-    return glyph;
-}
-
 SidebarCell::SidebarCell(SidebarItem item, QWidget* parent)
     : QWidget(parent)
     , item_(item)
     , title_(makeRowLabel(std::string(title(item)), Brand::font(13, FontWeight::regular()),
                           SystemColor::label(), this))
     , badge_(new SidebarBadgeView(this)) {
-    icon_ = item == SidebarItem::tobrin ? tobrinGlyph() : shellSymbol(symbolName(item), 13);
+    icon_ = item == SidebarItem::tobrin ? tobrinGlyphImage() : shellSymbol(symbolName(item), 13);
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(24, 0, 4, 0); // the icon's room on the leading side
     stack->setSpacing(6);

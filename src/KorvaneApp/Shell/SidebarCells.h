@@ -87,10 +87,6 @@ private:
     bool active_ = false;
 };
 
-// The assistant's glyph from the application's resources, read once; the "sparkles" symbol when
-// the file is missing or unreadable.
-const std::optional<Image>& tobrinGlyph();
-
 // A chat's row: its title on one line, cut at the tail.
 class SidebarChatCell final : public QWidget {
 public:

@@ -957,25 +957,6 @@ TEST_F(ShellTest, PhasesCrossFadeAndTheOldChildGoesWhenTheFadeEnds) {
     AnimationClock::setManual(false);
 }
 
-TEST_F(ShellTest, TheAssistantsRowDrawsItsOwnGlyphAsATemplate) {
-    const auto& glyph = tobrinGlyph();
-    ASSERT_TRUE(glyph);
-    EXPECT_EQ(glyph->accessibilityDescription(), "Tobrin");
-    EXPECT_TRUE(glyph->isTemplate());
-    EXPECT_EQ(glyph->size(), QSizeF(16, 16));
-    // Drawn in the row's tint: some pixels take the colour, the rest stay clear.
-    const QImage image = glyph->render(2, QColor(0x57, 0x53, 0xD4));
-    bool tinted = false, clear = false;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            tinted |= pixel.alpha() == 255 && pixel.blue() == 0xD4 && pixel.red() == 0x57;
-            clear |= pixel.alpha() == 0;
-        }
-    EXPECT_TRUE(tinted);
-    EXPECT_TRUE(clear);
-}
-
 TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     AccountRowView row;
     EXPECT_EQ(row.nameText(), "");

@@ -60,13 +60,8 @@ QWidget* tile(SelectionCheckView::State state, bool ring) {
 
 // Every control of the kit on one page, in the brand background.
 std::unique_ptr<SurfaceView> makeGallery() {
-    auto gallery = std::make_unique<SurfaceView>();
-    gallery->setFillColor(Brand::background());
-    gallery->setStrokeColor(std::nullopt);
-    gallery->setCornerRadius(0);
-    auto* layout = new QVBoxLayout(gallery.get());
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(18);
+    auto gallery = makeGalleryPage(18);
+    auto* layout = static_cast<QVBoxLayout*>(gallery->layout());
 
     auto* header = new PageHeaderView("Your photography", "Library",
                                       "Every photo and video you have uploaded, newest first.");

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/SurfaceView.h"
 #include "UI/Appearance.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace korvane::testing {
@@ -34,6 +38,18 @@ struct KitFixture : ::testing::Test {
         QApplication::setActiveWindow(&window);
     }
 };
+
+// A gallery page in the brand background, its controls in a column with 24-point margins.
+inline std::unique_ptr<SurfaceView> makeGalleryPage(int spacing) {
+    auto gallery = std::make_unique<SurfaceView>();
+    gallery->setFillColor(Brand::background());
+    gallery->setStrokeColor(std::nullopt);
+    gallery->setCornerRadius(0);
+    auto* layout = new QVBoxLayout(gallery.get());
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(spacing);
+    return gallery;
+}
 
 inline void sendEnter(QWidget* w, QPointF at = {2, 2}) {
     QEnterEvent e(at, at, w->mapToGlobal(at));

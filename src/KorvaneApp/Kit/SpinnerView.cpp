@@ -1,4 +1,4 @@
-#include "KorvaneApp/Shell/SpinnerView.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 
 #include "UI/Animation.h"
 #include "UI/SystemColor.h"

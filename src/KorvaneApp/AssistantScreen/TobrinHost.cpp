@@ -1,0 +1,7 @@
+#include "KorvaneApp/AssistantScreen/TobrinHost.h"
+
+namespace korvane {
+
+TobrinHost::~TobrinHost() = default;
+
+} // namespace korvane
