@@ -172,7 +172,7 @@ SUBFOLDERS = {
         "LocalPhotosScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
         "JourneysScreen": (5, ["Runtime", "Kit", "Library", "Journeys"]),
         "SpotsScreen": (5, ["Runtime", "Kit", "Spots"]),
-        "AssistantScreen": (5, ["Runtime", "Kit"]),
+        "AssistantScreen": (5, ["Runtime", "Kit", "Assistant"]),
         "Profile": (5, ["Runtime", "SignIn", "Library"]),
         "ProfileScreen": (6, ["Runtime", "Kit", "SignIn", "Library", "Profile"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys"]),
