@@ -1122,6 +1122,12 @@ std::pair<std::string, std::string> LocalService::issueSignIn() {
     return {textMember(&issued, "accessToken"), textMember(&issued, "refreshToken")};
 }
 
+void LocalService::changeProfilePicture(const std::string& kind, const std::string& jpeg) {
+    std::lock_guard lock(state_->mutex);
+    localservice::storeProfilePicture(kind, jpeg, state_->profile, state_->receivedFolder + "/profile",
+                                      state_->baseURL);
+}
+
 void LocalService::scriptAssistant(std::optional<std::string> script) {
     state_->assistant->playScript(std::move(script));
 }
