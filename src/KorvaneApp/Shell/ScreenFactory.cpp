@@ -108,9 +108,13 @@ std::shared_ptr<RunProfile> runProfile(MacRuntime& runtime) {
                     profile->query->refetch();
             }
         });
-        run.hooks()->addDisposer([service]() -> Async<void> {
+        // Taken down, the service refuses what comes later and a load still waiting is cancelled,
+        // so none is left suspended when the run goes.
+        run.hooks()->addDisposer([service, weak]() -> Async<void> {
             if (auto live = service.lock())
                 live->dispose();
+            if (auto profile = weak.lock())
+                profile->query->reset();
             co_return;
         });
         return profile;
