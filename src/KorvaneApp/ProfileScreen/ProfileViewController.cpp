@@ -105,6 +105,8 @@ void ProfileViewController::render() {
         return;
     const std::optional<Shown> previous = shown_;
     shown_ = next;
+    if (hooks_.accountShown)
+        hooks_.accountShown(next.user);
     column_->removeAll();
     card_ = nullptr;
     notice_ = nullptr;

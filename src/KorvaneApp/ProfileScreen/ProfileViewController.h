@@ -32,6 +32,9 @@ struct ProfileScreenHooks {
     std::function<void(bool)> setActive;
     // Opens the image picker for the signed-in account; nothing happens while it is unset.
     std::function<void(ProfileImageKind)> openPicker;
+    // Told of the account a page is about to be built for (none: signed out), so that a picker
+    // opened for another account closes before the page changes.
+    std::function<void(const std::optional<MacUser>&)> accountShown;
 };
 
 // The notice over the card after the profile could not be refreshed, with "Try again".

@@ -41,6 +41,7 @@ struct ProfileScreen : MainActorFixture {
     int loads = 0;
     std::optional<bool> active;
     std::vector<ProfileImageKind> pickers;
+    std::vector<std::string> accounts;
     std::shared_ptr<SingleQuery<MacUser>> query = SingleQuery<MacUser>::make(
         QueryPolicy{.retries = 0}, "The action did not complete",
         [this]() -> Async<MacUser> {
@@ -64,6 +65,9 @@ struct ProfileScreen : MainActorFixture {
         hooks.query = query;
         hooks.setActive = [this](bool on) { active = on; };
         hooks.openPicker = [this](ProfileImageKind kind) { pickers.push_back(kind); };
+        hooks.accountShown = [this](const std::optional<MacUser>& shown) {
+            accounts.push_back(shown ? shown->id : "(none)");
+        };
         screen = new ProfileViewController(std::move(hooks), &window);
         window.resize(900, 900);
         screen->setGeometry(window.rect());
@@ -218,6 +222,20 @@ TEST_F(ProfileScreen, TheCardsButtonsAskForThePickerOfTheirKind) {
     auto* avatar = screen->card()->avatar();
     QTest::mouseClick(avatar, Qt::LeftButton, Qt::NoModifier, QPoint(56, 56));
     EXPECT_EQ(pickers, (std::vector<ProfileImageKind>{ProfileImageKind::banner, ProfileImageKind::avatar}));
+}
+
+// The picker closes through it when the account it was opened for is gone.
+TEST_F(ProfileScreen, EachRebuildFirstTellsWhichAccountThePageIsFor) {
+    refresh(false);
+    EXPECT_EQ(accounts, (std::vector<std::string>{"7"}));
+    refresh(false); // the same user and status: nothing rebuilt, nobody told
+    MacUser other = ann();
+    other.id = "8";
+    user.set(other);
+    settle();
+    user.set(std::nullopt);
+    settle();
+    EXPECT_EQ(accounts, (std::vector<std::string>{"7", "8", "(none)"}));
 }
 
 TEST_F(ProfileScreen, PicturesOfThePageSignedInWithTheNoticeAndSignedOut) {
