@@ -400,14 +400,10 @@ ProfileCardView::ProfileCardView(const MacUser& user, QWidget* parent)
     , email_(makeSingleLineLabel(user.email, Brand::font(14, FontWeight::regular()),
                                  SystemColor::secondaryLabel(), this))
     , hint_(
-          new FittingLabel("Your avatar and banner appear across Korvane. Choose a photo from your computer "
-                           "or your library.",
-                           this)) {
+          makeWrappingLabel("Your avatar and banner appear across Korvane. Choose a photo from your computer "
+                            "or your library.",
+                            Brand::font(14, FontWeight::regular()), SystemColor::secondaryLabel(), this)) {
     setCornerRadius(cardCornerRadius);
-    hint_->setFont(Brand::font(14, FontWeight::regular()));
-    hint_->setTextColor(SystemColor::secondaryLabel());
-    hint_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
-    hint_->setHorizontalCompressionResistance(250);
     QPointer<ProfileCardView> self = this;
     changeBanner_->onPress = [self] {
         if (self && self->onChangeBanner)
@@ -476,16 +472,13 @@ MemoryCardView::MemoryCardView(const std::string& memory,
                                const std::optional<std::chrono::system_clock::time_point>& generatedAt,
                                QWidget* parent)
     : SurfaceView(parent)
-    , body_(new FittingLabel(memory, this)) {
+    , body_(makeWrappingLabel(memory, Brand::font(14, FontWeight::regular()), SystemColor::secondaryLabel(),
+                              this)) {
     setCornerRadius(cardCornerRadius);
     auto* eyebrow = new Label({}, this);
     eyebrow->setAttributedText(eyebrowAttributedString("Your photography", Brand::accentText()));
     auto* title = makeSingleLineLabel("Photography memory", Brand::font(18, FontWeight::semibold()),
                                       SystemColor::label(), this);
-    body_->setFont(Brand::font(14, FontWeight::regular()));
-    body_->setTextColor(SystemColor::secondaryLabel());
-    body_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
-    body_->setHorizontalCompressionResistance(250);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(int(cardInset), int(cardInset), int(cardInset), int(cardInset));
     stack->setSpacing(0);

@@ -25,16 +25,6 @@ namespace {
 constexpr double columnLimit = 1100;
 constexpr const char* refreshFailedText = "Could not refresh your profile.";
 
-FittingLabel* wrappingLabel(const std::string& text, const Font& font, const DynamicColor& color,
-                            QWidget* parent) {
-    auto* label = new FittingLabel(text, parent);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
-    label->setHorizontalCompressionResistance(250);
-    return label;
-}
-
 } // namespace
 
 RefreshNotice::RefreshNotice(std::function<void()> tryAgain, QWidget* parent)
@@ -45,7 +35,7 @@ RefreshNotice::RefreshNotice(std::function<void()> tryAgain, QWidget* parent)
     setCornerRadius(10);
     Accessibility::setElement(this, false);
     auto* label =
-        wrappingLabel(refreshFailedText, Brand::font(13, FontWeight::regular()), Brand::danger(), this);
+        makeWrappingLabel(refreshFailedText, Brand::font(13, FontWeight::regular()), Brand::danger(), this);
     button_->setFlat(true);
     button_->setCursor(Qt::PointingHandCursor);
     QObject::connect(button_, &QPushButton::clicked, this, [tryAgain = std::move(tryAgain)] {
@@ -115,8 +105,9 @@ void ProfileViewController::render() {
         column_->append(makeSingleLineLabel("Profile", Brand::font(26, FontWeight::medium()),
                                             SystemColor::label(), stack),
                         0);
-        column_->append(wrappingLabel("Sign in to view your profile.", Brand::font(13, FontWeight::regular()),
-                                      SystemColor::secondaryLabel(), stack),
+        column_->append(makeWrappingLabel("Sign in to view your profile.",
+                                          Brand::font(13, FontWeight::regular()),
+                                          SystemColor::secondaryLabel(), stack),
                         8);
         return;
     }

@@ -5,6 +5,7 @@
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/ProfileScreen/ProfileCardRules.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
+#include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
@@ -19,15 +20,6 @@ namespace {
 using namespace korvane;
 using namespace korvane::testing;
 
-MacUser ann() {
-    MacUser user;
-    user.id = "7";
-    user.name = "Ann Example";
-    user.email = "ann@example.com";
-    user.tier = "pro";
-    return user;
-}
-
 struct ProfileCards : KitFixture {
     TestLoop loop;
     ScopedMainExecutor main{loop};
@@ -41,7 +33,7 @@ struct ProfileCards : KitFixture {
     }
 
     // A card of `width` in the shown window, at its own height for that width.
-    ProfileCardView& cardOf(int width, MacUser user = ann()) {
+    ProfileCardView& cardOf(int width, MacUser user = profileUser()) {
         card = std::make_unique<ProfileCardView>(user, &window);
         card->onChangeAvatar = [this] { ++avatarPresses; };
         card->onChangeBanner = [this] { ++bannerPresses; };
@@ -152,13 +144,13 @@ TEST_F(ProfileCards, ThePlanTitleCasesEachWordAndKeepsTheRest) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProfileCardRules::planPillText(c.tier), c.text) << c.tier.value_or("(none)");
-    MacUser user = ann();
+    MacUser user = profileUser();
     user.tier = "studio";
     EXPECT_EQ(cardOf(600, user).planPill()->label()->text(), "Studio Plan");
 }
 
 TEST_F(ProfileCards, AMissingOrInvalidPictureShowsThePlaceholders) {
-    MacUser user = ann();
+    MacUser user = profileUser();
     user.banner = "not a picture address";
     EXPECT_EQ(cardOf(600, user).banner()->image(), nullptr);
     EXPECT_EQ(card->avatar()->image(), nullptr);

@@ -8,6 +8,7 @@
 #include "KorvaneApp/Kit/PageHeaderView.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
+#include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
 #include "KorvaneApp/ProfileScreen/ProfileViewController.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "Observation/Observable.h"
@@ -26,17 +27,8 @@ namespace {
 using namespace korvane;
 using namespace korvane::testing;
 
-MacUser ann() {
-    MacUser user;
-    user.id = "7";
-    user.name = "Ann Example";
-    user.email = "ann@example.com";
-    user.tier = "pro";
-    return user;
-}
-
 struct ProfileScreen : MainActorFixture {
-    Observable<std::optional<MacUser>> user{ann()};
+    Observable<std::optional<MacUser>> user{profileUser()};
     bool fail = false;
     int loads = 0;
     std::optional<bool> active;
@@ -182,7 +174,7 @@ TEST_F(ProfileScreen, AnEqualRenderRebuildsNothingAndAChangedUserRebuildsThePage
     ASSERT_NE(card, nullptr);
     refresh(false);
     EXPECT_EQ(screen->card(), card);
-    MacUser changed = ann();
+    MacUser changed = profileUser();
     changed.avatar = "https://127.0.0.1:9/avatar-2.jpg";
     user.set(changed);
     settle();
@@ -229,7 +221,7 @@ TEST_F(ProfileScreen, EachRebuildFirstTellsWhichAccountThePageIsFor) {
     refresh(false);
     EXPECT_EQ(accounts, (std::vector<std::string>{"7"}));
     refresh(false); // the same user and status: nothing rebuilt, nobody told
-    MacUser other = ann();
+    MacUser other = profileUser();
     other.id = "8";
     user.set(other);
     settle();
@@ -239,7 +231,7 @@ TEST_F(ProfileScreen, EachRebuildFirstTellsWhichAccountThePageIsFor) {
 }
 
 TEST_F(ProfileScreen, PicturesOfThePageSignedInWithTheNoticeAndSignedOut) {
-    MacUser withMemory = ann();
+    MacUser withMemory = profileUser();
     withMemory.memory =
         "You return to the coast at first light, favour wide primes and keep the horizon low.";
     withMemory.memoryGeneratedAt = std::chrono::sys_days(std::chrono::year(2026) / 11 / 2);
