@@ -25,7 +25,6 @@ struct ProfileRoad : ProgramRoad {
             count += entry.path == path;
         return count;
     }
-    std::size_t landedPhotos() const { return service->landings(Kind::photo).size(); }
 
     // Three photos handed to the running program as a second launch hands them, then sent.
     void uploadThreePhotos() {
@@ -37,13 +36,7 @@ struct ProfileRoad : ProgramRoad {
         ASSERT_EQ(waitForExit(second), 0) << readIfAny(session.launchLog(session.launchCount() - 1));
         ASSERT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
         focus("Upload");
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                press("ctrl+u");
-                return service->waitFor([&](const auto&) { return landedPhotos() >= 3; }, 500ms);
-            },
-            60s))
-            << log();
+        ASSERT_TRUE(sendUntilLanded(3)) << log();
     }
 
     // How many pixels of the picture's region are near `colour`.
