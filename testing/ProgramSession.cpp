@@ -194,6 +194,24 @@ bool ProgramSession::click(const std::string& title, int x, int y, int button) c
     return false;
 }
 
+bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps) const {
+    for (const auto& [id, shown] : shownWindows())
+        if (shown.starts_with(title)) {
+            const auto move = [&id](int x, int y) {
+                return runCommand({"xdotool", "mousemove", "--sync", "--window", id, std::to_string(x),
+                                   std::to_string(y)})
+                           .exitCode == 0;
+            };
+            if (!move(fromX, fromY) || runCommand({"xdotool", "mousedown", "1"}).exitCode != 0)
+                return false;
+            bool moved = true;
+            for (int step = 1; step <= steps && moved; ++step)
+                moved = move(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+            return runCommand({"xdotool", "mouseup", "1"}).exitCode == 0 && moved;
+        }
+    return false;
+}
+
 bool ProgramSession::screenshot(const std::string& pngPath, const std::string& window) const {
     // On a busy machine the display now and then refuses to read its screen (BadMatch) while the
     // program maps or unmaps a window; the next attempt is taken.

@@ -81,6 +81,9 @@ public:
     // Clicks `button` (1 left, 3 right) at a point of the first window whose title begins so, in
     // its own pixels; false when xdotool failed or none matched.
     bool click(const std::string& title, int x, int y, int button = 1) const;
+    // Presses the left button at one point of that window, moves in `steps` to another and
+    // releases there, as a hand drags.
+    bool drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps = 8) const;
 
     // A picture of the whole screen, or of one window, written as PNG to `pngPath`; false when a
     // tool failed.

@@ -1,6 +1,5 @@
 #include "KorvaneApp/Shell/ScreenFactory.h"
 
-#include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -20,7 +19,9 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Profile/ProfileModels.h"
 #include "KorvaneApp/Profile/ProfileService.h"
+#include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
 #include "KorvaneApp/ProfileScreen/ProfileViewController.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
@@ -76,48 +77,26 @@ QWidget* placeholder(SidebarItem item) {
     return new PlaceholderScreen(std::string(title(item)), std::string(symbolName(item)));
 }
 
-// The run's profile: its one service and the background refresh of the account, which starts
-// over on every account change and refetches at once while the screen is on screen. The service
-// refuses everything once the run is taken down.
-struct RunProfile {
-    std::shared_ptr<ProfileService> service;
-    std::shared_ptr<SingleQuery<MacUser>> query;
-    bool active = false;
-};
-
-std::shared_ptr<RunProfile> runProfile(MacRuntime& runtime) {
-    return runtime.component<RunProfile>([](MacRuntime& run) {
-        auto profile = std::make_shared<RunProfile>();
-        profile->service = ProfileService::make(ProfileAccount::of(run.auth()),
-                                                ProfileAPI::live(run.network()), MainActor::executor());
-        std::weak_ptr<ProfileService> service = profile->service;
-        profile->query = SingleQuery<MacUser>::make(
-            QueryPolicy{
-                .staleAfter = std::chrono::seconds(0), .retries = 1, .retryDelay = std::chrono::seconds(1)},
-            "The action did not complete", [service]() -> Async<MacUser> {
-                auto live = service.lock();
-                if (!live)
-                    throw CancellationError();
-                co_return co_await live->loadProfile();
-            });
-        std::weak_ptr<RunProfile> weak = profile;
+// The run's profile model: its one service and the background refresh of the account, which
+// starts over on every account change. Taken down with the run, the service refuses what comes
+// later and a load still waiting is cancelled, so none is left suspended when the run goes.
+std::shared_ptr<ProfileModel> runProfile(MacRuntime& runtime) {
+    return runtime.component<ProfileModel>([](MacRuntime& run) {
+        auto model = ProfileModel::make(ProfileService::make(
+            ProfileAccount::of(run.auth()), ProfileAPI::live(run.network()), MainActor::executor()));
+        std::weak_ptr<ProfileModel> weak = model;
         run.observeAccount([weak](const auto&...) {
-            if (auto profile = weak.lock()) {
-                profile->query->reset();
-                if (profile->active)
-                    profile->query->refetch();
-            }
+            if (auto model = weak.lock())
+                model->accountChanged();
         });
-        // Taken down, the service refuses what comes later and a load still waiting is cancelled,
-        // so none is left suspended when the run goes.
-        run.hooks()->addDisposer([service, weak]() -> Async<void> {
-            if (auto live = service.lock())
-                live->dispose();
-            if (auto profile = weak.lock())
-                profile->query->reset();
+        run.hooks()->addDisposer([weak]() -> Async<void> {
+            if (auto model = weak.lock()) {
+                model->service()->dispose();
+                model->query()->reset();
+            }
             co_return;
         });
-        return profile;
+        return model;
     });
 }
 
@@ -284,18 +263,52 @@ QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
                            const std::shared_ptr<MacRuntime>& runtime) {
     auto profile = runProfile(*runtime);
     std::weak_ptr<MacAuthService> auth = runtime->auth();
-    std::weak_ptr<RunProfile> weak = profile;
+    std::weak_ptr<ProfileModel> weak = profile;
+    // One picker at a time, for the account it was opened for: closed when the page is about to
+    // show another account or nobody.
+    struct Picker {
+        QPointer<ProfileImagePickerController> sheet;
+        std::string accountID;
+    };
+    auto picker = std::make_shared<Picker>();
+    auto screen = std::make_shared<QPointer<QWidget>>();
     ProfileScreenHooks hooks;
     hooks.user = [auth]() -> std::optional<MacUser> {
         auto live = auth.lock();
         return live ? live->user() : std::nullopt;
     };
-    hooks.query = profile->query;
+    hooks.query = profile->query();
     hooks.setActive = [weak](bool active) {
         if (auto profile = weak.lock())
-            profile->active = active;
+            profile->setActive(active);
     };
-    return new ProfileViewController(std::move(hooks));
+    hooks.openPicker = [auth, weak, picker, screen](ProfileImageKind kind) {
+        auto live = auth.lock();
+        auto profile = weak.lock();
+        std::optional<MacUser> user = live ? live->user() : std::nullopt;
+        if (picker->sheet || !*screen || !profile || !user)
+            return;
+        picker->accountID = user->id;
+        std::weak_ptr<Picker> weakPicker = picker;
+        picker->sheet =
+            openProfileImagePicker((*screen)->window(), kind, user->id, profile->service(), [weakPicker] {
+                if (auto picker = weakPicker.lock(); picker && picker->sheet)
+                    picker->sheet->dismiss();
+            });
+    };
+    hooks.accountShown = [picker](const std::optional<MacUser>& user) {
+        if (picker->sheet && (!user || user->id != picker->accountID))
+            picker->sheet->dismiss();
+    };
+    auto* controller = new ProfileViewController(std::move(hooks));
+    *screen = controller;
+    // The screen goes with the main phase (a sign-out among others) before its page may be
+    // rebuilt: its picker goes with it rather than stay over the next phase.
+    QObject::connect(controller, &QObject::destroyed, [picker] {
+        if (picker->sheet)
+            picker->sheet->dismiss();
+    });
+    return controller;
 }
 
 QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,

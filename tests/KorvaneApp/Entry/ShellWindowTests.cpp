@@ -6,6 +6,9 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/ProfileScreen/ProfileCards.h"
+#include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
+#include "KorvaneApp/ProfileScreen/ProfileViewController.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
@@ -691,6 +694,71 @@ TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreens
     settle();
     EXPECT_NE(content()->currentScreen(), nullptr);
     EXPECT_EQ(app->readyRuntime()->sidebarChats(), chats);
+}
+
+// The profile's avatar and banner open the image picker for the signed-in account, one sheet at
+// a time, and a sign-out takes it away.
+TEST_F(ShellTest, TheProfileOpensOnePickerAtATimeAndSigningOutClosesIt) {
+    signIn();
+    makeWindow();
+    sidebar()->openProfile();
+    settle();
+    auto* screen = dynamic_cast<ProfileViewController*>(content()->currentScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->card());
+    auto pickers = [] {
+        std::vector<ProfileImagePickerController*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* picker = dynamic_cast<ProfileImagePickerController*>(top);
+                picker && picker->isVisible())
+                shown.push_back(picker);
+        return shown;
+    };
+    auto settleUntil = [&](auto done) {
+        return loop.runUntil([&] {
+            QApplication::processEvents();
+            return done();
+        });
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"avatar",
+         [&] {
+             QTest::mouseClick(screen->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               screen->card()->avatar()->mapTo(screen->window(), QPoint(56, 56)));
+         },
+         "Change avatar"},
+        {"banner", [&] { QTest::mouseClick(screen->card()->changeBannerButton(), Qt::LeftButton); },
+         "Change banner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.press();
+        ASSERT_TRUE(settleUntil([&] { return pickers().size() == 1; }));
+        QPointer<ProfileImagePickerController> picker = pickers()[0];
+        EXPECT_EQ(picker->titleLabel()->text(), c.title);
+        EXPECT_EQ(picker->parentWidget(), screen->window());
+        // A second press while it is open opens no second sheet.
+        screen->openPicker(ProfileImageKind::avatar);
+        screen->openPicker(ProfileImageKind::banner);
+        settle();
+        EXPECT_EQ(pickers().size(), 1u);
+        picker->cancel();
+        ASSERT_TRUE(settleUntil([&] { return picker.isNull(); }));
+    }
+
+    // Open, then signed out: the sheet goes with the account.
+    cases[0].press();
+    ASSERT_TRUE(settleUntil([&] { return pickers().size() == 1; }));
+    QPointer<ProfileImagePickerController> picker = pickers()[0];
+    loop.run(app->readyRuntime()->signOut());
+    EXPECT_TRUE(settleUntil([&] { return picker.isNull(); }));
+    EXPECT_TRUE(pickers().empty());
 }
 
 TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
