@@ -15,20 +15,34 @@ std::string TobrinDropDelivery::pictureName(std::size_t position, std::size_t co
     return "Pasted image " + std::to_string(position + 1) + ".png";
 }
 
-Async<void> TobrinDropDelivery::deliver(TobrinDropPayload payload, ChatSessionModel& session) {
+namespace {
+
+// The session is held weakly across every wait, from the start: the delivery may first run
+// after its caller's session has gone.
+Async<void> deliverTo(TobrinDropPayload payload, std::weak_ptr<ChatSessionModel> weak) {
     MainActor::assertIsolated();
+    auto session = weak.lock();
+    if (!session)
+        co_return;
     for (const auto& ref : payload.refs)
-        session.contextRefs().add(ref);
+        session->contextRefs().add(ref);
     const std::size_t count = payload.pictures.size();
     for (std::size_t i = 0; i < count; ++i)
-        session.attachments().add(std::move(payload.pictures[i]), pictureName(i, count), "image/png");
+        session->attachments().add(std::move(payload.pictures[i]), TobrinDropDelivery::pictureName(i, count),
+                                   "image/png");
+    session.reset();
     if (payload.files.empty())
         co_return;
-    const std::weak_ptr<ChatSessionModel> weak = session.weak_from_this();
     auto files = co_await TobrinHandoffTray::readFiles(std::move(payload.files));
     co_await switchTo(MainActor::executor());
     if (auto alive = weak.lock())
         TobrinHandoffTray::offer(files, alive->attachments());
+}
+
+} // namespace
+
+Async<void> TobrinDropDelivery::deliver(TobrinDropPayload payload, ChatSessionModel& session) {
+    return deliverTo(std::move(payload), session.weak_from_this());
 }
 
 } // namespace korvane

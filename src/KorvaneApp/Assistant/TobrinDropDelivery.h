@@ -25,8 +25,9 @@ struct TobrinDropPayload {
 
 // Hands a payload to a chat session: the references to its context, the pictures and then the
 // files (read on the worker pool) to its attachments. Whatever the stores refuse stays as their
-// rejection for the composer to show. Main actor; ends when every item has been handed over, and
-// hands the files to nobody when the session is gone by the time they are read.
+// rejection for the composer to show. Main actor; ends when every item has been handed over. The
+// session is held weakly: gone before the delivery runs or before its files are read, it is handed
+// nothing.
 struct TobrinDropDelivery {
     // "Pasted image.png" for a lone picture, else "Pasted image 1.png", "Pasted image 2.png", …
     static std::string pictureName(std::size_t position, std::size_t count);

@@ -113,18 +113,25 @@ TEST_F(TobrinDropDeliveryTest, PicturesAreAttachedAsPNGAndFilesAfterBeingRead) {
               (ChatAttachmentStore::Rejection{Limits::type(), "notes.txt"}));
 }
 
-TEST_F(TobrinDropDeliveryTest, FilesReadAfterTheSessionIsGoneReachNobody) {
+TEST_F(TobrinDropDeliveryTest, ADeliveryThatFirstRunsAfterItsSessionHasGoneHandsNothing) {
+    // A delivery starts when it is awaited: its session may be gone by then.
     fixtures::writeText(folder / "scan.pdf", "%PDF-1.4\nbody");
-    TobrinDropPayload files;
-    files.files = {fileURL(folder / "scan.pdf")};
-    auto other = ChatSessionModel::make({.service = service,
-                                         .aiEnabledOverride = [] { return true; },
-                                         .prepare = ChatAttachmentStore::passThroughPrepare(),
-                                         .defaults = &defaults});
-    auto delivery = TobrinDropDelivery::deliver(files, *other);
-    other.reset();
+    TobrinDropPayload payload;
+    payload.refs = {photo(1)};
+    payload.pictures = {"\x89PNG one"};
+    payload.files = {fileURL(folder / "scan.pdf")};
+    auto gone = ChatSessionModel::make({.service = service,
+                                        .aiEnabledOverride = [] { return true; },
+                                        .prepare = ChatAttachmentStore::passThroughPrepare(),
+                                        .defaults = &defaults});
+    auto delivery = TobrinDropDelivery::deliver(payload, *gone);
+    gone.reset();
     loop.run(std::move(delivery), 10s);
-    EXPECT_TRUE(session->attachments().items().empty());
+
+    // The same payload reaches a live session whole.
+    loop.run(TobrinDropDelivery::deliver(payload, *session), 10s);
+    EXPECT_EQ(session->contextRefs().refs().size(), 1u);
+    EXPECT_EQ(filenames(session->attachments()), (std::vector<std::string>{"Pasted image.png", "scan.pdf"}));
 }
 
 } // namespace
