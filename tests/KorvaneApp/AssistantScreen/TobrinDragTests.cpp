@@ -244,7 +244,7 @@ TEST_F(TobrinDragTest, AFlowViewShowsExactlyTheGivenViewsAndItsHeightFollowsItsW
         delete dropped;
     }
 
-    flow->resize(360, flow->heightForWidth(360));
+    flow->resize(260, flow->heightForWidth(260));
     flow->setItems({chips[0], chips[3], chip("Porto"), chip("Faro")});
     window.resize(400, 200);
     showActive();
@@ -253,7 +253,7 @@ TEST_F(TobrinDragTest, AFlowViewShowsExactlyTheGivenViewsAndItsHeightFollowsItsW
                                     std::pair{AppearanceName::darkAqua, "tobrin-flow-dark.png"}}) {
         Appearance::set(&window, appearance);
         QCoreApplication::sendPostedEvents();
-        flow->resize(360, flow->heightForWidth(360));
+        flow->resize(260, flow->heightForWidth(260));
         ASSERT_TRUE(flow->grab().toImage().save(out.filePath(QString::fromLatin1(name))));
     }
     Appearance::set(&window, std::nullopt);
