@@ -23,6 +23,9 @@ struct RemoteImageSource {
 // The address of a picture as a remote image view takes it: the text when it is an absolute
 // URL, none when it is absent or does not parse.
 std::optional<std::string> remoteImageAddress(const std::optional<std::string>& text);
+// The same for an address that came from outside (a tool's output): only an http or https URL
+// with a host, so that no other scheme (a local file) is ever read as a picture.
+std::optional<std::string> webImageAddress(const std::optional<std::string>& text);
 
 // Where the view stands: in a window or not, its size in points and its screen's scale.
 struct RemoteImageViewport {
