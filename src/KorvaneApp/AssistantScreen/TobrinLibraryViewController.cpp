@@ -100,6 +100,7 @@ void TobrinLibraryItem::configure(const AssistantEntity& entity) {
     caption_->setVisible(entity.kind() != AssistantEntityKind::photo);
     setToolTip(QString::fromStdString(title));
     setAccessibleName(QString::fromStdString(title));
+    place();
 }
 
 void TobrinLibraryItem::setPicked(bool picked) {
@@ -111,6 +112,10 @@ void TobrinLibraryItem::setPicked(bool picked) {
 }
 
 void TobrinLibraryItem::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void TobrinLibraryItem::place() {
     const int side = width();
     picture_->setGeometry(0, 0, side, side);
     ring_->setGeometry(0, 0, side, side);

@@ -50,6 +50,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
+
     RemoteImageView* picture_;
     ImageView* icon_;
     Label* caption_;
