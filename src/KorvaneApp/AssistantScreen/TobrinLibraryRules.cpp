@@ -15,14 +15,14 @@ std::string keyed(std::string_view prefix, ChatLibraryKind kind) {
     return TobrinTexts::text(std::string(prefix) + std::string(rawValue(kind)));
 }
 
+} // namespace
+
 std::set<std::string> keysOf(const std::vector<AssistantContextRefData>& references) {
     std::set<std::string> keys;
     for (const auto& reference : references)
         keys.insert(reference.key());
     return keys;
 }
-
-} // namespace
 
 std::string segmentLabel(ChatLibraryKind kind) {
     return keyed("tobrinStudio.library.kind.", kind);

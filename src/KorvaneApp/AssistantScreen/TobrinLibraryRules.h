@@ -4,6 +4,7 @@
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct CountLine {
 CountLine countLine(std::size_t picks, bool isFull);
 // "3 in the chat".
 std::string pickedText(std::size_t picks);
+
+// The references' keys (kind, colon, id).
+std::set<std::string> keysOf(const std::vector<AssistantContextRefData>& references);
 
 // The keys of the picks differ from the tray's, in any order.
 bool canAttach(const std::vector<AssistantContextRefData>& picks,

@@ -32,18 +32,13 @@
 
 namespace korvane {
 
+using TobrinLibraryRules::keysOf;
+
 namespace {
 
 constexpr double tileCorner = 6;
 constexpr int badgeSide = 20;
 constexpr int badgeInset = 5;
-
-std::set<std::string> keysOf(const std::vector<AssistantContextRefData>& references) {
-    std::set<std::string> keys;
-    for (const auto& reference : references)
-        keys.insert(reference.key());
-    return keys;
-}
 
 std::vector<std::string> idsOf(const std::vector<AssistantEntity>& entities) {
     std::vector<std::string> ids;

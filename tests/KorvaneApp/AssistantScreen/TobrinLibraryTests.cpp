@@ -20,8 +20,7 @@
 #include "UI/Label.h"
 #include "testing/LocalService/LocalService.h"
 #include "testing/TemporaryDirectory.h"
-#include "testing/client/FakeAuthRecovery.h"
-#include "testing/client/FakeSessionStore.h"
+#include "testing/client/SignedInServiceTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,14 +133,9 @@ struct LibraryPaneTest : KitFixture {
             LocalService::Options{.folder = folder.path(), .gates = gates, .pickerLibrary = true});
         for (int i = 0; i < photos; ++i)
             service->addLibraryPhoto("IMG_" + std::to_string(100 + i) + ".JPG");
-        KorvaneClientConfiguration c;
-        c.source = "desktop";
-        c.version = "1.2.3";
-        c.userAgent = "korvane-desktop/1.2.3";
-        c.endpoints = KorvaneEndpoints(service->apiURL(), service->webURL(), std::nullopt);
-        c.session = std::make_shared<korvane::testing::FakeSessionStore>(service->issueSignIn().first);
-        c.recovery = std::make_shared<korvane::testing::FakeAuthRecovery>();
-        KorvaneClient::configure(c);
+        configureTestClient(service->apiURL(), service->webURL(),
+                            std::make_shared<FakeSessionStore>(service->issueSignIn().first),
+                            std::make_shared<FakeAuthRecovery>());
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         host.current.set(makeSession());
     }
