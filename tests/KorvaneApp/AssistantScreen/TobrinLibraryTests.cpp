@@ -296,6 +296,25 @@ TEST_F(LibraryPaneTest, TheSeventhPickOnlyChangesTheCountLineAndAttachFollowsThe
     loop.runUntilIdle();
     EXPECT_FALSE(pane->attach()->isEnabled());
 
+    // A tray item the current kind has not loaded: the pane starts afresh from the tray.
+    const auto* seeded = pane->model().get();
+    const AssistantContextRefData elsewhere{AssistantEntityKind::video, 404, "Elsewhere", std::nullopt};
+    ASSERT_TRUE(session.contextRefs().add(elsewhere));
+    settle();
+    EXPECT_NE(pane->model().get(), seeded);
+    EXPECT_EQ(TobrinLibraryRules::keysOf(pane->model()->selected()),
+              TobrinLibraryRules::keysOf(session.contextRefs().refs()));
+    EXPECT_EQ(pane->items().size(), std::size_t(photos)) << "the kind loads again";
+    EXPECT_FALSE(pane->attach()->isEnabled());
+
+    // Picks the user changed and did not attach are left alone by a tray change.
+    click(8);
+    const auto changed = pane->model()->selected();
+    session.contextRefs().remove(elsewhere.key());
+    loop.runUntilIdle();
+    EXPECT_EQ(pane->model()->selected(), changed);
+    EXPECT_TRUE(pane->attach()->isEnabled());
+
     // A new session starts the pane afresh from its (empty) tray.
     const std::size_t before = sent("ImagesQuery").size();
     endSession();
