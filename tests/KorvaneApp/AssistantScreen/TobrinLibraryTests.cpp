@@ -191,11 +191,7 @@ struct LibraryPaneTest : KitFixture {
         return count;
     }
     std::vector<std::string> sent(const std::string& operation) const {
-        std::vector<std::string> out;
-        for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request))
-            if (entry.operation == operation)
-                out.push_back(entry.variables.value_or("(none)"));
-        return out;
+        return service->variablesSent(operation);
     }
     int ringsOn() const {
         int on = 0;
