@@ -1,7 +1,10 @@
 #include "UI/RecyclingGrid.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -316,6 +319,8 @@ void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     const int item = itemAtPoint(event->position().toPoint());
+    pressedItem_ = item;
+    pressPoint_ = event->position().toPoint();
     if (item < 0) {
         userSelect({});
         return;
@@ -337,6 +342,39 @@ void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
     cursor_ = item;
     userSelect(std::move(items));
     cursor_ = item;
+}
+
+void RecyclingGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || pressedItem_ < 0 || !source_) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const int item = pressedItem_;
+    pressedItem_ = -1;
+    if (item >= count_)
+        return;
+    QMimeData* data = source_->dragData(item);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (QWidget* cell = cellOfItem(item)) {
+        drag->setPixmap(cell->grab());
+        drag->setHotSpot(pressPoint_ - cell->geometry().topLeft());
+    }
+    runDrag(drag);
+}
+
+void RecyclingGrid::mouseReleaseEvent(QMouseEvent* event) {
+    pressedItem_ = -1;
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void RecyclingGrid::runDrag(QDrag* drag) {
+    drag->exec(Qt::CopyAction);
+    drag->deleteLater();
 }
 
 void RecyclingGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -6,14 +6,18 @@
 #include <set>
 #include <vector>
 
+class QDrag;
+class QMimeData;
+
 namespace korvane {
 
 // A grid of equal cells for long lists: rows of a fixed number of columns, live cell widgets
 // only for the rows in view, each bound to its item's key. A reload keeps the cells of keys that
 // stay in view (configuring again only those named as changed) and hands the others back for the
 // next items that scroll in. Any number of items is selected (click, Ctrl and Shift, arrows with
-// Shift, Ctrl+A). An optional header widget fills the top inset and an optional footer widget
-// follows the last row. Main actor only.
+// Shift, Ctrl+A). An item whose data source gives drag data is dragged out with the mouse, as a
+// copy, its cell's picture under the pointer. An optional header widget fills the top inset and an optional
+// footer widget follows the last row. Main actor only.
 class RecyclingGrid : public QAbstractScrollArea {
 public:
     struct Layout {
@@ -59,6 +63,11 @@ public:
         virtual QWidget* footer() { return nullptr; }
         // The widget filling the top inset over the first row, scrolling with the rows, or none.
         virtual QWidget* header() { return nullptr; }
+        // What a drag of the item carries (the grid takes it), or none when it cannot be dragged.
+        virtual QMimeData* dragData(int item) {
+            (void)item;
+            return nullptr;
+        }
         virtual QString accessibleText(int item) const {
             (void)item;
             return {};
@@ -97,7 +106,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Runs a drag made from an item; the drag deletes itself once it has run.
+    virtual void runDrag(QDrag* drag);
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -116,6 +129,9 @@ private:
     std::vector<QWidget*> free_;
     std::set<int> selected_;
     int cursor_ = -1;
+    // The item under the last left press and where it was, until the button is released.
+    int pressedItem_ = -1;
+    QPoint pressPoint_;
     QWidget* footer_ = nullptr;
     QWidget* header_ = nullptr;
 };

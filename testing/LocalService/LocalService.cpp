@@ -1185,6 +1185,14 @@ std::vector<LocalServiceEntry> LocalService::entries(LocalServiceEntry::Kind kin
     return out;
 }
 
+std::vector<std::string> LocalService::variablesSent(const std::string& operation) const {
+    std::vector<std::string> out;
+    for (const LocalServiceEntry& entry : entries(LocalServiceEntry::Kind::request))
+        if (entry.operation == operation)
+            out.push_back(entry.variables.value_or("(none)"));
+    return out;
+}
+
 std::vector<LocalServiceEntry> LocalService::landings(LocalServiceEntry::Kind kind) const {
     std::vector<LocalServiceEntry> out;
     for (auto& entry : entries(kind))

@@ -158,6 +158,9 @@ public:
 
     std::vector<LocalServiceEntry> journal() const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;
+    // The variables of every GraphQL request of the operation, as sent ("(none)" for a request
+    // without), in the order received.
+    std::vector<std::string> variablesSent(const std::string& operation) const;
 
     // The journal read as what landed. A landing is a file of `kind` that the service took in
     // whole: every video part and completed video, a photo only when its transfer was not cut off.

@@ -16,6 +16,20 @@
 
 namespace korvane::testing {
 
+// Points the client at a loopback API and web base as the desktop application version 1.2.3.
+inline void configureTestClient(std::string api, std::string web, std::shared_ptr<FakeSessionStore> session,
+                                std::shared_ptr<FakeAuthRecovery> recovery,
+                                std::optional<std::string> assistant = std::nullopt) {
+    KorvaneClientConfiguration c;
+    c.source = "desktop";
+    c.version = "1.2.3";
+    c.userAgent = "korvane-desktop/1.2.3";
+    c.endpoints = KorvaneEndpoints(std::move(api), std::move(web), std::move(assistant));
+    c.session = std::move(session);
+    c.recovery = std::move(recovery);
+    KorvaneClient::configure(c);
+}
+
 // A test loop as the main actor, a loopback API server and the client configuration pointing at
 // it, with a signed-in user.
 struct SignedInServiceTest : ::testing::Test {
@@ -29,14 +43,7 @@ struct SignedInServiceTest : ::testing::Test {
     void TearDown() override { KorvaneClient::configure({}); }
 
     void configure(std::string api, std::string web, std::optional<std::string> assistant = std::nullopt) {
-        KorvaneClientConfiguration c;
-        c.source = "desktop";
-        c.version = "1.2.3";
-        c.userAgent = "korvane-desktop/1.2.3";
-        c.endpoints = KorvaneEndpoints(std::move(api), std::move(web), std::move(assistant));
-        c.session = session;
-        c.recovery = recovery;
-        KorvaneClient::configure(c);
+        configureTestClient(std::move(api), std::move(web), session, recovery, std::move(assistant));
     }
 
     template <class T> T run(Async<T> work) { return loop.run(std::move(work)); }

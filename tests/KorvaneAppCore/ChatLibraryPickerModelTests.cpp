@@ -130,11 +130,7 @@ struct LibraryPickerRoadTest : ::testing::Test {
 
     // The variables of every request of the operation, as sent.
     std::vector<std::string> sent(const std::string& operation) const {
-        std::vector<std::string> out;
-        for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request))
-            if (entry.operation == operation)
-                out.push_back(entry.variables.value_or("(none)"));
-        return out;
+        return service->variablesSent(operation);
     }
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
