@@ -126,6 +126,13 @@ inline std::string firstRun(int id, int photos, bool unconfirmed = false) {
 // main actor and a manual clock. The server knows which access token belongs to which user and
 // how many photos each account has.
 struct RuntimeFixture : ::testing::Test {
+    // What the server answers from comes first, so that it goes last: a request of a run still
+    // being taken down may reach the server until the server itself stops.
+    std::mutex usersLock;
+    std::map<std::string, int> users; // access token -> user id
+    std::map<int, int> photos;        // user id -> photo count
+    // The account-setup answers wait for the gate "first-run".
+    std::atomic<bool> holdFirstRun{false};
     korvane::testing::HTTPTestServer server;
     korvane::testing::TemporaryDirectory folder;
     korvane::testing::EnvironmentVariables environment{
@@ -143,12 +150,6 @@ struct RuntimeFixture : ::testing::Test {
     std::function<void(FakeTransfers&, const MacRuntime::TransfersInputs&)> prepare;
     std::vector<std::function<void()>> activationObservers;
     std::vector<MemoryCards::Card> mountedCards;
-
-    std::mutex usersLock;
-    std::map<std::string, int> users; // access token -> user id
-    std::map<int, int> photos;        // user id -> photo count
-    // The account-setup answers wait for the gate "first-run".
-    std::atomic<bool> holdFirstRun{false};
 
     // The session bus stays the process's own: some suites share a private one through it.
     RuntimeFixture() { korvane::testing::useTemporaryHome(environment, folder.path()); }
