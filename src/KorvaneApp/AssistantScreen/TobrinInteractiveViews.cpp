@@ -41,8 +41,9 @@ bool endedWithoutAnswer(const AssistantToolPart& tool) {
 
 std::vector<std::string> labelTexts(const QWidget* root) {
     std::vector<std::string> texts;
-    for (const auto* label : root->findChildren<Label*>())
-        if (!label->text().empty())
+    // Label declares no meta-object of its own, so it is told apart by its type.
+    for (const auto* child : root->findChildren<QWidget*>())
+        if (const auto* label = dynamic_cast<const Label*>(child); label && !label->text().empty())
             texts.push_back(label->text());
     return texts;
 }
@@ -450,8 +451,11 @@ void TobrinChoiceView::rebuild() {
 }
 
 std::vector<TobrinChooseButton*> TobrinChoiceView::chooseButtons() const {
-    auto found = findChildren<TobrinChooseButton*>();
-    return {found.begin(), found.end()};
+    std::vector<TobrinChooseButton*> found;
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<TobrinChooseButton*>(child))
+            found.push_back(view);
+    return found;
 }
 
 std::vector<std::string> TobrinChoiceView::lines() const {

@@ -401,8 +401,11 @@ TobrinPhotoListView::TobrinPhotoListView(const std::vector<PhotoCardDetails>& ph
 }
 
 std::vector<TobrinPhotoListRow*> TobrinPhotoListView::rows() const {
-    auto found = findChildren<TobrinPhotoListRow*>();
-    return {found.begin(), found.end()};
+    std::vector<TobrinPhotoListRow*> found;
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<TobrinPhotoListRow*>(child))
+            found.push_back(view);
+    return found;
 }
 
 } // namespace korvane
