@@ -11,6 +11,7 @@
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/Accessibility.h"
+#include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/SymbolImage.h"
 
@@ -53,6 +54,32 @@ TobrinMenuItem* openPhotoItem(const TobrinHostRef& host, std::int64_t id) {
         host.ask([&](TobrinHost& h) { h.openScreen(ScreenRoute::photo(decimal(id))); });
     });
 }
+
+// The list's flat "Show N more" button, in the accent text colour of its appearance.
+class ShowMoreButton : public QPushButton {
+public:
+    explicit ShowMoreButton(const std::string& title, QWidget* parent)
+        : QPushButton(QString::fromStdString(title), parent) {
+        setFlat(true);
+        setFont(Brand::font(12, FontWeight::medium()).qfont());
+        tint();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QPushButton::changeEvent(event);
+        if (Appearance::affects(event))
+            tint();
+    }
+
+private:
+    void tint() {
+        QPalette colours = palette();
+        colours.setColor(QPalette::ButtonText,
+                         TobrinPalette::accentInk().resolve(Appearance::effective(this)));
+        setPalette(colours);
+    }
+};
 
 } // namespace
 
@@ -355,14 +382,12 @@ TobrinMadeImageView::TobrinMadeImageView(const GeneratedImageEntity& image, cons
                                          TobrinHost* host, QWidget* parent)
     : TobrinClickableView(parent)
     , ratio_(ratio(image.image)) {
-    auto* view = new RemoteImageView(this);
-    view->setCornerRadius(14);
-    view->setSource(sourceOf(image.image));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view, 0, Qt::AlignLeft | Qt::AlignTop);
-    view->setMaximumWidth(360);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    image_ = new RemoteImageView(this);
+    image_->setCornerRadius(14);
+    image_->setSource(sourceOf(image.image));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(QString::fromStdString(TobrinTexts::text("chat.message.generatedImage")));
     const TobrinHostRef ref(host);
     const auto url = remoteImageAddress(image.image.url);
@@ -376,8 +401,12 @@ TobrinMadeImageView::TobrinMadeImageView(const GeneratedImageEntity& image, cons
             items.push_back(*add);
         return items;
     });
-    const int w = 360;
-    view->setFixedSize(w, static_cast<int>(std::lround(w / ratio_)));
+}
+
+void TobrinMadeImageView::resizeEvent(QResizeEvent* event) {
+    TobrinClickableView::resizeEvent(event);
+    const int side = std::min(width(), 360);
+    image_->setGeometry(0, 0, side, heightForWidth(side));
 }
 
 int TobrinMadeImageView::heightForWidth(int width) const {
@@ -476,12 +505,7 @@ void TobrinCardListView::build() {
         views.push_back(new TobrinEntityCard(entity, host_.get(), column_));
     showMore_ = nullptr;
     if (auto title = plan.showMoreTitle()) {
-        showMore_ = new QPushButton(QString::fromStdString(*title), column_);
-        showMore_->setFlat(true);
-        showMore_->setFont(Brand::font(12, FontWeight::medium()).qfont());
-        QPalette palette = showMore_->palette();
-        palette.setColor(QPalette::ButtonText, TobrinPalette::accentInk().resolve(AppearanceName::aqua));
-        showMore_->setPalette(palette);
+        showMore_ = new ShowMoreButton(*title, column_);
         connect(showMore_, &QPushButton::clicked, this, [this] { showMore(); });
         views.push_back(showMore_);
     }

@@ -114,7 +114,11 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    RemoteImageView* image_;
     double ratio_ = 1;
 };
 

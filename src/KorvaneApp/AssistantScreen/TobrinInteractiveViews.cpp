@@ -420,7 +420,9 @@ void TobrinChoiceView::rebuild() {
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
-            layout->addWidget(new TobrinEntityCard(entity, host_.get()), 1);
+            auto* card = new TobrinEntityCard(entity, host_.get());
+            card->setMinimumWidth(280);
+            layout->addWidget(card, 1);
             QWidget* accessory = nullptr;
             const auto ref = entity.contextRef();
             if (state_ && state_->kind == Case::open && ref) {
@@ -440,8 +442,9 @@ void TobrinChoiceView::rebuild() {
             } else {
                 accessory = new QWidget;
             }
-            accessory->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-            layout->addWidget(accessory);
+            accessory->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            layout->addWidget(accessory, 0, Qt::AlignVCenter);
+            row->setMaximumWidth(520 + 8 + accessory->sizeHint().width());
             rows.push_back(row);
         }
     }

@@ -88,6 +88,32 @@ std::optional<std::string> dayText(double seconds) {
                                               Text::Locale::named("en_US"), Text::TimeZone::current());
 }
 
+// The photo card's thumbnail, with its tag 6 pt in from the leading and bottom edges.
+class CardThumbnail : public TobrinClickableView {
+public:
+    void setTag(QWidget* tag) {
+        tag_ = tag;
+        tag->setParent(this);
+        tag->adjustSize();
+        placeTag();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        TobrinClickableView::resizeEvent(event);
+        placeTag();
+    }
+
+private:
+    void placeTag() {
+        if (tag_) {
+            tag_->move(6, height() - 6 - tag_->height());
+            tag_->raise();
+        }
+    }
+    QWidget* tag_ = nullptr;
+};
+
 } // namespace
 
 // ---- rules
@@ -257,7 +283,7 @@ TobrinPhotoCardView::TobrinPhotoCardView(const PhotoCardDetails& details, Tobrin
     auto* card = surface(TobrinPalette::raised(), TobrinPalette::line(), 14);
     pinSubview(this, card);
 
-    auto* thumbnail = new TobrinClickableView;
+    auto* thumbnail = new CardThumbnail;
     auto* image = new RemoteImageView(thumbnail);
     image->setCornerRadius(8);
     image->setSource(entitySource(details_));
@@ -266,9 +292,7 @@ TobrinPhotoCardView::TobrinPhotoCardView(const PhotoCardDetails& details, Tobrin
     thumbnail->setFixedWidth(112);
     thumbnail->setMinimumHeight(84);
     if (facts.isRaw) {
-        auto* tag = tagView(TobrinTexts::text("chat.photoCard.raw"), true);
-        tag->setParent(thumbnail);
-        tag->move(6, 84 - 6 - tag->sizeHint().height());
+        thumbnail->setTag(tagView(TobrinTexts::text("chat.photoCard.raw"), true));
     }
 
     auto* title =
@@ -406,6 +430,23 @@ std::vector<TobrinPhotoListRow*> TobrinPhotoListView::rows() const {
         if (auto* view = dynamic_cast<TobrinPhotoListRow*>(child))
             found.push_back(view);
     return found;
+}
+
+} // namespace korvane
+
+namespace korvane {
+
+// The cards ask for their full width and yield it to a narrower column.
+QSize TobrinUploadCardView::sizeHint() const {
+    return {460, QWidget::sizeHint().height()};
+}
+
+QSize TobrinPhotoCardView::sizeHint() const {
+    return {520, QWidget::sizeHint().height()};
+}
+
+QSize TobrinPhotoListView::sizeHint() const {
+    return {460, QWidget::sizeHint().height()};
 }
 
 } // namespace korvane

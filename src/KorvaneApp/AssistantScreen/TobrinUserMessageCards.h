@@ -84,6 +84,7 @@ private:
 class TobrinUploadCardView : public QWidget {
 public:
     explicit TobrinUploadCardView(const AssistantFilePart& file, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 };
 
 // The card of one attached library photo.
@@ -91,6 +92,7 @@ class TobrinPhotoCardView : public QWidget {
 public:
     TobrinPhotoCardView(const PhotoCardDetails& details, TobrinHost* host, QWidget* parent = nullptr);
     void openPressed();
+    QSize sizeHint() const override;
 
 private:
     PhotoCardDetails details_;
@@ -116,6 +118,7 @@ public:
                         QWidget* parent = nullptr);
     std::vector<TobrinPhotoListRow*> rows() const;
     TobrinPhotoListFooter* footer() const { return footer_; }
+    QSize sizeHint() const override;
 
 private:
     TobrinPhotoListFooter* footer_ = nullptr;
