@@ -6,7 +6,6 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
-#include "KorvaneAppCore/ChatSessionTesting.h"
 #include "UI/Appearance.h"
 
 #include <QApplication>
@@ -15,18 +14,13 @@
 
 using namespace korvane;
 using namespace korvane::chatsession;
+using korvane::testing::json;
 
 namespace {
 
-JSONValue json(std::string_view text) {
-    return JSONValue::fromJSONString(text).value();
-}
-
-struct TobrinCardsGallery : ChatSessionTest {
-    korvane::testing::RecordingTobrinHost host;
+struct TobrinCardsGallery : korvane::testing::TobrinCardsSession {
     void SetUp() override {
-        ChatSessionTest::SetUp();
-        host.current = session.get();
+        TobrinCardsSession::SetUp();
         Brand::registerFonts(korvane::testing::brandFontsFolder());
     }
 
@@ -54,20 +48,13 @@ struct TobrinCardsGallery : ChatSessionTest {
     }
 };
 
-PhotoEntity photo(std::int64_t id) {
-    PhotoEntity p;
-    p.id = id;
-    p.name = "Photo " + std::to_string(id);
-    return p;
-}
-
 TEST_F(TobrinCardsGallery, EntityAndInteractiveCardsInLightAndDark) {
     auto page = korvane::testing::makeGalleryPage(16);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
 
     std::vector<AssistantEntity> entities;
     for (int i = 1; i <= 13; ++i)
-        entities.emplace_back(photo(i));
+        entities.emplace_back(korvane::testing::namedPhoto(i));
     GeneratedImageEntity picture;
     picture.id = 7;
     picture.image.width = 1600;
@@ -110,18 +97,7 @@ TEST_F(TobrinCardsGallery, EntityAndInteractiveCardsInLightAndDark) {
     waiting->setBlock({TobrinReplyBlock::Questions{"p", preparing}});
     layout->addWidget(waiting);
 
-    sendDraft("Pick one");
-    AssistantToolPart choose;
-    choose.toolName = "chooseItem";
-    choose.toolCallId = "choose-1";
-    choose.state = AssistantToolState::Case::outputAvailable;
-    choose.input = json(R"({"question":"Which photo should lead the journey?"})");
-    choose.output = json("{}");
-    choose.rendering = AssistantToolRendering{};
-    choose.rendering->entities = {photo(1), photo(2)};
-    AssistantUIMessage answer = reply("r1", "");
-    answer.parts.push_back(AssistantMessagePart(choose));
-    finish(0, answer);
+    const AssistantToolPart choose = offerChoice("Which photo should lead the journey?");
     auto* choice = new TobrinChoiceView(&host);
     choice->setBlock({TobrinReplyBlock::Choice{"c", choose}});
     layout->addWidget(choice);

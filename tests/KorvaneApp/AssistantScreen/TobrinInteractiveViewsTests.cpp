@@ -1,7 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinCardsTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
-#include "KorvaneAppCore/ChatSessionTesting.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -10,12 +9,9 @@
 
 using namespace korvane;
 using namespace korvane::chatsession;
+using korvane::testing::json;
 
 namespace {
-
-JSONValue json(std::string_view text) {
-    return JSONValue::fromJSONString(text).value();
-}
 
 JSONValue questionsInput() {
     return json(R"({"questions":[
@@ -32,25 +28,11 @@ AssistantToolPart questionsCall(AssistantToolState state, std::optional<JSONValu
     return part;
 }
 
-PhotoEntity photo(std::int64_t id) {
-    PhotoEntity p;
-    p.id = id;
-    p.name = "Photo " + std::to_string(id);
-    return p;
-}
-
 bool has(const std::vector<std::string>& lines, const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-// The cards over a real session whose turns the test plays.
-struct TobrinCards : ChatSessionTest {
-    korvane::testing::RecordingTobrinHost host;
-
-    void SetUp() override {
-        ChatSessionTest::SetUp();
-        host.current = session.get();
-    }
+struct TobrinCards : korvane::testing::TobrinCardsSession {
     std::vector<std::string> choices(const std::string& question) {
         return session->questionDrafts().at("ask-1").answer(question).choices;
     }
@@ -144,18 +126,7 @@ TEST_F(TobrinCards, ACallThatFailedOrWasDeniedDoesNotWaitForQuestionsForEver) {
 }
 
 TEST_F(TobrinCards, AChoiceGoesFromOpenThroughChooseToChosen) {
-    sendDraft("Pick one");
-    AssistantToolPart call;
-    call.toolName = "chooseItem";
-    call.toolCallId = "choose-1";
-    call.state = AssistantToolState::Case::outputAvailable;
-    call.input = json(R"({"question":"Which photo?"})");
-    call.output = json("{}");
-    call.rendering = AssistantToolRendering{};
-    call.rendering->entities = {photo(1), photo(2)};
-    AssistantUIMessage answer = reply("r1", "");
-    answer.parts.push_back(AssistantMessagePart(call));
-    finish(0, answer);
+    const AssistantToolPart call = offerChoice("Which photo?");
 
     TobrinChoiceView card(&host);
     card.setBlock({TobrinReplyBlock::Choice{"b2", call}});
