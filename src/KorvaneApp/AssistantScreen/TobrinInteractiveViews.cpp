@@ -392,6 +392,7 @@ void TobrinChoiceView::refresh() {
 
 void TobrinChoiceView::rebuild() {
     const auto old = column_->arrangedSubviews();
+    chooseButtons_.clear();
     std::vector<QWidget*> rows;
     if (auto question = AssistantChoice::question(*tool_))
         rows.push_back(wrappingLabel(*question, Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
@@ -434,6 +435,7 @@ void TobrinChoiceView::rebuild() {
                                                      ref, TobrinTexts::text(AssistantChoice::messageKey)));
                     });
                 button->setEnabled(canChoose_);
+                chooseButtons_.push_back(button);
                 accessory = button;
             } else if (state_ && state_->kind == Case::chosen) {
                 accessory =
@@ -451,14 +453,6 @@ void TobrinChoiceView::rebuild() {
     column_->replaceArrangedSubviews(rows);
     for (QWidget* view : old)
         delete view;
-}
-
-std::vector<TobrinChooseButton*> TobrinChoiceView::chooseButtons() const {
-    std::vector<TobrinChooseButton*> found;
-    for (QWidget* child : findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<TobrinChooseButton*>(child))
-            found.push_back(view);
-    return found;
 }
 
 std::vector<std::string> TobrinChoiceView::lines() const {

@@ -109,7 +109,7 @@ public:
 
     void setBlock(const TobrinReplyBlock& block) override;
 
-    std::vector<TobrinChooseButton*> chooseButtons() const;
+    const std::vector<TobrinChooseButton*>& chooseButtons() const { return chooseButtons_; }
     std::vector<std::string> lines() const;
 
 private:
@@ -122,6 +122,7 @@ private:
     std::optional<AssistantToolPart> shown_;
     std::optional<AssistantChoiceState> state_;
     bool canChoose_ = false;
+    std::vector<TobrinChooseButton*> chooseButtons_;
     std::unique_ptr<Observing> observing_;
 };
 

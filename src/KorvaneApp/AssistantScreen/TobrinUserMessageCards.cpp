@@ -415,21 +415,14 @@ TobrinPhotoListView::TobrinPhotoListView(const std::vector<PhotoCardDetails>& ph
     column->setSpacing(0);
     std::vector<PhotoCardFacts> facts;
     for (const auto& details : photos) {
-        column->addWidget(new TobrinPhotoListRow(details, host));
+        rows_.push_back(new TobrinPhotoListRow(details, host));
+        column->addWidget(rows_.back());
         column->addWidget(new TobrinCardRule);
         facts.emplace_back(details);
     }
     footer_ = new TobrinPhotoListFooter(TobrinUserCardRules::listFooterText(facts));
     column->addWidget(footer_);
     setMaximumWidth(460);
-}
-
-std::vector<TobrinPhotoListRow*> TobrinPhotoListView::rows() const {
-    std::vector<TobrinPhotoListRow*> found;
-    for (QWidget* child : findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<TobrinPhotoListRow*>(child))
-            found.push_back(view);
-    return found;
 }
 
 } // namespace korvane

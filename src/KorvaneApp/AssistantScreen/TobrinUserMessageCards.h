@@ -116,11 +116,12 @@ class TobrinPhotoListView : public QWidget {
 public:
     TobrinPhotoListView(const std::vector<PhotoCardDetails>& photos, TobrinHost* host,
                         QWidget* parent = nullptr);
-    std::vector<TobrinPhotoListRow*> rows() const;
+    const std::vector<TobrinPhotoListRow*>& rows() const { return rows_; }
     TobrinPhotoListFooter* footer() const { return footer_; }
     QSize sizeHint() const override;
 
 private:
+    std::vector<TobrinPhotoListRow*> rows_;
     TobrinPhotoListFooter* footer_ = nullptr;
 };
 
