@@ -3,6 +3,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/FittingLabel.h"
 #include "KorvaneApp/Kit/PinLayout.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -22,18 +23,6 @@ namespace korvane {
 
 namespace {
 
-Label* wrappingLabel(const std::string& text, const Font& font, const DynamicColor& color) {
-    auto* label = new Label(text);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setMaximumNumberOfLines(0);
-    return label;
-}
-
-Label* lineLabel(const std::string& text, const Font& font, const DynamicColor& color) {
-    return makeSingleLineLabel(text, font, color);
-}
-
 bool endedWithoutAnswer(const AssistantToolPart& tool) {
     const auto state = tool.state.kind();
     return state == AssistantToolState::Case::outputError || state == AssistantToolState::Case::outputDenied;
@@ -46,10 +35,6 @@ std::vector<std::string> labelTexts(const QWidget* root) {
         if (const auto* label = dynamic_cast<const Label*>(child); label && !label->text().empty())
             texts.push_back(label->text());
     return texts;
-}
-
-ToolStepLine::Status stepStatus(ChatToolPresentation::Status status) {
-    return static_cast<ToolStepLine::Status>(static_cast<int>(status));
 }
 
 } // namespace
@@ -185,24 +170,24 @@ void TobrinQuestionsView::rebuild() {
     std::transform(header.begin(), header.end(), header.begin(),
                    [](unsigned char c) { return std::toupper(c); });
     rows.push_back(
-        lineLabel(header, Brand::monoFont(10.5, FontWeight::medium()), TobrinPalette::accentInk()));
+        makeSingleLineLabel(header, Brand::monoFont(10.5, FontWeight::medium()), TobrinPalette::accentInk()));
 
     const Font body = Brand::font(14, FontWeight::regular());
     using Case = AssistantQuestionState::Case;
     switch (state_->kind) {
     case Case::preparing:
-        rows.push_back(
-            lineLabel(TobrinTexts::text("chat.questions.preparing"), body, TobrinPalette::inkTertiary()));
+        rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.questions.preparing"), body,
+                                           TobrinPalette::inkTertiary()));
         break;
     case Case::skipped:
-        rows.push_back(
-            lineLabel(TobrinTexts::text("chat.questions.skipped"), body, TobrinPalette::inkTertiary()));
+        rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.questions.skipped"), body,
+                                           TobrinPalette::inkTertiary()));
         break;
     case Case::answered:
-        rows.push_back(lineLabel(TobrinTexts::text("chat.questions.answered"),
-                                 Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
+        rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.questions.answered"),
+                                           Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
         for (const auto& question : questions_)
-            rows.push_back(wrappingLabel(
+            rows.push_back(makeWrappingLabel(
                 question.question + "\n" + TobrinQuestionsRules::answerLine(question, state_->answers),
                 Brand::font(12, FontWeight::regular()), TobrinPalette::inkSecondary()));
         break;
@@ -213,8 +198,8 @@ void TobrinQuestionsView::rebuild() {
             auto* layout = new QVBoxLayout(block);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(6);
-            layout->addWidget(wrappingLabel(question.question, Brand::font(13, FontWeight::medium()),
-                                            TobrinPalette::ink()));
+            layout->addWidget(makeWrappingLabel(question.question, Brand::font(13, FontWeight::medium()),
+                                                TobrinPalette::ink()));
             const auto answer = current.answer(question.id);
             std::string placeholder = TobrinTexts::text("chat.questions.answer");
             if (question.kind != AssistantQuestion::Kind::text) {
@@ -395,13 +380,13 @@ void TobrinChoiceView::rebuild() {
     chooseButtons_.clear();
     std::vector<QWidget*> rows;
     if (auto question = AssistantChoice::question(*tool_))
-        rows.push_back(wrappingLabel(*question, Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
+        rows.push_back(
+            makeWrappingLabel(*question, Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
     const ChatToolPresentation presentation(*tool_);
     using Status = ChatToolPresentation::Status;
     const auto statusLine = [&](const DynamicColor& color) {
-        ToolStepLine line{ToolStepLine::Kind::other, stepStatus(presentation.status), presentation.label.text,
-                          presentation.label.kind == ChatToolPresentation::Label::Case::key};
-        return lineLabel(toolStepText(line), Brand::monoFont(11.5, FontWeight::regular()), color);
+        return makeSingleLineLabel(toolStepText(presentation), Brand::monoFont(11.5, FontWeight::regular()),
+                                   color);
     };
     if (presentation.status == Status::pending) {
         rows.push_back(statusLine(TobrinPalette::inkTertiary()));
@@ -411,11 +396,11 @@ void TobrinChoiceView::rebuild() {
         using Case = AssistantChoiceState::Case;
         const Font hint = Brand::font(12, FontWeight::regular());
         if (state_ && state_->kind == Case::open)
-            rows.push_back(
-                lineLabel(TobrinTexts::text("chat.choose.hint"), hint, TobrinPalette::inkTertiary()));
+            rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.choose.hint"), hint,
+                                               TobrinPalette::inkTertiary()));
         else if (state_ && state_->kind == Case::skipped)
-            rows.push_back(
-                lineLabel(TobrinTexts::text("chat.choose.skipped"), hint, TobrinPalette::inkTertiary()));
+            rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.choose.skipped"), hint,
+                                               TobrinPalette::inkTertiary()));
         for (const auto& entity : presentation.entities) {
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
@@ -438,9 +423,9 @@ void TobrinChoiceView::rebuild() {
                 chooseButtons_.push_back(button);
                 accessory = button;
             } else if (state_ && state_->kind == Case::chosen) {
-                accessory =
-                    lineLabel(state_->key == entity.id() ? TobrinTexts::text("chat.choose.chosen") : "",
-                              Brand::font(12, FontWeight::medium()), TobrinPalette::accentInk());
+                accessory = makeSingleLineLabel(
+                    state_->key == entity.id() ? TobrinTexts::text("chat.choose.chosen") : "",
+                    Brand::font(12, FontWeight::medium()), TobrinPalette::accentInk());
             } else {
                 accessory = new QWidget;
             }
