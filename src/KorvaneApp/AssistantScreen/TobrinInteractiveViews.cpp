@@ -145,6 +145,7 @@ void TobrinQuestionsView::refresh() {
     const auto known = TobrinQuestionsRules::knownState(*tool_, session->questionStates());
     const auto state = known.value_or(AssistantQuestionState::of(AssistantQuestionState::Case::preparing));
     auto questions = AssistantQuestions::questions(tool_->input);
+    // Read here so that a new draft or a change of the gate refreshes the send button.
     session->questionDrafts();
     session->canSubmit();
     const bool shows = TobrinQuestionsRules::shows(*tool_, questions, known);
