@@ -1,8 +1,8 @@
 #include "KorvaneApp/AssistantScreen/TobrinLibraryRules.h"
 
+#include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 
-#include <QMimeData>
 #include <QString>
 #include <algorithm>
 #include <set>
@@ -78,13 +78,7 @@ bool shouldLoadMore(bool hasNextPage, bool isLoading, int visibleBottom, int con
 }
 
 QMimeData* dragData(const AssistantContextRefData& reference) {
-    // The composer's reference format, written here until the drag helpers have their own home.
-    auto* data = new QMimeData;
-    data->setData(
-        QStringLiteral("app.korvane.desktop.tobrin-ref"),
-        QByteArray::fromStdString(JSONCoder<AssistantContextRefData>::encode(reference).compactJSONString()));
-    data->setText(QString::fromStdString(reference.label));
-    return data;
+    return TobrinDrag::mimeData({reference});
 }
 
 } // namespace korvane::TobrinLibraryRules

@@ -68,7 +68,7 @@ bool canAttach(const std::vector<AssistantContextRefData>& picks,
 // Only with a next page, no load running, and the visible bottom within reach of the end.
 bool shouldLoadMore(bool hasNextPage, bool isLoading, int visibleBottom, int contentHeight);
 
-// What a drag of a library item carries: the reference for the composer, its label for plain text.
+// What a drag of a library item carries: its one reference, in the composer's drag format.
 QMimeData* dragData(const AssistantContextRefData& reference);
 
 } // namespace TobrinLibraryRules

@@ -2,6 +2,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinLibraryRules.h"
@@ -91,13 +92,14 @@ TEST(TobrinLibraryRules, TilesStatusAndCountLine) {
 }
 
 TEST(TobrinLibraryRules, ADraggedItemCarriesItsReferenceAndItsLabel) {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
     const AssistantContextRefData reference{AssistantEntityKind::album, 12, "Lisbon Light",
                                             AssistantEntityImage{"https://x/12.jpg", 640, 480, {}, {}}};
     std::unique_ptr<QMimeData> data(TobrinLibraryRules::dragData(reference));
     EXPECT_EQ(data->text(), "Lisbon Light");
-    const QByteArray encoded = data->data("app.korvane.desktop.tobrin-ref");
-    EXPECT_EQ(JSONCoder<AssistantContextRefData>::decode(JSONValue::fromJSONData(encoded.toStdString())),
-              reference);
+    EXPECT_EQ(data->data(TobrinDrag::pasteboardType()).toStdString(), TobrinDrag::encode(reference));
+    EXPECT_EQ(TobrinDrag::read(*data).refs, std::vector{reference});
 }
 
 // The pane against the local service in this process, over a session of a fake host; the
