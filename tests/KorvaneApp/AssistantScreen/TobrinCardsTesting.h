@@ -1,33 +1,13 @@
 #pragma once
 
-// A host of the assistant's cards that records what they ask of the chat pane and hands them the
-// test's session, and the session's conversation the cards are tested over.
-#include "KorvaneApp/AssistantScreen/TobrinHost.h"
+// The session's conversation the assistant's cards are tested over, beside the recording host.
+#include "KorvaneApp/AssistantScreen/TobrinHostTesting.h"
 #include "KorvaneAppCore/ChatSessionTesting.h"
-#include "KorvaneAppCore/assistant/ChatLink.h"
 
 #include <string_view>
 #include <vector>
 
 namespace korvane::testing {
-
-class RecordingTobrinHost final : public TobrinHost {
-public:
-    ChatSessionModel* current = nullptr;
-    std::vector<ScreenRoute> screens;
-    std::vector<ChatLink> pages;
-    std::vector<QUrl> links;
-    std::vector<AssistantContextRefData> added;
-
-    ChatSessionModel* session() override { return current; }
-    void openScreen(const ScreenRoute& route) override { screens.push_back(route); }
-    void openWeb(const ChatLink& link) override { pages.push_back(link); }
-    void openLink(const QUrl& url) override { links.push_back(url); }
-    void addContext(const AssistantContextRefData& ref) override { added.push_back(ref); }
-    void attachFiles() override {}
-    void focusComposer() override {}
-    void toggleLibrary() override {}
-};
 
 inline JSONValue json(std::string_view text) {
     return JSONValue::fromJSONString(text).value();

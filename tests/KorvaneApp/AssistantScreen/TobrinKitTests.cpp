@@ -1,6 +1,6 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/AssistantScreen/TobrinHost.h"
+#include "KorvaneApp/AssistantScreen/TobrinHostTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
@@ -477,31 +477,15 @@ TEST_F(TobrinKit, ARepliesPictureIsNeverFetched) {
     EXPECT_FALSE(server.waitForNewConnection(20));
 }
 
-namespace {
-
-struct RecordingHost final : TobrinHost {
-    std::vector<ScreenRoute> routes;
-    ChatSessionModel* session() override { return nullptr; }
-    void openScreen(const ScreenRoute& route) override { routes.push_back(route); }
-    void openWeb(const ChatLink&) override {}
-    void openLink(const QUrl&) override {}
-    void addContext(const AssistantContextRefData&) override {}
-    void attachFiles() override {}
-    void focusComposer() override {}
-    void toggleLibrary() override {}
-};
-
-} // namespace
-
 TEST_F(TobrinKit, ViewsDoNothingOnceTheirHostIsGone) {
-    auto* host = new RecordingHost;
+    auto* host = new korvane::testing::RecordingTobrinHost;
     TobrinHostRef ref(host);
     TobrinClickableView card(&window);
     card.resize(100, 40);
     card.setOnClick([ref] { ref.ask([](TobrinHost& h) { h.openScreen(ScreenRoute::photo("12")); }); });
     EXPECT_TRUE(card.accessibilityPress());
-    ASSERT_EQ(host->routes.size(), 1u);
-    EXPECT_EQ(host->routes[0], ScreenRoute::photo("12"));
+    ASSERT_EQ(host->screens.size(), 1u);
+    EXPECT_EQ(host->screens[0], ScreenRoute::photo("12"));
     delete host;
     EXPECT_FALSE(ref);
     // The click still lands; the request goes nowhere.
