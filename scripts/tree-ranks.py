@@ -177,10 +177,10 @@ SUBFOLDERS = {
         "ProfileScreen": (6, ["Runtime", "Kit", "SignIn", "Library", "Profile"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
-                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "AssistantScreen", "App"]),
+                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "AssistantScreen", "Profile", "ProfileScreen", "App"]),
         "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
-                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "App",
-                      "Shell"]),
+                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "Profile",
+                      "ProfileScreen", "App", "Shell"]),
         "Program": (9, ["Entry"]),
     },
 }
@@ -197,6 +197,7 @@ KINDS = {
         "SignInScreen": "screen", "UploadsScreen": "screen", "Settings": "screen", "Surfaces": "screen",
         "LocalPhotosScreen": "screen", "JourneysScreen": "screen", "SpotsScreen": "screen",
         "AssistantScreen": "screen",
+        "ProfileScreen": "screen",
         "App": "shell", "Shell": "shell", "Entry": "shell", "Program": "shell",
     },
 }

@@ -319,6 +319,21 @@ std::string uppercased(std::string_view text) {
     return out;
 }
 
+std::string titleCased(std::string_view text) {
+    const icu::UnicodeString whole =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    icu::UnicodeString out;
+    bool wordStart = true;
+    for (std::int32_t index = 0; index < whole.length(); index = whole.moveIndex32(index, 1)) {
+        const UChar32 c = whole.char32At(index);
+        out.append(wordStart ? u_toupper(c) : c);
+        wordStart = u_isUWhiteSpace(c);
+    }
+    std::string result;
+    out.toUTF8String(result);
+    return result;
+}
+
 std::string capitalized(std::string_view text) {
     const icu::UnicodeString whole =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));

@@ -87,6 +87,10 @@ std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_vi
 // plan" and "pro PLAN" both give "Pro Plan", and "free-tier" gives "Free-tier".
 std::string capitalized(std::string_view text);
 
+// The first character and every character after white space upper-cased, every other character
+// as it was: "pro plan" gives "Pro Plan", "PRO plan" gives "PRO Plan", "" stays "".
+std::string titleCased(std::string_view text);
+
 // The text's first `count` user-perceived characters (extended grapheme clusters), never
 // cutting inside one: a base with its combining marks, an emoji sequence joined by U+200D, a
 // flag's pair of regional indicators stay whole. The whole text when it has no more than

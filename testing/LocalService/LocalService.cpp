@@ -1141,6 +1141,12 @@ std::int64_t LocalService::addLibraryPhoto(const std::string& name) {
     return id;
 }
 
+void LocalService::changeProfilePicture(const std::string& kind, const std::string& jpeg) {
+    std::lock_guard lock(state_->mutex);
+    localservice::storeProfilePicture(kind, jpeg, state_->profile, state_->receivedFolder + "/profile",
+                                      state_->baseURL);
+}
+
 void LocalService::scriptAssistant(std::optional<std::string> script) {
     state_->assistant->playScript(std::move(script));
 }

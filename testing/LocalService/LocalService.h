@@ -124,6 +124,10 @@ public:
     // for tests that start the application signed in through the command-line tool's shared file.
     std::pair<std::string, std::string> issueSignIn();
 
+    // The account's avatar or banner ("avatar", "banner") changed elsewhere, as on the web: `jpeg`
+    // is served as its new picture, and the profile's answers name it from now on.
+    void changeProfilePicture(const std::string& kind, const std::string& jpeg);
+
     // With `Options::gates` only. The SFTP port closed as if the network dropped: live SFTP
     // connections are cut and new ones refused (or, `silently`, made and never answered), until
     // `restoreSFTP` takes connections on the same port again.

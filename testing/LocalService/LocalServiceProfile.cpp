@@ -106,6 +106,18 @@ std::optional<ScriptedResponse> profileOperation(GraphQLCall& call, const Profil
     return std::nullopt;
 }
 
+std::string storeProfilePicture(const std::string& kind, const std::string& jpeg, ProfilePictures& pictures,
+                                const std::string& folder, const std::string& baseURL) {
+    const std::string name = kind + "-" + std::to_string(++pictures.uploads) + ".jpg";
+    const std::string stored = folder + "/" + name;
+    fs::create_directories(folder);
+    writeText(stored, jpeg);
+    pictures.files[name] = stored;
+    const std::string url = baseURL + "/media/profile/" + name;
+    (kind == "avatar" ? pictures.avatarUrl : pictures.bannerUrl) = url;
+    return url;
+}
+
 ScriptedResponse profileUpload(const RecordedRequest& request, const std::string& kind,
                                ProfilePictures& pictures, const std::string& folder,
                                const std::string& baseURL) {
@@ -117,13 +129,7 @@ ScriptedResponse profileUpload(const RecordedRequest& request, const std::string
     if (jpeg->size() < 2 || static_cast<unsigned char>((*jpeg)[0]) != 0xFF ||
         static_cast<unsigned char>((*jpeg)[1]) != 0xD8)
         return refused("Only JPEG images are accepted");
-    const std::string name = kind + "-" + std::to_string(++pictures.uploads) + ".jpg";
-    const std::string stored = folder + "/" + name;
-    fs::create_directories(folder);
-    writeText(stored, *jpeg);
-    pictures.files[name] = stored;
-    const std::string url = baseURL + "/media/profile/" + name;
-    (kind == "avatar" ? pictures.avatarUrl : pictures.bannerUrl) = url;
+    const std::string url = storeProfilePicture(kind, *jpeg, pictures, folder, baseURL);
     const std::string key = kind == "avatar" ? "avatarUrl" : "bannerUrl";
     return ScriptedResponse::json(
         200,

@@ -29,6 +29,10 @@ bool isProfileUpload(const std::string& path);
 // another operation. `slug` is the account's own.
 std::optional<ScriptedResponse> profileOperation(GraphQLCall& call, const ProfilePictures& pictures,
                                                  const std::string& slug);
+// Keeps `jpeg` as the account's new avatar or banner (`kind`), served under /media/profile/;
+// answers its address.
+std::string storeProfilePicture(const std::string& kind, const std::string& jpeg, ProfilePictures& pictures,
+                                const std::string& folder, const std::string& baseURL);
 // Takes the one "file" part of a multipart upload as the new picture and answers the envelope with
 // its address; a body that is not such a form is refused with 400.
 ScriptedResponse profileUpload(const RecordedRequest& request, const std::string& kind,

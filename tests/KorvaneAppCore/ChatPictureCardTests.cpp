@@ -155,7 +155,7 @@ TEST(ChatPictureCard, ResultOfAnEditWithItsSource) {
     EXPECT_EQ(result.imageLabelKey(Showing::edited), "chat.message.editedImage");
 
     EXPECT_EQ(result.fileStem(), "tobrin-41");
-    EXPECT_EQ(result.aiImageID(), 41);
+    EXPECT_EQ(result.link(), ChatLink(ChatLink::AiImage{41}));
     const auto ref = result.contextRef();
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->kind, AssistantEntityKind::generatedImage);
@@ -187,12 +187,43 @@ TEST(ChatPictureCard, ResultProvenanceAndAPictureWithoutAnId) {
         EXPECT_FALSE(made.title);
         EXPECT_FALSE(made.entity);
         EXPECT_EQ(made.fileStem(), "tobrin-picture");
-        EXPECT_FALSE(made.aiImageID());
+        EXPECT_FALSE(made.link());
         EXPECT_FALSE(made.contextRef());
         // Asking for a missing original shows the picture made.
         EXPECT_EQ(made.image(Showing::original).url, "https://x/1.png");
         EXPECT_EQ(made.imageLabelKey(Showing::original), "chat.message.generatedImage");
     }
+}
+
+TEST(ChatPictureCard, StageSizesInTheChatBox) {
+    const auto box = PictureFitBox::chat();
+    const auto pending = [&](std::string tool, const PictureTurn& turn) {
+        const auto card = ChatPictureCard::from(picture(std::move(tool), State::inputAvailable), turn);
+        EXPECT_TRUE(card && card->pending());
+        return card && card->pending() ? card->pending()->stageSize(box) : PictureStageSize{};
+    };
+    AssistantContextRefData photo{AssistantEntityKind::photo, 9, "Harbour", std::nullopt};
+    // Nothing to go by: a new picture waits on 3:2, an edit on a square.
+    EXPECT_EQ(pending("generateImage", {std::nullopt, photo}), (PictureStageSize{520, 347}));
+    EXPECT_EQ(pending("editImage", {std::nullopt, photo}), (PictureStageSize{400, 400}));
+    // An edit waits on its source's shape, turned as the source is.
+    photo.thumbnail =
+        AssistantEntityImage{"https://img.example/9.jpg", 3000, 4000, std::nullopt, std::nullopt};
+    EXPECT_EQ(pending("editImage", {std::nullopt, photo}), (PictureStageSize{300, 400}));
+    photo.thumbnail->rotation = 90;
+    EXPECT_EQ(pending("editImage", {std::nullopt, photo}), (PictureStageSize{520, 390}));
+    photo.thumbnail->width.reset();
+    EXPECT_EQ(pending("editImage", {std::nullopt, photo}), (PictureStageSize{400, 400}));
+
+    const auto card = ChatPictureCard::from(
+        picture("editImage", State::outputAvailable,
+                R"({"success":true,"imageUrl":"https://x/1.png","imageWidth":1024,"imageHeight":1536,
+                    "sourceUrl":"https://x/0.jpg","sourceWidth":4000,"sourceHeight":3000})"),
+        {});
+    ASSERT_TRUE(card && card->result());
+    EXPECT_EQ(card->result()->stageSize(Showing::edited, box), (PictureStageSize{267, 400}));
+    // The original keeps the edit's width; only the height follows it.
+    EXPECT_EQ(card->result()->stageSize(Showing::original, box), (PictureStageSize{267, 200}));
 }
 
 TEST(ChatPictureCard, RetryOnlyForTheNewestMessageWhileATurnCouldBeSent) {

@@ -98,42 +98,60 @@ TEST(TobrinTexts, ReferenceLabelsFallBackToTheKindsWord) {
     EXPECT_EQ(refDisplayLabel(ref), "Photo");
 }
 
-TEST(TobrinTexts, ToolStepLinesByKindAndStatus) {
-    using Kind = ToolStepLine::Kind;
-    using Status = ToolStepLine::Status;
+TEST(TobrinTexts, ToolStepLinesByLayoutAndStatus) {
+    using Layout = ChatToolPresentation::Layout;
+    using Style = ChatToolPresentation::ChipStyle;
+    using Status = ChatToolPresentation::Status;
+    using Label = ChatToolPresentation::Label;
+    const auto lookup = Layout::chip(Style::lookup);
+    const auto remote = Layout::chip(Style::remote);
+    const auto writer = Layout::of(Layout::Case::libraryWriter, "tagPhotos");
     const struct {
-        Kind kind;
+        Layout layout;
         Status status;
-        const char* label;
-        bool isKey;
+        Label label;
         const char* line;
     } cases[] = {
-        {Kind::lookupChip, Status::pending, "chat.lookup.listAlbums", true, "Checking your journeys…"},
-        {Kind::lookupChip, Status::awaitingApproval, "chat.lookup.listAlbums", true,
-         "Checking your journeys…"},
-        {Kind::lookupChip, Status::done, "chat.lookup.listAlbums", true, "Checked your journeys"},
-        {Kind::lookupChip, Status::unknown, "chat.lookup.listAlbums", true, "Checked your journeys"},
-        {Kind::lookupChip, Status::failed, "chat.lookup.listAlbums", true, "Couldn't check your journeys"},
-        {Kind::lookupChip, Status::denied, "chat.lookup.listAlbums", true, "Couldn't check your journeys"},
-        {Kind::remoteChip, Status::pending, "weather · server", false, "Calling weather · server…"},
-        {Kind::remoteChip, Status::awaitingApproval, "weather · server", false, "Calling weather · server…"},
-        {Kind::remoteChip, Status::done, "weather · server", false, "Called weather · server"},
-        {Kind::remoteChip, Status::unknown, "weather · server", false, "Called weather · server"},
-        {Kind::remoteChip, Status::failed, "weather · server", false, "Couldn’t call weather · server"},
-        {Kind::remoteChip, Status::denied, "weather · server", false, "Couldn’t call weather · server"},
+        {lookup, Status::pending, Label::key("chat.lookup.listAlbums"), "Checking your journeys…"},
+        {lookup, Status::awaitingApproval, Label::key("chat.lookup.listAlbums"), "Checking your journeys…"},
+        {lookup, Status::done, Label::key("chat.lookup.listAlbums"), "Checked your journeys"},
+        {lookup, Status::unknown, Label::key("chat.lookup.listAlbums"), "Checked your journeys"},
+        {lookup, Status::failed, Label::key("chat.lookup.listAlbums"), "Couldn't check your journeys"},
+        {lookup, Status::denied, Label::key("chat.lookup.listAlbums"), "Couldn't check your journeys"},
+        {remote, Status::pending, Label::verbatim("weather · server"), "Calling weather · server…"},
+        {remote, Status::awaitingApproval, Label::verbatim("weather · server"), "Calling weather · server…"},
+        {remote, Status::done, Label::verbatim("weather · server"), "Called weather · server"},
+        {remote, Status::unknown, Label::verbatim("weather · server"), "Called weather · server"},
+        {remote, Status::failed, Label::verbatim("weather · server"), "Couldn’t call weather · server"},
+        {remote, Status::denied, Label::verbatim("weather · server"), "Couldn’t call weather · server"},
+        // A generic chip words its call like a remote one.
+        {Layout::chip(Style::generic), Status::failed, Label::key("chat.tool.editArticleDraft"),
+         "Couldn’t call Article draft update"},
         // A verbatim label that looks like a key stays as it is.
-        {Kind::remoteChip, Status::done, "chat.tool.tagPhotos", false, "Called chat.tool.tagPhotos"},
-        {Kind::other, Status::pending, "chat.tool.tagPhotos", true, "Tag photos"},
-        {Kind::other, Status::done, "chat.tool.tagPhotos", true, "Tag photos"},
-        {Kind::other, Status::awaitingApproval, "chat.tool.tagPhotos", true, "Tag photos"},
-        {Kind::other, Status::unknown, "chat.tool.tagPhotos", true, "Tag photos"},
-        {Kind::other, Status::failed, "chat.tool.tagPhotos", true, "Tag photos failed"},
-        {Kind::other, Status::denied, "chat.tool.tagPhotos", true, "Tag photos"},
-        {Kind::other, Status::failed, "makeSlides", false, "makeSlides failed"},
+        {remote, Status::done, Label::verbatim("chat.tool.tagPhotos"), "Called chat.tool.tagPhotos"},
+        {writer, Status::pending, Label::key("chat.tool.tagPhotos"), "Tag photos"},
+        {writer, Status::done, Label::key("chat.tool.tagPhotos"), "Tag photos"},
+        {writer, Status::awaitingApproval, Label::key("chat.tool.tagPhotos"), "Tag photos"},
+        {writer, Status::unknown, Label::key("chat.tool.tagPhotos"), "Tag photos"},
+        {writer, Status::failed, Label::key("chat.tool.tagPhotos"), "Tag photos failed"},
+        {writer, Status::denied, Label::key("chat.tool.tagPhotos"), "Tag photos"},
+        {Layout::of(Layout::Case::article), Status::failed, Label::verbatim("makeSlides"),
+         "makeSlides failed"},
     };
+    AssistantToolPart part;
+    part.toolName = "getLibraryStats";
     for (const auto& c : cases) {
-        EXPECT_EQ(toolStepText({c.kind, c.status, c.label, c.isKey}), c.line) << c.label;
+        ChatToolPresentation presentation(part);
+        presentation.layout = c.layout;
+        presentation.label = c.label;
+        presentation.status = c.status;
+        EXPECT_EQ(toolStepText(presentation), c.line) << c.label.text;
     }
+    // As the transcript makes it from a call: a server tool that failed.
+    part.toolName = "mcp__weather__forecast";
+    part.isDynamic = true;
+    part.state = AssistantToolState::Case::outputError;
+    EXPECT_EQ(toolStepText(ChatToolPresentation(part)), "Couldn’t call forecast · weather");
 }
 
 } // namespace

@@ -59,20 +59,6 @@ AssistantUIMessage message(std::string id, Role role, std::vector<AssistantMessa
     return {std::move(id), role, std::move(parts), std::nullopt};
 }
 
-// The picture cards' rule (only the two picture tools, and not while approval is pending or
-// denied) and a step line that shows what it was given.
-const TobrinReplyBlock::Sources sources{
-    [](const AssistantToolPart& part) {
-        auto kind = part.kind().kind();
-        auto state = part.state.kind();
-        return (kind == AssistantToolKind::Case::editImage ||
-                kind == AssistantToolKind::Case::generateImage) &&
-               (state == State::inputStreaming || state == State::inputAvailable ||
-                state == State::outputAvailable || state == State::outputError);
-    },
-    [](const ChatToolPresentation& presentation) { return "step " + presentation.label.text; },
-};
-
 // The identifiers of rows, blocks or entities, in order.
 template <class T> std::vector<std::string> ids(const std::vector<T>& items) {
     std::vector<std::string> out;
@@ -133,8 +119,7 @@ TEST(TobrinReplyBlock, ThinkingShowsHowLongItTook) {
     };
     for (const auto& c :
          {Case{0.4, 1}, {1.4, 1}, {1.6, 2}, {2.5, 3}, {61, 61}, {std::nullopt, std::nullopt}}) {
-        auto blocks =
-            Block::blocks(message("m", Role::assistant, {reasoning("Hmm", false, c.seconds)}), sources);
+        auto blocks = Block::blocks(message("m", Role::assistant, {reasoning("Hmm", false, c.seconds)}));
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(blocks[0], (Block{Block::Thinking{"m-0", "Hmm", false, c.shown}}))
             << c.seconds.value_or(-1);
@@ -142,15 +127,14 @@ TEST(TobrinReplyBlock, ThinkingShowsHowLongItTook) {
     // Stamps centuries apart, as far as the clock goes either way, still give a length.
     AssistantReasoningPart far{"Hmm", false, Date(std::chrono::seconds(-9'000'000'000)),
                                Date(std::chrono::seconds(9'000'000'000))};
-    EXPECT_EQ(std::get<Block::Thinking>(Block::blocks(message("m", Role::assistant, {far}), sources)[0].value)
-                  .seconds,
+    EXPECT_EQ(std::get<Block::Thinking>(Block::blocks(message("m", Role::assistant, {far}))[0].value).seconds,
               18'000'000'000);
     // Empty reasoning is shown only while it streams.
-    EXPECT_EQ(Block::blocks(message("m", Role::assistant, {reasoning("", true, std::nullopt)}), sources),
+    EXPECT_EQ(Block::blocks(message("m", Role::assistant, {reasoning("", true, std::nullopt)})),
               (std::vector{Block{Block::Thinking{"m-0", "", true, std::nullopt}}}));
-    EXPECT_TRUE(Block::blocks(message("m", Role::assistant, {reasoning("", false, 2)}), sources).empty());
+    EXPECT_TRUE(Block::blocks(message("m", Role::assistant, {reasoning("", false, 2)})).empty());
     // So is no text part without text.
-    EXPECT_TRUE(Block::blocks(message("m", Role::assistant, {text("", true), text("")}), sources).empty());
+    EXPECT_TRUE(Block::blocks(message("m", Role::assistant, {text("", true), text("")})).empty());
 }
 
 TEST(TobrinReplyBlock, StepsGatherIntoRunsWithWhatTheyFound) {
@@ -159,14 +143,13 @@ TEST(TobrinReplyBlock, StepsGatherIntoRunsWithWhatTheyFound) {
                           tool("listAlbums", State::outputError), text("Here they are"),
                           found({4}, State::inputAvailable), tool("askQuestions", State::inputAvailable),
                           tool("listPeople", State::outputAvailable, "{}")});
-    auto blocks = Block::blocks(reply, sources);
+    auto blocks = Block::blocks(reply);
     EXPECT_EQ(ids(blocks), (std::vector<std::string>{"m1-0", "steps:m1-1", "found:m1-1", "m1-4", "steps:m1-5",
                                                      "m1-6", "steps:m1-7"}));
 
     const auto& steps = std::get<Block::Steps>(blocks[1].value).steps;
     ASSERT_EQ(steps.size(), 3u);
-    EXPECT_EQ(steps[0],
-              (Block::Step{"m1-1", "step chat.lookup.searchImages", StepState::done, std::nullopt}));
+    EXPECT_EQ(steps[0], (Block::Step{"m1-1", "Checked your photos", StepState::done, std::nullopt}));
     EXPECT_EQ(steps[2].state, StepState::failed);
     // Found by two steps, each photo once, in the order found; the failed step adds none.
     EXPECT_EQ(ids(std::get<Block::Entities>(blocks[2].value).entities),
@@ -177,7 +160,7 @@ TEST(TobrinReplyBlock, StepsGatherIntoRunsWithWhatTheyFound) {
 
     // A reply that grows by a part keeps every earlier block's identifier.
     reply.parts.push_back(text("More", true));
-    auto grown = ids(Block::blocks(reply, sources));
+    auto grown = ids(Block::blocks(reply));
     EXPECT_EQ(std::vector<std::string>(grown.begin(), grown.end() - 1), ids(blocks));
     EXPECT_EQ(grown.back(), "m1-8");
 }
@@ -186,23 +169,29 @@ TEST(TobrinReplyBlock, APictureToolIsAPictureOnlyWhileItHasACard) {
     auto reply = message("m2", Role::assistant,
                          {found({1}), tool("generateImage", State::inputStreaming),
                           tool("editImage", State::approvalRequested),
-                          tool("chooseItem", State::outputAvailable, "{}")});
-    auto blocks = Block::blocks(reply, sources);
-    EXPECT_EQ(ids(blocks),
-              (std::vector<std::string>{"steps:m2-0", "found:m2-0", "m2-1", "steps:m2-2", "m2-3"}));
+                          tool("chooseItem", State::outputAvailable, "{}"),
+                          tool("editImage", State::outputError), tool("generateImage", State::outputDenied)});
+    auto blocks = Block::blocks(reply);
+    EXPECT_EQ(ids(blocks), (std::vector<std::string>{"steps:m2-0", "found:m2-0", "m2-1", "steps:m2-2", "m2-3",
+                                                     "m2-4", "steps:m2-5"}));
     const auto& picture = std::get<Block::Picture>(blocks[2].value);
     EXPECT_EQ(picture.messageID, "m2");
     EXPECT_EQ(picture.part, *reply.parts[1].toolPart());
-    // Waiting on approval there is no card: the call is a step.
-    EXPECT_EQ(std::get<Block::Steps>(blocks[3].value).steps[0].state, StepState::running);
+    // Waiting on approval there is no card: the call is a step, worded as a chip.
+    EXPECT_EQ(std::get<Block::Steps>(blocks[3].value).steps,
+              (std::vector{Block::Step{"m2-2", "Calling Image edit…", StepState::running, std::nullopt}}));
     EXPECT_TRUE(std::holds_alternative<Block::Choice>(blocks[4].value));
+    // A failed picture still has its card; a denied one is a failed step.
+    EXPECT_TRUE(std::holds_alternative<Block::Picture>(blocks[5].value));
+    EXPECT_EQ(std::get<Block::Steps>(blocks[6].value).steps,
+              (std::vector{Block::Step{"m2-5", "Couldn’t call New image", StepState::failed, std::nullopt}}));
 }
 
 TEST(TobrinReplyBlock, AStepsOutputOffersItsPictureBeforeItsEntities) {
     auto cover =
         tool("generateAlbumCover", State::outputAvailable,
              R"({"success":true,"albumId":3,"messageId":9,"imageUrl":"https://x/c.jpg","applied":true})");
-    auto blocks = Block::blocks(message("", Role::assistant, {cover, found({5})}), sources);
+    auto blocks = Block::blocks(message("", Role::assistant, {cover, found({5})}));
     EXPECT_EQ(ids(blocks), (std::vector<std::string>{"steps:0", "found:0"}));
     EXPECT_EQ(ids(std::get<Block::Entities>(blocks[1].value).entities),
               (std::vector<std::string>{"generatedImage:9", "photo:5"}));

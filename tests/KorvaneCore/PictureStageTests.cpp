@@ -23,8 +23,7 @@ TEST(PictureStage, FitsTheAspectWithinTheBox) {
                           {nan, {400, 400}},
                           {inf, {400, 400}},
                           {-2, {400, 400}}})
-        EXPECT_EQ(PictureStage::fit(c.aspect, PictureFitBox::standard()), c.expected)
-            << c.aspect.value_or(-1);
+        EXPECT_EQ(PictureStage::fit(c.aspect, PictureFitBox::chat()), c.expected) << c.aspect.value_or(-1);
     EXPECT_EQ(PictureStage::fit(1.5, {0, 400, 240}), (PictureStageSize{0, 0}));
     EXPECT_EQ(PictureStage::fit(0.5, {520, 400, -10}), (PictureStageSize{200, 400}));
     EXPECT_EQ(PictureStage::fit(0.25, {200, 400, 300}), (PictureStageSize{200, 600}));
@@ -74,10 +73,10 @@ TEST(PictureStage, AspectsSwapSidesOnAQuarterTurnOnly) {
     EXPECT_DOUBLE_EQ(*PictureStage::imageAspectRatio(image, std::nullopt), 0.75);
     EXPECT_DOUBLE_EQ(*PictureStage::imageAspectRatio(image, 0), 4.0 / 3.0);
     EXPECT_EQ(PictureStage::imageAspectRatio(std::nullopt, 90), std::nullopt);
-    EXPECT_EQ(PictureStage::imageStageSize(image, std::nullopt, PictureFitBox::standard()),
+    EXPECT_EQ(PictureStage::imageStageSize(image, std::nullopt, PictureFitBox::chat()),
               (PictureStageSize{300, 400}));
     image.width.reset();
-    EXPECT_EQ(PictureStage::imageStageSize(image, std::nullopt, PictureFitBox::standard()),
+    EXPECT_EQ(PictureStage::imageStageSize(image, std::nullopt, PictureFitBox::chat()),
               (PictureStageSize{400, 400}));
 }
 
@@ -114,7 +113,7 @@ TEST(PictureStage, TheLayoutKeepsTheStagesWidthWhileThePictureChanges) {
                           {0.2, std::nullopt, {240, 240}},
                           {10, 8, {520, 130}}}) {
         SCOPED_TRACE(testing::Message() << c.stage.value_or(-1) << " / " << c.picture.value_or(-1));
-        EXPECT_EQ(PictureStage::layout(c.stage, c.picture, PictureFitBox::standard()), c.expected);
+        EXPECT_EQ(PictureStage::layout(c.stage, c.picture, PictureFitBox::chat()), c.expected);
     }
     EXPECT_EQ(PictureStage::layout(1.5, 0.75, {0, 400, 240}), (PictureStageSize{0, 0}));
     EXPECT_EQ(PictureStage::layout(1.5, 1.5, {0, 400, 240}), (PictureStageSize{0, 0}));

@@ -130,6 +130,17 @@ TEST_F(ProfileTest, AnUploadedPictureIsServedAndShownInTheProfile) {
                     ->isNull());
 }
 
+TEST_F(ProfileTest, APictureChangedElsewhereIsServedAndNamedByTheProfile) {
+    service->changeProfilePicture("avatar", "\xFF\xD8 from the web \xFF\xD9");
+    const OrderedJSON me = query("DesktopCurrentUser", currentUserDocument, OrderedJSON::Object{});
+    const std::string url = text(me.member("me")->member("avatar"));
+    ASSERT_TRUE(url.starts_with(service->apiURL() + "/media/profile/avatar-")) << url;
+    EXPECT_EQ(send("GET", url, "", {}).body, "\xFF\xD8 from the web \xFF\xD9");
+    // Not an upload of the program's: the journal holds none.
+    for (const auto& entry : service->journal())
+        EXPECT_FALSE(entry.path.starts_with("/api/v1/upload/")) << entry.path;
+}
+
 TEST_F(ProfileTest, UploadsWithoutTheBearerOrAFormAreRefused) {
     const std::string boundary = "korvane-X";
     EXPECT_EQ(upload("avatar", multipart(boundary, "\xFF\xD8jpeg"), boundary, "wrong").head.status, 401);

@@ -260,3 +260,21 @@ TEST(Text, FoldingCaseAndWidthKeepsDiacritics) {
     }
     EXPECT_NE(Text::foldedCaseAndWidth("Z\u00FCrich"), Text::foldedCaseAndWidth("Zurich"));
 }
+
+TEST(Text, TitleCasingKeepsTheRestOfEachWord) {
+    struct Case {
+        std::string text, titled;
+    };
+    const Case cases[] = {
+        {"pro plan", "Pro Plan"},
+        {"PRO plan", "PRO Plan"}, // letters after the first keep their case
+        {"mIxed case", "MIxed Case"},
+        {"  two\twords\n", "  Two\tWords\n"},
+        {"\u00e9t\u00e9 plan", "\u00c9t\u00e9 Plan"},
+        {"free-tier", "Free-tier"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(korvane::Text::titleCased(c.text), c.titled) << c.text;
+    }
+}

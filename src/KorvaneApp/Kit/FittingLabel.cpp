@@ -24,4 +24,13 @@ void FittingLabel::resizeEvent(QResizeEvent* event) {
     }
 }
 
+FittingLabel* makeWrappingLabel(const std::string& text, const Font& font, const DynamicColor& color,
+                                QWidget* parent) {
+    auto* label = new FittingLabel(text, parent);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setHorizontalCompressionResistance(250);
+    return label;
+}
+
 } // namespace korvane

@@ -18,4 +18,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
+// A wrapping label of `text` in `font` and `color` that yields width to its neighbours.
+FittingLabel* makeWrappingLabel(const std::string& text, const Font& font, const DynamicColor& color,
+                                QWidget* parent = nullptr);
+
 } // namespace korvane

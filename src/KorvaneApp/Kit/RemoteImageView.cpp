@@ -80,6 +80,11 @@ void RemoteImageView::setCornerRadius(double radius) {
     update();
 }
 
+void RemoteImageView::setRoundedCorners(RoundedCorners corners) {
+    roundedCorners_ = corners;
+    update();
+}
+
 QColor RemoteImageView::backgroundColor() const {
     const auto& source = loading_->source();
     if (source && source->blurhash) {
@@ -112,11 +117,8 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
-    if (cornerRadius_ > 0) {
-        QPainterPath clip;
-        clip.addRoundedRect(bounds, cornerRadius_, cornerRadius_);
-        painter.setClipPath(clip);
-    }
+    if (cornerRadius_ > 0)
+        painter.setClipPath(roundedRectPath(bounds, cornerRadius_, roundedCorners_));
     painter.fillRect(bounds, backgroundColor());
     if (placeholderVisible_ && !placeholder_.isNull())
         painter.drawImage(bounds, placeholder_); // stretched, smoothly

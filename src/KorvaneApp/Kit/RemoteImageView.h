@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "KorvaneApp/Kit/SurfaceView.h"
 #include "UI/Animation.h"
 #include "UI/DynamicColor.h"
 
@@ -35,6 +36,10 @@ public:
     void setEmptyColor(DynamicColor color);
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius);
+    // Which corners the radius rounds (all of them unless told); a picture at the top of a
+    // rounded card rounds only the top two.
+    RoundedCorners roundedCorners() const { return roundedCorners_; }
+    void setRoundedCorners(RoundedCorners corners);
 
     // What the view shows now, for its tests and its containers.
     std::optional<int> loadedSize() const { return loading_->loadedSize(); }
@@ -64,6 +69,7 @@ private:
     std::shared_ptr<RemoteImageLoading> loading_;
     DynamicColor emptyColor_;
     double cornerRadius_ = 0;
+    RoundedCorners roundedCorners_ = RoundedCorners::all;
     QImage placeholder_;
     std::shared_ptr<const Bitmap> placeholderBitmap_;
     QImage image_;

@@ -8,6 +8,13 @@
 
 namespace korvane {
 
+// Which corners of a rectangle are rounded: all four, or the top two of a picture at the top of
+// a rounded card.
+enum class RoundedCorners { all, top };
+
+// The outline of `rect` with `corners` rounded by `radius` and the others square.
+QPainterPath roundedRectPath(const QRectF& rect, double radius, RoundedCorners corners);
+
 // The rounded card behind grouped content: it fills, strokes (solid or dashed) and rounds
 // itself, and follows the appearance. Cards of the screens derive from it.
 class SurfaceView : public QWidget {

@@ -3,6 +3,7 @@
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
@@ -65,12 +66,23 @@ private:
 
 AccountAvatarView::AccountAvatarView(int diameter, QWidget* parent)
     : QWidget(parent)
-    , diameter_(diameter) {
+    , diameter_(diameter)
+    , picture_(new RemoteImageView(this)) {
     setFixedSize(diameter, diameter);
+    picture_->setGeometry(rect());
+    picture_->setCornerRadius(diameter / 2.0);
+    // Clear until the picture arrives, so the letter beneath shows meanwhile.
+    picture_->setEmptyColor(DynamicColor(QColor(Qt::transparent)));
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_->hide();
 }
 
 void AccountAvatarView::update(const std::optional<MacUser>& user) {
     initial_ = user && !user->name.empty() ? QString::fromStdString(user->name).left(1).toUpper() : QString();
+    const std::optional<std::string> avatar =
+        user && user->avatar && !user->avatar->empty() ? user->avatar : std::nullopt;
+    picture_->setSource(avatar ? std::optional(RemoteImageView::Source{.url = avatar}) : std::nullopt);
+    picture_->setVisible(avatar.has_value());
     QWidget::update();
 }
 

@@ -13,14 +13,16 @@ class QMainWindow;
 namespace korvane {
 
 class Label;
+class RemoteImageView;
 
-// The account's round picture: its initial on the accent's tint (the picture itself stands in
-// as that letter until the service's pictures reach the sidebar).
+// The account's round picture: its initial on the accent's tint, and over it the account's
+// avatar once it has one (the letter shows while the picture loads or when it fails).
 class AccountAvatarView final : public QWidget {
 public:
     explicit AccountAvatarView(int diameter, QWidget* parent = nullptr);
     void update(const std::optional<MacUser>& user);
     const QString& initial() const { return initial_; }
+    RemoteImageView* picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +30,7 @@ protected:
 private:
     int diameter_;
     QString initial_;
+    RemoteImageView* picture_;
 };
 
 // The row at the foot of the sidebar: avatar, name, plan and a chevron; a click (or Space,

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Shell/ScreenFactory.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -19,6 +20,8 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Profile/ProfileService.h"
+#include "KorvaneApp/ProfileScreen/ProfileViewController.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Shell/ShellRules.h"
@@ -71,6 +74,51 @@ namespace {
 
 QWidget* placeholder(SidebarItem item) {
     return new PlaceholderScreen(std::string(title(item)), std::string(symbolName(item)));
+}
+
+// The run's profile: its one service and the background refresh of the account, which starts
+// over on every account change and refetches at once while the screen is on screen. The service
+// refuses everything once the run is taken down.
+struct RunProfile {
+    std::shared_ptr<ProfileService> service;
+    std::shared_ptr<SingleQuery<MacUser>> query;
+    bool active = false;
+};
+
+std::shared_ptr<RunProfile> runProfile(MacRuntime& runtime) {
+    return runtime.component<RunProfile>([](MacRuntime& run) {
+        auto profile = std::make_shared<RunProfile>();
+        profile->service = ProfileService::make(ProfileAccount::of(run.auth()),
+                                                ProfileAPI::live(run.network()), MainActor::executor());
+        std::weak_ptr<ProfileService> service = profile->service;
+        profile->query = SingleQuery<MacUser>::make(
+            QueryPolicy{
+                .staleAfter = std::chrono::seconds(0), .retries = 1, .retryDelay = std::chrono::seconds(1)},
+            "The action did not complete", [service]() -> Async<MacUser> {
+                auto live = service.lock();
+                if (!live)
+                    throw CancellationError();
+                co_return co_await live->loadProfile();
+            });
+        std::weak_ptr<RunProfile> weak = profile;
+        run.observeAccount([weak](const auto&...) {
+            if (auto profile = weak.lock()) {
+                profile->query->reset();
+                if (profile->active)
+                    profile->query->refetch();
+            }
+        });
+        // Taken down, the service refuses what comes later and a load still waiting is cancelled,
+        // so none is left suspended when the run goes.
+        run.hooks()->addDisposer([service, weak]() -> Async<void> {
+            if (auto live = service.lock())
+                live->dispose();
+            if (auto profile = weak.lock())
+                profile->query->reset();
+            co_return;
+        });
+        return profile;
+    });
 }
 
 } // namespace
@@ -232,8 +280,22 @@ QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
 QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::camera);
 }
-QWidget* makeProfileScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::profile);
+QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
+                           const std::shared_ptr<MacRuntime>& runtime) {
+    auto profile = runProfile(*runtime);
+    std::weak_ptr<MacAuthService> auth = runtime->auth();
+    std::weak_ptr<RunProfile> weak = profile;
+    ProfileScreenHooks hooks;
+    hooks.user = [auth]() -> std::optional<MacUser> {
+        auto live = auth.lock();
+        return live ? live->user() : std::nullopt;
+    };
+    hooks.query = profile->query;
+    hooks.setActive = [weak](bool active) {
+        if (auto profile = weak.lock())
+            profile->active = active;
+    };
+    return new ProfileViewController(std::move(hooks));
 }
 
 QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,

@@ -10,6 +10,7 @@ namespace korvane {
 namespace {
 
 using Failure = ChatPictureCard::Failure;
+using ImageSource = ChatEntityPresentation::ImageSource;
 
 std::string key(std::string_view k) {
     return std::string(k);
@@ -47,25 +48,22 @@ ChatPictureCard::Pending pendingCard(bool isGenerated, const PictureTurn& turn) 
     if (turn.source) {
         pending.subtitle = ChatPictureLine{key(ChatPictureStrings::from), turn.source->label};
         if (turn.source->thumbnail) {
-            pending.source = *turn.source->thumbnail;
-            pending.source->rotation = turn.source->thumbnail->rotation.value_or(0);
+            pending.source = ImageSource::from(*turn.source->thumbnail);
         }
     }
     return pending;
 }
 
-ChatPictureCard::Result resultCard(const ImageEditToolOutput& output, AssistantEntityImage made,
+ChatPictureCard::Result resultCard(const ImageEditToolOutput& output, const AssistantEntityImage& made,
                                    const std::optional<std::string>& inputTitle, bool isGenerated) {
     ChatPictureCard::Result result;
     result.isGenerated = isGenerated;
     result.title = trimmedLabel(inputTitle);
     result.titleFallbackKey =
         isGenerated ? ChatPictureStrings::generateImageTitle : ChatPictureStrings::editImageTitle;
-    result.edited = std::move(made);
-    result.edited.rotation = 0;
-    result.original = output.sourceImage();
-    if (result.original) {
-        result.original->rotation = output.sourceRotation.value_or(0);
+    result.edited = ImageSource::from(made, 0);
+    if (const auto source = output.sourceImage()) {
+        result.original = ImageSource::from(*source, output.sourceRotation.value_or(0));
     }
     if (const auto name = trimmedLabel(output.sourceName)) {
         result.provenance = ChatPictureLine{key(ChatPictureStrings::editedFrom), name};
@@ -77,6 +75,15 @@ ChatPictureCard::Result resultCard(const ImageEditToolOutput& output, AssistantE
     result.modelLabel = trimmedLabel(output.imageModelLabel);
     result.entity = output.generatedImageEntity();
     return result;
+}
+
+std::optional<double> aspectOf(const ImageSource& image) {
+    return computeAspectRatio(image.width, image.height, image.rotation);
+}
+
+std::optional<std::int64_t> generatedImageID(const std::optional<AssistantEntity>& entity) {
+    const auto* picture = entity ? entity->as<GeneratedImageEntity>() : nullptr;
+    return picture ? std::optional<std::int64_t>(picture->id) : std::nullopt;
 }
 
 } // namespace
@@ -138,13 +145,22 @@ std::optional<ChatPictureCard> ChatPictureCard::from(const AssistantToolPart& pa
     }
     if (output->success) {
         if (auto made = output->resultImage(); made && !made->url.empty()) {
-            return ChatPictureCard{resultCard(*output, std::move(*made), part.inputTitle(), isGenerated)};
+            return ChatPictureCard{resultCard(*output, *made, part.inputTitle(), isGenerated)};
         }
     }
     return ChatPictureCard{Failure::make(kindOf(output->failure), isGenerated, output->imageModelLabel)};
 }
 
-const AssistantEntityImage& ChatPictureCard::Result::image(Showing showing) const {
+double ChatPictureCard::Pending::aspectRatio() const {
+    const auto aspect = source ? aspectOf(*source) : std::nullopt;
+    return aspect.value_or(isGenerated ? 1.5 : 1.0);
+}
+
+PictureStageSize ChatPictureCard::Pending::stageSize(const PictureFitBox& box) const {
+    return PictureStage::fit(aspectRatio(), box);
+}
+
+const ImageSource& ChatPictureCard::Result::image(Showing showing) const {
     return showing == Showing::original && original ? *original : edited;
 }
 
@@ -155,16 +171,17 @@ std::string ChatPictureCard::Result::imageLabelKey(Showing showing) const {
     return key(isGenerated ? ChatPictureStrings::generatedImage : ChatPictureStrings::editedImage);
 }
 
-std::optional<std::int64_t> ChatPictureCard::Result::aiImageID() const {
-    if (!entity) {
-        return std::nullopt;
-    }
-    const auto* picture = entity->as<GeneratedImageEntity>();
-    return picture ? std::optional<std::int64_t>(picture->id) : std::nullopt;
+PictureStageSize ChatPictureCard::Result::stageSize(Showing showing, const PictureFitBox& box) const {
+    return PictureStage::layout(aspectOf(edited), aspectOf(image(showing)), box);
+}
+
+std::optional<ChatLink> ChatPictureCard::Result::link() const {
+    const auto id = generatedImageID(entity);
+    return id ? std::optional<ChatLink>(ChatLink::AiImage{*id}) : std::nullopt;
 }
 
 std::string ChatPictureCard::Result::fileStem() const {
-    const auto id = aiImageID();
+    const auto id = generatedImageID(entity);
     return id ? "tobrin-" + std::to_string(*id) : "tobrin-picture";
 }
 

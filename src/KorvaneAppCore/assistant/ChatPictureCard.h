@@ -1,8 +1,9 @@
 #pragma once
 
+#include "KorvaneAppCore/assistant/ChatEntityPresentation.h"
+#include "KorvaneAppCore/assistant/ChatLink.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 #include "KorvaneCore/assistant/AssistantEntity.h"
-#include "KorvaneCore/assistant/AssistantEntityImage.h"
 #include "KorvaneCore/assistant/AssistantToolPart.h"
 #include "KorvaneCore/assistant/AssistantUIMessage.h"
 #include "KorvaneCore/assistant/ImageToolFailure.h"
@@ -35,30 +36,37 @@ struct ChatPictureCard {
     struct Pending {
         bool isGenerated = false; // a new picture, else an edit of a photo
         ChatPictureLine title;
-        std::optional<ChatPictureLine> subtitle;    // the source photo, edits only
-        std::optional<AssistantEntityImage> source; // its thumbnail, edits only
+        std::optional<ChatPictureLine> subtitle;                   // the source photo, edits only
+        std::optional<ChatEntityPresentation::ImageSource> source; // its thumbnail, edits only
+
+        // The source's aspect as shown; without one, 1.5 for a new picture and 1 for an edit.
+        double aspectRatio() const;
+        // The stage the picture waits on.
+        PictureStageSize stageSize(const PictureFitBox& box) const;
 
         bool operator==(const Pending&) const = default;
     };
 
     struct Result {
         bool isGenerated = false;
-        std::optional<std::string> title; // the assistant's own, trimmed
-        std::string titleFallbackKey;     // shown when there is no title
-        AssistantEntityImage edited;      // the picture made, never turned
-        std::optional<AssistantEntityImage> original;
+        std::optional<std::string> title;           // the assistant's own, trimmed
+        std::string titleFallbackKey;               // shown when there is no title
+        ChatEntityPresentation::ImageSource edited; // the picture made, never turned
+        std::optional<ChatEntityPresentation::ImageSource> original;
         std::optional<ChatPictureLine> provenance;
         std::optional<std::string> modelLabel;
         std::optional<AssistantEntity> entity; // the picture as a library item, once it has an id
 
         // The picture on the stage and its label; asking for a missing original shows the edit.
-        const AssistantEntityImage& image(Showing showing) const;
+        const ChatEntityPresentation::ImageSource& image(Showing showing) const;
         std::string imageLabelKey(Showing showing) const;
+        // The stage keeps the width the edit gives it; its height follows the picture shown.
+        PictureStageSize stageSize(Showing showing, const PictureFitBox& box) const;
         // "tobrin-" and the picture's id, else "tobrin-picture": the stem of a saved file.
         std::string fileStem() const;
         std::optional<AssistantContextRefData> contextRef() const;
-        // The id of the made picture on the website, for its page among the AI images.
-        std::optional<std::int64_t> aiImageID() const;
+        // The made picture's page among the AI images, once it has an id.
+        std::optional<ChatLink> link() const;
 
         bool operator==(const Result&) const = default;
     };

@@ -1,5 +1,8 @@
 #include "KorvaneAppCore/assistant/TobrinReplyBlock.h"
 
+#include "KorvaneAppCore/assistant/ChatPictureCard.h"
+#include "KorvaneAppCore/assistant/ChatToolPresentation.h"
+#include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneCore/assistant/AssistantPartGrouping.h"
 
 #include <chrono>
@@ -57,9 +60,8 @@ std::optional<AssistantEntity> offeredEntity(const AssistantToolPart& part) {
 // block ends it, with the entities the run found right after it.
 class BlockLayout {
 public:
-    explicit BlockLayout(const AssistantUIMessage& message, const TobrinReplyBlock::Sources& sources)
-        : message_(message)
-        , sources_(sources) {}
+    explicit BlockLayout(const AssistantUIMessage& message)
+        : message_(message) {}
 
     std::vector<TobrinReplyBlock> blocks() {
         for (const auto& group : AssistantPartGrouping::groups(message_)) {
@@ -91,7 +93,8 @@ private:
     }
 
     void addTool(const std::string& id, const AssistantToolPart& part) {
-        if (sources_.hasPictureCard(part)) {
+        // Without the session's model or source: only whether there is a card counts here.
+        if (ChatPictureCard::from(part, PictureTurn{})) {
             append(TobrinReplyBlock::Picture{id, part, message_.id});
             return;
         }
@@ -106,8 +109,8 @@ private:
         }
         if (pending_.empty())
             runID_ = id;
-        pending_.push_back({id, sources_.stepText(presentation), stepState(presentation.status),
-                            presentation.failureMessage});
+        pending_.push_back(
+            {id, toolStepText(presentation), stepState(presentation.status), presentation.failureMessage});
         if (presentation.status != Status::done)
             return;
         if (auto entity = offeredEntity(part))
@@ -131,7 +134,6 @@ private:
     }
 
     const AssistantUIMessage& message_;
-    const TobrinReplyBlock::Sources& sources_;
     std::vector<TobrinReplyBlock> blocks_;
     std::vector<TobrinReplyBlock::Step> pending_;
     std::vector<AssistantEntity> found_;
@@ -140,9 +142,8 @@ private:
 
 } // namespace
 
-std::vector<TobrinReplyBlock> TobrinReplyBlock::blocks(const AssistantUIMessage& message,
-                                                       const Sources& sources) {
-    return BlockLayout(message, sources).blocks();
+std::vector<TobrinReplyBlock> TobrinReplyBlock::blocks(const AssistantUIMessage& message) {
+    return BlockLayout(message).blocks();
 }
 
 std::vector<AssistantEntity> TobrinReplyBlock::uniqueEntities(const std::vector<AssistantEntity>& entities) {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "KorvaneAppCore/assistant/ChatToolPresentation.h"
 #include "KorvaneCore/assistant/AssistantEntity.h"
 #include "KorvaneCore/assistant/AssistantToolPart.h"
 #include "KorvaneCore/assistant/AssistantUIMessage.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -72,19 +70,12 @@ struct TobrinReplyBlock {
     using Value = std::variant<Thinking, Steps, Text, Entities, Questions, Choice, Picture>;
     Value value;
 
-    // What the blocks take from the picture cards and the text table; both are required.
-    struct Sources {
-        // The tool part makes or edits a picture: it has a picture card.
-        std::function<bool(const AssistantToolPart&)> hasPictureCard;
-        // The line a tool step shows.
-        std::function<std::string(const ChatToolPresentation&)> stepText;
-    };
-
     const std::string& id() const {
         return std::visit([](const auto& block) -> const std::string& { return block.id; }, value);
     }
 
-    static std::vector<TobrinReplyBlock> blocks(const AssistantUIMessage& message, const Sources& sources);
+    // A tool call with a picture card is a picture; its step lines are the text table's.
+    static std::vector<TobrinReplyBlock> blocks(const AssistantUIMessage& message);
     // The entities without repeats by entity id, the first kept, in order.
     static std::vector<AssistantEntity> uniqueEntities(const std::vector<AssistantEntity>& entities);
 

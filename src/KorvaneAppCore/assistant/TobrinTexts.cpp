@@ -465,31 +465,14 @@ std::string refDisplayLabel(const AssistantContextRefData& ref) {
     return TobrinTexts::text("chat.entity.kind." + std::string(rawValue(ref.kind)));
 }
 
-std::string toolStepText(const ToolStepLine& step) {
-    using Kind = ToolStepLine::Kind;
-    using Status = ToolStepLine::Status;
-    std::string name = step.labelIsKey ? TobrinTexts::text(step.label) : step.label;
-    if (step.kind == Kind::other) {
-        return step.status == Status::failed ? TobrinTexts::format("chat.tool.failed %@", {std::move(name)})
-                                             : name;
+std::string toolStepText(const ChatToolPresentation& presentation) {
+    const auto& label = presentation.label;
+    std::string name =
+        label.kind == ChatToolPresentation::Label::Case::key ? TobrinTexts::text(label.text) : label.text;
+    if (const auto phrase = presentation.phrase()) {
+        return TobrinTexts::format(phrase->rawValue(), {std::move(name)});
     }
-    const bool lookup = step.kind == Kind::lookupChip;
-    const char* key = nullptr;
-    switch (step.status) {
-    case Status::pending:
-    case Status::awaitingApproval:
-        key = lookup ? "chat.lookup.pending %@" : "chat.remoteTool.pending %@";
-        break;
-    case Status::done:
-    case Status::unknown:
-        key = lookup ? "chat.lookup.done %@" : "chat.remoteTool.done %@";
-        break;
-    case Status::failed:
-    case Status::denied:
-        key = lookup ? "chat.lookup.failed %@" : "chat.remoteTool.failed %@";
-        break;
-    }
-    return TobrinTexts::format(key, {std::move(name)});
+    return presentation.isFailed() ? TobrinTexts::format("chat.tool.failed %@", {std::move(name)}) : name;
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneAppCore/assistant/ChatAttachmentStore.h"
+#include "KorvaneAppCore/assistant/ChatToolPresentation.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 
 #include <cstdint>
@@ -45,18 +46,8 @@ std::string attachmentRejectionText(const ChatAttachmentStore::Rejection& reject
 // The label of a reference: its own, unless that is blank, else its kind's word ("Photo").
 std::string refDisplayLabel(const AssistantContextRefData& ref);
 
-// The one line of a tool step in a reply: a chip checking the library, a chip calling another
-// tool, or any other step, which reads its name (with " failed" once it failed).
-struct ToolStepLine {
-    enum class Kind { lookupChip, remoteChip, other };
-    enum class Status { pending, done, failed, awaitingApproval, denied, unknown };
-
-    Kind kind = Kind::other;
-    Status status = Status::pending;
-    // The step's name: a key of the table, or a text shown as it is.
-    std::string label;
-    bool labelIsKey = true;
-};
-std::string toolStepText(const ToolStepLine& step);
+// The one line of a tool step in a reply: a chip reads its phrase with the call's name; any other
+// block reads the name, with " failed" once it failed.
+std::string toolStepText(const ChatToolPresentation& presentation);
 
 } // namespace korvane

@@ -23,7 +23,7 @@ struct PictureFitBox {
     double minWidth = defaultMinWidth; // held even when the height limit would make the stage narrower
 
     // The box of the assistant's picture views.
-    static PictureFitBox standard() { return {520, 400, 240}; }
+    static PictureFitBox chat() { return {520, 400, 240}; }
     static PictureFitBox withMaxWidth(double maxWidth) {
         return {maxWidth, defaultMaxHeight, defaultMinWidth};
     }

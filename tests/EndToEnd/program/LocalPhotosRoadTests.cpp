@@ -34,13 +34,6 @@ struct LocalPhotosRoad : ProgramRoad {
         }
         return paths;
     }
-
-    std::size_t landedPhotos() const {
-        std::size_t n = 0;
-        for (const LocalServiceEntry& entry : service->journal())
-            n += entry.kind == Kind::photo;
-        return n;
-    }
 };
 
 struct LocalPhotosRoadIn : LocalPhotosRoad, ::testing::WithParamInterface<const char*> {};
@@ -98,13 +91,7 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     press("Return");
     ASSERT_TRUE(waitForTitle("Upload", 30s)) << ::testing::PrintToString(windowTitles()) << log();
     focus("Upload");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            press("ctrl+u");
-            return service->waitFor([&](const auto&) { return landedPhotos() >= 3; }, 500ms);
-        },
-        60s))
-        << log();
+    ASSERT_TRUE(sendUntilLanded(3)) << log();
     service->waitFor([&](const auto&) { return false; }, 3s);
     EXPECT_EQ(landedPhotos(), 3u);
     EXPECT_TRUE(service->landedIdentical({made[299], made[298], made[297]}, Kind::photo));

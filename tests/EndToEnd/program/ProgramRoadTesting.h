@@ -73,6 +73,26 @@ struct ProgramRoad : ProgramDriving {
 
     std::string home(const std::string& name) const { return folder / (".korvane/" + name); }
 
+    // Photos the service has received so far.
+    std::size_t landedPhotos() const {
+        std::size_t n = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            n += entry.kind == Kind::photo;
+        return n;
+    }
+
+    // Presses Start Upload (Ctrl+U) in the uploads shown until `count` photos have reached the
+    // service: a press before the review has ended finds nothing to start.
+    bool sendUntilLanded(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        return waitUntil(
+            [&] {
+                press("ctrl+u");
+                return service->waitFor([&](const auto&) { return landedPhotos() >= count; },
+                                        std::chrono::milliseconds(500));
+            },
+            limit);
+    }
+
     // Signs in as the command-line tool does: a pair the service issued, in the shared file.
     void signInThroughSharedFile() {
         const auto [access, refresh] = service->issueSignIn();

@@ -151,6 +151,21 @@ TEST_F(PageViews, SurfacesStrokeFillAndRoundAsSet) {
     EXPECT_GT(qAlpha(drawn.pixel(100, 0)), 0) << "the dashes still show";
 }
 
+TEST_F(PageViews, ARectangleRoundedAtTheTopKeepsItsBottomCornersSquare) {
+    const QRectF rect(0, 0, 200, 100);
+    const QPainterPath top = roundedRectPath(rect, 22, RoundedCorners::top);
+    const QPainterPath all = roundedRectPath(rect, 22, RoundedCorners::all);
+    for (const QPointF corner : {QPointF(1, 1), QPointF(199, 1)}) {
+        EXPECT_FALSE(top.contains(corner));
+        EXPECT_FALSE(all.contains(corner));
+    }
+    for (const QPointF corner : {QPointF(1, 99), QPointF(199, 99)}) {
+        EXPECT_TRUE(top.contains(corner));
+        EXPECT_FALSE(all.contains(corner));
+    }
+    EXPECT_EQ(top.boundingRect(), rect);
+}
+
 TEST_F(PageViews, LinksUnderlineOnlyUnderThePointerInTheActiveWindow) {
     auto* link = new LinkButton("Open story", &window);
     showActive();

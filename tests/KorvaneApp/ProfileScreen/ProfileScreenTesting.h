@@ -11,6 +11,7 @@
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Profile/ProfileService.h"
 #include "KorvaneApp/Profile/ProfileTesting.h"
+#include "KorvaneApp/SignIn/MacUser.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
@@ -25,6 +26,16 @@
 #include <vector>
 
 namespace korvane::testing {
+
+// The signed-in account the profile's views are built for.
+inline MacUser profileUser() {
+    MacUser user;
+    user.id = "7";
+    user.name = "Ann Example";
+    user.email = "ann@example.com";
+    user.tier = "pro";
+    return user;
+}
 
 inline PhotoSummary libraryPhoto(std::int64_t id) {
     PhotoSummary photo;
