@@ -16,6 +16,17 @@ std::optional<std::string> remoteImageAddress(const std::optional<std::string>& 
     return text;
 }
 
+std::optional<std::string> webImageAddress(const std::optional<std::string>& text) {
+    const auto address = remoteImageAddress(text);
+    if (!address)
+        return std::nullopt;
+    const QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    return address;
+}
+
 std::shared_ptr<RemoteImageLoading> RemoteImageLoading::make(RemoteImagePipeline& pipeline, Apply apply) {
     return std::shared_ptr<RemoteImageLoading>(new RemoteImageLoading(pipeline, std::move(apply)));
 }

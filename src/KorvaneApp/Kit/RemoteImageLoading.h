@@ -23,6 +23,9 @@ struct RemoteImageSource {
 // The address of a picture as a remote image view takes it: the text when it is an absolute
 // URL, none when it is absent or does not parse.
 std::optional<std::string> remoteImageAddress(const std::optional<std::string>& text);
+// The address when it is a web picture: http or https with a host. Pictures named by a tool's
+// output are fetched or saved only through this test, never from a local file or another scheme.
+std::optional<std::string> webImageAddress(const std::optional<std::string>& text);
 
 // Where the view stands: in a window or not, its size in points and its screen's scale.
 struct RemoteImageViewport {
