@@ -282,13 +282,15 @@ void TobrinPictureFailureView::retryPressed() {
 // ---- result
 
 TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& result, TobrinHost* host,
-                                                 QWidget* parent, HTTPClient* client)
+                                                 QWidget* parent, HTTPClient* client,
+                                                 RemoteImagePipeline* pipeline)
     : QWidget(parent)
     , result_(result)
     , host_(host)
     , client_(client ? client : &HTTPClient::shared())
+    , pipeline_(pipeline ? pipeline : &RemoteImagePipeline::shared())
     , stage_(new TobrinClickableView)
-    , picture_(new RemoteImageView)
+    , picture_(new RemoteImageView(nullptr, *pipeline_))
     , fullScreen_(new TobrinGlassButton("arrow.up.left.and.arrow.down.right",
                                         TobrinTexts::text("chat.picture.fullScreen")))
     , download_(new TobrinActionPill(TobrinTexts::text("chat.picture.download"), "arrow.down.to.line",
@@ -427,10 +429,11 @@ void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::Imag
     QPointer<TobrinPictureResultView> self(this);
     const std::string url = image.url;
     const std::int64_t rotation = image.rotation;
-    tasks_.push_back(spawn(MainActor::executor(), [self, url, rotation]() -> Async<void> {
+    RemoteImagePipeline* pipeline = pipeline_;
+    tasks_.push_back(spawn(MainActor::executor(), [self, pipeline, url, rotation]() -> Async<void> {
         RemoteImagePipeline::Image bitmap;
         try {
-            bitmap = co_await RemoteImagePipeline::shared().image(url, measureSize);
+            bitmap = co_await pipeline->image(url, measureSize);
         } catch (...) {
             co_return;
         }

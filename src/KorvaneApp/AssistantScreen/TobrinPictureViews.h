@@ -103,8 +103,11 @@ class TobrinPictureResultView : public QWidget {
 public:
     static constexpr int measureSize = 512;
 
+    // The picture loads through the pipeline and saves through the client, the shared ones
+    // unless given.
     TobrinPictureResultView(const ChatPictureCard::Result& result, TobrinHost* host,
-                            QWidget* parent = nullptr, HTTPClient* client = nullptr);
+                            QWidget* parent = nullptr, HTTPClient* client = nullptr,
+                            RemoteImagePipeline* pipeline = nullptr);
     ~TobrinPictureResultView() override;
 
     const ChatPictureCard::Result& result() const { return result_; }
@@ -151,6 +154,7 @@ private:
     ChatPictureCard::Result result_;
     TobrinHostRef host_;
     HTTPClient* client_;
+    RemoteImagePipeline* pipeline_;
     ChatPictureCard::Showing showing_ = ChatPictureCard::Showing::edited;
     std::map<std::string, double> measured_;
     int measurements_ = 0;
