@@ -316,6 +316,10 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
         compare_ = new TobrinCompareSwitch(
             {TobrinTexts::text("chat.picture.original"), TobrinTexts::text("chat.picture.edited")}, 1,
             "Compare", stage_);
+        int segment = 0;
+        for (const auto* each : compare_->segments())
+            segment = std::max(segment, each->sizeHint().width());
+        compare_->setFixedWidth(segment * int(compare_->segments().size()) + 4);
         compare_->move(8, 8);
         compare_->onSelect = [this](int index) {
             setShowing(index == 0 ? ChatPictureCard::Showing::original : ChatPictureCard::Showing::edited);
@@ -335,25 +339,20 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
         titles->addWidget(new TobrinModelChip(*result_.modelLabel), 0, Qt::AlignLeft);
     }
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
     if (result_.contextRef()) {
         keep_ = new TobrinActionPill(TobrinTexts::text("chat.picture.keepEditing"), "wand.and.stars",
                                      TobrinActionPill::Tone::primary);
         QObject::connect(keep_, &QAbstractButton::clicked, this, [this] { keepPressed(); });
-        actions->addWidget(keep_);
     }
     QObject::connect(download_, &QAbstractButton::clicked, this, [this] { downloadPressed(); });
     QObject::connect(share_, &QAbstractButton::clicked, this, [this] { sharePressed(); });
-    actions->addWidget(download_);
-    actions->addWidget(share_);
     if (result_.link()) {
         open_ = new TobrinActionPill(TobrinTexts::text("chat.picture.openInAiImages"), "arrow.up.right",
                                      TobrinActionPill::Tone::secondary);
         QObject::connect(open_, &QAbstractButton::clicked, this, [this] { openPressed(); });
-        actions->addWidget(open_);
     }
-    actions->addStretch(1);
+    actions_ = new QVBoxLayout;
+    actions_->setSpacing(8);
 
     notice_->hide();
     auto* column = new QVBoxLayout(surface);
@@ -361,7 +360,7 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
     column->setSpacing(10);
     column->addWidget(stage_, 0, Qt::AlignLeft);
     column->addLayout(titles);
-    column->addLayout(actions);
+    column->addLayout(actions_);
     column->addWidget(notice_);
 
     apply();
@@ -419,6 +418,33 @@ void TobrinPictureResultView::updateStageShape() {
     setStageSize(stage_, size);
     fullScreen_->move(stage_->width() - 8 - fullScreen_->width(), 8);
     setFixedWidth(int(std::lround(size.width)) + 16);
+    layoutActions(int(std::lround(size.width)));
+}
+
+// The pills in their order, as many to a row as the card's width takes.
+void TobrinPictureResultView::layoutActions(int width) {
+    if (width == actionsWidth_)
+        return;
+    actionsWidth_ = width;
+    // A row is a layout; the pills stay children of the card.
+    while (QLayoutItem* row = actions_->takeAt(0))
+        delete row;
+    QHBoxLayout* row = nullptr;
+    int used = 0;
+    for (TobrinActionPill* pill : {keep_, download_, share_, open_}) {
+        if (!pill)
+            continue;
+        const int pillWidth = pill->sizeHint().width();
+        if (!row || used + 8 + pillWidth > width) {
+            row = new QHBoxLayout;
+            row->setSpacing(8);
+            row->addStretch(1);
+            actions_->addLayout(row);
+            used = -8;
+        }
+        row->insertWidget(row->count() - 1, pill);
+        used += 8 + pillWidth;
+    }
 }
 
 void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::ImageSource& image) {

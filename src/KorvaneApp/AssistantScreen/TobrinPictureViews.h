@@ -19,6 +19,7 @@
 
 class QFileDialog;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -147,6 +148,7 @@ public:
 private:
     void apply();
     void updateStageShape();
+    void layoutActions(int width);
     void measureIfNeeded(const ChatEntityPresentation::ImageSource& image);
     void saveChosen(const QString& path);
     void showNotice(bool failed);
@@ -167,6 +169,8 @@ private:
     TobrinActionPill* share_;
     TobrinActionPill* open_ = nullptr;
     Label* notice_;
+    QVBoxLayout* actions_ = nullptr;
+    int actionsWidth_ = -1;
     QPointer<QFileDialog> dialog_;
     std::vector<TaskHandle> tasks_;
     std::optional<TaskHandle> saving_;
