@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QGraphicsBlurEffect>
 #include <QImage>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <atomic>
 #include <filesystem>
@@ -165,6 +166,32 @@ TEST(TobrinPictureSource, TurnsWithinAFullCircleAndKeepsTheStoredSidesAspect) {
     EXPECT_NEAR(*turned.aspect, 4.0 / 3.0, 1e-9);
     EXPECT_FALSE(tobrinPictureSource(picture("not a url")).url);
     EXPECT_FALSE(tobrinPictureSource(picture("https://img.example/p.jpg", 0, 10)).aspect);
+}
+
+TEST_F(PictureViews, TheCompareSwitchReportsOnlyARealChange) {
+    TobrinCompareSwitch compare({"Original", "Edited"}, 1, "Compare");
+    std::vector<int> reported;
+    compare.onSelect = [&](int index) { reported.push_back(index); };
+    auto key = [&](Qt::Key which) {
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QApplication::sendEvent(&compare, &press);
+    };
+    compare.select(1);
+    key(Qt::Key_Right);
+    compare.select(2);
+    EXPECT_TRUE(reported.empty()) << "the selected segment, past the last, outside";
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    compare.segments()[1]->click();
+    EXPECT_EQ(reported, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(compare.segments()[1]->isOn());
+    EXPECT_FALSE(compare.segments()[0]->isOn());
+
+    TobrinActionPill pill("Download", "arrow.down.to.line", TobrinActionPill::Tone::secondary);
+    pill.setEnabled(false);
+    EXPECT_EQ(pill.alphaValue(), 0.45);
+    EXPECT_EQ(pill.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(TobrinModelChip("Model X").accessibleName(), "Made with Model X");
 }
 
 TEST_F(PictureViews, CardsTakeTheStageTheirPictureNeeds) {
