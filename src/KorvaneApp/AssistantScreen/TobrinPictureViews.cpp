@@ -69,7 +69,7 @@ void setStageSize(QWidget* stage, const PictureStageSize& size) {
 
 RemoteImageSource tobrinPictureSource(const ChatEntityPresentation::ImageSource& image) {
     RemoteImageSource source;
-    source.url = remoteImageAddress(image.url);
+    source.url = webImageAddress(image.url);
     source.blurhash = image.blurhash;
     const int turn = int(image.rotation % 360);
     source.rotation = turn < 0 ? turn + 360 : turn;
@@ -394,10 +394,7 @@ void TobrinPictureResultView::setShowing(ChatPictureCard::Showing showing) {
 
 void TobrinPictureResultView::apply() {
     const ChatEntityPresentation::ImageSource& shown = result_.image(showing_);
-    RemoteImageSource source = tobrinPictureSource(shown);
-    if (!webImageAddress(source.url))
-        source.url = std::nullopt;
-    picture_->setSource(source);
+    picture_->setSource(tobrinPictureSource(shown));
     stage_->setAccessibleName(QString::fromStdString(TobrinTexts::text(result_.imageLabelKey(showing_))));
     updateStageShape();
     measureIfNeeded(shown);

@@ -35,8 +35,9 @@ class TobrinCompareSwitch;
 class TobrinGlassButton;
 class TobrinMenuItem;
 
-// The picture of a card as a remote image view draws it: the address when it parses, the turn
-// within 0 … 359 and the stored sides' aspect (unturned).
+// The picture of a card as a remote image view draws it: the address when it is a web picture
+// (a tool's output may name a local file), the turn within 0 … 359 and the stored sides' aspect
+// (unturned).
 RemoteImageSource tobrinPictureSource(const ChatEntityPresentation::ImageSource& image);
 
 // Saving a finished picture to a file of the user's choice.

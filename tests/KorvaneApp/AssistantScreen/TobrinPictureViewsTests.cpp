@@ -165,6 +165,7 @@ TEST(TobrinPictureSource, TurnsWithinAFullCircleAndKeepsTheStoredSidesAspect) {
     EXPECT_EQ(turned.rotation, 90);
     EXPECT_NEAR(*turned.aspect, 4.0 / 3.0, 1e-9);
     EXPECT_FALSE(tobrinPictureSource(picture("not a url")).url);
+    EXPECT_FALSE(tobrinPictureSource(picture("file:///home/ana/secret.jpg")).url) << "web pictures only";
     EXPECT_FALSE(tobrinPictureSource(picture("https://img.example/p.jpg", 0, 10)).aspect);
 }
 
