@@ -465,6 +465,19 @@ TEST_F(PictureViews, TheBlockShowsTheCardOfItsLatestState) {
     block.setBlock({TobrinReplyBlock::Picture{"b1", part(State::outputDenied), "r1"}});
     EXPECT_EQ(block.content(), waiting) << "a state without a card keeps the last one";
 
+    // The waiting title follows the session's picture model.
+    block.setBlock({TobrinReplyBlock::Picture{"b1", part(State::inputAvailable), "r1"}});
+    source->imageModelList = std::vector<AssistantImageModelOption>{{"one", "Model One", "openai", true},
+                                                                    {"two", "Model Two", "google", false}};
+    connect();
+    loop.runUntilIdle();
+    ASSERT_TRUE(block.shown() && block.shown()->pending());
+    EXPECT_EQ(block.shown()->pending()->title, (ChatPictureLine{"chat.picture.makingWith %@", "Model One"}));
+    session->setSelectedImageModelID("two");
+    loop.runUntilIdle();
+    EXPECT_EQ(block.shown()->pending()->title, (ChatPictureLine{"chat.picture.makingWith %@", "Model Two"}));
+    EXPECT_NE(block.content(), waiting) << "a changed card is a new view";
+
     block.setBlock({TobrinReplyBlock::Picture{
         "b1", part(State::outputAvailable, R"({"success":true,"imageUrl":"https://img.example/f.png"})"),
         "r1"}});
