@@ -487,7 +487,7 @@ void TobrinPictureResultView::keepPressed() {
 }
 
 void TobrinPictureResultView::downloadPressed() {
-    if (!window() || !download_->isEnabled() || !remoteImageAddress(result_.edited.url))
+    if (!isVisible() || !download_->isEnabled() || !remoteImageAddress(result_.edited.url))
         return;
     // Only a web picture is fetched; anything else a tool named fails at once.
     if (!TobrinPictureDownload::isFetchable(result_.edited.url)) {

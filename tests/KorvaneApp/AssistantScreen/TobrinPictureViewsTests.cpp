@@ -266,6 +266,20 @@ TEST_F(PictureViews, AnUnmeasuredPictureIsMeasuredOnceAndReshapes) {
     loop.runUntilIdle();
 }
 
+TEST_F(PictureViews, ACardClosedWhileMeasuringLeavesNothingBehind) {
+    server.route("/slow", ScriptedResponse{.body = pngOf(20, 10), .gate = "later"});
+    for (int round = 0; round < 5; ++round) {
+        auto* card = new TobrinPictureResultView(made(picture(server.url("/slow?" + std::to_string(round)))),
+                                                 &host, nullptr, &HTTPClient::shared(), pipeline.get());
+        EXPECT_EQ(card->measurements(), 1);
+        loop.runUntilIdle();
+        delete card;
+        loop.runUntilIdle();
+    }
+    server.openGate("later");
+    loop.runUntilIdle();
+}
+
 TEST_F(PictureViews, DownloadSavesThePictureWholeOrNotAtAll) {
     const std::string body = pngOf(64, 64);
     server.route("/p/42.png", ScriptedResponse{.body = body});
@@ -479,7 +493,9 @@ TEST_F(PictureViews, TheBlockShowsTheCardOfItsLatestState) {
     EXPECT_NE(block.content(), waiting) << "a changed card is a new view";
 
     block.setBlock({TobrinReplyBlock::Picture{
-        "b1", part(State::outputAvailable, R"({"success":true,"imageUrl":"https://img.example/f.png"})"),
+        "b1",
+        part(State::outputAvailable,
+             R"({"success":true,"imageUrl":"https://img.example/f.png","imageWidth":640,"imageHeight":480})"),
         "r1"}});
     EXPECT_NE(dynamic_cast<TobrinPictureResultView*>(block.content()), nullptr);
     block.setBlock({TobrinReplyBlock::Picture{"b1", part(State::outputError), "r1"}});
