@@ -407,4 +407,27 @@ void ChatSessionModel::choose(const AssistantContextRefData& item, const std::st
     startTurn(makeRequest(std::move(message), std::nullopt, std::nullopt), ComposerSnapshot{});
 }
 
+// MARK: picture blocks
+
+bool ChatSessionModel::canRetryPicture(std::string_view messageID) const {
+    return korvane::canRetryPicture(isAIEnabled(), credits(), phase() == Phase::idle, messages(), messageID);
+}
+
+bool ChatSessionModel::isPictureAttached(const ChatPictureCard::Result& result) const {
+    const auto ref = result.contextRef();
+    return ref && contextRefs_.contains(ref->key());
+}
+
+bool ChatSessionModel::togglePictureAttachment(const ChatPictureCard::Result& result) {
+    const auto ref = result.contextRef();
+    if (!ref) {
+        return false;
+    }
+    if (contextRefs_.contains(ref->key())) {
+        contextRefs_.remove(ref->key());
+        return false;
+    }
+    return contextRefs_.add(*ref);
+}
+
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include "KorvaneAppCore/assistant/ChatContextStore.h"
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
+#include "KorvaneAppCore/assistant/ChatPictureCard.h"
 #include "KorvaneAppCore/assistant/ChatQuestionDraft.h"
 #include "KorvaneCore/assistant/AssistantChoice.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
@@ -256,6 +257,16 @@ public:
                      const std::vector<AssistantQuestionAnswer>& answers);
     void skipQuestions(const std::string& toolCallId, const std::string& text);
     void choose(const AssistantContextRefData& item, const std::string& text);
+
+    // Picture blocks.
+    // A failed picture may be asked for again only in the newest message while a turn could start.
+    bool canRetryPicture(std::string_view messageID) const;
+    // Sends the text as a new turn, leaving the composer's references where they are.
+    void sendRetryPrompt(const std::string& text) { send(text, false); }
+    bool isPictureAttached(const ChatPictureCard::Result& result) const;
+    // Attaches the picture to the next turn, or lets it go; true only when it was attached now
+    // (the references may be full).
+    bool togglePictureAttachment(const ChatPictureCard::Result& result);
 
     // What a test may look at of the plain state.
     const std::optional<AssistantTurnRequest>& lastTurn() const { return lastTurn_; }
