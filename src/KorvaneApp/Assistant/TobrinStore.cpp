@@ -144,7 +144,13 @@ void TobrinStore::startObserving() {
         auto history = weakHistory.lock();
         if (!self || !history)
             return;
-        self->chats_->setEntries(TobrinEntityTexts::sidebarEntries(history->items()));
+        // Only what changed since the loop's own last write: a change of the paging alone leaves
+        // the list as it is.
+        std::vector<SidebarChatsModel::Entry> entries = TobrinEntityTexts::sidebarEntries(history->items());
+        if (entries != self->writtenEntries_) {
+            self->writtenEntries_ = entries;
+            self->chats_->setEntries(std::move(entries));
+        }
         self->chats_->setCanLoadMore(history->hasNextPage() && !history->isLoadingNextPage());
     });
     // The chat marked in the sidebar: the open one, else the one asked for.
@@ -458,6 +464,7 @@ void TobrinStore::applyAccount(bool signedIn) {
     renameRequest_.set(std::nullopt);
     deleteRequest_.set(std::nullopt);
     notice_.set(std::nullopt);
+    writtenEntries_.clear();
     chats_->setEntries({});
     chats_->setCanLoadMore(false);
     chats_->setOpenChatID(std::nullopt);

@@ -153,6 +153,8 @@ private:
     Observable<std::optional<std::string>> notice_;
 
     std::vector<Observing> observers_;
+    // What the list loop last wrote into the sidebar.
+    std::vector<SidebarChatsModel::Entry> writtenEntries_;
     Task<void> bootstrapTask_;
     Task<void> historyTask_;
     Task<void> handoffTask_;
