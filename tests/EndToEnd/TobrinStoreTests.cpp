@@ -2,6 +2,7 @@
 // account changes it follows, opening, renaming and deleting saved chats, and hand-offs.
 #include "EndToEndTesting.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
+#include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneAppCore/assistant/ChatHistoryModel.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "Observation/Observable.h"
@@ -179,6 +180,39 @@ TEST_F(TobrinStoreTest, TwoHandOffsInARowGiveOneNewChatForTheLater) {
     EXPECT_EQ(variablesOf("DesktopTobrinPhoto"), (std::vector<std::string>{R"({"id":7})"}));
     EXPECT_EQ(store->session().contextRefs().refs()[0].label, "");
     EXPECT_EQ(chats->openChatID(), std::nullopt);
+}
+
+TEST_F(TobrinStoreTest, HandedItemsAreLookedUpAndASecretJourneyIsRefused) {
+    serve({.seeded = true});
+    start();
+    makeStore();
+    signIn();
+    NetworkJourneyClient client(runtime->network());
+    const auto photos = loop.run(client.libraryPhotos(1, 24), 20s);
+    ASSERT_FALSE(photos.items.empty());
+    const std::int64_t photoId = photos.items[0].id;
+
+    handoff.set(TobrinHandoff::photos({std::to_string(photoId)}));
+    ASSERT_TRUE(loop.runUntil([&] { return !handoff.get().has_value(); }, 20s));
+    loop.run(store->waitForTasks(), 20s);
+    ASSERT_EQ(store->session().contextRefs().refs().size(), 1u);
+    const AssistantContextRefData ref = store->session().contextRefs().refs()[0];
+    EXPECT_EQ(ref.id, photoId);
+    EXPECT_FALSE(ref.label.empty()) << "the photo's name";
+    ASSERT_TRUE(ref.thumbnail);
+    EXPECT_FALSE(ref.thumbnail->url.empty());
+
+    const std::int64_t secret =
+        loop.run(client.createJourney({.name = std::string("Hidden"),
+                                       .isSecret = KorvaneAPI::NullableInput<bool>(true),
+                                       .tagIds = std::vector<std::int32_t>{}}),
+                 20s);
+    handoff.set(TobrinHandoff::journey(std::to_string(secret)));
+    ASSERT_TRUE(loop.runUntil([&] { return !handoff.get().has_value(); }, 20s));
+    loop.run(store->waitForTasks(), 20s);
+    EXPECT_TRUE(store->session().contextRefs().refs().empty());
+    EXPECT_EQ(store->notice(), "Tobrin can only work with your own journeys that aren't secret.");
+    EXPECT_EQ(requests("DesktopTobrinJourney"), 1);
 }
 
 } // namespace

@@ -52,42 +52,43 @@ Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, std::weak_ptr<bool> a
 
 } // namespace
 
+namespace {
+
+using Request = std::optional<SidebarChatsModel::Entry>;
+using Confirm = Async<void> (*)(std::weak_ptr<TobrinStore>, std::weak_ptr<bool>, QPointer<QWidget>,
+                                SidebarChatsModel::Entry);
+
+// Takes the store's request read by `request` (cleared through `clear`) once, then confirms it.
+Observing takingRequests(std::weak_ptr<TobrinStore> weak, std::weak_ptr<bool> alive, QPointer<QWidget> shown,
+                         const Request& (TobrinStore::*request)() const, void (TobrinStore::*clear)(Request),
+                         Confirm confirm) {
+    return Observing([=] {
+        auto store = weak.lock();
+        if (!store || !((*store).*request)())
+            return;
+        // Taken once: the same chat can be asked for again later.
+        spawn(MainActor::executor(), [=]() -> Async<void> {
+            auto store = weak.lock();
+            if (!store || alive.expired() || !((*store).*request)())
+                co_return;
+            SidebarChatsModel::Entry entry = *((*store).*request)();
+            ((*store).*clear)(std::nullopt);
+            store.reset();
+            co_await confirm(weak, alive, shown, std::move(entry));
+        });
+    });
+}
+
+} // namespace
+
 TobrinChatConfirmations::TobrinChatConfirmations(std::shared_ptr<TobrinStore> store, QWidget* window)
     : store_(store)
     , window_(window) {
     MainActor::assertIsolated("TobrinChatConfirmations");
-    std::weak_ptr<TobrinStore> weak = store;
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<QWidget> shown = window;
-    renames_.emplace([weak, alive, shown] {
-        auto store = weak.lock();
-        if (!store || !store->renameRequest())
-            return;
-        // Taken once: the same chat can be asked for again later.
-        spawn(MainActor::executor(), [weak, alive, shown]() -> Async<void> {
-            auto store = weak.lock();
-            if (!store || alive.expired() || !store->renameRequest())
-                co_return;
-            SidebarChatsModel::Entry entry = *store->renameRequest();
-            store->setRenameRequest(std::nullopt);
-            store.reset();
-            co_await confirmRename(weak, alive, shown, std::move(entry));
-        });
-    });
-    deletes_.emplace([weak, alive, shown] {
-        auto store = weak.lock();
-        if (!store || !store->deleteRequest())
-            return;
-        spawn(MainActor::executor(), [weak, alive, shown]() -> Async<void> {
-            auto store = weak.lock();
-            if (!store || alive.expired() || !store->deleteRequest())
-                co_return;
-            SidebarChatsModel::Entry entry = *store->deleteRequest();
-            store->setDeleteRequest(std::nullopt);
-            store.reset();
-            co_await confirmDelete(weak, alive, shown, std::move(entry));
-        });
-    });
+    renames_.emplace(takingRequests(store, alive_, window, &TobrinStore::renameRequest,
+                                    &TobrinStore::setRenameRequest, &confirmRename));
+    deletes_.emplace(takingRequests(store, alive_, window, &TobrinStore::deleteRequest,
+                                    &TobrinStore::setDeleteRequest, &confirmDelete));
 }
 
 TobrinChatConfirmations::~TobrinChatConfirmations() = default;

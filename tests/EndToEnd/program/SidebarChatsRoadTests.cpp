@@ -16,21 +16,6 @@ using korvane::JSONValue;
 struct SidebarChatsRoad : ProgramRoad {
     std::string log() { return session.programLog().substr(0, 100000); }
 
-    std::vector<JSONValue> asked(const std::string& operation) const {
-        std::vector<JSONValue> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.kind == Kind::request && entry.operation == operation && entry.status == 200)
-                out.push_back(entry.variables
-                                  ? JSONValue::fromJSONString(*entry.variables).value_or(JSONValue())
-                                  : JSONValue());
-        return out;
-    }
-    bool waitForJournal(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-        return service->waitFor([&](const auto&) { return condition(); }, limit);
-    }
-    bool waitForMenu() {
-        return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
-    }
     // The window shown since `before` was taken (the alert), as drawn once it stopped changing.
     QImage newWindowShot(const std::string& name,
                          const std::vector<std::pair<std::string, std::string>>& before) {
