@@ -2,14 +2,22 @@
 
 #include "Concurrency/Continuation.h"
 
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace korvane {
 
-Async<int> runAlert(AlertOptions options, QWidget* window) {
+namespace {
+
+// The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
+// opens.
+Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare) {
     QPointer<QMessageBox> box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("KorvaneAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -57,6 +65,9 @@ Async<int> runAlert(AlertOptions options, QWidget* window) {
             buttons[size_t(options.cancelIndex)]->setFocus();
     }
 
+    if (prepare)
+        prepare(*box);
+
     co_return co_await withContinuation<int>(
         [box, buttons, cancel = options.cancelIndex](Continuation<int> answer) {
             QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer](int) {
@@ -73,6 +84,43 @@ Async<int> runAlert(AlertOptions options, QWidget* window) {
             else
                 box->show();
         });
+}
+
+} // namespace
+
+Async<int> runAlert(AlertOptions options, QWidget* window) {
+    return presentAlert(std::move(options), window, {});
+}
+
+Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QWidget* window) {
+    // Kept past the box: its text is read once the box has closed.
+    auto text = std::make_shared<QString>(field.text);
+    const int button = co_await presentAlert(std::move(options), window, [&field, text](QMessageBox& box) {
+        auto* edit = new QLineEdit(field.text, &box);
+        edit->setObjectName(QStringLiteral("KorvaneAlertField"));
+        edit->setPlaceholderText(field.placeholder);
+        edit->setMinimumWidth(field.minimumWidth);
+        edit->selectAll();
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [text](const QString& now) { *text = now; });
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            // Below the texts, above the buttons, in the texts' column.
+            const int buttonsRow = grid->rowCount() - 1;
+            QLayoutItem* buttons = grid->itemAtPosition(buttonsRow, 0);
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            if (buttons) {
+                grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
+                grid->removeItem(buttons);
+                grid->addWidget(edit, buttonsRow, 1, 1, grid->columnCount() - 1);
+                grid->addItem(buttons, buttonsRow + 1, column, rowSpan, columnSpan);
+            } else {
+                grid->addWidget(edit, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+            }
+        }
+        box.setFocusProxy(edit);
+        QMetaObject::invokeMethod(
+            edit, [edit] { edit->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    });
+    co_return AlertFieldAnswer{button, *text};
 }
 
 } // namespace korvane

@@ -32,4 +32,18 @@ struct AlertOptions {
 // Main actor only.
 Async<int> runAlert(AlertOptions options, QWidget* window);
 
+// A one-line text field below an alert's texts, focused when the alert opens with its text
+// selected. The field's object name is "KorvaneAlertField".
+struct AlertField {
+    QString text;
+    QString placeholder;
+    int minimumWidth = 280;
+};
+struct AlertFieldAnswer {
+    int button = -1;
+    QString text; // the field's text when the alert closed
+};
+// `runAlert` with the field.
+Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QWidget* window);
+
 } // namespace korvane

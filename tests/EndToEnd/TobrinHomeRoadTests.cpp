@@ -97,9 +97,7 @@ TEST_F(TobrinHomeRoadTest, AJourneyOfFivePhotosIsOfferedForItsStoryAndFramesAndK
     EXPECT_EQ(home.journeys(), journeys);
     service->start();
 
-    if (!answered("ImagesQuery"))
-        GTEST_SKIP()
-            << "this service does not answer ImagesQuery: the journey half is checked, the photos not";
+    EXPECT_TRUE(answered("ImagesQuery"));
     ASSERT_EQ(photos.size(), 5u);
     EXPECT_EQ(suggestionIDs(home), (std::vector<std::string>{"story:" + std::to_string(journeyId),
                                                              "critique:" + std::to_string(photos[0].id),

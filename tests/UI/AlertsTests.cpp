@@ -3,6 +3,7 @@
 #include "UI/Alerts.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -90,3 +91,32 @@ TEST_F(AlertsTest, ReturnAndEscape) {
 }
 
 } // namespace
+
+TEST_F(AlertsTest, AFieldAlertAnswersTheButtonWithTheTextTypedBelowItsTexts) {
+    AlertOptions options;
+    options.message = QStringLiteral("Rename Chat");
+    options.informativeText = QStringLiteral("Give this chat a name.");
+    options.buttons = {QStringLiteral("Rename"), QStringLiteral("Cancel")};
+    options.cancelIndex = 1;
+    AlertField field{QStringLiteral("Old name"), QStringLiteral("New chat")};
+    auto answer = spawn(loop, [&]() -> Async<AlertFieldAnswer> {
+        co_return co_await runFieldAlert(options, field, &window);
+    });
+    QMessageBox* box = openAlert();
+    ASSERT_NE(box, nullptr);
+    auto* edit = box->findChild<QLineEdit*>(QStringLiteral("KorvaneAlertField"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Old name"));
+    EXPECT_EQ(edit->placeholderText(), QStringLiteral("New chat"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Old name"));
+    EXPECT_GE(edit->minimumWidth(), 280);
+    // Between the texts and the buttons.
+    QAbstractButton* rename = button(box, QStringLiteral("Rename"));
+    ASSERT_NE(rename, nullptr);
+    EXPECT_LT(edit->mapTo(box, QPoint(0, 0)).y(), rename->mapTo(box, QPoint(0, 0)).y());
+    edit->setText(QStringLiteral("Sunrise"));
+    QTest::mouseClick(rename, Qt::LeftButton);
+    const AlertFieldAnswer got = loop.run(answer);
+    EXPECT_EQ(got.button, 0);
+    EXPECT_EQ(got.text, QStringLiteral("Sunrise"));
+}

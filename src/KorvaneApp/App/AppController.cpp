@@ -203,6 +203,22 @@ void AppController::openChat(std::optional<std::string> chatID) {
     showMainWindow();
 }
 
+std::shared_ptr<TobrinStore> AppController::tobrinStore() {
+    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    if (!runtime)
+        return nullptr;
+    std::weak_ptr<AppController> weak = weak_from_this();
+    return runtime->tobrinStore(
+        [weak]() -> std::optional<TobrinHandoff> {
+            auto self = weak.lock();
+            return self ? self->tobrinHandoff() : std::nullopt;
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->setTobrinHandoff(std::nullopt);
+        });
+}
+
 void AppController::showRoute(ScreenRoute route) {
     const SidebarItem screen = route.screen();
     setPendingRoute(std::move(route));

@@ -37,6 +37,8 @@ using MigrationReport = std::map<std::string, MigrationStepOutcome, std::less<>>
 // The root controller of the application, one per process: the error centre, the preferences,
 // the application's logger, the start-up state that holds the run's service graph, and the main
 // window's navigation. Main actor only.
+class TobrinStore;
+
 class AppController final : public AppControlling, public std::enable_shared_from_this<AppController> {
 public:
     struct Startup {
@@ -82,6 +84,9 @@ public:
     void setSelection(SidebarItem item) override { selection_.set(item); }
     const std::optional<TobrinHandoff>& tobrinHandoff() const { return tobrinHandoff_.get(); }
     void setTobrinHandoff(std::optional<TobrinHandoff> handoff) { tobrinHandoff_.set(std::move(handoff)); }
+    // The ready run's assistant store, taking this controller's hand-offs; none before a run is
+    // ready.
+    std::shared_ptr<TobrinStore> tobrinStore();
     const std::optional<ScreenRoute>& pendingRoute() const { return pendingRoute_.get(); }
     // Observed. True while a signed-in account's first screen is still being chosen (its photo
     // count is on its way, for landingWait at most): the window keeps its start screen

@@ -6,7 +6,9 @@
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
 #include "Desktop/WebBrowser.h"
+#include "KorvaneApp/App/AssistantLocation.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
+#include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Kit/MapTiles.h"
@@ -337,6 +339,34 @@ std::shared_ptr<MemoryCards> MacRuntime::memoryCards() {
 
 std::shared_ptr<SidebarChatsModel> MacRuntime::sidebarChats() {
     return component<SidebarChatsModel>([](MacRuntime&) { return std::make_shared<SidebarChatsModel>(); });
+}
+
+std::shared_ptr<TobrinStore> MacRuntime::tobrinStore(std::function<std::optional<TobrinHandoff>()> handoff,
+                                                     std::function<void()> clearHandoff) {
+    return component<TobrinStore>([&](MacRuntime& runtime) {
+        auto store = TobrinStore::make({
+            .network = runtime.network(),
+            .chats = runtime.sidebarChats(),
+            .signedIn = runtime.auth()->user().has_value(),
+            .handoff = std::move(handoff),
+            .clearHandoff = std::move(clearHandoff),
+            .makeConversation =
+                [](const std::shared_ptr<NetworkService>& network) {
+                    return TobrinConversation::make(network, &UserDefaults::standard(),
+                                                    desktopAssistantLocate());
+                },
+        });
+        std::weak_ptr<TobrinStore> weak = store;
+        runtime.observeAccount([weak](const std::optional<MacUser>& user) {
+            if (auto store = weak.lock())
+                store->applyAccount(user.has_value());
+        });
+        runtime.hooks()->addDisposer([weak]() -> Async<void> {
+            if (auto store = weak.lock())
+                co_await store->close();
+        });
+        return store;
+    });
 }
 
 std::shared_ptr<LibraryModel> MacRuntime::library() {

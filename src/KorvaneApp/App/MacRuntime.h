@@ -29,6 +29,8 @@ class KorvaneLogger;
 class NetworkService;
 class SharedCredentialsSession;
 class SidebarChatsModel;
+class TobrinStore;
+struct TobrinHandoff;
 
 using RuntimeHooks = BasicRuntimeHooks<MacUser>;
 
@@ -128,6 +130,10 @@ public:
     std::shared_ptr<AccountSetup> accountSetup();
     std::shared_ptr<MemoryCards> memoryCards();
     std::shared_ptr<SidebarChatsModel> sidebarChats();
+    // The run's one assistant store, taking the hand-offs `handoff` reads (`clearHandoff` takes
+    // one away); it follows the account and is closed, its loads awaited, at the take-down.
+    std::shared_ptr<TobrinStore> tobrinStore(std::function<std::optional<TobrinHandoff>()> handoff,
+                                             std::function<void()> clearHandoff);
     // The screens' models, made on first use: each starts over when the account changes, and the
     // library and the videos reload when uploads of their kind land.
     std::shared_ptr<LibraryModel> library();

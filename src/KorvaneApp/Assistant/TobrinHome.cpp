@@ -2,6 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
+#include "KorvaneAppCore/assistant/ChatLibraryItems.h"
 #include "KorvaneCore/assistant/AssistantEntity.h"
 #include "KorvaneGraphQL/operations/queries/ImagesQuery.h"
 #include "KorvaneGraphQL/operations/queries/JourneysQuery.h"
@@ -14,71 +15,6 @@ namespace korvane {
 namespace {
 
 using namespace KorvaneAPI;
-
-using ImageEdge = ImagesQuery::Data::Images::Edge;
-using JourneyEdge = JourneysQuery::Data::Me::Journeys::Edge;
-
-std::optional<double> side(const std::optional<std::int64_t>& pixels) {
-    if (!pixels)
-        return std::nullopt;
-    return static_cast<double>(*pixels);
-}
-
-bool hasText(const std::optional<std::string>& text) {
-    return text && !text->empty();
-}
-
-// A library photo as the assistant's entity: its newest edit's picture, else its thumbnail,
-// else the original.
-PhotoEntity photoEntity(const ImageEdge& edge) {
-    PhotoEntity photo;
-    photo.id = edge.id();
-    photo.name = edge.originalFilename().empty() ? "#" + std::to_string(photo.id) : edge.originalFilename();
-    photo.original = {edge.url(), side(edge.width()), side(edge.height()), edge.blurhash(), std::nullopt};
-    photo.rotation = edge.rotation();
-    photo.originalRotation = edge.originalRotation();
-    photo.capturedAt = edge.capturedAt();
-    const auto edits = edge.editedImages();
-    if (!edits.empty()) {
-        const auto* newest = &edits.front();
-        for (const auto& edit : edits)
-            if (edit.createdAt() > newest->createdAt())
-                newest = &edit;
-        const auto thumbnail = newest->thumbnailUrl();
-        photo.thumbnail = {hasText(thumbnail) ? *thumbnail : newest->url(), std::nullopt, std::nullopt,
-                           newest->blurhash(), 0};
-    } else if (const auto thumbnail = edge.thumbnailUrl(); hasText(thumbnail)) {
-        photo.thumbnail = {*thumbnail, side(edge.thumbnailWidth() ? edge.thumbnailWidth() : edge.width()),
-                           side(edge.thumbnailHeight() ? edge.thumbnailHeight() : edge.height()),
-                           edge.blurhash(), edge.rotation()};
-    } else {
-        photo.thumbnail = {edge.url(), side(edge.width()), side(edge.height()), edge.blurhash(),
-                           edge.originalRotation()};
-    }
-    return photo;
-}
-
-template <class Image> AssistantEntityImage coverOf(const Image& image) {
-    return {*image.thumbnailUrl(), side(image.width()), side(image.height()), image.blurhash(),
-            image.rotation()};
-}
-
-// One of the user's journeys as an owned album: its cover, else its first preview picture.
-AlbumEntity albumEntity(const JourneyEdge& edge) {
-    AlbumEntity album;
-    album.id = edge.id();
-    album.name = edge.name();
-    album.photoCount = edge.imageCount();
-    album.visibility = std::string(edge.permission().rawValue());
-    album.owned = true;
-    if (const auto cover = edge.coverImage(); cover && hasText(cover->thumbnailUrl())) {
-        album.cover = coverOf(*cover);
-    } else if (const auto previews = edge.previewImages();
-               !previews.empty() && hasText(previews.front().thumbnailUrl())) {
-        album.cover = coverOf(previews.front());
-    }
-    return album;
-}
 
 TobrinSuggestion general(std::string id, std::string title, std::string subtitle, std::string prompt,
                          std::string symbol) {
@@ -148,7 +84,7 @@ Async<void> TobrinHomeModel::load(std::shared_ptr<NetworkService> network) {
         MainActor::assertIsolated();
         std::vector<PhotoEntity> photos;
         for (const auto& edge : data.images().edges())
-            photos.push_back(photoEntity(edge));
+            photos.push_back(ChatLibraryItems::photo(edge));
         photos_.set(std::move(photos));
     } catch (const CancellationError&) {
         throw;
@@ -163,7 +99,7 @@ Async<void> TobrinHomeModel::load(std::shared_ptr<NetworkService> network) {
         std::vector<AlbumEntity> journeys;
         for (const auto& edge : data.me().journeys().edges())
             if (!edge.isSecret())
-                journeys.push_back(albumEntity(edge));
+                journeys.push_back(ChatLibraryItems::album(edge));
         journeys_.set(std::move(journeys));
     } catch (const CancellationError&) {
         throw;

@@ -2,8 +2,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Shell/ContentViewController.h"
 #include "KorvaneApp/Shell/SidebarViewController.h"
+#include "KorvaneApp/Shell/TobrinChatConfirmations.h"
 
 #include <QAction>
 #include <QResizeEvent>
@@ -46,6 +48,9 @@ MainSplitViewController::MainSplitViewController(std::shared_ptr<AppController> 
         tellWidth();
     });
     CommandRouting::attach(this, this);
+    // The assistant's store fills the sidebar's chats from the start.
+    if (std::shared_ptr<TobrinStore> store = app_->tobrinStore())
+        confirmations_ = std::make_unique<TobrinChatConfirmations>(std::move(store), this);
 }
 
 MainSplitViewController::~MainSplitViewController() {

@@ -39,25 +39,7 @@ template <class Journey> std::optional<AssistantEntityImage> journeyCover(const 
 } // namespace
 
 AssistantEntityImage photoThumbnail(const ImageEdge& edge) {
-    const auto edited = edge.editedImages();
-    if (!edited.empty()) {
-        // The newest; of equal times the earlier one.
-        const auto* newest = &edited.front();
-        for (const auto& version : edited) {
-            if (version.createdAt() > newest->createdAt()) {
-                newest = &version;
-            }
-        }
-        const auto thumbnail = newest->thumbnailUrl();
-        return {hasText(thumbnail) ? *thumbnail : newest->url(), std::nullopt, std::nullopt,
-                newest->blurhash(), 0};
-    }
-    if (const auto thumbnail = edge.thumbnailUrl(); hasText(thumbnail)) {
-        const auto width = edge.thumbnailWidth() ? edge.thumbnailWidth() : edge.width();
-        const auto height = edge.thumbnailHeight() ? edge.thumbnailHeight() : edge.height();
-        return {*thumbnail, side(width), side(height), edge.blurhash(), edge.rotation()};
-    }
-    return {edge.url(), side(edge.width()), side(edge.height()), edge.blurhash(), edge.originalRotation()};
+    return photoThumbnailOf(edge, false);
 }
 
 PhotoEntity photo(const ImageEdge& edge) {

@@ -30,6 +30,32 @@ std::vector<AssistantEntity> articles(const std::vector<ArticleEdge>& edges);
 PhotoEntity photo(const ImageEdge& edge);
 // The newest edited version's picture, else the photo's thumbnail, else its original.
 AssistantEntityImage photoThumbnail(const ImageEdge& edge);
+// The same of any answer's image with those fields; an edit keeps its size when asked.
+template <class Image> AssistantEntityImage photoThumbnailOf(const Image& image, bool editKeepsSize) {
+    const auto side = [](std::optional<std::int64_t> pixels) {
+        return pixels ? std::optional<double>(static_cast<double>(*pixels)) : std::nullopt;
+    };
+    const auto hasText = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+    const auto edited = image.editedImages();
+    if (!edited.empty()) {
+        // The newest; of equal times the earlier one.
+        const auto* newest = &edited.front();
+        for (const auto& version : edited)
+            if (version.createdAt() > newest->createdAt())
+                newest = &version;
+        const auto thumbnail = newest->thumbnailUrl();
+        return {hasText(thumbnail) ? *thumbnail : newest->url(),
+                editKeepsSize ? side(newest->width()) : std::nullopt,
+                editKeepsSize ? side(newest->height()) : std::nullopt, newest->blurhash(), 0};
+    }
+    if (const auto thumbnail = image.thumbnailUrl(); hasText(thumbnail)) {
+        const auto width = image.thumbnailWidth() ? image.thumbnailWidth() : image.width();
+        const auto height = image.thumbnailHeight() ? image.thumbnailHeight() : image.height();
+        return {*thumbnail, side(width), side(height), image.blurhash(), image.rotation()};
+    }
+    return {image.url(), side(image.width()), side(image.height()), image.blurhash(),
+            image.originalRotation()};
+}
 AlbumEntity album(const JourneyEdge& edge);
 VideoEntity video(const VideoEdge& edge);
 ArticleEntity article(const ArticleEdge& edge);

@@ -5,6 +5,7 @@
 // `~/.korvane` and pictures of the screen.
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "testing/FileContents.h"
 #include "testing/LocalService/LocalService.h"
@@ -91,6 +92,23 @@ struct ProgramRoad : ProgramDriving {
                                         std::chrono::milliseconds(500));
             },
             limit);
+    }
+    // The answered requests of one operation, with their variables read.
+    std::vector<korvane::JSONValue> asked(const std::string& operation) const {
+        std::vector<korvane::JSONValue> out;
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.kind == Kind::request && entry.operation == operation && entry.status == 200)
+                out.push_back(
+                    entry.variables
+                        ? korvane::JSONValue::fromJSONString(*entry.variables).value_or(korvane::JSONValue())
+                        : korvane::JSONValue());
+        return out;
+    }
+    bool waitForJournal(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+        return service->waitFor([&](const auto&) { return condition(); }, limit);
+    }
+    bool waitForMenu() {
+        return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
     }
 
     // Signs in as the command-line tool does: a pair the service issued, in the shared file.

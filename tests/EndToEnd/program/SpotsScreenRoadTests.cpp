@@ -20,16 +20,6 @@ constexpr double nairobiLongitude = 36.8172;
 struct SpotsRoad : ProgramRoad {
     std::string log() { return session.programLog().substr(0, 100000); }
 
-    // The answered requests of one operation, with their variables read.
-    std::vector<JSONValue> asked(const std::string& operation) const {
-        std::vector<JSONValue> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.kind == Kind::request && entry.operation == operation && entry.status == 200)
-                out.push_back(entry.variables
-                                  ? JSONValue::fromJSONString(*entry.variables).value_or(JSONValue())
-                                  : JSONValue());
-        return out;
-    }
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;
         for (const LocalServiceEntry& entry : service->journal())
@@ -61,12 +51,6 @@ struct SpotsRoad : ProgramRoad {
         const JSONValue* bounds = variables["bounds"];
         return bounds && number(*bounds, "south") <= latitude && latitude <= number(*bounds, "north") &&
                number(*bounds, "west") <= longitude && longitude <= number(*bounds, "east");
-    }
-    bool waitForMenu() {
-        return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
-    }
-    bool waitForJournal(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-        return service->waitFor([&](const auto&) { return condition(); }, limit);
     }
 };
 

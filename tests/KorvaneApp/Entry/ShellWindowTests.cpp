@@ -480,6 +480,10 @@ TEST_F(ShellTest, AChangedTitleUpdatesInPlaceAndOnlyChatsGetAMenuWhoseItemsFollo
         std::unique_ptr<QMenu> menu(sidebar()->makeContextMenu(node));
         EXPECT_TRUE(menu->isEmpty());
     }
+    // The window's assistant store answers the hooks; without them the items are disabled.
+    EXPECT_TRUE(chats->rename && chats->delete_);
+    chats->rename = {};
+    chats->delete_ = {};
     std::unique_ptr<QMenu> menu(sidebar()->makeContextMenu(SidebarNode::chat("c1")));
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), "Rename…");
