@@ -1,5 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"
 
+#include "KorvaneApp/Assistant/TobrinEntityTexts.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/PinLayout.h"
@@ -160,118 +161,19 @@ std::optional<std::string> TobrinCardListPlan::showMoreTitle() const {
     return "Show " + decimal(hidden) + " more";
 }
 
-TobrinEntityTarget TobrinEntityTarget::of(const AssistantEntity& entity) {
-    auto screen = [](ScreenRoute route) { return TobrinEntityTarget{Case::screen, std::move(route), {}}; };
-    auto web = [](ChatLink link) { return TobrinEntityTarget{Case::web, {}, std::move(link)}; };
-    return std::visit(
-        [&](const auto& item) -> TobrinEntityTarget {
-            using T = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<T, PhotoEntity>)
-                return screen(ScreenRoute::photo(decimal(item.id)));
-            else if constexpr (std::is_same_v<T, AlbumEntity>)
-                return item.owned ? screen(ScreenRoute::journey(decimal(item.id))) : TobrinEntityTarget{};
-            else if constexpr (std::is_same_v<T, VideoEntity>)
-                return screen(ScreenRoute::video(decimal(item.id)));
-            else if constexpr (std::is_same_v<T, PlaceEntity>)
-                return web(ChatLink(ChatLink::Place{item.id, item.city, item.country}));
-            else if constexpr (std::is_same_v<T, DreamEntity>)
-                return web(ChatLink(ChatLink::Dream{item.id}));
-            else if constexpr (std::is_same_v<T, PersonEntity>)
-                return web(ChatLink(ChatLink::Person{item.id}));
-            else if constexpr (std::is_same_v<T, ArticleEntity>)
-                return web(ChatLink(ChatLink::Article{item.albumId}));
-            else
-                return TobrinEntityTarget{};
-        },
-        entity.payload());
-}
-
-namespace TobrinEntityTexts {
-
-std::string kindName(AssistantEntityKind kind) {
+// The kind's word, "Photo", "Journey".
+static std::string kindName(AssistantEntityKind kind) {
     return TobrinTexts::text(ChatEntityPresentation::kindLabelKey(kind));
 }
-
-std::string title(const AssistantEntity& entity) {
-    const std::string own = std::visit(
-        [](const auto& item) -> std::string {
-            using T = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<T, PhotoEntity> || std::is_same_v<T, AlbumEntity>)
-                return item.name;
-            else if constexpr (std::is_same_v<T, PlaceEntity> || std::is_same_v<T, DreamEntity>)
-                return item.label();
-            else if constexpr (std::is_same_v<T, PersonEntity>)
-                return item.name.value_or("");
-            else if constexpr (std::is_same_v<T, VideoEntity> || std::is_same_v<T, ArticleEntity>)
-                return item.title;
-            else
-                return {};
-        },
-        entity.payload());
-    return own.empty() ? kindName(entity.kind()) : own;
-}
-
-std::optional<std::string> photoCountText(std::int64_t count) {
-    if (count < 1)
-        return std::nullopt;
-    return count == 1 ? std::string("1 photo") : decimal(count) + " photos";
-}
-
-std::optional<std::string> subtitle(const AssistantEntity& entity) {
-    return std::visit(
-        [](const auto& item) -> std::optional<std::string> {
-            using T = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<T, PhotoEntity>)
-                return ChatEntityPresentation::photoSubtitle(item, Text::Locale::named("en_US"),
-                                                             Text::TimeZone::current());
-            else if constexpr (std::is_same_v<T, AlbumEntity> || std::is_same_v<T, PlaceEntity> ||
-                               std::is_same_v<T, PersonEntity> || std::is_same_v<T, DreamEntity>)
-                return photoCountText(item.photoCount);
-            else if constexpr (std::is_same_v<T, VideoEntity>)
-                return ChatEntityPresentation::durationText(item.durationSeconds);
-            else if constexpr (std::is_same_v<T, ArticleEntity>)
-                return item.albumName.empty() ? std::nullopt : std::optional(item.albumName);
-            else
-                return std::nullopt;
-        },
-        entity.payload());
-}
-
-std::optional<AssistantEntityImage> picture(const AssistantEntity& entity) {
-    return std::visit(
-        [](const auto& item) -> std::optional<AssistantEntityImage> {
-            using T = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<T, PhotoEntity>)
-                return item.edited.value_or(item.thumbnail);
-            else if constexpr (std::is_same_v<T, AlbumEntity> || std::is_same_v<T, DreamEntity> ||
-                               std::is_same_v<T, ArticleEntity>)
-                return item.cover;
-            else if constexpr (std::is_same_v<T, VideoEntity>)
-                return item.poster;
-            else if constexpr (std::is_same_v<T, PersonEntity>) {
-                if (!item.portraitUrl)
-                    return std::nullopt;
-                AssistantEntityImage portrait;
-                portrait.url = *item.portraitUrl;
-                return portrait;
-            } else if constexpr (std::is_same_v<T, GeneratedImageEntity>)
-                return item.image;
-            else
-                return std::nullopt;
-        },
-        entity.payload());
-}
-
-} // namespace TobrinEntityTexts
 
 // ---- actions
 
 void TobrinEntityActions::open(const TobrinHostRef& host, const TobrinEntityTarget& target) {
     host.ask([&](TobrinHost& h) {
-        if (target.kind == TobrinEntityTarget::Case::screen && target.route)
-            h.openScreen(*target.route);
-        else if (target.kind == TobrinEntityTarget::Case::web && target.link)
-            h.openWeb(*target.link);
+        if (const ScreenRoute* route = target.screen())
+            h.openScreen(*route);
+        else if (const ChatLink* link = target.web())
+            h.openWeb(*link);
     });
 }
 
@@ -292,7 +194,7 @@ TobrinPhotoGridView::TobrinPhotoGridView(std::vector<PhotoEntity> photos, Tobrin
     , host_(host) {
     setAccessibleName(
         QString::fromStdString(TobrinEntityTexts::photoCountText(static_cast<std::int64_t>(photos_.size()))
-                                   .value_or(TobrinEntityTexts::kindName(AssistantEntityKind::photo))));
+                                   .value_or(kindName(AssistantEntityKind::photo))));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     buildTiles();
 }
@@ -336,7 +238,7 @@ void TobrinPhotoGridView::buildTiles() {
                 return items;
             });
             tile->setAccessibleName(QString::fromStdString(
-                photo.name.empty() ? TobrinEntityTexts::kindName(AssistantEntityKind::photo) : photo.name));
+                photo.name.empty() ? kindName(AssistantEntityKind::photo) : photo.name));
         }
         tile->show();
         tiles_.push_back(tile);
@@ -446,8 +348,9 @@ TobrinEntityCard::TobrinEntityCard(const AssistantEntity& entity, TobrinHost* ho
     thumbnail->setFixedSize(56, 56);
 
     const std::string title = TobrinEntityTexts::title(entity);
-    const std::string kind = TobrinEntityTexts::kindName(entity.kind());
-    const std::string subtitle = TobrinEntityTexts::subtitle(entity).value_or(kind);
+    const std::string kind = kindName(entity.kind());
+    const std::string subtitle =
+        TobrinEntityTexts::subtitle(entity, Text::TimeZone::current()).value_or(kind);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(makeSingleLineLabel(title, Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
@@ -457,9 +360,8 @@ TobrinEntityCard::TobrinEntityCard(const AssistantEntity& entity, TobrinHost* ho
     const auto target = TobrinEntityTarget::of(entity);
     auto* glyph = new ImageView;
     glyph->setObjectName("trailingGlyph");
-    glyph->setImage(
-        SymbolImage::named(target.kind == TobrinEntityTarget::Case::web ? "arrow.up.right" : "chevron.right",
-                           11, FontWeight::medium()));
+    glyph->setImage(SymbolImage::named(target.web() != nullptr ? "arrow.up.right" : "chevron.right", 11,
+                                       FontWeight::medium()));
     glyph->setTint(TobrinPalette::inkTertiary());
 
     auto* row = new QHBoxLayout(surface);
@@ -471,11 +373,11 @@ TobrinEntityCard::TobrinEntityCard(const AssistantEntity& entity, TobrinHost* ho
     setMaximumWidth(520);
 
     const TobrinHostRef ref(host);
-    if (target.kind != TobrinEntityTarget::Case::none)
+    if (!target.isNone())
         setOnClick([ref, target] { TobrinEntityActions::open(ref, target); });
     setMenuItems([ref, target, entity] {
         std::vector<TobrinMenuItem*> items;
-        if (target.kind != TobrinEntityTarget::Case::none)
+        if (!target.isNone())
             items.push_back(new TobrinMenuItem("Open", "arrow.up.forward.app",
                                                [ref, target] { TobrinEntityActions::open(ref, target); }));
         if (auto add = TobrinEntityActions::addToMessage(ref, entity))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneApp/Assistant/TobrinEntityTarget.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneAppCore/assistant/ChatLink.h"
@@ -56,28 +57,6 @@ struct TobrinCardListPlan {
     // "Show 3 more"; none when nothing is hidden.
     std::optional<std::string> showMoreTitle() const;
 };
-
-// Where an entity opens: a screen of the application, a page of the web site, or nowhere.
-struct TobrinEntityTarget {
-    enum class Case { screen, web, none };
-    Case kind = Case::none;
-    std::optional<ScreenRoute> route;
-    std::optional<ChatLink> link;
-
-    static TobrinEntityTarget of(const AssistantEntity& entity);
-};
-
-// The texts of an entity's card.
-namespace TobrinEntityTexts {
-std::string kindName(AssistantEntityKind kind);
-// Its own name, or the kind's when it has none; never empty.
-std::string title(const AssistantEntity& entity);
-// The line under the title; none when the entity has nothing to add.
-std::optional<std::string> subtitle(const AssistantEntity& entity);
-// "1 photo", "5 photos"; none below 1.
-std::optional<std::string> photoCountText(std::int64_t count);
-std::optional<AssistantEntityImage> picture(const AssistantEntity& entity);
-} // namespace TobrinEntityTexts
 
 // The photos of a reply as square tiles, twelve at most until the "more" tile is pressed.
 class TobrinPhotoGridView : public QWidget {
