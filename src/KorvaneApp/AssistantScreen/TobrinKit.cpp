@@ -378,11 +378,7 @@ void TobrinPillButton::setTitle(const std::string& title) {
 }
 
 double TobrinPillButton::naturalWidth() const {
-    const QFontMetricsF metrics(TobrinFont::smallMedium().qfont());
-    double width = metrics.horizontalAdvance(QString::fromStdString(title_));
-    if (image_)
-        width += image_->size().width() + (title_.empty() ? 0 : 4);
-    return width;
+    return TobrinPill::contentWidth(title_, image_);
 }
 
 QSize TobrinPillButton::sizeHint() const {
@@ -401,34 +397,56 @@ QColor TobrinPillButton::borderColor() const {
 }
 
 void TobrinPillButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(alphaValue());
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = r.height() / 2;
-    painter.setPen(QPen(borderColor(), 1));
-    painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(r, radius, radius);
-
-    double x = (width() - naturalWidth()) / 2;
-    if (image_) {
-        const QSizeF size = image_->size();
-        image_->paint(painter, QRectF(x, (height() - size.height()) / 2, size.width(), size.height()),
-                      TobrinPalette::inkSecondary().resolve(this));
-        x += size.width() + 4;
-    }
-    painter.setFont(TobrinFont::smallMedium().qfont());
-    painter.setPen(TobrinPalette::ink().resolve(this));
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromStdString(title_));
+    TobrinPill::paint(*this, alphaValue(), backgroundColor(), borderColor(), image_,
+                      TobrinPalette::inkSecondary().resolve(this), TobrinPalette::ink().resolve(this),
+                      title_);
 }
 
 bool TobrinPillButton::event(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
-        update();
+    TobrinPill::follow(*this, event);
     return QAbstractButton::event(event);
+}
+
+double TobrinPill::contentWidth(const std::string& title, const std::optional<Image>& image) {
+    const QFontMetricsF metrics(TobrinFont::smallMedium().qfont());
+    double width = metrics.horizontalAdvance(QString::fromStdString(title));
+    if (image)
+        width += image->size().width() + (title.empty() ? 0 : 4);
+    return width;
+}
+
+void TobrinPill::paint(QAbstractButton& button, double opacity, const QColor& fill,
+                       const std::optional<QColor>& border, const std::optional<Image>& image,
+                       const QColor& symbolInk, const QColor& titleInk, const std::string& title) {
+    QPainter painter(&button);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    const QRectF r = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = r.height() / 2;
+    painter.setPen(border ? QPen(*border, 1) : QPen(Qt::NoPen));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(r, radius, radius);
+
+    const int width = button.width();
+    const int height = button.height();
+    double x = (width - contentWidth(title, image)) / 2;
+    if (image) {
+        const QSizeF size = image->size();
+        image->paint(painter, QRectF(x, (height - size.height()) / 2, size.width(), size.height()),
+                     symbolInk);
+        x += size.width() + 4;
+    }
+    painter.setFont(TobrinFont::smallMedium().qfont());
+    painter.setPen(titleInk);
+    painter.drawText(QRectF(x, 0, width - x, height), Qt::AlignVCenter | Qt::AlignLeft,
+                     QString::fromStdString(title));
+}
+
+void TobrinPill::follow(QAbstractButton& button, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        button.setCursor(button.isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
+        button.update();
 }
 
 // ---- chip

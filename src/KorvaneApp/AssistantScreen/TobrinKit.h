@@ -159,6 +159,17 @@ private:
 };
 
 // The composer's capsule button with a symbol and a title.
+// What the capsule buttons share: the width of their symbol and title side by side, and drawing
+// them in a capsule (`border` none draws none), centred, in the small medium font.
+struct TobrinPill {
+    static double contentWidth(const std::string& title, const std::optional<Image>& image);
+    static void paint(QAbstractButton& button, double opacity, const QColor& fill,
+                      const std::optional<QColor>& border, const std::optional<Image>& image,
+                      const QColor& symbolInk, const QColor& titleInk, const std::string& title);
+    // Keeps the cursor and the look in step with the enabled state and the appearance.
+    static void follow(QAbstractButton& button, QEvent* event);
+};
+
 class TobrinPillButton : public QAbstractButton {
 public:
     TobrinPillButton(const std::string& title, const std::string& symbol, QWidget* parent = nullptr);

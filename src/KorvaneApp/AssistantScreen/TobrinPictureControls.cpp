@@ -65,11 +65,7 @@ void TobrinActionPill::setContent(std::string text, std::optional<std::string> s
 }
 
 QSize TobrinActionPill::sizeHint() const {
-    const QFontMetricsF metrics(TobrinFont::smallMedium().qfont());
-    double width = metrics.horizontalAdvance(QString::fromStdString(text_));
-    if (image_)
-        width += image_->size().width() + 4;
-    return {int(std::ceil(width + 24)), 28};
+    return {int(std::ceil(TobrinPill::contentWidth(text_, image_) + 24)), 28};
 }
 
 QColor TobrinActionPill::titleColor() const {
@@ -91,34 +87,15 @@ QColor TobrinActionPill::borderColor() const {
 }
 
 void TobrinActionPill::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(alphaValue());
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = r.height() / 2;
-    painter.setPen(tone_ == Tone::secondary ? QPen(borderColor(), 1) : QPen(Qt::NoPen));
-    painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(r, radius, radius);
-
     const QColor ink = titleColor();
-    const int natural = sizeHint().width() - 24;
-    double x = (width() - natural) / 2.0;
-    if (image_) {
-        const QSizeF size = image_->size();
-        image_->paint(painter, QRectF(x, (height() - size.height()) / 2, size.width(), size.height()), ink);
-        x += size.width() + 4;
-    }
-    painter.setFont(TobrinFont::smallMedium().qfont());
-    painter.setPen(ink);
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromStdString(text_));
+    std::optional<QColor> border;
+    if (tone_ == Tone::secondary)
+        border = borderColor();
+    TobrinPill::paint(*this, alphaValue(), backgroundColor(), border, image_, ink, ink, text_);
 }
 
 bool TobrinActionPill::event(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
-        update();
+    TobrinPill::follow(*this, event);
     return QAbstractButton::event(event);
 }
 

@@ -1,8 +1,10 @@
 #include "KorvaneApp/AssistantScreen/TobrinPictureViews.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinPictureControls.h"
+#include "KorvaneApp/AssistantScreen/TobrinPictureLightbox.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/FittingLabel.h"
@@ -351,8 +353,13 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
                                      TobrinActionPill::Tone::secondary);
         QObject::connect(open_, &QAbstractButton::clicked, this, [this] { openPressed(); });
     }
-    actions_ = new QVBoxLayout;
-    actions_->setSpacing(8);
+    actions_ = new TobrinFlowView;
+    actions_->flow().setSpacing(8);
+    std::vector<QWidget*> pills;
+    for (TobrinActionPill* pill : {keep_, download_, share_, open_})
+        if (pill)
+            pills.push_back(pill);
+    actions_->setItems(pills);
 
     notice_->hide();
     auto* column = new QVBoxLayout(surface);
@@ -360,7 +367,7 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
     column->setSpacing(10);
     column->addWidget(stage_, 0, Qt::AlignLeft);
     column->addLayout(titles);
-    column->addLayout(actions_);
+    column->addWidget(actions_);
     column->addWidget(notice_);
 
     apply();
@@ -374,6 +381,7 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
                 keep_->setContent(TobrinTexts::text("chat.entity.attached"), "checkmark");
             else
                 keep_->setContent(TobrinTexts::text("chat.picture.keepEditing"), "wand.and.stars");
+            fitActions();
         });
     }
 }
@@ -415,33 +423,12 @@ void TobrinPictureResultView::updateStageShape() {
     setStageSize(stage_, size);
     fullScreen_->move(stage_->width() - 8 - fullScreen_->width(), 8);
     setFixedWidth(int(std::lround(size.width)) + 16);
-    layoutActions(int(std::lround(size.width)));
+    fitActions();
 }
 
-// The pills in their order, as many to a row as the card's width takes.
-void TobrinPictureResultView::layoutActions(int width) {
-    if (width == actionsWidth_)
-        return;
-    actionsWidth_ = width;
-    // A row is a layout; the pills stay children of the card.
-    while (QLayoutItem* row = actions_->takeAt(0))
-        delete row;
-    QHBoxLayout* row = nullptr;
-    int used = 0;
-    for (TobrinActionPill* pill : {keep_, download_, share_, open_}) {
-        if (!pill)
-            continue;
-        const int pillWidth = pill->sizeHint().width();
-        if (!row || used + 8 + pillWidth > width) {
-            row = new QHBoxLayout;
-            row->setSpacing(8);
-            row->addStretch(1);
-            actions_->addLayout(row);
-            used = -8;
-        }
-        row->insertWidget(row->count() - 1, pill);
-        used += 8 + pillWidth;
-    }
+// The card's width is fixed, so its actions take the height of their rows at that width.
+void TobrinPictureResultView::fitActions() {
+    actions_->setFixedHeight(actions_->flow().heightForWidth(stage_->width()));
 }
 
 void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::ImageSource& image) {
@@ -574,10 +561,9 @@ void TobrinPictureResultView::openPressed() {
 }
 
 void TobrinPictureResultView::openFullScreen() {
-    if (!onFullScreen)
-        return;
     const ChatEntityPresentation::ImageSource& shown = result_.image(showing_);
-    onFullScreen(shown, aspect(shown), TobrinTexts::text(result_.imageLabelKey(showing_)));
+    TobrinPictureLightbox::present(shown, aspect(shown), TobrinTexts::text(result_.imageLabelKey(showing_)),
+                                   this, *pipeline_);
 }
 
 std::vector<TobrinMenuItem*> TobrinPictureResultView::stageMenuItems(QObject* parent) {

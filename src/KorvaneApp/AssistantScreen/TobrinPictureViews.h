@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +18,6 @@
 
 class QFileDialog;
 class QVariantAnimation;
-class QVBoxLayout;
 
 namespace korvane {
 
@@ -32,6 +30,7 @@ class SurfaceView;
 class TobrinActionPill;
 class TobrinClickableView;
 class TobrinCompareSwitch;
+class TobrinFlowView;
 class TobrinGlassButton;
 class TobrinMenuItem;
 
@@ -120,11 +119,6 @@ public:
     // Measurements started so far (each picture of unknown size at most once).
     int measurements() const { return measurements_; }
 
-    // Opens the picture full screen; the window's lightbox sets it.
-    std::function<void(const ChatEntityPresentation::ImageSource& image, std::optional<double> aspect,
-                       const std::string& label)>
-        onFullScreen;
-
     TobrinClickableView* stage() const { return stage_; }
     RemoteImageView* picture() const { return picture_; }
     TobrinCompareSwitch* compare() const { return compare_; }
@@ -143,13 +137,14 @@ public:
     std::vector<TobrinMenuItem*> shareItems(QObject* parent);
     void sharePressed();
     void openPressed();
+    // Shows the picture on show in the lightbox over the card's window, one there at most.
     void openFullScreen();
     std::vector<TobrinMenuItem*> stageMenuItems(QObject* parent);
 
 private:
     void apply();
     void updateStageShape();
-    void layoutActions(int width);
+    void fitActions();
     void measureIfNeeded(const ChatEntityPresentation::ImageSource& image);
     void saveChosen(const QString& path);
     void showNotice(bool failed);
@@ -170,8 +165,7 @@ private:
     TobrinActionPill* share_;
     TobrinActionPill* open_ = nullptr;
     Label* notice_;
-    QVBoxLayout* actions_ = nullptr;
-    int actionsWidth_ = -1;
+    TobrinFlowView* actions_ = nullptr;
     QPointer<QFileDialog> dialog_;
     std::vector<TaskHandle> tasks_;
     std::optional<TaskHandle> saving_;

@@ -1,5 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinPictureControls.h"
+#include "KorvaneApp/AssistantScreen/TobrinPictureLightbox.h"
 #include "KorvaneApp/AssistantScreen/TobrinPictureViews.h"
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
@@ -20,6 +21,7 @@
 #include <QGraphicsBlurEffect>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTest>
 #include <QVBoxLayout>
 #include <atomic>
 #include <filesystem>
@@ -400,6 +402,63 @@ TEST_F(PictureViews, ShareOpenAndTheStageMenuUseTheirPictures) {
     EXPECT_EQ(unnamed.openButton(), nullptr);
     EXPECT_EQ(unnamed.keep(), nullptr);
     EXPECT_EQ(unnamed.stageMenuItems(&owner).size(), 1u);
+}
+
+TEST_F(PictureViews, FullScreenOpensOneLightboxOverTheWindowWithThePictureShown) {
+    AccessibilitySettings::setReduceMotion(true);
+    server.route("/fox.png", ScriptedResponse{.body = pngOf(40, 20)});
+    server.route("/old.png", ScriptedResponse{.body = pngOf(30, 30)});
+    auto result = made(picture(server.url("/fox.png"), 400, 200));
+    result.original = picture(server.url("/old.png"), 300, 300);
+    auto* card = showResult(result);
+    EXPECT_TRUE(TobrinPictureLightbox::openIn(window).empty());
+
+    card->setShowing(Showing::original);
+    card->fullScreenButton()->click();
+    QApplication::processEvents();
+    auto open = TobrinPictureLightbox::openIn(window);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->geometry(), window.rect()) << "over the card's whole window";
+    EXPECT_EQ(open[0]->picture().source()->url, server.url("/old.png")) << "the picture shown";
+    EXPECT_EQ(open[0]->aspectRatio(), 1.0);
+    EXPECT_EQ(open[0]->accessibleName(), "Source photo");
+
+    card->fullScreenButton()->click();
+    QTest::mouseClick(card->stage(), Qt::LeftButton, {}, QPoint(20, 20));
+    QApplication::processEvents();
+    EXPECT_EQ(TobrinPictureLightbox::openIn(window).size(), 1u) << "pressing again opens no second";
+
+    card->setShowing(Showing::edited);
+    QTest::mouseClick(card->stage(), Qt::LeftButton, {}, QPoint(20, 20));
+    QApplication::processEvents();
+    open = TobrinPictureLightbox::openIn(window);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->picture().source()->url, server.url("/fox.png"));
+    EXPECT_EQ(open[0]->aspectRatio(), 2.0);
+    open[0]->dismiss();
+    EXPECT_TRUE(TobrinPictureLightbox::openIn(window).empty());
+}
+
+TEST_F(PictureViews, TheActionsFlowInTheirOrderWithinTheCard) {
+    auto* card = showResult(made(picture("https://img.example/fox.png", 1024, 1536)));
+    window.resize(700, 900);
+    QApplication::processEvents();
+    std::vector<QWidget*> pills{card->keep(), card->downloadButton(), card->shareButton(),
+                                card->openButton()};
+    QPoint last(-1, -1);
+    for (QWidget* pill : pills) {
+        ASSERT_NE(pill, nullptr);
+        EXPECT_TRUE(pill->isVisible());
+        const QRect frame(pill->mapTo(card, QPoint(0, 0)), pill->size());
+        EXPECT_GE(frame.left(), 8);
+        EXPECT_LE(frame.right(), card->width() - 8) << "inside the card's 8-point insets";
+        EXPECT_TRUE(frame.top() > last.y() || (frame.top() == last.y() && frame.left() > last.x()))
+            << "in reading order";
+        last = frame.topLeft();
+    }
+    EXPECT_GT(last.y(), pills[0]->mapTo(card, QPoint(0, 0)).y()) << "a narrow card wraps them";
+    EXPECT_GE(card->sizeHint().height(), last.y() + pills.back()->height() + 8)
+        << "the card is as tall as its rows of actions";
 }
 
 TEST_F(PictureViews, KeepEditingFollowsTheReferences) {
