@@ -12,6 +12,7 @@
 #include "Networking/URLCache.h"
 #include "Networking/URLSession.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +82,9 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
     LRUCache<std::string, Image> memory;
     std::shared_ptr<URLSession> session;
     std::map<std::string, Task<Image>> inflight;
+    // Load tasks still alive, given-up ones included: a cancelled load leaves `inflight` at once
+    // but runs until its download and decoding hand back.
+    std::shared_ptr<std::atomic<std::size_t>> running = std::make_shared<std::atomic<std::size_t>>(0);
     std::map<std::string, std::set<std::uint64_t>> waiters;
     std::uint64_t nextWaiter = 0;
     // Bumped by every purge: a load started before it never stores.
@@ -127,9 +131,14 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
 
     Task<Image> startLoad(std::string url, int maxPixel, std::string key) {
         std::weak_ptr<State> weak = weak_from_this();
+        running->fetch_add(1);
         return spawn(MainActor::executor(),
                      [weak, session = session, url = std::move(url), maxPixel, key = std::move(key),
-                      generation = generation]() -> Async<Image> {
+                      generation = generation, running = running]() -> Async<Image> {
+                         struct Counted {
+                             std::shared_ptr<std::atomic<std::size_t>> running;
+                             ~Counted() { running->fetch_sub(1); }
+                         } counted{running};
                          auto cleanUp = [&] {
                              if (auto self = weak.lock(); self && !isCancelled())
                                  self->finishLoad(key);
@@ -300,6 +309,10 @@ void RemoteImagePipeline::followOwner(const Owner& owner) {
 void RemoteImagePipeline::purge() {
     MainActor::assertIsolated("RemoteImagePipeline");
     state_->purge();
+}
+
+std::size_t RemoteImagePipeline::runningLoads() const {
+    return state_->running->load();
 }
 
 bool RemoteImagePipeline::isLoading(const std::string& key) const {

@@ -76,6 +76,9 @@ public:
     void purge();
 
     bool isLoading(const std::string& key) const;
+    // Loads whose tasks still run, those nobody waits for any more included; zero once every
+    // download and decoding has handed back.
+    std::size_t runningLoads() const;
     std::size_t memoryCost() const;
 
     struct State;

@@ -123,6 +123,12 @@ struct PictureViews : ChatSessionTest {
         window.resize(700, 700);
     }
     void TearDown() override {
+        // A load a closed card gave up still runs until its download hands back: none may
+        // outlive the case.
+        EXPECT_TRUE(loop.runUntil([&] {
+            QApplication::processEvents();
+            return pipeline->runningLoads() == 0;
+        }));
         AccessibilitySettings::setReduceMotion(false);
         ChatSessionTest::TearDown();
     }
