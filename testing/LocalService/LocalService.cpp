@@ -1156,7 +1156,12 @@ void LocalService::holdAssistantPauses() {
 }
 
 void LocalService::releaseAssistantPauses() {
-    if (const std::string gate = state_->assistant->releasePauses(); !gate.empty())
+    for (const std::string& gate : state_->assistant->releasePauses())
+        http_->openGate(gate);
+}
+
+void LocalService::releaseAssistantPause() {
+    if (const std::string gate = state_->assistant->releasePause(); !gate.empty())
         http_->openGate(gate);
 }
 

@@ -149,6 +149,9 @@ public:
     // `releaseAssistantPauses`.
     void holdAssistantPauses();
     void releaseAssistantPauses();
+    // Lets the next held pause pass (the first not let on yet, whether or not its turn has reached
+    // it), so that a test sees a reply grow one piece at a time; the hold stays for the rest.
+    void releaseAssistantPause();
     std::vector<LocalServiceChat> assistantChats() const;
     // Stores a chat of one short exchange under `title`, last changed at `updatedAt` (Unix
     // seconds), as if a turn had made it then; answers its id.

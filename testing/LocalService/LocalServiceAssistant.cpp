@@ -399,7 +399,9 @@ struct Streamed {
     OrderedJSON message;
 };
 
-Streamed streamOf(const Script& script, double pauseScale, const std::string& gate) {
+// Each pause waits for a gate of its own, named by `gate`, so that a held turn can be let on one
+// pause at a time.
+Streamed streamOf(const Script& script, double pauseScale, const std::function<std::string()>& gate) {
     Streamed out;
     MessageFold fold;
     std::string pending;
@@ -413,7 +415,7 @@ Streamed streamOf(const Script& script, double pauseScale, const std::string& ga
             flush();
             const auto scaled =
                 std::chrono::milliseconds(static_cast<long>(std::lround(event.pause.count() * pauseScale)));
-            out.steps.push_back({{}, gate, scaled});
+            out.steps.push_back({{}, gate(), scaled});
         }
         if (event.fillBytes == 0) {
             pending += "data: " + event.data + "\n\n";
@@ -661,7 +663,9 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
     if (played.refusal)
         return ScriptedResponse::json(*played.refusal, played.refusalBody);
 
-    Streamed streamed = streamOf(played, context_.pauseScale, pauseGate_);
+    Streamed streamed = streamOf(played, context_.pauseScale, [this] {
+        return pauseGate_.empty() ? std::string() : pauseGate_ + "-" + std::to_string(++pausesHeld_);
+    });
     creditsRemaining_ = std::max<std::int64_t>(0, creditsRemaining_ - 1);
     ++nextPicture_;
     if (chat == chats_.end()) {
@@ -778,11 +782,25 @@ void Assistant::playScript(std::optional<std::string> name) {
 void Assistant::holdPauses() {
     std::lock_guard lock(mutex_);
     pauseGate_ = "assistant-pauses-" + std::to_string(++pauseHolds_);
+    pausesHeld_ = 0;
+    pausesReleased_ = 0;
 }
 
-std::string Assistant::releasePauses() {
+std::vector<std::string> Assistant::releasePauses() {
     std::lock_guard lock(mutex_);
-    return std::exchange(pauseGate_, {});
+    std::vector<std::string> gates;
+    if (pauseGate_.empty())
+        return gates;
+    while (pausesReleased_ < pausesHeld_)
+        gates.push_back(pauseGate_ + "-" + std::to_string(++pausesReleased_));
+    pauseGate_.clear();
+    return gates;
+}
+
+std::string Assistant::releasePause() {
+    std::lock_guard lock(mutex_);
+    // A pause not streamed yet is let on as soon as it is reached.
+    return pauseGate_.empty() ? std::string() : pauseGate_ + "-" + std::to_string(++pausesReleased_);
 }
 
 LocalServiceChat Assistant::Chat::view() const {

@@ -53,9 +53,12 @@ public:
     std::optional<ScriptedResponse> file(const std::vector<std::string>& segments) const;
 
     void playScript(std::optional<std::string> name);
-    // The gate every later pause waits for, until `releasePauses` names it for opening.
+    // Every later pause waits at a gate of its own, until `releasePauses` names all of them for
+    // opening, or `releasePause` the next one (held pauses are let on in the order they were
+    // streamed, one turn's after another's).
     void holdPauses();
-    std::string releasePauses();
+    std::vector<std::string> releasePauses();
+    std::string releasePause();
     std::vector<LocalServiceChat> chats() const;
     // A stored chat of one exchange, as if a turn had made it at `updatedAt`; its id.
     std::string seedChat(const std::string& title, std::int64_t updatedAt);
@@ -99,6 +102,8 @@ private:
     std::optional<std::string> forcedScript_;
     std::string pauseGate_;
     int pauseHolds_ = 0;
+    std::uint64_t pausesHeld_ = 0;     // the pauses streamed since the hold
+    std::uint64_t pausesReleased_ = 0; // the first of them let on
     std::int64_t creditsRemaining_ = 250;
     std::int64_t nextPicture_ = 1;
     std::uint64_t changes_ = 0;

@@ -65,7 +65,11 @@ OrderedJSON skills() {
         skill(true, 2, 11, "summarize", "Summarize", "Sums up the photos or the journey in a few lines."),
         skill(true, 1, 12, "caption", "Caption", "Writes a caption for each photo."),
         skill(false, 3, 13, "critique", "Critique", "Looks at composition, light and focus."),
-        skill(true, 4, 14, "plan-trip", "Plan a trip", "Plans the days of a journey around the light.")};
+        skill(true, 4, 14, "plan-trip", "Plan a trip", "Plans the days of a journey around the light."),
+        // More than the five a message may invoke.
+        skill(true, 5, 15, "keywords", "Keywords", "Suggests keywords for each photo."),
+        skill(true, 7, 16, "story", "Story", "Tells the journey as a short story."),
+        skill(true, 6, 17, "sunrise", "Sunrise", "Finds when and where the first light falls.")};
 }
 
 OrderedJSON summary(const LocalServiceChat& chat) {

@@ -363,6 +363,34 @@ TEST_F(AssistantTest, APauseOfOneTurnHoldsNeitherTheServiceNorItsOtherRequests) 
     EXPECT_EQ(types.back(), "[DONE]");
 }
 
+TEST_F(AssistantTest, HeldPausesAreLetOnOneAtATimeAndTheRestAtOnce) {
+    service->holdAssistantPauses();
+    // One let on before the turn reaches it passes when it is reached.
+    service->releaseAssistantPause();
+    auto client = postTurn(turnBody("Tell me about light"), turnHeaders());
+    ASSERT_EQ(client->head(), 200);
+    std::string received;
+    const auto arrived = [&](std::size_t count) {
+        while (eventData(received).size() < count)
+            received += client->next().value();
+        return eventData(received).size();
+    };
+    EXPECT_EQ(arrived(4), 4u);
+    EXPECT_TRUE(client->idle(5ms)) << "the second pause was passed";
+    service->releaseAssistantPause();
+    EXPECT_EQ(arrived(5), 5u);
+    EXPECT_TRUE(client->idle(5ms)) << "the third pause was passed";
+    EXPECT_EQ(typesOf(eventData(received))[4], "text-delta");
+
+    service->releaseAssistantPauses();
+    received += client->rest();
+    EXPECT_EQ(typesOf(eventData(received)).back(), "[DONE]");
+    // The hold is over: a later turn streams through.
+    const auto [status, events] = play(turnBody("Tell me about light"));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(typesOf(events).back(), "[DONE]");
+}
+
 TEST_F(AssistantTest, ATurnWithoutAValidBearerOrEventStreamIsRefused) {
     const struct {
         const char* name;

@@ -225,7 +225,7 @@ TEST_F(ChatAnswersTest, EveryOperationIsAnsweredInTheShapeTheGeneratedTypesRead)
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_TRUE(pictures[1].isDefault());
     const auto skills = ask(API::AssistantAiSkillsQuery()).myAiSkills();
-    ASSERT_EQ(skills.size(), 4u);
+    ASSERT_EQ(skills.size(), 7u);
     EXPECT_EQ(skills[0].skill().slug(), "summarize");
     EXPECT_FALSE(skills[2].enabled());
 
