@@ -380,6 +380,10 @@ std::vector<std::string> TobrinChatViewController::rowKeys() const {
     return keys;
 }
 
+QFileDialog* TobrinChatViewController::attachPanel() const {
+    return attachPanel_.data();
+}
+
 std::size_t TobrinChatViewController::pendingTasks() const {
     return work_.size();
 }

@@ -88,7 +88,8 @@ public:
     TobrinColumn* footer() const { return footer_; }
     SpinnerView* loading() const { return loading_; }
     Label* disclaimer() const { return disclaimer_; }
-    QFileDialog* attachPanel() const { return attachPanel_; }
+    // The attach panel while it is open.
+    QFileDialog* attachPanel() const;
     // The row view shown under a key ("user:…", "reply:…", "awaiting"), or none.
     QWidget* rowView(const std::string& key) const;
     std::vector<std::string> rowKeys() const;

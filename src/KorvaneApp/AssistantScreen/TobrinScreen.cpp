@@ -216,7 +216,7 @@ void TobrinScreen::refreshTitle() {
 }
 
 QWidget* TobrinScreen::alertWindow() const {
-    if (QWidget* own = window(); own && own != this && own->isVisible())
+    if (QWidget* own = window(); own && own->isVisible())
         return own;
     if (QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr; main && main->isVisible())
         return main;
