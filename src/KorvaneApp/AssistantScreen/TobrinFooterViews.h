@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-class QPushButton;
-
 namespace korvane {
 
 class ChatSessionModel;
 class Label;
+class PillButton;
 class TobrinChooseButton;
 class TobrinColumn;
 
@@ -27,8 +26,8 @@ public:
     void runPlan();
     void change();
 
-    QPushButton* runButton() const { return run_; }
-    QPushButton* changeButton() const { return change_; }
+    PillButton* runButton() const { return run_; }
+    PillButton* changeButton() const { return change_; }
     Label* header() const { return header_; }
     Label* hint() const { return hint_; }
 
@@ -36,8 +35,8 @@ private:
     TobrinHostRef host_;
     Label* header_;
     Label* hint_;
-    QPushButton* run_;
-    QPushButton* change_;
+    PillButton* run_;
+    PillButton* change_;
 };
 
 // One notice: a tinted symbol, the text and, for a failure worth trying again, "Retry".

@@ -44,9 +44,9 @@ struct TobrinHomeRules {
     // What the notices column shows, in order: the store's notice, a chat that failed to load or
     // is missing, a failed turn, the assistant switched off.
     struct NoticeInputs {
-        std::optional<std::string> notice;
-        std::optional<ChatSessionModel::LoadError> loadError;
-        std::optional<AssistantTurnError> turnError;
+        std::optional<std::string> notice{};
+        std::optional<ChatSessionModel::LoadError> loadError{};
+        std::optional<AssistantTurnError> turnError{};
         bool canSubmit = false;
         bool assistantOff = false;
 

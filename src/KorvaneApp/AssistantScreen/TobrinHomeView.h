@@ -14,6 +14,8 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QSpacerItem;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -87,7 +89,7 @@ public:
     void choose(const TobrinSuggestion& suggestion);
 
     QScrollArea* scroll() const { return scroll_; }
-    TobrinColumn* column() const { return column_; }
+    QWidget* column() const { return column_; }
     TobrinColumn* suggestionsColumn() const { return suggestions_; }
     QWidget* uploadedHeader() const { return uploadedHeader_; }
     QWidget* uploaded() const { return uploaded_; }
@@ -98,19 +100,24 @@ public:
     const std::vector<PhotoEntity>& shownPhotos() const { return shownPhotos_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void buildSuggestions();
     void buildPhotos();
+    // Sizes the column for the visible width and spaces its visible members.
     void place();
 
     TobrinHostRef host_;
     TobrinStore& store_;
     QScrollArea* scroll_;
     PageDocumentView* document_;
-    TobrinColumn* column_;
+    QWidget* column_;
+    QVBoxLayout* columnLayout_;
+    // The column's members in order, each with the room it keeps after itself.
+    std::vector<std::pair<QWidget*, QSpacerItem*>> members_;
+    std::vector<int> roomAfter_;
     QWidget* composerSlot_;
     QWidget* noticeSlot_;
     TobrinColumn* suggestions_;
