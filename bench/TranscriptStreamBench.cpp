@@ -1,0 +1,220 @@
+// A chat of 200 stored messages while a 20 KB reply streams into it at the turn emitter's pace
+// (one snapshot per 66 ms interval, about 100 bytes of new text each): for every snapshot the
+// transcript's rows are made again, each row view kept under its key is handed its row (the
+// stored ones unchanged, the streaming reply grown), the column laid out, scrolled to its bottom
+// and painted; beside a bare QTextEdit::setPlainText of the same transcript's text per snapshot,
+// scrolled and painted the same way, in the same run. Prints the least and the median time per
+// snapshot of each over the runs, and their ratio; the goal is one 16 ms frame.
+//
+//     TranscriptStreamBench [runs]
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/PageScrollView.h"
+#include "testing/qt/ListViewReference.h"
+#include "testing/qt/PlainTextReference.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int storedMessages = 200;
+constexpr std::size_t replyBytes = 20 * 1024;
+// What arrives in one emitter interval of 66 ms at a fast model's pace.
+constexpr std::size_t bytesPerSnapshot = 100;
+constexpr int width = 860;
+constexpr int height = 900;
+
+struct Figures {
+    double least;
+    double median;
+};
+
+Figures figures(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+AssistantUIMessage message(std::string id, AssistantUIMessage::Role role, std::string text, bool streaming) {
+    AssistantUIMessage out;
+    out.id = std::move(id);
+    out.role = role;
+    out.parts.push_back(AssistantTextPart{std::move(text), streaming});
+    return out;
+}
+
+// A question and a markdown answer, over and over.
+std::vector<AssistantUIMessage> storedChat() {
+    std::vector<AssistantUIMessage> out;
+    for (int i = 0; i < storedMessages; i += 2) {
+        out.push_back(
+            message("user-" + std::to_string(i), AssistantUIMessage::Role::user,
+                    "Where should I stand for the sunrise on day " + std::to_string(i / 2 + 1) + "?", false));
+        out.push_back(message("reply-" + std::to_string(i), AssistantUIMessage::Role::assistant,
+                              "## Day " + std::to_string(i / 2 + 1) +
+                                  "\n\nWalk up to the **east ridge** about *forty minutes* early and read "
+                                  "[the spot's page](https://korvane.test/spots/" +
+                                  std::to_string(i) +
+                                  ") for the path of the sun.\n\n- A wide lens\n- A tripod\n- `ISO 100`\n",
+                              false));
+    }
+    return out;
+}
+
+// The reply that streams: sections of prose and lists until it reaches 20 KB.
+std::string streamedReply() {
+    std::string text;
+    for (int section = 1; text.size() < replyBytes; ++section)
+        text += "### Light on the ridge, part " + std::to_string(section) +
+                "\n\nThe **golden hour** starts about *forty minutes* before sunrise; meter for the `sky` "
+                "first and keep the old plan as a fallback.\n\n- Arrive early\n- Bracket three stops\n\n";
+    return text.substr(0, replyBytes);
+}
+
+std::string plainText(const std::vector<AssistantUIMessage>& messages, const AssistantUIMessage& live) {
+    std::string text;
+    for (const AssistantUIMessage& m : messages)
+        text += m.text() + "\n\n";
+    return text + live.text();
+}
+
+void paint(QWidget& viewport, QImage& canvas, double& checksum) {
+    QPainter painter(&canvas);
+    viewport.render(&painter);
+    painter.end();
+    checksum += canvas.pixel(width / 2, height / 2) & 0xff;
+}
+
+double millis(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The transcript as the chat pane keeps it: row views by row key in a column that scrolls.
+class Transcript {
+public:
+    Transcript()
+        : column_(new TobrinColumn(28))
+        , scroll_(column_) {
+        column_->setContentsMargins(24, 24, 24, 20);
+        scroll_.resize(width, height);
+        scroll_.show();
+    }
+
+    void apply(const std::vector<TobrinTranscriptRow>& rows) {
+        std::map<std::string, QWidget*> kept;
+        std::vector<QWidget*> views;
+        views.reserve(rows.size());
+        for (const TobrinTranscriptRow& row : rows) {
+            const std::string key = row.id();
+            QWidget* view = views_.count(key) ? views_[key] : make(row);
+            dynamic_cast<TobrinRowView*>(view)->update(row);
+            kept[key] = view;
+            views.push_back(view);
+        }
+        views_ = std::move(kept);
+        column_->replaceArrangedSubviews(views);
+        // What the event loop does before it paints: the pending layouts, the scroll view's own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll_.scrollToOrigin(std::max(0.0, scroll_.documentHeight() - scroll_.clipHeight()));
+    }
+
+    QWidget& viewport() { return *scroll_.viewport(); }
+    // How far the transcript scrolls: it grows with the reply once the layout has run.
+    double scrollRange() const { return scroll_.documentHeight() - scroll_.clipHeight(); }
+
+private:
+    static QWidget* make(const TobrinTranscriptRow& row) {
+        if (std::holds_alternative<TobrinTranscriptRow::User>(row.value))
+            return new TobrinUserMessageView(TobrinHostRef());
+        if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value))
+            return new TobrinReplyView(TobrinHostRef());
+        return new TobrinAwaitingView();
+    }
+
+    TobrinColumn* column_;
+    PageScrollView scroll_;
+    std::map<std::string, QWidget*> views_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const auto app = testing::makeWidgetApplication(argc, argv);
+    TestLoop loop;
+    ScopedMainExecutor main(loop);
+    Brand::registerFonts();
+    const std::vector<AssistantUIMessage> stored = storedChat();
+    const std::string reply = streamedReply();
+    std::vector<AssistantUIMessage> snapshots;
+    for (std::size_t length = bytesPerSnapshot; length < reply.size() + bytesPerSnapshot;
+         length += bytesPerSnapshot)
+        snapshots.push_back(message("reply-live", AssistantUIMessage::Role::assistant,
+                                    reply.substr(0, std::min(length, reply.size())), true));
+
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    double checksum = 0;
+    std::vector<double> ours, applied, bare;
+    for (int run = 0; run < runs; ++run) {
+        {
+            Transcript transcript;
+            transcript.apply(TobrinTranscriptRow::rows(stored, std::nullopt, false));
+            QCoreApplication::processEvents();
+            for (const AssistantUIMessage& live : snapshots) {
+                const auto start = std::chrono::steady_clock::now();
+                transcript.apply(TobrinTranscriptRow::rows(stored, live, false));
+                const auto laidOut = std::chrono::steady_clock::now();
+                paint(transcript.viewport(), canvas, checksum);
+                ours.push_back(millis(std::chrono::steady_clock::now() - start));
+                applied.push_back(millis(laidOut - start));
+                QCoreApplication::processEvents();
+            }
+            if (run == 0) {
+                std::printf("transcript scroll range %.0f pt at the end\n", transcript.scrollRange());
+                if (const char* picture = std::getenv("KORVANE_BENCH_PICTURE"))
+                    canvas.save(QString::fromUtf8(picture));
+            }
+        }
+        {
+            testing::PlainTextReference edit(width, height);
+            QCoreApplication::processEvents();
+            for (const AssistantUIMessage& live : snapshots) {
+                const QString text = QString::fromStdString(plainText(stored, live));
+                const auto start = std::chrono::steady_clock::now();
+                checksum += edit.show(text) & 0xff;
+                bare.push_back(millis(std::chrono::steady_clock::now() - start));
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+    const Figures o = figures(ours);
+    const Figures a = figures(applied);
+    const Figures b = figures(bare);
+    std::printf("%d stored messages, a %zu-byte reply in %zu snapshots of %zu bytes, %dx%d, %d runs "
+                "(checksum %.0f)\n",
+                storedMessages, reply.size(), snapshots.size(), bytesPerSnapshot, width, height, runs,
+                checksum);
+    std::printf("transcript rows update + paint   least %7.2f ms  median %7.2f ms per snapshot\n", o.least,
+                o.median);
+    std::printf("  of which rows update + layout  least %7.2f ms  median %7.2f ms\n", a.least, a.median);
+    std::printf("QTextEdit::setPlainText + paint  least %7.2f ms  median %7.2f ms per snapshot\n", b.least,
+                b.median);
+    std::printf("ratio transcript / setPlainText  least %.2f  median %.2f (goal: median within 16 ms)\n",
+                o.least / b.least, o.median / b.median);
+    return 0;
+}
