@@ -119,6 +119,7 @@ private:
     std::string title_;
     std::optional<std::string> badgeText_;
     QHBoxLayout* row_;
+    QHBoxLayout* titleLine_;
     ImageView* icon_;
     Label* titleLabel_;
     Label* nameLabel_ = nullptr;

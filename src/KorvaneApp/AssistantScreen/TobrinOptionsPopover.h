@@ -59,7 +59,7 @@ public:
 
     bool isShown() const { return isShown_; }
     TobrinOptionsPanel* panel() const { return panel_.data(); }
-    TobrinOptionsView* card() const { return card_; }
+    TobrinOptionsView* card() const { return card_.data(); }
     // Places the panel for the anchor's present position.
     void reposition();
 
@@ -72,7 +72,7 @@ private:
 
     bool isShown_ = false;
     QPointer<TobrinOptionsPanel> panel_;
-    TobrinOptionsView* card_;
+    QPointer<TobrinOptionsView> card_;
     QPointer<QWidget> anchor_;
     QPointer<QWidget> parent_;
 };
@@ -96,6 +96,8 @@ public:
     void stopObserving();
     // Lays the controls' Tab order out in their order on screen.
     void recalculateKeyViewLoop();
+    // The card's height for its content at its fixed width.
+    double fittingHeight() const;
 
     const TobrinOptionsState& state() const { return state_; }
     TobrinOptionRow* libraryRow() const { return libraryRow_; }

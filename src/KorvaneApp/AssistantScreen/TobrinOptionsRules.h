@@ -68,7 +68,7 @@ struct TobrinOptionsState {
     std::vector<std::int64_t> invokedSkills;
     bool skillsLoaded = false;
 
-    static TobrinOptionsState of(const ChatSessionModel& session);
+    static TobrinOptionsState of(ChatSessionModel& session);
 
     bool showsModelDivider() const { return !models.empty() || !efforts.empty(); }
     bool isInvoked(std::int64_t skill) const;
