@@ -47,8 +47,6 @@ std::string chipIdentifier(const AssistantSkillOption& skill);
 TobrinChipView::Content chipContent(const AssistantContextRefData& ref);
 TobrinChipView::Content chipContent(const ChatAttachmentStore::Item& item);
 TobrinChipView::Content chipContent(const AssistantSkillOption& skill);
-// The symbol of a reference's kind.
-std::string symbolOf(AssistantEntityKind kind);
 
 // The chips of the bottom row, in order: plan mode, a model other than the default, a picture
 // model other than the default.

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QSpacerItem;
 class QMimeData;
 
 namespace korvane {
@@ -40,6 +41,8 @@ public:
     void setComposer(TobrinComposerView* composer) { composer_ = composer; }
     // Whether an input-method composition is in progress.
     bool hasMarkedText() const { return !preedit_.isEmpty(); }
+    // A view laid over the first line of the text, as wide as the input (the placeholder).
+    void setOverlay(QWidget* overlay);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -52,9 +55,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeOverlay();
+
     QPointer<TobrinComposerView> composer_;
+    QPointer<QWidget> overlay_;
     QString preedit_;
 };
 
@@ -139,6 +146,9 @@ private:
     void updateInputHeight();
     void loadSkillsIfNeeded(ChatSessionModel& session);
     void setDropHighlight(bool on);
+    void refreshGaps();
+    void retire(QWidget* view);
+    void refreshInputColors();
 
     TobrinHostRef host_;
     SurfaceView* surface_ = nullptr;
@@ -149,15 +159,18 @@ private:
     TobrinPlaceholderField* placeholder_ = nullptr;
     TobrinRoundButton* plus_ = nullptr;
     TobrinPillButton* library_ = nullptr;
+    std::vector<QSpacerItem*> gaps_; // before the notice, the skill list, the input and the bottom row
     QHBoxLayout* chipRow_ = nullptr;
     std::vector<TobrinChipView*> chipViews_;
     Label* hint_ = nullptr;
     TobrinRoundButton* send_ = nullptr;
     std::vector<Observing> observers_;
-    std::unique_ptr<TobrinOptionsPopover> options_;
+    std::shared_ptr<TobrinOptionsPopover> options_;
     std::map<std::string, TobrinChipView*> trayChips_;
     std::vector<QWidget*> skillRows_;
+    std::vector<QPointer<QWidget>> retired_;
     bool isFocused_ = false;
+    bool loadingSkills_ = false;
     bool dropHighlight_ = false;
     double lineHeight_ = 0;
     double inputHeight_ = 0;
