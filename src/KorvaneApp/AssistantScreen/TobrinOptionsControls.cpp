@@ -588,11 +588,12 @@ TobrinFadingScrollView::TobrinFadingScrollView(QWidget* parent)
     , fade_(new Fade(this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list shows no scroller of its own, as an overlay scroller at rest would not: the fade
+    // tells there is more below, and the wheel and the focus scroll it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     fade_->setAttribute(Qt::WA_TransparentForMouseEvents);
     fade_->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateFade(); });

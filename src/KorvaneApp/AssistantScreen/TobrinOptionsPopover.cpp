@@ -311,6 +311,7 @@ void TobrinOptionsView::buildContent() {
     skillsScroll_ = new TobrinFadingScrollView;
     skillList_ = new TobrinColumn(0);
     skillsScroll_->setWidget(skillList_);
+    skillList_->setAutoFillBackground(false); // the card shows through the list
     skillsScroll_->setFixedHeight(0);
 
     column_->replaceArrangedSubviews({libraryRow_, filesRow_, new TobrinOptionsDivider, planRow_,

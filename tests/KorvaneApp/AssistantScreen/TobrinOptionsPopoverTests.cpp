@@ -74,6 +74,7 @@ struct TobrinOptions : ChatSessionTest {
     int closes = 0;
     int anchorClicks = 0;
     int otherClicks = 0;
+    bool reducedMotion = AccessibilitySettings::reduceMotion();
 
     void SetUp() override {
         ChatSessionTest::SetUp();
@@ -107,7 +108,8 @@ struct TobrinOptions : ChatSessionTest {
         popover.reset();
         window.reset();
         flushDeferredDeletes();
-        AccessibilitySettings::setReduceMotion(false);
+        AccessibilitySettings::setReduceMotion(reducedMotion);
+        AnimationClock::setManual(false);
         ChatSessionTest::TearDown();
     }
 
