@@ -4,6 +4,8 @@
 #include "KorvaneCore/json/JSONValue.h"
 #include "ProgramRoadTesting.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace korvane::endtoend;
@@ -57,6 +59,47 @@ struct AssistantScreenRoad : ProgramRoad {
         ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     }
 
+    // The window shown since `before` was taken, as drawn once it stopped changing.
+    QImage newWindowShot(const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& before) {
+        QImage picture;
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const auto& shown : shownWindows())
+                    if (std::find(before.begin(), before.end(), shown) == before.end()) {
+                        previous = picture;
+                        picture = screenshot(name, shown.first);
+                        return !picture.isNull() && picture == previous;
+                    }
+                return false;
+            },
+            20s))
+            << name << " never settled";
+        keep(name);
+        return picture;
+    }
+    static void keep(const std::string& name) {
+        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
+        fs::create_directories("/tmp/shots/road63");
+        std::error_code failed;
+        fs::copy_file(from, "/tmp/shots/road63/" + name + ".png", fs::copy_options::overwrite_existing,
+                      failed);
+    }
+    // The turns the service streamed.
+    std::vector<LocalServiceEntry> turns() const {
+        std::vector<LocalServiceEntry> out;
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.kind == Kind::request && entry.path == "/api/assistant" && entry.status == 200)
+                out.push_back(entry);
+        return out;
+    }
+
+    static std::string text(const JSONValue& variables, const char* key) {
+        const JSONValue* value = variables[key];
+        return value && value->stringValue() ? *value->stringValue() : std::string();
+    }
+
     // The account's AI switch as the service holds it.
     bool aiSwitchedOn() {
         for (const JSONValue& variables : asked("UpdatePreferencesMutation"))
@@ -72,6 +115,8 @@ constexpr std::pair<int, int> tobrinTab{313, 28};
 constexpr std::pair<int, int> aiSwitch{569, 104};
 constexpr std::pair<int, int> enableAI{454, 387};
 constexpr std::pair<int, int> tobrinRow{80, 108};
+constexpr std::pair<int, int> homeInput{568, 367};
+constexpr std::pair<int, int> todayRow{80, 418};
 
 struct AssistantScreenRoadIn : AssistantScreenRoad, ::testing::WithParamInterface<const char*> {};
 
@@ -107,11 +152,99 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     ASSERT_TRUE(waitForWindowCount(windows)) << ::testing::PrintToString(windowTitles());
 
     // The assistant, from the sidebar.
-    const std::string window = "Tobrin";
+    std::string window = "Tobrin";
     focus(window);
     ASSERT_TRUE(session.click(window, tobrinRow.first, tobrinRow.second));
     ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
     shot("korvane-assistant-home-" + appearance);
+
+    // The skill list under "/".
+    ASSERT_TRUE(session.click(window, homeInput.first, homeInput.second));
+    EXPECT_TRUE(session.type("/"));
+    shot("korvane-assistant-skills-" + appearance);
+    press("BackSpace");
+
+    // A message whose reply the service lets on one pause at a time.
+    service->holdAssistantPauses();
+    ASSERT_TRUE(session.click(window, homeInput.first, homeInput.second));
+    EXPECT_TRUE(session.type("Tell me about the golden hour"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return !turns().empty(); })) << log();
+    const LocalServiceEntry first = turns().front();
+    ASSERT_TRUE(first.body);
+    const JSONValue body = JSONValue::fromJSONString(*first.body).value_or(JSONValue());
+    EXPECT_NE(first.body->find("Tell me about the golden hour"), std::string::npos) << *first.body;
+    EXPECT_EQ(text(body, "mode"), "edit") << *first.body;
+    EXPECT_EQ(body["chatId"], nullptr) << "a new chat names none";
+    // The reply grows on screen while the service holds it: each piece let on shows.
+    // (Before the first piece the awaiting row's spinner turns: the picture is taken as it is.)
+    std::vector<QImage> snapshots{screenshot("korvane-assistant-stream-0-" + appearance)};
+    keep("korvane-assistant-stream-0-" + appearance);
+    for (int piece = 1; piece <= 3; ++piece) {
+        const std::string name = "korvane-assistant-stream-" + std::to_string(piece) + "-" + appearance;
+        service->releaseAssistantPause();
+        // Changed, then drawn to the end: the spinner stops once the first piece shows.
+        ASSERT_TRUE(waitUntil([&] { return screenshot(name) != snapshots.back(); }, 20s))
+            << "piece " << piece << " never showed";
+        snapshots.push_back(shot(name));
+    }
+    service->releaseAssistantPauses();
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; })) << log();
+    shot("korvane-assistant-reply-" + appearance);
+    ASSERT_EQ(service->assistantChats().size(), 1u);
+    const korvane::testing::LocalServiceChat chat = service->assistantChats().front();
+    EXPECT_EQ(chat.title, "Tell me about the golden hour");
+    // The window is titled by the chat.
+    ASSERT_TRUE(waitForTitle(chat.title)) << ::testing::PrintToString(windowTitles());
+    window = chat.title;
+
+    // Stopped mid-reply: the program leaves the turn, and the service sees it go.
+    service->holdAssistantPauses();
+    EXPECT_TRUE(session.type("Tell me more about light"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() == 2; })) << log();
+    EXPECT_NE(turns().back().body->find("\"chatId\":\"" + chat.id + "\""), std::string::npos)
+        << "the second turn goes on in the same chat: " << *turns().back().body;
+    service->releaseAssistantPause();
+    shot("korvane-assistant-stopping-" + appearance);
+    press("Escape");
+    ASSERT_TRUE(waitForJournal([&] { return !service->entries(Kind::disconnect).empty(); })) << log();
+    EXPECT_EQ(service->entries(Kind::disconnect).front().connectionID, turns().back().connectionID);
+    service->releaseAssistantPauses();
+    shot("korvane-assistant-stopped-" + appearance);
+
+    // The chat in the sidebar under its title: renamed from its menu, then deleted.
+    const auto before = shownWindows();
+    ASSERT_TRUE(session.click(window, todayRow.first, todayRow.second, 3));
+    ASSERT_TRUE(waitForMenu()) << log();
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForWindowCount(before.size() + 1)) << ::testing::PrintToString(windowTitles()) << log();
+    newWindowShot("korvane-assistant-rename-" + appearance, before);
+    EXPECT_TRUE(session.type("Golden hour notes"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return !asked("RenameAssistantChat").empty(); })) << log();
+    EXPECT_EQ(text(asked("RenameAssistantChat").front(), "id"), chat.id);
+    EXPECT_EQ(text(asked("RenameAssistantChat").front(), "title"), "Golden hour notes");
+    ASSERT_TRUE(waitForWindowCount(before.size())) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForTitle("Golden hour notes")) << ::testing::PrintToString(windowTitles());
+    window = "Golden hour notes";
+    shot("korvane-assistant-renamed-" + appearance);
+
+    ASSERT_TRUE(session.click(window, todayRow.first, todayRow.second, 3));
+    ASSERT_TRUE(waitForMenu()) << log();
+    press("Down");
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForWindowCount(before.size() + 1)) << ::testing::PrintToString(windowTitles()) << log();
+    newWindowShot("korvane-assistant-delete-" + appearance, before);
+    press("shift+Tab");
+    press("space");
+    ASSERT_TRUE(waitForJournal([&] { return !asked("DeleteAssistantChat").empty(); })) << log();
+    EXPECT_EQ(text(asked("DeleteAssistantChat").front(), "id"), chat.id);
+    EXPECT_TRUE(service->assistantChats().empty());
+    ASSERT_TRUE(waitForWindowCount(before.size())) << ::testing::PrintToString(windowTitles());
+    shot("korvane-assistant-deleted-" + appearance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AssistantScreenRoadIn, ::testing::Values("light", "dark"));
