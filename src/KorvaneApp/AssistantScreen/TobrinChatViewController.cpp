@@ -149,8 +149,10 @@ void TobrinChatViewController::loadView() {
     };
     homeNotices_ = new TobrinNoticesView(TobrinHostRef());
     pinSubview(home_->noticeSlot(), homeNotices_);
-    notices_ = new TobrinNoticesView(TobrinHostRef(this));
-    planCard_ = new TobrinPlanCard(TobrinHostRef(this));
+    shelf_ = new QWidget(root);
+    shelf_->hide();
+    notices_ = new TobrinNoticesView(TobrinHostRef(this), shelf_);
+    planCard_ = new TobrinPlanCard(TobrinHostRef(this), shelf_);
 
     buildConversation();
     pinSubview(root, home_);
@@ -342,8 +344,12 @@ void TobrinChatViewController::refreshFooter() {
         views.push_back(planCard_);
     footer_->replaceArrangedSubviews(views);
     footer_->setVisible(!views.empty());
+    // Out of the footer they wait, hidden, on the shelf.
     for (QWidget* view : {static_cast<QWidget*>(notices_), static_cast<QWidget*>(planCard_)})
-        view->setVisible(std::find(views.begin(), views.end(), view) != views.end());
+        if (std::find(views.begin(), views.end(), view) == views.end() && view->parentWidget() != shelf_) {
+            view->setParent(shelf_);
+            view->hide();
+        }
     layoutDocument();
     scrollToBottomIfFollowing();
 }
