@@ -169,10 +169,9 @@ void TobrinChatViewController::buildConversation() {
     scroll_->setWidgetResizable(false);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     document_ = new PageDocumentView();
-    document_->setAutoFillBackground(false);
     stack_ = new QWidget(document_);
     auto* stackLayout = new QVBoxLayout(stack_);
     stackLayout->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +184,8 @@ void TobrinChatViewController::buildConversation() {
     }
     footer_->hide();
     scroll_->setWidget(document_);
+    // The page shows the pane's own background.
+    document_->setAutoFillBackground(false);
     stack_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
     QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });

@@ -313,18 +313,21 @@ TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
 }
 
 TEST_F(ChatPaneTest, Screenshots) {
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
-        Appearance::setApplication(appearance);
-        open({820, 620});
-        settleUntil([&] { return chat->home()->shownSuggestions().size() == 4; });
-        grab(std::string("chat-home-") + (appearance == AppearanceName::aqua ? "light" : "dark"));
-        if (session().messages().empty())
-            exchange("Where is the light best tonight?");
-        grab(std::string("chat-conversation-") + (appearance == AppearanceName::aqua ? "light" : "dark"));
-        tearDownViews();
-        store->openChat(std::nullopt);
+    open({820, 620});
+    settleUntil([&] { return chat->home()->shownSuggestions().size() == 4; });
+    const auto shoot = [&](const std::string& name) {
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+            Appearance::set(view, appearance);
+            settle();
+            grab(name + suffix);
+        }
+        Appearance::set(view, std::nullopt);
         settle();
-    }
+    };
+    shoot("chat-home");
+    exchange("Where is the light best tonight?");
+    shoot("chat-conversation");
 }
 
 } // namespace
