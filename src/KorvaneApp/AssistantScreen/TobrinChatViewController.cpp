@@ -149,8 +149,10 @@ void TobrinChatViewController::loadView() {
     };
     homeNotices_ = new TobrinNoticesView(TobrinHostRef());
     pinSubview(home_->noticeSlot(), homeNotices_);
-    notices_ = new TobrinNoticesView(TobrinHostRef(this));
-    planCard_ = new TobrinPlanCard(TobrinHostRef(this));
+    shelf_ = new QWidget(root);
+    shelf_->hide();
+    notices_ = new TobrinNoticesView(TobrinHostRef(this), shelf_);
+    planCard_ = new TobrinPlanCard(TobrinHostRef(this), shelf_);
 
     buildConversation();
     pinSubview(root, home_);
@@ -167,10 +169,9 @@ void TobrinChatViewController::buildConversation() {
     scroll_->setWidgetResizable(false);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     document_ = new PageDocumentView();
-    document_->setAutoFillBackground(false);
     stack_ = new QWidget(document_);
     auto* stackLayout = new QVBoxLayout(stack_);
     stackLayout->setContentsMargins(0, 0, 0, 0);
@@ -183,6 +184,8 @@ void TobrinChatViewController::buildConversation() {
     }
     footer_->hide();
     scroll_->setWidget(document_);
+    // The page shows the pane's own background.
+    document_->setAutoFillBackground(false);
     stack_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
     QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
@@ -342,8 +345,12 @@ void TobrinChatViewController::refreshFooter() {
         views.push_back(planCard_);
     footer_->replaceArrangedSubviews(views);
     footer_->setVisible(!views.empty());
+    // Out of the footer they wait, hidden, on the shelf.
     for (QWidget* view : {static_cast<QWidget*>(notices_), static_cast<QWidget*>(planCard_)})
-        view->setVisible(std::find(views.begin(), views.end(), view) != views.end());
+        if (std::find(views.begin(), views.end(), view) == views.end() && view->parentWidget() != shelf_) {
+            view->setParent(shelf_);
+            view->hide();
+        }
     layoutDocument();
     scrollToBottomIfFollowing();
 }

@@ -86,6 +86,8 @@ public:
     QScrollArea* scroll() const { return scroll_; }
     TobrinColumn* transcript() const { return transcript_; }
     TobrinColumn* footer() const { return footer_; }
+    TobrinNoticesView* notices() const { return notices_; }
+    TobrinPlanCard* planCard() const { return planCard_; }
     SpinnerView* loading() const { return loading_; }
     Label* disclaimer() const { return disclaimer_; }
     // The attach panel while it is open.
@@ -93,6 +95,8 @@ public:
     // The row view shown under a key ("user:…", "reply:…", "awaiting"), or none.
     QWidget* rowView(const std::string& key) const;
     std::vector<std::string> rowKeys() const;
+    // The rows last applied.
+    const std::vector<TobrinTranscriptRow>& shownRows() const { return shownRows_; }
     // Deliveries of chosen files still running.
     std::size_t pendingTasks() const;
 
@@ -130,6 +134,8 @@ private:
     TobrinColumn* footer_ = nullptr;
     TobrinNoticesView* notices_ = nullptr;
     TobrinPlanCard* planCard_ = nullptr;
+    // Holds the footer's views while the footer does not show them.
+    QWidget* shelf_ = nullptr;
     SpinnerView* loading_ = nullptr;
     QWidget* composerSlot_ = nullptr;
     Label* disclaimer_ = nullptr;

@@ -36,6 +36,8 @@ struct TobrinStoreFixture : KitFixture {
     // What the pane opened in the system's browser or mail application.
     std::vector<QUrl> opened;
     bool signedIn = true;
+    // The scripts' pauses of 60 ms become 30: a reply streams in several snapshots.
+    double pauseScale = 0.5;
 
     void SetUp() override {
         KitFixture::SetUp();
@@ -43,7 +45,7 @@ struct TobrinStoreFixture : KitFixture {
             GTEST_SKIP() << *reason;
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{
-            .folder = folder.path(), .assistantPauseScale = 0.05, .aiFeaturesEnabled = true});
+            .folder = folder.path(), .assistantPauseScale = pauseScale, .aiFeaturesEnabled = true});
         configureTestClient(service->apiURL(), service->webURL(),
                             std::make_shared<FakeSessionStore>(service->issueSignIn().first),
                             std::make_shared<FakeAuthRecovery>());
@@ -95,6 +97,8 @@ struct TobrinStoreFixture : KitFixture {
         for (int round = 0; round < 3; ++round) {
             loop.runUntilIdle();
             QApplication::processEvents();
+            // Views let go of with deleteLater.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
     bool settleUntil(const std::function<bool()>& done) {

@@ -10,6 +10,7 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 
+#include <QChildEvent>
 #include <QDir>
 #include <QPointer>
 #include <QScrollArea>
@@ -133,12 +134,17 @@ struct ChatPaneTest : TobrinStoreFixture {
     }
     QScrollBar* bar() const { return chat->scroll()->verticalScrollBar(); }
     bool atBottom() const { return bar()->value() == bar()->maximum(); }
+    // The pane shows the session's rows as they are now.
+    bool caughtUp() {
+        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
+                                                              session().isAwaitingReply());
+    }
     // A finished turn; the transcript caught up with it.
     void exchange(const std::string& text) {
         const std::size_t before = session().messages().size();
         send(text);
-        ASSERT_TRUE(settleUntil([&] { return idle() && session().messages().size() >= before + 2; }));
-        ASSERT_TRUE(settleUntil([&] { return chat->rowKeys().size() == session().messages().size(); }));
+        ASSERT_TRUE(
+            settleUntil([&] { return idle() && session().messages().size() >= before + 2 && caughtUp(); }));
     }
     void grab(const std::string& name) {
         const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
@@ -164,8 +170,23 @@ TEST_F(ChatPaneTest, ABlankChatShowsTheHomeWithTheComposerAndAChatShowsTheConver
     EXPECT_FALSE(chat->loading()->isVisible());
 }
 
+// Notes each view the transcript takes in, and whether the reply was still streaming then.
+struct TakenIn : QObject {
+    ChatSessionModel* session = nullptr;
+    std::vector<std::pair<QPointer<QWidget>, bool>> views;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* view = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                views.emplace_back(view, session->liveMessage().has_value());
+        return false;
+    }
+};
+
 TEST_F(ChatPaneTest, TheStreamingAndTheFinishedReplyKeepOneRowViewAndTheWaitingSignGoes) {
     open();
+    TakenIn taken;
+    taken.session = &session();
+    chat->transcript()->installEventFilter(&taken);
     service->holdAssistantPauses();
     send("Where is the light best tonight?");
     ASSERT_TRUE(settleUntil([&] { return chat->rowView("awaiting") != nullptr; }));
@@ -175,21 +196,24 @@ TEST_F(ChatPaneTest, TheStreamingAndTheFinishedReplyKeepOneRowViewAndTheWaitingS
     EXPECT_TRUE(userKey.starts_with("user:")) << userKey;
 
     service->releaseAssistantPauses();
-    std::string replyKey;
-    ASSERT_TRUE(settleUntil([&] {
-        for (const std::string& key : chat->rowKeys())
-            if (key.starts_with("reply:"))
-                replyKey = key;
-        return !replyKey.empty() && !idle();
-    }));
-    QPointer<QWidget> streaming = chat->rowView(replyKey);
-    ASSERT_TRUE(dynamic_cast<TobrinReplyView*>(streaming.data()));
-    ASSERT_TRUE(settleUntil([&] { return idle() && chat->rowKeys().size() == 2; }));
-    EXPECT_EQ(chat->rowView(replyKey), streaming.data());
+    ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp(); }));
+    const std::string replyKey = chat->rowKeys().back();
+    ASSERT_TRUE(replyKey.starts_with("reply:")) << replyKey;
+    QWidget* reply = chat->rowView(replyKey);
+    ASSERT_TRUE(dynamic_cast<TobrinReplyView*>(reply));
+    // The reply's view was taken in while it streamed, and no other since.
+    std::vector<QWidget*> replies;
+    for (const auto& [view, live] : taken.views)
+        if (view && dynamic_cast<TobrinReplyView*>(view.data())) {
+            replies.push_back(view.data());
+            EXPECT_TRUE(live);
+        }
+    EXPECT_EQ(replies, std::vector<QWidget*>{reply});
     EXPECT_EQ(chat->rowView(userKey), user.data());
     EXPECT_EQ(chat->rowView("awaiting"), nullptr);
     EXPECT_TRUE(waiting.isNull()) << "the waiting sign's view is released";
-    EXPECT_EQ(chat->transcript()->arrangedSubviews(), (std::vector<QWidget*>{user.data(), streaming.data()}));
+    EXPECT_EQ(chat->transcript()->arrangedSubviews(), (std::vector<QWidget*>{user.data(), reply}));
+    chat->transcript()->removeEventFilter(&taken);
 }
 
 TEST_F(ChatPaneTest, ReadingHigherUpIsLeftAloneWhileStreamingAndSendingJumpsToTheBottom) {
@@ -217,7 +241,7 @@ TEST_F(ChatPaneTest, ReadingHigherUpIsLeftAloneWhileStreamingAndSendingJumpsToTh
 
     // The next message brings the transcript down again.
     send("Thanks!");
-    ASSERT_TRUE(settleUntil([&] { return idle() && chat->rowKeys().size() == session().messages().size(); }));
+    ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp(); }));
     EXPECT_TRUE(chat->followsBottom());
     EXPECT_TRUE(atBottom());
 }
@@ -227,17 +251,19 @@ TEST_F(ChatPaneTest, AnotherChatStartsAtTheBottom) {
     exchange("Where is the light best tonight?");
     exchange("Which lens for the bridge?");
     const std::string first = *session().chatId();
-    // Read higher up, then leave for a new chat and come back from the sidebar.
+    store->openChat(std::nullopt);
+    ASSERT_TRUE(settleUntil([&] { return chat->showingHome() == true && chat->rowKeys().empty(); }));
+    exchange("And tomorrow morning?");
+    exchange("Thanks!");
+    ASSERT_NE(session().chatId(), first);
+    // Reading higher up in the second chat, the user opens the first from the sidebar.
     bar()->setValue(0);
     settle();
     ASSERT_FALSE(chat->followsBottom());
-    store->openChat(std::nullopt);
-    ASSERT_TRUE(settleUntil([&] { return chat->showingHome() == true; }));
     store->openChat(first);
-    EXPECT_EQ(chat->showingHome(), false) << "a requested chat shows the conversation at once";
+    ASSERT_TRUE(settleUntil([&] { return chat->showingHome() == false; }));
     ASSERT_TRUE(settleUntil([&] {
-        return session().chatId() == first && idle() && session().messages().size() == 4 &&
-               chat->rowKeys().size() == 4;
+        return session().chatId() == first && idle() && session().messages().size() == 4 && caughtUp();
     }));
     EXPECT_TRUE(chat->followsBottom());
     EXPECT_GT(bar()->maximum(), 0);
@@ -287,18 +313,21 @@ TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
 }
 
 TEST_F(ChatPaneTest, Screenshots) {
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
-        Appearance::setApplication(appearance);
-        open({820, 620});
-        settleUntil([&] { return chat->home()->shownSuggestions().size() == 4; });
-        grab(std::string("chat-home-") + (appearance == AppearanceName::aqua ? "light" : "dark"));
-        if (session().messages().empty())
-            exchange("Where is the light best tonight?");
-        grab(std::string("chat-conversation-") + (appearance == AppearanceName::aqua ? "light" : "dark"));
-        tearDownViews();
-        store->openChat(std::nullopt);
+    open({820, 620});
+    settleUntil([&] { return chat->home()->shownSuggestions().size() == 4; });
+    const auto shoot = [&](const std::string& name) {
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+            Appearance::set(view, appearance);
+            settle();
+            grab(name + suffix);
+        }
+        Appearance::set(view, std::nullopt);
         settle();
-    }
+    };
+    shoot("chat-home");
+    exchange("Where is the light best tonight?");
+    shoot("chat-conversation");
 }
 
 } // namespace

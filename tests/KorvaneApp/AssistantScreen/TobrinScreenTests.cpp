@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -46,6 +47,21 @@ struct TobrinScreenTest : TobrinStoreFixture {
         screen->setChromeChangedHandler([this] { ++chromeChanges; });
         screen->resize(width, 700);
         screen->show();
+        settle();
+    }
+    // The user drags the divider by `dx` points.
+    void drag(int dx) {
+        QSplitterHandle* handle = screen->splitter()->handle(1);
+        const QPoint from(handle->width() / 2, handle->height() / 2);
+        const QPoint to = from + QPoint(dx, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &press);
+        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QApplication::sendEvent(handle, &release);
         settle();
     }
     int librarySize() const { return screen->splitter()->sizes().value(1); }
@@ -126,18 +142,17 @@ TEST_F(TobrinScreenTest, TheLibraryStartsFoldedAndTheButtonCommandAndPaneEachTog
     EXPECT_FALSE(screen->libraryCollapsed());
 
     // Dragging the divider keeps the bounds of both panes.
-    screen->splitter()->setSizes({1000, 199});
-    settle();
+    drag(-600);
     EXPECT_EQ(librarySize(), TobrinScreen::libraryMaximum);
-    screen->splitter()->setSizes({200, 999});
-    settle();
-    EXPECT_GE(chatSize(), TobrinScreen::chatMinimum);
-    EXPECT_GE(librarySize(), TobrinScreen::libraryMinimum);
-    EXPECT_LE(librarySize(), TobrinScreen::libraryMaximum);
+    drag(+600);
+    EXPECT_EQ(librarySize(), TobrinScreen::libraryMinimum);
     screen->resize(720, 700);
     settle();
     EXPECT_GE(chatSize(), TobrinScreen::chatMinimum);
     EXPECT_GE(librarySize(), TobrinScreen::libraryMinimum);
+    drag(+600);
+    drag(-600);
+    EXPECT_GE(chatSize(), TobrinScreen::chatMinimum);
 }
 
 TEST_F(TobrinScreenTest, ARenameSendsOnlyAChangedNameAndTrimsIt) {
