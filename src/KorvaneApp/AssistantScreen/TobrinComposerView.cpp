@@ -5,6 +5,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinOptionsPopover.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
@@ -342,6 +343,7 @@ void TobrinComposerView::build() {
                                   TobrinTexts::text("tobrinStudio.options.open"), TobrinPalette::raised(),
                                   TobrinPalette::inkSecondary(), 32);
     plus_->setBorder(TobrinPalette::line());
+    plus_->installEventFilter(this);
     connect(plus_, &QAbstractButton::clicked, this, [this] { showOptions(plus_); });
 
     library_ = new TobrinPillButton(TobrinTexts::text("tobrinStudio.library"), "photo.on.rectangle.angled");
@@ -680,7 +682,6 @@ void TobrinComposerView::toggleLibrary() {
 
 void TobrinComposerView::showOptions(QWidget* anchor) {
     MainActor::assertIsolated();
-    (void)anchor;
     if (options_) {
         closeOptions(true);
         return;
@@ -690,11 +691,26 @@ void TobrinComposerView::showOptions(QWidget* anchor) {
         return;
     if (!s->skillsLoaded())
         loadSkillsIfNeeded(*s);
+    auto popover = std::make_shared<TobrinOptionsPopover>(*s, host_);
+    QPointer<TobrinComposerView> self(this);
+    popover->onClose = [self] {
+        if (!self)
+            return;
+        self->options_.reset();
+        self->plus_->setActive(false);
+    };
+    options_ = popover;
+    plus_->setActive(true);
+    plus_->update();
+    popover->show(anchor, anchor == plus_ && plusFromKeyboard_);
 }
 
 void TobrinComposerView::closeOptions(bool restoreFocus) {
-    (void)restoreFocus;
-    options_.reset();
+    // Held here: its close lets the composer's hold go.
+    if (std::shared_ptr<TobrinOptionsPopover> open = options_) {
+        open->close(restoreFocus);
+        options_.reset();
+    }
     if (plus_)
         plus_->setActive(false);
 }
@@ -788,6 +804,16 @@ bool TobrinComposerView::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+bool TobrinComposerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plus_) {
+        if (event->type() == QEvent::KeyPress)
+            plusFromKeyboard_ = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            plusFromKeyboard_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TobrinComposerView::mousePressEvent(QMouseEvent* event) {

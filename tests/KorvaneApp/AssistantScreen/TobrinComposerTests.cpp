@@ -5,6 +5,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinOptionsPopover.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
@@ -429,6 +430,53 @@ TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRe
     QMimeData text;
     text.setText("plain words");
     EXPECT_FALSE(composer->paste(text));
+}
+
+TEST_F(TobrinComposerTest, TheListWaitsForTheCatalogueAndTheOptionsPopoverOpensAndCloses) {
+    open(false);
+    focus();
+    type("/");
+    ASSERT_EQ(skillRows().size(), 1u);
+    EXPECT_EQ(slashNameOf(skillRows()[0]), "Loading your skills…");
+    connect();
+    settle();
+    EXPECT_EQ(skillRows().size(), 5u) << "the list follows the catalogue";
+    composer->input()->clear();
+    settle();
+
+    composer->plus()->click();
+    settle();
+    ASSERT_TRUE(composer->options());
+    EXPECT_TRUE(composer->options()->isShown());
+    EXPECT_TRUE(composer->plus()->isActive());
+
+    composer->plus()->click();
+    settle();
+    EXPECT_FALSE(composer->options());
+    EXPECT_FALSE(composer->plus()->isActive());
+
+    // Moved to another place (as the chat pane does for the home): the popover closes.
+    composer->plus()->click();
+    settle();
+    ASSERT_TRUE(composer->options());
+    QWidget home;
+    auto* slot = new QVBoxLayout(&home);
+    slot->addWidget(composer);
+    settle();
+    EXPECT_FALSE(composer->options());
+    EXPECT_FALSE(composer->plus()->isActive());
+    window->layout()->addWidget(composer);
+    settle();
+
+    // The assistant going off closes it too, and disables the button.
+    composer->plus()->click();
+    settle();
+    ASSERT_TRUE(composer->options());
+    aiOn = false;
+    session->setDraft("x");
+    settle();
+    EXPECT_FALSE(composer->options());
+    EXPECT_FALSE(composer->plus()->isEnabled());
 }
 
 // Screens of the composer, light and dark: empty, with chips and a notice, with the skill list
