@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -390,6 +392,54 @@ TEST_F(TobrinComposerTest, TrayChipsAreKeptWhileTheyShowTheSameAndTheModeChipsFo
         if (auto* chip = dynamic_cast<TobrinChipView*>(view))
             EXPECT_FALSE(chip->isVisible() && chip->content().title == "Plan mode") << "a chip left standing";
     EXPECT_EQ(composer->placeholder()->label()->text(), "Ask Tobrin anything — type / for skills");
+}
+
+TEST_F(TobrinComposerTest, PastesAttachPicturesAloneAndACompositionIsNotOverwritten) {
+    open();
+    focus();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+
+    // A picture that also carries its text pastes the text, as plain text.
+    auto* withText = new QMimeData;
+    withText->setData(QStringLiteral("image/png"), png);
+    withText->setHtml(QStringLiteral("<b>bold</b> words"));
+    withText->setText(QStringLiteral("bold words"));
+    QGuiApplication::clipboard()->setMimeData(withText);
+    composer->input()->paste();
+    settle();
+    EXPECT_EQ(session->draft(), "bold words");
+    EXPECT_FALSE(composer->input()->toHtml().contains(QStringLiteral("font-weight:700")));
+    EXPECT_TRUE(session->attachments().items().empty());
+
+    // A picture alone is attached.
+    auto* alone = new QMimeData;
+    alone->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(alone);
+    composer->input()->paste();
+    ASSERT_TRUE(loop.runUntil([&] { return session->attachments().items().size() == 1; }));
+    settle();
+    EXPECT_EQ(session->attachments().items()[0].filename, "Pasted image.png");
+    EXPECT_EQ(session->draft(), "bold words");
+    ASSERT_EQ(composer->tray()->items().size(), 1u);
+    QGuiApplication::clipboard()->clear();
+
+    // While a composition is under way the session's draft waits.
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QApplication::sendEvent(composer->input(), &composing);
+    ASSERT_TRUE(composer->input()->hasMarkedText());
+    session->setDraft("replaced");
+    settle();
+    EXPECT_EQ(composer->input()->toPlainText().toStdString(), "bold words");
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("か"));
+    QApplication::sendEvent(composer->input(), &committed);
+    settle();
+    EXPECT_FALSE(composer->input()->hasMarkedText());
 }
 
 TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRefused) {
