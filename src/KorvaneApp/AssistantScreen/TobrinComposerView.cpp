@@ -116,6 +116,16 @@ Image previewImage(const Bitmap& bitmap) {
     });
 }
 
+// A drag or drop the composer takes is a copy; one it refuses goes on to whoever is under it.
+void answer(QDropEvent& event, bool take) {
+    if (take) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.ignore();
+    }
+}
+
 // Runs `act` on the session while it is alive.
 template <class Act> std::function<void()> onSession(ChatSessionModel& session, Act act) {
     return [weak = session.weak_from_this(), act = std::move(act)] {
@@ -221,12 +231,7 @@ void TobrinInputTextView::dragEnterEvent(QDragEnterEvent* event) {
         QTextEdit::dragEnterEvent(event);
         return;
     }
-    if (composer_->dragEntered(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, composer_->dragEntered(*event->mimeData()));
 }
 
 void TobrinInputTextView::dragMoveEvent(QDragMoveEvent* event) {
@@ -234,12 +239,7 @@ void TobrinInputTextView::dragMoveEvent(QDragMoveEvent* event) {
         QTextEdit::dragMoveEvent(event);
         return;
     }
-    if (composer_->dropHighlight()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, composer_->dropHighlight());
 }
 
 void TobrinInputTextView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -253,12 +253,7 @@ void TobrinInputTextView::dropEvent(QDropEvent* event) {
         QTextEdit::dropEvent(event);
         return;
     }
-    if (composer_->performDrop(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, composer_->performDrop(*event->mimeData()));
 }
 
 // ---- composer
@@ -822,21 +817,11 @@ void TobrinComposerView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TobrinComposerView::dragEnterEvent(QDragEnterEvent* event) {
-    if (dragEntered(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, dragEntered(*event->mimeData()));
 }
 
 void TobrinComposerView::dragMoveEvent(QDragMoveEvent* event) {
-    if (dropHighlight_) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, dropHighlight_);
 }
 
 void TobrinComposerView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -845,12 +830,7 @@ void TobrinComposerView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TobrinComposerView::dropEvent(QDropEvent* event) {
-    if (performDrop(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, performDrop(*event->mimeData()));
 }
 
 } // namespace korvane
