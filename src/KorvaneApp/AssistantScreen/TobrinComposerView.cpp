@@ -471,6 +471,12 @@ void TobrinComposerView::refreshTray() {
     ChatSessionModel* s = session();
     if (!s)
         return;
+    if (traySession_.lock().get() != s) {
+        traySession_ = s->weak_from_this();
+        for (auto& [id, chip] : trayChips_)
+            retire(chip);
+        trayChips_.clear();
+    }
     std::map<std::string, TobrinChipView*> next;
     std::vector<QWidget*> views;
     auto place = [&](const std::string& id, auto make) {

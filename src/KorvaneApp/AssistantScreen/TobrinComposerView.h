@@ -168,6 +168,8 @@ private:
     std::vector<Observing> observers_;
     std::shared_ptr<TobrinOptionsPopover> options_;
     std::map<std::string, TobrinChipView*> trayChips_;
+    // The session the tray's chips act on: another session's chips are never reused.
+    std::weak_ptr<ChatSessionModel> traySession_;
     std::vector<QWidget*> skillRows_;
     std::vector<QPointer<QWidget>> retired_;
     bool isFocused_ = false;

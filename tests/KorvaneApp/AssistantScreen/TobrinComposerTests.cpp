@@ -13,6 +13,7 @@
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "Observation/Observable.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/LocalService/LocalService.h"
@@ -440,6 +441,47 @@ TEST_F(TobrinComposerTest, PastesAttachPicturesAloneAndACompositionIsNotOverwrit
     QApplication::sendEvent(composer->input(), &committed);
     settle();
     EXPECT_FALSE(composer->input()->hasMarkedText());
+}
+
+// The store as the composer sees it: a session that the test replaces, observed.
+class SwitchingHost final : public TobrinHost {
+public:
+    Observable<ChatSessionModel*> current{nullptr};
+    ChatSessionModel* session() override { return current.get(); }
+    void openScreen(const ScreenRoute&) override {}
+    void openWeb(const ChatLink&) override {}
+    void openLink(const QUrl&) override {}
+    void addContext(const AssistantContextRefData&) override {}
+    void attachFiles() override {}
+    void focusComposer() override {}
+    void toggleLibrary() override {}
+};
+
+TEST_F(TobrinComposerTest, AnotherSessionGetsChipsOfItsOwn) {
+    auto other = ChatSessionModel::make(dependencies());
+    SwitchingHost switching;
+    switching.current.set(session.get());
+    session->contextRefs().add(photoRef(1));
+    other->contextRefs().add(photoRef(1));
+    other->setDraft("From the other chat");
+    {
+        TobrinComposerView view{TobrinHostRef(&switching)};
+        settle();
+        ASSERT_EQ(view.tray()->items().size(), 1u);
+        QWidget* first = view.tray()->items()[0];
+        switching.current.set(other.get());
+        settle();
+        EXPECT_EQ(view.input()->toPlainText().toStdString(), "From the other chat");
+        ASSERT_EQ(view.tray()->items().size(), 1u);
+        auto* chip = static_cast<TobrinChipView*>(view.tray()->items()[0]);
+        EXPECT_NE(chip, first) << "the same item in another chat is another chip";
+        chip->removeTapped();
+        settle();
+        EXPECT_TRUE(other->contextRefs().refs().empty());
+        EXPECT_EQ(session->contextRefs().refs().size(), 1u) << "the first chat keeps its item";
+    }
+    other->shutdown();
+    loop.run(other->waitForTasks());
 }
 
 TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRefused) {
