@@ -630,13 +630,14 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
     std::shared_ptr<ChatSessionModel> session;
     korvane::testing::RecordingTobrinHost host;
     std::unique_ptr<TobrinComposerView> composer;
+    bool gates = false;
 
     void SetUp() override {
         KitFixture::SetUp();
         if (auto reason = korvane::testing::LocalService::unavailableReason())
             GTEST_SKIP() << *reason;
         service = std::make_unique<korvane::testing::LocalService>(korvane::testing::LocalService::Options{
-            .folder = folder.path(), .assistantPauseScale = 0.05, .aiFeaturesEnabled = true});
+            .folder = folder.path(), .gates = gates, .assistantPauseScale = 0.05, .aiFeaturesEnabled = true});
         korvane::testing::configureTestClient(
             service->apiURL(), service->webURL(),
             std::make_shared<korvane::testing::FakeSessionStore>(service->issueSignIn().first),
@@ -673,18 +674,70 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
     }
 };
 
+QByteArray pngPicture() {
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+struct TobrinComposerOutageTest : TobrinComposerServiceTest {
+    TobrinComposerOutageTest() { gates = true; }
+};
+
+TEST_F(TobrinComposerOutageTest, AFailedUploadBlocksSendingUntilItsChipRetriesIt) {
+    composer = std::make_unique<TobrinComposerView>(TobrinHostRef(&host));
+    composer->resize(640, 160);
+    composer->show();
+    session->setDraft("Look at this");
+    loop.runUntilIdle();
+    service->stop();
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), pngPicture());
+    ASSERT_TRUE(composer->performDrop(data));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& items = session->attachments().items();
+            return !items.empty() && items[0].isFailed();
+        },
+        20s));
+    loop.runUntilIdle();
+    ASSERT_EQ(composer->tray()->items().size(), 1u);
+    auto* chip = static_cast<TobrinChipView*>(composer->tray()->items()[0]);
+    EXPECT_EQ(chip->content().title, "Pasted image.png — Upload failed");
+    EXPECT_EQ(chip->content().tone, TobrinChipView::Tone::danger);
+    EXPECT_EQ(composer->trayNotice()->text(), "Remove the file that failed to upload to send.");
+    EXPECT_FALSE(composer->send()->isEnabled());
+    composer->doCommand(TobrinComposerView::Command::insertNewline);
+    loop.runUntilIdle();
+    EXPECT_FALSE(session->isBusy()) << "Return does not send either";
+
+    // Back on line, a click on the chip uploads the file again.
+    service->start();
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& items = session->attachments().items();
+            return !items.empty() && items[0].upload();
+        },
+        20s));
+    loop.runUntilIdle();
+    EXPECT_EQ(service->entries(korvane::testing::LocalServiceEntry::Kind::attachment).size(), 1u);
+    EXPECT_TRUE(composer->trayNotice()->isHidden());
+    EXPECT_TRUE(composer->send()->isEnabled());
+}
+
 TEST_F(TobrinComposerServiceTest, ADroppedPictureUploadsAndGoesWithTheNextMessage) {
     composer = std::make_unique<TobrinComposerView>(TobrinHostRef(&host));
     composer->resize(640, 160);
     composer->show();
     loop.runUntilIdle();
 
-    QImage picture(8, 6, QImage::Format_RGB32);
-    picture.fill(QColor(200, 120, 40));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const QByteArray png = pngPicture();
+    ASSERT_FALSE(png.isEmpty());
     QMimeData data;
     data.setData(QStringLiteral("image/png"), png);
 
