@@ -13,7 +13,6 @@
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
-#include "Observation/Observable.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/LocalService/LocalService.h"
@@ -443,33 +442,20 @@ TEST_F(TobrinComposerTest, PastesAttachPicturesAloneAndACompositionIsNotOverwrit
     EXPECT_FALSE(composer->input()->hasMarkedText());
 }
 
-// The store as the composer sees it: a session that the test replaces, observed.
-class SwitchingHost final : public TobrinHost {
-public:
-    Observable<ChatSessionModel*> current{nullptr};
-    ChatSessionModel* session() override { return current.get(); }
-    void openScreen(const ScreenRoute&) override {}
-    void openWeb(const ChatLink&) override {}
-    void openLink(const QUrl&) override {}
-    void addContext(const AssistantContextRefData&) override {}
-    void attachFiles() override {}
-    void focusComposer() override {}
-    void toggleLibrary() override {}
-};
-
 TEST_F(TobrinComposerTest, AnotherSessionGetsChipsOfItsOwn) {
     auto other = ChatSessionModel::make(dependencies());
-    SwitchingHost switching;
-    switching.current.set(session.get());
     session->contextRefs().add(photoRef(1));
     other->contextRefs().add(photoRef(1));
     other->setDraft("From the other chat");
     {
-        TobrinComposerView view{TobrinHostRef(&switching)};
+        TobrinComposerView view{TobrinHostRef(&host)};
         settle();
         ASSERT_EQ(view.tray()->items().size(), 1u);
         QWidget* first = view.tray()->items()[0];
-        switching.current.set(other.get());
+        // The store moves to the other chat; the composer reads it at its next refresh.
+        host.current = other.get();
+        session->setDraft("left behind");
+        session->contextRefs().add(photoRef(2));
         settle();
         EXPECT_EQ(view.input()->toPlainText().toStdString(), "From the other chat");
         ASSERT_EQ(view.tray()->items().size(), 1u);
@@ -478,8 +464,9 @@ TEST_F(TobrinComposerTest, AnotherSessionGetsChipsOfItsOwn) {
         chip->removeTapped();
         settle();
         EXPECT_TRUE(other->contextRefs().refs().empty());
-        EXPECT_EQ(session->contextRefs().refs().size(), 1u) << "the first chat keeps its item";
+        EXPECT_EQ(session->contextRefs().refs().size(), 2u) << "the first chat keeps its items";
     }
+    host.current = session.get();
     other->shutdown();
     loop.run(other->waitForTasks());
 }
