@@ -48,12 +48,6 @@ double lineHeightOf(const QFont& font) {
     return std::ceil(document.size().height());
 }
 
-Font monoFont(double size, FontWeight weight) {
-    if (auto named = Font::named(Brand::monoFontName(weight), size))
-        return *named;
-    return Font::monospacedSystem(size, weight);
-}
-
 // A row of the "/" list: the slash name in the mono face (semibold in the first row), then the
 // skill's name, on a borderless button that tints under the pointer.
 class SkillRowButton final : public TobrinChooseButton {
@@ -68,7 +62,7 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(0);
         auto* slash = new Label(skill.command());
-        slash->setFont(monoFont(12, first ? FontWeight::semibold() : FontWeight::regular()));
+        slash->setFont(Brand::monoFont(12, first ? FontWeight::semibold() : FontWeight::regular()));
         slash->setTextColor(TobrinPalette::accentInk());
         auto* name = new Label("  " + skill.name);
         name->setFont(TobrinFont::small());
@@ -350,7 +344,7 @@ void TobrinComposerView::build() {
     chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(6);
 
-    hint_ = makeSingleLineLabel("↩ send · ⇧↩ new line", monoFont(11, FontWeight::regular()),
+    hint_ = makeSingleLineLabel("↩ send · ⇧↩ new line", Brand::monoFont(11, FontWeight::regular()),
                                 TobrinPalette::inkTertiary());
     hint_->setHorizontalCompressionResistance(100);
     Accessibility::setElement(hint_, false);
