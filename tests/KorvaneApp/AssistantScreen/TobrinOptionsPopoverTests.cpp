@@ -262,6 +262,18 @@ TEST_F(TobrinOptions, ReturnSpaceAndKeypadEnterFireARowOnce) {
     EXPECT_EQ(presses, 3) << "a disabled row does nothing";
 }
 
+TEST_F(TobrinOptions, AnAnchorInNoShownWindowOpensNothing) {
+    QPushButton loose("+");
+    TobrinOptionsPopover options(*session, TobrinHostRef(&host));
+    options.show(&loose);
+    EXPECT_FALSE(options.isShown());
+    options.close(true);
+    window->hide();
+    options.show(anchor);
+    EXPECT_FALSE(options.isShown());
+    EXPECT_FALSE(options.panel()->isVisible());
+}
+
 TEST_F(TobrinOptions, EscapeAnOutsideClickAndDeactivationClose) {
     // Escape closes and gives the composer's window the focus back.
     open(true);
