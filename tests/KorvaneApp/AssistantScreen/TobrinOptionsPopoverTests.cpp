@@ -166,13 +166,15 @@ TEST(TobrinOptionsPlacement, OpensAboveTheAnchorAndKeepsInsideTheScreen) {
 }
 
 TEST_F(TobrinOptions, NearTheRightScreenEdgeThePanelSitsFourPointsInside) {
-    window->setGeometry(500, 300, 300, 200); // the window's right edge is the screen's
+    const QRect available = window->screen()->availableGeometry();
+    window->setGeometry(available.right() + 1 - 300, 300, 300, 200); // its right edge is the screen's
     settle();
     open(false);
-    const QRect available = anchor->screen()->availableGeometry();
     const QRect panel = popover->panel()->geometry();
     EXPECT_EQ(panel.right() + 1, available.right() + 1 - 4);
-    EXPECT_EQ(panel.top(), available.top() + 4) << "the tall card keeps 4 pt below the top, over its anchor";
+    const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - 10 - panel.height();
+    EXPECT_EQ(panel.top(), std::max(above, available.top() + 4))
+        << "10 pt above the anchor, or 4 pt below the screen's top when the card is too tall for that";
     EXPECT_EQ(panel.width(), 300);
     EXPECT_EQ(panel.height(), int(card().fittingHeight()));
 
