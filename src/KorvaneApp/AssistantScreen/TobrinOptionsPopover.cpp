@@ -86,9 +86,8 @@ TobrinOptionsPopover::~TobrinOptionsPopover() {
         return;
     if (card_)
         card_->stopObserving();
-    // A row's press may be what let the popover go: the panel and its rows end once that press
-    // has returned.
-    card_->stopObserving();
+    // A row's press or the panel's Escape may be what let the popover go: the panel and its rows
+    // end once that has returned.
     panel_->hide();
     panel_->setParent(nullptr, panelFlags);
     panel_->deleteLater();

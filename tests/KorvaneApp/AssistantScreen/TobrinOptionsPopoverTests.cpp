@@ -321,6 +321,21 @@ TEST_F(TobrinOptions, EscapeAnOutsideClickAndDeactivationClose) {
     // Once closed it watches nothing: later clicks pass untouched.
     QTest::mouseClick(anchor, Qt::LeftButton);
     EXPECT_EQ(anchorClicks, 1);
+
+    // The composer lets the popover go when it closes, also from the panel's own Escape and from
+    // a click it watched.
+    for (bool escape : {true, false}) {
+        open(true);
+        popover->onClose = [this] { popover.reset(); };
+        if (escape)
+            QTest::keyClick(popover->panel(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_FALSE(popover) << (escape ? "Escape" : "a click");
+        flushDeferredDeletes();
+        settle(); // the composer's window takes the focus back
+    }
+    EXPECT_EQ(otherClicks, 2);
 }
 
 TEST_F(TobrinOptions, LibraryAndFilesRowsCloseBeforeTheyAct) {
