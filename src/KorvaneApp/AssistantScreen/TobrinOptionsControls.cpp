@@ -75,6 +75,29 @@ void TobrinOptionControl::refreshState() {
     update();
 }
 
+void TobrinOptionControl::showOn(bool on) {
+    if (isOn_ == on)
+        return;
+    isOn_ = on;
+    refreshState();
+}
+
+void TobrinOptionControl::describe(QAccessible::Role role, std::function<std::string()> label,
+                                   bool checkable) {
+    AccessibilityTraits traits;
+    traits.role = role;
+    traits.label = std::move(label);
+    if (checkable)
+        traits.checked = [this] { return isOn(); };
+    traits.press = [this] {
+        if (!isEnabled())
+            return false;
+        click();
+        return true;
+    };
+    Accessibility::setTraits(this, std::move(traits));
+}
+
 void TobrinOptionControl::takeKeyboardFocus() {
     keyboardFocusPending_ = true;
     setFocus(Qt::TabFocusReason);
@@ -240,29 +263,11 @@ TobrinOptionRow::TobrinOptionRow(Kind kind, std::optional<std::string> symbol, c
     setFixedHeight(subtitle ? 46 : listed ? 30 : 32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    AccessibilityTraits traits;
-    switch (kind_.kind) {
-    case Kind::Case::action:
-        traits.role = QAccessible::Button;
-        break;
-    case Kind::Case::toggle:
-    case Kind::Case::check:
-        traits.role = QAccessible::CheckBox;
-        break;
-    case Kind::Case::radio:
-        traits.role = QAccessible::RadioButton;
-        break;
-    }
-    traits.label = [this] { return accessibilityLabel(); };
-    if (kind_.kind != Kind::Case::action)
-        traits.checked = [this] { return isOn(); };
-    traits.press = [this] {
-        if (!isEnabled())
-            return false;
-        click();
-        return true;
-    };
-    Accessibility::setTraits(this, std::move(traits));
+    const QAccessible::Role role = kind_.kind == Kind::Case::action  ? QAccessible::Button
+                                   : kind_.kind == Kind::Case::radio ? QAccessible::RadioButton
+                                                                     : QAccessible::CheckBox;
+    describe(
+        role, [this] { return accessibilityLabel(); }, kind_.kind != Kind::Case::action);
     refreshState();
 }
 
@@ -395,17 +400,8 @@ TobrinSegment::TobrinSegment(const std::string& title, double height, QWidget* p
     setFixedHeight(int(height));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setOnFill(TobrinPalette::lineStrong());
-    AccessibilityTraits traits;
-    traits.role = QAccessible::RadioButton;
-    traits.label = [title] { return title; };
-    traits.checked = [this] { return isOn(); };
-    traits.press = [this] {
-        if (!isEnabled())
-            return false;
-        click();
-        return true;
-    };
-    Accessibility::setTraits(this, std::move(traits));
+    describe(
+        QAccessible::RadioButton, [title] { return title; }, true);
 }
 
 void TobrinSegment::refreshState() {

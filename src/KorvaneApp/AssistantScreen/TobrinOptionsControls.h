@@ -5,6 +5,7 @@
 #include "UI/HoverTracker.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QScrollArea>
 #include <functional>
 #include <optional>
@@ -42,6 +43,8 @@ public:
 
     // Called by the owner after it changed `isOn`; the base redraws.
     virtual void refreshState();
+    // Sets `isOn` and refreshes the look when that changed.
+    void showOn(bool on);
 
     // Focus as from the keyboard: the ring shows once the control has the focus.
     void takeKeyboardFocus();
@@ -52,6 +55,10 @@ public:
     double alphaValue() const { return isEnabled() ? 1.0 : 0.45; }
 
 protected:
+    // What assistive technology is told: the role, the label, whether `isOn` is its checked
+    // state, and a press that does what a click does while enabled.
+    void describe(QAccessible::Role role, std::function<std::string()> label, bool checkable);
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

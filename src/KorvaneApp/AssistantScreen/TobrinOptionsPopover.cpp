@@ -86,9 +86,8 @@ TobrinOptionsPopover::~TobrinOptionsPopover() {
         return;
     if (card_)
         card_->stopObserving();
-    // A row's press may be what let the popover go: the panel and its rows end once that press
-    // has returned.
-    card_->stopObserving();
+    // A row's press or the panel's Escape may be what let the popover go: the panel and its rows
+    // end once that has returned.
     panel_->hide();
     panel_->setParent(nullptr, panelFlags);
     panel_->deleteLater();
@@ -323,10 +322,7 @@ void TobrinOptionsView::buildContent() {
 void TobrinOptionsView::refresh() {
     state_ = TobrinOptionsState::of(*session_);
     filesRow_->setEnabled(state_.filesEnabled);
-    if (planRow_->isOn() != state_.planOn) {
-        planRow_->setOn(state_.planOn);
-        planRow_->refreshState();
-    }
+    planRow_->showOn(state_.planOn);
     planRow_->setEnabled(state_.planEnabled);
     const bool models = refreshModels();
     const bool pictures = refreshPictures();
@@ -345,16 +341,18 @@ void TobrinOptionsView::refresh() {
 
 namespace {
 
-// Rows that left their column go at once; no press of theirs is running, as the session's
-// changes reach the card in a later turn.
-template <class Rows> void deleteRows(Rows& rows) {
-    for (auto* row : rows)
-        delete row;
+// Replaces a section's rows with one made for each item. Rows that left their column go at once;
+// no press of theirs is running, as the session's changes reach the card in a later turn.
+template <class Item, class Make>
+void rebuildRows(TobrinColumn* list, std::vector<TobrinOptionRow*>& rows, const std::vector<Item>& items,
+                 Make make) {
+    auto old = std::move(rows);
     rows.clear();
-}
-
-template <class Rows> std::vector<QWidget*> asViews(const Rows& rows) {
-    return std::vector<QWidget*>(rows.begin(), rows.end());
+    for (const auto& item : items)
+        rows.push_back(make(item));
+    list->replaceArrangedSubviews(std::vector<QWidget*>(rows.begin(), rows.end()));
+    for (auto* row : old)
+        delete row;
 }
 
 } // namespace
@@ -366,27 +364,20 @@ bool TobrinOptionsView::refreshModels() {
         ids.push_back(model.id);
     if (ids != modelIDs_) {
         modelIDs_ = ids;
-        auto old = std::move(modelRows_);
-        modelRows_.clear();
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        for (const auto& model : state_.models) {
+        rebuildRows(modelList_, modelRows_, state_.models, [&](const TobrinOptionsState::Option& model) {
             auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label);
             row->onPress = [weakSession, id = model.id] {
                 if (auto session = weakSession.lock())
                     session->setSelectedModelID(id);
             };
-            modelRows_.push_back(row);
-        }
-        modelList_->replaceArrangedSubviews(asViews(modelRows_));
-        deleteRows(old);
+            return row;
+        });
         rebuilt = true;
     }
     for (std::size_t i = 0; i < modelRows_.size(); ++i) {
         const bool on = state_.models[i].id == state_.selectedModelID;
-        if (modelRows_[i]->isOn() != on) {
-            modelRows_[i]->setOn(on);
-            modelRows_[i]->refreshState();
-        }
+        modelRows_[i]->showOn(on);
         modelRows_[i]->setEnabled(state_.modelsEnabled);
     }
 
@@ -408,10 +399,7 @@ bool TobrinOptionsView::refreshModels() {
     const auto& segments = track->pills();
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const bool on = state_.selectedEffort == i;
-        if (segments[i]->isOn() != on) {
-            segments[i]->setOn(on);
-            segments[i]->refreshState();
-        }
+        segments[i]->showOn(on);
         segments[i]->setEnabled(state_.effortsEnabled);
     }
 
@@ -429,31 +417,25 @@ bool TobrinOptionsView::refreshPictures() {
         ids.push_back(model.id);
     if (ids != pictureIDs_) {
         pictureIDs_ = ids;
-        auto old = std::move(pictureRows_);
-        pictureRows_.clear();
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        for (const auto& model : state_.pictures) {
-            std::optional<std::string> badge;
-            if (state_.defaultPictureID == model.id)
-                badge = TobrinTexts::text("chat.model.default");
-            auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label,
-                                            std::nullopt, badge);
-            row->onPress = [weakSession, id = model.id] {
-                if (auto session = weakSession.lock())
-                    session->setSelectedImageModelID(id);
-            };
-            pictureRows_.push_back(row);
-        }
-        pictureList_->replaceArrangedSubviews(asViews(pictureRows_));
-        deleteRows(old);
+        rebuildRows(pictureList_, pictureRows_, state_.pictures,
+                    [&](const TobrinOptionsState::Option& model) {
+                        std::optional<std::string> badge;
+                        if (state_.defaultPictureID == model.id)
+                            badge = TobrinTexts::text("chat.model.default");
+                        auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt,
+                                                        model.label, std::nullopt, badge);
+                        row->onPress = [weakSession, id = model.id] {
+                            if (auto session = weakSession.lock())
+                                session->setSelectedImageModelID(id);
+                        };
+                        return row;
+                    });
         rebuilt = true;
     }
     for (std::size_t i = 0; i < pictureRows_.size(); ++i) {
         const bool on = state_.selectedPictureID == state_.pictures[i].id;
-        if (pictureRows_[i]->isOn() != on) {
-            pictureRows_[i]->setOn(on);
-            pictureRows_[i]->refreshState();
-        }
+        pictureRows_[i]->showOn(on);
         pictureRows_[i]->setEnabled(state_.picturesEnabled);
     }
     const bool hidden = state_.pictures.empty();
@@ -470,10 +452,8 @@ bool TobrinOptionsView::refreshSkills() {
         ids.push_back(skill.id);
     if (ids != skillIDs_) {
         skillIDs_ = ids;
-        auto old = std::move(skillRows_);
-        skillRows_.clear();
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        for (const auto& skill : state_.skills) {
+        rebuildRows(skillList_, skillRows_, state_.skills, [&](const TobrinOptionsState::Skill& skill) {
             auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::check(), std::nullopt,
                                             skill.command + " " + skill.name);
             row->setCommandTitle({skill.command, skill.name});
@@ -483,10 +463,8 @@ bool TobrinOptionsView::refreshSkills() {
                 if (auto session = weakSession.lock())
                     toggleSkill(*session, id);
             };
-            skillRows_.push_back(row);
-        }
-        skillList_->replaceArrangedSubviews(asViews(skillRows_));
-        deleteRows(old);
+            return row;
+        });
         skillList_->adjustSize();
         skillsScroll_->setFixedHeight(int(TobrinOptionsState::skillsHeight(skillRows_.size())));
         skillsScroll_->verticalScrollBar()->setValue(0);
@@ -494,10 +472,7 @@ bool TobrinOptionsView::refreshSkills() {
     }
     for (std::size_t i = 0; i < skillRows_.size(); ++i) {
         const bool on = state_.isInvoked(state_.skills[i].id);
-        if (skillRows_[i]->isOn() != on) {
-            skillRows_[i]->setOn(on);
-            skillRows_[i]->refreshState();
-        }
+        skillRows_[i]->showOn(on);
     }
     const bool none = state_.skills.empty();
     skillsScroll_->setHidden(none);

@@ -166,13 +166,15 @@ TEST(TobrinOptionsPlacement, OpensAboveTheAnchorAndKeepsInsideTheScreen) {
 }
 
 TEST_F(TobrinOptions, NearTheRightScreenEdgeThePanelSitsFourPointsInside) {
-    window->setGeometry(500, 300, 300, 200); // the window's right edge is the screen's
+    const QRect available = window->screen()->availableGeometry();
+    window->setGeometry(available.right() + 1 - 300, 300, 300, 200); // its right edge is the screen's
     settle();
     open(false);
-    const QRect available = anchor->screen()->availableGeometry();
     const QRect panel = popover->panel()->geometry();
     EXPECT_EQ(panel.right() + 1, available.right() + 1 - 4);
-    EXPECT_EQ(panel.top(), available.top() + 4) << "the tall card keeps 4 pt below the top, over its anchor";
+    const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - 10 - panel.height();
+    EXPECT_EQ(panel.top(), std::max(above, available.top() + 4))
+        << "10 pt above the anchor, or 4 pt below the screen's top when the card is too tall for that";
     EXPECT_EQ(panel.width(), 300);
     EXPECT_EQ(panel.height(), int(card().fittingHeight()));
 
@@ -262,6 +264,18 @@ TEST_F(TobrinOptions, ReturnSpaceAndKeypadEnterFireARowOnce) {
     EXPECT_EQ(presses, 3) << "a disabled row does nothing";
 }
 
+TEST_F(TobrinOptions, AnAnchorInNoShownWindowOpensNothing) {
+    QPushButton loose("+");
+    TobrinOptionsPopover options(*session, TobrinHostRef(&host));
+    options.show(&loose);
+    EXPECT_FALSE(options.isShown());
+    options.close(true);
+    window->hide();
+    options.show(anchor);
+    EXPECT_FALSE(options.isShown());
+    EXPECT_FALSE(options.panel()->isVisible());
+}
+
 TEST_F(TobrinOptions, EscapeAnOutsideClickAndDeactivationClose) {
     // Escape closes and gives the composer's window the focus back.
     open(true);
@@ -307,6 +321,21 @@ TEST_F(TobrinOptions, EscapeAnOutsideClickAndDeactivationClose) {
     // Once closed it watches nothing: later clicks pass untouched.
     QTest::mouseClick(anchor, Qt::LeftButton);
     EXPECT_EQ(anchorClicks, 1);
+
+    // The composer lets the popover go when it closes, also from the panel's own Escape and from
+    // a click it watched.
+    for (bool escape : {true, false}) {
+        open(true);
+        popover->onClose = [this] { popover.reset(); };
+        if (escape)
+            QTest::keyClick(popover->panel(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_FALSE(popover) << (escape ? "Escape" : "a click");
+        flushDeferredDeletes();
+        settle(); // the composer's window takes the focus back
+    }
+    EXPECT_EQ(otherClicks, 2);
 }
 
 TEST_F(TobrinOptions, LibraryAndFilesRowsCloseBeforeTheyAct) {
