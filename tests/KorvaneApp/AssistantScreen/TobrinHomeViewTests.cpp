@@ -119,6 +119,8 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
                           Case{Reason::requestTooLarge, true, Notice::Action::none},
                           Case{Reason::insufficientCredits, true, Notice::Action::none},
                           Case{Reason::streamFailed, true, Notice::Action::retryTurn},
+                          Case{Reason::interrupted, true, Notice::Action::retryTurn},
+                          Case{Reason::unauthorized, true, Notice::Action::none},
                           Case{Reason::unknown, true, Notice::Action::retryTurn}}) {
         const AssistantTurnError error(c.reason);
         const auto rows = TobrinHomeRules::notices(Inputs{std::nullopt, std::nullopt, error, c.canSubmit});
@@ -127,11 +129,6 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
         EXPECT_EQ(rows[0].text, TobrinTexts::text(error.noticeKey()));
         EXPECT_EQ(rows[0].action, c.action) << AssistantTurnError::wireString(c.reason) << " " << c.canSubmit;
     }
-    int retried = 0;
-    for (Reason reason : AssistantTurnError::allReasons)
-        retried += TobrinHomeRules::offersRetry(reason) ? 1 : 0;
-    EXPECT_EQ(retried, 8)
-        << "reservation, provider, stream, start, in progress, network, interrupted, unknown";
 }
 
 // A store signed in to the local service in this process, its session's turns played by the
