@@ -119,6 +119,8 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
                           Case{Reason::requestTooLarge, true, Notice::Action::none},
                           Case{Reason::insufficientCredits, true, Notice::Action::none},
                           Case{Reason::streamFailed, true, Notice::Action::retryTurn},
+                          Case{Reason::interrupted, true, Notice::Action::retryTurn},
+                          Case{Reason::unauthorized, true, Notice::Action::none},
                           Case{Reason::unknown, true, Notice::Action::retryTurn}}) {
         const AssistantTurnError error(c.reason);
         const auto rows = TobrinHomeRules::notices(Inputs{std::nullopt, std::nullopt, error, c.canSubmit});
@@ -127,11 +129,6 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
         EXPECT_EQ(rows[0].text, TobrinTexts::text(error.noticeKey()));
         EXPECT_EQ(rows[0].action, c.action) << AssistantTurnError::wireString(c.reason) << " " << c.canSubmit;
     }
-    int retried = 0;
-    for (Reason reason : AssistantTurnError::allReasons)
-        retried += TobrinHomeRules::offersRetry(reason) ? 1 : 0;
-    EXPECT_EQ(retried, 8)
-        << "reservation, provider, stream, start, in progress, network, interrupted, unknown";
 }
 
 // A store signed in to the local service in this process, its session's turns played by the
@@ -304,8 +301,25 @@ TEST_F(TobrinHomeTest, ASuggestionSendsItsPromptWithItsReferenceAsTheFirstMessag
     const std::string body = turnBodies()[0];
     EXPECT_NE(body.find("What works in this photo, and what would make it stronger?"), std::string::npos)
         << body;
-    EXPECT_NE(body.find("\"id\":" + std::to_string(critique.ref->id)), std::string::npos) << body;
+    EXPECT_NE(body.find("\"data\":{\"id\":" + std::to_string(critique.ref->id) + ",\"kind\":\"photo\""),
+              std::string::npos)
+        << body;
     EXPECT_TRUE(session().contextRefs().isEmpty()) << "the references went with the message";
+
+    // With six references attached the story's journey is refused, and its prompt still goes.
+    for (std::int64_t id = 1; id <= 6; ++id)
+        ASSERT_TRUE(
+            session().contextRefs().add({AssistantEntityKind::photo, 9000 + id, "Filler", std::nullopt}));
+    const TobrinSuggestion story = home->suggestionCards()[0]->suggestion();
+    ASSERT_TRUE(story.ref);
+    ASSERT_EQ(story.ref->kind, AssistantEntityKind::album);
+    home->choose(story);
+    awaitReply(4);
+    ASSERT_EQ(turnBodies().size(), 2u);
+    const std::string full = turnBodies()[1];
+    EXPECT_NE(full.find("Write a short story for this journey, in my voice."), std::string::npos) << full;
+    EXPECT_NE(full.find("9006"), std::string::npos) << full;
+    EXPECT_EQ(full.find("\"kind\":\"album\""), std::string::npos) << full;
 
     // While the session cannot take a turn, a suggestion does nothing.
     service->holdAssistantPauses();
@@ -313,8 +327,8 @@ TEST_F(TobrinHomeTest, ASuggestionSendsItsPromptWithItsReferenceAsTheFirstMessag
     ASSERT_TRUE(loop.runUntil([&] { return session().phase() == ChatSessionModel::Phase::streaming; }, 20s));
     home->choose(home->suggestionCards()[2]->suggestion());
     service->releaseAssistantPauses();
-    awaitReply(4);
-    EXPECT_EQ(turnBodies().size(), 2u);
+    awaitReply(6);
+    EXPECT_EQ(turnBodies().size(), 3u);
 }
 
 TEST_F(TobrinHomeTest, APhotoOpensOnAClickAndADragCarriesItsReferenceInstead) {
