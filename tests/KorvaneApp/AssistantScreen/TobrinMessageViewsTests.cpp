@@ -1,4 +1,6 @@
+#include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViewsTesting.h"
+#include "KorvaneApp/AssistantScreen/TobrinPictureViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinUserMessageCards.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
@@ -234,6 +236,29 @@ TEST_F(TranscriptRowsTest, ThinkingWithoutTextCannotOpenAndAPlanReplyShowsItsPil
     EXPECT_EQ(harness->reply("r1")->planPill()->content().title, "Plan");
 }
 
+TEST_F(TranscriptRowsTest, EachBlockKindGetsItsOwnView) {
+    const TobrinHostRef ref(&host);
+    const AssistantToolPart part = searchCall("c", AssistantToolState::Case::inputAvailable);
+    const auto kindOf = [&](TobrinReplyBlock block) {
+        std::unique_ptr<QWidget> view(TobrinBlockStack::make(block, ref));
+        return std::string(dynamic_cast<TobrinThinkingView*>(view.get())        ? "thinking"
+                           : dynamic_cast<TobrinStepsView*>(view.get())         ? "steps"
+                           : dynamic_cast<TobrinTextBlockView*>(view.get())     ? "text"
+                           : dynamic_cast<TobrinEntitiesBlockView*>(view.get()) ? "entities"
+                           : dynamic_cast<TobrinQuestionsView*>(view.get())     ? "questions"
+                           : dynamic_cast<TobrinChoiceView*>(view.get())        ? "choice"
+                           : dynamic_cast<TobrinPictureBlockView*>(view.get())  ? "picture"
+                                                                                : "other");
+    };
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Thinking{"a", "", true, {}}}), "thinking");
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Steps{"a", {}}}), "steps");
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Text{"a", "x", false}}), "text");
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Entities{"a", {}}}), "entities");
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Questions{"a", part}}), "questions");
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Choice{"a", part}}), "choice");
+    EXPECT_EQ(kindOf({TobrinReplyBlock::Picture{"a", part, "m"}}), "picture");
+}
+
 TEST_F(TranscriptRowsTest, StepsShowTheirStateAndOnlyAFailureItsDetail) {
     using State = TobrinReplyBlock::Step::State;
     TobrinStepsView steps;
@@ -323,6 +348,14 @@ TEST_F(TranscriptRowsTest, AUserBubbleFitsItsTextAndShowsItsAttachmentsAbove) {
     const auto chips = childrenOf<TobrinChipView>(*view.attachmentsView());
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_EQ(chips.front()->content().title, "Journey");
+
+    // A long line is held to 564.8 points of text, and to 78 % of a narrow row.
+    view.update(TobrinTranscriptRow{TobrinTranscriptRow::User{AssistantUIMessage::user(
+        "u4", std::string(40, 'w') + " at the cape before sunrise, with a tripod", {}, {})}});
+    EXPECT_EQ(view.bubble()->width(), int(std::floor(0.78 * 600)));
+    view.resize(900, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(view.bubble()->width(), int(std::floor(564.8 + 28)));
 
     // Only spaces still make a bubble.
     view.update(
