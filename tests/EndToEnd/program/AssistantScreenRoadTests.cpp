@@ -117,6 +117,13 @@ constexpr std::pair<int, int> enableAI{454, 387};
 constexpr std::pair<int, int> tobrinRow{80, 108};
 constexpr std::pair<int, int> homeInput{568, 367};
 constexpr std::pair<int, int> todayRow{80, 418};
+constexpr std::pair<int, int> homePlus{464, 405};
+constexpr std::pair<int, int> attachRow{77, 67};
+constexpr std::pair<int, int> attachedInput{568, 382};
+constexpr std::pair<int, int> conversationPlus{443, 798};
+constexpr std::pair<int, int> runPlan{467, 675};
+constexpr std::pair<int, int> conversationInput{666, 758};
+constexpr std::pair<int, int> planSwitch{268, 118};
 
 struct AssistantScreenRoadIn : AssistantScreenRoad, ::testing::WithParamInterface<const char*> {};
 
@@ -163,6 +170,15 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     EXPECT_TRUE(session.type("/"));
     shot("korvane-assistant-skills-" + appearance);
     press("BackSpace");
+
+    // The options popover from "+".
+    const auto beforePopover = shownWindows();
+    ASSERT_TRUE(session.click(window, homePlus.first, homePlus.second));
+    ASSERT_TRUE(waitForWindowCount(beforePopover.size() + 1)) << ::testing::PrintToString(windowTitles());
+    // The panel is a window of its own over the composer.
+    newWindowShot("korvane-assistant-popover-" + appearance, beforePopover);
+    press("Escape");
+    ASSERT_TRUE(waitForWindowCount(beforePopover.size())) << ::testing::PrintToString(windowTitles());
 
     // A message whose reply the service lets on one pause at a time.
     service->holdAssistantPauses();
@@ -245,6 +261,75 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     EXPECT_TRUE(service->assistantChats().empty());
     ASSERT_TRUE(waitForWindowCount(before.size())) << ::testing::PrintToString(windowTitles());
     shot("korvane-assistant-deleted-" + appearance);
+
+    // A picture attached from the options: it uploads at once and goes with the next message.
+    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+    window = "Tobrin";
+    fs::create_directories(folder / "Pictures");
+    const std::string picture = korvane::testing::makeHalvesJPEG(folder / "Pictures", "Dune.jpg", 800, 600);
+    const auto beforeOptions = shownWindows();
+    ASSERT_TRUE(session.click(window, homePlus.first, homePlus.second));
+    ASSERT_TRUE(waitForWindowCount(beforeOptions.size() + 1)) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Korvane", attachRow.first, attachRow.second));
+    // The file chooser in place of the options, its name field holding the keyboard.
+    ASSERT_TRUE(waitForTitle("Attach images or PDFs (up to 4)")) << ::testing::PrintToString(windowTitles());
+    newWindowShot("korvane-assistant-attach-panel-" + appearance, beforeOptions);
+    EXPECT_TRUE(session.type(picture));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return !service->entries(Kind::attachment).empty(); })) << log();
+    const LocalServiceEntry upload = service->entries(Kind::attachment).front();
+    EXPECT_EQ(upload.name, "Dune.jpg");
+    EXPECT_EQ(upload.size, fs::file_size(picture));
+    shot("korvane-assistant-attached-" + appearance);
+    std::size_t lists = asked("AssistantChatList").size();
+    ASSERT_TRUE(session.click(window, attachedInput.first, attachedInput.second));
+    EXPECT_TRUE(session.type("What works in this photo?"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() == 3; })) << log();
+    const std::string attachmentId = fs::path(upload.storedPath).filename().string();
+    const std::string withPicture = *turns().back().body;
+    EXPECT_NE(withPicture.find("\"attachmentIds\":[\"" + attachmentId + "\"]"), std::string::npos)
+        << withPicture;
+    EXPECT_NE(withPicture.find("\"filename\":\"Dune.jpg\""), std::string::npos) << withPicture;
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() > lists; })) << log();
+    ASSERT_TRUE(waitForTitle("What works in this photo?")) << ::testing::PrintToString(windowTitles());
+    window = "What works in this photo?";
+    shot("korvane-assistant-with-picture-" + appearance);
+
+    // Plan mode from the options: the reply offers "Run this plan", which goes ahead in edit mode.
+    const auto beforePlan = shownWindows();
+    ASSERT_TRUE(session.click(window, conversationPlus.first, conversationPlus.second));
+    ASSERT_TRUE(waitForWindowCount(beforePlan.size() + 1)) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Korvane", planSwitch.first, planSwitch.second));
+    newWindowShot("korvane-assistant-plan-switch-" + appearance, beforePlan);
+    press("Escape");
+    ASSERT_TRUE(waitForWindowCount(beforePlan.size())) << ::testing::PrintToString(windowTitles());
+    lists = asked("AssistantChatList").size();
+    ASSERT_TRUE(session.click(window, conversationInput.first, conversationInput.second));
+    EXPECT_TRUE(session.type("Plan a sunrise shoot at the dunes"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() == 4; })) << log();
+    EXPECT_NE(turns().back().body->find("\"mode\":\"plan\""), std::string::npos) << *turns().back().body;
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() > lists; })) << log();
+    shot("korvane-assistant-plan-" + appearance);
+    lists = asked("AssistantChatList").size();
+    ASSERT_TRUE(session.click(window, runPlan.first, runPlan.second));
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() == 5; })) << log();
+    const JSONValue goAhead = JSONValue::fromJSONString(*turns().back().body).value_or(JSONValue());
+    EXPECT_EQ(text(goAhead, "mode"), "edit") << *turns().back().body;
+    EXPECT_NE(turns().back().body->find("\"text\":\"Go ahead with this plan.\""), std::string::npos)
+        << *turns().back().body;
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() > lists; })) << log();
+    shot("korvane-assistant-plan-run-" + appearance);
+
+    // A turn the service breaks off: the notice under the transcript.
+    lists = asked("AssistantChatList").size();
+    ASSERT_TRUE(session.click(window, conversationInput.first, conversationInput.second));
+    EXPECT_TRUE(session.type("Show me an error"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() == 6; })) << log();
+    EXPECT_EQ(turns().back().operation, "assistant error");
+    shot("korvane-assistant-notice-" + appearance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AssistantScreenRoadIn, ::testing::Values("light", "dark"));
