@@ -174,7 +174,10 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     // The options popover from "+".
     const auto beforePopover = shownWindows();
     ASSERT_TRUE(session.click(window, homePlus.first, homePlus.second));
-    ASSERT_TRUE(waitForWindowCount(beforePopover.size() + 1)) << ::testing::PrintToString(windowTitles());
+    // Only an assistant that knows it is on opens its options.
+    ASSERT_TRUE(waitForWindowCount(beforePopover.size() + 1))
+        << "no options: is the assistant still off after the consent? "
+        << ::testing::PrintToString(windowTitles());
     // The panel is a window of its own over the composer.
     newWindowShot("korvane-assistant-popover-" + appearance, beforePopover);
     press("Escape");
