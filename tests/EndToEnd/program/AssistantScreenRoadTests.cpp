@@ -1,6 +1,9 @@
 // The built program's assistant on the road a new user takes: signed in at the window, the AI
 // switched on through the settings' consent sheet (the account starts with it off), the assistant
-// opened from the sidebar. Judged from the service's journal and pictures of the screen.
+// opened from the sidebar on its home, a message streamed piece by piece and one stopped, the chat
+// renamed and deleted from the sidebar, a picture attached to the next message, and a plan run.
+// Judged from the service's journal (the turns' bodies, the disconnect, the upload) and pictures
+// of the screen.
 #include "KorvaneCore/json/JSONValue.h"
 #include "ProgramRoadTesting.h"
 
@@ -122,6 +125,7 @@ constexpr std::pair<int, int> attachRow{77, 67};
 constexpr std::pair<int, int> attachedInput{568, 382};
 constexpr std::pair<int, int> conversationPlus{443, 798};
 constexpr std::pair<int, int> runPlan{467, 675};
+constexpr std::pair<int, int> stopButton{1143, 798};
 constexpr std::pair<int, int> conversationInput{666, 758};
 constexpr std::pair<int, int> planSwitch{268, 118};
 
@@ -164,6 +168,8 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     ASSERT_TRUE(session.click(window, tobrinRow.first, tobrinRow.second));
     ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
     shot("korvane-assistant-home-" + appearance);
+    // The home's recent photos are the library's newest.
+    EXPECT_FALSE(asked("ImagesQuery").empty());
 
     // The skill list under "/".
     ASSERT_TRUE(session.click(window, homeInput.first, homeInput.second));
@@ -226,7 +232,7 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
         << "the second turn goes on in the same chat: " << *turns().back().body;
     service->releaseAssistantPause();
     shot("korvane-assistant-stopping-" + appearance);
-    press("Escape");
+    ASSERT_TRUE(session.click(window, stopButton.first, stopButton.second));
     ASSERT_TRUE(waitForJournal([&] { return !service->entries(Kind::disconnect).empty(); })) << log();
     EXPECT_EQ(service->entries(Kind::disconnect).front().connectionID, turns().back().connectionID);
     service->releaseAssistantPauses();
