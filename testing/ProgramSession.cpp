@@ -45,39 +45,17 @@ std::optional<std::string> ProgramSession::unavailableReason() {
 }
 
 std::optional<std::string> ProgramSession::startDisplay() {
-    // Xvfb names the display it took on its standard output once it takes connections. Only a
-    // whole line counts: ":1" may be the start of ":12".
-    const std::string log = path("xvfb.log");
-    xvfb_ = std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                                                    "1600x1000x24", "-nolisten", "tcp"},
-                                           log);
-    const bool up = waitUntil(
-        [&] {
-            const std::string written = readIfAny(log);
-            std::istringstream lines(written.substr(0, written.rfind('\n') + 1));
-            for (std::string line; std::getline(lines, line);)
-                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                    display_ = ":" + line;
-            return !display_.empty();
-        },
-        std::chrono::seconds(10));
-    if (!up)
-        return "Xvfb did not start: " + readIfAny(log);
-    // On a loaded machine the display may be named before it lets a client in: one is let in
-    // before the program's launches count on it.
-    const bool answering = waitUntil(
-        [&] {
-            return runCommand({"xdpyinfo", "-display", display_}).exitCode == 0 || xvfb_->exited();
-        },
-        std::chrono::seconds(10));
-    if (!answering || xvfb_->exited())
-        return "Xvfb on " + display_ + " does not answer: " + readIfAny(log);
+    auto started = VirtualDisplay::start(path("xvfb.log"), "1600x1000x24");
+    if (auto* why = std::get_if<std::string>(&started))
+        return *why;
+    xvfb_ = std::move(std::get<std::unique_ptr<VirtualDisplay>>(started));
+    display_ = xvfb_->name();
     environment_.set("DISPLAY", display_);
     return std::nullopt;
 }
 
 bool ProgramSession::displayRunning() {
-    return xvfb_ && !xvfb_->exited();
+    return xvfb_ && xvfb_->running();
 }
 
 std::string ProgramSession::readIfAny(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
+#include "testing/VirtualDisplay.h"
 
 #include <chrono>
 #include <memory>
@@ -95,7 +96,7 @@ private:
     std::string folder_;
     std::string program_;
     EnvironmentVariables environment_;
-    std::unique_ptr<ChildProcess> xvfb_;
+    std::unique_ptr<VirtualDisplay> xvfb_;
     std::vector<std::unique_ptr<ChildProcess>> launches_;
     std::string display_;
 };

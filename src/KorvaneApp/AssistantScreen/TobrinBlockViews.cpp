@@ -85,7 +85,6 @@ void TobrinPlainButton::paintEvent(QPaintEvent*) {
     const QColor ink = tint_.resolve(this);
     const QFontMetricsF metrics(font_.qfont());
     const double titleWidth = metrics.horizontalAdvance(QString::fromStdString(title_));
-    const double imageWidth = image_ ? image_->size().width() : 0;
     const double gap = image_ && !title_.empty() ? symbolGap : 0;
     double x = 1;
     auto drawImage = [&] {
@@ -104,7 +103,6 @@ void TobrinPlainButton::paintEvent(QPaintEvent*) {
     x += titleWidth + gap;
     if (after_)
         drawImage();
-    (void)imageWidth;
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
         painter.setOpacity(1);
         painter.setPen(QPen(TobrinPalette::accent().resolve(this), 1.5));

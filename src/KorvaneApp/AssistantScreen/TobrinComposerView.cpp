@@ -5,6 +5,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinOptionsPopover.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
@@ -47,12 +48,6 @@ double lineHeightOf(const QFont& font) {
     return std::ceil(document.size().height());
 }
 
-Font monoFont(double size, FontWeight weight) {
-    if (auto named = Font::named(Brand::monoFontName(weight), size))
-        return *named;
-    return Font::monospacedSystem(size, weight);
-}
-
 // A row of the "/" list: the slash name in the mono face (semibold in the first row), then the
 // skill's name, on a borderless button that tints under the pointer.
 class SkillRowButton final : public TobrinChooseButton {
@@ -67,7 +62,7 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(0);
         auto* slash = new Label(skill.command());
-        slash->setFont(monoFont(12, first ? FontWeight::semibold() : FontWeight::regular()));
+        slash->setFont(Brand::monoFont(12, first ? FontWeight::semibold() : FontWeight::regular()));
         slash->setTextColor(TobrinPalette::accentInk());
         auto* name = new Label("  " + skill.name);
         name->setFont(TobrinFont::small());
@@ -113,6 +108,16 @@ Image previewImage(const Bitmap& bitmap) {
                             image.height() * rect.height() / size.height());
         painter.drawImage(rect, image, source);
     });
+}
+
+// A drag or drop the composer takes is a copy; one it refuses goes on to whoever is under it.
+void answer(QDropEvent& event, bool take) {
+    if (take) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.ignore();
+    }
 }
 
 // Runs `act` on the session while it is alive.
@@ -220,12 +225,7 @@ void TobrinInputTextView::dragEnterEvent(QDragEnterEvent* event) {
         QTextEdit::dragEnterEvent(event);
         return;
     }
-    if (composer_->dragEntered(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, composer_->dragEntered(*event->mimeData()));
 }
 
 void TobrinInputTextView::dragMoveEvent(QDragMoveEvent* event) {
@@ -233,12 +233,7 @@ void TobrinInputTextView::dragMoveEvent(QDragMoveEvent* event) {
         QTextEdit::dragMoveEvent(event);
         return;
     }
-    if (composer_->dropHighlight()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, composer_->dropHighlight());
 }
 
 void TobrinInputTextView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -252,12 +247,7 @@ void TobrinInputTextView::dropEvent(QDropEvent* event) {
         QTextEdit::dropEvent(event);
         return;
     }
-    if (composer_->performDrop(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, composer_->performDrop(*event->mimeData()));
 }
 
 // ---- composer
@@ -342,6 +332,7 @@ void TobrinComposerView::build() {
                                   TobrinTexts::text("tobrinStudio.options.open"), TobrinPalette::raised(),
                                   TobrinPalette::inkSecondary(), 32);
     plus_->setBorder(TobrinPalette::line());
+    plus_->installEventFilter(this);
     connect(plus_, &QAbstractButton::clicked, this, [this] { showOptions(plus_); });
 
     library_ = new TobrinPillButton(TobrinTexts::text("tobrinStudio.library"), "photo.on.rectangle.angled");
@@ -353,7 +344,7 @@ void TobrinComposerView::build() {
     chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(6);
 
-    hint_ = makeSingleLineLabel("↩ send · ⇧↩ new line", monoFont(11, FontWeight::regular()),
+    hint_ = makeSingleLineLabel("↩ send · ⇧↩ new line", Brand::monoFont(11, FontWeight::regular()),
                                 TobrinPalette::inkTertiary());
     hint_->setHorizontalCompressionResistance(100);
     Accessibility::setElement(hint_, false);
@@ -474,6 +465,12 @@ void TobrinComposerView::refreshTray() {
     ChatSessionModel* s = session();
     if (!s)
         return;
+    if (traySession_.lock().get() != s) {
+        traySession_ = s->weak_from_this();
+        for (auto& [id, chip] : trayChips_)
+            retire(chip);
+        trayChips_.clear();
+    }
     std::map<std::string, TobrinChipView*> next;
     std::vector<QWidget*> views;
     auto place = [&](const std::string& id, auto make) {
@@ -680,7 +677,6 @@ void TobrinComposerView::toggleLibrary() {
 
 void TobrinComposerView::showOptions(QWidget* anchor) {
     MainActor::assertIsolated();
-    (void)anchor;
     if (options_) {
         closeOptions(true);
         return;
@@ -690,11 +686,26 @@ void TobrinComposerView::showOptions(QWidget* anchor) {
         return;
     if (!s->skillsLoaded())
         loadSkillsIfNeeded(*s);
+    auto popover = std::make_shared<TobrinOptionsPopover>(*s, host_);
+    QPointer<TobrinComposerView> self(this);
+    popover->onClose = [self] {
+        if (!self)
+            return;
+        self->options_.reset();
+        self->plus_->setActive(false);
+    };
+    options_ = popover;
+    plus_->setActive(true);
+    plus_->update();
+    popover->show(anchor, anchor == plus_ && plusFromKeyboard_);
 }
 
 void TobrinComposerView::closeOptions(bool restoreFocus) {
-    (void)restoreFocus;
-    options_.reset();
+    // Held here: its close lets the composer's hold go.
+    if (std::shared_ptr<TobrinOptionsPopover> open = options_) {
+        open->close(restoreFocus);
+        options_.reset();
+    }
     if (plus_)
         plus_->setActive(false);
 }
@@ -790,27 +801,27 @@ bool TobrinComposerView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool TobrinComposerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plus_) {
+        if (event->type() == QEvent::KeyPress)
+            plusFromKeyboard_ = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            plusFromKeyboard_ = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TobrinComposerView::mousePressEvent(QMouseEvent* event) {
     focusInput();
     event->accept();
 }
 
 void TobrinComposerView::dragEnterEvent(QDragEnterEvent* event) {
-    if (dragEntered(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, dragEntered(*event->mimeData()));
 }
 
 void TobrinComposerView::dragMoveEvent(QDragMoveEvent* event) {
-    if (dropHighlight_) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, dropHighlight_);
 }
 
 void TobrinComposerView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -819,12 +830,7 @@ void TobrinComposerView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TobrinComposerView::dropEvent(QDropEvent* event) {
-    if (performDrop(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answer(*event, performDrop(*event->mimeData()));
 }
 
 } // namespace korvane

@@ -129,6 +129,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -167,10 +168,14 @@ private:
     std::vector<Observing> observers_;
     std::shared_ptr<TobrinOptionsPopover> options_;
     std::map<std::string, TobrinChipView*> trayChips_;
+    // The session the tray's chips act on: another session's chips are never reused.
+    std::weak_ptr<ChatSessionModel> traySession_;
     std::vector<QWidget*> skillRows_;
     std::vector<QPointer<QWidget>> retired_;
     bool isFocused_ = false;
     bool loadingSkills_ = false;
+    // Whether the options button was last pressed from the keyboard.
+    bool plusFromKeyboard_ = false;
     bool dropHighlight_ = false;
     double lineHeight_ = 0;
     double inputHeight_ = 0;

@@ -34,6 +34,14 @@ const DynamicColor& tintColor(TobrinHomeRules::Notice::Tint tint) {
     return TobrinPalette::inkTertiary();
 }
 
+SurfaceView* background(const DynamicColor& fill, const DynamicColor& stroke, double radius) {
+    auto* view = new SurfaceView;
+    view->setFillColor(fill);
+    view->setStrokeColor(stroke);
+    view->setCornerRadius(radius);
+    return view;
+}
+
 } // namespace
 
 // ---- plan card
@@ -42,11 +50,8 @@ TobrinPlanCard::TobrinPlanCard(TobrinHostRef host, QWidget* parent)
     : QWidget(parent)
     , host_(std::move(host)) {
     MainActor::assertIsolated();
-    auto* background = new SurfaceView;
-    background->setFillColor(TobrinPalette::canvas());
-    background->setStrokeColor(TobrinPalette::accent().withAlpha(0.5));
-    background->setCornerRadius(16);
-    pinSubview(this, background);
+    auto* card = background(TobrinPalette::canvas(), TobrinPalette::accent().withAlpha(0.5), 16);
+    pinSubview(this, card);
 
     header_ = makeSingleLineLabel("PLAN · NOTHING CHANGES UNTIL YOU SAY SO",
                                   Brand::monoFont(10.5, FontWeight::medium()), TobrinPalette::accentInk());
@@ -78,7 +83,7 @@ TobrinPlanCard::TobrinPlanCard(TobrinHostRef host, QWidget* parent)
     stack->addWidget(hint_);
     stack->addSpacing(12);
     stack->addWidget(buttons);
-    pinSubview(background, content, 16, 18, 16, 18);
+    pinSubview(card, content, 16, 18, 16, 18);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
@@ -105,11 +110,8 @@ TobrinNoticeRow::TobrinNoticeRow(const TobrinHomeRules::Notice& notice, std::fun
     : QWidget(parent)
     , notice_(notice) {
     const DynamicColor& tint = tintColor(notice.tint);
-    auto* background = new SurfaceView;
-    background->setFillColor(tint.withAlpha(0.08));
-    background->setStrokeColor(tint.withAlpha(0.25));
-    background->setCornerRadius(14);
-    pinSubview(this, background);
+    auto* plate = background(tint.withAlpha(0.08), tint.withAlpha(0.25), 14);
+    pinSubview(this, plate);
 
     auto* symbol = new ImageView;
     symbol->setImage(SymbolImage::named(notice.symbol, 14, FontWeight::medium()));
@@ -135,7 +137,7 @@ TobrinNoticeRow::TobrinNoticeRow(const TobrinHomeRules::Notice& notice, std::fun
         button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->addWidget(button_, 0, Qt::AlignVCenter);
     }
-    pinSubview(background, content, 10, 12, 10, 12);
+    pinSubview(plate, content, 10, 12, 10, 12);
     setAccessibleName(QString::fromStdString(notice.text));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }

@@ -36,23 +36,6 @@ TobrinHomeRules::NoticeInputs TobrinHomeRules::NoticeInputs::of(const ChatSessio
             session.isAITurnedOff()};
 }
 
-bool TobrinHomeRules::offersRetry(AssistantTurnError::Reason reason) {
-    using Reason = AssistantTurnError::Reason;
-    switch (reason) {
-    case Reason::reservationFailed:
-    case Reason::providerUnavailable:
-    case Reason::streamFailed:
-    case Reason::startFailed:
-    case Reason::turnInProgress:
-    case Reason::network:
-    case Reason::interrupted:
-    case Reason::unknown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::vector<TobrinHomeRules::Notice> TobrinHomeRules::notices(const NoticeInputs& inputs) {
     using Tint = Notice::Tint;
     using Action = Notice::Action;
@@ -71,7 +54,7 @@ std::vector<TobrinHomeRules::Notice> TobrinHomeRules::notices(const NoticeInputs
         }
     }
     if (inputs.turnError) {
-        const bool retry = inputs.canSubmit && offersRetry(inputs.turnError->reason);
+        const bool retry = inputs.canSubmit && inputs.turnError->isRetryable();
         rows.push_back({"exclamationmark.triangle", Tint::red,
                         TobrinTexts::text(inputs.turnError->noticeKey()),
                         retry ? Action::retryTurn : Action::none});

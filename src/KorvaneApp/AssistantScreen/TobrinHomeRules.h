@@ -52,9 +52,8 @@ struct TobrinHomeRules {
 
         static NoticeInputs of(const ChatSessionModel& session, std::optional<std::string> notice);
     };
+    // A failed turn offers "Retry" when it is worth trying again and a turn could start.
     static std::vector<Notice> notices(const NoticeInputs& inputs);
-    // The failed turns worth trying again.
-    static bool offersRetry(AssistantTurnError::Reason reason);
 };
 
 } // namespace korvane

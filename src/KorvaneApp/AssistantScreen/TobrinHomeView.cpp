@@ -220,7 +220,13 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     description->setAlignment(Label::Alignment::center);
     description->setHorizontalCompressionResistance(250);
     description->setMaximumWidth(500);
-    greeting->addWidget(description, 0, Qt::AlignHCenter);
+    // Centred at most 500 wide, wrapping within that.
+    auto* descriptionRow = new QHBoxLayout;
+    descriptionRow->setContentsMargins(0, 0, 0, 0);
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(description, 100);
+    descriptionRow->addStretch(1);
+    greeting->addLayout(descriptionRow);
 
     auto* disclaimer = makeSingleLineLabel(TobrinTexts::text("chat.composer.disclaimer"),
                                            TobrinFont::caption(), TobrinPalette::inkTertiary());

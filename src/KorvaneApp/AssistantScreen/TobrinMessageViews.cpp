@@ -151,13 +151,14 @@ void TobrinUserMessageView::requestPhotoCards() {
 }
 
 void TobrinUserMessageView::rebuildAttachments() {
-    // Read under observation: the host's session and its photo cards.
+    // The host's session and its photo cards are read also before a message is shown, so that
+    // the observation follows them from the start.
+    static const std::map<std::int64_t, ChatPhotoCardStore::State> none;
+    ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
+    const auto& states = session ? session->photoCards().states() : none;
     TobrinUserAttachments current;
-    if (message_) {
-        static const std::map<std::int64_t, ChatPhotoCardStore::State> none;
-        ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-        current = TobrinReplyRules::attachments(*message_, session ? session->photoCards().states() : none);
-    }
+    if (message_)
+        current = TobrinReplyRules::attachments(*message_, states);
     if (current == shown_)
         return;
     shown_ = current;

@@ -5,6 +5,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinOptionsPopover.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
@@ -20,8 +21,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -391,6 +394,83 @@ TEST_F(TobrinComposerTest, TrayChipsAreKeptWhileTheyShowTheSameAndTheModeChipsFo
     EXPECT_EQ(composer->placeholder()->label()->text(), "Ask Tobrin anything — type / for skills");
 }
 
+TEST_F(TobrinComposerTest, PastesAttachPicturesAloneAndACompositionIsNotOverwritten) {
+    open();
+    focus();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+
+    // A picture that also carries its text pastes the text, as plain text.
+    auto* withText = new QMimeData;
+    withText->setData(QStringLiteral("image/png"), png);
+    withText->setHtml(QStringLiteral("<b>bold</b> words"));
+    withText->setText(QStringLiteral("bold words"));
+    QGuiApplication::clipboard()->setMimeData(withText);
+    composer->input()->paste();
+    settle();
+    EXPECT_EQ(session->draft(), "bold words");
+    EXPECT_FALSE(composer->input()->toHtml().contains(QStringLiteral("font-weight:700")));
+    EXPECT_TRUE(session->attachments().items().empty());
+
+    // A picture alone is attached.
+    auto* alone = new QMimeData;
+    alone->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(alone);
+    composer->input()->paste();
+    ASSERT_TRUE(loop.runUntil([&] { return session->attachments().items().size() == 1; }));
+    settle();
+    EXPECT_EQ(session->attachments().items()[0].filename, "Pasted image.png");
+    EXPECT_EQ(session->draft(), "bold words");
+    ASSERT_EQ(composer->tray()->items().size(), 1u);
+    QGuiApplication::clipboard()->clear();
+
+    // While a composition is under way the session's draft waits.
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QApplication::sendEvent(composer->input(), &composing);
+    ASSERT_TRUE(composer->input()->hasMarkedText());
+    session->setDraft("replaced");
+    settle();
+    EXPECT_EQ(composer->input()->toPlainText().toStdString(), "bold words");
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("か"));
+    QApplication::sendEvent(composer->input(), &committed);
+    settle();
+    EXPECT_FALSE(composer->input()->hasMarkedText());
+}
+
+TEST_F(TobrinComposerTest, AnotherSessionGetsChipsOfItsOwn) {
+    auto other = ChatSessionModel::make(dependencies());
+    session->contextRefs().add(photoRef(1));
+    other->contextRefs().add(photoRef(1));
+    other->setDraft("From the other chat");
+    {
+        TobrinComposerView view{TobrinHostRef(&host)};
+        settle();
+        ASSERT_EQ(view.tray()->items().size(), 1u);
+        QWidget* first = view.tray()->items()[0];
+        // The store moves to the other chat; the composer reads it at its next refresh.
+        host.current = other.get();
+        session->setDraft("left behind");
+        session->contextRefs().add(photoRef(2));
+        settle();
+        EXPECT_EQ(view.input()->toPlainText().toStdString(), "From the other chat");
+        ASSERT_EQ(view.tray()->items().size(), 1u);
+        auto* chip = static_cast<TobrinChipView*>(view.tray()->items()[0]);
+        EXPECT_NE(chip, first) << "the same item in another chat is another chip";
+        chip->removeTapped();
+        settle();
+        EXPECT_TRUE(other->contextRefs().refs().empty());
+        EXPECT_EQ(session->contextRefs().refs().size(), 2u) << "the first chat keeps its items";
+    }
+    host.current = session.get();
+    other->shutdown();
+    loop.run(other->waitForTasks());
+}
+
 TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRefused) {
     aiOn = false;
     open();
@@ -429,6 +509,53 @@ TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRe
     QMimeData text;
     text.setText("plain words");
     EXPECT_FALSE(composer->paste(text));
+}
+
+TEST_F(TobrinComposerTest, TheListWaitsForTheCatalogueAndTheOptionsPopoverOpensAndCloses) {
+    open(false);
+    focus();
+    type("/");
+    ASSERT_EQ(skillRows().size(), 1u);
+    EXPECT_EQ(slashNameOf(skillRows()[0]), "Loading your skills…");
+    connect();
+    settle();
+    EXPECT_EQ(skillRows().size(), 5u) << "the list follows the catalogue";
+    composer->input()->clear();
+    settle();
+
+    composer->plus()->click();
+    settle();
+    ASSERT_TRUE(composer->options());
+    EXPECT_TRUE(composer->options()->isShown());
+    EXPECT_TRUE(composer->plus()->isActive());
+
+    composer->plus()->click();
+    settle();
+    EXPECT_FALSE(composer->options());
+    EXPECT_FALSE(composer->plus()->isActive());
+
+    // Moved to another place (as the chat pane does for the home): the popover closes.
+    composer->plus()->click();
+    settle();
+    ASSERT_TRUE(composer->options());
+    QWidget home;
+    auto* slot = new QVBoxLayout(&home);
+    slot->addWidget(composer);
+    settle();
+    EXPECT_FALSE(composer->options());
+    EXPECT_FALSE(composer->plus()->isActive());
+    window->layout()->addWidget(composer);
+    settle();
+
+    // The assistant going off closes it too, and disables the button.
+    composer->plus()->click();
+    settle();
+    ASSERT_TRUE(composer->options());
+    aiOn = false;
+    session->setDraft("x");
+    settle();
+    EXPECT_FALSE(composer->options());
+    EXPECT_FALSE(composer->plus()->isEnabled());
 }
 
 // Screens of the composer, light and dark: empty, with chips and a notice, with the skill list
@@ -490,13 +617,14 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
     std::shared_ptr<ChatSessionModel> session;
     korvane::testing::RecordingTobrinHost host;
     std::unique_ptr<TobrinComposerView> composer;
+    bool gates = false;
 
     void SetUp() override {
         KitFixture::SetUp();
         if (auto reason = korvane::testing::LocalService::unavailableReason())
             GTEST_SKIP() << *reason;
         service = std::make_unique<korvane::testing::LocalService>(korvane::testing::LocalService::Options{
-            .folder = folder.path(), .assistantPauseScale = 0.05, .aiFeaturesEnabled = true});
+            .folder = folder.path(), .gates = gates, .assistantPauseScale = 0.05, .aiFeaturesEnabled = true});
         korvane::testing::configureTestClient(
             service->apiURL(), service->webURL(),
             std::make_shared<korvane::testing::FakeSessionStore>(service->issueSignIn().first),
@@ -533,18 +661,70 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
     }
 };
 
+QByteArray pngPicture() {
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+struct TobrinComposerOutageTest : TobrinComposerServiceTest {
+    TobrinComposerOutageTest() { gates = true; }
+};
+
+TEST_F(TobrinComposerOutageTest, AFailedUploadBlocksSendingUntilItsChipRetriesIt) {
+    composer = std::make_unique<TobrinComposerView>(TobrinHostRef(&host));
+    composer->resize(640, 160);
+    composer->show();
+    session->setDraft("Look at this");
+    loop.runUntilIdle();
+    service->stop();
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), pngPicture());
+    ASSERT_TRUE(composer->performDrop(data));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& items = session->attachments().items();
+            return !items.empty() && items[0].isFailed();
+        },
+        20s));
+    loop.runUntilIdle();
+    ASSERT_EQ(composer->tray()->items().size(), 1u);
+    auto* chip = static_cast<TobrinChipView*>(composer->tray()->items()[0]);
+    EXPECT_EQ(chip->content().title, "Pasted image.png — Upload failed");
+    EXPECT_EQ(chip->content().tone, TobrinChipView::Tone::danger);
+    EXPECT_EQ(composer->trayNotice()->text(), "Remove the file that failed to upload to send.");
+    EXPECT_FALSE(composer->send()->isEnabled());
+    composer->doCommand(TobrinComposerView::Command::insertNewline);
+    loop.runUntilIdle();
+    EXPECT_FALSE(session->isBusy()) << "Return does not send either";
+
+    // Back on line, a click on the chip uploads the file again.
+    service->start();
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& items = session->attachments().items();
+            return !items.empty() && items[0].upload();
+        },
+        20s));
+    loop.runUntilIdle();
+    EXPECT_EQ(service->entries(korvane::testing::LocalServiceEntry::Kind::attachment).size(), 1u);
+    EXPECT_TRUE(composer->trayNotice()->isHidden());
+    EXPECT_TRUE(composer->send()->isEnabled());
+}
+
 TEST_F(TobrinComposerServiceTest, ADroppedPictureUploadsAndGoesWithTheNextMessage) {
     composer = std::make_unique<TobrinComposerView>(TobrinHostRef(&host));
     composer->resize(640, 160);
     composer->show();
     loop.runUntilIdle();
 
-    QImage picture(8, 6, QImage::Format_RGB32);
-    picture.fill(QColor(200, 120, 40));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const QByteArray png = pngPicture();
+    ASSERT_FALSE(png.isEmpty());
     QMimeData data;
     data.setData(QStringLiteral("image/png"), png);
 

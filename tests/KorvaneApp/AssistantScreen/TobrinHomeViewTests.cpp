@@ -12,6 +12,10 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Kit/ScreenTesting.h"
+#include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneAppCore/assistant/ChatLink.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
@@ -115,6 +119,8 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
                           Case{Reason::requestTooLarge, true, Notice::Action::none},
                           Case{Reason::insufficientCredits, true, Notice::Action::none},
                           Case{Reason::streamFailed, true, Notice::Action::retryTurn},
+                          Case{Reason::interrupted, true, Notice::Action::retryTurn},
+                          Case{Reason::unauthorized, true, Notice::Action::none},
                           Case{Reason::unknown, true, Notice::Action::retryTurn}}) {
         const AssistantTurnError error(c.reason);
         const auto rows = TobrinHomeRules::notices(Inputs{std::nullopt, std::nullopt, error, c.canSubmit});
@@ -123,11 +129,6 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
         EXPECT_EQ(rows[0].text, TobrinTexts::text(error.noticeKey()));
         EXPECT_EQ(rows[0].action, c.action) << AssistantTurnError::wireString(c.reason) << " " << c.canSubmit;
     }
-    int retried = 0;
-    for (Reason reason : AssistantTurnError::allReasons)
-        retried += TobrinHomeRules::offersRetry(reason) ? 1 : 0;
-    EXPECT_EQ(retried, 8)
-        << "reservation, provider, stream, start, in progress, network, interrupted, unknown";
 }
 
 // A store signed in to the local service in this process, its session's turns played by the
@@ -144,6 +145,7 @@ struct TobrinHomeTest : KitFixture {
     std::unique_ptr<TobrinHomeView> home;
     int photos = 10;
     bool gates = false;
+    bool seeded = false;
 
     void SetUp() override {
         KitFixture::SetUp();
@@ -152,6 +154,7 @@ struct TobrinHomeTest : KitFixture {
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(),
                                                                        .gates = gates,
+                                                                       .seeded = seeded,
                                                                        .assistantPauseScale = 0.01,
                                                                        .aiFeaturesEnabled = true,
                                                                        .pickerLibrary = true});
@@ -179,6 +182,14 @@ struct TobrinHomeTest : KitFixture {
     }
     void TearDown() override {
         home.reset();
+        // A picture load the home gave up runs until its download hands back: none may outlive
+        // the case.
+        EXPECT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return RemoteImagePipeline::shared().runningLoads() == 0;
+            },
+            20s));
         if (store) {
             loop.run(store->close(), 20s);
             loop.runUntilIdle();
@@ -219,11 +230,6 @@ struct TobrinHomeTest : KitFixture {
             if (entry.path == "/api/assistant" && entry.body)
                 bodies.push_back(*entry.body);
         return bodies;
-    }
-    static void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, to->mapTo(to->window(), at), to->mapToGlobal(at), Qt::LeftButton, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(to, &event);
     }
 };
 
@@ -295,8 +301,25 @@ TEST_F(TobrinHomeTest, ASuggestionSendsItsPromptWithItsReferenceAsTheFirstMessag
     const std::string body = turnBodies()[0];
     EXPECT_NE(body.find("What works in this photo, and what would make it stronger?"), std::string::npos)
         << body;
-    EXPECT_NE(body.find("\"id\":" + std::to_string(critique.ref->id)), std::string::npos) << body;
+    EXPECT_NE(body.find("\"data\":{\"id\":" + std::to_string(critique.ref->id) + ",\"kind\":\"photo\""),
+              std::string::npos)
+        << body;
     EXPECT_TRUE(session().contextRefs().isEmpty()) << "the references went with the message";
+
+    // With six references attached the story's journey is refused, and its prompt still goes.
+    for (std::int64_t id = 1; id <= 6; ++id)
+        ASSERT_TRUE(
+            session().contextRefs().add({AssistantEntityKind::photo, 9000 + id, "Filler", std::nullopt}));
+    const TobrinSuggestion story = home->suggestionCards()[0]->suggestion();
+    ASSERT_TRUE(story.ref);
+    ASSERT_EQ(story.ref->kind, AssistantEntityKind::album);
+    home->choose(story);
+    awaitReply(4);
+    ASSERT_EQ(turnBodies().size(), 2u);
+    const std::string full = turnBodies()[1];
+    EXPECT_NE(full.find("Write a short story for this journey, in my voice."), std::string::npos) << full;
+    EXPECT_NE(full.find("9006"), std::string::npos) << full;
+    EXPECT_EQ(full.find("\"kind\":\"album\""), std::string::npos) << full;
 
     // While the session cannot take a turn, a suggestion does nothing.
     service->holdAssistantPauses();
@@ -304,8 +327,8 @@ TEST_F(TobrinHomeTest, ASuggestionSendsItsPromptWithItsReferenceAsTheFirstMessag
     ASSERT_TRUE(loop.runUntil([&] { return session().phase() == ChatSessionModel::Phase::streaming; }, 20s));
     home->choose(home->suggestionCards()[2]->suggestion());
     service->releaseAssistantPauses();
-    awaitReply(4);
-    EXPECT_EQ(turnBodies().size(), 2u);
+    awaitReply(6);
+    EXPECT_EQ(turnBodies().size(), 3u);
 }
 
 TEST_F(TobrinHomeTest, APhotoOpensOnAClickAndADragCarriesItsReferenceInstead) {
@@ -318,20 +341,20 @@ TEST_F(TobrinHomeTest, APhotoOpensOnAClickAndADragCarriesItsReferenceInstead) {
         EXPECT_EQ(from, tile);
         dragged.push_back(ref);
     };
-    const QPoint at(10, 10);
+    const QPointF at(10, 10);
 
     // Moved by 3 points and released: a click.
     sendMouse(tile, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    sendMouse(tile, QEvent::MouseMove, at + QPoint(3, 0), Qt::LeftButton);
-    sendMouse(tile, QEvent::MouseButtonRelease, at + QPoint(3, 0), Qt::NoButton);
+    sendMouse(tile, QEvent::MouseMove, at + QPointF(3, 0), Qt::LeftButton);
+    sendMouse(tile, QEvent::MouseButtonRelease, at + QPointF(3, 0), Qt::NoButton);
     EXPECT_EQ(opened, std::vector{tile->photo().id});
     EXPECT_TRUE(dragged.empty());
 
     // Moved by 5: a drag of the photo's reference, and the release opens nothing.
     sendMouse(tile, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    sendMouse(tile, QEvent::MouseMove, at + QPoint(5, 0), Qt::LeftButton);
-    sendMouse(tile, QEvent::MouseMove, at + QPoint(9, 0), Qt::LeftButton);
-    sendMouse(tile, QEvent::MouseButtonRelease, at + QPoint(9, 0), Qt::NoButton);
+    sendMouse(tile, QEvent::MouseMove, at + QPointF(5, 0), Qt::LeftButton);
+    sendMouse(tile, QEvent::MouseMove, at + QPointF(9, 0), Qt::LeftButton);
+    sendMouse(tile, QEvent::MouseButtonRelease, at + QPointF(9, 0), Qt::NoButton);
     ASSERT_EQ(dragged.size(), 1u) << "one drag for one press";
     EXPECT_EQ(dragged[0], AssistantEntity(tile->photo()).contextRef().value());
     EXPECT_EQ(dragged[0].kind, AssistantEntityKind::photo);
@@ -452,6 +475,50 @@ TEST_F(TobrinNoticesTest, AChatThatFailedToLoadShowsTheSentenceAndTheDetailAndRe
     ASSERT_EQ(notices.rows().size(), 1u);
     EXPECT_EQ(notices.rows()[0]->label()->text(), "This chat does not exist, or it was deleted.");
     EXPECT_EQ(notices.rows()[0]->button(), nullptr);
+}
+
+// The seeded library's photos, which have pictures.
+struct TobrinHomeGallery : TobrinHomeTest {
+    TobrinHomeGallery() {
+        seeded = true;
+        photos = 0;
+    }
+};
+
+TEST_F(TobrinHomeGallery, PicturesOfTheHomeThePlanCardAndEveryNoticeInLightAndDark) {
+    openHome(900, 860);
+    // The photos' pictures come from the service; shot once they are in.
+    EXPECT_TRUE(settleLoopAndQtUntil(loop, [&] {
+        for (TobrinPhotoTile* tile : home->photoTiles())
+            if (!tile->image()->loadedSize())
+                return false;
+        return true;
+    }));
+    const QString folder = QStringLiteral(KORVANE_TEST_BINARY_DIR);
+    shootInBothAppearances(home.get(), folder, "tobrin-home", [&] { settleLoopAndQt(loop); });
+
+    auto page = makeGalleryPage(12);
+    page->resize(640, 10);
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    layout->addWidget(new TobrinPlanCard(TobrinHostRef(&host)));
+    using Inputs = TobrinHomeRules::NoticeInputs;
+    std::vector<Notice> kinds =
+        TobrinHomeRules::notices(Inputs{.notice = "The chat could not be renamed. Try again in a moment.",
+                                        .loadError = ChatSessionModel::LoadError::missing(),
+                                        .turnError = AssistantTurnError(Reason::network),
+                                        .canSubmit = true,
+                                        .assistantOff = true});
+    const auto failed =
+        TobrinHomeRules::notices(Inputs{.loadError = ChatSessionModel::LoadError::failed("HTTP 500")});
+    kinds.insert(kinds.begin() + 2, failed.begin(), failed.end());
+    kinds.push_back(TobrinHomeRules::notices(
+        Inputs{.turnError = AssistantTurnError(Reason::requestTooLarge), .canSubmit = true})[0]);
+    for (const Notice& kind : kinds)
+        layout->addWidget(new TobrinNoticeRow(
+            kind, kind.action == Notice::Action::none ? std::function<void()>() : [] {}));
+    page->adjustSize();
+    page->show();
+    shootInBothAppearances(page.get(), folder, "tobrin-footer", [&] { settleLoopAndQt(loop); });
 }
 
 } // namespace

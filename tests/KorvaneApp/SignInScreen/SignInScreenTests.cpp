@@ -6,6 +6,7 @@
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "UI/Announcements.h"
 #include "UI/Label.h"
+#include "testing/VirtualDisplay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -593,31 +594,11 @@ TEST_F(SignInScreenTest, TypedIntoARealWindowTheBrowserOpensAndAPasswordAndCodeS
                          .toUtf8());
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    // A display of our own: a number nobody holds, and its lock then names our server.
-    std::string display;
-    std::unique_ptr<korvane::testing::ChildProcess> xvfb;
-    for (int n = 120 + ::getpid() % 400, tries = 0; tries < 20 && !xvfb; ++n, ++tries) {
-        const QString lock = QString("/tmp/.X%1-lock").arg(n);
-        if (QFile::exists(lock) || QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-            continue;
-        }
-        auto server = std::make_unique<korvane::testing::ChildProcess>(
-            std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0",
-                                     "1280x900x24"},
-            folder.path() + "/xvfb.log");
-        const bool ours = korvane::testing::waitUntil(
-            [&] {
-                return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
-                       korvane::testing::readText(lock.toStdString()).find(std::to_string(server->pid())) !=
-                           std::string::npos;
-            },
-            std::chrono::seconds(5));
-        if (ours) {
-            display = ":" + std::to_string(n);
-            xvfb = std::move(server);
-        }
-    }
-    ASSERT_TRUE(xvfb) << korvane::testing::readText(folder.path() + "/xvfb.log");
+    auto started = korvane::testing::VirtualDisplay::start(folder.path() + "/xvfb.log", "1280x900x24");
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<korvane::testing::VirtualDisplay>>(started))
+        << std::get<std::string>(started);
+    const auto xvfb = std::move(std::get<std::unique_ptr<korvane::testing::VirtualDisplay>>(started));
+    const std::string display = xvfb->name();
     const std::string suppressions = folder.path() + "/lsan.supp";
     {
         QFile file(QString::fromStdString(suppressions));
