@@ -5,7 +5,6 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Shell/ContentViewController.h"
 #include "KorvaneApp/Shell/SidebarViewController.h"
-#include "KorvaneApp/Shell/TobrinChatConfirmations.h"
 
 #include <QAction>
 #include <QResizeEvent>
@@ -48,9 +47,9 @@ MainSplitViewController::MainSplitViewController(std::shared_ptr<AppController> 
         tellWidth();
     });
     CommandRouting::attach(this, this);
-    // The assistant's store fills the sidebar's chats from the start.
-    if (std::shared_ptr<TobrinStore> store = app_->tobrinStore())
-        confirmations_ = std::make_unique<TobrinChatConfirmations>(std::move(store), this);
+    // The assistant's store fills the sidebar's chats from the start; the assistant screen asks
+    // for the confirmations of the sidebar's renames and deletes.
+    (void)app_->tobrinStore();
 }
 
 MainSplitViewController::~MainSplitViewController() {

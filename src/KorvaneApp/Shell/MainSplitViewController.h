@@ -13,7 +13,6 @@ class AppController;
 class ContentViewController;
 class MacRuntime;
 class SidebarViewController;
-class TobrinChatConfirmations;
 
 // The main phase's content: the sidebar (220 to 320 points, collapsible) beside the screen host
 // (at least 600). The divider's place is kept in the defaults under "KorvaneSidebar". As a link
@@ -58,8 +57,6 @@ private:
     std::shared_ptr<AppController> app_;
     std::shared_ptr<MacRuntime> runtime_;
     SidebarViewController* sidebar_;
-    // The sidebar's rename and delete confirmations, shown from this window.
-    std::unique_ptr<TobrinChatConfirmations> confirmations_;
     ContentViewController* content_;
     int lastOpenWidth_ = 260;
     bool restored_ = false;

@@ -8,6 +8,8 @@
 #include "KorvaneApp/App/RunLocalCatalog.h"
 #include "KorvaneApp/App/RunThumbnails.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/Assistant/TobrinStore.h"
+#include "KorvaneApp/AssistantScreen/TobrinScreen.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
@@ -25,6 +27,7 @@
 #include "KorvaneApp/ProfileScreen/ProfileViewController.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
+#include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Shell/UploadShellFactory.h"
@@ -36,6 +39,7 @@
 #include "KorvaneApp/UploadsScreen/UploadViewController.h"
 #include "UI/SystemColor.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QPainter>
 #include <QUrl>
@@ -102,8 +106,39 @@ std::shared_ptr<ProfileModel> runProfile(MacRuntime& runtime) {
 
 } // namespace
 
-QWidget* makeTobrinScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::tobrin);
+QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime) {
+    std::shared_ptr<TobrinStore> store = app->tobrinStore();
+    if (!store)
+        return placeholder(SidebarItem::tobrin);
+    std::weak_ptr<AppController> weakApp = app;
+    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    TobrinScreenHooks hooks;
+    hooks.chat.showRoute = [weakApp](ScreenRoute route) {
+        if (auto app = weakApp.lock())
+            app->showRoute(std::move(route));
+    };
+    hooks.chat.webHost = [weakRuntime] {
+        auto runtime = weakRuntime.lock();
+        return runtime ? runtime->configuration().webHost : std::string();
+    };
+    hooks.chat.viewerSlug = [weakRuntime]() -> std::optional<std::string> {
+        auto runtime = weakRuntime.lock();
+        if (!runtime || !runtime->auth())
+            return std::nullopt;
+        const auto& user = runtime->auth()->user();
+        return user ? user->slug : std::nullopt;
+    };
+    hooks.network = runtime->network();
+    hooks.clock = &ContinuousClock::shared();
+    hooks.mainWindow = []() -> QWidget* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* controller = MainWindowController::of(window);
+                controller && controller->window() == window && window->isVisible())
+                return window;
+        return nullptr;
+    };
+    return new TobrinScreen(std::move(store), std::move(hooks));
 }
 QWidget* makeLibraryScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
     return placeholder(SidebarItem::library);

@@ -1,0 +1,492 @@
+#include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
+
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/Assistant/TobrinDropDelivery.h"
+#include "KorvaneApp/Assistant/TobrinEntityTarget.h"
+#include "KorvaneApp/Assistant/TobrinStore.h"
+#include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
+#include "KorvaneApp/AssistantScreen/TobrinFooterViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinHomeView.h"
+#include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/PageDocumentView.h"
+#include "KorvaneApp/Kit/PinLayout.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneAppCore/assistant/ChatLink.h"
+#include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneAppCore/assistant/TobrinTexts.h"
+#include "KorvaneCore/client/KorvaneEndpoints.h"
+#include "UI/Animation.h"
+#include "UI/Label.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+namespace korvane {
+
+namespace {
+
+// Holds one view centred at `maxWidth` points, or the holder's width less `inset` on each side
+// when that is narrower; the holder is as high as the view wants to be at that width.
+class CentredHolder final : public QWidget {
+public:
+    CentredHolder(QWidget* view, int maxWidth, int inset, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , view_(view)
+        , maxWidth_(maxWidth)
+        , inset_(inset) {
+        view_->setParent(this);
+        view_->installEventFilter(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    int viewWidth(int width) const { return std::max(0, std::min(maxWidth_, width - 2 * inset_)); }
+    static int heightOf(const QWidget* view, int width) {
+        return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return heightOf(view_, viewWidth(width)); }
+    QSize sizeHint() const override {
+        const int width = this->width() > 0 ? this->width() : maxWidth_ + 2 * inset_;
+        return {maxWidth_ + 2 * inset_, heightForWidth(width)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return false;
+    }
+
+private:
+    void place() {
+        const int w = viewWidth(width());
+        view_->setGeometry((width() - w) / 2, 0, w, height());
+    }
+
+    QWidget* view_;
+    int maxWidth_;
+    int inset_;
+};
+
+constexpr int documentTop = 24;
+constexpr int documentBottom = 20;
+constexpr int documentInset = 24;
+
+} // namespace
+
+TobrinChatViewController::TobrinChatViewController(std::shared_ptr<TobrinStore> store, TobrinChatHooks hooks,
+                                                   QObject* parent)
+    : TobrinHost(parent)
+    , store_(std::move(store))
+    , hooks_(std::move(hooks))
+    , rowCoalescer_(refreshInterval) {
+    MainActor::assertIsolated("TobrinChatViewController");
+    if (!hooks_.openURL)
+        hooks_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+}
+
+TobrinChatViewController::~TobrinChatViewController() {
+    observers_.clear();
+    rowCoalescer_.cancel();
+    if (attachPanel_)
+        delete attachPanel_.data();
+    if (root_)
+        delete root_.data();
+}
+
+QWidget* TobrinChatViewController::view() {
+    if (!root_) {
+        loadView();
+        // The observations, in this order, each run once now.
+        QPointer<TobrinChatViewController> self(this);
+        observers_.emplace_back([self] {
+            if (self)
+                self->refreshHome();
+        });
+        observers_.emplace_back([self] {
+            if (self)
+                self->scheduleRowRefresh();
+        });
+        observers_.emplace_back([self] {
+            if (self)
+                self->refreshNotices();
+        });
+    }
+    return root_.data();
+}
+
+void TobrinChatViewController::loadView() {
+    auto* root = new SurfaceView();
+    root->setFillColor(Brand::background());
+    root->setStrokeColor(std::nullopt);
+    root->setCornerRadius(0);
+    root->setObjectName(QStringLiteral("TobrinChat"));
+    root_ = root;
+    // Showing the pane (the screen appearing) puts the caret in the composer when nothing else
+    // of the window has the focus.
+    root->installEventFilter(this);
+
+    composer_ = new TobrinComposerView(TobrinHostRef(this));
+    home_ = new TobrinHomeView(TobrinHostRef(this), *store_, root);
+    QPointer<TobrinChatViewController> self(this);
+    home_->onOpenPhoto = [self](const PhotoEntity& photo) {
+        if (self)
+            self->openScreen(ScreenRoute::photo(std::to_string(photo.id)));
+    };
+    homeNotices_ = new TobrinNoticesView(TobrinHostRef());
+    pinSubview(home_->noticeSlot(), homeNotices_);
+    shelf_ = new QWidget(root);
+    shelf_->hide();
+    notices_ = new TobrinNoticesView(TobrinHostRef(this), shelf_);
+    planCard_ = new TobrinPlanCard(TobrinHostRef(this), shelf_);
+
+    buildConversation();
+    pinSubview(root, home_);
+    pinSubview(root, conversation_);
+    home_->hide();
+    conversation_->hide();
+}
+
+void TobrinChatViewController::buildConversation() {
+    conversation_ = new QWidget();
+    conversation_->setObjectName(QStringLiteral("TobrinConversation"));
+    scroll_ = new QScrollArea(conversation_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    document_ = new PageDocumentView();
+    stack_ = new QWidget(document_);
+    auto* stackLayout = new QVBoxLayout(stack_);
+    stackLayout->setContentsMargins(0, 0, 0, 0);
+    stackLayout->setSpacing(24);
+    transcript_ = new TobrinColumn(transcriptSpacing);
+    footer_ = new TobrinColumn(footerSpacing);
+    for (TobrinColumn* column : {transcript_, footer_}) {
+        column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        stackLayout->addWidget(column);
+    }
+    footer_->hide();
+    scroll_->setWidget(document_);
+    // The page shows the pane's own background.
+    document_->setAutoFillBackground(false);
+    stack_->installEventFilter(this);
+    scroll_->viewport()->installEventFilter(this);
+    QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+
+    composerSlot_ = new QWidget();
+    pinSubview(composerSlot_, composer_);
+    auto* slotHolder = new CentredHolder(composerSlot_, columnWidth, documentInset);
+
+    disclaimer_ = makeSingleLineLabel(TobrinTexts::text("chat.composer.disclaimer"), TobrinFont::caption(),
+                                      TobrinPalette::inkTertiary());
+
+    auto* layout = new QVBoxLayout(conversation_);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_, 1);
+    layout->addSpacing(8);
+    layout->addWidget(slotHolder);
+    layout->addSpacing(8);
+    layout->addWidget(disclaimer_, 0, Qt::AlignHCenter);
+
+    loading_ = new SpinnerView(32, 7, 14, 2.4, 12, scroll_);
+    loading_->hide();
+}
+
+bool TobrinChatViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == root_.data() && event->type() == QEvent::Show) {
+        // The pane came on screen: the composer takes the focus unless something of the window
+        // holds it.
+        QWidget* window = root_->window();
+        QWidget* focused = window ? window->focusWidget() : nullptr;
+        if (!focused || focused == window)
+            focusComposer();
+    } else if ((watched == stack_ && event->type() == QEvent::LayoutRequest) ||
+               (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)) {
+        layoutDocument();
+        scrollToBottomIfFollowing();
+    }
+    return false;
+}
+
+void TobrinChatViewController::layoutDocument() {
+    if (!scroll_)
+        return;
+    const QSize viewport = scroll_->viewport()->size();
+    const int width = std::max(0, std::min(columnWidth, viewport.width() - 2 * documentInset));
+    if (QLayout* layout = stack_->layout())
+        layout->activate();
+    const int height = CentredHolder::heightOf(stack_, width);
+    stack_->setGeometry((viewport.width() - width) / 2, documentTop, width, height);
+    document_->resize(viewport.width(), documentTop + height + documentBottom);
+    if (loading_)
+        loading_->move((scroll_->width() - loading_->width()) / 2,
+                       (scroll_->height() - loading_->height()) / 2);
+}
+
+ChatSessionModel* TobrinChatViewController::session() {
+    return store_ ? &store_->session() : nullptr;
+}
+
+void TobrinChatViewController::refreshHome() {
+    ChatSessionModel& session = store_->session();
+    const bool wanted = session.isEmptyChat() && !store_->requestedChatID();
+    // The spinner, on every call.
+    if (session.phase() == ChatSessionModel::Phase::loadingChat) {
+        loading_->show();
+        loading_->raise();
+        layoutDocument();
+        if (AccessibilitySettings::reduceMotion())
+            loading_->stop();
+        else
+            loading_->start();
+    } else {
+        loading_->stop();
+        loading_->hide();
+    }
+    if (showingHome_ == wanted)
+        return;
+    showingHome_ = wanted;
+    QWidget* window = root_->window();
+    QWidget* focused = window ? window->focusWidget() : nullptr;
+    const bool inputHadFocus = focused && composer_ && focused == composer_->input();
+    pinSubview(wanted ? home_->composerSlot() : composerSlot_, composer_);
+    home_->setVisible(wanted);
+    conversation_->setVisible(!wanted);
+    if (inputHadFocus || !focused || focused == window)
+        focusComposer();
+    if (!wanted) {
+        layoutDocument();
+        scrollToBottomIfFollowing();
+    }
+}
+
+void TobrinChatViewController::scheduleRowRefresh() {
+    // Read here, so that this runs again whenever one of them changes.
+    ChatSessionModel& session = store_->session();
+    (void)session.messages();
+    (void)session.liveMessage();
+    (void)session.phase();
+    (void)session.chatId();
+    QPointer<TobrinChatViewController> self(this);
+    rowCoalescer_.schedule([self] {
+        if (self)
+            self->refreshRows();
+    });
+}
+
+void TobrinChatViewController::refreshRows() {
+    MainActor::assertIsolated("TobrinChatViewController::refreshRows");
+    if (!root_)
+        return;
+    ChatSessionModel& session = store_->session();
+    std::vector<TobrinTranscriptRow> rows =
+        TobrinTranscriptRow::rows(session.messages(), session.liveMessage(), session.isAwaitingReply());
+    follow_.noteRows(session.chatId(), rows);
+    if (rows == shownRows_)
+        return;
+    shownRows_ = rows;
+    std::set<std::string> shownKeys;
+    for (const auto& [key, view] : rowViews_)
+        if (view)
+            shownKeys.insert(key);
+    const TobrinTranscriptRules::RowPlan plan = TobrinTranscriptRules::planRows(shownKeys, rows);
+    std::map<std::string, QPointer<QWidget>> views;
+    std::vector<QWidget*> ordered;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QWidget* view = plan.reused[i] ? rowViews_.at(plan.keys[i]).data() : makeRowView(rows[i]);
+        applyRow(view, rows[i]);
+        views[plan.keys[i]] = view;
+        ordered.push_back(view);
+    }
+    transcript_->replaceArrangedSubviews(ordered);
+    for (const std::string& key : plan.dropped)
+        if (QWidget* gone = rowViews_.at(key).data())
+            gone->deleteLater();
+    rowViews_ = std::move(views);
+    refreshFooter();
+    layoutDocument();
+    scrollToBottomIfFollowing();
+}
+
+void TobrinChatViewController::refreshNotices() {
+    ChatSessionModel& session = store_->session();
+    const std::optional<std::string> notice = store_->notice();
+    notices_->update(session, notice);
+    const bool homeShows = homeNotices_->update(session, notice);
+    home_->noticeSlot()->setVisible(homeShows);
+    refreshFooter();
+    if (session.isBusy() && notice)
+        store_->setNotice(std::nullopt);
+}
+
+void TobrinChatViewController::refreshFooter() {
+    std::vector<QWidget*> views;
+    if (notices_->hasNotices())
+        views.push_back(notices_);
+    if (store_->session().canRunPlan())
+        views.push_back(planCard_);
+    footer_->replaceArrangedSubviews(views);
+    footer_->setVisible(!views.empty());
+    // Out of the footer they wait, hidden, on the shelf.
+    for (QWidget* view : {static_cast<QWidget*>(notices_), static_cast<QWidget*>(planCard_)})
+        if (std::find(views.begin(), views.end(), view) == views.end() && view->parentWidget() != shelf_) {
+            view->setParent(shelf_);
+            view->hide();
+        }
+    layoutDocument();
+    scrollToBottomIfFollowing();
+}
+
+void TobrinChatViewController::scrolled() {
+    if (scrollingItself_ || !scroll_)
+        return;
+    const double visibleMaxY = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+    follow_.noteScrolled(document_->height(), visibleMaxY);
+}
+
+void TobrinChatViewController::scrollToBottomIfFollowing() {
+    if (!follow_.follows() || !conversation_ || conversation_->isHidden())
+        return;
+    using Rules = TobrinTranscriptRules::FollowBottom;
+    const double target = Rules::bottomTarget(document_->height(), scroll_->viewport()->height());
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (!Rules::needsScroll(bar->value(), target))
+        return;
+    scrollingItself_ = true;
+    bar->setValue(int(target));
+    scrollingItself_ = false;
+}
+
+QWidget* TobrinChatViewController::rowView(const std::string& key) const {
+    auto found = rowViews_.find(key);
+    return found == rowViews_.end() ? nullptr : found->second.data();
+}
+
+std::vector<std::string> TobrinChatViewController::rowKeys() const {
+    std::vector<std::string> keys;
+    for (const TobrinTranscriptRow& row : shownRows_)
+        keys.push_back(row.id());
+    return keys;
+}
+
+QFileDialog* TobrinChatViewController::attachPanel() const {
+    return attachPanel_.data();
+}
+
+std::size_t TobrinChatViewController::pendingTasks() const {
+    return work_.size();
+}
+
+QWidget* TobrinChatViewController::makeRowView(const TobrinTranscriptRow& row) {
+    if (std::holds_alternative<TobrinTranscriptRow::User>(row.value))
+        return new TobrinUserMessageView(TobrinHostRef(this));
+    if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value))
+        return new TobrinReplyView(TobrinHostRef(this));
+    return new TobrinAwaitingView();
+}
+
+void TobrinChatViewController::applyRow(QWidget* view, const TobrinTranscriptRow& row) {
+    if (auto* rowView = dynamic_cast<TobrinRowView*>(view))
+        rowView->update(row);
+}
+
+void TobrinChatViewController::openScreen(const ScreenRoute& route) {
+    if (hooks_.showRoute)
+        hooks_.showRoute(route);
+}
+
+void TobrinChatViewController::openWeb(const ChatLink& link) {
+    const std::optional<std::string> address =
+        webURL(link.path(hooks_.viewerSlug ? hooks_.viewerSlug() : std::nullopt),
+               hooks_.webHost ? hooks_.webHost() : std::string());
+    if (address)
+        hooks_.openURL(QUrl(QString::fromStdString(*address)));
+}
+
+void TobrinChatViewController::openLink(const QUrl& url) {
+    const std::string host = hooks_.webHost ? hooks_.webHost() : std::string();
+    if (std::optional<QUrl> target =
+            TobrinTranscriptRules::openableLink(url, host, KorvaneEndpoints::production().webBaseURL))
+        hooks_.openURL(*target);
+}
+
+void TobrinChatViewController::addContext(const AssistantContextRefData& ref) {
+    // A refusal (a full message) is the store's to record and the composer's to show.
+    (void)store_->session().contextRefs().add(ref);
+    focusComposer();
+}
+
+void TobrinChatViewController::attachFiles() {
+    if (attachPanel_)
+        return;
+    QWidget* window = root_ ? root_->window() : nullptr;
+    if (window && !window->isVisible())
+        window = nullptr;
+    auto* panel = new QFileDialog(window);
+    attachPanel_ = panel;
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setNameFilter(QStringLiteral("Images and PDF documents (*.png *.jpg *.jpeg *.gif *.webp *.heic "
+                                        "*.heif *.tif *.tiff *.bmp *.pdf)"));
+    panel->setWindowTitle(QString::fromStdString(TobrinTexts::format("chat.attachments.addHint %lld", {4})));
+    panel->setLabelText(QFileDialog::Accept,
+                        QString::fromStdString(TobrinTexts::text("chat.composer.attach")));
+    // The files go to the chat the panel was opened for, even after a switch to another.
+    std::weak_ptr<ChatSessionModel> opened = store_->sessionPtr();
+    QPointer<TobrinChatViewController> self(this);
+    QObject::connect(panel, &QFileDialog::finished, this, [self, panel, opened](int answer) {
+        if (!self || answer != QDialog::Accepted)
+            return;
+        self->deliverFiles(panel->selectedFiles(), opened);
+    });
+    // A sheet of the window; without one on screen, modal to the whole application.
+    if (window) {
+        panel->open();
+    } else {
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->show();
+    }
+}
+
+void TobrinChatViewController::deliverFiles(const QStringList& files,
+                                            std::weak_ptr<ChatSessionModel> opened) {
+    if (files.isEmpty())
+        return;
+    TobrinDropPayload payload;
+    for (const QString& file : files)
+        payload.files.push_back(QUrl::fromLocalFile(file).toString().toStdString());
+    work_.spawn(MainActor::executor(), [payload = std::move(payload), opened]() mutable -> Async<void> {
+        if (auto session = opened.lock())
+            co_await TobrinDropDelivery::deliver(std::move(payload), *session);
+    });
+}
+
+void TobrinChatViewController::focusComposer() {
+    if (composer_ && composer_->window() && composer_->input())
+        composer_->input()->setFocus(Qt::OtherFocusReason);
+}
+
+void TobrinChatViewController::toggleLibrary() {
+    if (onToggleLibrary)
+        onToggleLibrary();
+}
+
+} // namespace korvane

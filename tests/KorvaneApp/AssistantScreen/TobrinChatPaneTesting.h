@@ -1,0 +1,121 @@
+#pragma once
+
+// The assistant's store of one signed-in account against the local service in this process: its
+// conversation streams the service's scripted replies, and the service's journal tells what was
+// sent. The pane and the screen are tested over it.
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Assistant/TobrinStore.h"
+#include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneKit/service/NetworkService.h"
+#include "testing/LocalService/LocalService.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/client/SignedInServiceTest.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace korvane::testing {
+
+using namespace std::chrono_literals;
+
+struct TobrinStoreFixture : KitFixture {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    TemporaryDirectory folder;
+    UserDefaults defaults{"chat-pane", folder.path()};
+    std::unique_ptr<LocalService> service;
+    std::shared_ptr<NetworkService> network;
+    std::shared_ptr<SidebarChatsModel> chats = std::make_shared<SidebarChatsModel>();
+    std::shared_ptr<TobrinStore> store;
+    // What the pane opened in the system's browser or mail application.
+    std::vector<QUrl> opened;
+    bool signedIn = true;
+    // The scripts' pauses of 60 ms become 30: a reply streams in several snapshots.
+    double pauseScale = 0.5;
+
+    void SetUp() override {
+        KitFixture::SetUp();
+        if (auto reason = LocalService::unavailableReason())
+            GTEST_SKIP() << *reason;
+        Brand::registerFonts(brandFontsFolder());
+        service = std::make_unique<LocalService>(LocalService::Options{
+            .folder = folder.path(), .assistantPauseScale = pauseScale, .aiFeaturesEnabled = true});
+        configureTestClient(service->apiURL(), service->webURL(),
+                            std::make_shared<FakeSessionStore>(service->issueSignIn().first),
+                            std::make_shared<FakeAuthRecovery>());
+        network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
+        store = TobrinStore::make({
+            .network = network,
+            .chats = chats,
+            .signedIn = signedIn,
+            .handoff = [] { return std::optional<TobrinHandoff>(); },
+            .clearHandoff = [] {},
+            .makeConversation =
+                [this](const std::shared_ptr<NetworkService>& network) {
+                    return TobrinConversation::make(
+                        network, &defaults, []() -> Async<ChatLocationSharing::LocateResult> {
+                            co_return ChatLocationSharing::LocateResult::unavailable();
+                        });
+                },
+        });
+        if (signedIn)
+            ASSERT_TRUE(loop.runUntil([&] { return store->home().hasLoaded(); }, 20s));
+    }
+    void TearDown() override {
+        if (service)
+            service->releaseAssistantPauses();
+        tearDownViews();
+        if (store) {
+            store->session().stop();
+            loop.run(store->close(), 20s);
+            loop.run(store->waitForTasks(), 20s);
+        }
+        store.reset();
+        network.reset();
+        loop.runUntilIdle();
+        KorvaneClient::configure({});
+        KitFixture::TearDown();
+    }
+    virtual void tearDownViews() {}
+
+    TobrinChatHooks hooks() {
+        TobrinChatHooks hooks;
+        hooks.webHost = [this] { return service->webURL() + "/"; };
+        hooks.viewerSlug = [] { return std::optional<std::string>("ana"); };
+        hooks.openURL = [this](const QUrl& url) { opened.push_back(url); };
+        return hooks;
+    }
+    ChatSessionModel& session() { return store->session(); }
+    // The loop's work and the window's posted events (layouts, moves) caught up.
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            loop.runUntilIdle();
+            QApplication::processEvents();
+            // Views let go of with deleteLater.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    bool settleUntil(const std::function<bool()>& done) {
+        const bool reached = loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return done();
+            },
+            20s);
+        settle();
+        return reached;
+    }
+    void send(const std::string& text) {
+        session().setDraft(text);
+        session().submitDraft();
+    }
+    bool idle() { return session().phase() == ChatSessionModel::Phase::idle; }
+};
+
+} // namespace korvane::testing
