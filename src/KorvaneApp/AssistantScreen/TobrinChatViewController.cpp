@@ -457,8 +457,13 @@ void TobrinChatViewController::attachFiles() {
             return;
         self->deliverFiles(panel->selectedFiles(), opened);
     });
-    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    panel->open();
+    // A sheet of the window; without one on screen, modal to the whole application.
+    if (window) {
+        panel->open();
+    } else {
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->show();
+    }
 }
 
 void TobrinChatViewController::deliverFiles(const QStringList& files,

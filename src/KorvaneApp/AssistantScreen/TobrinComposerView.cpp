@@ -140,7 +140,6 @@ TobrinInputTextView::TobrinInputTextView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUndoRedoEnabled(true);
-    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     // The text sits 2 points inside the input's top and bottom.
     setViewportMargins(0, 2, 0, 2);

@@ -199,8 +199,10 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    document_->setAutoFillBackground(false);
     scroll_->setWidget(document_);
+    // The scroll view fills what it is given with the application's palette; the page shows the
+    // home's own background, whatever appearance the home is drawn in.
+    document_->setAutoFillBackground(false);
     pinSubview(this, scroll_);
     scroll_->viewport()->installEventFilter(this);
 

@@ -224,36 +224,29 @@ QWidget* TobrinScreen::alertWindow() const {
 }
 
 void TobrinScreen::takeRename() {
-    if (!store_->renameRequest())
+    takeRequest(&TobrinStore::renameRequest, &TobrinStore::setRenameRequest, &confirmRename);
+}
+
+void TobrinScreen::takeDelete() {
+    takeRequest(&TobrinStore::deleteRequest, &TobrinStore::setDeleteRequest, &confirmDelete);
+}
+
+void TobrinScreen::takeRequest(const Request& (TobrinStore::*request)() const,
+                               void (TobrinStore::*clear)(Request), Confirm confirm) {
+    if (!((*store_).*request)())
         return;
     // Presented from a task, never from inside the observation; taken once, so the same chat
     // can be asked for again.
     QPointer<TobrinScreen> self(this);
     std::weak_ptr<TobrinStore> weak = store_;
-    work_.spawn(MainActor::executor(), [self, weak]() -> Async<void> {
+    work_.spawn(MainActor::executor(), [self, weak, request, clear, confirm]() -> Async<void> {
         auto store = weak.lock();
-        if (!self || !store || !store->renameRequest())
+        if (!self || !store || !((*store).*request)())
             co_return;
-        SidebarChatsModel::Entry entry = *store->renameRequest();
-        store->setRenameRequest(std::nullopt);
+        SidebarChatsModel::Entry entry = *((*store).*request)();
+        ((*store).*clear)(std::nullopt);
         store.reset();
-        co_await confirmRename(weak, self, self->alertWindow(), std::move(entry));
-    });
-}
-
-void TobrinScreen::takeDelete() {
-    if (!store_->deleteRequest())
-        return;
-    QPointer<TobrinScreen> self(this);
-    std::weak_ptr<TobrinStore> weak = store_;
-    work_.spawn(MainActor::executor(), [self, weak]() -> Async<void> {
-        auto store = weak.lock();
-        if (!self || !store || !store->deleteRequest())
-            co_return;
-        SidebarChatsModel::Entry entry = *store->deleteRequest();
-        store->setDeleteRequest(std::nullopt);
-        store.reset();
-        co_await confirmDelete(weak, self, self->alertWindow(), std::move(entry));
+        co_await confirm(weak, self, self->alertWindow(), std::move(entry));
     });
 }
 

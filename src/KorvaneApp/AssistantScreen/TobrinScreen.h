@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Async.h"
 #include "Concurrency/TaskScope.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
 #include "KorvaneApp/Kit/ScreenChrome.h"
@@ -7,6 +8,7 @@
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "UI/CommandRouting.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -73,6 +75,12 @@ private:
     void refreshTitle();
     void takeRename();
     void takeDelete();
+    using Request = std::optional<SidebarChatsModel::Entry>;
+    using Confirm = Async<void> (*)(std::weak_ptr<TobrinStore>, QPointer<TobrinScreen>, QWidget*,
+                                    SidebarChatsModel::Entry);
+    // Takes the store's request read by `request` (cleared through `clear`) once, and confirms it.
+    void takeRequest(const Request& (TobrinStore::*request)() const, void (TobrinStore::*clear)(Request),
+                     Confirm confirm);
     QWidget* alertWindow() const;
 
     std::shared_ptr<TobrinStore> store_;

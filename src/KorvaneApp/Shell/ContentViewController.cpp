@@ -49,16 +49,22 @@ QWidget* ContentViewController::screen(SidebarItem item) const {
 void ContentViewController::show(SidebarItem item) {
     MainActor::assertIsolated("ContentViewController::show");
     shown_ = item;
+    QWidget* screen = make(item);
+    stack_->setCurrentWidget(screen);
+    bindChrome();
+    if (isVisible())
+        screen->setFocus();
+}
+
+QWidget* ContentViewController::make(SidebarItem item) {
+    MainActor::assertIsolated("ContentViewController::make");
     QWidget* screen = this->screen(item);
     if (!screen) {
         screen = maker_(item);
         screens_[item] = screen;
         stack_->addWidget(screen);
     }
-    stack_->setCurrentWidget(screen);
-    bindChrome();
-    if (isVisible())
-        screen->setFocus();
+    return screen;
 }
 
 void ContentViewController::showEvent(QShowEvent* event) {

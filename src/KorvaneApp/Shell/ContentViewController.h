@@ -34,6 +34,8 @@ public:
     QWidget* screen(SidebarItem item) const;
 
     void show(SidebarItem item);
+    // Makes the item's screen, kept hidden, unless it was made already.
+    QWidget* make(SidebarItem item);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/Shell/ContentViewController.h"
 #include "KorvaneApp/Shell/SidebarViewController.h"
 
@@ -48,11 +49,22 @@ MainSplitViewController::MainSplitViewController(std::shared_ptr<AppController> 
     });
     CommandRouting::attach(this, this);
     // The assistant's store fills the sidebar's chats from the start; the assistant screen asks
-    // for the confirmations of the sidebar's renames and deletes.
-    (void)app_->tobrinStore();
+    // for the confirmations of the sidebar's renames and deletes. A rename or delete asked for
+    // from the sidebar before that screen was ever shown makes it, hidden, so that it answers.
+    if (std::shared_ptr<TobrinStore> store = app_->tobrinStore())
+        chatRequests_.emplace([this, weakStore = std::weak_ptr<TobrinStore>(store)] {
+            const std::shared_ptr<TobrinStore> store = weakStore.lock();
+            if (!store)
+                return;
+            const bool asked = store->renameRequest().has_value() || store->deleteRequest().has_value();
+            if (asked && !content_->screen(SidebarItem::tobrin))
+                QMetaObject::invokeMethod(
+                    this, [this] { content_->make(SidebarItem::tobrin); }, Qt::QueuedConnection);
+        });
 }
 
 MainSplitViewController::~MainSplitViewController() {
+    chatRequests_.reset();
     CommandRouting::detach(this);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "KorvaneApp/Runtime/Observing.h"
 #include "UI/CommandRouting.h"
 
 #include <QSplitter>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
@@ -60,6 +62,7 @@ private:
     ContentViewController* content_;
     int lastOpenWidth_ = 260;
     bool restored_ = false;
+    std::optional<Observing> chatRequests_;
 };
 
 } // namespace korvane

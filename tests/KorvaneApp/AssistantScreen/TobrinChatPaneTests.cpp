@@ -12,6 +12,8 @@
 
 #include <QChildEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QImage>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -310,6 +312,36 @@ TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
     chat = std::make_unique<TobrinChatViewController>(store, std::move(recording));
     chat->openScreen(ScreenRoute::photo("7"));
     EXPECT_EQ(routes, std::vector<ScreenRoute>{ScreenRoute::photo("7")});
+}
+
+TEST_F(ChatPaneTest, TheAttachPanelIsASheetOfTheWindowAndItsFilesGoToTheChatItWasOpenedFor) {
+    // Without a window on screen the panel runs modally; cancelling it attaches nothing.
+    chat = std::make_unique<TobrinChatViewController>(store, hooks());
+    view = chat->view();
+    chat->attachFiles();
+    ASSERT_NE(chat->attachPanel(), nullptr);
+    EXPECT_EQ(chat->attachPanel()->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(chat->attachPanel()->windowTitle(), QStringLiteral("Attach images or PDFs (up to 4)"));
+    chat->attachPanel()->reject();
+    settle();
+    EXPECT_EQ(chat->attachPanel(), nullptr);
+    EXPECT_TRUE(session().attachments().isEmpty());
+
+    view->resize(640, 460);
+    view->show();
+    settle();
+    const QString picture = QString::fromStdString(folder.path()) + QStringLiteral("/dune.png");
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    chat->attachFiles();
+    QFileDialog* panel = chat->attachPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->parentWidget(), view->window());
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->selectFile(picture);
+    static_cast<QDialog*>(panel)->accept(); // the Open button
+    ASSERT_TRUE(settleUntil([&] { return chat->pendingTasks() == 0 && !session().attachments().isEmpty(); }));
+    ASSERT_EQ(session().attachments().items().size(), 1u);
 }
 
 TEST_F(ChatPaneTest, Screenshots) {
