@@ -31,7 +31,6 @@ TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService
                                             UserDefaults* defaults, ChatLocationSharing::Locate locate) {
     struct Parts {
         std::shared_ptr<AssistantAPIService> service;
-        AIPreferences preferences;
     };
     auto parts = std::make_shared<Parts>();
     parts->service = AssistantAPIService::make();
@@ -39,7 +38,8 @@ TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService
 
     ChatSessionModel::Dependencies dependencies;
     dependencies.service = parts->service;
-    dependencies.aiPreferences = &parts->preferences;
+    // The application's one switch: the settings' consent turns it on, and the session must see it.
+    dependencies.aiPreferences = &AIPreferences::shared();
     dependencies.defaults = &suite;
     dependencies.location = std::make_shared<ChatLocationSharing>(
         suite, std::move(locate), [] { return std::chrono::system_clock::now(); }, ContinuousClock::shared());
