@@ -104,8 +104,19 @@ TobrinChatViewController::~TobrinChatViewController() {
     rowCoalescer_.cancel();
     if (attachPanel_)
         delete attachPanel_.data();
-    if (root_)
-        delete root_.data();
+    if (SurfaceView* root = root_.data()) {
+        // The view's own teardown sends events to what it is made of; none may reach this
+        // filter while the view is half gone.
+        root->removeEventFilter(this);
+        if (stack_)
+            stack_->removeEventFilter(this);
+        if (scroll_)
+            scroll_->viewport()->removeEventFilter(this);
+        root_.clear();
+        stack_ = nullptr;
+        scroll_ = nullptr;
+        delete root;
+    }
 }
 
 QWidget* TobrinChatViewController::view() {
