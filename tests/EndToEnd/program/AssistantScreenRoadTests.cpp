@@ -15,52 +15,6 @@ using namespace korvane::endtoend;
 using korvane::JSONValue;
 
 struct AssistantScreenRoad : ProgramRoad {
-    std::string log() { return session.programLog().substr(0, 100000); }
-
-    // A settled picture of the screen, or of the window whose title begins so (the display's
-    // picture of its root leaves other windows black), kept for a look.
-    QImage shot(const std::string& name, const std::string& title = "") {
-        QImage picture;
-        if (title.empty()) {
-            picture = settledScreenshot(name);
-        } else {
-            std::string id;
-            for (const auto& [shown, shownTitle] : shownWindows())
-                if (shownTitle.starts_with(title))
-                    id = shown;
-            EXPECT_FALSE(id.empty()) << title << ::testing::PrintToString(windowTitles());
-            QImage previous;
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    previous = picture;
-                    picture = screenshot(name, id);
-                    return !picture.isNull() && picture == previous;
-                },
-                20s))
-                << name << " never settled";
-        }
-        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        fs::create_directories("/tmp/shots/road63");
-        std::error_code failed;
-        fs::copy_file(from, "/tmp/shots/road63/" + name + ".png", fs::copy_options::overwrite_existing,
-                      failed);
-        return picture;
-    }
-
-    // Started without credentials, e-mail and password typed into the window.
-    void signInAtTheWindow() {
-        launch();
-        ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(session.path("korvane-0.log"));
-        ASSERT_TRUE(waitForStart());
-        focus("Korvane");
-        press("Tab");
-        press("space");
-        EXPECT_TRUE(session.type(service->email()));
-        press("Tab");
-        EXPECT_TRUE(session.type(service->password()));
-        press("Return");
-        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    }
 
     // The window shown since `before` was taken, as drawn once it stopped changing.
     QImage newWindowShot(const std::string& name,

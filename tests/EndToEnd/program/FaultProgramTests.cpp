@@ -60,7 +60,7 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
     // time it needs, in real time.
     static void allow(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
-    std::string log() { return readIfAny(folder / "korvane-0.log"); }
+    std::string log() override { return readIfAny(folder / "korvane-0.log"); }
 
     void type(const std::string& text) {
         EXPECT_EQ(runCommand({"xdotool", "type", "--delay", "5", text}).exitCode, 0);

@@ -31,8 +31,6 @@ struct JourneysRoad : ProgramRoad {
         serve({.seeded = true});
     }
 
-    std::string log() { return session.programLog().substr(0, 100000); }
-
     std::vector<LocalServiceEntry> sent(const std::string& operation) const {
         std::vector<LocalServiceEntry> found;
         for (const LocalServiceEntry& entry : service->journal())

@@ -12,7 +12,6 @@ namespace {
 using namespace korvane::endtoend;
 
 struct LocalPhotosRoad : ProgramRoad {
-    std::string log() { return session.programLog().substr(0, 100000); }
 
     // `count` distinct noise JPEGs, IMG_0001.jpg onwards, each taken a second after the one
     // before, so the grid (newest first) lists them from the last.

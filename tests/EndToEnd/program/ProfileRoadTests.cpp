@@ -15,7 +15,6 @@ namespace {
 using namespace korvane::endtoend;
 
 struct ProfileRoad : ProgramRoad {
-    std::string log() { return session.programLog().substr(0, 100000); }
 
     std::size_t sent(const std::string& operation) const {
         std::size_t count = 0;
@@ -58,34 +57,6 @@ struct ProfileRoad : ProgramRoad {
                     ++count;
             }
         return count;
-    }
-
-    // A settled picture of the screen, or of the window titled so (the display's picture of its
-    // root leaves the sheets and the file chooser black), kept for a look.
-    QImage shot(const std::string& name, const std::string& title = "") {
-        QImage picture;
-        if (title.empty()) {
-            picture = settledScreenshot(name);
-        } else {
-            std::string id;
-            for (const auto& [shown, shownTitle] : shownWindows())
-                if (shownTitle.starts_with(title))
-                    id = shown;
-            EXPECT_FALSE(id.empty()) << title;
-            QImage previous;
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    previous = picture;
-                    picture = screenshot(name, id);
-                    return !picture.isNull() && picture == previous;
-                },
-                20s))
-                << name << " never settled";
-        }
-        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        fs::create_directories("/tmp/shots/profile66");
-        fs::copy_file(from, "/tmp/shots/profile66/" + name + ".png", fs::copy_options::overwrite_existing);
-        return picture;
     }
 };
 

@@ -72,6 +72,9 @@ struct ProgramRoad : ProgramDriving {
             environment.set(name, value);
     }
 
+    // What the program logged, for a failure's message.
+    virtual std::string log() { return session.programLog().substr(0, 100000); }
+
     std::string home(const std::string& name) const { return folder / (".korvane/" + name); }
 
     // Photos the service has received so far.
@@ -109,6 +112,48 @@ struct ProgramRoad : ProgramDriving {
     }
     bool waitForMenu() {
         return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
+    }
+
+    // Started without credentials, e-mail and password typed into the window; `typed` runs once
+    // both are in, before they are sent.
+    void signInAtTheWindow(const std::function<void()>& typed = {}) {
+        launch();
+        ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(session.path("korvane-0.log"));
+        ASSERT_TRUE(waitForStart());
+        focus("Korvane");
+        // Tab and Space open the e-mail form, whose first field has the keyboard.
+        press("Tab");
+        press("space");
+        EXPECT_TRUE(session.type(service->email()));
+        press("Tab");
+        EXPECT_TRUE(session.type(service->password()));
+        if (typed)
+            typed();
+        press("Return");
+        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    }
+
+    // A settled picture of the screen, or of the window whose title begins so (the display's
+    // picture of its root leaves sheets, choosers and other windows black), kept for a look.
+    QImage shot(const std::string& name, const std::string& title = "") {
+        if (title.empty())
+            return settledScreenshot(name);
+        std::string id;
+        for (const auto& [shown, shownTitle] : shownWindows())
+            if (shownTitle.starts_with(title))
+                id = shown;
+        EXPECT_FALSE(id.empty()) << title << ::testing::PrintToString(windowTitles());
+        QImage picture;
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = picture;
+                picture = screenshot(name, id);
+                return !picture.isNull() && picture == previous;
+            },
+            20s))
+            << name << " never settled";
+        return picture;
     }
 
     // Signs in as the command-line tool does: a pair the service issued, in the shared file.

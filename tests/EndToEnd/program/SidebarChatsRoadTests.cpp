@@ -14,7 +14,6 @@ using namespace korvane::endtoend;
 using korvane::JSONValue;
 
 struct SidebarChatsRoad : ProgramRoad {
-    std::string log() { return session.programLog().substr(0, 100000); }
 
     // The window shown since `before` was taken (the alert), as drawn once it stopped changing.
     QImage newWindowShot(const std::string& name,

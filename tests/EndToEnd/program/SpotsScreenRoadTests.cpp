@@ -18,7 +18,6 @@ constexpr double nairobiLatitude = -1.2864;
 constexpr double nairobiLongitude = 36.8172;
 
 struct SpotsRoad : ProgramRoad {
-    std::string log() { return session.programLog().substr(0, 100000); }
 
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;

@@ -53,7 +53,6 @@ std::string heicPhoto(const std::string& folder, const std::string& name) {
 }
 
 struct UserRoad : ProgramRoad {
-    std::string log() { return session.programLog().substr(0, 100000); }
 
     // 198 JPEGs in four subfolders whose names repeat from one to the next, a RAW and a HEIC:
     // 200 photos; three short videos; and the gone path.
@@ -79,23 +78,6 @@ struct UserRoad : ProgramRoad {
         }
         handed.gone = folder / "Pictures/IMG_0404.jpg";
         return handed;
-    }
-
-    // Started without credentials, e-mail and password typed into the window.
-    void signInAtTheWindow(const std::string& appearance) {
-        launch();
-        ASSERT_TRUE(waitForTitle("Korvane")) << readIfAny(session.path("korvane-0.log"));
-        ASSERT_TRUE(waitForStart());
-        focus("Korvane");
-        // Tab and Space open the e-mail form, whose first field has the keyboard.
-        press("Tab");
-        press("space");
-        EXPECT_TRUE(session.type(service->email()));
-        press("Tab");
-        EXPECT_TRUE(session.type(service->password()));
-        settledScreenshot("korvane-road-sign-in-" + appearance);
-        press("Return");
-        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     }
 
     // A second launch hands the paths to the running program and leaves; the one window then
@@ -223,7 +205,7 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     setAppearance(appearance);
     const Handed handed = handedBatch();
 
-    signInAtTheWindow(appearance);
+    signInAtTheWindow([&] { settledScreenshot("korvane-road-sign-in-" + appearance); });
     handOver({handed.root, handed.gone});
     settledScreenshot("korvane-road-review-" + appearance);
 
