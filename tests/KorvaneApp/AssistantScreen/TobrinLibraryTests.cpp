@@ -165,8 +165,11 @@ struct LibraryPaneTest : KitFixture {
         pane->show();
         settle();
     }
-    // Every load and the pending search ended, and the pane's loops have caught up.
+    // Every load and the pending search ended, and the pane's loops have caught up. A change just
+    // made reaches the pane's observations in a later turn, and only they start its loads: they
+    // run first, or the wait below would find nothing pending yet.
     void settle() {
+        loop.runUntilIdle();
         ASSERT_TRUE(loop.runUntil([&] { return pane->pendingTasks() == 0; }, 20s));
         loop.runUntilIdle();
         QApplication::processEvents();
