@@ -71,8 +71,14 @@ struct TobrinStoreFixture : KitFixture {
         if (service)
             service->releaseAssistantPauses();
         tearDownViews();
+        // The home's and the picker's thumbnails the closed views gave up.
+        EXPECT_TRUE(waitForNoPictureLoads(loop));
         if (store) {
             store->session().stop();
+            // An attachment's upload runs on after its view is gone; none may outlive the case.
+            ChatAttachmentStore& attachments = store->session().attachments();
+            EXPECT_TRUE(loop.runUntil(
+                [&] { return attachments.runningCount() == 0 && attachments.stoppingCount() == 0; }, 20s));
             loop.run(store->close(), 20s);
             loop.run(store->waitForTasks(), 20s);
         }

@@ -184,12 +184,7 @@ struct TobrinHomeTest : KitFixture {
         home.reset();
         // A picture load the home gave up runs until its download hands back: none may outlive
         // the case.
-        EXPECT_TRUE(loop.runUntil(
-            [&] {
-                QApplication::processEvents();
-                return RemoteImagePipeline::shared().runningLoads() == 0;
-            },
-            20s));
+        EXPECT_TRUE(waitForNoPictureLoads(loop));
         if (store) {
             loop.run(store->close(), 20s);
             loop.runUntilIdle();

@@ -145,6 +145,8 @@ struct LibraryPaneTest : KitFixture {
         if (pane)
             settle();
         pane.reset();
+        // The grid's thumbnails the closed pane gave up.
+        EXPECT_TRUE(waitForNoPictureLoads(loop));
         endSession();
         network.reset();
         loop.runUntilIdle();

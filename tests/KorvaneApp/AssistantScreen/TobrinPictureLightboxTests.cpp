@@ -79,6 +79,7 @@ struct TobrinPictureLightboxTest : KitFixture {
             delete open;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         loop.runUntilIdle();
+        EXPECT_TRUE(waitForNoPictureLoads(loop, *pipeline));
         pipeline.reset();
         AccessibilitySettings::setReduceMotion(false);
         KitFixture::TearDown();

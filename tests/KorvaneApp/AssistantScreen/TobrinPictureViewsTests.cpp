@@ -2,6 +2,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinPictureControls.h"
 #include "KorvaneApp/AssistantScreen/TobrinPictureLightbox.h"
 #include "KorvaneApp/AssistantScreen/TobrinPictureViews.h"
+#include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
@@ -125,10 +126,7 @@ struct PictureViews : ChatSessionTest {
     void TearDown() override {
         // A load a closed card gave up still runs until its download hands back: none may
         // outlive the case.
-        EXPECT_TRUE(loop.runUntil([&] {
-            QApplication::processEvents();
-            return pipeline->runningLoads() == 0;
-        }));
+        EXPECT_TRUE(waitForNoPictureLoads(loop, *pipeline));
         AccessibilitySettings::setReduceMotion(false);
         ChatSessionTest::TearDown();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "UI/Appearance.h"
 
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -38,6 +41,19 @@ struct KitFixture : ::testing::Test {
         QApplication::setActiveWindow(&window);
     }
 };
+
+// A picture load a view gave up still runs until its download and decoding hand back; a case
+// waits for none to be left before it ends, or the leak checker finds them at exit.
+inline bool waitForNoPictureLoads(TestLoop& loop,
+                                  const RemoteImagePipeline& pipeline = RemoteImagePipeline::shared(),
+                                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return loop.runUntil(
+        [&] {
+            QApplication::processEvents();
+            return pipeline.runningLoads() == 0;
+        },
+        limit);
+}
 
 // A gallery page in the brand background, its controls in a column with 24-point margins.
 inline std::unique_ptr<SurfaceView> makeGalleryPage(int spacing) {
