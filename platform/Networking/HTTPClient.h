@@ -69,7 +69,8 @@ public:
     Async<HTTPResponse> send(HTTPRequest request);
     // The head and the whole body.
     Async<HTTPData> data(HTTPRequest request);
-    // Writes the body into the file (created or replaced) and answers the head.
+    // Writes the body into the file (created or replaced) and answers the head. The body goes to
+    // the file as it comes, never held in memory; the request's `maximumFileSize` bounds it.
     Async<HTTPResponseHead> download(HTTPRequest request, std::filesystem::path destination);
 
 private:

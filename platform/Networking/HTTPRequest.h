@@ -32,11 +32,15 @@ struct HTTPRequest {
     bool followRedirects = true;
 
     // The most of the answer's body that is read whole (`HTTPClient::data`,
-    // `HTTPResponse::readAll`); a longer one fails the read with `URLError::answerTooLarge`
-    // instead of filling memory. Far above any real answer of the service. Bodies read in pieces
-    // or written to a file are not bounded by it.
-    static constexpr std::uint64_t defaultMaximumBodySize = 64ull * 1024 * 1024;
+    // `HTTPResponse::readAll`); a longer one, or one announced as longer, stops the transfer and
+    // fails the read with `URLError::answerTooLarge` instead of filling memory. The default is far
+    // above any JSON or XML answer of the service; a kind of answer that runs larger (GraphQL
+    // pages, pictures) sets its own. Bodies read in pieces are not bounded by it.
+    static constexpr std::uint64_t defaultMaximumBodySize = 16ull * 1024 * 1024;
     std::uint64_t maximumBodySize = defaultMaximumBodySize;
+    // The most a download (`HTTPClient::download`) writes to its file; none leaves the file
+    // system as the only bound. Past it the transfer stops with `URLError::answerTooLarge`.
+    std::optional<std::uint64_t> maximumFileSize;
 
     // Called on the network thread as body bytes go out (sent so far, total to send) or come in
     // (received so far, total when the answer announced one). Post to your owner; never block.

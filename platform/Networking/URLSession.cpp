@@ -27,8 +27,7 @@ Async<HTTPData> URLSession::data(std::string url) {
     request.url = url;
     request.headers = configuration_.additionalHeaders;
     request.idleTimeout = configuration_.timeout;
-    // Images and tiles: a full-size picture is far larger than any answer of the API.
-    request.maximumBodySize = 256ull * 1024 * 1024;
+    request.maximumBodySize = configuration_.maximumBodySize;
     HTTPData answer = co_await client_.data(std::move(request));
     // A caller that gave up meanwhile (its owner signed out, say) leaves nothing behind.
     if (auto cache = configuration_.cache; cache && answer.head.isSuccess() && !isCancelled()) {

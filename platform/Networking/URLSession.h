@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
         // A transfer that sends and receives nothing for this long fails.
         std::chrono::milliseconds timeout = std::chrono::seconds(60);
         long maxConnectionsPerHost = 6;
+        // The longest answer taken; past it the load fails with URLError::answerTooLarge.
+        std::uint64_t maximumBodySize = HTTPRequest::defaultMaximumBodySize;
         TransportSettings transport{};
     };
 

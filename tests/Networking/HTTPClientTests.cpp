@@ -4,22 +4,14 @@
 #include "Networking/URLComponents.h"
 #include "Networking/URLError.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/PeakMemory.h"
+#include "testing/TemporaryDirectory.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 #include <utility>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_FREED_MEMORY_STAYS_RESIDENT 1
-#endif
-#endif
-#ifndef KORVANE_FREED_MEMORY_STAYS_RESIDENT
-#define KORVANE_FREED_MEMORY_STAYS_RESIDENT 0
-#endif
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -27,8 +19,6 @@ using korvane::testing::HTTPTestServer;
 using korvane::testing::ScriptedResponse;
 
 namespace {
-
-constexpr bool freedMemoryStaysResident = KORVANE_FREED_MEMORY_STAYS_RESIDENT;
 
 HTTPRequest get(std::string url) {
     HTTPRequest r;
@@ -106,6 +96,12 @@ TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
     HTTPClient client;
     constexpr std::size_t size = 20'000'000; // several times what pauses a transfer
     server.route("/big", ScriptedResponse{.generatedBodySize = size});
+    // Read whole on purpose: past the default limit, within its own.
+    auto request = [&] {
+        HTTPRequest r = get(server.url("/big"));
+        r.maximumBodySize = 2 * size;
+        return r;
+    };
     auto intact = [](const std::string& bytes, std::size_t from) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (bytes[i] != korvane::testing::generatedBodyByte(from + i))
@@ -116,7 +112,7 @@ TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
     // A piece the caller keeps while the rest is read: its buffer is the caller's from then on.
     auto [first, rest] = loop.run(
         [&]() -> Async<std::pair<std::string, std::string>> {
-            auto response = co_await client.send(get(server.url("/big")));
+            auto response = co_await client.send(request());
             std::optional<std::string> piece = co_await response.nextChunk();
             std::this_thread::sleep_for(std::chrono::milliseconds(5)); // fall behind: the transfer pauses
             std::string remainder = co_await response.readAll();
@@ -128,9 +124,9 @@ TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
     EXPECT_TRUE(intact(first, 0));
     EXPECT_TRUE(intact(rest, first.size()));
 
-    std::string whole = loop.run(
-        [&]() -> Async<std::string> { co_return (co_await client.data(get(server.url("/big")))).body; },
-        std::chrono::seconds(30));
+    std::string whole =
+        loop.run([&]() -> Async<std::string> { co_return (co_await client.data(request())).body; },
+                 std::chrono::seconds(30));
     EXPECT_EQ(whole.size(), size);
     EXPECT_TRUE(intact(whole, 0));
 }
@@ -170,24 +166,6 @@ TEST(URLComponents, ParsesAndResolvesLikeTheTransport) {
     EXPECT_EQ(URLComponents::resolve("https://h/base/x", "y"), "https://h/base/y");
     EXPECT_EQ(URLComponents::resolve("https://h/base/", "https://other/z"), "https://other/z");
 }
-
-namespace {
-
-// The most this process has held at once, from the kernel's count.
-std::uint64_t peakResidentBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    std::uint64_t kilobytes = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %" SCNu64 " kB", &kilobytes) == 1)
-            break;
-    std::fclose(status);
-    return kilobytes * 1024;
-}
-
-} // namespace
 
 TEST(HTTPClient, AnAnswerReadWholeStopsAtItsLimitWithAClearError) {
     TestLoop loop;
@@ -244,7 +222,7 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
     HTTPClient client;
     server.route("/endless", ScriptedResponse{.generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
                                               .generatedChunked = true});
-    const std::uint64_t before = peakResidentBytes();
+    korvane::testing::PeakMemoryWatch memory;
     std::optional<URLError> failure;
     loop.run([&]() -> Async<void> {
         try {
@@ -254,10 +232,50 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
         }
     });
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message(), "The server’s answer was larger than 64 MB.");
-    // The body held up to the limit, its string's growth and one paused batch; never more. Under
-    // AddressSanitizer freed blocks stay resident in its quarantine, so only the plain build can
-    // tell this bound.
-    if (!freedMemoryStaysResident)
-        EXPECT_LT(peakResidentBytes() - before, 3 * HTTPRequest::defaultMaximumBodySize);
+    EXPECT_EQ(failure->message(), "The server’s answer was larger than 16 MB.");
+    // The body held up to the limit, its string's growth and one paused batch; never more.
+    if (korvane::testing::PeakMemoryWatch::isMeaningful)
+        EXPECT_LT(memory.grownBytes(), 3 * HTTPRequest::defaultMaximumBodySize);
+}
+
+TEST(HTTPClient, ADownloadStopsAtItsFileLimitWithTheSameError) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    korvane::testing::TemporaryDirectory folder;
+    constexpr std::uint64_t limit = 1024 * 1024;
+    server.route("/endless", ScriptedResponse{.generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                              .generatedChunked = true});
+    server.route("/announced", ScriptedResponse{.generatedBodySize = 512ull * 1024 * 1024});
+    server.route("/fits", ScriptedResponse{.generatedBodySize = limit});
+
+    struct Case {
+        const char* path;
+        bool fits;
+    };
+    for (const Case c : {Case{"/endless", false}, Case{"/announced", false}, Case{"/fits", true}}) {
+        HTTPRequest request = get(server.url(c.path));
+        request.maximumFileSize = limit;
+        const std::string file = folder / "download";
+        std::optional<URLError> failure;
+        loop.run([&]() -> Async<void> {
+            try {
+                (void)co_await client.download(std::move(request), file);
+            } catch (const URLError& error) {
+                failure = error;
+            }
+        });
+        std::error_code ignored;
+        const std::uint64_t written = std::filesystem::file_size(file, ignored);
+        if (c.fits) {
+            EXPECT_FALSE(failure) << c.path;
+            EXPECT_EQ(written, limit);
+            continue;
+        }
+        ASSERT_TRUE(failure) << c.path;
+        EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
+        EXPECT_EQ(failure->message(), "The server’s answer was larger than 1 MB.") << c.path;
+        EXPECT_LE(written, limit) << c.path;
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(c.path).back().connectionID, 2s)) << c.path;
+    }
 }

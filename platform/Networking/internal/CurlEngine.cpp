@@ -3,6 +3,7 @@
 #include "Crypto/Crypto.h"
 #include "Networking/URLError.h"
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -159,6 +161,8 @@ struct Transfer {
 
     // Answer.
     int downloadFile = -1;
+    std::uint64_t downloaded = 0; // bytes written to the file
+    bool fileTooLarge = false;    // the download went past the request's `maximumFileSize`
     long status = 0;
     HTTPHeaders headers;
     // Where the head of the answer now coming stands; it is delivered as it ends. Interim answers
@@ -265,6 +269,11 @@ struct Transfer {
             return 0;
         }
         if (t->downloadFile >= 0) {
+            if (t->request.maximumFileSize && n > *t->request.maximumFileSize - t->downloaded) {
+                t->fileTooLarge = true;
+                return 0; // curl fails the transfer and closes its connection
+            }
+            t->downloaded += n;
             size_t done = 0;
             while (done < n) {
                 ssize_t w = ::write(t->downloadFile, data + done, n - done);
@@ -406,7 +415,11 @@ void CurlEngine::Impl::collectDone() {
             curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
             std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
             URLError::Code mapped = transfer->callbackFailure.value_or(mapCurlCode(code, osErrno));
-            error = std::make_exception_ptr(URLError(mapped, detail));
+            if (transfer->request.maximumFileSize &&
+                (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED))
+                error = std::make_exception_ptr(URLError::answerTooLarge(*transfer->request.maximumFileSize));
+            else
+                error = std::make_exception_ptr(URLError(mapped, detail));
         } else if (transfer->headPhase != Transfer::HeadPhase::ended) {
             // curl counts a connection closed inside the head as a complete answer without headers.
             error = std::make_exception_ptr(URLError(URLError::Code::networkConnectionLost,
@@ -686,6 +699,12 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout->count()));
     if (r.totalTimeout)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout->count()));
+    // An announced length beyond the limit is refused before the body; a body that grows past it
+    // is stopped by the write callback.
+    if (downloadTo && r.maximumFileSize)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<std::uint64_t>(
+                             *r.maximumFileSize, std::numeric_limits<curl_off_t>::max())));
 
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, impl_.get());

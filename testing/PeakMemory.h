@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane::testing {
+
+// How much more memory this process held at its peak since the watch began, from the kernel's
+// count of resident pages. The peak is reset when the watch begins, so a test measures only
+// what it did itself, whatever ran before it in the same process.
+class PeakMemoryWatch {
+public:
+    PeakMemoryWatch();
+
+    // The peak resident size since the start, less the resident size at the start; 0 when the
+    // kernel does not tell or would not reset the peak.
+    std::uint64_t grownBytes() const;
+
+    // Whether a peak tells what the code under test held: under AddressSanitizer freed blocks stay
+    // resident in its quarantine, so only the plain build can tell such a bound.
+    static constexpr bool isMeaningful =
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        false;
+#else
+        true;
+#endif
+#else
+        true;
+#endif
+
+private:
+    std::uint64_t start_ = 0;
+};
+
+} // namespace korvane::testing
