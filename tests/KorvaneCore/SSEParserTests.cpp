@@ -1,4 +1,5 @@
 #include "KorvaneCore/stream/SSEParser.h"
+#include "Networking/URLError.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -162,4 +163,46 @@ TEST(SSEParser, FinishFlushesThePendingEventAndStartsAfresh) {
     EXPECT_EQ(parser.feed("\xEF\xBB\xBF"
                           "data: b\n\n"),
               Events{event("b")});
+}
+
+// A line that never ends, or an event that never ends, stops at the parser's limit instead of
+// growing without bound; an event just within it comes through whole.
+TEST(SSEParser, AnEventPastItsLimitFailsAsAnAnswerTooLarge) {
+    constexpr std::size_t limit = 64 * 1024;
+    const std::string piece(4096, 'x');
+    struct Case {
+        const char* name;
+        std::string start;  // fed once
+        std::string repeat; // then fed until the parser refuses
+    };
+    const Case cases[] = {
+        {"one endless line", "data: ", piece},
+        {"endless data lines", "", "data: " + piece + "\n"},
+        {"endless comment", ":", piece},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSEParser parser(limit);
+        std::optional<URLError> error;
+        std::size_t fed = 0;
+        try {
+            parser.feed(c.start);
+            for (; fed < 2 * limit; fed += c.repeat.size())
+                EXPECT_EQ(parser.feed(c.repeat), Events{});
+        } catch (const URLError& e) {
+            error = e;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
+        EXPECT_EQ(error->message(), "The server’s answer was larger than 65536 bytes.");
+        EXPECT_LE(fed, limit);
+        // The parser is as new, and reads the next stream.
+        EXPECT_EQ(parser.feed("data: a\n\n"), Events{event("a")});
+    }
+
+    // Within the limit: the longest event that fits, then another; what each held is let go.
+    SSEParser parser(limit);
+    const std::string fits(limit - 16, 'y');
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(parser.feed("data: " + fits + "\n\n"), Events{event(fits)});
 }

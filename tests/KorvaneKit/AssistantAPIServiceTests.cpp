@@ -3,14 +3,17 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/NotificationCenter.h"
+#include "KorvaneCore/stream/SSEParser.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "Networking/URLError.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/PeakMemory.h"
 #include "testing/client/FakeAuthRecovery.h"
 #include "testing/client/FakeSessionStore.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,23 @@ TEST_F(AssistantServiceTest, AFailedReadIsANetworkFailureOfTheTurn) {
     EXPECT_TRUE(outcome.events.empty());
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::network);
+}
+
+// A stream whose line never ends holds no more than one event's limit: the turn fails as a network
+// failure with the clear error, and the connection is dropped.
+TEST_F(AssistantServiceTest, AnEndlessLineFailsTheTurnAtTheEventLimit) {
+    server.route(path, ScriptedResponse{.headers = {{"Content-Type", "text/event-stream"}},
+                                        .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                        .generatedChunked = true});
+    korvane::testing::PeakMemoryWatch memory;
+    Outcome outcome = run(*service());
+    ASSERT_EQ(outcome.events, std::vector<std::string>{"failed network"});
+    const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16 MB.");
+    EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+    if (korvane::testing::PeakMemoryWatch::isMeaningful)
+        EXPECT_LT(memory.grownBytes(), 3 * SSEParser::defaultMaximumEventSize);
 }
 
 TEST_F(AssistantServiceTest, ATokenNearItsExpiryIsRefreshedFirst) {

@@ -12,8 +12,10 @@
 #include "KorvaneKit/service/NetworkError.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Networking/URLError.h"
+#include "testing/PeakMemory.h"
 
 #include <chrono>
+#include <limits>
 #include <regex>
 
 using namespace korvane;
@@ -313,4 +315,32 @@ TEST_F(NetworkServiceTest, CancellingTheCallerEndsTheRequest) {
     EXPECT_THROW(loop.run(task), CancellationError);
     EXPECT_TRUE(server.waitForDisconnect(connection));
     EXPECT_EQ(server.requests(path).size(), 1u); // a cancelled query is not repeated
+}
+
+TEST_F(NetworkServiceTest, AnAnswerPastItsLimitFailsClearlyAndDropsItsConnection) {
+    NetworkService service(NetworkService::CacheLocation::memory());
+    // A body without end, its length never announced, and one that announces 512 MB.
+    const ScriptedResponse answers[] = {
+        {.headers = {{"Content-Type", "application/json"}},
+         .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+         .generatedChunked = true},
+        {.headers = {{"Content-Type", "application/json"}}, .generatedBodySize = 512ull * 1024 * 1024},
+    };
+    for (const ScriptedResponse& answer : answers) {
+        SCOPED_TRACE(answer.generatedChunked ? "endless" : "announced");
+        server.route(path, answer);
+        const std::size_t before = server.requests(path).size();
+        korvane::testing::PeakMemoryWatch memory;
+        auto error = as<URLError>(
+            failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
+        EXPECT_EQ(error->message(), "The server’s answer was larger than 64 MB.");
+        // Refused, not lost: the query is not sent again, and the rest of the answer is not read.
+        ASSERT_EQ(server.requests(path).size(), before + 1);
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID));
+        // At most the limit, the string's growth and one paused batch were held.
+        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), 3 * GraphQLClient::maximumAnswerSize);
+    }
 }

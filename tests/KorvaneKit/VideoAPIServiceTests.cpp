@@ -5,11 +5,14 @@
 #include "KorvaneKit/video/VideoAPIService.h"
 #include "KorvaneKit/video/VideoUploadOptions.h"
 #include "KorvaneKit/video/VideoUploadStage.h"
+#include "Networking/URLError.h"
 #include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -240,6 +243,49 @@ TEST_F(VideoRawRequestTest, PutsBytesToStorageWithNothingButTheirType) {
         ADD_FAILURE() << "sent to no URL";
     } catch (const VideoAPIError& error) {
         EXPECT_EQ(error, VideoAPIError::invalidResponse());
+    }
+}
+
+// A 512 MB answer on the video endpoints, announced or sent chunked without a length, is refused at
+// the network layer's limit for the service's JSON: the call fails with its clear error, the rest
+// is not read, and memory stays far below the answer.
+TEST_F(VideoRawRequestTest, AnAnswerPastTheLimitOfTheServicesJSONFailsClearly) {
+    const std::uint64_t huge = 512ull * 1024 * 1024;
+    VideoAPIService& service = VideoAPIService::shared();
+    struct Case {
+        const char* name;
+        bool chunked;
+        std::function<Async<void>()> call;
+    };
+    const Case cases[] = {
+        {"raw post, announced", false,
+         [&]() -> Async<void> { (void)co_await service.postRaw("/api/v1/upload/videos", "{}"); }},
+        {"raw post, chunked", true,
+         [&]() -> Async<void> { (void)co_await service.postRaw("/api/v1/upload/videos", "{}"); }},
+        {"upload plan", true,
+         [&]() -> Async<void> { (void)co_await service.requestUploadPlan(VideoUploadInitRequest{}); }},
+        {"completion", false, [&]() -> Async<void> { (void)co_await service.completeUpload(7, {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::ScriptedResponse answer{.headers = {{"Content-Type", "application/json"}},
+                                          .generatedBodySize = huge,
+                                          .generatedChunked = c.chunked};
+        server.route("/api/v1/upload/videos", answer);
+        server.route("/api/v1/upload/videos/7/complete", answer);
+        fixtures::PeakMemoryWatch memory;
+        std::optional<URLError> error;
+        try {
+            run(c.call());
+        } catch (const URLError& e) {
+            error = e;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
+        EXPECT_EQ(error->message(), "The server’s answer was larger than 16 MB.");
+        EXPECT_TRUE(server.waitForDisconnect(server.requests().back().connectionID));
+        if (fixtures::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), 3 * HTTPRequest::defaultMaximumBodySize);
     }
 }
 

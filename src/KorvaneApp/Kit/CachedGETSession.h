@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -18,6 +20,9 @@ struct CachedGETSession {
     std::size_t memoryCapacity = 16'777'216;
     std::size_t diskCapacity = 536'870'912;
     std::string userAgent; // empty: "korvane-desktop/" and the application's version
+    // The longest answer taken, none for the network layer's default; a longer one fails its load
+    // at once.
+    std::optional<std::uint64_t> maximumAnswerSize{};
 
     std::shared_ptr<URLSession> make() const;
 };

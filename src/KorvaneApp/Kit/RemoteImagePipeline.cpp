@@ -106,7 +106,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
         return CachedGETSession{.directory = configuration.cacheDirectory,
                                 .memoryCapacity = configuration.urlMemoryCapacity,
                                 .diskCapacity = configuration.urlDiskCapacity,
-                                .userAgent = configuration.userAgent}
+                                .userAgent = configuration.userAgent,
+                                .maximumAnswerSize = maximumDownloadSize}
             .make();
     }
 

@@ -48,6 +48,10 @@ public:
     // Made on first use, lives for the rest of the process.
     static RemoteImagePipeline& shared();
 
+    // The longest picture downloaded: a full-size original is far larger than any other answer
+    // of the service, and a longer body (an endless one) fails the load instead of filling memory.
+    static constexpr std::uint64_t maximumDownloadSize = 256ull * 1024 * 1024;
+
     RemoteImagePipeline();
     explicit RemoteImagePipeline(Configuration configuration);
     ~RemoteImagePipeline();

@@ -316,7 +316,22 @@ Async<std::string> UpdateController::download(const UpdateItem& item) {
 
     HTTPRequest request;
     request.url = item.url;
-    HTTPResponseHead head = co_await HTTPClient::shared().download(std::move(request), partial);
+    request.maximumFileSize = item.length && *item.length > 0
+                                  ? std::min(static_cast<std::uint64_t>(*item.length), maximumPackageSize)
+                                  : maximumPackageSize;
+    std::optional<HTTPResponseHead> answered;
+    std::exception_ptr failure;
+    try {
+        answered = co_await HTTPClient::shared().download(std::move(request), partial);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // What arrived of a failed or refused download is never installed: it goes at once.
+        fs::remove(partial, ignored);
+        std::rethrow_exception(failure);
+    }
+    const HTTPResponseHead& head = *answered;
     auto refuse = [&](const std::string& message) {
         fs::remove(partial, ignored);
         throw std::runtime_error(message);

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Settings/UpdateFeed.h"
 #include "Observation/Observable.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,10 @@ class UpdateController : public std::enable_shared_from_this<UpdateController> {
 public:
     static constexpr std::string_view feedURLKey = "KorvaneUpdateFeedURL";
     static constexpr std::string_view publicKeyKey = "KorvaneUpdatePublicEDKey";
+    // The largest package downloaded. Its signature is checked over the whole file in memory, so
+    // a download goes no further than this, nor past the length the feed announces: a longer one
+    // stops at once instead of filling the disk and then memory.
+    static constexpr std::uint64_t maximumPackageSize = 512ull * 1024 * 1024;
 
     struct Status {
         enum class Kind {

@@ -1,5 +1,6 @@
 #include "KorvaneCore/stream/SSEParser.h"
 
+#include "Networking/URLError.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ std::vector<SSEParser::Event> SSEParser::feed(std::string_view bytes) {
             const auto stop = static_cast<std::size_t>(end - bytes.begin());
             line_.append(bytes.substr(position, stop - position));
             position = stop;
+            checkHeld();
         }
     }
     return events;
@@ -50,8 +52,18 @@ std::vector<SSEParser::Event> SSEParser::finish() {
     }
     if (hasData_)
         completeEvent(events);
-    *this = SSEParser();
+    *this = SSEParser(maximumEventSize_);
     return events;
+}
+
+void SSEParser::checkHeld() {
+    // Every field line passes through `line_` before it joins the event, so checking here bounds
+    // both: never more than the maximum and one fed piece are held.
+    if (line_.size() + data_.size() <= maximumEventSize_)
+        return;
+    const std::size_t limit = maximumEventSize_;
+    *this = SSEParser(limit);
+    throw URLError::answerTooLarge(limit);
 }
 
 std::string SSEParser::decodedLine() {

@@ -72,6 +72,7 @@ Async<ParsedGraphQLAnswer> GraphQLClient::sendOnce(const GraphQLOperation& opera
     request.headers.set("Accept", acceptHeader);
     request.body = operation.requestBody(libraryName, libraryVersion);
     request.idleTimeout = configuration_.requestIdleLimit;
+    request.maximumBodySize = maximumAnswerSize;
 
     GraphQLHTTPChain chain(configuration_.provider->httpInterceptors(operation), configuration_.transport);
     HTTPResponse response = co_await chain.proceed(std::move(request));

@@ -6,6 +6,7 @@
 #include "KorvaneKit/rest/RequestTimeLimit.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ class GraphQLClient {
 public:
     static constexpr std::string_view libraryName = "korvane-graphql";
     static constexpr std::string_view libraryVersion = "1.0";
+    // The longest answer read: a library page of many photos with all their fields is the
+    // service's largest JSON, a few megabytes; an answer past this fails with
+    // URLError::answerTooLarge and its connection is dropped.
+    static constexpr std::uint64_t maximumAnswerSize = 64ull * 1024 * 1024;
 
     struct Configuration {
         std::string endpointURL;
