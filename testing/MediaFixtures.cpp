@@ -148,6 +148,27 @@ std::string makeHalvesJPEG(const std::string& folder, const std::string& name, i
     return path;
 }
 
+std::string makeHalvesProgressiveJPEG(const std::string& folder, const std::string& name, int width,
+                                      int height) {
+    const std::string baseline = makeHalvesJPEG(folder, name + ".baseline.jpg", width, height);
+    const std::string path = folder + "/" + name;
+    run({"vips", "copy", baseline, path + "[interlace,Q=90]"});
+    std::filesystem::remove(baseline);
+    return path;
+}
+
+std::string makeHalvesTIFF(const std::string& folder, const std::string& name, int width, int height) {
+    // Four pixels by two, red and blue halves, each pixel repeated over its share.
+    const std::string seed = folder + "/" + name + ".seed.png";
+    run(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=2x2", "-f", "lavfi", "-i", "color=c=blue:s=2x2",
+                "-filter_complex", "[0][1]hstack,format=rgb24", "-frames:v", "1", seed}));
+    const std::string path = folder + "/" + name;
+    run({"vips", "zoom", seed, path + "[compression=none]", std::to_string(width / 4),
+         std::to_string(height / 2)});
+    std::filesystem::remove(seed);
+    return path;
+}
+
 std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
                           const std::string& taken) {
     std::filesystem::create_directories(folder);

@@ -51,6 +51,12 @@ std::string makeAudioOnly(const std::string& folder, const std::string& name, do
 std::string makeUndecodableClip(const std::string& folder, const std::string& name);
 // A JPEG of a picture whose left half is red and right half blue.
 std::string makeHalvesJPEG(const std::string& folder, const std::string& name, int width, int height);
+// The same picture as a progressive JPEG (several scans), through the vips program.
+std::string makeHalvesProgressiveJPEG(const std::string& folder, const std::string& name, int width,
+                                      int height);
+// The same picture as a TIFF made by the vips program, its pixels uncompressed in strips: a file
+// as large as its picture, as scans are.
+std::string makeHalvesTIFF(const std::string& folder, const std::string& name, int width, int height);
 // A JPEG of noise, so that its size is about what is asked and a transfer of it takes a moment,
 // with its capture time ("2024:05:01 10:00:00") in EXIF.
 std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 namespace korvane {
@@ -168,31 +170,87 @@ std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int ma
     return data;
 }
 
+namespace {
+
+// libjpeg looks for each marker byte by byte: a file that begins as a JPEG and then holds no further
+// marker (gigabytes of zeros, say) is read to its end at full speed, its header or, in a progressive
+// picture, its next scan never found. The decoder therefore sees only as much of a JPEG as a
+// picture can use: its header within the first 32 MiB, and in all at most 16 bytes a pixel beyond
+// that, far above what any encoder writes.
+constexpr std::uint64_t jpegHeaderLimit = std::uint64_t{32} << 20;
+constexpr std::uint64_t jpegBytesPerPixel = 16;
+
+struct Descriptor {
+    int value;
+    ~Descriptor() {
+        if (value >= 0)
+            ::close(value);
+    }
+};
+
+// The header alone: opening is lazy, and a picture too large to decode in good time is refused
+// before a pixel is read. Its pixel count; none when it is no picture or beyond the limit.
+std::optional<std::uint64_t> pixelsWithinLimit(const Image& header) {
+    if (!header)
+        return std::nullopt;
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
+    if (pixels > ImageFile::thumbnailPixelLimit)
+        return std::nullopt;
+    return pixels;
+}
+
+Image openedSequentially(VipsSource* source) {
+    return made([&](VipsImage** out) {
+        *out = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        return *out ? 0 : -1;
+    });
+}
+
+} // namespace
+
 std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path, int maxPixelSize) {
     if (maxPixelSize < 1)
         return std::nullopt;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::is_regular_file(status))
+    // Not blocking: what is a regular file when looked at may be a FIFO by the time it is opened.
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat info {};
+    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > thumbnailFileLimit)
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size == 0 || size > thumbnailFileLimit)
         return std::nullopt;
     // Only a file whose leading bytes name an image type reaches the decoders: libvips asks every
     // loader in turn, and some read a file that is no image to its end looking for a first line.
-    if (!ImageSource::typeIdentifier(path))
+    const std::optional<std::string> type = ImageSource::typeIdentifier(path);
+    if (!type)
         return std::nullopt;
     startVips();
-    // The header alone first: opening is lazy, and a picture too large to decode in good time is
-    // refused before a pixel is read.
-    Image header = made([&](VipsImage** out) {
-        *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-        return *out ? 0 : -1;
-    });
-    if (!header || static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize) >
-                       thumbnailPixelLimit)
+    if (*type == "public.jpeg") {
+        vips::Source head = vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit));
+        const std::optional<std::uint64_t> pixels =
+            head ? pixelsWithinLimit(openedSequentially(head.get())) : std::nullopt;
+        if (!pixels)
+            return std::nullopt;
+        head.reset();
+        vips::Source source =
+            vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
+        if (!source)
+            return std::nullopt;
+        return thumbnailBitmap(made([&](VipsImage** out) {
+            return vips_thumbnail_source(source.get(), out, maxPixelSize, "height", maxPixelSize, "size",
+                                         VIPS_SIZE_DOWN, nullptr);
+        }));
+    }
+    const bool fits =
+        pixelsWithinLimit(made([&](VipsImage** out) {
+            *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+            return *out ? 0 : -1;
+        })).has_value();
+    if (!fits)
         return std::nullopt;
-    header.reset();
+    // Loaded in one pass from the top (libvips' thumbnail opens its file for sequential access) and
+    // shrunk as the rows arrive, so that a scan of gigapixels is never held whole.
     return thumbnailBitmap(made([&](VipsImage** out) {
         return vips_thumbnail(path.c_str(), out, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
                               nullptr);

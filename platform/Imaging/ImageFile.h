@@ -39,9 +39,9 @@ struct ImageFile {
     static std::optional<std::string> uprightJPEG(std::string_view bytes, int maxPixelSize, int quality);
 
     // The same from the file at `path`, read by the decoder as it needs it and shrunk while it is
-    // loaded, so that neither the file nor the full-size picture is ever held in memory. None
-    // for what is no regular file, is beyond the limits above, or does not begin as an image of a
-    // type we know.
+    // loaded, so that neither the file nor the full-size picture is ever held in memory; of a
+    // JPEG only as much is read as a picture of its size can use. None for what is no regular
+    // file, is beyond the limits above, or does not begin as an image of a type we know.
     static std::optional<Bitmap> orientedThumbnailOfFile(const std::string& path, int maxPixelSize);
 
     // The whole bitmap drawn into exactly width × height pixels (stretched as needed), as

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -144,6 +145,28 @@ void writeSparse(const std::string& path, const std::string& head, std::uint64_t
     std::filesystem::resize_file(path, size);
 }
 
+// The bytes this process has read from files and sockets so far.
+std::uint64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Where the n-th (from 0) marker of that kind begins in a JPEG.
+std::size_t markerAt(const std::string& jpeg, char kind, int n) {
+    std::size_t at = 0;
+    for (int seen = 0;; ++seen, at += 2) {
+        at = jpeg.find(std::string{'\xFF', kind}, at);
+        if (at == std::string::npos || seen == n)
+            return at;
+    }
+}
+
 } // namespace
 
 TEST(ImageFile, ThumbnailsOfFilesShrinkWhileTheyLoad) {
@@ -229,4 +252,35 @@ TEST(ImageFile, ThumbnailsMadeOnManyThreadsAtOnceAllComeOut) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(made.load(), threadCount * rounds);
+}
+
+// Files that begin as a JPEG and then hold only zeros, under the size limit: the decoder looks for
+// the next marker byte by byte, and must give up long before the file's end, whether what it
+// misses is the header or a progressive picture's next scan.
+TEST(ImageFile, ThumbnailsOfJPEGsWhoseMarkersNeverComeEndEarly) {
+    fixtures::TemporaryDirectory folder;
+    const std::string jpeg =
+        fixtures::readText(fixtures::makeHalvesJPEG(folder.path(), "halves.jpg", 160, 96));
+    const std::string progressivePath =
+        fixtures::makeHalvesProgressiveJPEG(folder.path(), "progressive.jpg", 160, 96);
+    const std::string progressive = fixtures::readText(progressivePath);
+    const std::size_t secondScan = markerAt(progressive, '\xDA', 1);
+    ASSERT_NE(secondScan, std::string::npos);
+    writeSparse(folder / "header.jpg", jpeg.substr(0, markerAt(jpeg, '\xC0', 0)), 3ull << 30);
+    writeSparse(folder / "scan.jpg", progressive.substr(0, secondScan), 3ull << 30);
+
+    const std::uint64_t before = peakResidentBytes();
+    const std::uint64_t read = bytesRead();
+    EXPECT_FALSE(ImageFile::orientedThumbnailOfFile(folder / "header.jpg", 128));
+    // The first scan alone may give a coarse picture; what matters is that the rest is not read.
+    (void)ImageFile::orientedThumbnailOfFile(folder / "scan.jpg", 128);
+    EXPECT_LT(bytesRead() - read, std::uint64_t{256} << 20);
+    EXPECT_LT(peakResidentBytes(), before + (64u << 20));
+
+    // A whole progressive picture still comes out.
+    auto whole = ImageFile::orientedThumbnailOfFile(progressivePath, 128);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(std::pair(whole->width, whole->height), std::pair(128, 77));
+    EXPECT_TRUE(isRed(bgra(*whole, 8, 38)));
+    EXPECT_TRUE(isBlue(bgra(*whole, 120, 38)));
 }

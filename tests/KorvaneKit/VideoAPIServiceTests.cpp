@@ -6,11 +6,14 @@
 #include "KorvaneKit/video/VideoUploadOptions.h"
 #include "KorvaneKit/video/VideoUploadStage.h"
 #include "Networking/URLError.h"
+#include "testing/FaultProxy.h"
+#include "testing/HTTPTestServer.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -311,6 +314,42 @@ TEST(VideoRawRequestLimits, AStalledPartOrPostEndsAfterAMinuteOfSilence) {
         ASSERT_TRUE(request.totalTimeout);
         EXPECT_GT(*request.totalTimeout, std::chrono::hours(24));
     }
+}
+
+// Storage that stops reading in the middle of a part: the attempt fails once the line has been
+// silent for the idle limit, so that the part can be tried again.
+TEST(VideoRawRequestLimits, APartTheStorageStopsReadingFailsAfterTheIdleLimit) {
+    fixtures::HTTPTestServer storage;
+    fixtures::ScriptedResponse stored;
+    stored.headers = {{"ETag", "\"abc\""}};
+    storage.route("/bucket/part", stored);
+    // The storage takes the head and the first 64 KiB of the part, then reads nothing more and
+    // keeps the connection open.
+    fixtures::FaultProxy proxy("127.0.0.1", storage.port(), {fixtures::ProxyFault::darkAfter(64 << 10)});
+    const std::chrono::milliseconds limit(400);
+    VideoAPIService service({.rawIdleLimit = limit});
+    // Far more than the socket buffers of both ends hold, so that the sender is held up.
+    auto part = std::make_shared<const std::string>(std::size_t{48} << 20, 'v');
+    const std::string url = "http://127.0.0.1:" + std::to_string(proxy.port()) + "/bucket/part?X-Sig=1";
+
+    TestLoop loop;
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<URLError::Code> failed;
+    loop.run(
+        [&]() -> Async<void> {
+            try {
+                co_await service.putRaw(url, part);
+            } catch (const URLError& error) {
+                failed = error.code();
+            }
+        },
+        std::chrono::seconds(60));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failed, URLError::Code::timedOut);
+    EXPECT_EQ(proxy.darkConnections(), 1);
+    EXPECT_GE(took, limit);
+    // Bounded far below the minute of the default, for a loaded machine.
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "Imaging/internal/Vips.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <vips/vips.h>
 
 // Needs the types of vips.h before it.
@@ -35,6 +40,74 @@ void start() {
 void ImageUnref::operator()(VipsImage* image) const noexcept {
     if (image)
         g_object_unref(image);
+}
+
+void SourceUnref::operator()(VipsSource* source) const noexcept {
+    if (source)
+        g_object_unref(source);
+}
+
+namespace {
+
+// What a source over part of a file reads through; freed with the source.
+struct FilePart {
+    int descriptor = -1;
+    gint64 length = 0;
+    gint64 position = 0;
+
+    ~FilePart() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
+gint64 readPart(VipsSourceCustom*, void* buffer, gint64 wanted, gpointer data) {
+    auto* part = static_cast<FilePart*>(data);
+    const gint64 count = std::min(wanted, part->length - part->position);
+    if (count <= 0)
+        return 0;
+    for (;;) {
+        const ssize_t read =
+            ::pread(part->descriptor, buffer, static_cast<std::size_t>(count), part->position);
+        if (read >= 0) {
+            part->position += read;
+            return read;
+        }
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+gint64 seekPart(VipsSourceCustom*, gint64 offset, int whence, gpointer data) {
+    auto* part = static_cast<FilePart*>(data);
+    gint64 from = 0;
+    if (whence == SEEK_CUR)
+        from = part->position;
+    else if (whence == SEEK_END)
+        from = part->length;
+    else if (whence != SEEK_SET)
+        return -1;
+    const gint64 to = from + offset;
+    if (to < 0)
+        return -1;
+    part->position = to;
+    return to;
+}
+
+} // namespace
+
+Source fileSourceUpTo(int descriptor, std::uint64_t limit) {
+    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    auto* part = new FilePart{copy, static_cast<gint64>(std::min<std::uint64_t>(limit, G_MAXINT64)), 0};
+    VipsSourceCustom* source = vips_source_custom_new();
+    // The part lives as long as the source, however long a picture made from it keeps it.
+    g_object_set_data_full(G_OBJECT(source), "korvane-file-part", part,
+                           [](gpointer data) { delete static_cast<FilePart*>(data); });
+    g_signal_connect(source, "read", G_CALLBACK(readPart), part);
+    g_signal_connect(source, "seek", G_CALLBACK(seekPart), part);
+    return Source(VIPS_SOURCE(source));
 }
 
 Image made(const std::function<int(VipsImage**)>& call) {

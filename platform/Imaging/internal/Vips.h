@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 typedef struct _VipsImage VipsImage;
+typedef struct _VipsSource VipsSource;
 
 // What every libvips caller in this module shares: the one start-up, images owned by a
 // unique_ptr, and the conversion to the 8-bit sRGB with alpha the bitmaps hold.
@@ -15,6 +17,17 @@ struct ImageUnref {
     void operator()(VipsImage* image) const noexcept;
 };
 using Image = std::unique_ptr<VipsImage, ImageUnref>;
+
+struct SourceUnref {
+    void operator()(VipsSource* source) const noexcept;
+};
+using Source = std::unique_ptr<VipsSource, SourceUnref>;
+
+// The open file `descriptor` as a source that ends after its first `limit` bytes (the file itself
+// stays open for the caller; the source reads through a copy of the descriptor). Seekable, so that
+// a loader can go back to the start without the source holding what it read. None when the
+// descriptor cannot be copied.
+Source fileSourceUpTo(int descriptor, std::uint64_t limit);
 
 // Runs one libvips call that makes a new image; none (with libvips' error text dropped) when it fails.
 Image made(const std::function<int(VipsImage**)>& call);

@@ -69,12 +69,13 @@ long long rounded(double value) {
     return std::llround(value);
 }
 
-HTTPRequest rawRequest(std::string method, std::string url, std::string body) {
+HTTPRequest rawRequest(std::string method, std::string url, std::string body,
+                       std::chrono::milliseconds idleLimit) {
     HTTPRequest request;
     request.method = std::move(method);
     request.url = std::move(url);
     request.body = std::move(body);
-    request.idleTimeout = VideoAPIService::rawIdleLimit;
+    request.idleTimeout = idleLimit;
     request.totalTimeout = VideoAPIService::rawTotalLimit;
     return request;
 }
@@ -236,7 +237,7 @@ Async<std::string> VideoAPIService::makePosterFrame(std::string path, double sec
 Async<VideoAPIRawResponse> VideoAPIService::postRaw(std::string path, std::string body,
                                                     VideoAPIAuthorization authorization) const {
     std::string url = KorvaneClient::endpoints().apiBaseURL + path;
-    HTTPRequest request = rawRequest("POST", url, std::move(body));
+    HTTPRequest request = rawRequest("POST", url, std::move(body), options_.rawIdleLimit);
     request.headers.set("Accept", "application/json");
     request.headers.set("Content-Type", "application/json");
     AuthorizedSend send({.token = std::move(authorization.accessToken),
@@ -272,7 +273,7 @@ Async<VideoAPIStorageAnswer> VideoAPIService::putRaw(std::string url, std::share
                                                      std::optional<std::string> contentType) const {
     if (!URLComponents::parse(url))
         throw VideoAPIError::invalidResponse();
-    HTTPRequest request = rawRequest("PUT", std::move(url), {});
+    HTTPRequest request = rawRequest("PUT", std::move(url), {}, options_.rawIdleLimit);
     request.body = std::move(body);
     if (contentType)
         request.headers.set("Content-Type", *contentType);

@@ -8,6 +8,7 @@
 #include "KorvaneKit/video/VideoUploadStage.h"
 #include "Networking/HTTPClient.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,16 +53,18 @@ public:
     // Sends one request on the client of the raw operations; the upload session by default.
     using Loader = std::function<Async<HTTPData>(HTTPRequest)>;
 
+    // The idle limit of the raw operations: a request ends when nothing was sent or received for
+    // this long. A minute, as for the API: a part is retried after it, and a longer wait left a
+    // stalled video sitting for many minutes over its attempts.
+    static constexpr std::chrono::seconds defaultRawIdleLimit{60};
+
     struct Options {
         // The typed requests and the upload's own PUTs; the shared HTTP client by default.
         Loader session{};
         Loader uploadSession{};
+        std::chrono::milliseconds rawIdleLimit = defaultRawIdleLimit;
     };
 
-    // The idle limit of the raw operations: a request ends when nothing was sent or received for
-    // this long. A minute, as for the API: a part is retried after it, and a longer wait left a
-    // stalled video sitting for many minutes over its attempts.
-    static constexpr std::chrono::seconds rawIdleLimit{60};
     // The whole exchange may take up to a year: only silence ends an upload.
     static constexpr std::chrono::seconds rawTotalLimit{31'536'000};
 

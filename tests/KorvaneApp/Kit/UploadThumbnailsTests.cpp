@@ -228,11 +228,19 @@ TEST(UploadThumbnailRender, LargeFilesAreNeverReadWhole) {
         getrusage(RUSAGE_SELF, &usage);
         return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     };
+    // 48 megapixels uncompressed: 144 MB in the file, 192 MB decoded whole.
+    const std::string tiff = korvane::testing::makeHalvesTIFF(folder.path(), "scan.tif", 8000, 6000);
     const std::uint64_t before = peak();
     EXPECT_FALSE(UploadThumbnails::readThumbnail(sparse));
-    auto bitmap = UploadThumbnails::readThumbnail(big);
-    ASSERT_TRUE(bitmap);
-    EXPECT_EQ(std::pair(bitmap->width, bitmap->height), std::pair(128, 96));
+    for (const std::string& path : {big, tiff}) {
+        SCOPED_TRACE(path);
+        auto bitmap = UploadThumbnails::readThumbnail(path);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(std::pair(bitmap->width, bitmap->height), std::pair(128, 96));
+        // Red on the left, blue on the right, as premultiplied BGRA.
+        EXPECT_GT(bitmap->pixels[(48 * 128 + 8) * 4 + 2], 200);
+        EXPECT_GT(bitmap->pixels[(48 * 128 + 120) * 4], 200);
+    }
     EXPECT_LT(peak(), before + (96u << 20));
 }
 
