@@ -2,11 +2,10 @@
 
 #include "Defaults/ConfigurationFolder.h"
 #include "Defaults/FileReplacement.h"
+#include "Defaults/RegularFileReading.h"
 #include "Desktop/DesktopEntry.h"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -32,12 +31,18 @@ std::filesystem::path SystemLoginItem::defaultAutostartFolder() {
 bool SystemLoginItem::isEnabled() const {
     if (!program_)
         return false;
-    std::ifstream in(entryFile(), std::ios::binary);
-    if (!in)
+    // Read when the program starts: whatever was put in the entry's place (a FIFO, a device, a
+    // huge file) is no entry of ours, and is never waited on or read whole.
+    constexpr std::size_t maximumEntrySize = 1024 * 1024;
+    std::optional<std::string> text;
+    try {
+        text = RegularFile::read<std::string>(entryFile(), maximumEntrySize, true);
+    } catch (const FileFailure&) {
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto keys = DesktopEntry::mainGroup(text.str());
+    }
+    if (!text)
+        return false;
+    const auto keys = DesktopEntry::mainGroup(*text);
     if (auto hidden = keys.find("Hidden"); hidden != keys.end() && hidden->second == "true")
         return false;
     auto exec = keys.find("Exec");

@@ -1,6 +1,7 @@
 #include "Defaults/FileReplacement.h"
 #include "Desktop/SystemLoginItem.h"
 #include "testing/FileContents.h"
+#include "testing/HostileFiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <chrono>
@@ -106,6 +107,16 @@ TEST_F(SystemLoginItemTest, OnlyAnEntryOfThisProgramThatIsNotHiddenCounts) {
     // Removed by hand, or by the desktop's own settings.
     fs::remove(item.entryFile());
     EXPECT_FALSE(item.isEnabled());
+
+    // Read at start: something else in the entry's place is no entry, at once.
+    for (korvane::testing::HostileFile kind : korvane::testing::everyHostileFile) {
+        fs::remove(item.entryFile());
+        ASSERT_TRUE(korvane::testing::placeHostileFile(item.entryFile().string(), kind));
+        const long before = korvane::testing::peakMemoryKilobytes();
+        EXPECT_FALSE(item.isEnabled()) << korvane::testing::describe(kind);
+        EXPECT_LT(korvane::testing::peakMemoryKilobytes() - before, 64 * 1024)
+            << korvane::testing::describe(kind);
+    }
 }
 
 TEST_F(SystemLoginItemTest, DisablingRemovesTheEntry) {

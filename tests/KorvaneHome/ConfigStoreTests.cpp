@@ -61,9 +61,13 @@ TEST_F(ConfigStoreTest, ReadFailuresNameTheFile) {
     EXPECT_EQ(messageOf([&] { store.read(); }), "Unable to read config at " + path);
     std::filesystem::remove(path);
 
-    for (const char* text : {"a: [1, 2\n", "a: &x 1\nb: *x\n", "? [k]\n: v\n", "a: 1\n---\nb: 2\n"}) {
+    // The last: nesting without end, refused as soon as it is too deep, however long the text.
+    for (const std::string& text :
+         {std::string("a: [1, 2\n"), std::string("a: &x 1\nb: *x\n"), std::string("? [k]\n: v\n"),
+          std::string("a: 1\n---\nb: 2\n"), std::string(2'000'000, '[')}) {
         writeText(path, text);
-        EXPECT_EQ(messageOf([&] { store.read(); }), "Config at " + path + " contains invalid YAML") << text;
+        EXPECT_EQ(messageOf([&] { store.read(); }), "Config at " + path + " contains invalid YAML")
+            << text.substr(0, 40);
     }
 
     writeText(path, "environments:\n  staging:\n    apiHost: ftp://s.example\n");
@@ -91,6 +95,17 @@ TEST_F(ConfigStoreTest, ListsEnvironmentsWithInheritedHostsAndTheCurrentOne) {
     EXPECT_THROW(store.resolvedEnvironment(std::nullopt), ConfigError);
     EXPECT_EQ(store.listEnvironments(),
               (std::vector<EnvironmentSummary>{{"default", std::nullopt, std::nullopt, false}}));
+
+    // A file of very many environments is listed in time in proportion to their number.
+    std::string many = "current: e49999\napiHost: https://api.example\nenvironments:\n";
+    for (int i = 0; i < 50'000; ++i) {
+        many += "  e" + std::to_string(i) + ": {}\n";
+    }
+    writeText(path, many);
+    const std::vector<EnvironmentSummary> rows = store.listEnvironments();
+    ASSERT_EQ(rows.size(), 50'001u);
+    EXPECT_EQ(rows[1], (EnvironmentSummary{"e0", "https://api.example", std::nullopt, false}));
+    EXPECT_EQ(rows.back(), (EnvironmentSummary{"e49999", "https://api.example", std::nullopt, true}));
 }
 
 TEST_F(ConfigStoreTest, SwitchingEnvironmentChangesOnlyTheCurrentLine) {

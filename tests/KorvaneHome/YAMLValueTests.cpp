@@ -144,8 +144,22 @@ TEST(YAMLValue, RefusesNestingTooDeepToHoldInsteadOfCrashing) {
     });
     EXPECT_EQ(sequences, "YAML nesting is too deep for config.yml");
     EXPECT_EQ(mappings, "YAML nesting is too deep for config.yml");
-    // Far deeper than any configuration still reads.
-    EXPECT_NO_THROW(YAMLValue::parse(std::string(500, '[') + std::string(500, ']')));
+    // Far deeper than any configuration still reads: 500 levels of blocks, 32 of them flow.
+    std::string blocks;
+    for (std::size_t level = 0; level < 468; ++level) {
+        blocks += std::string(level * 2, ' ') + "k:\n";
+    }
+    blocks += std::string(468 * 2, ' ') + "k: " + std::string(32, '[') + std::string(32, ']') + "\n";
+    EXPECT_NO_THROW(YAMLValue::parse(blocks));
+    EXPECT_EQ(parseFailure(std::string(33, '[') + std::string(33, ']')),
+              "YAML nesting is too deep for config.yml");
+    // Sequences and mappings count alike.
+    auto mixed = [](std::size_t inner) {
+        return "a: " + std::string(20, '[') + "{b: " + std::string(inner, '[') + "1" +
+               std::string(inner, ']') + "}" + std::string(20, ']');
+    };
+    EXPECT_NO_THROW(YAMLValue::parse(mixed(11)));
+    EXPECT_EQ(parseFailure(mixed(12)), "YAML nesting is too deep for config.yml");
 }
 
 TEST(YAMLValue, SetValueMakesMappingsOnTheWayAndReplacesScalarsInTheirPlace) {
@@ -295,6 +309,34 @@ TEST(YAMLValue, NestingBeyondTheLimitIsRefusedBeforeTheRestOfTheTextIsRead) {
     EXPECT_EQ(parseFailure("a:\n  b: " + opened + "\n"), "YAML nesting is too deep for config.yml");
     // A refusal the builder makes earlier (a sequence as a key) does not stop the depth count.
     EXPECT_EQ(parseFailure("? [k]\n: " + opened), "YAML nesting is too deep for config.yml");
+}
+
+// Each of these took the reader or the tree's building minutes at most a few megabytes in: time
+// quadratic in the text's length (the items) times its flow nesting, or in a mapping's keys. A
+// text within the store's size limit ends at once, with its outcome.
+TEST(YAMLValue, LargeTextsCostTimeInProportionToTheirLength) {
+    std::string items;
+    while (items.size() < 2'000'000) {
+        items += "1,";
+    }
+    EXPECT_EQ(parseFailure(std::string(200, '[') + items + "1" + std::string(200, ']')),
+              "YAML nesting is too deep for config.yml");
+    const YAMLValue flat =
+        YAMLValue::parse("a: [" + std::string(31, '[') + items + "1" + std::string(31, ']') + "]");
+    ASSERT_NE(flat.value("a"), nullptr);
+
+    // 200,000 distinct keys, then the first written again: it keeps its place, with the last value.
+    std::string keys;
+    for (int i = 0; i < 200'000; ++i) {
+        keys += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+    }
+    keys += "k0: last\n";
+    const YAMLValue mapping = YAMLValue::parse(keys);
+    ASSERT_NE(mapping.mappingValue(), nullptr);
+    const auto& entries = mapping.mappingValue()->entries;
+    ASSERT_EQ(entries.size(), 200'000u);
+    EXPECT_EQ(entries.front(), (YAMLValue::Entry{"k0", str("last")}));
+    EXPECT_EQ(entries.back(), (YAMLValue::Entry{"k199999", YAMLValue::integer(199'999)}));
 }
 
 // A reader finds the ":" of an implicit key only within 1,024 characters of its start.

@@ -2,9 +2,11 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
+#include "KorvaneTransfer/history/UploadStoreFile.h"
 #include "KorvaneTransfer/model/UploadDecodingError.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
 #include "testing/FileContents.h"
+#include "testing/HostileFiles.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -84,6 +86,23 @@ TEST_F(VideoQueueStoreTest, DocumentsThatBreakAnyRuleLoadAsAnEmptyUnpausedQueue)
     EXPECT_TRUE(accepted.paused);
     ASSERT_EQ(accepted.tasks.size(), 1u);
     EXPECT_EQ(accepted.tasks[0].id, "video-1");
+}
+
+// Something else in the file's place (a FIFO, a link to /dev/zero, a huge file, a folder) reads
+// at once as no queue, and as no history for the upload stores' files, without being read whole.
+TEST_F(VideoQueueStoreTest, WhatIsNotASmallRegularFileLoadsAsAnEmptyQueueAtOnce) {
+    for (korvane::testing::HostileFile kind : korvane::testing::everyHostileFile) {
+        std::filesystem::remove_all(dir / "Korvane");
+        POSIX::createDirectories(dir / "Korvane", 0700);
+        ASSERT_TRUE(korvane::testing::placeHostileFile(path, kind));
+        const long before = korvane::testing::peakMemoryKilobytes();
+        const VideoQueueContents contents = load();
+        EXPECT_TRUE(contents.tasks.empty()) << korvane::testing::describe(kind);
+        EXPECT_FALSE(contents.paused) << korvane::testing::describe(kind);
+        EXPECT_EQ(readUploadStoreSection(path, "labels"), std::nullopt) << korvane::testing::describe(kind);
+        EXPECT_LT(korvane::testing::peakMemoryKilobytes() - before, 64 * 1024)
+            << korvane::testing::describe(kind);
+    }
 }
 
 TEST_F(VideoQueueStoreTest, QueuedAndUploadingTasksComeBackInterruptedButTheFileWaitsForASave) {

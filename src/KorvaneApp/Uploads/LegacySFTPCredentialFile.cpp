@@ -54,8 +54,10 @@ std::optional<LegacySFTPCredentialFile::Credential> decode(const OrderedJSON& js
 } // namespace
 
 std::optional<LegacySFTPCredentialFile::Credential> LegacySFTPCredentialFile::read() const {
+    // One credential of a few hundred bytes; anything near this size is no such file.
+    constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
     try {
-        const auto bytes = POSIX::readFileIfExists(path);
+        const auto bytes = POSIX::readFileIfExists(path, maximumFileSize);
         if (!bytes) {
             return std::nullopt;
         }

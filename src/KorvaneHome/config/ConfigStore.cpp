@@ -133,10 +133,16 @@ ResolvedEnvironment ConfigStore::resolvedEnvironment(std::optional<std::string_v
 std::vector<EnvironmentSummary> ConfigStore::listEnvironments() const {
     KorvaneConfig config = read().config;
     std::string current = config.current.value_or(std::string(KorvaneEnvironmentName::defaultName));
-    std::vector<EnvironmentSummary> rows;
-    for (const std::string& name : config.environmentNames()) {
-        ResolvedEnvironment resolved = config.resolve(name, path);
-        rows.push_back(EnvironmentSummary{name, resolved.apiHost, resolved.webHost, name == current});
+    // Each environment's hosts over the top level's, as resolving it by name gives them; looking
+    // every name up again would cost time quadratic in the number of environments.
+    std::vector<EnvironmentSummary> rows{EnvironmentSummary{std::string(KorvaneEnvironmentName::defaultName),
+                                                            config.base.apiHost, config.base.webHost,
+                                                            current == KorvaneEnvironmentName::defaultName}};
+    for (const KorvaneConfig::Environment& environment : config.environments) {
+        const EnvironmentSettings& settings = environment.settings;
+        rows.push_back(EnvironmentSummary{
+            environment.name, settings.apiHost ? settings.apiHost : config.base.apiHost,
+            settings.webHost ? settings.webHost : config.base.webHost, environment.name == current});
     }
     return rows;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <yaml.h>
 
 namespace korvane {
@@ -277,6 +278,12 @@ constexpr const char* tooDeep = "YAML nesting is too deep for config.yml";
 // goes one call deeper per level: a damaged file nested a hundred thousand levels deep would
 // overflow the stack. No configuration comes anywhere near this.
 constexpr std::size_t maximumDepth = 512;
+// The reader keeps one possible key per open flow collection ("[" or "{") and looks at all of
+// them for every token, so its work is the text's length times its flow nesting: a few
+// megabytes of items inside five hundred "[" kept it busy for half a minute. Flow collections
+// in a configuration nest a few levels at most (JSON written as YAML included); at this depth
+// the reader is barely slower than on a flat list.
+constexpr std::size_t maximumFlowDepth = 32;
 
 // Builds the tree from the reader's events. The whole text is read to its end, so that a
 // syntax error anywhere wins over a construct we refuse earlier on; only nesting beyond the
@@ -308,11 +315,7 @@ public:
             failure_ = scalarKeysOnly;
             return;
         }
-        if (frames_.size() >= maximumDepth) {
-            failure_ = tooDeep;
-            return;
-        }
-        frames_.push_back(Frame{mapping, {}, {}, std::nullopt});
+        frames_.push_back(Frame{mapping, {}, {}, {}, std::nullopt});
     }
 
     void end() {
@@ -341,6 +344,9 @@ private:
         bool isMapping;
         YAMLValue::Mapping mapping;
         YAMLValue::Sequence items;
+        // Where each key of the mapping stands, so that a key written again is found at once:
+        // searching the entries for every key would cost time quadratic in their number.
+        std::unordered_map<std::string, std::size_t> positions;
         std::optional<std::string> key;
         bool expectsKey() const { return isMapping && !key; }
     };
@@ -352,7 +358,14 @@ private:
         }
         Frame& top = frames_.back();
         if (top.isMapping) {
-            top.mapping.set(*top.key, std::move(value));
+            // As Mapping::set: a key written again keeps its first place and takes the last value.
+            std::vector<YAMLValue::Entry>& entries = top.mapping.entries;
+            auto [at, added] = top.positions.try_emplace(*top.key, entries.size());
+            if (added) {
+                entries.push_back(YAMLValue::Entry{std::move(*top.key), std::move(value)});
+            } else {
+                entries[at->second].value = std::move(value);
+            }
             top.key.reset();
         } else {
             top.items.push_back(std::move(value));
@@ -373,9 +386,12 @@ YAMLValue YAMLValue::parse(std::string_view text) {
     TreeBuilder builder;
     int documents = 0;
     // Counted here rather than by the builder, which stops counting at its first refusal: the
-    // reader's work per token grows with the nesting, so a text of nothing but "[" costs time
-    // quadratic in its length. Reading no further than the limit keeps any file fast to refuse.
+    // reader's work per token grows with the flow nesting, so a text of nothing but "[" costs
+    // time quadratic in its length. Reading no further than the limits keeps any file fast to
+    // refuse. A flow collection holds only flow collections, so every collection that ends while
+    // some flow collection is open is one of them.
     std::size_t depth = 0;
+    std::size_t flowDepth = 0;
     for (;;) {
         EventHandle event;
         if (!yaml_parser_parse(&handle.parser, &event.event)) {
@@ -392,15 +408,22 @@ YAMLValue YAMLValue::parse(std::string_view text) {
             builder.scalar(event.event);
             break;
         case YAML_SEQUENCE_START_EVENT:
-        case YAML_MAPPING_START_EVENT:
-            if (++depth > maximumDepth) {
+        case YAML_MAPPING_START_EVENT: {
+            const bool mapping = event.event.type == YAML_MAPPING_START_EVENT;
+            const bool flow = mapping ? event.event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE
+                                      : event.event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE;
+            if (++depth > maximumDepth || (flow && ++flowDepth > maximumFlowDepth)) {
                 throw ParseError(tooDeep);
             }
-            builder.start(event.event.type == YAML_MAPPING_START_EVENT);
+            builder.start(mapping);
             break;
+        }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
             --depth;
+            if (flowDepth > 0) {
+                --flowDepth;
+            }
             builder.end();
             break;
         case YAML_ALIAS_EVENT:

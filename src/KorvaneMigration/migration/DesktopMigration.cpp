@@ -22,6 +22,12 @@ namespace korvane {
 
 namespace {
 
+// The former application's files are read within limits far above anything it wrote: a protected
+// file holds one small value, a queue file the state of one queue (the photo queue's state has
+// the same limit). A larger file is not one of its files and is never read whole.
+constexpr std::size_t maximumProtectedFileSize = 4 * 1024 * 1024;
+constexpr std::size_t maximumQueueFileSize = 256 * 1024 * 1024;
+
 constexpr std::string_view noKey = "no safeStorage key in the Secret Service";
 
 std::string joinedPath(const std::string& folder, std::string_view name) {
@@ -57,7 +63,7 @@ std::string description(const std::exception_ptr& failure) {
 // None for a missing or unreadable file and every other shape.
 std::optional<std::string> protectedFileBytes(const std::string& path) {
     try {
-        const auto bytes = POSIX::readFileIfExists(path);
+        const auto bytes = POSIX::readFileIfExists(path, maximumProtectedFileSize);
         if (!bytes) {
             return std::nullopt;
         }
@@ -341,7 +347,7 @@ Async<std::optional<DesktopMigration::Outcome>> DesktopMigration::openProtected(
 Async<DesktopMigration::Outcome> DesktopMigration::migrateUploadQueue() const {
     std::optional<POSIX::Bytes> bytes;
     try {
-        bytes = POSIX::readFileIfExists(inputs.data.legacyUploadQueueFile());
+        bytes = POSIX::readFileIfExists(inputs.data.legacyUploadQueueFile(), maximumQueueFileSize);
     } catch (const std::exception&) {
         co_return Outcome::none();
     }
@@ -495,7 +501,8 @@ DesktopMigration::Outcome DesktopMigration::copyNativeVideoQueues() const {
         }
         try {
             POSIX::createDirectories(inputs.data.directory, 0700);
-            const POSIX::Bytes bytes = POSIX::readFile(joinedPath(*inputs.nativeSupport, name));
+            const POSIX::Bytes bytes =
+                POSIX::readFile(joinedPath(*inputs.nativeSupport, name), maximumQueueFileSize);
             POSIX::writeFile(target, std::span<const std::uint8_t>(bytes), 0600);
             copied.push_back(name);
         } catch (const std::exception& error) {

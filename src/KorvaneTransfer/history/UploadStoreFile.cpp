@@ -5,9 +5,12 @@
 namespace korvane {
 
 std::optional<OrderedJSON::Object> readUploadStoreSection(const std::string& path, std::string_view key) {
+    // Far above what a library of several hundred thousand uploads keeps here, as for the photo
+    // queue's state; a larger file is not one of ours and is never read whole.
+    constexpr std::size_t maximumFileSize = 256 * 1024 * 1024;
     OrderedJSON root;
     try {
-        std::optional<POSIX::Bytes> bytes = POSIX::readFileIfExists(path);
+        std::optional<POSIX::Bytes> bytes = POSIX::readFileIfExists(path, maximumFileSize);
         if (!bytes)
             return std::nullopt;
         root =

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double wholeNumberLimit = 9'000'000'000'000'000'000.0;
 constexpr auto finishedTaskLifetime = std::chrono::seconds(2'592'000);
+// Far above what any queue of videos keeps here, as for the photo queue's state; a larger file
+// is not one of ours and is never read whole.
+constexpr std::size_t maximumFileSize = 256 * 1024 * 1024;
 
 // The keys the store owns, in the order a new task object gets them.
 constexpr std::array<std::string_view, 18> knownKeys{
@@ -216,7 +219,7 @@ Async<VideoQueueContents> VideoQueueStore::load(std::chrono::system_clock::time_
         std::optional<OrderedJSON> document =
             co_await WorkerPool::shared().run([path = self->path_]() -> std::optional<OrderedJSON> {
                 try {
-                    return OrderedJSON::parse(POSIX::readFile(path));
+                    return OrderedJSON::parse(POSIX::readFile(path, maximumFileSize));
                 } catch (const std::exception&) {
                     return std::nullopt;
                 }
