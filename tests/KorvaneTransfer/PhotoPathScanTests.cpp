@@ -45,6 +45,10 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
         const auto wide = loop.run(scanAddedPaths(given, "b1", "42", width, [&ticks] { ++ticks; }));
         EXPECT_EQ(pathsOf(wide), pathsOf(one));
         EXPECT_EQ(ticks.load(), 9);
+        // The upload list orders items by when they were added: stretches stamped with times of
+        // their own interleaved there, so a large folder listed out of its order.
+        for (const auto& task : wide)
+            EXPECT_EQ(task.addedAt(), wide.front().addedAt()) << task.path();
     }
     // A width of none still examines everything, one at a time.
     EXPECT_EQ(pathsOf(loop.run(scanAddedPaths(given, "b1", "42", 0, {}))), pathsOf(one));

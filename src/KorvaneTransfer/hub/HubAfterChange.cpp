@@ -17,7 +17,7 @@ bool HubAfterChange::othersBusy(const std::vector<HubHalf>& halves, const std::v
         const bool isStalled = std::any_of(stalled.begin(), stalled.end(),
                                            [&](const HubHalf& s) { return s.queue == half.queue; });
         return !isStalled &&
-               (half.state.hasOpenItems() || half.state.counts.count(UploadItemStatus::interrupted) > 0);
+               (half.state().hasOpenItems() || half.state().counts.count(UploadItemStatus::interrupted) > 0);
     });
 }
 
@@ -30,7 +30,7 @@ Async<void> HubAfterChange::follow(bool start) {
     bool someActive = false;
     std::vector<HubHalf> stalled;
     for (const auto& half : both) {
-        const auto phase = half.state.displayPhase();
+        const auto phase = half.state().displayPhase();
         someActive = someActive || phase == UploadPhase::connecting || phase == UploadPhase::running;
         if (context_.actions->isStalled(half)) {
             stalled.push_back(half);

@@ -173,10 +173,22 @@ private:
     std::exception_ptr cause_;
 };
 
-// One half's state with its kind, as the hub walks both halves.
+// One half's state with its kind, as the hub walks both halves. The state is shared with the
+// mirror it was read from, never copied: a large batch's queue is tens of megabytes.
 struct HubHalf {
+    HubHalf() = default;
+    HubHalf(UploadMediaKind kind, std::shared_ptr<const UploadQueueState> shared)
+        : queue(kind)
+        , shared_(std::move(shared)) {}
+    HubHalf(UploadMediaKind kind, UploadQueueState state)
+        : HubHalf(kind, std::make_shared<const UploadQueueState>(std::move(state))) {}
+
+    const UploadQueueState& state() const { return *shared_; }
+
     UploadMediaKind queue = UploadMediaKind::photo;
-    UploadQueueState state;
+
+private:
+    std::shared_ptr<const UploadQueueState> shared_ = std::make_shared<const UploadQueueState>();
 };
 
 // Both halves' states and their entries, the session's apart from the others (hidden ones left

@@ -25,12 +25,12 @@ Async<void> HubHalfStarts::onBoth(MakeHalfOperation makeOperation) {
     std::optional<HalfOperation> video;
     for (const auto& half : context_.halves()) {
         if (half.queue == UploadMediaKind::photo && !photo) {
-            photo = makeOperation(UploadMediaKind::photo, half.state);
+            photo = makeOperation(UploadMediaKind::photo, half.state());
             if (!photo) {
                 photo = HalfOperation();
             }
         } else if (half.queue == UploadMediaKind::video && !video) {
-            video = makeOperation(UploadMediaKind::video, half.state);
+            video = makeOperation(UploadMediaKind::video, half.state());
             if (!video) {
                 video = HalfOperation();
             }

@@ -224,7 +224,7 @@ Async<void> HubItemActions::nudge(std::vector<HubHalf> halves) {
                     co_await videos->start();
                 }));
         } else {
-            const bool interrupted = half.state.counts.count(UploadItemStatus::interrupted) > 0;
+            const bool interrupted = half.state().counts.count(UploadItemStatus::interrupted) > 0;
             children.push_back(work_.spawn(
                 executor_,
                 [owner = context_.owner(), photos = context_.photos, interrupted]() -> Async<void> {

@@ -26,9 +26,9 @@ HubStartRule::Step HubStartRule::afterChange(const UploadQueueState& s, bool som
 }
 
 bool HubStartRule::isStalled(const HubHalf& half, bool checkFailed) {
-    const auto phase = half.state.displayPhase();
-    return (phase == UploadPhase::review || phase == UploadPhase::running) && !half.state.paused &&
-           !half.state.reviewing && !half.state.hasOpenItems() &&
+    const auto phase = half.state().displayPhase();
+    return (phase == UploadPhase::review || phase == UploadPhase::running) && !half.state().paused &&
+           !half.state().reviewing && !half.state().hasOpenItems() &&
            (half.queue == UploadMediaKind::video || !checkFailed);
 }
 

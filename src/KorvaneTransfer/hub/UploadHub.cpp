@@ -825,10 +825,10 @@ std::vector<HubHalf> UploadHub::halves() {
         return result;
     }
     if (batches_.holds(mirror.photo())) {
-        result.push_back({UploadMediaKind::photo, mirror.photo()});
+        result.push_back({UploadMediaKind::photo, mirror.photoState});
     }
     if (batches_.holds(mirror.video())) {
-        result.push_back({UploadMediaKind::video, mirror.video()});
+        result.push_back({UploadMediaKind::video, mirror.videoState});
     }
     return result;
 }

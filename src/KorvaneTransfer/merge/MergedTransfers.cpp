@@ -57,9 +57,20 @@ std::vector<UploadItem> MergedTransfers::sortedByAddedAt(std::vector<UploadItem>
     const auto earlierAdded = [](const UploadItem& a, const UploadItem& b) { return a.addedAt < b.addedAt; };
     // A half lists its items in the order they were added, so the items mostly come sorted: a
     // check is a fraction of a stable sort's moves through a buffer of large items.
-    if (!std::is_sorted(items.begin(), items.end(), earlierAdded))
-        std::stable_sort(items.begin(), items.end(), earlierAdded);
-    return items;
+    if (std::is_sorted(items.begin(), items.end(), earlierAdded))
+        return items;
+    // The order is found over indices and the items moved once: a stable sort of the items
+    // themselves moves each large item many times through its buffer.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&items](std::size_t a, std::size_t b) { return items[a].addedAt < items[b].addedAt; });
+    std::vector<UploadItem> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t at : order)
+        sorted.push_back(std::move(items[at]));
+    return sorted;
 }
 
 MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const UploadQueueState& video,
@@ -67,6 +78,15 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     const bool runKnown = inputs.runId.has_value() && !inputs.runBatchIds.empty();
     std::vector<UploadItem> current;
     std::vector<UploadItem> earlier;
+    // Sized first: grown item by item, a large batch's list is held up to twice over while it moves.
+    std::size_t currentCount = 0;
+    std::size_t earlierCount = 0;
+    for (const UploadQueueState* half : {&photo, &video})
+        for (const UploadItem& item : half->items)
+            if (!inputs.hidden.contains(item.id))
+                ++(runKnown && inputs.runBatchIds.contains(item.batchId) ? currentCount : earlierCount);
+    current.reserve(currentCount);
+    earlier.reserve(earlierCount);
     for (const UploadQueueState* half : {&photo, &video}) {
         for (UploadItem item : half->items) {
             if (inputs.hidden.contains(item.id))

@@ -3,11 +3,13 @@
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace korvane {
@@ -38,13 +40,13 @@ std::vector<ScanEntry> entriesOf(const std::string& path) {
 // Classifies entries[begin, end) into `made`, one after another on a worker.
 Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
                            std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
-                           std::function<void()> tick) {
+                           std::string addedAt, std::function<void()> tick) {
     made = co_await WorkerPool::shared().run([&] {
         std::vector<StoredUploadTask> out;
         out.reserve(end - begin);
         ResolvedFolders folders;
         for (std::size_t i = begin; i < end; ++i) {
-            out.push_back(scannedTask(entries[i], batchId, accountId, folders));
+            out.push_back(scannedTask(entries[i], batchId, accountId, folders, addedAt));
             if (tick)
                 tick();
         }
@@ -77,6 +79,9 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
     // At most `width` entries are examined at once: as many runs on the pool, each over its own
     // stretch of the entries, so the tasks come out in the order of the entries.
     const std::size_t runs = std::min<std::size_t>(std::size_t(std::max(width, 1)), entries.size());
+    // One moment for the whole add: stretches examined side by side would otherwise interleave
+    // their times, and the list, ordered by when items were added, would mix the folder's order.
+    const std::string addedAt = ISO8601Timestamp::string(std::chrono::system_clock::now());
     std::vector<std::vector<StoredUploadTask>> stretches(runs);
     if (runs > 0) {
         const std::size_t length = (entries.size() + runs - 1) / runs;
@@ -84,8 +89,9 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
         for (std::size_t part = 0; part < runs; ++part) {
             const std::size_t begin = std::min(entries.size(), part * length);
             const std::size_t end = std::min(entries.size(), begin + length);
-            group.spawn([&entries, &stretches, part, begin, end, &batchId, &accountId, &tick] {
-                return examineStretch(entries, stretches[part], begin, end, batchId, accountId, tick);
+            group.spawn([&entries, &stretches, part, begin, end, &batchId, &accountId, &addedAt, &tick] {
+                return examineStretch(entries, stretches[part], begin, end, batchId, accountId, addedAt,
+                                      tick);
             });
         }
         co_await group.waitAll();

@@ -82,7 +82,12 @@ std::string ResolvedFolders::realPathOf(const std::string& path, std::string_vie
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
                              ResolvedFolders& folders) {
-    const std::string now = ISO8601Timestamp::string(std::chrono::system_clock::now());
+    return scannedTask(entry, batchId, accountId, folders,
+                       ISO8601Timestamp::string(std::chrono::system_clock::now()));
+}
+
+StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
+                             ResolvedFolders& folders, const std::string& now) {
     const std::string id = Crypto::randomUUID();
     const std::string baseName = pathBaseName(entry.path);
     auto skipped = [&](const std::string& problem) {

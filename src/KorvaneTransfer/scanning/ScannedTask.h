@@ -55,5 +55,10 @@ private:
 // file's status. For callers that classify many entries on a worker of their own.
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
                              ResolvedFolders& folders);
+// The same, added (and, when skipped, finished) at `addedAt`: the tasks of one add share the
+// moment of the add, so they list in the order of their entries however the examination was
+// spread over workers.
+StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
+                             ResolvedFolders& folders, const std::string& addedAt);
 
 } // namespace korvane

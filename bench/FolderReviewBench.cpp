@@ -8,8 +8,9 @@
 // walk costs without the review: `find DIR -type f | wc -l` and a walk of this bench's own that
 // reads the status of every file.
 //
-// The photos are hard links to a few small JPEGs with a capture time, so the folder costs a few
-// files' blocks however many names it holds, and every name still reads as a photo of its own.
+// The review reads of each photo its status and its EXIF capture time, nothing of its pixels: the
+// photos are hard links to a few small JPEGs with a capture time, so the folder costs a few files'
+// blocks however many names it holds, and every name still reads as a photo of its own.
 //
 // Arguments: [files]; 100000 by default.
 #include "Concurrency/ContinuousClock.h"
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
     std::printf("  goal: review within 3 x the stat walk, peak resident size under 300 MB\n");
     std::fflush(stdout);
     // The stack's debounced stores may still be asleep on the continuous clock; nothing of the
-    // run needs tearing down in order.
+    // run needs tearing down in order, but the folder of 100,000 names is not left behind.
+    fs::remove_all(folder.path(), error);
     std::_Exit(0);
 }
