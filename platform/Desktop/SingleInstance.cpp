@@ -9,11 +9,14 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -230,21 +233,38 @@ struct SingleInstance::Server {
     QLocalServer server;
     std::function<void(InstanceRequest)> onRequest;
     std::chrono::milliseconds timeLimit{};
+    std::size_t maximumConnections = 1;
+    // The connections being served, oldest first; a closed one turns null.
+    std::deque<QPointer<QLocalSocket>> open;
+
+    static void close(QLocalSocket* connection) {
+        connection->abort();
+        connection->deleteLater();
+    }
+
+    void makeRoom() {
+        std::erase_if(open, [](const QPointer<QLocalSocket>& connection) {
+            return !connection || connection->state() == QLocalSocket::UnconnectedState;
+        });
+        while (open.size() >= maximumConnections) {
+            if (QLocalSocket* oldest = open.front())
+                close(oldest);
+            open.pop_front();
+        }
+    }
 
     void accept() {
         while (QLocalSocket* connection = server.nextPendingConnection()) {
             connection->setParent(&server);
             if (!peerIsThisUser(static_cast<int>(connection->socketDescriptor()))) {
-                connection->abort();
-                connection->deleteLater();
+                close(connection);
                 continue;
             }
+            makeRoom();
+            open.emplace_back(connection);
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
             // Whatever it has sent by then, a connection is done with after the time limit.
-            QTimer::singleShot(timeLimit, connection, [connection] {
-                connection->abort();
-                connection->deleteLater();
-            });
+            QTimer::singleShot(timeLimit, connection, [connection] { close(connection); });
             QObject::connect(connection, &QLocalSocket::readyRead, connection,
                              [this, connection] { read(connection); });
         }
@@ -273,7 +293,8 @@ SingleInstance::~SingleInstance() = default;
 
 std::unique_ptr<SingleInstance> SingleInstance::listen(std::function<void(InstanceRequest)> onRequest,
                                                        const std::string& path,
-                                                       std::chrono::milliseconds timeLimit) {
+                                                       std::chrono::milliseconds timeLimit,
+                                                       std::size_t maximumConnections) {
     if (path.empty())
         return nullptr;
     // Only in a folder nobody else can enter: the socket's own mode is not what keeps others out.
@@ -283,6 +304,7 @@ std::unique_ptr<SingleInstance> SingleInstance::listen(std::function<void(Instan
     auto server = std::make_unique<Server>();
     server->onRequest = std::move(onRequest);
     server->timeLimit = timeLimit;
+    server->maximumConnections = std::max<std::size_t>(maximumConnections, 1);
     // No socket options: with them the socket is made elsewhere and renamed over whatever is at
     // the path, a running instance's socket included. Bound in place, a taken path fails.
     const QString name = QString::fromStdString(path);

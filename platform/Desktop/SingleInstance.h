@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,12 +48,17 @@ public:
     // How long a connection may take to send its whole request before it is closed: a launch
     // sends its few lines at once, and connections left idle would otherwise be kept for ever.
     static constexpr std::chrono::milliseconds requestTimeLimit{5000};
+    // How many connections are kept at once: a new one beyond them closes the oldest, so that a
+    // flood of silent connections holds a bounded number of descriptors and a launch that
+    // connects now is still heard.
+    static constexpr std::size_t connectionLimit = 32;
 
     // Starts listening; a socket left behind by a launch that is gone is replaced. None when
     // another instance answers there or no socket could be made.
     static std::unique_ptr<SingleInstance> listen(std::function<void(InstanceRequest)> onRequest,
                                                   const std::string& path = socketPath(),
-                                                  std::chrono::milliseconds timeLimit = requestTimeLimit);
+                                                  std::chrono::milliseconds timeLimit = requestTimeLimit,
+                                                  std::size_t maximumConnections = connectionLimit);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

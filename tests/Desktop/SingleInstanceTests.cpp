@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -202,6 +203,52 @@ TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed)
     EXPECT_TRUE(received.empty());
     // A launch that sends its request at once is still answered.
     EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
+}
+
+// However many connections stay silent, the instance keeps only its few newest ones open, and a
+// launch that connects then is answered.
+TEST_F(SingleInstanceTest, SilentConnectionsBeyondTheLimitCloseTheOldestAndALaunchIsStillHeard) {
+    constexpr std::size_t limit = 4;
+    auto first =
+        SingleInstance::listen([this](InstanceRequest request) { received.push_back(std::move(request)); },
+                               path, std::chrono::minutes(10), limit);
+    ASSERT_TRUE(first);
+    std::vector<int> held;
+    // Taken in the order they arrive.
+    for (int i = 0; i < 12; ++i) {
+        held.push_back(idleConnection(path, ""));
+        ASSERT_GE(held.back(), 0);
+    }
+    // 1: closed by the instance; 0: still open; -1: neither yet.
+    const auto state = [](int fd) {
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        return n == 0 ? 1 : n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    };
+    const auto closedUpTo = [&](std::size_t end) {
+        return std::all_of(held.begin(), held.begin() + std::ptrdiff_t(end),
+                           [&](int fd) { return state(fd) == 1; });
+    };
+    EXPECT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return closedUpTo(held.size() - limit);
+        },
+        std::chrono::seconds(10)));
+    for (std::size_t i = held.size() - limit; i < held.size(); ++i)
+        EXPECT_EQ(state(held[i]), 0) << "connection " << i << " is among the newest";
+
+    EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
+    ASSERT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !received.empty();
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(received[0].urls, (std::vector<std::string>{"file://" + folder.path() + "/a.jpg"}));
+    EXPECT_EQ(state(held[held.size() - limit]), 1) << "the launch took the oldest one's place";
+    for (int fd : held)
+        ::close(fd);
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplacedAndAForeignFileIsNot) {

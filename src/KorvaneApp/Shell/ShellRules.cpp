@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace korvane {
 
@@ -64,8 +65,7 @@ QString noticeAlertText(const ErrorCenter::Notice& notice) {
     return thisComputerWording(parts.join(QStringLiteral("\n\n")));
 }
 
-std::string recoveryMessageText(const std::string& message,
-                                const std::function<bool(const std::string&)>& fits) {
+RecoveryMessage recoveryMessage(const std::string& message) {
     // The home's files are named by absolute paths: from the first "/" that starts a word to the
     // end of the word after the last "/" of the first line (a folder may have spaces in its
     // name, a file name of the home never has).
@@ -78,31 +78,20 @@ std::string recoveryMessageText(const std::string& message,
         }
     }
     if (start == std::string::npos) {
-        return message;
+        return {message, std::nullopt};
     }
     const std::size_t lastSlash = message.rfind('/', lineEnd - 1);
-    const std::size_t end = std::min(message.find(' ', lastSlash), lineEnd);
-    const std::string path = message.substr(start, end - start);
-    // The line is measured whole, so that the reason after the path fits beside it.
-    const std::string before = message.substr(0, start);
-    const std::string after = message.substr(end, lineEnd - end);
-    if (fits(before + path + after)) {
-        return message;
+    std::size_t end = std::min(message.find(' ', lastSlash), lineEnd);
+    // Punctuation after it belongs to the sentence.
+    while (end > lastSlash + 1 && std::string_view(":,;.").find(message[end - 1]) != std::string_view::npos) {
+        --end;
     }
-    // Cut in the middle: as much of the start as fits, then the file name whole.
-    const std::string tail = path.substr(path.rfind('/'));
-    std::string best = "\u2026" + tail;
-    for (std::size_t head = 1; head + tail.size() < path.size(); ++head) {
-        if ((static_cast<unsigned char>(path[head]) & 0xC0) == 0x80) {
-            continue; // only between whole characters
-        }
-        std::string candidate = path.substr(0, head) + "\u2026" + tail;
-        if (!fits(before + candidate + after)) {
-            break;
-        }
-        best = std::move(candidate);
+    std::string path = message.substr(start, end - start);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.empty()) {
+        return {message, std::nullopt}; // a folder, not one of the home's files
     }
-    return before + best + message.substr(end);
+    return {message.substr(0, start) + name + message.substr(end), std::move(path)};
 }
 
 RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,

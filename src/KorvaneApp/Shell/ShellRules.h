@@ -62,12 +62,17 @@ struct RootPhase {
     bool operator==(const RootPhase&) const = default;
 };
 
-// The failure's message as the recovery screen shows it: where its first line does not fit one
-// line (`fits`, given the whole line), the file path in it is shortened in its middle, keeping
-// its start and its file name, so that the reason after it is never pushed out of sight. The
-// rest of the text is kept as it is.
-std::string recoveryMessageText(const std::string& message,
-                                const std::function<bool(const std::string&)>& fits);
+// The failure's message as the recovery screen shows it: the reason first, whole, with the file
+// it is about named by its file name, and that file's full path on a line of its own below,
+// which the screen shortens in its middle. A long path can then never push the reason out of
+// sight. A message that names no path is the reason alone.
+struct RecoveryMessage {
+    std::string reason;
+    std::optional<std::string> path;
+
+    bool operator==(const RecoveryMessage&) const = default;
+};
+RecoveryMessage recoveryMessage(const std::string& message);
 
 inline constexpr const char* startingText = "Starting Korvane";
 inline constexpr const char* openingLibraryText = "Opening your library";

@@ -97,20 +97,29 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     stack->addWidget(makeLabel("Korvane couldn’t finish opening",
                                Brand::textStyleFont(TextStyle::title2, FontWeight::semibold()),
                                SystemColor::label(), this));
+    // The reason first and whole; the path it is about below it on one line, shortened in its
+    // middle where it is too long. The whole message stays readable to a screen reader and as the
+    // tooltip.
+    const RecoveryMessage shown = recoveryMessage(message);
     auto* messageLabel =
-        makeLabel(message, Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel(), this);
+        makeLabel(shown.reason, Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel(), this);
     messageLabel->setPreferredMaxLayoutWidth(448);
-    // A long path broken over lines pushed the reason after it out of sight; the whole message
-    // stays readable to a screen reader and as the tooltip.
-    messageLabel->setText(recoveryMessageText(message, [messageLabel](const std::string& line) {
-        Label probe(line);
-        probe.setFont(messageLabel->font());
-        return probe.measure(0).width() <= 448;
-    }));
     messageLabel->setAccessibleName(QString::fromStdString(message));
     messageLabel->setToolTip(QString::fromStdString(message));
     messageLabel->setObjectName(QStringLiteral("message"));
     stack->addWidget(messageLabel);
+    if (shown.path) {
+        auto* pathLabel = makeLabel(*shown.path, Brand::textStyleFont(TextStyle::footnote),
+                                    SystemColor::secondaryLabel(), this);
+        pathLabel->setMaximumNumberOfLines(1);
+        pathLabel->setLineBreakMode(Label::LineBreakMode::byTruncatingMiddle);
+        // Never wider than the column: the label gives up width and shortens its text.
+        pathLabel->setHorizontalCompressionResistance(250);
+        pathLabel->setAccessibleName(QString::fromStdString(*shown.path));
+        pathLabel->setToolTip(QString::fromStdString(*shown.path));
+        pathLabel->setObjectName(QStringLiteral("path"));
+        stack->addWidget(pathLabel);
+    }
     stack->addSpacing(6); // 16 after the message
 
     auto* buttons = new QHBoxLayout;

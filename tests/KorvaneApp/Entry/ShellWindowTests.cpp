@@ -24,6 +24,8 @@
 #include "KorvaneApp/Shell/StartupScreens.h"
 #include "KorvaneApp/Shell/WindowChromeController.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
+#include "KorvaneApp/SignInScreen/SignInControls.h"
+#include "KorvaneApp/SignInScreen/SignInViewController.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -257,6 +259,26 @@ TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {
     EXPECT_EQ(root().child(), screen.data());
 }
 
+// A credentials file that cannot be read was once told only after a password had been typed and
+// the service had issued a session. Root reads a file of mode 000, so a folder takes its place.
+TEST_F(ShellTest, AnUnreadableCredentialsFileIsToldOnTheSignInScreenFromTheStart) {
+    const std::string credentials = home() + "/credentials.json";
+    std::filesystem::create_directories(credentials);
+    makeWindow();
+    loop.run(app->start());
+    settle();
+    ASSERT_EQ(root().phase()->kind, Kind::signIn);
+    auto* screen = dynamic_cast<SignInViewController*>(root().child());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->shownStep(), SignInStep::choices);
+    const SignInNotice* notice = screen->views().notice;
+    ASSERT_TRUE(notice->content());
+    EXPECT_EQ(notice->content()->title, "Unable to read credentials at " + credentials);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->titleLabel()->text(), "Unable to read credentials at " + credentials);
+    EXPECT_EQ(graphQLRequests(), 0u);
+}
+
 TEST_F(ShellTest, AFailedConfigurationOffersOpenConfigAndReturnTriesAgainDisabledMeanwhile) {
     writeConfig("current: nowhere\n");
     makeWindow();
@@ -284,6 +306,38 @@ TEST_F(ShellTest, AFailedConfigurationOffersOpenConfigAndReturnTriesAgainDisable
     RecoveryView plain(app, "Something broke", false);
     EXPECT_FALSE(plain.openConfigButton());
     EXPECT_TRUE(plain.tryAgainButton());
+}
+
+// A long path once pushed the reason out of sight ("Config at …/config.y…").
+TEST_F(ShellTest, TheRecoveryScreenShowsTheWholeReasonAndThePathShortenedInItsMiddle) {
+    const std::string path = "/home/ann/.korvane/profiles/2026/studio-archive/shared-with-the-team/"
+                             "and-a-few-more-folders-deep/config.yml";
+    const std::string message = "Config at " + path + " contains invalid YAML";
+    RecoveryView recovery(app, message, true);
+    recovery.resize(1000, 700);
+    recovery.show();
+    settle();
+    auto* reason = recovery.findChild<Label*>("message");
+    auto* shownPath = recovery.findChild<Label*>("path");
+    ASSERT_TRUE(reason && shownPath);
+    std::string reasonShown;
+    for (const std::string& line : reason->displayedLines())
+        reasonShown += (reasonShown.empty() ? "" : " ") + line;
+    EXPECT_EQ(reasonShown, "Config at config.yml contains invalid YAML");
+    EXPECT_LT(reason->geometry().bottom(), shownPath->geometry().top()) << "the reason comes first";
+
+    const auto pathLines = shownPath->displayedLines();
+    ASSERT_EQ(pathLines.size(), 1u);
+    EXPECT_TRUE(pathLines[0].starts_with("/home/ann/")) << pathLines[0];
+    EXPECT_TRUE(pathLines[0].ends_with("config.yml")) << pathLines[0];
+    EXPECT_NE(pathLines[0].find("\u2026"), std::string::npos) << pathLines[0];
+    EXPECT_LE(shownPath->width(), 480);
+    Label drawn(pathLines[0]);
+    drawn.setFont(shownPath->font());
+    EXPECT_LE(drawn.measure(0).width(), shownPath->width() + 0.5) << "the shortened path fits its line";
+    // The whole message for a screen reader and as the tooltip.
+    EXPECT_EQ(reason->accessibleName().toStdString(), message);
+    EXPECT_EQ(shownPath->toolTip().toStdString(), path);
 }
 
 TEST_F(ShellTest, OpenConfigThatTheDesktopRefusesBecomesAConfigurationNotice) {
@@ -1094,7 +1148,7 @@ TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
         RecoveryView recovery(
             app,
             "Config at /home/ann/.korvane/profiles/2026/studio-archive/shared-with-the-team/"
-            "config.yml contains invalid YAML",
+            "and-a-few-more-folders-deep/config.yml contains invalid YAML",
             true);
         recovery.resize(1000, 700);
         settle();

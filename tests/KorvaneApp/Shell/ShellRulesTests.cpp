@@ -52,28 +52,29 @@ TEST(NoticeAlertTest, MessageByScopeAndTheTextsApartByEmptyLines) {
     EXPECT_EQ(noticeAlertText(notice), "Sign-in failed\n\nHTTP 500\n\nTrace ID: abc");
 }
 
-// A long path broken over lines hid the reason after it ("Config at …/config.y…").
-TEST(RootPhaseTest, TheRecoveryMessageShortensALongPathInItsMiddleAndKeepsTheReason) {
-    const auto fits = [](const std::string& line) { return line.size() <= 60; };
+// A long path broken over lines hid the reason after it ("Config at …/config.y…"): the reason
+// comes first, naming the file, and the path on its own.
+TEST(RootPhaseTest, TheRecoveryMessageGivesTheReasonFirstAndThePathApart) {
     const std::string path = "/home/someone with spaces/deeply/nested/folders/.korvane/config.yml";
     const struct {
         std::string message;
-        std::string shown;
+        RecoveryMessage shown;
     } cases[] = {
         {"Config at " + path + " contains invalid YAML",
-         "Config at /home/someone \u2026/config.yml contains invalid YAML"},
-        {"Unable to read config at " + path,
-         "Unable to read config at /home/someone with sp\u2026/config.yml"},
+         {"Config at config.yml contains invalid YAML", path}},
+        {"Unable to read config at " + path, {"Unable to read config at config.yml", path}},
         {"Config at " + path + " is invalid:\n\u2716 must use HTTP or HTTPS\n  \u2192 at environments.a/b",
-         "Config at /home/someone with space\u2026/config.yml is invalid:\n\u2716 must use HTTP or HTTPS\n  "
-         "\u2192 at environments.a/b"},
-        // What fits, or names no path, is shown as it is.
-        {"Config at /h/.korvane/config.yml contains invalid YAML",
-         "Config at /h/.korvane/config.yml contains invalid YAML"},
-        {"Unable to start Korvane services", "Unable to start Korvane services"},
+         {"Config at config.yml is invalid:\n\u2716 must use HTTP or HTTPS\n  \u2192 at environments.a/b",
+          path}},
+        {"/h/.korvane/credentials.json: denied",
+         {"credentials.json: denied", "/h/.korvane/credentials.json"}},
+        {"Unable to read /h/.korvane/config.yml.", {"Unable to read config.yml.", "/h/.korvane/config.yml"}},
+        // No path, or only a folder: the message as it is.
+        {"Unable to start Korvane services", {"Unable to start Korvane services", std::nullopt}},
+        {"Nothing at /tmp/ to use", {"Nothing at /tmp/ to use", std::nullopt}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(recoveryMessageText(c.message, fits), c.shown) << c.message;
+        EXPECT_EQ(recoveryMessage(c.message), c.shown) << c.message;
     }
 }
 
