@@ -1,7 +1,6 @@
 #include "testing/HostileFiles.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +38,6 @@ bool placeHostileFile(const std::string& path, HostileFile kind) {
         return ::mkdir(path.c_str(), 0700) == 0;
     }
     return false;
-}
-
-long peakMemoryKilobytes() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace korvane::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testing/PeakMemory.h"
+
 #include <string>
 
 namespace korvane::testing {
@@ -19,7 +21,5 @@ inline constexpr HostileFile everyHostileFile[] = {HostileFile::oversized, Hosti
 const char* describe(HostileFile kind);
 // Puts it at `path`, which must not exist yet; false when it could not be made.
 bool placeHostileFile(const std::string& path, HostileFile kind);
-// The process's peak resident memory so far, in kilobytes.
-long peakMemoryKilobytes();
 
 } // namespace korvane::testing

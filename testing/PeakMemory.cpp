@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string_view>
+#include <sys/resource.h>
 
 namespace korvane::testing {
 
@@ -29,6 +30,12 @@ std::uint64_t statusBytes(const char* field) {
 }
 
 } // namespace
+
+long peakMemoryKilobytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 PeakMemoryWatch::PeakMemoryWatch() {
     // Writing 5 resets the peak resident size to the present one; where the kernel refuses, the

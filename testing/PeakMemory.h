@@ -4,6 +4,10 @@
 
 namespace korvane::testing {
 
+// The process's peak resident memory so far, in kilobytes (never reset: a bound on growth holds
+// only for what rises above every earlier peak).
+long peakMemoryKilobytes();
+
 // How much more memory this process held at its peak since the watch began, from the kernel's
 // count of resident pages. The peak is reset when the watch begins, so a test measures only
 // what it did itself, whatever ran before it in the same process.

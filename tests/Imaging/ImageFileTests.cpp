@@ -1,6 +1,7 @@
 #include "Imaging/ImageFile.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <array>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -134,9 +134,7 @@ namespace {
 
 // The peak resident size of this process so far, in bytes.
 std::uint64_t peakResidentBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    return static_cast<std::uint64_t>(fixtures::peakMemoryKilobytes()) * 1024;
 }
 
 // A file of `size` bytes that starts with `head` and holds nothing on disk after it.

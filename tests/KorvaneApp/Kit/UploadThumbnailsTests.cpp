@@ -2,6 +2,7 @@
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace korvane;
 using korvane::testing::TemporaryDirectory;
@@ -223,11 +223,7 @@ TEST(UploadThumbnailRender, LargeFilesAreNeverReadWhole) {
     const std::string sparse = folder / "sparse.jpg";
     korvane::testing::writeText(sparse, korvane::testing::readText(big));
     std::filesystem::resize_file(sparse, 10ull << 30);
-    auto peak = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-    };
+    auto peak = [] { return static_cast<std::uint64_t>(korvane::testing::peakMemoryKilobytes()) * 1024; };
     // 48 megapixels uncompressed: 144 MB in the file, 192 MB decoded whole.
     const std::string tiff = korvane::testing::makeHalvesTIFF(folder.path(), "scan.tif", 8000, 6000);
     const std::uint64_t before = peak();
