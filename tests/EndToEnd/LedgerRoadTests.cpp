@@ -101,7 +101,7 @@ TEST_F(LedgerRoadTest, AFullDiskKeepsTheAcknowledgementsUntilSpaceComesBack) {
     const std::size_t recorded = ledgerEntries();
     EXPECT_LT(recorded, photos.size());
     expectUnrecorded(photos.size() - recorded);
-    EXPECT_NE(state().message.value_or("").find("This computer could not record "), std::string::npos)
+    EXPECT_NE(state().message.value_or("").find("this computer could not record "), std::string::npos)
         << state().message.value_or("");
 
     // Space again, while the program runs: the kept acknowledgements reach the ledger by themselves.

@@ -3,9 +3,37 @@
 #include "Concurrency/ActorWakeUp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <variant>
 
 namespace korvane {
+
+namespace {
+
+std::string keyOf(const UploadLedgerChange& change) {
+    return std::visit([](const auto& c) { return uploadLedgerEntryKey(c.scope, c.path); }, change.value);
+}
+
+// The changes kept for a later write, one per file: the last change of a file wins and takes the
+// place of that last change, as it would within one write. A disk that stays full while a batch
+// goes on keeps each file's transfer and its confirmation, not every change ever made.
+std::vector<UploadLedgerChange> latestOfEachFile(std::vector<UploadLedgerChange> changes) {
+    std::unordered_map<std::string, std::size_t> lastOf;
+    for (std::size_t at = 0; at < changes.size(); ++at)
+        lastOf[keyOf(changes[at])] = at;
+    if (lastOf.size() == changes.size())
+        return changes;
+    std::vector<UploadLedgerChange> out;
+    out.reserve(lastOf.size());
+    for (std::size_t at = 0; at < changes.size(); ++at)
+        if (lastOf[keyOf(changes[at])] == at)
+            out.push_back(std::move(changes[at]));
+    return out;
+}
+
+} // namespace
 
 PhotoLedgerWriter::PhotoLedgerWriter(Executor& strand, Executor& base, Clock& clock, Apply apply,
                                      std::shared_ptr<KorvaneLogger> logger,
@@ -106,7 +134,7 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
                       {{"event", "upload.ledger.write_failed"},
                        {"upload", LogFields{{"changeCount", batch.size()}}},
                        {"err", uploadErrorMessage(failure, "write failed")}});
-    unrecorded_ = std::move(kept);
+    unrecorded_ = latestOfEachFile(std::move(kept));
     std::set<std::string> paths;
     for (const auto& change : unrecorded_)
         if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))

@@ -25,8 +25,9 @@ struct PhotoLedgerTiming {
 // Writes what the photo half learns about deliveries into this computer's upload ledger. Changes
 // are gathered for a moment and written in one go; writes run one after another, in the order
 // they were asked for, so a later change of a file wins. A change the ledger cannot take (a full
-// disk, a file that cannot be written) is kept and goes ahead of the next write, and is tried again
-// by itself until it gets through: until then its file may be sent again, which its owner shows.
+// disk, a file that cannot be written) is kept, the latest change of each file only, goes ahead of
+// the next write and is tried again by itself until it gets through; its owner shows the files
+// whose delivery is not recorded yet.
 // A change the ledger refuses as invalid can never be written and is dropped.
 //
 // Part of its owner, an actor: every call is made on the owner's strand, and the writes run there.
