@@ -622,9 +622,9 @@ TEST_F(UploadLedgerTest, AReadOnlyLedgerFailsEveryWriteAndIsWrittenOnceItMayBe) 
     EXPECT_TRUE(byFile(scopeA, "/b.jpg"));
 }
 
-// A disk that fills up between two appends (the home folder on a small partition while photos
-// land) still takes the lines of the room the ledger keeps past its end, and the file holds
-// nothing but its lines; past that room an append fails whole, and what was written stays.
+// A disk that fills up after the review loaded the ledger (the home folder on a small partition
+// while photos land) still takes the lines of the room kept past the ledger's end, and the file
+// holds nothing but its lines; past that room an append fails, and what was written stays.
 TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system for the ledger needs root (a test process with "
@@ -636,7 +636,9 @@ TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{folder};
-    record({photo(scopeA, "/first.jpg")});
+    // The command-line tool's ledger, with nothing recorded yet; a review loads it before sending.
+    writeText(path, UploadLedgerLine::headerLine("7c0d2b9e-5f41-4a83-b6e2-19d4c8a0f375"));
+    load();
     {
         std::ofstream filler(folder + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
@@ -663,9 +665,9 @@ TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
         }
         record(std::move(records));
     }
-    EXPECT_EQ(size(), 151u);
+    EXPECT_EQ(size(), 150u);
     const auto lines = dataLines();
-    EXPECT_EQ(lines.size(), 151u);
+    EXPECT_EQ(lines.size(), 150u);
     EXPECT_EQ(std::filesystem::file_size(path), readText(path).size());
     EXPECT_EQ(readText(path).back(), '\n');
 
@@ -681,7 +683,7 @@ TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
     }
     ledger = makeLedger();
     load();
-    EXPECT_GE(size(), 151u);
+    EXPECT_GE(size(), 150u);
     EXPECT_TRUE(byFile(scopeA, "/Pictures/Trip/shot-149.png"));
 }
 

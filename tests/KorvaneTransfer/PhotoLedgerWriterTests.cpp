@@ -217,6 +217,15 @@ TEST_F(PhotoLedgerWriterTest, KeptChangesHoldTheLatestOfEachFileAndAreWrittenOnc
     EXPECT_EQ(log->applied.back(), (std::vector<std::string>{"b", "a", "c", "b"}))
         << "one change a file, where its latest change came";
     EXPECT_EQ(unrecorded(), (std::set<std::string>{"a", "c"})) << "a forgotten file is no delivery";
+    // A review asks the writer beside the ledger: what it keeps is a delivery all the same.
+    loop.run(owner->on([](PhotoLedgerWriter& writer) {
+        const auto a = writer.unwritten("s", {"a", 0, 0});
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->ack, UploadAcknowledgement::server) << "the latest change of the file";
+        EXPECT_FALSE(writer.unwritten("s", {"a", 1, 0})) << "another version of the file";
+        EXPECT_FALSE(writer.unwritten("s", {"b", 0, 0})) << "forgotten";
+        EXPECT_FALSE(writer.unwritten("other", {"a", 0, 0}));
+    }));
 
     log->full = false;
     const auto tries = log->applied.size();
@@ -224,6 +233,9 @@ TEST_F(PhotoLedgerWriterTest, KeptChangesHoldTheLatestOfEachFileAndAreWrittenOnc
     ASSERT_EQ(log->applied.size(), tries + 1) << "written once";
     EXPECT_EQ(log->applied.back(), (std::vector<std::string>{"a", "c", "b"}));
     EXPECT_TRUE(unrecorded().empty());
+    loop.run(owner->on([](PhotoLedgerWriter& writer) {
+        EXPECT_FALSE(writer.unwritten("s", {"a", 0, 0})) << "the ledger answers for it now";
+    }));
     at(30s);
     EXPECT_EQ(log->applied.size(), tries + 1);
 }

@@ -160,5 +160,7 @@ std::optional<ReadHandle> openPlainFileIfExists(const std::string& path);
 // its size or contents, where the file system can (ext4, XFS, Btrfs, tmpfs): later appends of
 // that much still fit after the disk filled up meanwhile. Failing to reserve is no failure.
 void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode, std::int64_t reserve = 0);
+// The same reserve for the regular file that is there, if it may be written; nothing otherwise.
+void reserveAfterEnd(const std::string& path, std::int64_t reserve) noexcept;
 
 } // namespace korvane::POSIX

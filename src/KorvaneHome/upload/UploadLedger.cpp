@@ -186,7 +186,14 @@ Async<std::size_t> UploadLedger::size() {
 
 Async<void> UploadLedger::load() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        co_await self->serial([self]() -> Async<void> { co_await self->refresh(); });
+        co_await self->serial([self]() -> Async<void> {
+            co_await self->refresh();
+            // A review loads the ledger before anything of its batch is sent: the room for the
+            // deliveries to come is there before the first of them, even in a file another
+            // program wrote.
+            co_await WorkerPool::shared().run(
+                [path = self->path_] { POSIX::reserveAfterEnd(path, appendReserve); });
+        });
     });
 }
 

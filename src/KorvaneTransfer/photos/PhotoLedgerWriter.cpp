@@ -3,6 +3,7 @@
 #include "Concurrency/ActorWakeUp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -55,8 +56,10 @@ void PhotoLedgerWriter::attach(std::weak_ptr<Actor> owner) {
 void PhotoLedgerWriter::add(std::vector<UploadLedgerChange> changes) {
     if (changes.empty() || !apply_)
         return;
-    for (auto& change : changes)
+    for (auto& change : changes) {
+        unwritten_.insert_or_assign(keyOf(change), change);
         pending_.push_back(std::move(change));
+    }
     if (timer_)
         return;
     timer_ = wakeAfter(work_, base_, owner_, clock_, timing_.gather, [this](Actor&) {
@@ -135,6 +138,17 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
                        {"upload", LogFields{{"changeCount", batch.size()}}},
                        {"err", uploadErrorMessage(failure, "write failed")}});
     unrecorded_ = latestOfEachFile(std::move(kept));
+    // What went through, or can never go, is the ledger's word now; a file changed again meanwhile
+    // keeps its newer change.
+    std::set<std::string> keptKeys;
+    for (const auto& change : unrecorded_)
+        keptKeys.insert(keyOf(change));
+    for (const auto& change : batch) {
+        const std::string key = keyOf(change);
+        if (const auto found = unwritten_.find(key);
+            found != unwritten_.end() && found->second == change && !keptKeys.contains(key))
+            unwritten_.erase(found);
+    }
     std::set<std::string> paths;
     for (const auto& change : unrecorded_)
         if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
@@ -146,6 +160,19 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
         retryLater();
     if (changed && unrecordedChanged_)
         unrecordedChanged_();
+}
+
+std::optional<UploadLedgerEntry> PhotoLedgerWriter::unwritten(const std::string& scope,
+                                                              const UploadLedgerFile& file) const {
+    const auto found = unwritten_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
+    if (found == unwritten_.end())
+        return std::nullopt;
+    const auto* record = std::get_if<UploadLedgerRecord>(&found->second.value);
+    if (!record || record->size != file.size || record->mtimeMs != file.mtimeMs)
+        return std::nullopt;
+    return UploadLedgerEntry{record->scope,  record->path,           record->size,    record->mtimeMs,
+                             record->name,   record->capturedAt,     record->imageId, record->ack,
+                             record->source, record->at.value_or("")};
 }
 
 void PhotoLedgerWriter::retryLater() {

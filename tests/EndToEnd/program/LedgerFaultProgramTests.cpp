@@ -156,16 +156,30 @@ TEST_F(LedgerFaultProgramTest, AHomeDiskThatFillsWhilePhotosLandSendsNothingTwic
     Mounted disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
     if (disk.refusal())
         GTEST_SKIP() << *disk.refusal();
+    // The command-line tool has recorded nothing yet: its ledger holds only its header.
+    korvane::testing::writeText(home("upload-ledger.jsonl"),
+                                "{\"v\":1,\"ledger\":\"5d1e7a40-3c2b-4f86-9a0d-7e6b1c2f4a93\"}\n");
     makePhotos(40);
     signInThroughSharedFile();
     ChildProcess& program = launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     handOver();
+    // The review has ended (and loaded the ledger); the first photo lands, and from then on
+    // nothing more fits on the disk of the home folder.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string state = readIfAny(home("upload-state.json"));
+            std::size_t ready = 0;
+            for (auto at = state.find("\"status\": \"ready\""); at != std::string::npos;
+                 at = state.find("\"status\": \"ready\"", at + 1))
+                ++ready;
+            return ready == paths.size();
+        },
+        30s))
+        << readIfAny(home("upload-state.json")).substr(0, 2000);
     ASSERT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
     focus("Upload");
     ASSERT_TRUE(sendUntilLanded(1)) << log();
-    // Once the ledger has its first lines, nothing more fits on the disk of the home folder.
-    ASSERT_TRUE(waitUntil([&] { return !ledgerNames().empty(); }, 30s)) << log();
     {
         std::ofstream out(korvaneHome() + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
