@@ -1,6 +1,7 @@
 #include "KorvaneUploadText/NotchSummary.h"
 
 #include "KorvaneUploadText/UploadCompactFormat.h"
+#include "KorvaneUploadText/UploadPresenterCounts.h"
 
 namespace korvane {
 
@@ -41,6 +42,11 @@ std::optional<NotchSummary> NotchSummary::make(const UploadQueueState& state) {
         summary.result = summary.attentionFiles > 0 ? Result::attention : Result::success;
     }
     for (const UploadItem& item : state.items) {
+        if (item.batchId == summary.batchId && item.status == UploadItemStatus::success && item.unrecorded) {
+            ++summary.unrecordedFiles;
+        }
+    }
+    for (const UploadItem& item : state.items) {
         if (summary.activeItems.size() == maxActiveItems) {
             break;
         }
@@ -52,8 +58,11 @@ std::optional<NotchSummary> NotchSummary::make(const UploadQueueState& state) {
 }
 
 std::string NotchSummary::title() const {
-    if (result) {
-        return *result == Result::attention ? "Upload needs attention" : "Upload complete";
+    if (result == Result::attention) {
+        return "Upload needs attention";
+    }
+    if (result || phase == UploadPhase::completed) {
+        return unrecordedFiles > 0 ? std::string(UploadPresenter::notRecordedHeadline) : "Upload complete";
     }
     switch (phase) {
     case UploadPhase::connecting:
@@ -63,7 +72,6 @@ std::string NotchSummary::title() const {
     case UploadPhase::paused:
         return "Uploads paused";
     case UploadPhase::completed:
-        return "Upload complete";
     case UploadPhase::idle:
     case UploadPhase::review:
     case UploadPhase::running:

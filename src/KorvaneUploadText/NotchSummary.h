@@ -34,6 +34,7 @@ struct NotchSummary {
     int remainingFiles = 0;
     int attentionFiles = 0;
     int totalFiles = 0;
+    int unrecordedFiles = 0; // uploaded, and not yet recorded as sent on this computer
     std::int64_t transferredBytes = 0;
     std::int64_t totalBytes = 0;
     double bytesPerSecond = 0;

@@ -518,6 +518,15 @@ Completion completion(const UploadQueueState& state) {
     const int failures =
         state.counts.count(UploadItemStatus::failed) + state.counts.count(UploadItemStatus::interrupted);
     if (failures < 1) {
+        int unrecorded = 0;
+        for (const UploadItem& item : batchItems(state)) {
+            unrecorded += item.status == UploadItemStatus::success && item.unrecorded ? 1 : 0;
+        }
+        if (unrecorded > 0) {
+            return {std::string(UploadPresenter::notRecordedHeadline),
+                    uploadedKinds(state) + " uploaded" + std::string(dot) +
+                        UploadPresenter::notRecordedSentence(unrecorded, Text::Locale::current())};
+        }
         return {"Upload complete", uploadedKinds(state) + " uploaded"};
     }
     return {"Upload needs attention",

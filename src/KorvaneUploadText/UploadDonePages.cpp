@@ -49,11 +49,13 @@ void done(const PageContext& context, Presentation& page) {
         }
         addCountPart(parts, summary.cancelled, " cancelled", locale);
         addCountPart(parts, summary.unchecked, " couldn\u2019t be checked", locale);
-        // Until the ledger takes them, a later batch would send these files again.
-        addCountPart(parts, summary.unrecorded, " couldn\u2019t be recorded on this computer", locale);
+        if (summary.unrecorded > 0) {
+            parts.push_back(notRecordedSentence(summary.unrecorded, locale));
+        }
         addFinished(parts);
         page.detail = joinedParts(parts);
-        page.headline = page.short_ = "Upload complete";
+        page.headline = page.short_ =
+            summary.unrecorded > 0 ? std::string(notRecordedHeadline) : "Upload complete";
         page.glyph = Glyph::check;
         page.bar = Bar{.mode = Bar::Mode::value, .value = 100};
         page.primary = context.viewLibrary;

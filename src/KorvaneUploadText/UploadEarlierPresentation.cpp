@@ -1,6 +1,7 @@
 #include "KorvaneUploadText/UploadEarlierPresentation.h"
 
 #include "KorvaneCore/json/ISO8601Date.h"
+#include "KorvaneUploadText/UploadPresenterCounts.h"
 
 namespace korvane::UploadPresenter {
 
@@ -21,6 +22,9 @@ EarlierPresentation earlier(const UploadHistoryGroup& group, const Text::Locale&
     if (group.attention != 0) {
         out.outcome = UploadText::count(group.attention, "file", std::nullopt, locale) +
                       (group.attention == 1 ? " needs attention" : " need attention");
+        out.tone = StatusTone::warning;
+    } else if (group.uploaded != 0 && group.unrecorded != 0) {
+        out.outcome = std::string(notRecordedHeadline);
         out.tone = StatusTone::warning;
     } else if (group.uploaded != 0) {
         out.outcome = "Upload complete";

@@ -12,6 +12,12 @@ std::string countNoun(std::int64_t count, std::string_view noun, const Text::Loc
     return UploadText::count(count, noun, std::nullopt, locale);
 }
 
+std::string notRecordedSentence(std::int64_t count, const Text::Locale& locale) {
+    return "this computer couldn\u2019t record " + countNoun(count, "file", locale) +
+           (count == 1 ? " yet \u2014 it won\u2019t be sent again"
+                       : " yet \u2014 they won\u2019t be sent again");
+}
+
 namespace {
 
 template <class CountNoun>

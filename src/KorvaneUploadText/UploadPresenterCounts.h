@@ -22,6 +22,12 @@ std::string mediaCount(std::int64_t photos, std::int64_t videos, const Text::Loc
 // The same with the counts as plain decimals, for the compact surfaces: "1234 photos".
 std::string mediaCount(std::int64_t photos, std::int64_t videos);
 
+// A finished batch whose deliveries this computer could not record yet says so in place of
+// "Upload complete", and why nothing is lost: "this computer couldn’t record 3 files yet — they
+// won’t be sent again". Once the records are written the usual texts return.
+inline constexpr std::string_view notRecordedHeadline = "Uploaded, not yet recorded";
+std::string notRecordedSentence(std::int64_t count, const Text::Locale& locale);
+
 // The name in curly double quotes, shortened in the middle to the limit first: “IMG_…0042.CR3”.
 std::string quotedName(std::string_view name, std::int64_t limit);
 

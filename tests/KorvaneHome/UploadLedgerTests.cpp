@@ -8,12 +8,17 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvane;
 using korvane::testing::golden;
@@ -577,6 +582,109 @@ TEST_F(UploadLedgerTest, OnlyTheRegularFileItselfIsReadOrAppendedTo) {
     EXPECT_EQ(readText(elsewhere), "not the ledger\n");
     record({photo(scopeA, "/a.jpg")});
     EXPECT_EQ(dataLines().size(), 1u);
+}
+
+// The command-line tool's ledger of another user, or one made read-only: every write fails with
+// the ledger's update error and leaves the file as it was; once it may be written, it is.
+TEST_F(UploadLedgerTest, AReadOnlyLedgerFailsEveryWriteAndIsWrittenOnceItMayBe) {
+    record({photo(scopeA, "/a.jpg")});
+    const std::string before = readText(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // Root writes whatever the mode says; as another user, this process may not.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((dir / "home").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); // the lock directory may still be made
+        ASSERT_EQ(::setegid(65534), 0);
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    std::optional<std::string> failure;
+    try {
+        record({photo(scopeA, "/b.jpg")});
+    } catch (const UploadLedgerError& error) {
+        failure = error.message() + " (" + error.cause().value_or("") + ")";
+    }
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+        ASSERT_EQ(::setegid(0), 0);
+    }
+    ASSERT_TRUE(failure) << "written";
+    EXPECT_TRUE(failure->starts_with("Unable to update the upload ledger at " + path)) << *failure;
+    EXPECT_NE(failure->find(std::strerror(EACCES)), std::string::npos) << *failure;
+    EXPECT_EQ(readText(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock")) << "released after the failure";
+    EXPECT_EQ(size(), 1u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    record({photo(scopeA, "/b.jpg")});
+    EXPECT_EQ(dataLines().size(), 2u);
+    EXPECT_TRUE(byFile(scopeA, "/b.jpg"));
+}
+
+// A disk that fills up after the review loaded the ledger (the home folder on a small partition
+// while photos land) still takes the lines of the room kept past the ledger's end, and the file
+// holds nothing but its lines; past that room an append fails, and what was written stays.
+TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system for the ledger needs root (a test process with "
+                        "threads cannot enter a user namespace of its own)";
+    POSIX::createDirectories(folder, 0700);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+        GTEST_SKIP() << "this system refuses mounts (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    // The command-line tool's ledger, with nothing recorded yet; a review loads it before sending.
+    writeText(path, UploadLedgerLine::headerLine("7c0d2b9e-5f41-4a83-b6e2-19d4c8a0f375"));
+    load();
+    {
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    // The disk is full: a new file does not fit.
+    EXPECT_NE(::access(folder.c_str(), W_OK), -1);
+    {
+        std::ofstream probe(folder + "/probe", std::ios::binary);
+        probe << std::string(8192, 'y');
+        probe.flush();
+        EXPECT_FALSE(probe.good()) << "the disk was not full";
+    }
+    std::filesystem::remove(folder + "/probe");
+
+    // 150 photos' transfers and confirmations, in batches as the photo half writes them.
+    for (int batch = 0; batch < 30; ++batch) {
+        std::vector<UploadLedgerRecord> records;
+        for (int i = 0; i < 5; ++i) {
+            const std::string file = "/Pictures/Trip/shot-" + std::to_string(batch * 5 + i) + ".png";
+            records.push_back(photo(scopeA, file));
+            records.push_back(photo(scopeA, file, 10, std::nullopt, UploadAcknowledgement::server));
+        }
+        record(std::move(records));
+    }
+    EXPECT_EQ(size(), 150u);
+    const auto lines = dataLines();
+    EXPECT_EQ(lines.size(), 150u);
+    EXPECT_EQ(std::filesystem::file_size(path), readText(path).size());
+    EXPECT_EQ(readText(path).back(), '\n');
+
+    // Far more than the room kept: the append fails, and the lines before it are still read.
+    std::vector<UploadLedgerRecord> many;
+    for (int i = 0; i < 4000; ++i)
+        many.push_back(photo(scopeA, "/Pictures/Big/" + std::string(200, 'n') + std::to_string(i) + ".png"));
+    try {
+        record(std::move(many));
+        ADD_FAILURE() << "a megabyte fitted on a full disk";
+    } catch (const UploadLedgerError& error) {
+        EXPECT_EQ(error.message(), "Unable to update the upload ledger at " + path);
+    }
+    ledger = makeLedger();
+    load();
+    EXPECT_GE(size(), 150u);
+    EXPECT_TRUE(byFile(scopeA, "/Pictures/Trip/shot-149.png"));
 }
 
 // The index keeps where each entry's line is, not the entry: a lookup reads the line back from

@@ -200,6 +200,46 @@ TEST_F(PhotoLedgerWriterTest, WhatTheDiskCannotTakeIsKeptWrittenFirstAndTriedAga
     EXPECT_EQ(log->applied.size(), done) << "a write that got through was tried again";
 }
 
+// A disk that stays full for a long batch: each file keeps its latest change only, in the order
+// of those latest changes, and once the file takes them they are written once, nothing twice.
+TEST_F(PhotoLedgerWriterTest, KeptChangesHoldTheLatestOfEachFileAndAreWrittenOnceInOrder) {
+    log->full = true;
+    add(records({"a", "b"}));
+    loop.run(owner->writeNowAndWait());
+    auto confirmed = records({"a"});
+    std::get<UploadLedgerRecord>(confirmed.front().value).ack = UploadAcknowledgement::server;
+    add(std::move(confirmed));
+    add(records({"c"}));
+    loop.run(owner->writeNowAndWait());
+    EXPECT_EQ(log->applied.back(), (std::vector<std::string>{"a", "b", "a", "c"})) << "as it was asked for";
+    add({UploadLedgerChange::forget("s", "b")});
+    loop.run(owner->writeNowAndWait());
+    EXPECT_EQ(log->applied.back(), (std::vector<std::string>{"b", "a", "c", "b"}))
+        << "one change a file, where its latest change came";
+    EXPECT_EQ(unrecorded(), (std::set<std::string>{"a", "c"})) << "a forgotten file is no delivery";
+    // A review asks the writer beside the ledger: what it keeps is a delivery all the same.
+    loop.run(owner->on([](PhotoLedgerWriter& writer) {
+        const auto a = writer.unwritten("s", {"a", 0, 0});
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->ack, UploadAcknowledgement::server) << "the latest change of the file";
+        EXPECT_FALSE(writer.unwritten("s", {"a", 1, 0})) << "another version of the file";
+        EXPECT_FALSE(writer.unwritten("s", {"b", 0, 0})) << "forgotten";
+        EXPECT_FALSE(writer.unwritten("other", {"a", 0, 0}));
+    }));
+
+    log->full = false;
+    const auto tries = log->applied.size();
+    at(10s);
+    ASSERT_EQ(log->applied.size(), tries + 1) << "written once";
+    EXPECT_EQ(log->applied.back(), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_TRUE(unrecorded().empty());
+    loop.run(owner->on([](PhotoLedgerWriter& writer) {
+        EXPECT_FALSE(writer.unwritten("s", {"a", 0, 0})) << "the ledger answers for it now";
+    }));
+    at(30s);
+    EXPECT_EQ(log->applied.size(), tries + 1);
+}
+
 TEST_F(PhotoLedgerWriterTest, AnInvalidChangeIsDroppedAndTheRestOfItsBatchStillGoes) {
     struct Case {
         const char* name;

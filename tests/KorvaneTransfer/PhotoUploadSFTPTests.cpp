@@ -408,8 +408,9 @@ TEST_F(PhotoUploadRcloneTest, AcknowledgementsTheLedgerCannotTakeAreKeptAndWritt
     ASSERT_EQ(state.counts.count(UploadItemStatus::success), 3);
     for (const auto& row : state.items)
         EXPECT_TRUE(row.unrecorded) << row.name;
-    EXPECT_EQ(state.message, "This computer could not record 3 uploaded files; Korvane keeps trying, and "
-                             "until then they may be sent again.");
+    EXPECT_EQ(
+        state.message,
+        "Uploaded, but this computer could not record 3 of them yet \u2014 they will not be sent again.");
     EXPECT_GE(logRecords("upload.ledger.write_failed").size(), 1u);
     // Still failing: tried again, and kept again.
     const int writesBefore = ledgerWrites->load();

@@ -391,12 +391,19 @@ TEST(UploadCompactFormat, TransferLinesAndCompletion) {
     s.bytesPerSecond = 1e300;
     EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 10 MB · 8388608 TB/s");
 
+    UploadItem unrecorded = item("u", S::success);
+    unrecorded.unrecorded = true;
     const struct {
         std::vector<UploadItem> items;
         const char* title;
         const char* body;
     } cases[] = {
         {{}, "Upload complete", "0 photos uploaded"},
+        // Not "complete" while this computer has yet to record what it sent.
+        {{item("a", S::success), unrecorded},
+         "Uploaded, not yet recorded",
+         "2 photos uploaded · this computer couldn’t record 1 file yet — it won’t be sent again"},
+        {{unrecorded, item("b", S::failed)}, "Upload needs attention", "1 photo uploaded · 1 failed"},
         {{item("a", S::success)}, "Upload complete", "1 photo uploaded"},
         {{video("a", S::success), video("b", S::success)}, "Upload complete", "2 videos uploaded"},
         {{item("a", S::success), video("b", S::success), item("c", S::interrupted)},
@@ -484,6 +491,9 @@ TEST(NotchSummary, ResultsTitlesAndSubtitles) {
     UploadQueueState pausedMany = counted(UploadPhase::paused, {item("a", S::queued), item("b", S::ready)});
     UploadQueueState twoFailed =
         counted(UploadPhase::completed, {item("a", S::failed), item("b", S::failed)});
+    UploadItem notRecorded = item("n", S::success);
+    notRecorded.unrecorded = true;
+    UploadQueueState unrecordedDone = counted(UploadPhase::completed, {item("a", S::success), notRecorded});
     const struct {
         UploadQueueState state;
         std::optional<R> result;
@@ -494,6 +504,7 @@ TEST(NotchSummary, ResultsTitlesAndSubtitles) {
         {interrupted, R::attention, 75, "Upload needs attention", "1 file need attention"},
         {twoFailed, R::attention, 0, "Upload needs attention", "2 files need attention"},
         {emptyDone, R::success, 100, "Upload complete", "All files uploaded securely"},
+        {unrecordedDone, R::success, 100, "Uploaded, not yet recorded", "All files uploaded securely"},
         {emptyFailed, R::attention, 0, "Upload needs attention", "1 file need attention"},
         {counted(UploadPhase::connecting, {item("a", S::queued)}), std::nullopt, 0, "Connecting securely",
          "Preparing the secure connection…"},

@@ -12,7 +12,7 @@ const Text::Locale& en() {
 }
 
 UploadHistoryGroup group(int uploaded, int already, int attention,
-                         std::optional<int> cancelled = std::nullopt) {
+                         std::optional<int> cancelled = std::nullopt, int unrecorded = 0) {
     UploadHistoryGroup g;
     g.label = "Trip";
     g.startedAt = "2026-03-01T08:15:30Z";
@@ -20,6 +20,7 @@ UploadHistoryGroup group(int uploaded, int already, int attention,
     g.alreadyInKorvane = already;
     g.attention = attention;
     g.cancelled = cancelled;
+    g.unrecorded = unrecorded;
     return g;
 }
 
@@ -38,6 +39,10 @@ TEST(EarlierPresentation, WordsTheCountsAndTheOutcome) {
              {group(1200, 0, 3, 4), "1,200 uploaded · 3 need attention", "3 files need attention",
               StatusTone::warning},
              {group(5, 0, 0, 2), "5 uploaded", "Upload complete", StatusTone::accent},
+             {group(5, 0, 0, std::nullopt, 2), "5 uploaded", "Uploaded, not yet recorded",
+              StatusTone::warning},
+             {group(5, 0, 1, std::nullopt, 2), "5 uploaded · 1 need attention", "1 file needs attention",
+              StatusTone::warning},
              {group(0, 0, 0, 2), "0 uploaded", "Upload cancelled", StatusTone::muted},
              {group(0, 0, 0, 0), "0 uploaded", "Nothing to upload", StatusTone::muted},
          }) {

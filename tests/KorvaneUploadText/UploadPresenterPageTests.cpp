@@ -564,8 +564,8 @@ Upload complete | Upload complete
 accent check bar value 100+0
 primary view-library[View in Library]; quiet -)"},
         {"sent but not recorded", unrecorded, std::nullopt, options(), R"(done | This upload
-Upload complete | Upload complete
-150 files are in your library · 130 couldn’t be recorded on this computer
+Uploaded, not yet recorded | Uploaded, not yet recorded
+150 files are in your library · this computer couldn’t record 130 files yet — they won’t be sent again
 accent check bar value 100+0
 primary view-library[View in Library]; quiet auto-start[Start Automatically Next Time])"},
         {"nothing to say", state(P::completed, {}), std::nullopt, options(), R"(done | This upload

@@ -489,11 +489,34 @@ std::optional<ReadHandle> openPlainFileIfExists(const std::string& path) {
     }
 }
 
-void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode) {
+namespace {
+
+void reserveAfterEnd(int fd, std::int64_t reserve) {
+    struct stat st {};
+    if (reserve > 0 && ::fstat(fd, &st) == 0) {
+        // Blocks already allocated there are kept as they are, so this costs nothing while the
+        // reserve is whole. Without room, or on a file system that cannot, the file stays as it is.
+        (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(reserve));
+    }
+}
+
+} // namespace
+
+void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode, std::int64_t reserve) {
     Descriptor fd = openPlain(path, O_WRONLY | O_CREAT | O_APPEND, mode);
     writeAll(fd.get(), path, asBytes(bytes));
     if (::fchmod(fd.get(), mode) != 0) {
         fail("chmod", path, errno);
+    }
+    reserveAfterEnd(fd.get(), reserve);
+}
+
+void reserveAfterEnd(const std::string& path, std::int64_t reserve) noexcept {
+    try {
+        Descriptor fd = openPlain(path, O_WRONLY | O_APPEND, 0);
+        reserveAfterEnd(fd.get(), reserve);
+    } catch (...) {
+        // Missing, not a regular file or not ours to write: the appends will say so themselves.
     }
 }
 

@@ -156,6 +156,11 @@ std::string deletingLastPathComponent(const std::string& path);
 std::optional<ReadHandle> openPlainFileIfExists(const std::string& path);
 // Appends to the regular file itself, created with the mode when missing (a link, FIFO or
 // device there is refused as by openPlainFileIfExists), then sets its mode on the descriptor.
-void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode);
+// With a `reserve`, that many bytes past the new end stay allocated to the file without changing
+// its size or contents, where the file system can (ext4, XFS, Btrfs, tmpfs): later appends of
+// that much still fit after the disk filled up meanwhile. Failing to reserve is no failure.
+void appendToPlainFile(const std::string& path, std::string_view bytes, Mode mode, std::int64_t reserve = 0);
+// The same reserve for the regular file that is there, if it may be written; nothing otherwise.
+void reserveAfterEnd(const std::string& path, std::int64_t reserve) noexcept;
 
 } // namespace korvane::POSIX

@@ -33,6 +33,12 @@ constexpr std::int64_t headerLimit = 256;
 // refused as unreadable rather than indexed at the cost of gigabytes.
 constexpr std::int64_t sizeLimit = std::int64_t(8) << 30;
 
+// Room kept allocated past the end of the file for the appends to come: about 700 lines, the
+// transfers and confirmations of some 350 photos. A disk that fills up while photos land (the
+// home folder on a small partition) then still takes what they were, so that no later start
+// sends them again; the queue's own file, rewritten whole, no longer fits there by then.
+constexpr std::int64_t appendReserve = 256 * 1024;
+
 std::string asText(const POSIX::Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
@@ -52,7 +58,7 @@ void appendText(const std::string& path, const std::string& text) {
     } else {
         prefix = UploadLedgerLine::headerLine(Crypto::randomUUID());
     }
-    POSIX::appendToPlainFile(path, prefix + text, 0600);
+    POSIX::appendToPlainFile(path, prefix + text, 0600, appendReserve);
 }
 
 const UploadLedgerEntry* entryOf(const std::optional<UploadLedgerLine>& line) {
@@ -180,7 +186,14 @@ Async<std::size_t> UploadLedger::size() {
 
 Async<void> UploadLedger::load() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        co_await self->serial([self]() -> Async<void> { co_await self->refresh(); });
+        co_await self->serial([self]() -> Async<void> {
+            co_await self->refresh();
+            // A review loads the ledger before anything of its batch is sent: the room for the
+            // deliveries to come is there before the first of them, even in a file another
+            // program wrote.
+            co_await WorkerPool::shared().run(
+                [path = self->path_] { POSIX::reserveAfterEnd(path, appendReserve); });
+        });
     });
 }
 

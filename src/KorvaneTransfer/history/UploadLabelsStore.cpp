@@ -221,6 +221,7 @@ void count(UploadHistoryGroup& group, const UploadItem& item) {
     switch (item.status) {
     case UploadItemStatus::success:
         (item.unconfirmed ? group.attention : group.uploaded) += 1;
+        group.unrecorded += item.unrecorded ? 1 : 0;
         break;
     case UploadItemStatus::failed:
     case UploadItemStatus::interrupted:

@@ -19,6 +19,7 @@ struct UploadHistoryGroup {
     int attention = 0;
     int notUploaded = 0;
     std::optional<int> cancelled;
+    int unrecorded = 0; // uploaded files this computer could not record as sent yet
 
     bool operator==(const UploadHistoryGroup&) const = default;
 };

@@ -37,8 +37,8 @@ struct UploadItem {
     // The three below are set when the halves' states are merged.
     bool missing = false;     // the local file is no longer there
     bool unconfirmed = false; // sent, not yet confirmed by the service
-    // Sent, but this computer's upload ledger could not record it yet: until it does, the file
-    // may be sent again.
+    // Sent, but this computer's upload ledger could not record it yet: kept and tried again until
+    // it does, and held as sent by the queue's file meanwhile.
     bool unrecorded = false;
     std::optional<std::string> thumbnailUrl;
     std::string addedAt;

@@ -54,7 +54,10 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     if (scope) {
         ledger.emplace(
             owner_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
-            owner_.now);
+            owner_.now,
+            [this, scope = *scope](const UploadLedgerFile& file) {
+                return owner_.ledgerWriter.unwritten(scope, file);
+            });
         auto byFile = co_await ledger->byFile(addedIds);
         alreadyUploaded += byFile.skipped;
         ledgerCaptured = std::move(byFile.dated);

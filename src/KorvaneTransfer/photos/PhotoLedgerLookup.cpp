@@ -50,9 +50,11 @@ Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(std::vector<std::stri
         co_return out;
     // One question for the whole batch: a turn on the ledger per file made a large review wait
     // on the ledger more than on anything else.
-    const auto entries = co_await ledger_->findByFiles(scope_, std::move(files));
+    auto entries = co_await ledger_->findByFiles(scope_, files);
     for (std::size_t i = 0; i < asked.size(); ++i) {
         const auto& id = asked[i];
+        if (!entries[i] && unwritten_)
+            entries[i] = unwritten_(files[i]);
         const auto& entry = entries[i];
         auto* found = find_(id);
         if (!entry || !found || found->status() != UploadItemStatus::ready)

@@ -21,6 +21,8 @@ class PhotoLedgerLookup {
 public:
     using Find = std::function<StoredUploadTask*(const std::string&)>;
     using Now = std::function<std::string()>;
+    // A delivery of the file recorded and not yet written to the ledger, or none.
+    using Unwritten = std::function<std::optional<UploadLedgerEntry>(const UploadLedgerFile&)>;
 
     struct ByFile {
         int skipped = 0;
@@ -29,11 +31,13 @@ public:
 
     // `find` gives the queued task of an id; it is asked again after every wait, since the queue
     // may change meanwhile. `now` stamps the skipped tasks' finish.
-    PhotoLedgerLookup(std::shared_ptr<UploadLedger> ledger, std::string scope, Find find, Now now)
+    PhotoLedgerLookup(std::shared_ptr<UploadLedger> ledger, std::string scope, Find find, Now now,
+                      Unwritten unwritten = {})
         : ledger_(std::move(ledger))
         , scope_(std::move(scope))
         , find_(std::move(find))
-        , now_(std::move(now)) {}
+        , now_(std::move(now))
+        , unwritten_(std::move(unwritten)) {}
 
     // By each ready task's file: the same path, size and modification time.
     Async<ByFile> byFile(std::vector<std::string> ids);
@@ -52,6 +56,7 @@ private:
     const std::string scope_;
     const Find find_;
     const Now now_;
+    const Unwritten unwritten_;
 };
 
 } // namespace korvane

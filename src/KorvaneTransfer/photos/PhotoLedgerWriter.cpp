@@ -3,9 +3,38 @@
 #include "Concurrency/ActorWakeUp.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <variant>
 
 namespace korvane {
+
+namespace {
+
+std::string keyOf(const UploadLedgerChange& change) {
+    return std::visit([](const auto& c) { return uploadLedgerEntryKey(c.scope, c.path); }, change.value);
+}
+
+// The changes kept for a later write, one per file: the last change of a file wins and takes the
+// place of that last change, as it would within one write. A disk that stays full while a batch
+// goes on keeps each file's transfer and its confirmation, not every change ever made.
+std::vector<UploadLedgerChange> latestOfEachFile(std::vector<UploadLedgerChange> changes) {
+    std::unordered_map<std::string, std::size_t> lastOf;
+    for (std::size_t at = 0; at < changes.size(); ++at)
+        lastOf[keyOf(changes[at])] = at;
+    if (lastOf.size() == changes.size())
+        return changes;
+    std::vector<UploadLedgerChange> out;
+    out.reserve(lastOf.size());
+    for (std::size_t at = 0; at < changes.size(); ++at)
+        if (lastOf[keyOf(changes[at])] == at)
+            out.push_back(std::move(changes[at]));
+    return out;
+}
+
+} // namespace
 
 PhotoLedgerWriter::PhotoLedgerWriter(Executor& strand, Executor& base, Clock& clock, Apply apply,
                                      std::shared_ptr<KorvaneLogger> logger,
@@ -27,8 +56,10 @@ void PhotoLedgerWriter::attach(std::weak_ptr<Actor> owner) {
 void PhotoLedgerWriter::add(std::vector<UploadLedgerChange> changes) {
     if (changes.empty() || !apply_)
         return;
-    for (auto& change : changes)
+    for (auto& change : changes) {
+        unwritten_.insert_or_assign(keyOf(change), change);
         pending_.push_back(std::move(change));
+    }
     if (timer_)
         return;
     timer_ = wakeAfter(work_, base_, owner_, clock_, timing_.gather, [this](Actor&) {
@@ -106,7 +137,18 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
                       {{"event", "upload.ledger.write_failed"},
                        {"upload", LogFields{{"changeCount", batch.size()}}},
                        {"err", uploadErrorMessage(failure, "write failed")}});
-    unrecorded_ = std::move(kept);
+    unrecorded_ = latestOfEachFile(std::move(kept));
+    // What went through, or can never go, is the ledger's word now; a file changed again meanwhile
+    // keeps its newer change.
+    std::set<std::string> keptKeys;
+    for (const auto& change : unrecorded_)
+        keptKeys.insert(keyOf(change));
+    for (const auto& change : batch) {
+        const std::string key = keyOf(change);
+        if (const auto found = unwritten_.find(key);
+            found != unwritten_.end() && found->second == change && !keptKeys.contains(key))
+            unwritten_.erase(found);
+    }
     std::set<std::string> paths;
     for (const auto& change : unrecorded_)
         if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
@@ -118,6 +160,19 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
         retryLater();
     if (changed && unrecordedChanged_)
         unrecordedChanged_();
+}
+
+std::optional<UploadLedgerEntry> PhotoLedgerWriter::unwritten(const std::string& scope,
+                                                              const UploadLedgerFile& file) const {
+    const auto found = unwritten_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
+    if (found == unwritten_.end())
+        return std::nullopt;
+    const auto* record = std::get_if<UploadLedgerRecord>(&found->second.value);
+    if (!record || record->size != file.size || record->mtimeMs != file.mtimeMs)
+        return std::nullopt;
+    return UploadLedgerEntry{record->scope,  record->path,           record->size,    record->mtimeMs,
+                             record->name,   record->capturedAt,     record->imageId, record->ack,
+                             record->source, record->at.value_or("")};
 }
 
 void PhotoLedgerWriter::retryLater() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -25,8 +26,9 @@ struct PhotoLedgerTiming {
 // Writes what the photo half learns about deliveries into this computer's upload ledger. Changes
 // are gathered for a moment and written in one go; writes run one after another, in the order
 // they were asked for, so a later change of a file wins. A change the ledger cannot take (a full
-// disk, a file that cannot be written) is kept and goes ahead of the next write, and is tried again
-// by itself until it gets through: until then its file may be sent again, which its owner shows.
+// disk, a file that cannot be written) is kept, the latest change of each file only, goes ahead of
+// the next write and is tried again by itself until it gets through; its owner shows the files
+// whose delivery is not recorded yet.
 // A change the ledger refuses as invalid can never be written and is dropped.
 //
 // Part of its owner, an actor: every call is made on the owner's strand, and the writes run there.
@@ -58,6 +60,10 @@ public:
     bool isBusy() const { return !pending_.empty() || writesInFlight_ > 0; }
     // The files whose delivery the ledger could not record yet.
     const std::set<std::string>& unrecordedPaths() const { return unrecordedPaths_; }
+    // What the latest change of this file not yet written says, as the ledger would answer once
+    // it has it: a review asks here beside the ledger, so that a delivery the ledger could not
+    // take yet still keeps its file from being sent again.
+    std::optional<UploadLedgerEntry> unwritten(const std::string& scope, const UploadLedgerFile& file) const;
 
     // Stops trying again by itself; writes asked for still run.
     void close();
@@ -83,6 +89,8 @@ private:
     // Changes the ledger could not take, oldest first.
     std::vector<UploadLedgerChange> unrecorded_;
     std::set<std::string> unrecordedPaths_; // the files whose delivery they record
+    // The latest change of each file gathered, being written or kept back, by entry key.
+    std::unordered_map<std::string, UploadLedgerChange> unwritten_;
     std::optional<Task<void>> retry_;
     bool failing_ = false; // the last write kept changes back
     bool closed_ = false;

@@ -1118,9 +1118,11 @@ void PhotoUploadManager::describeFinishedBatch() {
                    (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
                    " will be checked again next time.";
     } else if (unrecorded > 0) {
-        message_ = "This computer could not record " + std::to_string(unrecorded) + " uploaded file" +
-                   (unrecorded == 1 ? "" : "s") + "; Korvane keeps trying, and until then " +
-                   (unrecorded == 1 ? "it" : "they") + " may be sent again.";
+        // Kept in memory and tried again until the ledger takes them; the queue's file holds
+        // them as sent meanwhile, so neither this run nor the next sends them again.
+        message_ = "Uploaded, but this computer could not record " + std::to_string(unrecorded) +
+                   (unrecorded == 1 ? " of them yet \u2014 it will not be sent again."
+                                    : " of them yet \u2014 they will not be sent again.");
     } else {
         message_.reset();
     }
