@@ -4,6 +4,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "EndToEndTesting.h"
 #include "Imaging/ImageSource.h"
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
@@ -12,6 +13,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 #include "UI/Animation.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 using namespace korvane;
@@ -40,6 +42,14 @@ struct SpotsRoadTest : RunFixture {
             [] { return std::chrono::system_clock::now(); }, describeError);
     }
     void TearDown() override {
+        // A pin's cover a closed screen gave up still loads until its download and decoding hand
+        // back; none may outlive the case, or the leak checker finds it at exit.
+        EXPECT_TRUE(loop.runUntil(
+            [] {
+                QCoreApplication::processEvents();
+                return RemoteImagePipeline::shared().runningLoads() == 0;
+            },
+            20s));
         // Every load has landed by now (each case waits for its own): nothing answers a gone loop.
         map.reset();
         inspector.reset();
