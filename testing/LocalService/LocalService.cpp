@@ -4,6 +4,7 @@
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/ASCIICase.h"
+#include "testing/ChildProcess.h"
 #include "testing/FaultProxy.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -1180,6 +1181,22 @@ std::vector<std::string> LocalService::assistantScripts() {
 std::vector<LocalServiceEntry> LocalService::journal() const {
     std::lock_guard lock(state_->mutex);
     return state_->journal;
+}
+
+bool LocalService::waitForQuietJournal(std::chrono::milliseconds quiet,
+                                       std::chrono::milliseconds limit) const {
+    std::size_t count = journal().size();
+    auto quietSince = std::chrono::steady_clock::now();
+    return waitUntil(
+        [&] {
+            const std::size_t now = journal().size();
+            if (now != count) {
+                count = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - quietSince > quiet;
+        },
+        limit);
 }
 
 std::vector<LocalServiceEntry> LocalService::entries(LocalServiceEntry::Kind kind) const {

@@ -160,6 +160,9 @@ public:
     static std::vector<std::string> assistantScripts();
 
     std::vector<LocalServiceEntry> journal() const;
+    // Waits until the journal has held still for `quiet` (all a dead program's connection
+    // delivered has been taken in), at most `limit`; answers whether it did.
+    bool waitForQuietJournal(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;
     std::vector<LocalServiceEntry> entries(LocalServiceEntry::Kind kind) const;
     // The variables of every GraphQL request of the operation, as sent ("(none)" for a request
     // without), in the order received.

@@ -1,4 +1,5 @@
 #include "EndToEndTesting.h"
+#include "testing/MountedFileSystem.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,32 +8,9 @@
 
 using namespace korvane;
 using namespace korvane::endtoend;
+using korvane::testing::MountedFileSystem;
 
 namespace {
-
-// A file system mounted by the test on a folder of its own, and taken away again.
-class Mounted {
-public:
-    Mounted(const std::string& target, const char* type, const char* source, unsigned long flags,
-            const char* data)
-        : target_(target) {
-        if (::mount(source, target.c_str(), type, flags, data) != 0)
-            refusal_ = std::string("this system refuses mounts (") + std::strerror(errno) + ")";
-    }
-    Mounted(const Mounted&) = delete;
-    Mounted& operator=(const Mounted&) = delete;
-    ~Mounted() { unmount(); }
-    const std::optional<std::string>& refusal() const { return refusal_; }
-    void unmount() {
-        if (!refusal_ && !unmounted_)
-            unmounted_ = ::umount2(target_.c_str(), MNT_DETACH) == 0;
-    }
-
-private:
-    std::string target_;
-    std::optional<std::string> refusal_;
-    bool unmounted_ = false;
-};
 
 class LedgerRoadTest : public RunFixture {
 protected:
@@ -81,7 +59,7 @@ TEST_F(LedgerRoadTest, AFullDiskKeepsTheAcknowledgementsUntilSpaceComesBack) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system for the home folder needs root";
     fs::create_directories(korvaneHome());
-    Mounted disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
+    MountedFileSystem disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
     if (disk.refusal())
         GTEST_SKIP() << *disk.refusal();
     const auto photos = makePhotos(12);
@@ -125,10 +103,11 @@ TEST_F(LedgerRoadTest, ALedgerThatCannotBeWrittenIsWrittenOnceItCanAndNothingIsS
     fs::create_directories(korvaneHome());
     korvane::testing::writeText(ledgerPath(),
                                 "{\"v\":1,\"ledger\":\"0b6f3c1e-9d2a-4c57-8e41-2f7a9b3c5d60\"}\n");
-    Mounted bound(ledgerPath(), nullptr, ledgerPath().c_str(), MS_BIND, nullptr);
+    MountedFileSystem bound(ledgerPath(), nullptr, ledgerPath().c_str(), MS_BIND, nullptr);
     if (bound.refusal())
         GTEST_SKIP() << *bound.refusal();
-    Mounted readOnly(ledgerPath(), nullptr, ledgerPath().c_str(), MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    MountedFileSystem readOnly(ledgerPath(), nullptr, ledgerPath().c_str(), MS_REMOUNT | MS_BIND | MS_RDONLY,
+                               nullptr);
     if (readOnly.refusal())
         GTEST_SKIP() << *readOnly.refusal();
     const auto photos = makePhotos(6);

@@ -102,23 +102,6 @@ struct KillRestartTest : ProgramRoad {
 
     std::size_t landedNames() const { return service->landingsByName(Kind::photo).size(); }
 
-    // The service has taken in all that a dead program's connection delivered: the journal holds
-    // still for a while.
-    void settleJournal() {
-        std::size_t count = service->journal().size();
-        auto quietSince = std::chrono::steady_clock::now();
-        waitUntil(
-            [&] {
-                const std::size_t now = service->journal().size();
-                if (now != count) {
-                    count = now;
-                    quietSince = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - quietSince > 300ms;
-            },
-            5s);
-    }
-
     // A lease the killed program held stays until it is 30 s old, as with any upload process
     // that vanished. A user restarting later finds it stale; here its age is set rather than
     // waited out.

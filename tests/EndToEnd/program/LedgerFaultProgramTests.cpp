@@ -4,6 +4,7 @@
 // service's journal holds; and once the ledger can be written, it names every photo.
 #include "KorvaneHome/upload/UploadLedgerLine.h"
 #include "ProgramRoadTesting.h"
+#include "testing/MountedFileSystem.h"
 
 #include <csignal>
 #include <cstring>
@@ -14,32 +15,7 @@
 namespace korvane::endtoend {
 namespace {
 
-// A file system mounted by the test and taken away again; `refusal` says why it could not be.
-class Mounted {
-public:
-    Mounted(const std::string& target, const char* type, const char* source, unsigned long flags,
-            const char* data)
-        : target_(target) {
-        if (::geteuid() != 0)
-            refusal_ = "mounting needs root here: the test process runs threads (display, service) and "
-                       "cannot enter a user namespace of its own";
-        else if (::mount(source, target.c_str(), type, flags, data) != 0)
-            refusal_ = std::string("this system refuses mounts (") + std::strerror(errno) + ")";
-    }
-    Mounted(const Mounted&) = delete;
-    Mounted& operator=(const Mounted&) = delete;
-    ~Mounted() { unmount(); }
-    const std::optional<std::string>& refusal() const { return refusal_; }
-    void unmount() {
-        if (!refusal_ && !unmounted_)
-            unmounted_ = ::umount2(target_.c_str(), MNT_DETACH) == 0;
-    }
-
-private:
-    std::string target_;
-    std::optional<std::string> refusal_;
-    bool unmounted_ = false;
-};
+using korvane::testing::MountedFileSystem;
 
 struct LedgerFaultProgramTest : ProgramRoad {
     std::string photos;
@@ -77,22 +53,6 @@ struct LedgerFaultProgramTest : ProgramRoad {
     }
 
     std::size_t landedNames() const { return service->landingsByName(Kind::photo).size(); }
-
-    // The service has taken in all a dead program's connection delivered: its journal holds still.
-    void settleJournal() {
-        std::size_t count = service->journal().size();
-        auto quietSince = std::chrono::steady_clock::now();
-        waitUntil(
-            [&] {
-                const std::size_t now = service->journal().size();
-                if (now != count) {
-                    count = now;
-                    quietSince = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - quietSince > 300ms;
-            },
-            5s);
-    }
 
     // The uploads screen and Ctrl+U until every photo has landed.
     void sendAll() {
@@ -153,7 +113,7 @@ struct LedgerFaultProgramTest : ProgramRoad {
 
 TEST_F(LedgerFaultProgramTest, AHomeDiskThatFillsWhilePhotosLandSendsNothingTwice) {
     fs::create_directories(korvaneHome());
-    Mounted disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
+    MountedFileSystem disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
     if (disk.refusal())
         GTEST_SKIP() << *disk.refusal();
     // The command-line tool has recorded nothing yet: its ledger holds only its header.
@@ -207,10 +167,10 @@ TEST_F(LedgerFaultProgramTest, ALedgerThisRunMayNotWriteSendsNothingTwiceAndGets
     const std::string ledger = home("upload-ledger.jsonl");
     korvane::testing::writeText(ledger, "{\"v\":1,\"ledger\":\"0b6f3c1e-9d2a-4c57-8e41-2f7a9b3c5d60\"}\n");
     ::chmod(ledger.c_str(), 0444);
-    Mounted bound(ledger, nullptr, ledger.c_str(), MS_BIND, nullptr);
+    MountedFileSystem bound(ledger, nullptr, ledger.c_str(), MS_BIND, nullptr);
     if (bound.refusal())
         GTEST_SKIP() << *bound.refusal();
-    Mounted readOnly(ledger, nullptr, ledger.c_str(), MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    MountedFileSystem readOnly(ledger, nullptr, ledger.c_str(), MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
     if (readOnly.refusal())
         GTEST_SKIP() << *readOnly.refusal();
     makePhotos(12);

@@ -63,6 +63,12 @@ struct ProgramRoad : ProgramDriving {
         }
     }
 
+    // The service has taken in all that a dead program's connection delivered: its journal holds
+    // still for a while.
+    void settleJournal() {
+        service->waitForQuietJournal(std::chrono::milliseconds(300), std::chrono::seconds(5));
+    }
+
     // A new service, with the program's variables pointing at it.
     void serve(LocalService::Options options) {
         if (options.folder.empty())
