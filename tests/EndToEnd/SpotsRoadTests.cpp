@@ -12,6 +12,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 #include "UI/Animation.h"
+#include "testing/qt/PictureLoads.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -44,12 +45,7 @@ struct SpotsRoadTest : RunFixture {
     void TearDown() override {
         // A pin's cover a closed screen gave up still loads until its download and decoding hand
         // back; none may outlive the case, or the leak checker finds it at exit.
-        EXPECT_TRUE(loop.runUntil(
-            [] {
-                QCoreApplication::processEvents();
-                return RemoteImagePipeline::shared().runningLoads() == 0;
-            },
-            20s));
+        EXPECT_TRUE(korvane::testing::waitForNoRunningLoads(loop, RemoteImagePipeline::shared()));
         // Every load has landed by now (each case waits for its own): nothing answers a gone loop.
         map.reset();
         inspector.reset();

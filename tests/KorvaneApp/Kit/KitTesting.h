@@ -5,6 +5,7 @@
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "UI/Appearance.h"
+#include "testing/qt/PictureLoads.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -42,17 +43,11 @@ struct KitFixture : ::testing::Test {
     }
 };
 
-// A picture load a view gave up still runs until its download and decoding hand back; a case
-// waits for none to be left before it ends, or the leak checker finds them at exit.
+// Waits for the run's picture pipeline to have no load left (see testing/qt/PictureLoads.h).
 inline bool waitForNoPictureLoads(TestLoop& loop,
                                   const RemoteImagePipeline& pipeline = RemoteImagePipeline::shared(),
                                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    return loop.runUntil(
-        [&] {
-            QApplication::processEvents();
-            return pipeline.runningLoads() == 0;
-        },
-        limit);
+    return korvane::testing::waitForNoRunningLoads(loop, pipeline, limit);
 }
 
 // A gallery page in the brand background, its controls in a column with 24-point margins.
