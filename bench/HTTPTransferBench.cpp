@@ -1,9 +1,12 @@
 // Download and upload of a 1 GiB body over loopback, through platform/Networking and through the
-// curl command-line tool, side by side against the bench's own bulk server. Each pair times both
-// sides one after the other, the order alternating from pair to pair; the table gives each side's
-// best and median and the throughput ratio of the pairs.
+// curl command-line tool, side by side against the bench's own bulk server; and the same download
+// from PacedFileServer, a plain C server of no code of ours that sends a file with blocking
+// sendfile calls, so that its bytes come at the socket's pace rather than as fast as a thread of
+// ours can write them. Each pair times both sides one after the other, the order alternating from
+// pair to pair; the table gives each side's best and median and the throughput ratio of the pairs.
 //
-//   HTTPTransferBench [pairs]     (7 pairs when not given, at least 5)
+//   HTTPTransferBench [pairs] [only]   (7 pairs when not given, at least 5; `only` runs just the
+//                                      comparison of that name: download, paced or upload)
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/HTTPClient.h"
@@ -15,7 +18,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,6 +85,73 @@ std::filesystem::path makeUploadFile() {
     return path;
 }
 
+// The plain C source as a process of its own, serving `file` until it is dropped.
+class PacedSource {
+public:
+    explicit PacedSource(const std::filesystem::path& file) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            fail("cannot make a pipe");
+        pid_ = ::fork();
+        if (pid_ < 0)
+            fail("cannot fork");
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execl(KORVANE_PACED_SERVER, KORVANE_PACED_SERVER, file.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char line[16] = {};
+        std::size_t n = 0;
+        while (n < sizeof line - 1) {
+            ssize_t r = ::read(out[0], line + n, sizeof line - 1 - n);
+            if (r <= 0)
+                break;
+            n += static_cast<std::size_t>(r);
+            if (line[n - 1] == '\n')
+                break;
+        }
+        ::close(out[0]);
+        port_ = std::atoi(line);
+        if (port_ <= 0)
+            fail("PacedFileServer did not start");
+    }
+    ~PacedSource() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    PacedSource(const PacedSource&) = delete;
+    PacedSource& operator=(const PacedSource&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Reads the answer to a GET of `url` through platform/Networking chunk by chunk, as a streaming
+// reader does, and fails unless the whole gigabyte came.
+void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::string& url) {
+    std::uint64_t received = loop.run(
+        [&]() -> Async<std::uint64_t> {
+            HTTPRequest request;
+            request.url = url;
+            HTTPResponse response = co_await client.send(std::move(request));
+            std::uint64_t n = 0;
+            for (;;) {
+                std::optional<std::string> chunk = co_await response.nextChunk();
+                if (!chunk)
+                    break;
+                n += chunk->size();
+            }
+            co_return n;
+        },
+        std::chrono::minutes(10));
+    if (received != size)
+        fail("platform/Networking received " + std::to_string(received) + " bytes from " + url);
+}
+
 struct Side {
     std::vector<double> times;
     double best() const { return *std::min_element(times.begin(), times.end()); }
@@ -126,32 +198,19 @@ int main(int argc, char** argv) {
     int pairs = argc > 1 ? std::atoi(argv[1]) : 7;
     if (pairs < 5)
         fail("at least 5 pairs");
+    std::string only = argc > 2 ? argv[2] : "";
+    if (!only.empty() && only != "download" && only != "paced" && only != "upload")
+        fail("no comparison named " + only);
+    auto runs = [&](const char* name) { return only.empty() || only == name; };
 
     BulkHTTPServer server(size);
     std::filesystem::path file = makeUploadFile();
+    PacedSource source(file);
     TestLoop loop;
     HTTPClient client;
 
     Comparison download{"download",
-                        [&] {
-                            std::uint64_t received = loop.run(
-                                [&]() -> Async<std::uint64_t> {
-                                    HTTPRequest request;
-                                    request.url = server.url("/download");
-                                    HTTPResponse response = co_await client.send(std::move(request));
-                                    std::uint64_t n = 0;
-                                    for (;;) {
-                                        std::optional<std::string> chunk = co_await response.nextChunk();
-                                        if (!chunk)
-                                            break;
-                                        n += chunk->size();
-                                    }
-                                    co_return n;
-                                },
-                                std::chrono::minutes(10));
-                            if (received != size)
-                                fail("platform/Networking received " + std::to_string(received) + " bytes");
-                        },
+                        [&] { downloadThroughNetworking(loop, client, server.url("/download")); },
                         [&] {
                             if (runCurl(server.url("/download"), "size_download") != size)
                                 fail("curl did not receive the whole download");
@@ -159,6 +218,15 @@ int main(int argc, char** argv) {
                         {},
                         {},
                         {}};
+    Comparison paced{"paced",
+                     [&] { downloadThroughNetworking(loop, client, source.url()); },
+                     [&] {
+                         if (runCurl(source.url(), "size_download") != size)
+                             fail("curl did not receive the whole download from PacedFileServer");
+                     },
+                     {},
+                     {},
+                     {}};
     Comparison upload{
         "upload",
         [&] {
@@ -182,13 +250,17 @@ int main(int argc, char** argv) {
         {}};
 
     for (int pair = 0; pair < pairs; ++pair) {
-        download.runPair(pair % 2 == 1);
-        upload.runPair(pair % 2 == 1);
+        if (runs("download"))
+            download.runPair(pair % 2 == 1);
+        if (runs("paced"))
+            paced.runPair(pair % 2 == 1);
+        if (runs("upload"))
+            upload.runPair(pair % 2 == 1);
     }
     std::filesystem::remove(file);
 
     auto uploads = server.uploads();
-    if (uploads.size() != 2 * static_cast<std::size_t>(pairs) ||
+    if (uploads.size() != (runs("upload") ? 2 * static_cast<std::size_t>(pairs) : 0) ||
         std::any_of(uploads.begin(), uploads.end(), [](std::uint64_t n) { return n != size; }))
         fail("the server did not receive every upload whole");
 
@@ -198,7 +270,8 @@ int main(int argc, char** argv) {
     std::printf("%-9s %19s   %19s   %13s\n", "", "platform/Networking", "curl", "ours : curl");
     std::printf("%-9s %9s %9s   %9s %9s   %6s %6s\n", "", "best", "median", "best", "median", "min",
                 "median");
-    download.report();
-    upload.report();
+    for (const Comparison* comparison : {&download, &paced, &upload})
+        if (!comparison->ratios.empty())
+            comparison->report();
     return 0;
 }
