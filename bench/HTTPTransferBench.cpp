@@ -10,6 +10,8 @@
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/HTTPClient.h"
+#include "testing/ChildProcess.h"
+#include "testing/FileContents.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,9 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,45 +88,32 @@ std::filesystem::path makeUploadFile() {
 // The plain C source as a process of its own, serving `file` until it is dropped.
 class PacedSource {
 public:
-    explicit PacedSource(const std::filesystem::path& file) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            fail("cannot make a pipe");
-        pid_ = ::fork();
-        if (pid_ < 0)
-            fail("cannot fork");
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::execl(KORVANE_PACED_SERVER, KORVANE_PACED_SERVER, file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        char line[16] = {};
-        std::size_t n = 0;
-        while (n < sizeof line - 1) {
-            ssize_t r = ::read(out[0], line + n, sizeof line - 1 - n);
-            if (r <= 0)
-                break;
-            n += static_cast<std::size_t>(r);
-            if (line[n - 1] == '\n')
-                break;
-        }
-        ::close(out[0]);
-        port_ = std::atoi(line);
-        if (port_ <= 0)
+    explicit PacedSource(const std::filesystem::path& file)
+        : output_(file.string() + ".server")
+        , process_({KORVANE_PACED_SERVER, file.string()}, output_.string()) {
+        // It prints its port once it listens.
+        std::string line;
+        if (!korvane::testing::waitUntil(
+                [&] {
+                    line = korvane::testing::readText(output_.string());
+                    return line.find('\n') != std::string::npos || process_.exited();
+                },
+                std::chrono::seconds(10)))
             fail("PacedFileServer did not start");
+        port_ = std::atoi(line.c_str());
+        if (port_ <= 0)
+            fail("PacedFileServer did not start: " + line);
     }
     ~PacedSource() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        process_.stop();
+        std::filesystem::remove(output_);
     }
-    PacedSource(const PacedSource&) = delete;
-    PacedSource& operator=(const PacedSource&) = delete;
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
 
 private:
-    pid_t pid_ = -1;
+    std::filesystem::path output_;
+    korvane::testing::ChildProcess process_;
     int port_ = 0;
 };
 
