@@ -182,10 +182,16 @@ struct Comparison {
 } // namespace
 
 int main(int argc, char** argv) {
-    int pairs = argc > 1 ? std::atoi(argv[1]) : 7;
+    // Options meant for the Google Benchmark programs beside it (scripts/bench passes its
+    // arguments to every program) are not this one's.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            arguments.emplace_back(argv[i]);
+    int pairs = arguments.size() > 0 ? std::atoi(arguments[0].c_str()) : 7;
     if (pairs < 5)
         fail("at least 5 pairs");
-    std::string only = argc > 2 ? argv[2] : "";
+    std::string only = arguments.size() > 1 ? arguments[1] : "";
     if (!only.empty() && only != "download" && only != "paced" && only != "upload")
         fail("no comparison named " + only);
     auto runs = [&](const char* name) { return only.empty() || only == name; };
