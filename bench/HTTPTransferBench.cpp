@@ -1,12 +1,17 @@
 // Download and upload of a 1 GiB body over loopback, through platform/Networking and through the
-// curl command-line tool, side by side against the bench's own bulk server. Each pair times both
-// sides one after the other, the order alternating from pair to pair; the table gives each side's
-// best and median and the throughput ratio of the pairs.
+// curl command-line tool, side by side against the bench's own bulk server; and the same download
+// from PacedFileServer, a plain C server of no code of ours that sends a file with blocking
+// sendfile calls, so that its bytes come at the socket's pace rather than as fast as a thread of
+// ours can write them. Each pair times both sides one after the other, the order alternating from
+// pair to pair; the table gives each side's best and median and the throughput ratio of the pairs.
 //
-//   HTTPTransferBench [pairs]     (7 pairs when not given, at least 5)
+//   HTTPTransferBench [pairs] [only]   (7 pairs when not given, at least 5; `only` runs just the
+//                                      comparison of that name: download, paced or upload)
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/HTTPClient.h"
+#include "testing/ChildProcess.h"
+#include "testing/FileContents.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +85,60 @@ std::filesystem::path makeUploadFile() {
     return path;
 }
 
+// The plain C source as a process of its own, serving `file` until it is dropped.
+class PacedSource {
+public:
+    explicit PacedSource(const std::filesystem::path& file)
+        : output_(file.string() + ".server")
+        , process_({KORVANE_PACED_SERVER, file.string()}, output_.string()) {
+        // It prints its port once it listens.
+        std::string line;
+        if (!korvane::testing::waitUntil(
+                [&] {
+                    line = korvane::testing::readText(output_.string());
+                    return line.find('\n') != std::string::npos || process_.exited();
+                },
+                std::chrono::seconds(10)))
+            fail("PacedFileServer did not start");
+        port_ = std::atoi(line.c_str());
+        if (port_ <= 0)
+            fail("PacedFileServer did not start: " + line);
+    }
+    ~PacedSource() {
+        process_.stop();
+        std::filesystem::remove(output_);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
+
+private:
+    std::filesystem::path output_;
+    korvane::testing::ChildProcess process_;
+    int port_ = 0;
+};
+
+// Reads the answer to a GET of `url` through platform/Networking chunk by chunk, as a streaming
+// reader does, and fails unless the whole gigabyte came.
+void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::string& url) {
+    std::uint64_t received = loop.run(
+        [&]() -> Async<std::uint64_t> {
+            HTTPRequest request;
+            request.url = url;
+            HTTPResponse response = co_await client.send(std::move(request));
+            std::uint64_t n = 0;
+            for (;;) {
+                std::optional<std::string> chunk = co_await response.nextChunk();
+                if (!chunk)
+                    break;
+                n += chunk->size();
+            }
+            co_return n;
+        },
+        std::chrono::minutes(10));
+    if (received != size)
+        fail("platform/Networking received " + std::to_string(received) + " bytes from " + url);
+}
+
 struct Side {
     std::vector<double> times;
     double best() const { return *std::min_element(times.begin(), times.end()); }
@@ -123,35 +182,28 @@ struct Comparison {
 } // namespace
 
 int main(int argc, char** argv) {
-    int pairs = argc > 1 ? std::atoi(argv[1]) : 7;
+    // Options meant for the Google Benchmark programs beside it (scripts/bench passes its
+    // arguments to every program) are not this one's.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            arguments.emplace_back(argv[i]);
+    int pairs = arguments.size() > 0 ? std::atoi(arguments[0].c_str()) : 7;
     if (pairs < 5)
         fail("at least 5 pairs");
+    std::string only = arguments.size() > 1 ? arguments[1] : "";
+    if (!only.empty() && only != "download" && only != "paced" && only != "upload")
+        fail("no comparison named " + only);
+    auto runs = [&](const char* name) { return only.empty() || only == name; };
 
     BulkHTTPServer server(size);
     std::filesystem::path file = makeUploadFile();
+    PacedSource source(file);
     TestLoop loop;
     HTTPClient client;
 
     Comparison download{"download",
-                        [&] {
-                            std::uint64_t received = loop.run(
-                                [&]() -> Async<std::uint64_t> {
-                                    HTTPRequest request;
-                                    request.url = server.url("/download");
-                                    HTTPResponse response = co_await client.send(std::move(request));
-                                    std::uint64_t n = 0;
-                                    for (;;) {
-                                        std::optional<std::string> chunk = co_await response.nextChunk();
-                                        if (!chunk)
-                                            break;
-                                        n += chunk->size();
-                                    }
-                                    co_return n;
-                                },
-                                std::chrono::minutes(10));
-                            if (received != size)
-                                fail("platform/Networking received " + std::to_string(received) + " bytes");
-                        },
+                        [&] { downloadThroughNetworking(loop, client, server.url("/download")); },
                         [&] {
                             if (runCurl(server.url("/download"), "size_download") != size)
                                 fail("curl did not receive the whole download");
@@ -159,6 +211,15 @@ int main(int argc, char** argv) {
                         {},
                         {},
                         {}};
+    Comparison paced{"paced",
+                     [&] { downloadThroughNetworking(loop, client, source.url()); },
+                     [&] {
+                         if (runCurl(source.url(), "size_download") != size)
+                             fail("curl did not receive the whole download from PacedFileServer");
+                     },
+                     {},
+                     {},
+                     {}};
     Comparison upload{
         "upload",
         [&] {
@@ -182,13 +243,17 @@ int main(int argc, char** argv) {
         {}};
 
     for (int pair = 0; pair < pairs; ++pair) {
-        download.runPair(pair % 2 == 1);
-        upload.runPair(pair % 2 == 1);
+        if (runs("download"))
+            download.runPair(pair % 2 == 1);
+        if (runs("paced"))
+            paced.runPair(pair % 2 == 1);
+        if (runs("upload"))
+            upload.runPair(pair % 2 == 1);
     }
     std::filesystem::remove(file);
 
     auto uploads = server.uploads();
-    if (uploads.size() != 2 * static_cast<std::size_t>(pairs) ||
+    if (uploads.size() != (runs("upload") ? 2 * static_cast<std::size_t>(pairs) : 0) ||
         std::any_of(uploads.begin(), uploads.end(), [](std::uint64_t n) { return n != size; }))
         fail("the server did not receive every upload whole");
 
@@ -198,7 +263,8 @@ int main(int argc, char** argv) {
     std::printf("%-9s %19s   %19s   %13s\n", "", "platform/Networking", "curl", "ours : curl");
     std::printf("%-9s %9s %9s   %9s %9s   %6s %6s\n", "", "best", "median", "best", "median", "min",
                 "median");
-    download.report();
-    upload.report();
+    for (const Comparison* comparison : {&download, &paced, &upload})
+        if (!comparison->ratios.empty())
+            comparison->report();
     return 0;
 }

@@ -20,10 +20,11 @@ public:
     std::uint64_t grownBytes() const;
 
     // Whether a peak tells what the code under test held: under AddressSanitizer freed blocks stay
-    // resident in its quarantine, so only the plain build can tell such a bound.
+    // resident in its quarantine, and under ThreadSanitizer every block brings shadow memory of
+    // several times its size, so only the plain build can tell such a bound.
     static constexpr bool isMeaningful =
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
         false;
 #else
         true;

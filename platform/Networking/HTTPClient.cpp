@@ -78,15 +78,17 @@ Async<std::optional<std::string>> HTTPResponse::nextChunk() {
 
 Async<std::string> HTTPResponse::readAll() {
     // An answer that says it is too long is refused before a byte of it is read.
+    std::uint64_t announcedLength = 0;
     if (std::optional<std::string> length = head_.headers.value("Content-Length")) {
         std::uint64_t announced = 0;
         const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), announced);
-        if ((error == std::errc() && end == length->data() + length->size() &&
-             announced > maximumBodySize_) ||
-            error == std::errc::result_out_of_range) {
+        bool whole = error == std::errc() && end == length->data() + length->size();
+        if ((whole && announced > maximumBodySize_) || error == std::errc::result_out_of_range) {
             abandon();
             throw URLError::answerTooLarge(maximumBodySize_);
         }
+        if (whole)
+            announcedLength = announced;
     }
     std::string body;
     for (;;) {
@@ -94,6 +96,10 @@ Async<std::string> HTTPResponse::readAll() {
         bool more = state_->appendChunks(body);
         if (!more)
             break;
+        // The first batch became the body; one that is to grow gets its announced room at once,
+        // so the later batches are copied into it once rather than again at every growth.
+        if (body.capacity() < announcedLength)
+            body.reserve(static_cast<std::size_t>(announcedLength));
         // Held at most this limit and one batch of the transfer: an endless answer stops here.
         if (body.size() > maximumBodySize_) {
             abandon();

@@ -407,6 +407,19 @@ TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
     EXPECT_FALSE(down->error());
     EXPECT_EQ(readText(dir / "down.bin"), payload);
 
+    // A body of many reads goes to the file byte for byte, none held back or written twice.
+    constexpr std::size_t bigSize = 20'000'000;
+    server.route("/big", ScriptedResponse{.generatedBodySize = bigSize});
+    auto big = engine.start(get(server.url("/big")), {}, dir / "big.bin");
+    EXPECT_TRUE(waitUntil(*big, TransferState::Until::finished, 60s));
+    EXPECT_FALSE(big->error());
+    std::string written = readText(dir / "big.bin");
+    ASSERT_EQ(written.size(), bigSize);
+    std::size_t firstWrong = 0;
+    while (firstWrong < bigSize && written[firstWrong] == korvane::testing::generatedBodyByte(firstWrong))
+        ++firstWrong;
+    EXPECT_EQ(firstWrong, bigSize) << "the file differs from the body from this byte on";
+
     HTTPRequest missing = get(server.url("/up"));
     missing.method = "POST";
     missing.body = dir / "nope.bin";

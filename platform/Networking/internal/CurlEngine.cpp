@@ -37,13 +37,17 @@ bool isRedirectStatus(long status) {
 constexpr long maximumRedirects = 16;
 
 // curl reads the socket this much at a time, and the reads follow one another while the socket
-// has more, their bytes gathered into a batch of at most four of them; the reader gets the batch
+// has more, their bytes gathered into a batch of at most two of them; the reader gets the batch
 // when the socket runs dry or the batch is full, so that a fast transfer wakes its reader once
-// per batch rather than once per read. Measured on loopback at full speed, where read buffer and
-// batch stay in the core's cache: 256 KiB reads in 1 MiB batches moved a gigabyte about a fifth
-// slower, and one hand-over per read slower still.
-constexpr long receiveBufferSize = 100 * 1024;
-constexpr std::size_t batchLimit = 4 * receiveBufferSize;
+// per batch rather than once per read. Each byte is copied once, from curl's buffer into the
+// batch the reader will own; beyond that copy, a gigabyte costs per read (the system call, the
+// acknowledgement it sends, curl's round) and per batch (a wake-up of the reader's thread).
+// Measured on the network thread against a server sending a file at the socket's pace: 100 KiB
+// reads in 400 KiB batches took about 480 ms of CPU per gigabyte, ten thousand reads and 3,500
+// futex calls; 512 KiB reads in 1 MiB batches about 330 ms, 2,100 reads and 1,500 futex calls.
+// One hand-over per 512 KiB read, or batches of 2 MiB, did no better.
+constexpr long receiveBufferSize = 512 * 1024;
+constexpr std::size_t batchLimit = 2 * receiveBufferSize;
 
 URLError::Code mapCurlCode(CURLcode code, long osErrno) {
     switch (code) {
@@ -290,7 +294,9 @@ struct Transfer {
             return CURL_WRITEFUNC_PAUSE;
         if (!t->batch.empty() && t->batch.size() + n > batchLimit)
             t->handOverBatch(); // this write is still taken, even when the reader is behind
-        if (t->batch.capacity() == 0)
+        // A fresh batch has room for a few reads like this one (a spare that came back smaller,
+        // such as an empty answer's, is made as large first).
+        if (t->batch.empty())
             t->batch.reserve(std::min(batchLimit, 4 * n));
         t->batch.append(data, n);
         return n;

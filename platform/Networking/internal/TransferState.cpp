@@ -137,11 +137,16 @@ bool TransferState::appendChunks(std::string& body) {
             arrived.push_back(std::move(chunk));
         chunks_.clear();
     }
-    // Copied out without the lock, so that the network thread can hand over its next batch.
+    // Copied out without the lock, so that the network thread can hand over its next batch. The
+    // first batch of an empty body becomes the body itself: an answer that came in one batch is
+    // not copied again.
     std::size_t size = 0;
     for (auto& chunk : arrived) {
-        body += chunk;
         size += chunk.size();
+        if (body.empty() && body.capacity() <= chunk.capacity())
+            body.swap(chunk);
+        else
+            body += chunk;
         chunk.clear();
     }
     std::unique_lock lock(mutex_);
