@@ -142,6 +142,8 @@ public:
     // Adds the item to the selection or takes it out, the others staying, as a Ctrl-click does;
     // the data source hears of it.
     void toggleItem(int item);
+    // Sets the selection as a click would: the data source hears of the change.
+    void selectItemsByUser(std::set<int> items) { userSelect(std::move(items)); }
     QString accessibleTextOfItem(int item) const;
 
 protected:
