@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Kit/SelectionCheckView.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryFilterBar.h"
@@ -24,6 +25,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -365,6 +367,44 @@ TEST_F(LibraryGridTest, SelectionBarNotesAndCount) {
     EXPECT_EQ(shared, bar.shareButton());
 }
 
+TEST_F(LibraryGridTest, DoubleClicksAndSecondaryClicks) {
+    show();
+    load();
+    int menus = 0;
+    grid->contextMenu = [&] {
+        ++menus;
+        auto* menu = new QMenu();
+        menu->addAction("Open");
+        return menu;
+    };
+    auto* view = grid->collectionView();
+    const auto secondaryClick = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        settleLoopAndQt(loop);
+    };
+    click(1);
+    click(2, Qt::ControlModifier);
+    // On a selected tile the selection stays; on another that tile alone is selected first.
+    secondaryClick(centreOf(2));
+    EXPECT_EQ(model->selection().ids, (std::vector<std::int64_t>{1, 2}));
+    ASSERT_NE(view->shownMenu(), nullptr);
+    view->shownMenu()->close();
+    settleLoopAndQt(loop);
+    secondaryClick(centreOf(5));
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{5});
+    EXPECT_EQ(menus, 2);
+    // Between the days there is no tile and no menu.
+    secondaryClick(QPoint(30, view->rectOfSectionHeader(1).center().y() - view->scrollOffset()));
+    EXPECT_EQ(menus, 2);
+    if (view->shownMenu())
+        view->shownMenu()->close();
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centreOf(7));
+    settleLoopAndQt(loop);
+    EXPECT_EQ(opened, std::vector<std::int64_t>{7});
+}
+
 TEST_F(LibraryGridTest, AccessibilityOfTheGrid) {
     show();
     load();
@@ -389,7 +429,8 @@ TEST_F(LibraryGridTest, Screenshots) {
     filter.lenses = {"RF 50mm", "RF 24-70mm", "RF 15-35mm"};
     filter.minimumStars = 3;
     model->applyFilter(filter);
-    ASSERT_TRUE(settleUntil([&] { return grid->snapshot().itemCount() == 12; }));
+    ASSERT_TRUE(
+        settleUntil([&] { return !model->query()->isFetching() && grid->snapshot().itemCount() == 12; }));
     model->select({2, 5, 6});
     settleLoopAndQt(loop);
     ASSERT_TRUE(settleUntil([&] {
@@ -402,6 +443,67 @@ TEST_F(LibraryGridTest, Screenshots) {
     settleLoopAndQt(loop);
     EXPECT_EQ(grid->pill()->current(), grid->snapshot().sections[0].label);
     shootInBothAppearances(window.get(), "/tmp/shots-lib", "library-grid", [&] { settleLoopAndQt(loop); });
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryGridViews, PillFooterAndHeader) {
+    AnimationClock::setManual(true);
+    AccessibilitySettings::setReduceMotion(false);
+    QWidget window;
+    window.resize(400, 200);
+    auto* pill = new LibraryDatePill(&window);
+    auto* footer = new LibraryFooterView(&window);
+    auto* header = new LibraryDayHeaderView(&window);
+    footer->setGeometry(0, 100, 400, 64);
+    header->setGeometry(0, 0, 200, 60);
+    window.show();
+    QApplication::processEvents();
+
+    // A label fades in; the same label again starts nothing; hiding and showing a label again
+    // during the fade leaves the pill up.
+    pill->show(std::string("Today"));
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(pill->alpha(), 1);
+    AnimationClock::advance(1);
+    QApplication::processEvents();
+    pill->show(std::string("Today"));
+    pill->show(std::nullopt);
+    AnimationClock::advance(0.05);
+    pill->show(std::string("Yesterday"));
+    AnimationClock::advance(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(pill->current(), "Yesterday");
+    pill->show(std::nullopt);
+    AnimationClock::advance(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(pill->isVisible());
+    EXPECT_TRUE(pill->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the grid";
+
+    // Loading shows the spinner; a failed page stops it and offers the retry.
+    int retries = 0;
+    footer->configure(LibraryFooter::of(LibraryFooter::Kind::loadingMore), [&] { ++retries; });
+    EXPECT_TRUE(footer->spinner()->isVisible());
+    EXPECT_FALSE(footer->button()->isVisible());
+    footer->configure(LibraryFooter::of(LibraryFooter::Kind::loadMoreFailed), [&] { ++retries; });
+    EXPECT_FALSE(footer->spinner()->isVisible());
+    EXPECT_FALSE(footer->spinner()->running());
+    EXPECT_EQ(footer->label()->text(), "Couldn't load more photos.");
+    footer->button()->click();
+    EXPECT_EQ(retries, 1);
+    footer->configure(std::nullopt, {});
+    EXPECT_FALSE(footer->label()->isVisible());
+
+    // A heading wider than the header less its insets is cut to that width; the detail gets none.
+    header->configure("Wednesday, September 30, 2020 and more", "Paris · 3 photos", 20);
+    EXPECT_EQ(header->label()->width(), 160);
+    EXPECT_EQ(header->detail()->width(), 0);
+    EXPECT_EQ(header->label()->geometry().bottom() + 1, 60 - 12);
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(false);
 }
 
 } // namespace
