@@ -7,6 +7,7 @@
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Kit/SelectionCheckView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryFilterBar.h"
@@ -59,13 +60,15 @@ std::string photoJSON(int id, const std::string& base, const std::string& lens) 
       "rotation":0,"originalRotation":0,"archivedAt":null,"editedImages":[]})";
 }
 
-std::string libraryPage(int count, const std::string& base, bool hasNext = false) {
+std::string libraryPage(int count, const std::string& base, bool hasNext = false, int first = 1,
+                        int total = 0) {
     std::string edges;
-    for (int id = 1; id <= count; ++id)
+    for (int id = first; id < first + count; ++id)
         edges += (edges.empty() ? "" : ",") + photoJSON(id, base, id % 2 ? "RF 50mm" : "RF 24-70mm");
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
-           R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" + std::to_string(count) +
-           R"(,"totalPages":1,"hasNextPage":)" + (hasNext ? "true" : "false") + "}}}}";
+           R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" +
+           std::to_string(total > 0 ? total : count) + R"(,"totalPages":2,"hasNextPage":)" +
+           (hasNext ? "true" : "false") + "}}}}";
 }
 
 std::string lens(int id, const std::string& model, int count) {
@@ -108,6 +111,10 @@ struct LibraryGridTest : SignedInServiceTest {
     TemporaryDirectory cache;
     std::atomic<int> photos{8};
     std::atomic<bool> answerLibrary{true};
+    // Two pages: the first `photos` photos with a next page, then six more.
+    std::atomic<bool> paged{false};
+    std::atomic<bool> failing{false};
+    std::atomic<int> libraryRequests{0};
     std::atomic<int> pictureRequests{0};
     std::unique_ptr<QWidget> window;
     LibraryGridController* grid = nullptr;
@@ -129,6 +136,16 @@ struct LibraryGridTest : SignedInServiceTest {
                 return ScriptedResponse::json(200, equipment);
             if (isOperation(request, "PlacesQuery"))
                 return ScriptedResponse::json(200, places);
+            ++libraryRequests;
+            if (failing)
+                return ScriptedResponse::json(200, R"({"errors":[{"message":"The library is resting"}]})");
+            if (paged) {
+                const auto at = request.body.find("\"page\":");
+                const int page = at == std::string::npos ? 1 : std::stoi(request.body.substr(at + 7));
+                return ScriptedResponse::json(200, page == 1
+                                                       ? libraryPage(photos, base, true, 1, photos + 6)
+                                                       : libraryPage(6, base, false, photos + 1, photos + 6));
+            }
             if (!answerLibrary) {
                 ScriptedResponse silent;
                 silent.behaviour = ScriptedResponse::Behaviour::neverAnswer;
@@ -365,6 +382,64 @@ TEST_F(LibraryGridTest, SelectionBarNotesAndCount) {
     EXPECT_EQ(Announcements::recorded().back().text, "B");
     bar.shareButton()->click();
     EXPECT_EQ(shared, bar.shareButton());
+}
+
+TEST_F(LibraryGridTest, NearTheEndTheNextPageLoads) {
+    paged = true;
+    photos = 24;
+    show(900, 900);
+    (void)model->query()->refetch();
+    // The first page's last rows are in view: the grid asks for the second by itself.
+    ASSERT_TRUE(
+        settleUntil([&] { return grid->snapshot().itemCount() == 30 && !model->query()->isFetching(); }));
+    EXPECT_EQ(libraryRequests.load(), 2);
+    ASSERT_TRUE(grid->state()->footer);
+    EXPECT_EQ(*grid->state()->footer, LibraryFooter::allLoaded(30));
+    EXPECT_EQ(grid->footerView()->label()->text(), "All 30 photos loaded");
+}
+
+TEST_F(LibraryGridTest, AFailedLoadShowsItsMessageAndIsAnnouncedOnce) {
+    failing = true;
+    show();
+    Announcements::clearRecorded();
+    (void)model->query()->refetch();
+    // The query tries once more a second after the first failure.
+    ASSERT_TRUE(settleUntil([&] { return clock.sleeperCount() > 0; }));
+    clock.advance(1s);
+    ASSERT_TRUE(settleUntil(
+        [&] { return std::holds_alternative<LibraryScreenState::Failed>(grid->state()->content); }));
+    ASSERT_EQ(grid->snapshot().sections.size(), 1u);
+    EXPECT_EQ(grid->snapshot().sections[0].kind, LibraryGridSection::Kind::message);
+    const auto announced = [] {
+        int n = 0;
+        for (const auto& announcement : Announcements::recorded())
+            n += announcement.text.starts_with("Couldn't load the library. ");
+        return n;
+    };
+    EXPECT_EQ(announced(), 1);
+    // The message's Try Again loads again: placeholders while it runs, then the failure, which
+    // is news again.
+    const auto message = [&]() -> StateMessageView* {
+        // The views have no meta-object of their own: found by type.
+        auto* cell = grid->collectionView()->cellOfItem(0);
+        for (QWidget* child : cell ? cell->findChildren<QWidget*>() : QList<QWidget*>())
+            if (auto* view = dynamic_cast<StateMessageView*>(child); view && view->isVisible())
+                return view;
+        return nullptr;
+    };
+    ASSERT_NE(message(), nullptr);
+    EXPECT_EQ(message()->titleLabel()->text(), "Couldn't load the library");
+    const int before = libraryRequests;
+    message()->button()->click();
+    ASSERT_TRUE(settleUntil([&] { return libraryRequests > before && clock.sleeperCount() > 0; }));
+    clock.advance(1s);
+    ASSERT_TRUE(settleUntil([&] { return !model->query()->isFetching(); }));
+    EXPECT_EQ(announced(), 2);
+    failing = false;
+    ASSERT_NE(message(), nullptr);
+    message()->button()->click();
+    ASSERT_TRUE(
+        settleUntil([&] { return grid->snapshot().itemCount() == photos && !model->query()->isFetching(); }));
 }
 
 TEST_F(LibraryGridTest, DoubleClicksAndSecondaryClicks) {
