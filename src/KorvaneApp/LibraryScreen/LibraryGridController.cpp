@@ -276,7 +276,7 @@ void LibraryGridController::updateForScroll() {
     pill_->show(dayLabel(libraryRowGeometry(headers), top));
     pill_->move(28, filterBar_->height() + 10);
 
-    const auto rowCount = static_cast<std::int64_t>(gridRows(grid->groups, columns_).size());
+    const std::int64_t rowCount = libraryRowCount(grid->groups, columns_);
     int last = -1;
     for (const auto& [item, cell] : grid_->liveCells())
         if (grid_->rectOfItem(item).top() < bottom)

@@ -62,6 +62,16 @@ std::int64_t libraryRowOfItem(const std::vector<PhotoDateGroup>& groups, int col
     return row + (section > 0 ? 2 : 1) + item / n;
 }
 
+std::int64_t libraryRowCount(const std::vector<PhotoDateGroup>& groups, int columns) {
+    if (groups.empty())
+        return 0;
+    const auto last = static_cast<int>(groups.size()) - 1;
+    const std::int64_t n = std::max(columns, 1);
+    const auto photos = static_cast<std::int64_t>(groups.back().photos.size());
+    // The last day's header row plus its photo rows, after everything before it.
+    return libraryRowOfItem(groups, columns, last, 0) + (photos + n - 1) / n;
+}
+
 LibraryRowGeometry libraryRowGeometry(const std::vector<LibraryHeaderFrame>& headers) {
     LibraryRowGeometry geometry;
     for (const auto& header : headers)

@@ -77,6 +77,8 @@ LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, 
 // each earlier day's photo rows, its header and the gap before it, then this day's gap and
 // header and the item's row.
 std::int64_t libraryRowOfItem(const std::vector<PhotoDateGroup>& groups, int columns, int section, int item);
+// The number of rows `gridRows` gives, counted without building them.
+std::int64_t libraryRowCount(const std::vector<PhotoDateGroup>& groups, int columns);
 
 // The day geometry for the pill from the headers' frames (top, bottom in content points).
 struct LibraryHeaderFrame {

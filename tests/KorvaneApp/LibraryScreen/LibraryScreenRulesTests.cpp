@@ -148,7 +148,14 @@ TEST(LibraryGridRules, RowOfTheLastVisibleTile) {
     };
     for (const auto& c : std::vector<Case>{{0, 0, 1}, {0, 8, 3}, {0, 11, 3}, {1, 0, (3 + 1) + 2}, {1, 2, 6}})
         EXPECT_EQ(libraryRowOfItem(groups, 4, c.section, c.item), c.row) << c.section << "/" << c.item;
-    EXPECT_EQ(static_cast<std::int64_t>(gridRows(groups, 4).size()), 7);
+    for (int columns : {1, 3, 4, 11}) {
+        EXPECT_EQ(libraryRowCount(groups, columns),
+                  static_cast<std::int64_t>(gridRows(groups, columns).size()));
+        std::vector<PhotoDateGroup> one(groups.begin(), groups.begin() + 1);
+        EXPECT_EQ(libraryRowCount(one, columns), static_cast<std::int64_t>(gridRows(one, columns).size()));
+    }
+    EXPECT_EQ(libraryRowCount(groups, 4), 7);
+    EXPECT_EQ(libraryRowCount({}, 4), 0);
 }
 
 TEST(LibraryGridRules, CheckHitAreaAndStates) {
