@@ -376,7 +376,7 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
 }
 
 void LibraryGridController::setCellSelected(QWidget* widget, bool selected) {
-    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && tile->isVisible())
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden())
         tile->setSelected(selected, true);
 }
 
@@ -392,7 +392,7 @@ void LibraryGridController::selectionDidChange(const std::set<int>&) {
 bool LibraryGridController::pressTaken(int item, QPoint viewportPoint) {
     auto* cell = static_cast<LibraryGridCell*>(grid_->cellOfItem(item));
     LibraryTileView* tile = cell ? cell->tile() : nullptr;
-    if (!tile || !tile->isVisible() ||
+    if (!tile || tile->isHidden() ||
         !tile->checkHit(tile->mapFrom(grid_->viewport(), QPointF(viewportPoint))))
         return false;
     grid_->toggleItem(item);

@@ -285,6 +285,13 @@ TEST_F(LibraryGridTest, SelectionGoesBothWaysWithoutLoops) {
     settleLoopAndQt(loop);
     EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{6});
     EXPECT_EQ(grid->collectionView()->selectedItems(), std::set<int>{grid->itemOf(6)});
+
+    // While the window is hidden the tiles still follow, so they are right when it shows again.
+    window->hide();
+    model->selectOnly(3);
+    settleLoopAndQt(loop);
+    EXPECT_TRUE(grid->tileOf(3)->isSelected());
+    EXPECT_FALSE(grid->tileOf(6)->isSelected());
 }
 
 TEST_F(LibraryGridTest, TheCheckTogglesWithinItsGrownFrame) {
