@@ -1,19 +1,123 @@
 #include "UI/RecyclingGrid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
 namespace korvane {
 
+namespace {
+
+// One item of the grid as assistive technology sees it, whether or not it has a live cell; its
+// name is the item's accessible text, read when asked so that it follows the data.
+class ItemAccessible final : public QAccessibleInterface {
+public:
+    ItemAccessible(RecyclingGrid* grid, int item)
+        : grid_(grid)
+        , item_(item) {}
+
+    bool isValid() const override { return grid_ && item_ < grid_->numberOfItems(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? grid_->accessibleTextOfItem(item_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const auto rect = grid_->rectOfItem(item_).translated(0, -grid_->scrollOffset());
+        return QRect(grid_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.multiSelectable = true;
+        state.selected = grid_->selectedItems().contains(item_);
+        const QRect view(0, grid_->scrollOffset(), grid_->viewport()->width(), grid_->viewport()->height());
+        state.invisible = !view.intersects(grid_->rectOfItem(item_));
+        state.offscreen = state.invisible;
+        return state;
+    }
+
+    int item() const { return item_; }
+
+private:
+    QPointer<RecyclingGrid> grid_;
+    int item_;
+};
+
+// Assistive technology sees a list with an element per item. Elements are made when first asked
+// for and keep their identity until the grid's interface goes.
+class GridAccessible final : public QAccessibleWidget {
+public:
+    explicit GridAccessible(RecyclingGrid* grid)
+        : QAccessibleWidget(grid, QAccessible::List) {}
+    ~GridAccessible() override {
+        for (const auto& [item, id] : items_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return grid()->numberOfItems(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = items_.find(index); found != items_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* item = new ItemAccessible(grid(), index);
+        items_[index] = QAccessible::registerAccessibleInterface(item);
+        return item;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (const auto& [item, id] : items_)
+            if (QAccessible::accessibleInterface(id) == child)
+                return item;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return child(grid()->itemAtPoint(grid()->viewport()->mapFromGlobal(QPoint(x, y))));
+    }
+
+private:
+    RecyclingGrid* grid() const { return static_cast<RecyclingGrid*>(widget()); }
+    mutable std::map<int, QAccessible::Id> items_;
+};
+
+QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object) {
+    // The grid and its subclasses are told apart by type; they add no meta-object of their own.
+    if (auto* grid = dynamic_cast<RecyclingGrid*>(object))
+        return new GridAccessible(grid);
+    return nullptr;
+}
+
+} // namespace
+
 RecyclingGrid::RecyclingGrid(QWidget* parent)
     : QAbstractScrollArea(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(gridAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setObjectName("RecyclingGrid");
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -32,6 +136,11 @@ RecyclingGrid::~RecyclingGrid() {
     keys_.clear();
     live_.clear();
     free_.clear();
+    liveHeaders_.clear();
+    freeHeaders_.clear();
+    for (QWidget* header : allHeaders_)
+        cells.push_back(header);
+    allHeaders_.clear();
     for (QWidget* cell : cells)
         delete cell;
 }
@@ -54,6 +163,59 @@ void RecyclingGrid::readLayout() {
     layout_ = source_->layoutForWidth(viewport()->width());
     layout_.columns = std::max(1, layout_.columns);
     layout_.rowHeight = std::max(1, layout_.rowHeight);
+    layout_.rowSpacing = std::max(0, layout_.rowSpacing);
+    frames_.clear();
+    int first = 0;
+    int top = layout_.topInset;
+    const auto add = [&](const Section& section) {
+        Frame frame;
+        frame.first = first;
+        frame.items = std::clamp(section.items, 0, count_ - first);
+        frame.columns = std::max(1, section.columns > 0 ? section.columns : layout_.columns);
+        frame.rowHeight = std::max(1, section.rowHeight > 0 ? section.rowHeight : layout_.rowHeight);
+        frame.top = top;
+        frame.header = std::max(0, section.headerHeight);
+        frame.rowsTop = top + frame.header + std::max(0, section.topInset);
+        const int rows = (frame.items + frame.columns - 1) / frame.columns;
+        frame.bottom = frame.rowsTop + rows * frame.rowHeight + std::max(0, rows - 1) * layout_.rowSpacing;
+        frames_.push_back(frame);
+        first += frame.items;
+        top = frame.bottom;
+    };
+    for (const Section& section : layout_.sections)
+        add(section);
+    if (first < count_ || frames_.empty())
+        add(Section{count_ - first, 0, 0, 0, 0});
+}
+
+const RecyclingGrid::Frame* RecyclingGrid::frameOfItem(int item) const {
+    if (item < 0 || item >= count_ || frames_.empty())
+        return nullptr;
+    // The last frame starting at or before the item; empty sections start where the next does.
+    auto it = std::upper_bound(frames_.begin(), frames_.end(), item,
+                               [](int value, const Frame& frame) { return value < frame.first; });
+    while (it != frames_.begin()) {
+        --it;
+        if (item < it->first + it->items)
+            return &*it;
+    }
+    return nullptr;
+}
+
+int RecyclingGrid::sectionOfItem(int item) const {
+    const Frame* frame = frameOfItem(item);
+    return frame ? static_cast<int>(frame - frames_.data()) : -1;
+}
+
+int RecyclingGrid::firstItemOfSection(int section) const {
+    return section >= 0 && section < numberOfSections() ? frames_[std::size_t(section)].first : -1;
+}
+
+QRect RecyclingGrid::rectOfSectionHeader(int section) const {
+    if (section < 0 || section >= numberOfSections() || frames_[std::size_t(section)].header <= 0)
+        return {};
+    const Frame& frame = frames_[std::size_t(section)];
+    return QRect(0, frame.top, viewport()->width(), frame.header);
 }
 
 void RecyclingGrid::reloadData(const std::set<QString>& changed) {
@@ -101,6 +263,12 @@ void RecyclingGrid::reloadData(const std::set<QString>& changed) {
         cell->hide();
         free_.push_back(cell);
     }
+    // Headers carry little: those in view are filled again for whatever section is now there.
+    for (auto& [section, header] : liveHeaders_) {
+        header->hide();
+        freeHeaders_.push_back(header);
+    }
+    liveHeaders_.clear();
     layoutCells();
     viewport()->update();
 }
@@ -112,27 +280,33 @@ void RecyclingGrid::invalidateLayout() {
 }
 
 QRect RecyclingGrid::rectOfItem(int item) const {
-    if (item < 0 || item >= count_)
+    const Frame* frame = frameOfItem(item);
+    if (!frame)
         return {};
-    const int row = item / layout_.columns;
-    const int column = item % layout_.columns;
+    const int local = item - frame->first;
+    const int row = local / frame->columns;
+    const int column = local % frame->columns;
     const double inner = viewport()->width() - layout_.leftInset - layout_.rightInset;
-    const double width = (inner - layout_.spacing * (layout_.columns - 1)) / layout_.columns;
+    const double width = (inner - layout_.spacing * (frame->columns - 1)) / frame->columns;
     const int x = layout_.leftInset + static_cast<int>(std::round(column * (width + layout_.spacing)));
     const int right =
         layout_.leftInset + static_cast<int>(std::round(column * (width + layout_.spacing) + width));
-    return QRect(x, layout_.topInset + row * layout_.rowHeight, std::max(0, right - x), layout_.rowHeight);
+    return QRect(x, frame->rowsTop + row * (frame->rowHeight + layout_.rowSpacing), std::max(0, right - x),
+                 frame->rowHeight);
 }
 
 int RecyclingGrid::itemAtPoint(QPoint point) const {
     const QPoint content = point + QPoint(0, scrollOffset());
-    const int row = (content.y() - layout_.topInset) / layout_.rowHeight;
-    if (content.y() < layout_.topInset)
+    for (const Frame& frame : frames_) {
+        if (content.y() < frame.rowsTop || content.y() >= frame.bottom || frame.items == 0)
+            continue;
+        const int row = (content.y() - frame.rowsTop) / (frame.rowHeight + layout_.rowSpacing);
+        for (int column = 0; column < frame.columns; ++column) {
+            const int local = row * frame.columns + column;
+            if (local < frame.items && rectOfItem(frame.first + local).contains(content))
+                return frame.first + local;
+        }
         return -1;
-    for (int column = 0; column < layout_.columns; ++column) {
-        const int item = row * layout_.columns + column;
-        if (rectOfItem(item).contains(content))
-            return item;
     }
     return -1;
 }
@@ -143,8 +317,8 @@ QWidget* RecyclingGrid::cellOfItem(int item) const {
 }
 
 int RecyclingGrid::contentHeight() const {
-    const int rows = (count_ + layout_.columns - 1) / layout_.columns;
-    return layout_.topInset + rows * layout_.rowHeight + (footer_ ? layout_.footerHeight : 0);
+    const int rowsEnd = frames_.empty() ? layout_.topInset : frames_.back().bottom;
+    return rowsEnd + (footer_ ? layout_.footerHeight : 0);
 }
 
 int RecyclingGrid::scrollOffset() const {
@@ -178,6 +352,21 @@ void RecyclingGrid::setSelectedItems(std::set<int> items) {
         cursor_ = *selected_.begin();
     for (const auto& [item, cell] : live_)
         source_->setCellSelected(cell, selected_.contains(item));
+}
+
+void RecyclingGrid::toggleItem(int item) {
+    if (item < 0 || item >= count_)
+        return;
+    std::set<int> items = selected_;
+    if (!items.erase(item))
+        items.insert(item);
+    cursor_ = item;
+    userSelect(std::move(items));
+    cursor_ = item;
+}
+
+QString RecyclingGrid::accessibleTextOfItem(int item) const {
+    return source_ && item >= 0 && item < count_ ? source_->accessibleText(item) : QString();
 }
 
 void RecyclingGrid::userSelect(std::set<int> items) {
@@ -219,17 +408,32 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         return;
     const int top = scrollOffset();
     const int height = viewport()->height();
-    int first = 0;
-    int last = -1;
+    // The items of the rows in view, section by section, and the sections whose header shows.
+    std::vector<int> visible;
+    std::set<int> headers;
     if (count_ > 0 && height > 0) {
-        const int firstRow = std::max(0, (top - layout_.topInset) / layout_.rowHeight);
-        const int lastRow = std::max(0, (top + height - 1 - layout_.topInset) / layout_.rowHeight);
-        first = firstRow * layout_.columns;
-        last = std::min(count_ - 1, (lastRow + 1) * layout_.columns - 1);
+        const int bottom = top + height;
+        auto it = std::upper_bound(frames_.begin(), frames_.end(), top,
+                                   [](int value, const Frame& frame) { return value < frame.bottom; });
+        for (; it != frames_.end() && it->top < bottom; ++it) {
+            if (it->header > 0 && it->top + it->header > top)
+                headers.insert(static_cast<int>(it - frames_.begin()));
+            if (it->items == 0 || it->rowsTop >= bottom)
+                continue;
+            const int pitch = it->rowHeight + layout_.rowSpacing;
+            const int rows = (it->items + it->columns - 1) / it->columns;
+            const int firstRow = std::clamp((top - it->rowsTop) / pitch, 0, rows - 1);
+            const int lastRow = std::clamp((bottom - 1 - it->rowsTop) / pitch, 0, rows - 1);
+            const int from = it->first + firstRow * it->columns;
+            const int to = std::min(it->first + it->items, it->first + (lastRow + 1) * it->columns);
+            for (int item = from; item < to; ++item)
+                visible.push_back(item);
+        }
     }
+    const std::set<int> shown(visible.begin(), visible.end());
     std::vector<int> gone;
     for (const auto& [item, cell] : live_)
-        if (item < first || item > last)
+        if (!shown.contains(item))
             gone.push_back(item);
     for (int item : gone) {
         QWidget* cell = live_[item];
@@ -238,7 +442,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         cell->hide();
         free_.push_back(cell);
     }
-    for (int item = first; item <= last; ++item) {
+    for (const int item : visible) {
         if (auto found = live_.find(item); found != live_.end()) {
             place(item, found->second);
             source_->setCellSelected(found->second, selected_.contains(item));
@@ -252,10 +456,39 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         place(item, cell);
         source_->willDisplayItem(item);
     }
+    std::vector<int> goneHeaders;
+    for (const auto& [section, header] : liveHeaders_)
+        if (!headers.contains(section))
+            goneHeaders.push_back(section);
+    for (const int section : goneHeaders) {
+        QWidget* header = liveHeaders_[section];
+        liveHeaders_.erase(section);
+        header->hide();
+        freeHeaders_.push_back(header);
+    }
+    for (const int section : headers) {
+        QWidget* header = nullptr;
+        if (auto found = liveHeaders_.find(section); found != liveHeaders_.end()) {
+            header = found->second;
+        } else if (!freeHeaders_.empty()) {
+            header = freeHeaders_.back();
+            freeHeaders_.pop_back();
+        } else if ((header = source_->makeSectionHeader())) {
+            header->setParent(viewport());
+            allHeaders_.push_back(header);
+        }
+        if (!header)
+            continue;
+        if (!liveHeaders_.contains(section)) {
+            liveHeaders_[section] = header;
+            source_->configureSectionHeader(header, section);
+        }
+        header->setGeometry(rectOfSectionHeader(section).translated(0, -top));
+        header->show();
+    }
     if (footer_) {
-        const int rows = (count_ + layout_.columns - 1) / layout_.columns;
-        footer_->setGeometry(0, layout_.topInset + rows * layout_.rowHeight - top, viewport()->width(),
-                             layout_.footerHeight);
+        const int rowsEnd = frames_.empty() ? layout_.topInset : frames_.back().bottom;
+        footer_->setGeometry(0, rowsEnd - top, viewport()->width(), layout_.footerHeight);
         footer_->setVisible(count_ > 0);
     }
     if (header_) {
@@ -292,10 +525,8 @@ void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
         step = 1;
         break;
     case Qt::Key_Up:
-        step = -layout_.columns;
-        break;
     case Qt::Key_Down:
-        step = layout_.columns;
+        step = 0;
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -303,7 +534,10 @@ void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
     }
     if (count_ == 0)
         return;
-    const int target = cursor_ < 0 ? 0 : std::clamp(cursor_ + step, 0, count_ - 1);
+    const bool vertical = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    const int target = cursor_ < 0 ? 0
+                       : vertical  ? stepVertically(cursor_, event->key() == Qt::Key_Up ? -1 : 1)
+                                   : std::clamp(cursor_ + step, 0, count_ - 1);
     std::set<int> items;
     if (event->modifiers() & Qt::ShiftModifier)
         items = selected_;
@@ -314,11 +548,41 @@ void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
     scrollItemToVisible(target);
 }
 
+int RecyclingGrid::stepVertically(int item, int direction) const {
+    const Frame* frame = frameOfItem(item);
+    if (!frame)
+        return std::clamp(item, 0, std::max(0, count_ - 1));
+    const int local = item - frame->first;
+    const int column = local % frame->columns;
+    const int row = local / frame->columns;
+    const int rows = (frame->items + frame->columns - 1) / frame->columns;
+    const int next = row + direction;
+    if (next >= 0 && next < rows)
+        return std::min(frame->first + next * frame->columns + column, frame->first + frame->items - 1);
+    // Into the neighbouring section with items, at its nearest row; at either end the grid's
+    // first or last item.
+    auto index = static_cast<std::ptrdiff_t>(frame - frames_.data()) + direction;
+    while (index >= 0 && index < static_cast<std::ptrdiff_t>(frames_.size()) &&
+           frames_[std::size_t(index)].items == 0)
+        index += direction;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(frames_.size()))
+        return direction < 0 ? 0 : count_ - 1;
+    const Frame& to = frames_[std::size_t(index)];
+    const int toRows = (to.items + to.columns - 1) / to.columns;
+    const int toRow = direction < 0 ? toRows - 1 : 0;
+    return std::min(to.first + toRow * to.columns + std::min(column, to.columns - 1),
+                    to.first + to.items - 1);
+}
+
 void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
     const int item = itemAtPoint(event->position().toPoint());
+    if (item >= 0 && source_ && source_->pressTaken(item, event->position().toPoint())) {
+        pressedItem_ = -1;
+        return;
+    }
     pressedItem_ = item;
     pressPoint_ = event->position().toPoint();
     if (item < 0) {

@@ -12,7 +12,9 @@ class QMimeData;
 namespace korvane {
 
 // A grid of equal cells for long lists: rows of a fixed number of columns, live cell widgets
-// only for the rows in view, each bound to its item's key. A reload keeps the cells of keys that
+// only for the rows in view, each bound to its item's key. The items may be cut into sections,
+// each with a header widget over its rows (made and reused like the cells) and its own columns
+// and row height. A reload keeps the cells of keys that
 // stay in view (configuring again only those named as changed) and hands the others back for the
 // next items that scroll in. Any number of items is selected (click, Ctrl and Shift, arrows with
 // Shift, Ctrl+A). An item whose data source gives drag data is dragged out with the mouse, as a
@@ -20,6 +22,19 @@ namespace korvane {
 // footer widget follows the last row. Main actor only.
 class RecyclingGrid : public QAbstractScrollArea {
 public:
+    // A run of consecutive items; the sections of a layout follow each other down the grid.
+    struct Section {
+        int items = 0;
+        // A header widget this high spans the width above the rows; 0: none.
+        int headerHeight = 0;
+        // Space between the header (or the section's top) and its first row.
+        int topInset = 0;
+        // 0: the layout's own.
+        int columns = 0;
+        int rowHeight = 0;
+        bool operator==(const Section&) const = default;
+    };
+
     struct Layout {
         int columns = 1;
         int rowHeight = 100;
@@ -28,6 +43,11 @@ public:
         int rightInset = 0;
         int topInset = 0;
         int footerHeight = 0;
+        // Between the rows of a section, not after its last row.
+        int rowSpacing = 0;
+        // None: one section of every item without a header. Items past the sections' count
+        // form one more such section.
+        std::vector<Section> sections;
         bool operator==(const Layout&) const = default;
     };
 
@@ -51,6 +71,12 @@ public:
         virtual void selectionDidChange(const std::set<int>& added) { (void)added; }
         // A mouse-down on an item, before the selection changes.
         virtual void pressed(int item) { (void)item; }
+        // A left press on an item that the source handles itself (a control drawn on the cell,
+        // at a point in the viewport): true ends the press there, the selection untouched.
+        virtual bool pressTaken(int item, QPoint viewportPoint) {
+            (void)item, (void)viewportPoint;
+            return false;
+        }
         virtual void doubleClicked(int item) { (void)item; }
         // A secondary click on an item (or -1 outside the items), at a global position.
         virtual void contextMenuRequested(int item, QPoint global) { (void)item, (void)global; }
@@ -72,6 +98,11 @@ public:
             (void)item;
             return {};
         }
+        // A section's header widget, new; the grid parents and places it.
+        virtual QWidget* makeSectionHeader() { return nullptr; }
+        // Fills a header, new or reused, for the section; run whenever it comes into view and
+        // for the headers in view on every reload.
+        virtual void configureSectionHeader(QWidget* header, int section) { (void)header, (void)section; }
     };
 
     explicit RecyclingGrid(QWidget* parent = nullptr);
@@ -90,6 +121,14 @@ public:
     // In content coordinates.
     QRect rectOfItem(int item) const;
     int itemAtPoint(QPoint viewportPoint) const;
+    // The section an item is in, the first item of a section and a section's header frame (in
+    // content coordinates; empty without a header).
+    int sectionOfItem(int item) const;
+    int firstItemOfSection(int section) const;
+    int numberOfSections() const { return static_cast<int>(frames_.size()); }
+    QRect rectOfSectionHeader(int section) const;
+    // The live header widgets by section.
+    const std::map<int, QWidget*>& liveHeaders() const { return liveHeaders_; }
     QWidget* cellOfItem(int item) const;
     const std::map<int, QWidget*>& liveCells() const { return live_; }
     int contentHeight() const;
@@ -100,6 +139,12 @@ public:
     const std::set<int>& selectedItems() const { return selected_; }
     // Sets the selection without telling the data source.
     void setSelectedItems(std::set<int> items);
+    // Adds the item to the selection or takes it out, the others staying, as a Ctrl-click does;
+    // the data source hears of it.
+    void toggleItem(int item);
+    // Sets the selection as a click would: the data source hears of the change.
+    void selectItemsByUser(std::set<int> items) { userSelect(std::move(items)); }
+    QString accessibleTextOfItem(int item) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -114,6 +159,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    struct Frame {
+        int first = 0;
+        int items = 0;
+        int columns = 1;
+        int rowHeight = 1;
+        int top = 0;     // of the header
+        int header = 0;  // its height
+        int rowsTop = 0; // of the first row
+        int bottom = 0;
+    };
+    const Frame* frameOfItem(int item) const;
+    int stepVertically(int item, int direction) const;
     void readLayout();
     void updateScrollBar();
     void layoutCells(const std::set<QString>& changed = {});
@@ -134,6 +191,10 @@ private:
     QPoint pressPoint_;
     QWidget* footer_ = nullptr;
     QWidget* header_ = nullptr;
+    std::vector<Frame> frames_;
+    std::map<int, QWidget*> liveHeaders_;
+    std::vector<QWidget*> freeHeaders_;
+    std::vector<QWidget*> allHeaders_;
 };
 
 } // namespace korvane

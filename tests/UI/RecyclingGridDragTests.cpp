@@ -16,7 +16,7 @@ struct DraggableItems final : RecyclingGrid::DataSource {
 
     int numberOfItems() const override { return 4; }
     QString keyOfItem(int item) const override { return QString::number(item); }
-    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 0, 0, 0, 0, 0}; }
+    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 0, 0, 0, 0, 0, 0, {}}; }
     QWidget* makeCell() override {
         auto* cell = new QWidget();
         cell->setAttribute(Qt::WA_TransparentForMouseEvents);

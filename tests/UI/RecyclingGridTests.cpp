@@ -19,7 +19,7 @@ struct Items final : RecyclingGrid::DataSource {
 
     int numberOfItems() const override { return static_cast<int>(keys.size()); }
     QString keyOfItem(int item) const override { return keys[static_cast<std::size_t>(item)]; }
-    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 20, 20, 4, 0}; }
+    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 20, 20, 4, 0, 0, {}}; }
     QWidget* makeCell() override {
         ++made;
         auto* cell = new QWidget();
@@ -123,7 +123,7 @@ struct HeadedItems final : RecyclingGrid::DataSource {
     int count = 40;
     int numberOfItems() const override { return count; }
     QString keyOfItem(int item) const override { return QString::number(item); }
-    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 0, 0, 250, 0}; }
+    RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 0, 0, 250, 0, 0, {}}; }
     QWidget* makeCell() override { return new QWidget; }
     void configureCell(QWidget*, int) override {}
     QWidget* header() override { return head; }
@@ -150,3 +150,90 @@ TEST(RecyclingGrid, TheHeaderFillsTheTopInsetAndScrollsWithTheRows) {
     grid.reloadData();
     EXPECT_TRUE(items.head->isVisible());
 }
+
+namespace {
+
+// Three sections of 5, 0 and 3 items under headers of 50 and 60 points, rows 4 apart.
+struct Sections final : RecyclingGrid::DataSource {
+    int headersMade = 0;
+    std::map<QWidget*, int> headerSection;
+    std::set<int> pressTakenAt;
+    std::vector<std::set<int>> selections;
+
+    int numberOfItems() const override { return 8; }
+    QString keyOfItem(int item) const override { return QString::number(item); }
+    RecyclingGrid::Layout layoutForWidth(int) const override {
+        RecyclingGrid::Layout layout;
+        layout.columns = 3;
+        layout.rowHeight = 30;
+        layout.spacing = 4;
+        layout.rowSpacing = 4;
+        layout.sections = {{5, 50, 0, 0, 0}, {0, 60, 0, 0, 0}, {3, 60, 10, 0, 0}};
+        return layout;
+    }
+    QWidget* makeCell() override { return new QWidget(); }
+    void configureCell(QWidget*, int) override {}
+    QWidget* makeSectionHeader() override {
+        ++headersMade;
+        return new QWidget();
+    }
+    void configureSectionHeader(QWidget* header, int section) override { headerSection[header] = section; }
+    bool pressTaken(int item, QPoint) override { return pressTakenAt.contains(item); }
+    void selectionDidChange(const std::set<int>& added) override { selections.push_back(added); }
+};
+
+TEST(RecyclingGrid, SectionsStackTheirHeadersAndRows) {
+    Sections source;
+    RecyclingGrid grid;
+    grid.resize(310, 400);
+    grid.setDataSource(&source);
+    grid.show();
+    QApplication::processEvents();
+
+    // First section: header 0–50, rows at 50 and 84 (no spacing after its last row, at 114).
+    EXPECT_EQ(grid.rectOfItem(0).top(), 50);
+    EXPECT_EQ(grid.rectOfItem(3).top(), 84);
+    EXPECT_EQ(grid.rectOfSectionHeader(1), QRect(0, 114, 310, 60));
+    // The empty section takes its header only; the third's rows start after its inset.
+    EXPECT_EQ(grid.rectOfSectionHeader(2).top(), 174);
+    EXPECT_EQ(grid.rectOfItem(5).top(), 174 + 60 + 10);
+    EXPECT_EQ(grid.contentHeight(), 174 + 60 + 10 + 30);
+    EXPECT_EQ(grid.sectionOfItem(4), 0);
+    EXPECT_EQ(grid.sectionOfItem(5), 2);
+    EXPECT_EQ(grid.firstItemOfSection(2), 5);
+    EXPECT_EQ(grid.itemAtPoint(grid.rectOfItem(6).center()), 6);
+    EXPECT_EQ(grid.itemAtPoint(QPoint(5, 120)), -1) << "a header holds no item";
+    EXPECT_EQ(grid.itemAtPoint(QPoint(5, 82)), -1) << "nor the spacing between rows";
+
+    // A header per section in view, each told its section, kept over a reload.
+    ASSERT_EQ(grid.liveHeaders().size(), 3u);
+    for (const auto& [section, header] : grid.liveHeaders()) {
+        EXPECT_EQ(source.headerSection[header], section);
+        EXPECT_EQ(header->geometry(), grid.rectOfSectionHeader(section));
+    }
+    grid.reloadData();
+    EXPECT_EQ(source.headersMade, 3) << "headers are reused";
+
+    // Down from the second row of the first section crosses into the third at the same column.
+    grid.setFocus();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.rectOfItem(4).center());
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.selectedItems(), std::set<int>{6});
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(grid.selectedItems(), std::set<int>{4});
+
+    // A press the source takes leaves the selection; a toggle adds and removes one item.
+    source.pressTakenAt = {0};
+    source.selections.clear();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.rectOfItem(0).center());
+    EXPECT_EQ(grid.selectedItems(), std::set<int>{4});
+    EXPECT_TRUE(source.selections.empty());
+    grid.toggleItem(0);
+    EXPECT_EQ(grid.selectedItems(), (std::set<int>{0, 4}));
+    grid.toggleItem(4);
+    EXPECT_EQ(grid.selectedItems(), std::set<int>{0});
+    ASSERT_EQ(source.selections.size(), 2u);
+    EXPECT_EQ(source.selections[0], std::set<int>{0});
+}
+
+} // namespace

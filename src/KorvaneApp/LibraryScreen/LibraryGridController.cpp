@@ -1,0 +1,442 @@
+#include "KorvaneApp/LibraryScreen/LibraryGridController.h"
+
+#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
+#include "KorvaneApp/LibraryScreen/LibraryFilterBar.h"
+#include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+
+#include <QPointer>
+#include <QScrollBar>
+#include <chrono>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+// What the grid places: one of a photo tile, a placeholder or the message, made on first need
+// and swapped as the cell is reused for another kind of item.
+class LibraryGridCell final : public QWidget {
+public:
+    LibraryGridCell(RemoteImagePipeline& pipeline, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , pipeline_(pipeline) {}
+
+    LibraryTileView* tile() const { return tile_; }
+    LibraryTileView* showTile() {
+        if (!tile_)
+            tile_ = new LibraryTileView(pipeline_, this);
+        show(tile_);
+        return tile_;
+    }
+    void showSkeleton() {
+        if (!skeleton_)
+            skeleton_ = new SkeletonView(this);
+        show(skeleton_);
+    }
+    void showMessage(QWidget* message) {
+        delete message_;
+        message_ = message;
+        message_->setParent(this);
+        show(message_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QWidget* child :
+             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()})
+            if (child)
+                child->setGeometry(rect());
+    }
+
+private:
+    void show(QWidget* shown) {
+        for (QWidget* child :
+             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()})
+            if (child)
+                child->setVisible(child == shown);
+        shown->setGeometry(rect());
+    }
+
+    RemoteImagePipeline& pipeline_;
+    LibraryTileView* tile_ = nullptr;
+    SkeletonView* skeleton_ = nullptr;
+    QPointer<QWidget> message_;
+};
+
+Text::Locale userLocale() {
+    return Text::Locale::current();
+}
+
+} // namespace
+
+LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model,
+                                             LibrarySelectionBar::Actions selectionActions, Clock& clock,
+                                             RemoteImagePipeline& pipeline, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(model))
+    , selectionActions_(std::move(selectionActions))
+    , clock_(clock)
+    , pipeline_(pipeline)
+    , grid_(new LibraryCollectionView(this))
+    , footer_(new LibraryFooterView())
+    , filterBar_(new LibraryFilterBar(model_, this))
+    , pill_(new LibraryDatePill(this))
+    , selectionBar_(new LibrarySelectionBar(selectionActions_, clock_, this)) {
+    grid_->setAccessibleName("Photos");
+    selectionBar_->hide();
+    QPointer<LibraryGridController> self(this);
+    grid_->onOpen = [self] {
+        if (!self || !self->onOpen || self->model_->selection().ids.empty())
+            return;
+        self->onOpen(self->model_->selection().ids.back());
+    };
+    grid_->onOpenItem = [self](int item) {
+        if (!self || !self->onOpen || item < 0 || item >= int(self->flat_.size()))
+            return;
+        const LibraryGridItem& at = self->itemAt(item);
+        if (at.kind == LibraryGridItem::Kind::photo)
+            self->onOpen(at.photo.id);
+    };
+    grid_->onEscape = [self] {
+        if (self)
+            self->model_->clearSelection();
+    };
+    grid_->onContextMenu = [self]() -> QMenu* {
+        return self && self->contextMenu ? self->contextMenu() : nullptr;
+    };
+    QObject::connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                     [this] { updateForScroll(); });
+    grid_->setDataSource(this);
+    filterBar_->raise();
+    pill_->raise();
+    selectionBar_->raise();
+
+    observers_.emplace_back([self] {
+        if (self)
+            self->applyState();
+    });
+    observers_.emplace_back([self] {
+        if (self)
+            self->filterBar_->refresh();
+    });
+    observers_.emplace_back([self] {
+        if (self)
+            self->applySelection();
+    });
+    observers_.emplace_back([self] {
+        if (!self || self->model_->tileSize() == self->tileSize_)
+            return;
+        self->tileSize_ = self->model_->tileSize();
+        self->grid_->invalidateLayout();
+        self->updateForScroll();
+    });
+}
+
+LibraryGridController::~LibraryGridController() {
+    observers_.clear();
+    grid_->setDataSource(nullptr);
+    delete footer_;
+}
+
+const LibraryGridItem& LibraryGridController::itemAt(int item) const {
+    const Flat& at = flat_[std::size_t(item)];
+    return snapshot_.items[std::size_t(at.section)][std::size_t(at.index)];
+}
+
+int LibraryGridController::itemOf(std::int64_t id) const {
+    const auto found = itemsByID_.find(id);
+    return found == itemsByID_.end() ? -1 : found->second;
+}
+
+LibraryTileView* LibraryGridController::tileOf(std::int64_t id) const {
+    const int item = itemOf(id);
+    auto* cell = item < 0 ? nullptr : static_cast<LibraryGridCell*>(grid_->cellOfItem(item));
+    return cell ? cell->tile() : nullptr;
+}
+
+void LibraryGridController::applyState() {
+    LibraryScreenState next =
+        model_->state(std::chrono::system_clock::now(), Text::TimeZone::current(), userLocale());
+    if (state_ && *state_ == next)
+        return;
+    const std::optional<LibraryScreenState> old = std::move(state_);
+    state_ = std::move(next);
+    if (!old || old->footer != state_->footer) {
+        QPointer<LibraryGridController> self(this);
+        footer_->configure(state_->footer, [self] {
+            if (self)
+                (void)self->model_->query()->fetchNextPage();
+        });
+        if (old && old->footer && state_->footer)
+            postAccessibilityAnnouncement(footerText(userLocale(), *state_->footer), false);
+    }
+    if (!old || old->content != state_->content)
+        applyContent();
+    if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&state_->content)) {
+        const auto* before = old ? std::get_if<LibraryScreenState::Failed>(&old->content) : nullptr;
+        if (!before || before->message != failed->message)
+            postAccessibilityAnnouncement("Couldn't load the library. " + failed->message, true);
+    }
+}
+
+void LibraryGridController::applyContent() {
+    std::map<std::int64_t, PhotoSummary> before;
+    for (const auto& section : snapshot_.items)
+        for (const auto& item : section)
+            if (item.kind == LibraryGridItem::Kind::photo)
+                before[item.photo.id] = item.photo;
+    snapshot_ = librarySnapshot(state_->content, columns_, userLocale());
+    ++snapshotsApplied_;
+    flat_.clear();
+    itemsByID_.clear();
+    // A photo whose summary changed in any field is configured anew; the message always is, its
+    // text follows the state.
+    std::set<QString> changed{QStringLiteral("message")};
+    for (int s = 0; s < int(snapshot_.items.size()); ++s) {
+        for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
+            const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
+            if (item.kind == LibraryGridItem::Kind::photo) {
+                itemsByID_[item.photo.id] = int(flat_.size());
+                const auto found = before.find(item.photo.id);
+                if (found == before.end() || found->second != item.photo)
+                    changed.insert(QString::number(item.photo.id));
+            }
+            flat_.push_back({s, i});
+        }
+    }
+    grid_->reloadData(changed);
+    model_->pruneSelection();
+    syncSelection();
+    updateForScroll();
+}
+
+void LibraryGridController::applySelection() {
+    const auto count = static_cast<std::int64_t>(model_->selection().ids.size());
+    selectionBar_->setCount(count);
+    if (selectionBar_->isHidden() != (count == 0)) {
+        selectionBar_->setVisible(count > 0);
+        bottomInset_ = count > 0 ? 64 : 0;
+        grid_->invalidateLayout();
+        place();
+    }
+    syncSelection();
+}
+
+void LibraryGridController::pushSelection() {
+    if (applyingSelection_)
+        return;
+    std::set<std::int64_t> ids;
+    for (const int item : grid_->selectedItems())
+        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
+            ids.insert(itemAt(item).photo.id);
+    model_->select(ids);
+}
+
+void LibraryGridController::syncSelection() {
+    std::set<int> items;
+    for (const auto id : model_->selection().ids)
+        if (const int item = itemOf(id); item >= 0)
+            items.insert(item);
+    if (items == grid_->selectedItems())
+        return;
+    applyingSelection_ = true;
+    grid_->setSelectedItems(std::move(items));
+    applyingSelection_ = false;
+}
+
+void LibraryGridController::revealPhoto(std::int64_t id) {
+    const int item = itemOf(id);
+    if (item < 0)
+        return;
+    model_->selectOnly(id);
+    syncSelection();
+    grid_->scrollItemToVisible(item);
+}
+
+void LibraryGridController::updateForScroll() {
+    const auto* grid = state_ ? std::get_if<LibraryScreenState::Grid>(&state_->content) : nullptr;
+    if (!grid) {
+        pill_->show(std::nullopt);
+        return;
+    }
+    const int top = grid_->scrollOffset();
+    const int bottom = top + grid_->viewport()->height();
+    std::vector<LibraryHeaderFrame> headers;
+    for (int s = 0; s < int(snapshot_.sections.size()); ++s) {
+        const QRect frame = grid_->rectOfSectionHeader(s);
+        if (!frame.isNull())
+            headers.push_back({double(frame.top()), double(frame.top() + frame.height()),
+                               snapshot_.sections[std::size_t(s)].label});
+    }
+    pill_->show(dayLabel(libraryRowGeometry(headers), top));
+    pill_->move(28, filterBar_->height() + 10);
+
+    const std::int64_t rowCount = libraryRowCount(grid->groups, columns_);
+    int last = -1;
+    for (const auto& [item, cell] : grid_->liveCells())
+        if (grid_->rectOfItem(item).top() < bottom)
+            last = std::max(last, item);
+    if (last < 0 || last >= int(flat_.size())) {
+        model_->loadMoreIfNeeded(std::nullopt, rowCount);
+        return;
+    }
+    const Flat& at = flat_[std::size_t(last)];
+    model_->loadMoreIfNeeded(libraryRowOfItem(grid->groups, columns_, at.section, at.index), rowCount);
+}
+
+QString LibraryGridController::keyOfItem(int item) const {
+    const LibraryGridItem& at = itemAt(item);
+    switch (at.kind) {
+    case LibraryGridItem::Kind::photo:
+        return QString::number(at.photo.id);
+    case LibraryGridItem::Kind::skeleton:
+        return QStringLiteral("skeleton-") + QString::number(at.index);
+    case LibraryGridItem::Kind::message:
+        break;
+    }
+    return QStringLiteral("message");
+}
+
+RecyclingGrid::Layout LibraryGridController::layoutForWidth(int viewportWidth) const {
+    columns_ = libraryColumns(tileSize_, viewportWidth);
+    const LibraryTileMetrics metrics = libraryTileMetrics(viewportWidth, columns_);
+    RecyclingGrid::Layout layout;
+    layout.columns = columns_;
+    layout.rowHeight = static_cast<int>(metrics.height);
+    layout.spacing = static_cast<int>(libraryGridSpacing);
+    layout.rowSpacing = static_cast<int>(libraryGridSpacing);
+    layout.leftInset = static_cast<int>(libraryGridMargin);
+    layout.rightInset = static_cast<int>(libraryGridMargin);
+    layout.footerHeight = static_cast<int>(libraryFooterHeight) + bottomInset_;
+    for (int s = 0; s < int(snapshot_.sections.size()); ++s) {
+        const int count = static_cast<int>(snapshot_.items[std::size_t(s)].size());
+        switch (snapshot_.sections[std::size_t(s)].kind) {
+        case LibraryGridSection::Kind::day:
+            layout.sections.push_back(
+                {count, int(s == 0 ? libraryFirstHeaderHeight : libraryHeaderHeight), 0, 0, 0});
+            break;
+        case LibraryGridSection::Kind::skeleton:
+            layout.sections.push_back({count, 0, int(librarySkeletonInset), 0,
+                                       std::max(1, int(std::lround(metrics.skeletonHeight)))});
+            break;
+        case LibraryGridSection::Kind::message:
+            layout.sections.push_back({count, 0, 0, 1, int(libraryMessageHeight)});
+            break;
+        }
+    }
+    return layout;
+}
+
+QWidget* LibraryGridController::makeCell() {
+    return new LibraryGridCell(pipeline_);
+}
+
+void LibraryGridController::configureCell(QWidget* widget, int item) {
+    auto* cell = static_cast<LibraryGridCell*>(widget);
+    const LibraryGridItem& at = itemAt(item);
+    switch (at.kind) {
+    case LibraryGridItem::Kind::photo:
+        cell->showTile()->configure(at.photo);
+        return;
+    case LibraryGridItem::Kind::skeleton:
+        cell->showSkeleton();
+        return;
+    case LibraryGridItem::Kind::message:
+        break;
+    }
+    QPointer<LibraryGridController> self(this);
+    const auto& content = state_ ? state_->content : LibraryScreenState::Content(LibraryScreenState::Empty{});
+    StateMessageView* message = nullptr;
+    if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&content)) {
+        auto* retry = new PillButton("Try Again");
+        QObject::connect(retry, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                (void)self->model_->query()->refetch();
+        });
+        message =
+            new StateMessageView("arrow.clockwise", "Couldn't load the library", failed->message, retry);
+    } else if (std::holds_alternative<LibraryScreenState::NoMatches>(content)) {
+        auto* clear = new PillButton("Clear Filters");
+        QObject::connect(clear, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->model_->applyFilter(LibraryFilter{});
+        });
+        message = new StateMessageView("line.3.horizontal.decrease.circle", "No photos match",
+                                       "Try fewer filters, or another search.", clear);
+    } else {
+        message = new StateMessageView("photo.on.rectangle", "No photos here yet",
+                                       "Add files and they'll appear here once they upload.");
+    }
+    cell->showMessage(message);
+}
+
+void LibraryGridController::setCellSelected(QWidget* widget, bool selected) {
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden())
+        tile->setSelected(selected, true);
+}
+
+void LibraryGridController::cellDidEndDisplay(QWidget* widget) {
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile())
+        tile->prepareForReuse();
+}
+
+void LibraryGridController::selectionDidChange(const std::set<int>&) {
+    pushSelection();
+}
+
+bool LibraryGridController::pressTaken(int item, QPoint viewportPoint) {
+    auto* cell = static_cast<LibraryGridCell*>(grid_->cellOfItem(item));
+    LibraryTileView* tile = cell ? cell->tile() : nullptr;
+    if (!tile || tile->isHidden() ||
+        !tile->checkHit(tile->mapFrom(grid_->viewport(), QPointF(viewportPoint))))
+        return false;
+    grid_->toggleItem(item);
+    return true;
+}
+
+QWidget* LibraryGridController::footer() {
+    return footer_;
+}
+
+QString LibraryGridController::accessibleText(int item) const {
+    const LibraryGridItem& at = itemAt(item);
+    if (at.kind != LibraryGridItem::Kind::photo)
+        return {};
+    return QString::fromStdString(
+        libraryTileAccessibleLabel(at.photo, Text::TimeZone::current(), userLocale()));
+}
+
+QWidget* LibraryGridController::makeSectionHeader() {
+    return new LibraryDayHeaderView();
+}
+
+void LibraryGridController::configureSectionHeader(QWidget* header, int section) {
+    if (section < 0 || section >= int(snapshot_.sections.size()))
+        return;
+    const LibraryGridSection& day = snapshot_.sections[std::size_t(section)];
+    if (day.kind == LibraryGridSection::Kind::day)
+        static_cast<LibraryDayHeaderView*>(header)->configure(day.label, day.detail, libraryGridMargin);
+}
+
+void LibraryGridController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void LibraryGridController::place() {
+    filterBar_->setGeometry(0, 0, width(), filterBar_->height());
+    grid_->setGeometry(0, filterBar_->height(), width(), std::max(0, height() - filterBar_->height()));
+    pill_->move(28, filterBar_->height() + 10);
+    const QSize bar = selectionBar_->sizeHint();
+    const int barWidth = std::min(bar.width(), std::max(0, width() - 24));
+    selectionBar_->setGeometry((width() - barWidth) / 2, height() - 18 - bar.height(), barWidth,
+                               bar.height());
+    updateForScroll();
+}
+
+} // namespace korvane
