@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -384,14 +385,16 @@ QWidget* PhotoInspectorView::locationBlock() {
         mapView_->setFocusPolicy(Qt::NoFocus);
         for (QAbstractButton* button : mapView_->findChildren<QAbstractButton*>())
             button->hide();
+        mapView_->installEventFilter(this);
     }
     if (pin_)
         mapView_->removeAnnotations({pin_.get()});
     for (MapAnnotation* annotation : mapView_->annotations())
         mapView_->removeAnnotations({annotation});
     const auto [latitudeDelta, longitudeDelta] = regionSpan(coordinate.latitude, mapSpanMetres);
-    mapView_->setRegion(
-        MapRegion{GeoPoint{coordinate.latitude, coordinate.longitude}, latitudeDelta, longitudeDelta}, false);
+    mapRegion_ =
+        MapRegion{GeoPoint{coordinate.latitude, coordinate.longitude}, latitudeDelta, longitudeDelta};
+    mapView_->setRegion(*mapRegion_, false);
     pin_ = std::make_shared<MapPointAnnotation>(GeoPoint{coordinate.latitude, coordinate.longitude});
     mapView_->addAnnotations({pin_});
     const auto place = inspectorPlaceText(*content_);
@@ -520,6 +523,22 @@ void PhotoInspectorView::openJourney(std::int64_t id) {
 void PhotoInspectorView::retry() {
     if (onRetryDetail)
         onRetryDetail();
+}
+
+bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
+    // The map takes its new size in its own handling of the event, after this filter: the region
+    // is fitted again once that is done.
+    if (watched == mapView_ && event->type() == QEvent::Resize && mapRegion_) {
+        QPointer<PhotoInspectorView> weak(this);
+        QMetaObject::invokeMethod(
+            this,
+            [weak] {
+                if (weak && weak->mapView_ && weak->mapRegion_ && !weak->mapView_->size().isEmpty())
+                    weak->mapView_->setRegion(*weak->mapRegion_, false);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PhotoInspectorView::changeEvent(QEvent* event) {

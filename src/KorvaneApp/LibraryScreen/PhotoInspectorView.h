@@ -57,6 +57,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -79,6 +80,8 @@ private:
     RemoteImageView* preview_;
     TileMapView* mapView_ = nullptr;
     std::shared_ptr<MapPointAnnotation> pin_;
+    // The place the map shows, fitted again whenever the map's size changes.
+    std::optional<MapRegion> mapRegion_;
     std::vector<InspectorBlock> blocks_;
     std::vector<std::pair<InspectorBlock, QWidget*>> blockViews_;
     int builds_ = 0;
