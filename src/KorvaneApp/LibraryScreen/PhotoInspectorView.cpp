@@ -160,8 +160,9 @@ PhotoInspectorView::PhotoInspectorView(Mode mode, TileMapView::Options map, QWid
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAutoFillBackground(false);
     scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    document_->setAutoFillBackground(false);
     scrollArea_->setWidget(document_);
+    // The scroll area fills the document it is given; the inspector's host paints the ground.
+    document_->setAutoFillBackground(false);
     stack_->setContentsMargins(18, 16, 18, 24);
     stack_->setSpacing(18);
     stack_->setAlignment(Qt::AlignTop);
