@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
@@ -384,6 +386,7 @@ struct ViewerWindowTest : ViewerViewTest {
     std::shared_ptr<PhotoViewerModel> model;
     std::vector<TobrinHandoff> handoffs;
     std::vector<std::string> opened;
+    std::vector<ScreenRoute> routes;
     std::vector<std::optional<std::int64_t>> closed;
 
     void SetUp() override {
@@ -403,6 +406,7 @@ struct ViewerWindowTest : ViewerViewTest {
         PhotoViewerHooks hooks;
         hooks.askTobrin = [this](TobrinHandoff h) { handoffs.push_back(h); };
         hooks.openURL = [this](const std::string& url) { opened.push_back(url); };
+        hooks.showRoute = [this](ScreenRoute route) { routes.push_back(route); };
         hooks.announce = [](const std::string&) {};
         hooks.defaults = defaults.get();
         hooks.pipeline = pipeline.get();
@@ -430,6 +434,15 @@ TEST_F(ViewerWindowTest, ArrowKeysStepTheModelAndTheViewFollowsWithTheDetailsTit
     EXPECT_EQ(v->chromeSubtitle(), "2 of 240");
     EXPECT_EQ(v->stage()->photoID(), 2);
     EXPECT_EQ(v->filmstrip()->marks().shown, (std::vector<std::int64_t>{1, 2, 3}));
+    // The detail's journey opens through the window's routes.
+    JourneyLinkButton* journey = nullptr;
+    for (QWidget* child : v->inspector()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<JourneyLinkButton*>(child))
+            journey = found;
+    ASSERT_NE(journey, nullptr);
+    EXPECT_EQ(journey->accessibleName(), "Open journey Lisbon");
+    journey->click();
+    EXPECT_EQ(routes, (std::vector<ScreenRoute>{ScreenRoute::journey("5")}));
 
     key(*v, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(model->currentID(), 2);
@@ -557,4 +570,36 @@ TEST_F(ViewerViewTest, TheStageChromeSavesOnceAndPutsBackWhatItFound) {
     chrome.restore(screen);
     EXPECT_TRUE(split.collapsed);
     EXPECT_EQ(split.changes, 2);
+}
+
+TEST_F(ViewerViewTest, TheInspectorKeepsItsPlaceForTheSamePhotoAndGoesToTheTopForAnother) {
+    auto* inspector =
+        new PhotoInspectorView(InspectorMode::viewer, TileMapView::Options{}, &window, *pipeline);
+    inspector->resize(300, 200);
+    showWindow();
+    PhotoDetail detail;
+    detail.photo = summary(1);
+    detail.tags = std::vector<std::string>(40, "a rather long tag");
+    PhotoInspectorContent content{detail.photo, detail, false, std::nullopt};
+    inspector->setContent(content);
+    QApplication::processEvents();
+    QScrollBar* bar = inspector->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(100);
+    const int builds = inspector->builds();
+    inspector->setContent(content);
+    EXPECT_EQ(inspector->builds(), builds);
+    content.detailError = "Couldn't load this photo";
+    inspector->setContent(content);
+    QApplication::processEvents();
+    EXPECT_EQ(inspector->builds(), builds + 1);
+    EXPECT_EQ(inspector->blocks().back(), InspectorBlock::tags);
+    EXPECT_EQ(bar->value(), 100);
+    content.photo = summary(2);
+    content.detail->photo = content.photo;
+    inspector->setContent(content);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    inspector->setContent(std::nullopt);
+    EXPECT_TRUE(inspector->blocks().empty());
 }
