@@ -372,8 +372,12 @@ void PhotoViewerController::makeToolbarItems() {
     QObject::connect(tobrin, &QToolButton::clicked, this, [this] { askTobrinAboutPhoto(); });
     auto* share = button(QString(), "square.and.arrow.up", FontWeight::regular(), QStringLiteral("Share"),
                          QStringLiteral("Share"));
-    share->setMenu(shareMenu());
-    share->setPopupMode(QToolButton::InstantPopup);
+    // The menu opens without a loop of its own (a tool button's menu would run one).
+    QObject::connect(share, &QToolButton::clicked, this, [this, share] {
+        QMenu* menu = shareMenu();
+        rebuildShareMenu();
+        menu->popup(share->mapToGlobal(QPoint(0, share->height())));
+    });
     auto* info = button(QString(), "info.circle", FontWeight::regular(),
                         QStringLiteral("Show or Hide Info (Ctrl+I)"), QStringLiteral("Info"));
     QObject::connect(info, &QToolButton::clicked, this, [this] { toggleInspectorPanel(); });
