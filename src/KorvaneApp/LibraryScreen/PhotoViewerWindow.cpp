@@ -449,6 +449,13 @@ bool PhotoViewerController::respondsTo(const QString& name) const {
 bool PhotoViewerController::validate(const Command& command) const {
     if (command.name == u"askTobrin:")
         return viewer_->current().has_value();
+    // "Show Info" is marked while the panel is open.
+    if (command.name == u"toggleInspector:") {
+        if (auto* action = qobject_cast<QAction*>(command.sender)) {
+            action->setCheckable(true);
+            action->setChecked(inspectorShown_);
+        }
+    }
     return true;
 }
 

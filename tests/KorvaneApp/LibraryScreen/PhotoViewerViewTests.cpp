@@ -482,8 +482,13 @@ TEST_F(ViewerWindowTest, TwoQuickInspectorTogglesEndShownAndTheSwitchIsKept) {
     EXPECT_TRUE(v->panelVisible());
     EXPECT_EQ(defaults->boolValue(PhotoViewerController::inspectorShownKey), true);
 
+    QAction info(QStringLiteral("Show Info"));
+    EXPECT_TRUE(v->validate(Command{QStringLiteral("toggleInspector:"), {}, &info}));
+    EXPECT_TRUE(info.isChecked());
     AccessibilitySettings::setReduceMotion(true);
-    v->toggleInspectorPanel();
+    v->perform(Command{QStringLiteral("toggleInspector:"), {}, &info});
+    v->validate(Command{QStringLiteral("toggleInspector:"), {}, &info});
+    EXPECT_FALSE(info.isChecked());
     EXPECT_EQ(v->panelWidth(), 0);
     EXPECT_FALSE(v->panelVisible());
     auto reopened = viewer();
