@@ -1,5 +1,8 @@
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvane {
 
 bool FilmstripMarks::update(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> current) {
@@ -8,6 +11,18 @@ bool FilmstripMarks::update(const std::vector<std::int64_t>& ids, std::optional<
         shown = ids;
     currentID = current;
     return rebuild;
+}
+
+std::pair<std::size_t, std::size_t> filmstripShownRange(std::size_t count, std::optional<std::size_t> current,
+                                                        double width) {
+    const double fits = std::floor((std::max(width, 0.0) + 6) / 66);
+    const std::size_t capacity = std::max<std::size_t>(1, static_cast<std::size_t>(fits));
+    if (count <= capacity)
+        return {0, count};
+    const std::size_t middle = current && *current < count ? *current : count / 2;
+    std::size_t first = middle >= capacity / 2 ? middle - capacity / 2 : 0;
+    first = std::min(first, count - capacity);
+    return {first, first + capacity};
 }
 
 std::optional<RemoteImageSource> filmstripSource(const PhotoSummary& photo) {

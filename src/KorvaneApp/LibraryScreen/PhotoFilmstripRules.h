@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -22,6 +23,11 @@ struct FilmstripMarks {
     // The row shows from two photos on.
     bool visible() const { return shown.size() >= 2; }
 };
+
+// Which thumbnails show in a row too narrow for all of them: as many as fit (60 points each, 6
+// apart), kept around the current one; [first, last) of `count`. All when they fit.
+std::pair<std::size_t, std::size_t> filmstripShownRange(std::size_t count, std::optional<std::size_t> current,
+                                                        double width);
 
 // The picture of one thumbnail: the display picture turned by the photo's rotation, with its
 // aspect ratio when both sides are known; none without a display picture.

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace korvane {
 
@@ -104,7 +105,25 @@ void PhotoFilmstripView::setPhotos(const std::vector<PhotoSummary>& photos,
     }
     for (FilmstripThumb* thumb : thumbs_)
         thumb->setCurrent(marks_.isCurrent(thumb->photoID()));
+    fitThumbs();
     setVisible(marks_.visible());
+}
+
+void PhotoFilmstripView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitThumbs();
+}
+
+void PhotoFilmstripView::fitThumbs() {
+    // The thumbnails keep their size; in a row too narrow for all, the far ones give way so that
+    // the current one always shows.
+    std::optional<std::size_t> current;
+    for (std::size_t i = 0; i < thumbs_.size(); ++i)
+        if (thumbs_[i]->isCurrent())
+            current = i;
+    const auto [first, last] = filmstripShownRange(thumbs_.size(), current, width());
+    for (std::size_t i = 0; i < thumbs_.size(); ++i)
+        thumbs_[i]->setVisible(i >= first && i < last);
 }
 
 } // namespace korvane

@@ -54,7 +54,12 @@ public:
     const std::vector<FilmstripThumb*>& thumbs() const { return thumbs_; }
     const FilmstripMarks& marks() const { return marks_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitThumbs();
+
     RemoteImagePipeline& pipeline_;
     QHBoxLayout* stack_;
     std::vector<FilmstripThumb*> thumbs_;

@@ -120,6 +120,15 @@ TEST(FilmstripRules, OnlyANewSequenceRebuildsAndTheSourceTurnsIntoRange) {
     EXPECT_EQ(source->url, "https://cdn.example/t.jpg");
     EXPECT_DOUBLE_EQ(*source->aspect, 4.0 / 3);
     EXPECT_EQ(filmstripSource(photo(2)), std::nullopt);
+
+    // Thirteen need 852 points; narrower rows keep the current one and its nearest neighbours.
+    using Range = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(filmstripShownRange(13, 6, 852), (Range{0, 13}));
+    EXPECT_EQ(filmstripShownRange(13, 6, 851), (Range{0, 12}));
+    EXPECT_EQ(filmstripShownRange(13, 6, 660), (Range{1, 11}));
+    EXPECT_EQ(filmstripShownRange(13, 0, 660), (Range{0, 10}));
+    EXPECT_EQ(filmstripShownRange(13, 12, 660), (Range{3, 13}));
+    EXPECT_EQ(filmstripShownRange(13, std::nullopt, 10), (Range{6, 7}));
 }
 
 TEST(HistogramRules, TheCacheKeepsTheNewest120AndCurvesRiseByTheSquareRoot) {

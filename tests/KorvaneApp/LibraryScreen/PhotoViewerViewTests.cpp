@@ -277,6 +277,11 @@ TEST_F(ViewerViewTest, TheFilmstripChangesBordersOnlyForANewCurrentIdAndRebuilds
     ASSERT_EQ(strip->thumbs().size(), 3u);
     EXPECT_EQ(strip->thumbs()[2]->photoID(), 4);
     EXPECT_EQ(strip->thumbs()[1]->borderWidth(), 2);
+    // Too narrow for three: the current one and its nearest neighbour stay.
+    strip->resize(130, 44);
+    strip->setPhotos({summary(2), summary(3), summary(4)}, 4);
+    EXPECT_TRUE(strip->thumbs()[0]->isHidden());
+    EXPECT_FALSE(strip->thumbs()[2]->isHidden());
     strip->setPhotos({summary(2)}, 2);
     EXPECT_FALSE(strip->isVisible());
 }
