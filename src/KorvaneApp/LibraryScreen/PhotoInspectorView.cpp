@@ -542,13 +542,14 @@ bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PhotoInspectorView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+bool PhotoInspectorView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
     // The column's colours, those painted once into the notes included, follow a new appearance.
     if (Appearance::affects(event) && shown_ && content_) {
         shown_ = false;
         setContent(content_);
     }
+    return handled;
 }
 
 } // namespace korvane

@@ -613,3 +613,22 @@ TEST_F(ViewerViewTest, TheInspectorKeepsItsPlaceForTheSamePhotoAndGoesToTheTopFo
     inspector->setContent(std::nullopt);
     EXPECT_TRUE(inspector->blocks().empty());
 }
+
+TEST_F(ViewerViewTest, ALibraryInspectorRebuildsInTheNewAppearanceOnlyOnceItHasContent) {
+    auto* inspector =
+        new PhotoInspectorView(InspectorMode::library, TileMapView::Options{}, &window, *pipeline);
+    inspector->resize(300, 600);
+    showWindow();
+    Appearance::set(inspector, AppearanceName::darkAqua);
+    QApplication::processEvents();
+    EXPECT_EQ(inspector->builds(), 0);
+    EXPECT_TRUE(inspector->blocks().empty());
+
+    inspector->setContent(PhotoInspectorContent{summary(1), std::nullopt, false, std::nullopt});
+    EXPECT_EQ(inspector->builds(), 1);
+    Appearance::set(inspector, AppearanceName::aqua);
+    QApplication::processEvents();
+    EXPECT_EQ(inspector->builds(), 2);
+    EXPECT_EQ(inspector->blocks(), (std::vector{InspectorBlock::preview, InspectorBlock::title,
+                                                InspectorBlock::histogram, InspectorBlock::details}));
+}
