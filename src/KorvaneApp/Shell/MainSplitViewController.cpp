@@ -76,6 +76,12 @@ int MainSplitViewController::sidebarWidth() const {
     return sidebarCollapsed() ? 0 : sizes().value(0);
 }
 
+void MainSplitViewController::setStageSidebarCollapsed(bool collapsed, bool /*animated*/) {
+    // The sidebar folds at once, as the toggle does.
+    if (collapsed != sidebarCollapsed())
+        toggleSidebar();
+}
+
 void MainSplitViewController::toggleSidebar() {
     if (sidebarCollapsed()) {
         sidebar_->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/CommandRouting.h"
 
@@ -20,7 +21,7 @@ class SidebarViewController;
 // (at least 600). The divider's place is kept in the defaults under "KorvaneSidebar". As a link
 // of the command chain it hands the screen commands to the screen on show, wherever the focus is
 // in the window. Main actor only.
-class MainSplitViewController final : public QSplitter, public CommandResponder {
+class MainSplitViewController final : public QSplitter, public CommandResponder, public StageSidebarHost {
 public:
     static constexpr int sidebarMinimum = 220;
     static constexpr int sidebarMaximum = 320;
@@ -39,6 +40,10 @@ public:
 
     bool sidebarCollapsed() const;
     void toggleSidebar();
+    // A full-window stage (the photo viewer, the video player) folds the sidebar away and puts it
+    // back through these.
+    bool stageSidebarCollapsed() const override { return sidebarCollapsed(); }
+    void setStageSidebarCollapsed(bool collapsed, bool animated) override;
     int sidebarWidth() const;
     // Told of every change of the sidebar's width (0 while collapsed).
     std::function<void(int)> onSidebarWidth;

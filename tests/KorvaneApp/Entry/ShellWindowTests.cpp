@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
 #include "KorvaneApp/ProfileScreen/ProfileViewController.h"
@@ -849,6 +850,24 @@ TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
     EXPECT_FALSE(split()->sidebarCollapsed());
     EXPECT_EQ(split()->sizes()[0], open);
     EXPECT_TRUE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"));
+}
+
+TEST_F(ShellTest, AStageOnAScreenFoldsTheSidebarAndPutsBackWhatItFound) {
+    signIn();
+    makeWindow();
+    if (split()->sidebarCollapsed())
+        split()->toggleSidebar();
+    QWidget* screen = content()->currentScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(StageWindowChrome::findSidebar(screen), static_cast<StageSidebarHost*>(split()));
+    StageWindowChrome chrome;
+    chrome.enter(screen);
+    EXPECT_TRUE(split()->sidebarCollapsed());
+    EXPECT_EQ(Appearance::of(screen->window()), AppearanceName::darkAqua);
+    chrome.restore(screen);
+    settle();
+    EXPECT_FALSE(split()->sidebarCollapsed());
+    EXPECT_NE(Appearance::of(screen->window()), AppearanceName::darkAqua);
 }
 
 TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {

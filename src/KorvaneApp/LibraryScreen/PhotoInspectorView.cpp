@@ -1,0 +1,555 @@
+#include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
+
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FittingLabel.h"
+#include "KorvaneApp/Kit/MapAnnotations.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/Kit/TobrinMarkdown.h"
+#include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
+#include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
+#include "KorvaneApp/LibraryScreen/PhotoHistogramView.h"
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+#include "UI/Accessibility.h"
+#include "UI/Animation.h"
+#include "UI/Appearance.h"
+#include "UI/ImageView.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+struct InspectorColors {
+    DynamicColor main;
+    DynamicColor quiet;
+    DynamicColor block;
+    DynamicColor chip;
+    DynamicColor journey;
+    DynamicColor filledStar;
+    DynamicColor emptyStar;
+};
+
+InspectorColors colorsFor(InspectorMode mode) {
+    if (mode == InspectorMode::viewer) {
+        const QColor white(255, 255, 255);
+        return {DynamicColor(white),
+                DynamicColor(white).withAlpha(0.6),
+                DynamicColor(white).withAlpha(0.06),
+                DynamicColor(white).withAlpha(0.1),
+                DynamicColor(white),
+                Brand::accent(),
+                DynamicColor(white).withAlpha(0.2)};
+    }
+    const DynamicColor surface = Brand::dynamicColor(0xF5F5F5, 0x1A1A1A);
+    return {Brand::dynamicColor(0x0A0A0A, 0xF5F5F5),
+            Brand::dynamicColor(0x6E6E6E, 0xA0A0A0),
+            surface,
+            surface,
+            Brand::dynamicColor(0x433FBF, 0xC4C3FF),
+            Brand::dynamicColor(0x5753D4, 0xA8A6FF),
+            Brand::dynamicColor(0xE5E5E5, 0x262626)};
+}
+
+// A widget that paints a rounded, filled rectangle behind its children.
+class RoundedBox : public QWidget {
+public:
+    RoundedBox(DynamicColor fill, double radius)
+        : fill_(std::move(fill))
+        , radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill_.resolve(this));
+        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    DynamicColor fill_;
+    double radius_;
+};
+
+// The assistant's notes, drawn from its markdown; links in them are not followed.
+class NotesTextView : public QTextBrowser {
+public:
+    NotesTextView() {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+        document()->setDocumentMargin(0);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        QTextDocument* doc = document();
+        const double width = viewport()->width() > 10 ? viewport()->width() : 240;
+        if (doc->textWidth() != width)
+            doc->setTextWidth(width);
+        return {-1, static_cast<int>(std::ceil(doc->size().height()))};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextBrowser::resizeEvent(event);
+        setFixedHeight(sizeHint().height());
+    }
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+Label* headerLabel(const std::string& title, const DynamicColor& color) {
+    auto* label = new Label();
+    std::string upper = title;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    label->setAttributedText({upper, Brand::monoFont(9.5, FontWeight::medium()), color, 0.8, false});
+    label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+    return label;
+}
+
+FittingLabel* wrapping(const std::string& text, const Font& font, const DynamicColor& color) {
+    FittingLabel* label = makeWrappingLabel(text, font, color);
+    label->setPreferredMaxLayoutWidth(240);
+    return label;
+}
+
+} // namespace
+
+PhotoInspectorView::PhotoInspectorView(Mode mode, TileMapView::Options map, QWidget* parent,
+                                       RemoteImagePipeline& pipeline)
+    : QWidget(parent)
+    , mode_(mode)
+    , mapOptions_(std::move(map))
+    , scrollArea_(new QScrollArea(this))
+    , document_(new InspectorDocumentView())
+    , stack_(new QVBoxLayout(document_))
+    , histogram_(new PhotoHistogramView(mode == Mode::viewer ? PhotoHistogramView::Style::channels
+                                                             : PhotoHistogramView::Style::luma,
+                                        nullptr, pipeline))
+    , preview_(new RemoteImageView(nullptr, pipeline)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollArea_);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea_->viewport()->setAutoFillBackground(false);
+    scrollArea_->setAutoFillBackground(false);
+    scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scrollArea_->setWidget(document_);
+    // The scroll area fills the document it is given; the inspector's host paints the ground.
+    document_->setAutoFillBackground(false);
+    stack_->setContentsMargins(18, 16, 18, 24);
+    stack_->setSpacing(18);
+    stack_->setAlignment(Qt::AlignTop);
+    histogram_->setFixedHeight(mode == Mode::viewer ? 72 : 56);
+    histogram_->setParent(this);
+    histogram_->hide();
+    preview_->setCornerRadius(10);
+    preview_->setEmptyColor(colorsFor(mode).block);
+    preview_->setParent(this);
+    preview_->hide();
+    AccessibilityTraits traits;
+    traits.role = QAccessible::Grouping;
+    Accessibility::setTraits(this, traits);
+    setAccessibleName(QStringLiteral("Info"));
+    showEmpty();
+}
+
+PhotoInspectorView::~PhotoInspectorView() = default;
+
+void PhotoInspectorView::setContent(std::optional<Content> content) {
+    if (content == content_ && shown_)
+        return;
+    const std::optional<std::int64_t> before = content_ ? std::optional(content_->photo.id) : std::nullopt;
+    content_ = std::move(content);
+    shown_ = true;
+    const int scroll = scrollArea_->verticalScrollBar()->value();
+    clearColumn();
+    if (!content_) {
+        showEmpty();
+        return;
+    }
+    build();
+    document_->adjustSize();
+    if (!before || *before != content_->photo.id)
+        scrollArea_->verticalScrollBar()->setValue(0);
+    else
+        scrollArea_->verticalScrollBar()->setValue(scroll);
+}
+
+void PhotoInspectorView::clearColumn() {
+    blocks_.clear();
+    blockViews_.clear();
+    // The views made once move out of the column before it goes.
+    for (QWidget* kept : std::initializer_list<QWidget*>{histogram_, preview_, mapView_}) {
+        if (kept) {
+            kept->hide();
+            kept->setParent(this);
+        }
+    }
+    while (QLayoutItem* item = stack_->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+}
+
+void PhotoInspectorView::showEmpty() {
+    auto* empty = new StateMessageView("info.circle", "No photo selected",
+                                       "Pick a photo to see its exposure, place and journeys.");
+    stack_->addSpacing(80);
+    stack_->addWidget(empty);
+}
+
+QWidget* PhotoInspectorView::block(InspectorBlock kind) const {
+    for (const auto& [k, view] : blockViews_)
+        if (k == kind)
+            return view;
+    return nullptr;
+}
+
+QWidget* PhotoInspectorView::section(const std::string& title, const std::optional<std::string>& symbol,
+                                     const std::vector<QWidget*>& views) {
+    const InspectorColors colors = colorsFor(mode_);
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    Label* label = headerLabel(title, colors.quiet);
+    if (symbol) {
+        auto* header = new QWidget();
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        auto* icon = new ImageView();
+        icon->setImage(SymbolImage::named(*symbol, 10, FontWeight::medium()));
+        icon->setTint(colors.quiet);
+        icon->setFixedSize(12, 12);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addWidget(label, 1, Qt::AlignVCenter);
+        column->addWidget(header);
+    } else {
+        column->addWidget(label);
+    }
+    for (QWidget* view : views) {
+        column->addWidget(view);
+        view->show();
+    }
+    AccessibilityTraits traits;
+    traits.role = QAccessible::Grouping;
+    Accessibility::setTraits(box, traits);
+    box->setAccessibleName(QString::fromStdString(title));
+    return box;
+}
+
+QWidget* PhotoInspectorView::exposureBlock(const PhotoExposure& exposure) {
+    const InspectorColors colors = colorsFor(mode_);
+    const bool viewer = mode_ == Mode::viewer;
+    const auto cell = [&](const std::string& name, const std::optional<std::string>& value) {
+        auto* box = new QWidget();
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto* shown = new Label(value.value_or("\u2014"));
+        shown->setFont(Brand::monoFont(viewer ? 15 : 13, FontWeight::medium()));
+        shown->setTextColor(value ? colors.main : colors.quiet);
+        shown->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto* caption = new Label();
+        caption->setAttributedText(
+            {upper, Brand::monoFont(9, FontWeight::regular()), colors.quiet, 0.6, false});
+        column->addWidget(shown);
+        column->addWidget(caption);
+        AccessibilityTraits traits;
+        traits.role = QAccessible::StaticText;
+        Accessibility::setTraits(box, traits);
+        box->setAccessibleName(QString::fromStdString(name + ": " + value.value_or("unknown")));
+        return box;
+    };
+    auto* container = new RoundedBox(colors.block, 8);
+    auto* rows = new QVBoxLayout(container);
+    rows->setContentsMargins(12, 10, 12, 10);
+    rows->setSpacing(12);
+    const auto row = [&](std::vector<QWidget*> cells, int spacing) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(spacing);
+        for (QWidget* c : cells)
+            line->addWidget(c, 1);
+        rows->addLayout(line);
+    };
+    QWidget* shutter = cell("Shutter", exposure.shutter);
+    QWidget* aperture = cell("Aperture", exposure.aperture);
+    QWidget* iso = cell("ISO", exposure.iso);
+    QWidget* focal = cell("Focal", exposure.focalLength);
+    if (viewer) {
+        row({shutter, aperture}, 12);
+        row({iso, focal}, 12);
+    } else {
+        row({shutter, aperture, iso, focal}, 8);
+    }
+    return container;
+}
+
+QWidget* PhotoInspectorView::detailsBlock() {
+    const InspectorColors colors = colorsFor(mode_);
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const auto rows =
+        inspectorDetailRows(*content_, mode_, Text::TimeZone::current(), Text::Locale::current());
+    for (const auto& row : rows) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(10);
+        auto* name = new Label(row.name);
+        name->setFont(Brand::font(12.5, FontWeight::regular()));
+        name->setTextColor(colors.quiet);
+        name->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+        name->setFixedWidth(64);
+        line->addWidget(name, 0, Qt::AlignTop);
+        auto* values = new QVBoxLayout();
+        values->setSpacing(3);
+        switch (row.kind) {
+        case InspectorDetailRow::Kind::text:
+        case InspectorDetailRow::Kind::mono: {
+            const Font font = row.kind == InspectorDetailRow::Kind::mono
+                                  ? Brand::monoFont(11.5, FontWeight::regular())
+                                  : Brand::font(12.5, FontWeight::regular());
+            values->addWidget(wrapping(row.value, font, colors.main));
+            break;
+        }
+        case InspectorDetailRow::Kind::journeys:
+            for (const auto& link : row.journeys) {
+                auto* button = new JourneyLinkButton(link.id, link.name, colors.journey);
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, id = link.id] { openJourney(id); });
+                values->addWidget(button);
+            }
+            break;
+        case InspectorDetailRow::Kind::rating: {
+            auto* stars = new QWidget();
+            auto* starRow = new QHBoxLayout(stars);
+            starRow->setContentsMargins(0, 0, 0, 0);
+            starRow->setSpacing(0);
+            for (int i = 0; i < 5; ++i) {
+                auto* star = new Label("\u2605");
+                star->setFont(Font::system(12, FontWeight::regular()));
+                star->setTextColor(i < row.stars ? colors.filledStar : colors.emptyStar);
+                starRow->addWidget(star);
+            }
+            starRow->addStretch(1);
+            stars->setAccessibleName(QString::fromStdString(starRatingLabel(row.stars)));
+            values->addWidget(stars);
+            break;
+        }
+        }
+        line->addLayout(values, 1);
+        column->addLayout(line);
+    }
+    return section("Details", std::nullopt, {box});
+}
+
+QWidget* PhotoInspectorView::locationBlock() {
+    const auto& coordinate = *content_->detail->coordinate;
+    if (!mapView_) {
+        mapView_ = new TileMapView(mapOptions_, this);
+        mapView_->setFixedHeight(static_cast<int>(mapHeight));
+        // A picture of the place, not a map to move: no zoom, no drag, no buttons.
+        mapView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mapView_->setFocusPolicy(Qt::NoFocus);
+        for (QAbstractButton* button : mapView_->findChildren<QAbstractButton*>())
+            button->hide();
+        mapView_->installEventFilter(this);
+    }
+    if (pin_)
+        mapView_->removeAnnotations({pin_.get()});
+    for (MapAnnotation* annotation : mapView_->annotations())
+        mapView_->removeAnnotations({annotation});
+    const auto [latitudeDelta, longitudeDelta] = regionSpan(coordinate.latitude, mapSpanMetres);
+    mapRegion_ =
+        MapRegion{GeoPoint{coordinate.latitude, coordinate.longitude}, latitudeDelta, longitudeDelta};
+    mapView_->setRegion(*mapRegion_, false);
+    pin_ = std::make_shared<MapPointAnnotation>(GeoPoint{coordinate.latitude, coordinate.longitude});
+    mapView_->addAnnotations({pin_});
+    const auto place = inspectorPlaceText(*content_);
+    mapView_->setAccessibleName(QString::fromStdString(inspectorMapLabel(place)));
+    std::vector<QWidget*> views{mapView_};
+    if (place)
+        views.push_back(wrapping(*place, Brand::font(12.5, FontWeight::regular()), colorsFor(mode_).main));
+    return section("Location", std::nullopt, views);
+}
+
+void PhotoInspectorView::build() {
+    ++builds_;
+    const InspectorColors colors = colorsFor(mode_);
+    const Content& content = *content_;
+    const PhotoSummary& photo = content.photo;
+    blocks_ = inspectorBlocks(content, mode_);
+    for (InspectorBlock kind : blocks_) {
+        QWidget* view = nullptr;
+        switch (kind) {
+        case InspectorBlock::notes: {
+            auto* notes = new NotesTextView();
+            TobrinMarkdown::Style style{Brand::font(13, FontWeight::regular()),
+                                        DynamicColor(QColor(Qt::white)),
+                                        DynamicColor(QColor(Qt::white)).withAlpha(0.6),
+                                        DynamicColor(QColor(Qt::white)).withAlpha(0.08), 1.35};
+            TobrinMarkdown::write(
+                TobrinMarkdown::render(QString::fromStdString(*content.detail->notes), style),
+                *notes->document(), AppearanceName::darkAqua);
+            view = section("Tobrin's Notes", std::string("sparkles"), {notes});
+            break;
+        }
+        case InspectorBlock::preview: {
+            std::optional<RemoteImageSource> source;
+            if (const auto image = photo.displayImage()) {
+                RemoteImageSource s;
+                s.url = remoteImageAddress(image->url);
+                s.blurhash = image->blurhash;
+                s.rotation = normalisedRotation(photo.rotation);
+                if (image->width && image->height && *image->width >= 1 && *image->height >= 1)
+                    s.aspect = static_cast<double>(*image->width) / static_cast<double>(*image->height);
+                source = s;
+            }
+            preview_->setSource(source);
+            const int width = std::max(scrollArea_->viewport()->width() - 36, 120);
+            preview_->setFixedHeight(width * 2 / 3);
+            view = preview_;
+            break;
+        }
+        case InspectorBlock::title: {
+            auto* box = new QWidget();
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(3);
+            column->addWidget(
+                wrapping(inspectorTitle(content), Brand::font(15, FontWeight::semibold()), colors.main));
+            column->addWidget(wrapping(fileSummaryLine(photo, Text::Locale::current()),
+                                       Brand::monoFont(11, FontWeight::regular()), colors.quiet));
+            view = box;
+            break;
+        }
+        case InspectorBlock::exposure:
+            view = exposureBlock(inspectorExposure(photo, mode_));
+            break;
+        case InspectorBlock::histogram:
+            histogram_->setKey(inspectorHistogramKey(photo));
+            view = section("Histogram", std::nullopt, {histogram_});
+            break;
+        case InspectorBlock::details:
+            view = detailsBlock();
+            break;
+        case InspectorBlock::location:
+            view = locationBlock();
+            break;
+        case InspectorBlock::people:
+            view = section("People", std::nullopt,
+                           {wrapping(*peopleLine(*content.detail), Brand::font(12.5, FontWeight::regular()),
+                                     colors.main)});
+            break;
+        case InspectorBlock::tags: {
+            auto* flow = new InspectorFlowView();
+            for (const auto& tag : inspectorTags(*content.detail)) {
+                auto* chip = new RoundedBox(colors.chip, 10);
+                auto* inner = new QHBoxLayout(chip);
+                inner->setContentsMargins(8, 3, 8, 3);
+                auto* label = new Label(tag);
+                label->setFont(Brand::font(11.5, FontWeight::regular()));
+                label->setTextColor(colors.main);
+                inner->addWidget(label);
+                flow->addView(chip);
+            }
+            view = section("Tags", std::nullopt, {flow});
+            break;
+        }
+        case InspectorBlock::spinner: {
+            auto* spinner = new SpinnerView(16, 3.5, 7, 1.6, 12);
+            if (!AccessibilitySettings::reduceMotion())
+                spinner->start();
+            view = spinner;
+            break;
+        }
+        case InspectorBlock::error: {
+            auto* box = new QWidget();
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(6);
+            column->addWidget(
+                wrapping(*content.detailError, Brand::font(12, FontWeight::regular()), colors.quiet));
+            auto* again = new QPushButton(QStringLiteral("Try Again"));
+            QObject::connect(again, &QPushButton::clicked, this, [this] { retry(); });
+            column->addWidget(again, 0, Qt::AlignLeft);
+            view = box;
+            break;
+        }
+        }
+        stack_->addWidget(view);
+        view->show();
+        blockViews_.emplace_back(kind, view);
+    }
+}
+
+void PhotoInspectorView::openJourney(std::int64_t id) {
+    if (onOpenJourney)
+        onOpenJourney(id);
+}
+
+void PhotoInspectorView::retry() {
+    if (onRetryDetail)
+        onRetryDetail();
+}
+
+bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
+    // The map takes its new size in its own handling of the event, after this filter: the region
+    // is fitted again once that is done.
+    if (watched == mapView_ && event->type() == QEvent::Resize && mapRegion_) {
+        QPointer<PhotoInspectorView> weak(this);
+        QMetaObject::invokeMethod(
+            this,
+            [weak] {
+                if (weak && weak->mapView_ && weak->mapRegion_ && !weak->mapView_->size().isEmpty())
+                    weak->mapView_->setRegion(*weak->mapRegion_, false);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool PhotoInspectorView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The column's colours, those painted once into the notes included, follow a new appearance.
+    if (Appearance::affects(event) && shown_ && content_) {
+        shown_ = false;
+        setContent(content_);
+    }
+    return handled;
+}
+
+} // namespace korvane

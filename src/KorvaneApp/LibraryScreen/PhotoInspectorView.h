@@ -1,0 +1,90 @@
+#pragma once
+
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
+#include "KorvaneApp/Kit/TileMapView.h"
+#include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvane {
+
+class InspectorDocumentView;
+class MapPointAnnotation;
+class PhotoHistogramView;
+class RemoteImageView;
+
+// The information pane of one cloud photo: a scrolling column of its exposure, histogram,
+// details, place, people, tags and, in the viewer, the assistant's notes. It shows what the
+// summary holds at once and completes itself when the host hands it the detail. Assigning a
+// content equal to the one shown costs nothing; the histogram, the preview and the map are made
+// once and reused. Main actor only.
+class PhotoInspectorView : public QWidget {
+public:
+    using Content = PhotoInspectorContent;
+    using Mode = InspectorMode;
+    static constexpr double mapHeight = 112;
+    static constexpr double mapSpanMetres = 4000;
+
+    PhotoInspectorView(Mode mode, TileMapView::Options map = TileMapView::configured(),
+                       QWidget* parent = nullptr,
+                       RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
+    ~PhotoInspectorView() override;
+
+    std::function<void(std::int64_t)> onOpenJourney;
+    std::function<void()> onRetryDetail;
+
+    Mode mode() const { return mode_; }
+    const std::optional<Content>& content() const { return content_; }
+    void setContent(std::optional<Content> content);
+
+    // What the column holds now, for the inspector's hosts and tests.
+    const std::vector<InspectorBlock>& blocks() const { return blocks_; }
+    QWidget* block(InspectorBlock kind) const;
+    PhotoHistogramView* histogram() const { return histogram_; }
+    TileMapView* mapView() const { return mapView_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+    int builds() const { return builds_; }
+
+    void openJourney(std::int64_t id);
+    void retry();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void showEmpty();
+    QWidget* section(const std::string& title, const std::optional<std::string>& symbol,
+                     const std::vector<QWidget*>& views);
+    QWidget* exposureBlock(const PhotoExposure& exposure);
+    QWidget* detailsBlock();
+    QWidget* locationBlock();
+    void clearColumn();
+
+    Mode mode_;
+    TileMapView::Options mapOptions_;
+    QScrollArea* scrollArea_;
+    InspectorDocumentView* document_;
+    QVBoxLayout* stack_;
+    std::optional<Content> content_;
+    bool shown_ = false;
+    PhotoHistogramView* histogram_;
+    RemoteImageView* preview_;
+    TileMapView* mapView_ = nullptr;
+    std::shared_ptr<MapPointAnnotation> pin_;
+    // The place the map shows, fitted again whenever the map's size changes.
+    std::optional<MapRegion> mapRegion_;
+    std::vector<InspectorBlock> blocks_;
+    std::vector<std::pair<InspectorBlock, QWidget*>> blockViews_;
+    int builds_ = 0;
+};
+
+} // namespace korvane

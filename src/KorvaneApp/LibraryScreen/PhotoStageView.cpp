@@ -1,0 +1,289 @@
+#include "KorvaneApp/LibraryScreen/PhotoStageView.h"
+
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/Kit/BitmapImage.h"
+#include "KorvaneApp/Kit/ImagePlaceholders.h"
+#include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "UI/Accessibility.h"
+#include "UI/Animation.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace korvane {
+
+StagePictureView::StagePictureView(QWidget* parent)
+    : QWidget(parent) {
+    Accessibility::setElement(this, false);
+}
+
+void StagePictureView::reset(const std::optional<std::string>& blurhash, int rotation) {
+    quality_ = StagePictureQuality::none;
+    pictureSize_.reset();
+    rotation_ = rotation;
+    image_ = QImage();
+    imageBitmap_.reset();
+    placeholderBitmap_ = blurhash ? cachedBlurHashImage(*blurhash) : nullptr;
+    placeholder_ = placeholderBitmap_ ? imageOfBitmap(*placeholderBitmap_) : QImage();
+    placeholderVisible_ = true;
+    update();
+}
+
+bool StagePictureView::present(RemoteImagePipeline::Image picture, int rotation,
+                               StagePictureQuality quality) {
+    if (!picture || picture->width <= 0 || picture->height <= 0)
+        return false;
+    const std::pair<int, int> pixels{picture->width, picture->height};
+    if (!stagePictureReplaces(quality, pixels, quality_, pictureSize_))
+        return false;
+    quality_ = quality;
+    rotation_ = rotation;
+    pictureSize_ = pixels;
+    imageBitmap_ = std::move(picture);
+    image_ = imageOfBitmap(*imageBitmap_);
+    placeholderVisible_ = false;
+    update();
+    return true;
+}
+
+StagePictureFit StagePictureView::fit() const {
+    return stagePictureFit(width(), height(), rotation_, pictureSize_);
+}
+
+void StagePictureView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const StagePictureFit box = fit();
+    painter.translate(width() / 2.0, height() / 2.0);
+    // A clockwise turn of the stored picture stands it upright.
+    painter.rotate(rotation_);
+    if (placeholderVisible_ && !placeholder_.isNull()) {
+        const StagePictureFit holder = stagePictureFit(
+            width(), height(), rotation_, std::pair{placeholder_.width(), placeholder_.height()});
+        painter.drawImage(QRectF(-holder.fittedWidth / 2, -holder.fittedHeight / 2, holder.fittedWidth,
+                                 holder.fittedHeight),
+                          placeholder_);
+    }
+    if (!image_.isNull()) {
+        painter.drawImage(
+            QRectF(-box.fittedWidth / 2, -box.fittedHeight / 2, box.fittedWidth, box.fittedHeight), image_);
+    }
+}
+
+void StagePictureView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && onDoubleClick) {
+        onDoubleClick(event->position());
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
+    : QWidget(parent)
+    , pipeline_(pipeline)
+    , picture_(new StagePictureView(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QPointer<PhotoStageView> weak(this);
+    picture_->onDoubleClick = [weak](QPointF at) {
+        if (weak)
+            weak->toggleZoom(at);
+    };
+    AccessibilityTraits traits;
+    traits.role = QAccessible::Graphic;
+    Accessibility::setTraits(this, traits);
+    placePicture();
+}
+
+PhotoStageView::~PhotoStageView() {
+    if (fullTask_)
+        fullTask_->cancel();
+    if (previewTask_)
+        previewTask_->cancel();
+}
+
+void PhotoStageView::show(const PhotoSummary& photo) {
+    const bool same = photoID_ && *photoID_ == photo.id;
+    photoID_ = photo.id;
+    setAccessibleName(QString::fromStdString(photo.details.originalFilename.value_or(photo.filename)));
+    if (same) {
+        ensureFullImage();
+        return;
+    }
+    if (zoomAnimation_)
+        zoomAnimation_->stop();
+    applyMagnification(1.0, QPointF(width() / 2.0, height() / 2.0));
+    if (fullTask_)
+        fullTask_->cancel();
+    fullTask_.reset();
+    if (previewTask_)
+        previewTask_->cancel();
+    previewTask_.reset();
+    requests_.reset();
+
+    const ImageSource preview = photo.displaySource();
+    const ImageSource full = photo.fullImageSource();
+    fullSource_ = full.url ? std::optional<ImageSource>(full) : std::nullopt;
+    const int previewRotation = preview.url ? preview.rotation : 0;
+    picture_->reset(photo.blurhash, previewRotation);
+    if (const auto url = remoteImageAddress(preview.url)) {
+        if (auto hit = pipeline_.cachedImage(*url, previewSize)) {
+            picture_->present(std::move(hit), previewRotation, StagePictureQuality::preview);
+        } else {
+            QPointer<PhotoStageView> weak(this);
+            const std::int64_t id = photo.id;
+            previewTask_ = spawn(MainActor::executor(), [weak, address = *url, previewRotation, id]() {
+                return loadPreview(weak, address, previewRotation, id);
+            });
+        }
+    }
+    ensureFullImage();
+}
+
+Async<void> PhotoStageView::loadPreview(QPointer<PhotoStageView> stage, std::string url, int rotation,
+                                        std::int64_t id) {
+    RemoteImagePipeline* pipeline = stage ? &stage->pipeline_ : nullptr;
+    if (!pipeline)
+        co_return;
+    auto picture = co_await pipeline->image(url, previewSize);
+    if (!stage || isCancelled() || stage->photoID_ != id || !picture)
+        co_return;
+    if (stage->picture_->quality() == StagePictureQuality::full)
+        co_return;
+    stage->picture_->present(std::move(picture), rotation, StagePictureQuality::preview);
+}
+
+Async<void> PhotoStageView::loadFull(QPointer<PhotoStageView> stage, std::string url, int rotation,
+                                     std::int64_t id, int size) {
+    RemoteImagePipeline* pipeline = stage ? &stage->pipeline_ : nullptr;
+    if (!pipeline)
+        co_return;
+    auto picture = co_await pipeline->image(url, size);
+    if (!stage || isCancelled() || stage->photoID_ != id)
+        co_return;
+    if (!picture) {
+        stage->requests_.failed(size);
+        co_return;
+    }
+    stage->picture_->present(std::move(picture), rotation, StagePictureQuality::full);
+}
+
+void PhotoStageView::ensureFullImage() {
+    if (!photoID_ || !fullSource_)
+        return;
+    const auto url = remoteImageAddress(fullSource_->url);
+    if (!url || !isInWindow(this) || width() <= 1)
+        return;
+    double scale = 2;
+    if (scaleOverride_)
+        scale = *scaleOverride_;
+    else if (const QWindow* handle = window()->windowHandle())
+        scale = handle->devicePixelRatio();
+    const auto size = requests_.request(stageNeededFullSize(scale, width(), height(), magnification_));
+    if (!size)
+        return;
+    const int rotation = fullSource_->rotation;
+    if (auto hit = pipeline_.cachedImage(*url, *size)) {
+        picture_->present(std::move(hit), rotation, StagePictureQuality::full);
+        return;
+    }
+    if (fullTask_)
+        fullTask_->cancel();
+    QPointer<PhotoStageView> weak(this);
+    const std::int64_t id = *photoID_;
+    fullTask_ = spawn(MainActor::executor(), [weak, address = *url, rotation, id, requested = *size]() {
+        return loadFull(weak, address, rotation, id, requested);
+    });
+}
+
+void PhotoStageView::setMagnification(double magnification, std::optional<QPointF> at, bool animated) {
+    const QPointF point = at.value_or(QPointF(width() / 2.0, height() / 2.0));
+    const double target = StageZoom::clamp(magnification);
+    if (zoomAnimation_)
+        zoomAnimation_->stop();
+    if (!animated || !motionAllowed(this)) {
+        applyMagnification(target, point);
+        ensureFullImage();
+        return;
+    }
+    if (!zoomAnimation_) {
+        zoomAnimation_ = new QVariantAnimation(this);
+        zoomAnimation_->setDuration(200);
+        zoomAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    }
+    zoomAnimation_->disconnect(this);
+    zoomAnimation_->setStartValue(magnification_);
+    zoomAnimation_->setEndValue(target);
+    connect(zoomAnimation_, &QVariantAnimation::valueChanged, this,
+            [this, point](const QVariant& value) { applyMagnification(value.toDouble(), point); });
+    connect(zoomAnimation_, &QVariantAnimation::finished, this, [this] { ensureFullImage(); });
+    zoomAnimation_->start();
+}
+
+void PhotoStageView::toggleZoom(QPointF documentPoint) {
+    const QPointF at = documentPoint - origin_;
+    setMagnification(StageZoom::toggleTarget(magnification_), at, true);
+}
+
+void PhotoStageView::applyMagnification(double magnification, QPointF at) {
+    const double from = magnification_;
+    magnification_ = StageZoom::clamp(magnification);
+    origin_ = QPointF(stageOriginZoomedAt(origin_.x(), at.x(), from, magnification_, width()),
+                      stageOriginZoomedAt(origin_.y(), at.y(), from, magnification_, height()));
+    placePicture();
+}
+
+void PhotoStageView::placePicture() {
+    const QSize document(static_cast<int>(std::round(width() * magnification_)),
+                         static_cast<int>(std::round(height() * magnification_)));
+    picture_->setGeometry(
+        QRect(QPoint(static_cast<int>(std::round(-origin_.x())), static_cast<int>(std::round(-origin_.y()))),
+              document));
+}
+
+void PhotoStageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    origin_ = QPointF(stageCentredOrigin(origin_.x(), width() * magnification_, width()),
+                      stageCentredOrigin(origin_.y(), height() * magnification_, height()));
+    placePicture();
+    ensureFullImage();
+}
+
+void PhotoStageView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ensureFullImage();
+}
+
+void PhotoStageView::wheelEvent(QWheelEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
+        const bool precise = !event->pixelDelta().isNull();
+        // A mouse wheel's step is 120 eighths of a degree; Alt turns Qt's vertical steps sideways.
+        const QPoint angle = event->angleDelta();
+        const double steps = (angle.y() != 0 ? angle.y() : angle.x()) / 120.0;
+        const double delta = precise ? event->pixelDelta().y() : steps;
+        setMagnification(StageZoom::afterWheel(magnification_, delta, precise), event->position(), false);
+        event->accept();
+        return;
+    }
+    if (StageZoom::zoomed(magnification_)) {
+        const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 120.0 * 40
+                                                           : QPointF(event->pixelDelta());
+        origin_ = QPointF(stageCentredOrigin(origin_.x() - delta.x(), width() * magnification_, width()),
+                          stageCentredOrigin(origin_.y() - delta.y(), height() * magnification_, height()));
+        placePicture();
+        event->accept();
+        return;
+    }
+    // A fitted picture does not scroll: the event goes on to the parent.
+    event->ignore();
+}
+
+} // namespace korvane
