@@ -15,6 +15,7 @@
 #include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "Text/Locale.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
@@ -372,7 +373,8 @@ TEST_F(LibraryGridTest, SelectionBarNotesAndCount) {
     LibrarySelectionBar bar(actions, clock);
     Announcements::clearRecorded();
     bar.setCount(1234);
-    EXPECT_EQ(bar.countLabel()->text(), "1,234 selected");
+    // In the user's own number locale (its grouping is the rules' test).
+    EXPECT_EQ(bar.countLabel()->text(), librarySelectionCountText(1234, Text::Locale::current()));
     bar.showNote("A");
     clock.advance(1s);
     settleLoopAndQt(loop);
