@@ -110,6 +110,47 @@ TEST_F(UploadThumbnailsTest, TwoRequestsForOneItemRenderOnce) {
     EXPECT_EQ(renders.started.size(), 1u);
 }
 
+// Rows scrolled past while their requests wait for a slot are not rendered when the slot comes;
+// a row that wants the same item again (or a requester that always wants it) still gets it.
+TEST_F(UploadThumbnailsTest, ARequestNobodyWantsByItsTurnRendersNothing) {
+    std::map<std::string, bool> shown;
+    auto askShown = [&](const std::string& id) {
+        shown[id] = true;
+        return spawn(loop, [t = thumbnails, id, &shown]() -> Async<Image> {
+            co_return co_await t->thumbnail(id, [&shown, id] { return shown[id]; });
+        });
+    };
+    std::vector<Task<Image>> tasks;
+    for (int i = 0; i < 8; ++i)
+        tasks.push_back(askShown("item" + std::to_string(i)));
+    loop.runUntilIdle();
+    ASSERT_EQ(renders.started.size(), 4u);
+    // Scrolled on: items 4 and 5 left the view; item 6 left it but the island asks for it too.
+    shown["item4"] = shown["item5"] = shown["item6"] = false;
+    auto island = ask("item6");
+    for (int i = 0; i < 4; ++i) {
+        renders.finish("/files/item" + std::to_string(i));
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(renders.started, (std::vector<std::string>{"/files/item0", "/files/item1", "/files/item2",
+                                                         "/files/item3", "/files/item6", "/files/item7"}));
+    EXPECT_FALSE(loop.run(tasks[4]));
+    EXPECT_FALSE(thumbnails->cachedImage("item4"));
+    renders.finish("/files/item6");
+    renders.finish("/files/item7");
+    EXPECT_TRUE(loop.run(island));
+    EXPECT_TRUE(loop.run(tasks[7]));
+    EXPECT_EQ(thumbnails->running(), 0);
+    EXPECT_EQ(thumbnails->waiting(), 0u);
+
+    // Back in view: asked again, and made this time.
+    shown["item4"] = true;
+    auto again = askShown("item4");
+    loop.runUntilIdle();
+    renders.finish("/files/item4");
+    EXPECT_TRUE(loop.run(again));
+}
+
 TEST_F(UploadThumbnailsTest, NoFileOrAFailedRenderCachesNothing) {
     EXPECT_FALSE(render("gone1"));
     EXPECT_FALSE(render("gone1"));
