@@ -879,6 +879,7 @@ void UploadListView::applySelection(const std::optional<std::string>& key) {
 
 void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string> selected) {
     auto old = std::move(entries_);
+    const auto oldParts = std::move(parts_);
     entries_ = std::move(entries);
     parts_ = UploadScreenRules::groupParts(entries_);
     const bool sameKeys =
@@ -901,7 +902,10 @@ void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string
         }
         if (!resized.empty())
             table_->noteHeightOfRowsChanged(resized);
-        table_->viewport()->update();
+        // A cell filled again repaints itself; the whole list is painted again only when the
+        // group cards behind the rows changed, not on every tick of one row's bar.
+        if (parts_ != oldParts)
+            table_->viewport()->update();
     } else {
         ++reloads_;
         applyingSelection_ = true;
