@@ -25,8 +25,9 @@ namespace korvane {
 namespace {
 
 // Thumbnails are for the eye only: they are made on threads of their own, one per render slot,
-// that run at a lower priority than the rest of the program, so that a decode never delays the
-// transfer's reads and never queues in front of them on the shared worker pool.
+// so that a decode never queues in front of the transfer's reads on the shared worker pool, and
+// those threads run below the program's priority (the workers libvips starts from them to do the
+// pixel work take that priority with them).
 WorkerPool& thumbnailPool() {
     // Never destroyed, like the shared pool: a render may still be posted while the program exits.
     static WorkerPool* pool = new WorkerPool(UploadThumbnails::slotCount);

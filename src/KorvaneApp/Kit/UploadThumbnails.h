@@ -57,7 +57,7 @@ public:
     // The stand-in for the desktop's thumbnailer: photos turned upright (a JPEG by the preview in
     // its EXIF block where that is large enough, else shrunk while it loads), RAW files by the
     // preview they embed, videos by a frame; nothing for other files. Runs on threads of its own
-    // below the program's priority, never in front of the transfer's work.
+    // below the program's priority, never queued in front of the worker pool's other work.
     static Async<Image> renderThumbnail(std::string path);
     // The same, blocking.
     static std::optional<Bitmap> readThumbnail(const std::string& path);

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <sstream>
+#include <sys/resource.h>
 
 using namespace korvane;
 using korvane::testing::TemporaryDirectory;
@@ -228,6 +230,34 @@ TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFi
 
 // Videos of the sizes whose frames the scaler once overran, odd ones and turned ones: each gives a
 // thumbnail of its shape.
+// The niceness of every thread of this process, from /proc.
+std::vector<int> threadNiceness() {
+    std::vector<int> values;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string stat = korvane::testing::readText(task.path() / "stat");
+        // The fields after the command's closing parenthesis; the niceness is the 17th of them.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 1; i <= 17 && rest >> field; ++i) {
+        }
+        values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+// Thumbnails are for the eye only: they are made on threads below the program's priority, and
+// the program's own threads keep theirs.
+TEST_F(UploadThumbnailsTest, RendersRunBelowTheProgramsPriority) {
+    TemporaryDirectory folder;
+    const std::string photo = korvane::testing::makeHalvesJPEG(folder.path(), "halves.jpg", 320, 240);
+    auto task = spawn(
+        loop, [photo]() -> Async<Image> { co_return co_await UploadThumbnails::renderThumbnail(photo); });
+    ASSERT_TRUE(loop.run(task));
+    const auto niceness = threadNiceness();
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0) << "this thread is left as it was";
+    EXPECT_TRUE(std::any_of(niceness.begin(), niceness.end(), [](int value) { return value > 0; }));
+}
+
 TEST(UploadThumbnailRender, SmallOddAndTurnedVideosFitTheSquare) {
     TemporaryDirectory folder;
     struct Case {
