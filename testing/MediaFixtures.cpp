@@ -357,6 +357,15 @@ void setOrientation(const std::string& jpegPath, int orientation) {
     run({"exiv2", "-M", "set Exif.Image.Orientation Short " + std::to_string(orientation), jpegPath});
 }
 
+void setExifThumbnail(const std::string& jpegPath, const std::string& thumbnailPath) {
+    // exiv2 takes the thumbnail from "<name>-thumb.jpg" beside the photo.
+    const std::filesystem::path photo(jpegPath);
+    const auto beside = photo.parent_path() / (photo.stem().string() + "-thumb.jpg");
+    std::filesystem::copy_file(thumbnailPath, beside, std::filesystem::copy_options::overwrite_existing);
+    run({"exiv2", "-it", jpegPath});
+    std::filesystem::remove(beside);
+}
+
 namespace {
 
 void exiv2SetTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags) {

@@ -70,6 +70,8 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
                     int orientation, int sensorSide = 64);
 // Sets the EXIF orientation tag of a JPEG.
 void setOrientation(const std::string& jpegPath, int orientation);
+// Puts the JPEG at `thumbnailPath` into a JPEG's EXIF block as its thumbnail.
+void setExifThumbnail(const std::string& jpegPath, const std::string& thumbnailPath);
 // A Canon CR3 of metadata alone (no picture): its EXIF in the boxes the cameras write it in,
 // without any tag until `setExifTexts` gives it some.
 std::string makeCR3(const std::string& folder, const std::string& name);

@@ -1,9 +1,12 @@
 #include "Imaging/ImageFile.h"
 
 #include "Imaging/ImageSource.h"
+#include "Imaging/internal/Exiv2.h"
 #include "Imaging/internal/Vips.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -207,6 +210,56 @@ Image openedSequentially(VipsSource* source) {
     });
 }
 
+// The EXIF block sits in the first segments of a JPEG and is at most 64 KiB.
+constexpr std::size_t jpegPreviewSearch = 128 << 10;
+
+// The thumbnail a JPEG carries in its EXIF block, turned upright by the main picture's
+// orientation tag and shrunk into the box: decoding a few kilobytes instead of every scan of the
+// photo. Only a thumbnail that fills the box (or is as large as the photo) and shows the photo's
+// whole frame (the same proportions, so no bars the camera added) stands in for the photo; none
+// otherwise.
+std::optional<Bitmap> jpegPreviewThumbnail(int descriptor, std::uint64_t size, int width, int height,
+                                           int maxPixelSize) {
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, jpegPreviewSearch)), '\0');
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        const ssize_t read =
+            ::pread(descriptor, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        filled += static_cast<std::size_t>(read);
+    }
+    head.resize(filled);
+    const exiv2::JPEGPreview preview = exiv2::jpegPreview(head);
+    if (preview.thumbnail.empty() || width < 1 || height < 1)
+        return std::nullopt;
+    Image small = made([&](VipsImage** out) {
+        *out = vips_image_new_from_buffer(preview.thumbnail.data(), preview.thumbnail.size(), "", nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!small || small->Xsize < 1 || small->Ysize < 1)
+        return std::nullopt;
+    const int longSide = std::max(small->Xsize, small->Ysize);
+    if (longSide < std::min(maxPixelSize, std::max(width, height)))
+        return std::nullopt;
+    const double photoRatio = static_cast<double>(width) / height;
+    const double previewRatio = static_cast<double>(small->Xsize) / small->Ysize;
+    // A pixel of rounding either way on a thumbnail of about 160 pixels.
+    if (std::abs(previewRatio - photoRatio) > 0.02 * photoRatio)
+        return std::nullopt;
+    // The thumbnail holds no orientation of its own: it is stored as the photo is.
+    Image tagged = made([&](VipsImage** out) { return vips_copy(small.get(), out, nullptr); });
+    if (!tagged)
+        return std::nullopt;
+    vips_image_set_int(tagged.get(), VIPS_META_ORIENTATION, preview.orientation);
+    return thumbnailBitmap(made([&](VipsImage** out) {
+        return vips_thumbnail_image(tagged.get(), out, maxPixelSize, "height", maxPixelSize, "size",
+                                    VIPS_SIZE_DOWN, nullptr);
+    }));
+}
+
 } // namespace
 
 std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path, int maxPixelSize) {
@@ -228,10 +281,12 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
     startVips();
     if (*type == "public.jpeg") {
         vips::Source head = vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit));
-        const std::optional<std::uint64_t> pixels =
-            head ? pixelsWithinLimit(openedSequentially(head.get())) : std::nullopt;
+        const Image header = head ? openedSequentially(head.get()) : nullptr;
+        const std::optional<std::uint64_t> pixels = pixelsWithinLimit(header);
         if (!pixels)
             return std::nullopt;
+        if (auto preview = jpegPreviewThumbnail(file.value, size, header->Xsize, header->Ysize, maxPixelSize))
+            return preview;
         head.reset();
         vips::Source source =
             vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -185,6 +186,49 @@ TEST(ImageFile, ThumbnailsOfFilesShrinkWhileTheyLoad) {
     ASSERT_TRUE(turned);
     EXPECT_EQ(std::pair(turned->width, turned->height), std::pair(96, 128));
     EXPECT_TRUE(isRed(bgra(*turned, 48, 8)));
+}
+
+// A camera's JPEG carries a small copy of itself in its EXIF block: where that copy fills the box
+// and shows the whole frame, it is the thumbnail (here its halves are swapped, so that the test
+// sees which picture was drawn), turned as the photo is; otherwise the photo itself is shrunk.
+TEST(ImageFile, ThumbnailsOfFilesComeFromTheEXIFPreviewWhereItIsGoodEnough) {
+    fixtures::TemporaryDirectory folder;
+    struct Case {
+        const char* name;
+        int previewWidth, previewHeight, orientation;
+        bool fromPreview;
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        {"upright", 160, 120, 1, true, {128, 96}},
+        {"turned", 160, 120, 6, true, {96, 128}},
+        {"mirrored and turned", 160, 120, 7, true, {96, 128}},
+        {"too small", 80, 60, 1, false, {128, 96}},
+        {"with bars", 160, 90, 1, false, {128, 96}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = "photo" + std::to_string(index++);
+        const std::string photo = fixtures::makeHalvesJPEG(folder.path(), stem + ".jpg", 1600, 1200);
+        const std::string unswapped =
+            fixtures::makeHalvesJPEG(folder.path(), stem + "-p.jpg", c.previewWidth, c.previewHeight);
+        const std::string preview = folder / (stem + "-preview.jpg");
+        ASSERT_EQ(std::system(("vips rot " + unswapped + " " + preview + " d180").c_str()), 0);
+        fixtures::setExifThumbnail(photo, preview);
+        fixtures::setOrientation(photo, c.orientation);
+
+        auto thumbnail = ImageFile::orientedThumbnailOfFile(photo, 128);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(std::pair(thumbnail->width, thumbnail->height), c.size);
+        // Where the recorded left half ends up once the picture is upright: on top for 6, at the
+        // bottom for 7 (a turn and a mirror).
+        const auto recordedLeft = c.orientation == 6   ? bgra(*thumbnail, thumbnail->width / 2, 4)
+                                  : c.orientation == 7 ? bgra(*thumbnail, thumbnail->width / 2, 123)
+                                                       : bgra(*thumbnail, 4, thumbnail->height / 2);
+        EXPECT_EQ(isBlue(recordedLeft), c.fromPreview);
+        EXPECT_EQ(isRed(recordedLeft), !c.fromPreview);
+    }
 }
 
 // A huge file named as a photo must neither be read whole nor decoded for minutes: the upload

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // What every exiv2 reader in this module shares: the one set-up, made before any file is opened.
 namespace korvane::exiv2 {
 
 void start();
+
+// What the EXIF block of a JPEG says of its preview: the thumbnail it carries (JPEG bytes, empty
+// when it has none) and the orientation tag of the main picture (1 when absent), which the
+// thumbnail is stored in as well.
+struct JPEGPreview {
+    std::string thumbnail;
+    int orientation = 1;
+};
+// Read from the leading bytes of a JPEG alone: its APP1 "Exif" segment among the segments before
+// the first scan. Empty when the bytes hold no such segment in full.
+JPEGPreview jpegPreview(std::string_view head);
 
 } // namespace korvane::exiv2

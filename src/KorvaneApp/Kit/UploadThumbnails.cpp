@@ -16,8 +16,34 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace korvane {
+
+namespace {
+
+// Thumbnails are for the eye only: they are made on threads of their own, one per render slot,
+// so that a decode never queues in front of the transfer's reads on the shared worker pool, and
+// those threads run below the program's priority (the workers libvips starts from them to do the
+// pixel work take that priority with them).
+WorkerPool& thumbnailPool() {
+    // Never destroyed, like the shared pool: a render may still be posted while the program exits.
+    static WorkerPool* pool = new WorkerPool(UploadThumbnails::slotCount);
+    return *pool;
+}
+
+void lowerThisThread() {
+    thread_local const bool lowered = [] {
+        // The nice value of this one thread (Linux keeps one per thread); a failure leaves it as is.
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+        return true;
+    }();
+    (void)lowered;
+}
+
+} // namespace
 
 std::shared_ptr<UploadThumbnails> UploadThumbnails::make(LocalPath localPath, Render render) {
     return std::shared_ptr<UploadThumbnails>(new UploadThumbnails(std::move(localPath), std::move(render)));
@@ -29,7 +55,7 @@ UploadThumbnails::Image UploadThumbnails::cachedImage(const std::string& itemID)
     return found ? *found : nullptr;
 }
 
-Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID) {
+Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, Wanted wanted) {
     MainActor::assertIsolated("UploadThumbnails");
     if (Image cached = cachedImage(itemID))
         co_return cached;
@@ -43,17 +69,21 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID) {
             Image image;
             std::optional<std::string> path;
             try {
-                path = co_await self->localPath_(itemID);
+                if (self->wanted(itemID))
+                    path = co_await self->localPath_(itemID);
             } catch (...) {
                 // An item without a path simply has no thumbnail.
             }
-            if (path) {
+            // Checked again once a slot is free: the wait may be long while a list scrolls.
+            if (path && self->wanted(itemID)) {
                 co_await self->acquire();
-                try {
-                    image = co_await self->render_(*path);
-                } catch (...) {
-                    // A file that cannot be drawn shows the placeholder.
-                    image = nullptr;
+                if (self->wanted(itemID)) {
+                    try {
+                        image = co_await self->render_(*path);
+                    } catch (...) {
+                        // A file that cannot be drawn shows the placeholder.
+                        image = nullptr;
+                    }
                 }
                 self->release();
             }
@@ -63,14 +93,23 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID) {
                 self->store(itemID, image);
             co_return image;
         });
-        running = inFlight_.emplace(itemID, task).first;
+        running = inFlight_.emplace(itemID, Flight{task, {std::move(wanted)}}).first;
         // A task that finished at once has already left nothing to join.
         if (task.isFinished())
             inFlight_.erase(running);
         co_return co_await task;
     }
-    Task<Image> task = running->second;
+    running->second.wanted.push_back(std::move(wanted));
+    Task<Image> task = running->second.task;
     co_return co_await task;
+}
+
+bool UploadThumbnails::wanted(const std::string& itemID) const {
+    const auto flight = inFlight_.find(itemID);
+    if (flight == inFlight_.end())
+        return true;
+    return std::any_of(flight->second.wanted.begin(), flight->second.wanted.end(),
+                       [](const Wanted& wanted) { return !wanted || wanted(); });
 }
 
 Async<void> UploadThumbnails::acquire() {
@@ -98,7 +137,10 @@ void UploadThumbnails::store(const std::string& itemID, Image image) {
 }
 
 Async<UploadThumbnails::Image> UploadThumbnails::renderThumbnail(std::string path) {
-    auto bitmap = co_await WorkerPool::shared().run([path] { return readThumbnail(path); });
+    auto bitmap = co_await thumbnailPool().run([path] {
+        lowerThisThread();
+        return readThumbnail(path);
+    });
     co_return bitmap ? std::make_shared<const Bitmap>(std::move(*bitmap)) : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -42,12 +43,21 @@ public:
         return hooks.template component<UploadThumbnails>([&] { return make(std::move(localPath)); });
     }
 
+    // Whether the requester still shows the item (a list row still on screen).
+    using Wanted = std::function<bool()>;
+
     // A thumbnail already made; a hit counts as a use.
     Image cachedImage(const std::string& itemID);
-    Async<Image> thumbnail(std::string itemID);
+    // A request with `wanted` is made only while some requester of the item still wants it: one
+    // that nobody wants any more by the time its turn comes gives nothing and caches nothing,
+    // so that a list scrolled past thousands of rows renders only the rows it came to rest on.
+    // A request without it is always wanted.
+    Async<Image> thumbnail(std::string itemID, Wanted wanted = {});
 
-    // The stand-in for the desktop's thumbnailer: photos turned upright, RAW files by the preview
-    // they embed, videos by a frame; nothing for other files. Runs on the worker pool.
+    // The stand-in for the desktop's thumbnailer: photos turned upright (a JPEG by the preview in
+    // its EXIF block where that is large enough, else shrunk while it loads), RAW files by the
+    // preview they embed, videos by a frame; nothing for other files. Runs on threads of its own
+    // below the program's priority, never queued in front of the worker pool's other work.
     static Async<Image> renderThumbnail(std::string path);
     // The same, blocking.
     static std::optional<Bitmap> readThumbnail(const std::string& path);
@@ -62,11 +72,17 @@ private:
     Async<void> acquire();
     void release();
     void store(const std::string& itemID, Image image);
+    bool wanted(const std::string& itemID) const;
+
+    struct Flight {
+        Task<Image> task;
+        std::vector<Wanted> wanted;
+    };
 
     LocalPath localPath_;
     Render render_;
     LRUCache<std::string, Image> cache_{cacheLimit};
-    std::map<std::string, Task<Image>> inFlight_;
+    std::map<std::string, Flight> inFlight_;
     int running_ = 0;
     std::deque<Continuation<void>> waiting_;
 };

@@ -33,8 +33,9 @@ NotchController::~NotchController() {
 NotchThumbnailView::Loader NotchController::thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails) {
     if (!thumbnails)
         return {};
-    return [thumbnails](NotchUploadModel::Item item) -> Async<std::optional<Image>> {
-        UploadThumbnails::Image bitmap = co_await thumbnails->thumbnail(item.id);
+    return [thumbnails](NotchUploadModel::Item item,
+                        std::function<bool()> wanted) -> Async<std::optional<Image>> {
+        UploadThumbnails::Image bitmap = co_await thumbnails->thumbnail(item.id, std::move(wanted));
         if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0)
             co_return std::nullopt;
         const QImage::Format format = bitmap->layout == Bitmap::Layout::bgraPremultiplied

@@ -79,7 +79,7 @@ NotchThumbnailView::NotchThumbnailView(const NotchUploadModel::Item& item, const
         return;
     spawn(MainActor::executor(),
           [weak = std::weak_ptr<NotchThumbnailView*>(alive_), loader, item]() -> Async<void> {
-              std::optional<Image> image = co_await loader(item);
+              std::optional<Image> image = co_await loader(item, [weak] { return !weak.expired(); });
               auto tile = weak.lock();
               if (!tile || !image || image->isNull())
                   co_return;

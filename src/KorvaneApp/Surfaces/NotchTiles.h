@@ -48,7 +48,10 @@ private:
 // after the tile is gone is dropped.
 class NotchThumbnailView : public QWidget {
 public:
-    using Loader = std::function<Async<std::optional<Image>>(NotchUploadModel::Item)>;
+    // The loader is told whether the tile is still there, so that the thumbnail of a file that
+    // was sent before its turn came is never made.
+    using Loader =
+        std::function<Async<std::optional<Image>>(NotchUploadModel::Item, std::function<bool()> wanted)>;
 
     NotchThumbnailView(const NotchUploadModel::Item& item, const Loader& loader, QWidget* parent = nullptr);
     ~NotchThumbnailView() override;

@@ -120,10 +120,35 @@ UploadEntries::Scope UploadPage::scope() const {
     return chosenScope;
 }
 
-std::vector<UploadEntries::Entry> UploadPage::entries() {
+namespace {
+
+// Everything but the state, which is compared last: it is by far the largest.
+bool sameInput(const UploadEntries::Input& made, UploadEntries::Scope scope, UploadEntries::Filter filter,
+               const std::string& search, const std::map<std::string, bool>& expanded,
+               const UploadEntries::Panel& panel,
+               const std::map<std::string, UploadEntries::EarlierItems>& earlierItems,
+               std::chrono::system_clock::time_point now, const Text::Locale& locale,
+               const Text::TimeZone& timeZone, const UploadQueueState& state) {
+    return made.scope == scope && made.filter == filter && made.search == search &&
+           made.expanded == expanded && made.panel == panel && made.now == now && made.locale == locale &&
+           made.timeZone == timeZone && made.earlierItems == earlierItems && made.state == state;
+}
+
+} // namespace
+
+const std::vector<UploadEntries::Entry>& UploadPage::entries() {
     auto items = earlierItems();
-    return UploadEntries::entries(UploadEntries::Input{source_->state(), scope(), filter, search, expanded,
-                                                       panel(), std::move(items), now, locale, timeZone});
+    const auto& state = source_->state();
+    const auto shownScope = scope();
+    const auto shownPanel = panel();
+    if (entriesInput_ && sameInput(*entriesInput_, shownScope, filter, search, expanded, shownPanel, items,
+                                   now, locale, timeZone, state))
+        return entries_;
+    entriesInput_ = UploadEntries::Input{state,      shownScope,       filter, search, expanded,
+                                         shownPanel, std::move(items), now,    locale, timeZone};
+    entries_ = UploadEntries::entries(*entriesInput_);
+    ++entriesBuilt_;
+    return entries_;
 }
 
 std::map<std::string, UploadEntries::EarlierItems> UploadPage::earlierItems() {

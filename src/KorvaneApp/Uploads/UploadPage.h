@@ -67,7 +67,12 @@ public:
     void showNotice(std::string text);
 
     UploadEntries::Scope scope() const;
-    std::vector<UploadEntries::Entry> entries();
+    // The list's entries. Made again only when what they are made from changed (the queue state,
+    // the list's choices, the panel, the loaded earlier files, the time, the locale): a render for
+    // a notice, the minute's tick of an idle page or a scroll gets the last ones.
+    const std::vector<UploadEntries::Entry>& entries();
+    // How many times the entries were made, for the tests and the list's benchmark.
+    int entriesBuilt() const { return entriesBuilt_; }
     // The earlier groups the list needs, loading those not loaded for their current counts.
     std::map<std::string, UploadEntries::EarlierItems> earlierItems();
     bool showsListTools() const;
@@ -89,6 +94,10 @@ private:
 
     std::shared_ptr<UploadsSource> source_;
     std::shared_ptr<UploadCommands> commands_;
+    // What the last entries were made from, and the entries.
+    std::optional<UploadEntries::Input> entriesInput_;
+    std::vector<UploadEntries::Entry> entries_;
+    int entriesBuilt_ = 0;
 };
 
 } // namespace korvane

@@ -237,6 +237,13 @@ void UploadListHeader::applyTabsAndChip(const UploadScreenRules::HeaderModel& mo
 }
 
 void UploadListHeader::setModel(const UploadScreenRules::HeaderModel& model) {
+    // The page renders on every progress tick; an equal model changes nothing but, maybe, the
+    // search text, and measuring the tabs and labels again is most of what the header costs. A
+    // menu left as it was while it was open is still built again.
+    if (model_ && *model_ == model && menuOptions_ == model.options) {
+        showSearch(model);
+        return;
+    }
     model_ = model;
     scope_->setVisible(model.showsScope);
     const int scopeIndex = model.scope == Scope::earlier ? 1 : 0;
@@ -253,14 +260,18 @@ void UploadListHeader::setModel(const UploadScreenRules::HeaderModel& model) {
     applyTabsAndChip(model, measureFit(model));
 
     search_->setVisible(model.showsTools);
+    showSearch(model);
+    search_->setFixedWidth(static_cast<int>(UploadScreenRules::searchWidth(model.narrow)));
+    filterRow_->setVisible(model.showsTools);
+}
+
+void UploadListHeader::showSearch(const UploadScreenRules::HeaderModel& model) {
     const auto wanted = QString::fromStdString(model.search);
     if (search_->text() != wanted) {
         // While the user types, older models do not take the text back; an empty one still clears.
         if (!(editing_ || search_->hasFocus()) || model.search.empty())
             search_->setText(wanted);
     }
-    search_->setFixedWidth(static_cast<int>(UploadScreenRules::searchWidth(model.narrow)));
-    filterRow_->setVisible(model.showsTools);
 }
 
 void UploadListHeader::resizeEvent(QResizeEvent* event) {

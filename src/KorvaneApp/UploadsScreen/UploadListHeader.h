@@ -52,6 +52,7 @@ private:
     bool measureFit(const UploadScreenRules::HeaderModel& model);
     void configureTabs(const std::vector<UploadEntries::FilterOption>& options);
     void applyTabsAndChip(const UploadScreenRules::HeaderModel& model, bool fit);
+    void showSearch(const UploadScreenRules::HeaderModel& model);
 
     std::optional<UploadScreenRules::HeaderModel> model_;
     SegmentedPicker* scope_;

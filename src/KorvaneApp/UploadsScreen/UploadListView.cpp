@@ -161,7 +161,7 @@ public:
         const bool sameItem = entry_ && entry_->item.id == row->item.id;
         animateBar(sameItem ? barValue(*entry_) : std::nullopt, barValue(*row));
         entry_ = *row;
-        if (!sameItem)
+        if (!sameItem || loading_ != row->item.id)
             showThumbnail();
         if (row->status.action) {
             action_->show();
@@ -300,17 +300,30 @@ private:
         if (!thumbnails || !entry_)
             return;
         const auto id = entry_->item.id;
+        loading_ = id;
         if (auto cached = thumbnails->cachedImage(id)) {
             bitmap_ = cached;
             picture_ = imageOfBitmap(*cached);
             return;
         }
-        loading_ = id;
+        // Wanted while this cell shows the file on screen: a cell scrolled away is hidden and kept
+        // for reuse, and a reused one shows another file.
+        auto stillShown = [id, weak = QPointer<UploadFileCell>(this)] {
+            return weak && !weak->isHidden() && weak->loading_ == id && weak->entry_ &&
+                   weak->entry_->item.id == id;
+        };
         spawn(MainActor::executor(),
-              [cache = thumbnails, id, weak = QPointer<UploadFileCell>(this)]() -> Async<void> {
-                  auto image = co_await cache->thumbnail(id);
-                  if (!weak || !image || weak->loading_ != id || !weak->entry_ || weak->entry_->item.id != id)
+              [cache = thumbnails, id, stillShown, weak = QPointer<UploadFileCell>(this)]() -> Async<void> {
+                  auto image = co_await cache->thumbnail(id, stillShown);
+                  if (!weak || weak->loading_ != id || !weak->entry_ || weak->entry_->item.id != id)
                       co_return;
+                  if (!image) {
+                      // Left unmade while the cell was out of view: asked for again when the cell
+                      // shows the file once more. A file that gives no picture is not asked again.
+                      if (weak->isHidden())
+                          weak->loading_.clear();
+                      co_return;
+                  }
                   weak->bitmap_ = image;
                   weak->picture_ = imageOfBitmap(*image);
                   weak->update();
@@ -866,6 +879,7 @@ void UploadListView::applySelection(const std::optional<std::string>& key) {
 
 void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string> selected) {
     auto old = std::move(entries_);
+    const auto oldParts = std::move(parts_);
     entries_ = std::move(entries);
     parts_ = UploadScreenRules::groupParts(entries_);
     const bool sameKeys =
@@ -888,7 +902,10 @@ void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string
         }
         if (!resized.empty())
             table_->noteHeightOfRowsChanged(resized);
-        table_->viewport()->update();
+        // A cell filled again repaints itself; the whole list is painted again only when the
+        // group cards behind the rows changed, not on every tick of one row's bar.
+        if (parts_ != oldParts)
+            table_->viewport()->update();
     } else {
         ++reloads_;
         applyingSelection_ = true;

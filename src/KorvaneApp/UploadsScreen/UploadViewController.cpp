@@ -266,7 +266,13 @@ void UploadViewController::render() {
     if (shown.listCard) {
         list_->table()->setAccessibleName(scope == UploadEntries::Scope::earlier ? "Earlier uploads"
                                                                                  : "Files in this upload");
-        list_->apply(page_->entries(), page_->selected);
+        const auto& entries = page_->entries();
+        // Entries that were not made again and a selection the list already shows leave the
+        // list as it is: nothing of it would change.
+        if (page_->entriesBuilt() != appliedEntries_ || list_->selected() != page_->selected) {
+            appliedEntries_ = page_->entriesBuilt();
+            list_->apply(entries, page_->selected);
+        }
     }
     notice_->show(page_->notice);
     if (!presentation.details && details_) {

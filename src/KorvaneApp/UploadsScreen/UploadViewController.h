@@ -120,6 +120,8 @@ private:
     bool narrow_ = false;
     bool stripShown_ = false;
     int renders_ = 0;
+    // The page's entries the list was last given, by the page's count of entries made.
+    int appliedEntries_ = -1;
 };
 
 } // namespace korvane

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <sstream>
+#include <sys/resource.h>
 
 using namespace korvane;
 using korvane::testing::TemporaryDirectory;
@@ -110,6 +112,47 @@ TEST_F(UploadThumbnailsTest, TwoRequestsForOneItemRenderOnce) {
     EXPECT_EQ(renders.started.size(), 1u);
 }
 
+// Rows scrolled past while their requests wait for a slot are not rendered when the slot comes;
+// a row that wants the same item again (or a requester that always wants it) still gets it.
+TEST_F(UploadThumbnailsTest, ARequestNobodyWantsByItsTurnRendersNothing) {
+    std::map<std::string, bool> shown;
+    auto askShown = [&](const std::string& id) {
+        shown[id] = true;
+        return spawn(loop, [t = thumbnails, id, &shown]() -> Async<Image> {
+            co_return co_await t->thumbnail(id, [&shown, id] { return shown[id]; });
+        });
+    };
+    std::vector<Task<Image>> tasks;
+    for (int i = 0; i < 8; ++i)
+        tasks.push_back(askShown("item" + std::to_string(i)));
+    loop.runUntilIdle();
+    ASSERT_EQ(renders.started.size(), 4u);
+    // Scrolled on: items 4 and 5 left the view; item 6 left it but the island asks for it too.
+    shown["item4"] = shown["item5"] = shown["item6"] = false;
+    auto island = ask("item6");
+    for (int i = 0; i < 4; ++i) {
+        renders.finish("/files/item" + std::to_string(i));
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(renders.started, (std::vector<std::string>{"/files/item0", "/files/item1", "/files/item2",
+                                                         "/files/item3", "/files/item6", "/files/item7"}));
+    EXPECT_FALSE(loop.run(tasks[4]));
+    EXPECT_FALSE(thumbnails->cachedImage("item4"));
+    renders.finish("/files/item6");
+    renders.finish("/files/item7");
+    EXPECT_TRUE(loop.run(island));
+    EXPECT_TRUE(loop.run(tasks[7]));
+    EXPECT_EQ(thumbnails->running(), 0);
+    EXPECT_EQ(thumbnails->waiting(), 0u);
+
+    // Back in view: asked again, and made this time.
+    shown["item4"] = true;
+    auto again = askShown("item4");
+    loop.runUntilIdle();
+    renders.finish("/files/item4");
+    EXPECT_TRUE(loop.run(again));
+}
+
 TEST_F(UploadThumbnailsTest, NoFileOrAFailedRenderCachesNothing) {
     EXPECT_FALSE(render("gone1"));
     EXPECT_FALSE(render("gone1"));
@@ -187,6 +230,34 @@ TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFi
 
 // Videos of the sizes whose frames the scaler once overran, odd ones and turned ones: each gives a
 // thumbnail of its shape.
+// The niceness of every thread of this process, from /proc.
+std::vector<int> threadNiceness() {
+    std::vector<int> values;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string stat = korvane::testing::readText(task.path() / "stat");
+        // The fields after the command's closing parenthesis; the niceness is the 17th of them.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 1; i <= 17 && rest >> field; ++i) {
+        }
+        values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+// Thumbnails are for the eye only: they are made on threads below the program's priority, and
+// the program's own threads keep theirs.
+TEST_F(UploadThumbnailsTest, RendersRunBelowTheProgramsPriority) {
+    TemporaryDirectory folder;
+    const std::string photo = korvane::testing::makeHalvesJPEG(folder.path(), "halves.jpg", 320, 240);
+    auto task = spawn(
+        loop, [photo]() -> Async<Image> { co_return co_await UploadThumbnails::renderThumbnail(photo); });
+    ASSERT_TRUE(loop.run(task));
+    const auto niceness = threadNiceness();
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0) << "this thread is left as it was";
+    EXPECT_TRUE(std::any_of(niceness.begin(), niceness.end(), [](int value) { return value > 0; }));
+}
+
 TEST(UploadThumbnailRender, SmallOddAndTurnedVideosFitTheSquare) {
     TemporaryDirectory folder;
     struct Case {

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <filesystem>
+#include <map>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -472,9 +473,13 @@ namespace {
 struct NotchThumbnailTest : MainActorFixture {
     std::shared_ptr<TurnSignal> gate = std::make_shared<TurnSignal>();
     std::optional<Image> answer;
-    NotchThumbnailView::Loader loader = [this](NotchUploadModel::Item) -> Async<std::optional<Image>> {
+    // Whether each tile still wanted its thumbnail when the answer came, by item.
+    std::map<std::string, bool> wantedAtAnswer;
+    NotchThumbnailView::Loader loader = [this](NotchUploadModel::Item item,
+                                               std::function<bool()> wanted) -> Async<std::optional<Image>> {
         auto wait = gate;
         co_await wait->wait();
+        wantedAtAnswer[item.id] = wanted();
         co_return answer;
     };
 };
@@ -506,6 +511,8 @@ TEST_F(NotchThumbnailTest, APlaceholderUntilTheThumbnailArrivesAndNothingForATil
     gate->open();
     loop.runUntilIdle();
     EXPECT_FALSE(empty.loaded());
+    EXPECT_TRUE(wantedAtAnswer["p"]);
+    EXPECT_FALSE(wantedAtAnswer["q"]) << "the loader knows the tile is gone";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,6 +85,30 @@ TEST_F(UploadListViewTest, ProgressTicksReconfigureRowsInPlaceAndKeepScrollAndSe
     ASSERT_NE(uploading, nullptr);
     EXPECT_GE(uploading->configurations(), 30) << "the ticking row was filled on every tick";
     EXPECT_EQ(still->configurations(), stillBefore) << "rows that did not change are left alone";
+}
+
+// Repaints while uploads tick cover the rows that changed, not the whole list.
+TEST_F(UploadListViewTest, ATickOfOneRowRepaintsThatRowAlone) {
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    list.apply(files(200, 3, 10), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QApplication::processEvents();
+    list.table()->viewport()->installEventFilter(&painted);
+
+    list.apply(files(200, 3, 11), std::nullopt);
+    QApplication::processEvents();
+    const QRect row = list.table()->rectOfRow(4).translated(0, -list.table()->scrollOffset());
+    EXPECT_FALSE(painted.region.isEmpty()) << "the ticking row is painted again";
+    EXPECT_LE(painted.region.boundingRect().height(), row.height() + 2)
+        << "viewport " << list.table()->viewport()->height();
+    list.table()->viewport()->removeEventFilter(&painted);
 }
 
 TEST_F(UploadListViewTest, ARowGainingACauseGrowsWithoutAReloadAndARemovedRowDropsItsSelectionSilently) {

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace korvane;
 using korvane::testing::halfState;
@@ -130,6 +131,121 @@ TEST_F(UploadScreenTest, ABurstOfStateChangesRendersAtItsFirstChangeAndOnceWhenT
     clock.advance(std::chrono::milliseconds(100));
     loop.runUntilIdle();
     EXPECT_EQ(renders() - before, 2);
+}
+
+// However many snapshots arrive, the page renders at the first and then at most once a window
+// (a tenth of a second, several frames), and what it shows at the end is the last of them.
+TEST_F(UploadScreenTest, AThousandSnapshotsRenderAFewTimesAndEndOnTheLast) {
+    struct Pace {
+        const char* name;
+        std::chrono::milliseconds apart;
+        int maxRenders;
+    };
+    for (const Pace& pace : {Pace{"in one turn", std::chrono::milliseconds(0), 2},
+                             Pace{"a millisecond apart", std::chrono::milliseconds(1), 12}}) {
+        SCOPED_TRACE(pace.name);
+        open();
+        std::vector<UploadItem> items;
+        for (int i = 0; i < 50; ++i)
+            items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+        const int before = renders();
+        const int builtBefore = screen->page().entriesBuilt();
+        for (int i = 1; i <= 1000; ++i) {
+            items[0] = sending("p0", i, 1000);
+            model->applyState(running(items));
+            if (pace.apart.count() > 0) {
+                loop.runUntilIdle();
+                clock.advance(pace.apart);
+            }
+        }
+        loop.runUntilIdle();
+        clock.advance(std::chrono::milliseconds(100));
+        loop.runUntilIdle();
+        EXPECT_LE(renders() - before, pace.maxRenders);
+        EXPECT_LE(screen->page().entriesBuilt() - builtBefore, renders() - before);
+        const auto* row = screen->list()->entry("row:p0");
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(std::holds_alternative<UploadEntries::RowEntry>(*row));
+        EXPECT_EQ(std::get<UploadEntries::RowEntry>(*row).item.transferredBytes, 1000) << "the last snapshot";
+    }
+}
+
+// A render for something else than the list (the minute's tick, a notice) makes no entries and
+// leaves the list's rows alone; a change of the queue makes them again.
+TEST_F(UploadScreenTest, ARenderWithNothingNewForTheListLeavesItsRowsAlone) {
+    open();
+    std::vector<UploadItem> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+    items[0] = sending("p0", 100);
+    publish(running(items));
+    const int built = screen->page().entriesBuilt();
+    const int reloads = screen->list()->reloads();
+    const auto& shown = screen->list()->entries();
+    const auto at = std::find_if(shown.begin(), shown.end(),
+                                 [](const auto& entry) { return UploadEntries::key(entry) == "row:p0"; });
+    ASSERT_NE(at, shown.end());
+    auto* cell = static_cast<UploadEntryCell*>(
+        screen->list()->table()->viewAtRow(static_cast<int>(at - shown.begin()), false));
+    ASSERT_NE(cell, nullptr);
+    const int configured = cell->configurations();
+
+    screen->render();
+    screen->page().showNotice("Copied");
+    loop.runUntilIdle();
+    EXPECT_EQ(screen->page().entriesBuilt(), built);
+    EXPECT_EQ(screen->list()->reloads(), reloads);
+    EXPECT_EQ(cell->configurations(), configured);
+
+    items[0] = sending("p0", 200);
+    publish(running(items));
+    EXPECT_EQ(screen->page().entriesBuilt(), built + 1);
+    EXPECT_EQ(screen->list()->reloads(), reloads);
+    EXPECT_GT(cell->configurations(), configured);
+    EXPECT_EQ(std::get<UploadEntries::RowEntry>(*screen->list()->entry("row:p0")).item.transferredBytes, 200);
+}
+
+// Thumbnails are made for the rows in view alone, however long the list (rows that left the view
+// while their request waited are not made); scrolling makes those of the rows that come into view.
+TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
+    auto inView = [this] {
+        std::set<std::string> ids;
+        for (const auto& [row, cell] : screen->list()->table()->liveCells()) {
+            const auto& entry = screen->list()->entries().at(static_cast<std::size_t>(row));
+            if (const auto* file = std::get_if<UploadEntries::RowEntry>(&entry))
+                ids.insert(file->item.id);
+        }
+        return ids;
+    };
+    // Rendered, by item; and those rendered while their row was out of view.
+    std::set<std::string> asked, askedOutOfView;
+    auto thumbnails = UploadThumbnails::make(
+        [](std::string id) -> Async<std::optional<std::string>> { co_return id; },
+        [&](std::string id) -> Async<UploadThumbnails::Image> {
+            asked.insert(id);
+            if (!inView().count(id))
+                askedOutOfView.insert(id);
+            co_return std::make_shared<const Bitmap>(Bitmap{1, 1, Bitmap::Layout::rgba, {1, 2, 3, 255}});
+        });
+    screen = std::make_unique<UploadViewController>(model, shell(), thumbnails, clock);
+    screen->resize(1200, 800);
+    screen->show();
+    std::vector<UploadItem> items;
+    for (int i = 0; i < 2000; ++i)
+        items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+    publish(running(items));
+    const auto first = inView();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(std::includes(asked.begin(), asked.end(), first.begin(), first.end()));
+    EXPECT_LT(asked.size(), 40u) << "of 2,000 rows";
+
+    screen->list()->table()->scrollToOffset(screen->list()->table()->rectOfRow(1000).top());
+    loop.runUntilIdle();
+    const auto later = inView();
+    EXPECT_TRUE(std::includes(asked.begin(), asked.end(), later.begin(), later.end()));
+    EXPECT_TRUE(asked.count("p1000") || asked.count("p999"));
+    EXPECT_LT(asked.size(), 80u);
+    EXPECT_TRUE(askedOutOfView.empty()) << *askedOutOfView.begin();
 }
 
 TEST_F(UploadScreenTest, ProgressOverTheRealModelUpdatesRowsInPlace) {
