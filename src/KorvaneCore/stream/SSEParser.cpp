@@ -34,9 +34,11 @@ std::vector<SSEParser::Event> SSEParser::feed(std::string_view bytes) {
             const auto end = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.end(),
                                           [](char c) { return c == '\n' || c == '\r'; });
             const auto stop = static_cast<std::size_t>(end - bytes.begin());
+            // Checked before the run joins the line: a line at the limit never grows its buffer
+            // past it (a string doubles its room, and holds the old beside the new meanwhile).
+            checkHeld(stop - position);
             line_.append(bytes.substr(position, stop - position));
             position = stop;
-            checkHeld();
         }
     }
     return events;
@@ -56,10 +58,10 @@ std::vector<SSEParser::Event> SSEParser::finish() {
     return events;
 }
 
-void SSEParser::checkHeld() {
+void SSEParser::checkHeld(std::size_t adding) {
     // Every field line passes through `line_` before it joins the event, so checking here bounds
-    // both: never more than the maximum and one fed piece are held.
-    if (line_.size() + data_.size() <= maximumEventSize_)
+    // both: never more than the maximum is held.
+    if (line_.size() + data_.size() + adding <= maximumEventSize_)
         return;
     const std::size_t limit = maximumEventSize_;
     *this = SSEParser(limit);

@@ -43,7 +43,8 @@ private:
     std::string decodedLine();
     void processLine(std::string_view line);
     void completeEvent(std::vector<Event>& events);
-    void checkHeld();
+    // Throws when `adding` more bytes would hold more than the maximum.
+    void checkHeld(std::size_t adding);
 
     std::size_t maximumEventSize_;
     std::string line_; // bytes; decoded only when the line ends, so a cut inside a character is harmless
