@@ -26,6 +26,7 @@
 #include <ostream>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <thread>
@@ -1074,6 +1075,30 @@ std::string LocalService::webURL() const {
 
 int LocalService::sftpPort() const {
     return sftpGate_ ? sftpGate_->port() : state_->sftp->port();
+}
+
+std::size_t LocalService::openSFTPConnections() const {
+    // /proc/net/tcp and tcp6: "sl local_address rem_address st …", addresses as HEX_IP:HEX_PORT
+    // and the state in hex (01 established, 08 close-wait).
+    const int port = state_->sftp->port();
+    std::size_t open = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            if (!(fields >> slot >> local >> remote >> state))
+                continue;
+            const auto colon = local.rfind(':');
+            if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            if (state == "01" || state == "08")
+                ++open;
+        }
+    }
+    return open;
 }
 
 FaultProxy& LocalService::gate(const std::unique_ptr<FaultProxy>& which) const {

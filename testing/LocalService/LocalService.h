@@ -113,6 +113,10 @@ public:
     std::string apiURL() const;
     std::string webURL() const;
     int sftpPort() const;
+    // The connections the SFTP host still holds open (its own port's, established or with the
+    // peer gone but not yet closed by the host): a killed program's transfers are taken in whole
+    // only once the host has closed its side.
+    std::size_t openSFTPConnections() const;
     std::string sftpEndpoint() const;
     const std::string& email() const;
     const std::string& password() const;

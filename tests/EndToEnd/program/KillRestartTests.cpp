@@ -132,7 +132,7 @@ struct KillRestartTest : ProgramRoad {
     KillMoment killNow(ChildProcess& program, const std::string& when) {
         ::kill(program.pid(), SIGKILL);
         EXPECT_TRUE(waitForExit(program, 10s).has_value()) << "a killed program did not end";
-        settleJournal();
+        settleAfterKill();
         KillMoment moment{.when = when, .landings = service->landingsByName(Kind::photo)};
         const LedgerReading ledger = readLedger(home("upload-ledger.jsonl"));
         for (const std::string& fault : ledger.faults)

@@ -63,10 +63,18 @@ struct ProgramRoad : ProgramDriving {
         }
     }
 
-    // The service has taken in all that a dead program's connection delivered: its journal holds
-    // still for a while.
+    // The service's journal holds still for a while.
     void settleJournal() {
         service->waitForQuietJournal(std::chrono::milliseconds(300), std::chrono::seconds(5));
+    }
+
+    // After a kill: the service has taken in all that the dead program's connection delivered.
+    // The SFTP host closes its side only once it has handled every request that arrived before
+    // the kill (a busy host can take longer than any quiet spell), then the journal holds still.
+    void settleAfterKill() {
+        EXPECT_TRUE(waitUntil([&] { return service->openSFTPConnections() == 0; }, std::chrono::seconds(20)))
+            << "the SFTP host kept a dead program's connection open";
+        settleJournal();
     }
 
     // A new service, with the program's variables pointing at it.
