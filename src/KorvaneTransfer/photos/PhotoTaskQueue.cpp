@@ -27,7 +27,7 @@ bool PhotoTaskQueue::remove(const std::string& id) {
     if (!contains(id))
         return false;
     // Every copy: a queue stored by another process may hold an id twice.
-    removeIf([&](const StoredUploadTask& task) { return task.textView("id") == id; });
+    removeIf([&](const StoredUploadTask& task) { return task.idView() == id; });
     return true;
 }
 
@@ -54,7 +54,7 @@ void PhotoTaskQueue::reindex() {
     positions_.clear();
     positions_.reserve(tasks_.size());
     for (std::size_t i = 0; i < tasks_.size(); ++i)
-        positions_.try_emplace(std::string(tasks_[i].textView("id")), i);
+        positions_.try_emplace(std::string(tasks_[i].idView()), i);
 }
 
 } // namespace korvane

@@ -30,7 +30,7 @@ PhotoTransferSlots::next(std::span<StoredUploadTask> tasks,
     // The status first: it rules out the delivered files without a copy of any text.
     for (auto& task : tasks)
         if (task.status() == UploadItemStatus::queued && inBatch(task) &&
-            !running_.contains(std::string(task.textView("id"))) && !busyPaths.contains(remotePathOf(task)))
+            !running_.contains(std::string(task.idView())) && !busyPaths.contains(remotePathOf(task)))
             return &task;
     return nullptr;
 }

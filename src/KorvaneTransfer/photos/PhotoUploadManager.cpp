@@ -239,40 +239,57 @@ std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
 
 } // namespace
 
+const UploadItem& PhotoUploadManager::itemOf(std::size_t at, const StoredUploadTask& task) const {
+    if (itemCache_.size() != tasks_.size())
+        itemCache_.resize(tasks_.size());
+    auto& cached = itemCache_[at];
+    if (cached.item && cached.revision == task.revision())
+        return *cached.item;
+    // What the task alone says; what the manager knows beside it is set on the copy handed out.
+    auto item = std::make_shared<UploadItem>();
+    item->id = task.id();
+    item->batchId = task.batchId();
+    item->kind = UploadMediaKind::photo;
+    item->name = task.name();
+    item->size = std::int64_t(task.size());
+    item->status = task.status();
+    item->progress = int(task.progress());
+    item->transferredBytes = std::int64_t(task.transferredBytes());
+    item->error = task.error();
+    item->imageId = task.imageId();
+    item->ack = task.ack();
+    item->skipReason = skipReasonOf(task);
+    item->addedAt = task.addedAt();
+    item->finishedAt = task.finishedAt();
+    cached.revision = task.revision();
+    cached.item = std::move(item);
+    return *cached.item;
+}
+
 UploadQueueState PhotoUploadManager::snapshot() const {
     UploadQueueState state;
     // Asked per item rather than copied whole: only a delivered photo without an acknowledgement
     // can be one the service did not confirm, and a running batch has few or none.
     const auto* unconfirmed = currentAccountId_ ? dependencies_.unconfirmed.get() : nullptr;
+    const auto& unrecordedPaths = ledgerWriter_.unrecordedPaths();
     UploadCounts counts;
     for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped})
         counts.setCount(status, 0);
     bool hasBatchTask = false;
     state.items.reserve(tasks_.size());
-    for (const auto& task : tasks_) {
-        if (!currentAccountId_ || task.textView("accountId") != *currentAccountId_)
+    const auto& tasks = tasks_.tasks();
+    for (std::size_t at = 0; at < tasks.size(); ++at) {
+        const auto& task = tasks[at];
+        if (!currentAccountId_ || task.accountIdView() != *currentAccountId_)
             continue;
         const auto status = task.status();
-        UploadItem item;
-        item.id = task.id();
-        item.batchId = task.batchId();
-        item.kind = UploadMediaKind::photo;
-        item.name = task.name();
-        item.size = std::int64_t(task.size());
-        item.status = status;
-        item.progress = int(task.progress());
-        item.transferredBytes = std::int64_t(task.transferredBytes());
-        item.error = task.error();
-        item.cause = failureCauses_.causeOf(item.id, item.error);
-        item.imageId = task.imageId();
-        item.ack = task.ack();
-        item.skipReason = skipReasonOf(task);
+        UploadItem& item = state.items.emplace_back(itemOf(at, task));
+        if (item.error)
+            item.cause = failureCauses_.causeOf(item.id, item.error);
         item.unconfirmed = status == success && !item.ack && unconfirmed &&
                            unconfirmed->isUnconfirmed(currentAccountId_, item.id);
-        item.unrecorded = status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath());
-        item.addedAt = task.addedAt();
-        item.finishedAt = task.finishedAt();
-        state.items.push_back(std::move(item));
+        item.unrecorded =
+            status == success && !unrecordedPaths.empty() && unrecordedPaths.contains(task.canonicalPath());
 
         if (!isBatchTask(task))
             continue;
@@ -280,14 +297,14 @@ UploadQueueState PhotoUploadManager::snapshot() const {
         counts.setCount(status, counts.count(status) + 1);
         if (excludedStatuses().contains(status))
             continue;
-        const auto size = std::int64_t(task.size());
+        const auto size = item.size;
         state.totalBytes += size;
         state.photo.files += 1;
         if (status == success) {
             state.completedBytes += size;
             state.transferredBytes += size;
         } else if (status == uploading) {
-            state.transferredBytes += std::int64_t(task.transferredBytes());
+            state.transferredBytes += item.transferredBytes;
         }
     }
     state.counts = counts;
@@ -598,8 +615,8 @@ Async<UploadAccount> PhotoUploadManager::requireAccountToManage() {
 }
 
 bool PhotoUploadManager::isBatchTask(const StoredUploadTask& task) const {
-    return currentBatchId_ && currentAccountId_ && task.textView("batchId") == *currentBatchId_ &&
-           task.textView("accountId") == *currentAccountId_;
+    return currentBatchId_ && currentAccountId_ && task.batchIdView() == *currentBatchId_ &&
+           task.accountIdView() == *currentAccountId_;
 }
 
 bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
@@ -607,7 +624,7 @@ bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
     if (!currentBatchId_)
         return false;
     return std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
-        return task.textView("batchId") == *currentBatchId_ && task.textView("accountId") == accountId &&
+        return task.batchIdView() == *currentBatchId_ && task.accountIdView() == accountId &&
                unfinishedStatuses().contains(task.status()) && !setAside.contains(task.id());
     });
 }
