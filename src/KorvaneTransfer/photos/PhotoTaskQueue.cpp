@@ -20,6 +20,7 @@ bool PhotoTaskQueue::add(StoredUploadTask task) {
         return false;
     knownIDs_.insert(std::move(id));
     tasks_.push_back(std::move(task));
+    ++shape_;
     return true;
 }
 
@@ -51,6 +52,7 @@ void PhotoTaskQueue::restore(Tasks stored, bool keepCurrent) {
 
 // A stored queue may hold an id twice (another process wrote it): a lookup finds the first.
 void PhotoTaskQueue::reindex() {
+    ++shape_;
     positions_.clear();
     positions_.reserve(tasks_.size());
     for (std::size_t i = 0; i < tasks_.size(); ++i)
