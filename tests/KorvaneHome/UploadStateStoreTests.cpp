@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -143,6 +144,69 @@ TEST_F(UploadStateStoreTest, ANewTaskHasTheOtherProgramsKeyOrderAndLaterKeysGoLa
     EXPECT_EQ(odd->ack(), std::nullopt);
     odd->raw.setValue("status", "gone");
     EXPECT_EQ(odd->status(), UploadItemStatus::failed);
+}
+
+// A task reads its fields without searching its keys; whatever changed the object, through the
+// task's setters or through `raw`, each accessor answers what a search of the keys would, and the
+// task's revision moves with every change and only then.
+TEST_F(UploadStateStoreTest, ATaskReadsEveryFieldAsItsObjectHoldsItAfterAnyChange) {
+    using Step = std::function<void(StoredUploadTask&)>;
+    const std::vector<std::pair<std::string, Step>> steps = {
+        {"status set", [](StoredUploadTask& t) { t.setStatus(UploadItemStatus::uploading); }},
+        {"error added", [](StoredUploadTask& t) { t.setError("bad"); }},
+        {"a key removed before others", [](StoredUploadTask& t) { t.raw.removeValue("path"); }},
+        {"status through raw", [](StoredUploadTask& t) { t.raw.setValue("status", "skipped"); }},
+        {"an unknown status", [](StoredUploadTask& t) { t.raw.setValue("status", "gone"); }},
+        {"status of another type", [](StoredUploadTask& t) { t.raw.setValue("status", 3); }},
+        {"status back", [](StoredUploadTask& t) { t.setStatus(UploadItemStatus::success); }},
+        {"error removed", [](StoredUploadTask& t) { t.setError(std::nullopt); }},
+        {"the other tool's key", [](StoredUploadTask& t) { t.raw.setValue("cliOnly", "kept"); }},
+        {"ack and image",
+         [](StoredUploadTask& t) {
+             t.setAck(UploadAcknowledgement::server);
+             t.setImageId(7);
+         }},
+        {"a value changed in place", [](StoredUploadTask& t) { *t.raw.value("size") = OrderedJSON(99); }},
+        {"a key outside ASCII", [](StoredUploadTask& t) { t.raw.setValue("n\u00e4me", "x"); }},
+        {"progress after it", [](StoredUploadTask& t) { t.setProgress(50); }},
+        {"the first key removed", [](StoredUploadTask& t) { t.raw.removeValue("id"); }},
+        {"finished", [](StoredUploadTask& t) { t.setFinishedAt("2024-06-01T08:01:00.000Z"); }},
+    };
+    auto task = newTask("t1");
+    for (const auto& [name, step] : steps) {
+        const auto before = task.revision();
+        step(task);
+        EXPECT_NE(task.revision(), before) << name;
+        const auto& raw = static_cast<const OrderedJSON::Object&>(task.raw);
+        const auto number = [&](const char* key) {
+            const OrderedJSON* value = raw.value(key);
+            return value ? value->numberValue().value_or(0) : 0;
+        };
+        const auto status = raw.string("status");
+        EXPECT_EQ(task.status(),
+                  status ? fromRawValue<UploadItemStatus>(*status).value_or(UploadItemStatus::failed)
+                         : UploadItemStatus::failed)
+            << name;
+        EXPECT_EQ(task.id(), raw.stringOrEmpty("id")) << name;
+        EXPECT_EQ(task.path(), raw.stringOrEmpty("path")) << name;
+        EXPECT_EQ(task.name(), raw.stringOrEmpty("name")) << name;
+        EXPECT_EQ(task.canonicalPath(), raw.stringOrEmpty("canonicalPath")) << name;
+        EXPECT_EQ(task.error(), raw.string("error")) << name;
+        EXPECT_EQ(task.finishedAt(), raw.string("finishedAt")) << name;
+        EXPECT_EQ(task.size(), number("size")) << name;
+        EXPECT_EQ(task.progress(), number("progress")) << name;
+        EXPECT_EQ(task.textView("accountId"), raw.stringOrEmpty("accountId")) << name;
+        EXPECT_EQ(task.ack().has_value(), raw.string("ack").has_value()) << name;
+        EXPECT_EQ(task.imageId().has_value(), raw.value("imageId") != nullptr) << name;
+        // A copy reads the same and is the same revision; a change to it is not the original's.
+        auto copy = task;
+        EXPECT_EQ(copy.revision(), task.revision()) << name;
+        copy.setProgress(1);
+        EXPECT_NE(copy.revision(), task.revision()) << name;
+        EXPECT_EQ(task.progress(), number("progress")) << name;
+    }
+    const auto written = OrderedJSON(task.raw);
+    EXPECT_EQ(StoredUploadTask::fromJSON(written).has_value(), false) << "the id was removed";
 }
 
 TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {

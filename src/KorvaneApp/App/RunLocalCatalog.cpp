@@ -39,7 +39,7 @@ liveLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
     d.enqueue = LocalCatalogLive::enqueue(std::weak_ptr<UploadsSource>(transfers.lock()));
     d.uploadItems = [transfers]() -> std::vector<UploadItem> {
         auto model = transfers.lock();
-        return model ? model->state().items : std::vector<UploadItem>{};
+        return model ? std::vector<UploadItem>(model->state().items) : std::vector<UploadItem>{};
     };
     d.localPath = [transfers](std::string id) -> Async<std::optional<std::string>> {
         auto model = transfers.lock();

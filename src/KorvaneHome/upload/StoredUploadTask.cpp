@@ -1,5 +1,8 @@
 #include "KorvaneHome/upload/StoredUploadTask.h"
 
+#include "Text/Text.h"
+
+#include <atomic>
 #include <cmath>
 
 namespace korvane {
@@ -16,7 +19,20 @@ bool holdsNumber(const OrderedJSON::Object& object, std::string_view key) {
     return value && value->numberValue();
 }
 
+// The keys of StoredUploadTask::Field, in its order.
+constexpr std::array<std::string_view, 18> fieldKeys = {
+    "id",      "batchId",    "accountId", "path",       "canonicalPath",    "name",
+    "addedAt", "mtimeMs",    "size",      "progress",   "transferredBytes", "status",
+    "error",   "capturedAt", "endpoint",  "finishedAt", "imageId",          "ack",
+};
+
+std::atomic<std::uint64_t> stamps{0};
+
 } // namespace
+
+std::uint64_t StoredTaskObject::nextStamp() noexcept {
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 namespace {
 
@@ -75,22 +91,97 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
     setError(error);
     raw.setValue("addedAt", OrderedJSON(addedAt));
     setFinishedAt(finishedAt);
+    learnPlaces();
+}
+
+void StoredUploadTask::learnPlaces() {
+    static_assert(fieldKeys.size() == fieldCount);
+    places_.fill(-1);
+    placesStamp_ = 0;
+    const auto& entries = raw.entries;
+    if (entries.size() > 30'000)
+        return;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].key;
+        bool matched = false;
+        for (std::size_t f = 0; f < fieldCount; ++f) {
+            if (key == fieldKeys[f]) {
+                // Keys are unique; a lookup takes the first all the same.
+                if (places_[f] < 0)
+                    places_[f] = std::int16_t(i);
+                matched = true;
+                break;
+            }
+        }
+        // A key outside ASCII may be equivalent to one of the fields': such a task is searched.
+        if (!matched && !Text::isASCII(key))
+            return;
+    }
+    const OrderedJSON* stored = places_[std::size_t(Field::status)] < 0
+                                    ? nullptr
+                                    : &entries[std::size_t(places_[std::size_t(Field::status)])].value;
+    const std::string* text = stored ? stored->stringValue() : nullptr;
+    status_ = text ? fromRawValue<UploadItemStatus>(*text).value_or(UploadItemStatus::failed)
+                   : UploadItemStatus::failed;
+    placesStamp_ = raw.stamp();
+}
+
+const OrderedJSON* StoredUploadTask::field(Field key) const {
+    if (placesStamp_ != raw.stamp())
+        return raw.value(fieldKeys[std::size_t(key)]);
+    const auto place = places_[std::size_t(key)];
+    return place < 0 ? nullptr : &raw.entries[std::size_t(place)].value;
+}
+
+std::string_view StoredUploadTask::text(Field key) const {
+    const OrderedJSON* value = field(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+std::optional<std::string> StoredUploadTask::optionalText(Field key) const {
+    const OrderedJSON* value = field(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+void StoredUploadTask::set(Field key, std::optional<OrderedJSON> value) {
+    const bool placed = placesStamp_ == raw.stamp() && places_[std::size_t(key)] >= 0;
+    if (placed && value) {
+        // In place: every key stays where it was.
+        raw.changed();
+        raw.entries[std::size_t(places_[std::size_t(key)])].value = std::move(*value);
+        if (key == Field::status) {
+            const std::string* text = raw.entries[std::size_t(places_[std::size_t(key)])].value.stringValue();
+            status_ = text ? fromRawValue<UploadItemStatus>(*text).value_or(UploadItemStatus::failed)
+                           : UploadItemStatus::failed;
+        }
+        placesStamp_ = raw.stamp();
+        return;
+    }
+    raw.setValue(fieldKeys[std::size_t(key)], std::move(value));
+    learnPlaces();
 }
 
 std::string_view StoredUploadTask::textView(std::string_view key) const {
+    for (std::size_t f = 0; f < fieldCount; ++f)
+        if (fieldKeys[f] == key)
+            return text(Field(f));
     const OrderedJSON* value = raw.value(key);
     const std::string* text = value ? value->stringValue() : nullptr;
     return text ? std::string_view(*text) : std::string_view();
 }
 
 UploadItemStatus StoredUploadTask::status() const {
+    if (placesStamp_ == raw.stamp())
+        return status_;
     const auto text = raw.string("status");
     return text ? fromRawValue<UploadItemStatus>(*text).value_or(UploadItemStatus::failed)
                 : UploadItemStatus::failed;
 }
 
 std::optional<std::int64_t> StoredUploadTask::imageId() const {
-    const OrderedJSON* value = raw.value("imageId");
+    const OrderedJSON* value = field(Field::imageId);
     const auto number = value ? value->numberValue() : std::nullopt;
     // Both ends of the signed 64-bit range are powers of two, exact as doubles; NaN fails both.
     if (!number || !(*number >= -9223372036854775808.0 && *number < 9223372036854775808.0)) {
@@ -100,25 +191,26 @@ std::optional<std::int64_t> StoredUploadTask::imageId() const {
 }
 
 std::optional<UploadAcknowledgement> StoredUploadTask::ack() const {
-    const auto text = raw.string("ack");
+    const OrderedJSON* value = field(Field::ack);
+    const std::string* text = value ? value->stringValue() : nullptr;
     return text ? fromRawValue<UploadAcknowledgement>(*text) : std::nullopt;
 }
 
 void StoredUploadTask::setImageId(std::optional<std::int64_t> value) {
-    raw.setValue("imageId", value ? std::optional<OrderedJSON>(*value) : std::nullopt);
+    set(Field::imageId, value ? std::optional<OrderedJSON>(*value) : std::nullopt);
 }
 
 void StoredUploadTask::setAck(std::optional<UploadAcknowledgement> value) {
-    raw.setValue("ack", value ? std::optional<OrderedJSON>(OrderedJSON(rawValue(*value))) : std::nullopt);
+    set(Field::ack, value ? std::optional<OrderedJSON>(OrderedJSON(rawValue(*value))) : std::nullopt);
 }
 
-double StoredUploadTask::number(std::string_view key) const {
-    const OrderedJSON* value = raw.value(key);
+double StoredUploadTask::number(Field key) const {
+    const OrderedJSON* value = field(key);
     return value ? value->numberValue().value_or(0) : 0;
 }
 
-void StoredUploadTask::setText(std::string_view key, const std::optional<std::string>& value) {
-    raw.setValue(key, value ? std::optional<OrderedJSON>(OrderedJSON(*value)) : std::nullopt);
+void StoredUploadTask::setText(Field key, const std::optional<std::string>& value) {
+    set(key, value ? std::optional<OrderedJSON>(OrderedJSON(*value)) : std::nullopt);
 }
 
 } // namespace korvane

@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneTransfer/model/UploadInterruption.h"
 #include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/model/UploadItems.h"
 #include "KorvaneTransfer/model/UploadKindSummary.h"
 #include "KorvaneTransfer/model/UploadMessageCause.h"
 #include "KorvaneTransfer/model/UploadPreferences.h"
@@ -24,7 +25,8 @@ namespace korvane {
 // application's transfer model tells nobody when a new state equals the current one. Its view,
 // its tally and whether it needs the user's attention are judged in status/.
 struct UploadQueueState {
-    std::vector<UploadItem> items; // in the queue's order
+    // In the queue's order; shared with the states made before where they did not change.
+    UploadItems items;
     std::optional<std::string> currentBatchId;
     UploadPhase phase = UploadPhase::idle;
     bool active = false; // a batch is connecting, running or pausing

@@ -23,7 +23,7 @@ void PhotoItemCommands::refreshFile(StoredUploadTask& task) {
     if (!status.isRegularFile)
         throw UploadFailure("The local path is no longer a file");
     const auto canonical = POSIX::realPath(task.path());
-    task.raw.setValue("canonicalPath", OrderedJSON(canonical));
+    task.setCanonicalPath(canonical);
     task.setMtimeMs(status.modifiedMilliseconds);
     task.setSize(double(status.size));
 }

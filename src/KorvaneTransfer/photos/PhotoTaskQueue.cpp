@@ -20,6 +20,7 @@ bool PhotoTaskQueue::add(StoredUploadTask task) {
         return false;
     knownIDs_.insert(std::move(id));
     tasks_.push_back(std::move(task));
+    ++shape_;
     return true;
 }
 
@@ -27,7 +28,7 @@ bool PhotoTaskQueue::remove(const std::string& id) {
     if (!contains(id))
         return false;
     // Every copy: a queue stored by another process may hold an id twice.
-    removeIf([&](const StoredUploadTask& task) { return task.textView("id") == id; });
+    removeIf([&](const StoredUploadTask& task) { return task.idView() == id; });
     return true;
 }
 
@@ -51,10 +52,11 @@ void PhotoTaskQueue::restore(Tasks stored, bool keepCurrent) {
 
 // A stored queue may hold an id twice (another process wrote it): a lookup finds the first.
 void PhotoTaskQueue::reindex() {
+    ++shape_;
     positions_.clear();
     positions_.reserve(tasks_.size());
     for (std::size_t i = 0; i < tasks_.size(); ++i)
-        positions_.try_emplace(std::string(tasks_[i].textView("id")), i);
+        positions_.try_emplace(std::string(tasks_[i].idView()), i);
 }
 
 } // namespace korvane

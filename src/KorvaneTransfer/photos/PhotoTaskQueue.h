@@ -3,6 +3,7 @@
 #include "KorvaneHome/upload/StoredUploadTask.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <span>
@@ -41,6 +42,9 @@ public:
     StoredUploadTask* find(const std::string& id);
     const StoredUploadTask* find(const std::string& id) const;
     bool contains(const std::string& id) const { return positions_.contains(id); }
+    // Changes whenever tasks are added or removed or the queue is restored: where a task lies
+    // holds while it reads the same.
+    std::uint64_t shape() const { return shape_; }
     // Whether the id was ever in the queue since it was restored.
     bool isKnown(std::string_view id) const { return knownIDs_.contains(id); }
 
@@ -60,6 +64,7 @@ private:
     Tasks tasks_;
     std::unordered_map<std::string, std::size_t> positions_;
     std::set<std::string, std::less<>> knownIDs_;
+    std::uint64_t shape_ = 0;
 };
 
 } // namespace korvane

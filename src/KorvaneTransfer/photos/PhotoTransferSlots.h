@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ public:
     // running and whose remote path no running transfer writes (two writes into one remote file
     // would interleave). `find` gives a running transfer's task.
     StoredUploadTask* next(std::span<StoredUploadTask> tasks,
+                           const std::function<bool(const StoredUploadTask&)>& inBatch,
+                           const std::function<const StoredUploadTask*(const std::string&)>& find) const;
+
+    // The same, looking only at the tasks at `queued` (places in `tasks`, in queue order): the
+    // batch's queued tasks as the owner keeps them.
+    StoredUploadTask* next(std::span<StoredUploadTask> tasks, const std::set<std::size_t>& queued,
                            const std::function<bool(const StoredUploadTask&)>& inBatch,
                            const std::function<const StoredUploadTask*(const std::string&)>& find) const;
 

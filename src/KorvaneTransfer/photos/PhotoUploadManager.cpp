@@ -218,78 +218,27 @@ std::string PhotoUploadManager::now() const {
 
 // MARK: - The snapshot
 
-namespace {
-
-std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
-    if (task.status() != skipped)
-        return std::nullopt;
-    const auto error = task.error();
-    if (!error)
-        return std::nullopt;
-    const std::string text = Text::asciiLowercased(*error);
-    auto has = [&](std::string_view part) { return text.find(part) != std::string::npos; };
-    if (has("already exists in korvane") || has("already uploaded from this computer"))
-        return UploadSkipReason::duplicate;
-    if (has("already in the upload queue"))
-        return UploadSkipReason::queued;
-    if (has("unsupported file format") || has("symbolic links") || has("not a regular file"))
-        return UploadSkipReason::unsupported;
-    return UploadSkipReason::unreadable;
-}
-
-} // namespace
-
-UploadQueueState PhotoUploadManager::snapshot() const {
-    UploadQueueState state;
+const PhotoQueueView& PhotoUploadManager::view() const {
     // Asked per item rather than copied whole: only a delivered photo without an acknowledgement
     // can be one the service did not confirm, and a running batch has few or none.
     const auto* unconfirmed = currentAccountId_ ? dependencies_.unconfirmed.get() : nullptr;
+    view_.refresh(tasks_, PhotoQueueView::Context{currentAccountId_, currentBatchId_, failureCauses_,
+                                                  unconfirmed, ledgerWriter_.unrecordedPaths()});
+    return view_;
+}
+
+UploadQueueState PhotoUploadManager::snapshot() const {
+    UploadQueueState state;
+    const auto& view = this->view();
+    state.items = view.items();
     UploadCounts counts;
     for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped})
-        counts.setCount(status, 0);
-    bool hasBatchTask = false;
-    state.items.reserve(tasks_.size());
-    for (const auto& task : tasks_) {
-        if (!currentAccountId_ || task.textView("accountId") != *currentAccountId_)
-            continue;
-        const auto status = task.status();
-        UploadItem item;
-        item.id = task.id();
-        item.batchId = task.batchId();
-        item.kind = UploadMediaKind::photo;
-        item.name = task.name();
-        item.size = std::int64_t(task.size());
-        item.status = status;
-        item.progress = int(task.progress());
-        item.transferredBytes = std::int64_t(task.transferredBytes());
-        item.error = task.error();
-        item.cause = failureCauses_.causeOf(item.id, item.error);
-        item.imageId = task.imageId();
-        item.ack = task.ack();
-        item.skipReason = skipReasonOf(task);
-        item.unconfirmed = status == success && !item.ack && unconfirmed &&
-                           unconfirmed->isUnconfirmed(currentAccountId_, item.id);
-        item.unrecorded = status == success && ledgerWriter_.unrecordedPaths().contains(task.canonicalPath());
-        item.addedAt = task.addedAt();
-        item.finishedAt = task.finishedAt();
-        state.items.push_back(std::move(item));
-
-        if (!isBatchTask(task))
-            continue;
-        hasBatchTask = true;
-        counts.setCount(status, counts.count(status) + 1);
-        if (excludedStatuses().contains(status))
-            continue;
-        const auto size = std::int64_t(task.size());
-        state.totalBytes += size;
-        state.photo.files += 1;
-        if (status == success) {
-            state.completedBytes += size;
-            state.transferredBytes += size;
-        } else if (status == uploading) {
-            state.transferredBytes += std::int64_t(task.transferredBytes());
-        }
-    }
+        counts.setCount(status, view.count(status));
+    const bool hasBatchTask = view.batchTasks() > 0;
+    state.totalBytes = view.totalBytes();
+    state.completedBytes = view.completedBytes();
+    state.transferredBytes = view.transferredBytes();
+    state.photo.files = view.files();
     state.counts = counts;
     state.photo.bytes = state.totalBytes;
     state.bytesPerSecond = rate_.bytesPerSecond();
@@ -598,8 +547,8 @@ Async<UploadAccount> PhotoUploadManager::requireAccountToManage() {
 }
 
 bool PhotoUploadManager::isBatchTask(const StoredUploadTask& task) const {
-    return currentBatchId_ && currentAccountId_ && task.textView("batchId") == *currentBatchId_ &&
-           task.textView("accountId") == *currentAccountId_;
+    return currentBatchId_ && currentAccountId_ && task.batchIdView() == *currentBatchId_ &&
+           task.accountIdView() == *currentAccountId_;
 }
 
 bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
@@ -607,7 +556,7 @@ bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
     if (!currentBatchId_)
         return false;
     return std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
-        return task.textView("batchId") == *currentBatchId_ && task.textView("accountId") == accountId &&
+        return task.batchIdView() == *currentBatchId_ && task.accountIdView() == accountId &&
                unfinishedStatuses().contains(task.status()) && !setAside.contains(task.id());
     });
 }
@@ -843,7 +792,7 @@ void PhotoUploadManager::fillSlots() {
         return;
     const auto inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); };
     const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
-    while (auto* next = transfers_.next(tasks_.items(), inBatch, find)) {
+    while (auto* next = transfers_.next(tasks_.items(), view().queued(), inBatch, find)) {
         next->setStatus(uploading);
         next->setProgress(0);
         next->setTransferredBytes(0);
@@ -862,11 +811,9 @@ void PhotoUploadManager::transferEnded(const std::string& id) {
     transfers_.ended(id);
     if (run_.holdWhilePaused())
         return;
-    // Looked up in place: a copy of the batch per ended transfer made a batch quadratic.
-    const bool more = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
-        const auto status = task.status();
-        return (status == queued || status == uploading) && isBatchTask(task);
-    });
+    // Told by the view: a look at every task per ended transfer made a batch quadratic.
+    const auto& view = this->view();
+    const bool more = view.count(queued) + view.count(uploading) > 0;
     if (more)
         fillSlots();
     else
@@ -1002,16 +949,7 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
         const int percent = size > 0 ? int(std::min<std::int64_t>(done * 100 / size, 99)) : 99;
         found->setProgress(percent);
     }
-    std::int64_t batchBytes = 0;
-    for (const auto& task : tasks_) {
-        const auto status = task.status();
-        if ((status != success && status != uploading) || !isBatchTask(task))
-            continue;
-        if (status == success)
-            batchBytes += std::int64_t(task.size());
-        else
-            batchBytes += std::int64_t(task.transferredBytes());
-    }
+    const std::int64_t batchBytes = view().transferredBytes();
     rate_.record(batchBytes);
     if (progressEmitTask_)
         return;

@@ -15,6 +15,7 @@
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
+#include "KorvaneTransfer/photos/PhotoQueueView.h"
 #include "KorvaneTransfer/photos/PhotoRunControl.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
@@ -124,6 +125,8 @@ private:
 
     // Lifecycle.
     UploadQueueState snapshot() const;
+    // The queue as a snapshot shows it, brought up to date.
+    const PhotoQueueView& view() const;
     void publishSnapshot();
     // Tells the listeners this snapshot, taken just now.
     void publishSnapshot(const UploadQueueState& state);
@@ -206,6 +209,8 @@ private:
     const std::function<std::chrono::system_clock::time_point()> wallClock_;
 
     PhotoTaskQueue tasks_;
+    // Kept from one snapshot to the next; brought up to date by view().
+    mutable PhotoQueueView view_;
     std::map<std::string, UploadQueueListener> listeners_;
     std::shared_ptr<ReviewProgressReporter> reviewReporter_;
     TransferRateTracker rate_;

@@ -1,0 +1,182 @@
+#include "KorvaneTransfer/photos/PhotoQueueView.h"
+
+#include "KorvaneTransfer/errors/UploadFailureCauses.h"
+#include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
+#include "KorvaneTransfer/model/UploadStatusSets.h"
+#include "Text/ASCIICase.h"
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+namespace {
+
+std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
+    if (task.status() != skipped)
+        return std::nullopt;
+    const auto error = task.error();
+    if (!error)
+        return std::nullopt;
+    const std::string text = Text::asciiLowercased(*error);
+    auto has = [&](std::string_view part) { return text.find(part) != std::string::npos; };
+    if (has("already exists in korvane") || has("already uploaded from this computer"))
+        return UploadSkipReason::duplicate;
+    if (has("already in the upload queue"))
+        return UploadSkipReason::queued;
+    if (has("unsupported file format") || has("symbolic links") || has("not a regular file"))
+        return UploadSkipReason::unsupported;
+    return UploadSkipReason::unreadable;
+}
+
+bool isExcluded(UploadItemStatus status) {
+    return status == cancelled || status == skipped;
+}
+
+} // namespace
+
+bool PhotoQueueView::applyContext(UploadItem& item, const StoredUploadTask& task, const Context& context) {
+    auto cause = item.error ? context.causes.causeOf(item.id, item.error) : std::nullopt;
+    const bool unconfirmed = item.status == success && !item.ack && context.unconfirmed &&
+                             context.unconfirmed->isUnconfirmed(context.accountId, item.id);
+    const bool unrecorded = item.status == success && !context.unrecordedPaths.empty() &&
+                            context.unrecordedPaths.contains(task.canonicalPath());
+    if (cause == item.cause && unconfirmed == item.unconfirmed && unrecorded == item.unrecorded)
+        return false;
+    item.cause = cause;
+    item.unconfirmed = unconfirmed;
+    item.unrecorded = unrecorded;
+    return true;
+}
+
+bool PhotoQueueView::isContextual(const UploadItem& item) {
+    return item.error || (item.status == success && !item.ack) || item.unrecorded;
+}
+
+void PhotoQueueView::tally(const Entry& entry, int sign) {
+    if (!entry.inBatch)
+        return;
+    batchTasks_ += sign;
+    counts_[std::size_t(entry.status)] += sign;
+    if (isExcluded(entry.status))
+        return;
+    totalBytes_ += sign * entry.size;
+    files_ += sign;
+    if (entry.status == success) {
+        completedBytes_ += sign * entry.size;
+        transferredBytes_ += sign * entry.size;
+    } else if (entry.status == uploading) {
+        transferredBytes_ += sign * entry.transferred;
+    }
+}
+
+bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask& task,
+                            const Context& context, bool fresh) {
+    const bool member = context.accountId && task.accountIdView() == *context.accountId;
+    if (!fresh && member != entry.member)
+        return false;
+    if (!fresh) {
+        tally(entry, -1);
+        if (entry.inBatch && entry.status == UploadItemStatus::queued)
+            queued_.erase(at);
+    }
+    entry.revision = task.revision();
+    entry.member = member;
+    entry.inBatch = member && context.batchId && task.batchIdView() == *context.batchId;
+    entry.status = task.status();
+    entry.size = std::int64_t(task.size());
+    entry.transferred = std::int64_t(task.transferredBytes());
+    tally(entry, 1);
+    if (entry.inBatch && entry.status == UploadItemStatus::queued)
+        queued_.insert(at);
+    if (!member) {
+        entry.item.reset();
+        entry.contextual = false;
+        return true;
+    }
+    auto item = std::make_shared<UploadItem>();
+    item->id = task.id();
+    item->batchId = task.batchId();
+    item->kind = UploadMediaKind::photo;
+    item->name = task.name();
+    item->size = entry.size;
+    item->status = entry.status;
+    item->progress = int(task.progress());
+    item->transferredBytes = entry.transferred;
+    item->error = task.error();
+    item->imageId = task.imageId();
+    item->ack = task.ack();
+    item->skipReason = skipReasonOf(task);
+    item->addedAt = task.addedAt();
+    item->finishedAt = task.finishedAt();
+    applyContext(*item, task, context);
+    entry.contextual = isContextual(*item);
+    if (fresh) {
+        entry.itemAt = items_.size();
+        items_.pushShared(item);
+    } else {
+        items_.setShared(entry.itemAt, item);
+    }
+    entry.item = std::move(item);
+    return true;
+}
+
+void PhotoQueueView::rebuild(const PhotoTaskQueue& tasks, const Context& context) {
+    entries_.assign(tasks.size(), Entry{});
+    items_.clear();
+    items_.reserve(tasks.size());
+    counts_.fill(0);
+    batchTasks_ = files_ = 0;
+    totalBytes_ = completedBytes_ = transferredBytes_ = 0;
+    queued_.clear();
+    const auto& all = tasks.tasks();
+    for (std::size_t at = 0; at < all.size(); ++at)
+        remake(entries_[at], at, all[at], context, true);
+    shape_ = tasks.shape();
+    accountId_ = context.accountId;
+    batchId_ = context.batchId;
+    built_ = true;
+}
+
+void PhotoQueueView::refresh(const PhotoTaskQueue& tasks, const Context& context) {
+    if (!built_ || shape_ != tasks.shape() || entries_.size() != tasks.size() ||
+        accountId_ != context.accountId || batchId_ != context.batchId) {
+        rebuild(tasks, context);
+        return;
+    }
+    const bool anyUnrecorded = !context.unrecordedPaths.empty();
+    const auto& all = tasks.tasks();
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        Entry& entry = entries_[at];
+        const auto& task = all[at];
+        if (entry.revision == task.revision()) {
+            if (!entry.member || (!entry.contextual && !anyUnrecorded))
+                continue;
+            // Asked on the item itself first: a copy only when the answer changed it.
+            UploadItem asked;
+            asked.id = entry.item->id;
+            asked.status = entry.item->status;
+            asked.error = entry.item->error;
+            asked.ack = entry.item->ack;
+            asked.cause = entry.item->cause;
+            asked.unconfirmed = entry.item->unconfirmed;
+            asked.unrecorded = entry.item->unrecorded;
+            if (!applyContext(asked, task, context))
+                continue;
+            auto changed = std::make_shared<UploadItem>(*entry.item);
+            changed->cause = asked.cause;
+            changed->unconfirmed = asked.unconfirmed;
+            changed->unrecorded = asked.unrecorded;
+            entry.contextual = isContextual(*changed);
+            entry.item = changed;
+            items_.setShared(entry.itemAt, std::move(changed));
+            continue;
+        }
+        if (!remake(entry, at, task, context, false)) {
+            // Its account changed in place: the items' order is made again.
+            rebuild(tasks, context);
+            return;
+        }
+    }
+}
+
+} // namespace korvane

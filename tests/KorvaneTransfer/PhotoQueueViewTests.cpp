@@ -1,0 +1,160 @@
+#include "KorvaneTransfer/errors/UploadFailureCauses.h"
+#include "KorvaneTransfer/photos/PhotoQueueView.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+using enum UploadItemStatus;
+
+StoredUploadTask task(const std::string& id, const std::string& batch, const std::string& account,
+                      UploadItemStatus status, double size = 10) {
+    return StoredUploadTask(id, batch, account, "/p/" + id, "/p/" + id, 0, id + ".jpg", size, status,
+                            std::nullopt, "2026-01-01T00:00:00.000Z", std::nullopt);
+}
+
+struct World {
+    PhotoTaskQueue tasks;
+    std::optional<std::string> account = "42";
+    std::optional<std::string> batch = "b1";
+    UploadFailureCauses causes;
+    std::set<std::string> unrecorded;
+
+    PhotoQueueView::Context context() const {
+        return PhotoQueueView::Context{account, batch, causes, nullptr, unrecorded};
+    }
+    StoredUploadTask& at(const std::string& id) { return *tasks.find(id); }
+};
+
+void expectSameView(const PhotoQueueView& kept, const PhotoQueueView& fresh, const std::string& step) {
+    EXPECT_EQ(std::vector<UploadItem>(kept.items()), std::vector<UploadItem>(fresh.items())) << step;
+    for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped})
+        EXPECT_EQ(kept.count(status), fresh.count(status)) << step << " " << rawValue(status);
+    EXPECT_EQ(kept.batchTasks(), fresh.batchTasks()) << step;
+    EXPECT_EQ(kept.files(), fresh.files()) << step;
+    EXPECT_EQ(kept.totalBytes(), fresh.totalBytes()) << step;
+    EXPECT_EQ(kept.completedBytes(), fresh.completedBytes()) << step;
+    EXPECT_EQ(kept.transferredBytes(), fresh.transferredBytes()) << step;
+    EXPECT_EQ(kept.queued(), fresh.queued()) << step;
+}
+
+// A view kept across every kind of change reads as one made from scratch after each of them, and
+// an item whose task did not change is the very object the state before it held.
+TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
+    World world;
+    for (const char* id : {"a", "b", "c", "d"})
+        world.tasks.add(task(id, "b1", "42", queued, 100));
+    world.tasks.add(task("other", "b1", "7", queued));
+    world.tasks.add(task("old", "b0", "42", success));
+
+    struct Step {
+        std::string name;
+        std::function<void(World&)> change;
+        bool sharesTheRest; // only one task changed: every other item is kept as it was
+    };
+    const std::vector<Step> steps = {
+        {"one starts", [](World& w) { w.at("a").setStatus(uploading); }, true},
+        {"progress",
+         [](World& w) {
+             w.at("a").setTransferredBytes(40);
+             w.at("a").setProgress(40);
+         },
+         true},
+        {"one lands",
+         [](World& w) {
+             w.at("a").setStatus(success);
+             w.at("a").setTransferredBytes(100);
+             w.at("a").setAck(UploadAcknowledgement::transfer);
+         },
+         true},
+        {"one fails with a recorded cause",
+         [](World& w) {
+             w.at("b").setStatus(failed);
+             w.at("b").setError(w.causes.record("b", "Permission denied",
+                                                std::make_exception_ptr(std::runtime_error("denied"))));
+         },
+         true},
+        {"a delivery not recorded", [](World& w) { w.unrecorded.insert("/p/a"); }, true},
+        {"recorded after all", [](World& w) { w.unrecorded.clear(); }, true},
+        {"one cancelled", [](World& w) { w.at("c").setStatus(cancelled); }, true},
+        {"one skipped",
+         [](World& w) {
+             w.at("d").setStatus(skipped);
+             w.at("d").setError("This file is already in the upload queue.");
+         },
+         true},
+        {"retried",
+         [](World& w) {
+             w.at("b").setStatus(queued);
+             w.at("b").setError(std::nullopt);
+         },
+         true},
+        {"its size found again", [](World& w) { w.at("b").setSize(250); }, true},
+        {"removed", [](World& w) { w.tasks.remove("c"); }, false},
+        {"added", [](World& w) { w.tasks.add(task("e", "b1", "42", queued)); }, false},
+        {"changed through the object", [](World& w) { w.at("e").raw.setValue("status", "uploading"); }, true},
+        {"moved to another batch", [](World& w) { w.at("e").setBatchId("b2"); }, true},
+        {"another batch current", [](World& w) { w.batch = "b0"; }, false},
+        {"signed out", [](World& w) { w.account.reset(); }, false},
+        {"signed in again",
+         [](World& w) {
+             w.account = "42";
+             w.batch = "b1";
+         },
+         false},
+        {"restored",
+         [](World& w) {
+             PhotoTaskQueue::Tasks stored{task("b", "b1", "42", interrupted), task("z", "b1", "42", queued)};
+             w.tasks.restore(std::move(stored), true);
+         },
+         false},
+    };
+
+    PhotoQueueView kept;
+    kept.refresh(world.tasks, world.context());
+    for (const auto& step : steps) {
+        const UploadItems before = kept.items();
+        step.change(world);
+        kept.refresh(world.tasks, world.context());
+        PhotoQueueView fresh;
+        fresh.refresh(world.tasks, world.context());
+        expectSameView(kept, fresh, step.name);
+        if (!step.sharesTheRest)
+            continue;
+        int shared = 0;
+        for (std::size_t i = 0; i < before.size() && i < kept.items().size(); ++i)
+            shared += kept.items().holds(i, &before[i]) ? 1 : 0;
+        EXPECT_GE(shared, int(before.size()) - 1) << step.name << ": items made again though unchanged";
+    }
+}
+
+// A state's items are its own: a change to one state's copy is not another's, and the item both
+// held is copied only for the one that changed it.
+TEST(PhotoQueueView, AChangeToOneStatesItemsLeavesEveryOtherStatesAlone) {
+    UploadItems first{UploadItem{.id = "a"}, UploadItem{.id = "b"}};
+    UploadItems second = first;
+    const UploadItems& firstRead = first;
+    const UploadItems& secondRead = second;
+    EXPECT_TRUE(secondRead.holds(0, &firstRead[0]) && secondRead.holds(1, &firstRead[1]));
+    second[0].name = "changed";
+    EXPECT_FALSE(secondRead.holds(0, &firstRead[0]));
+    EXPECT_TRUE(secondRead.holds(1, &firstRead[1])) << "an item not changed is still shared";
+    for (auto& item : second)
+        item.progress = 50;
+    EXPECT_EQ(firstRead[0].name, "");
+    EXPECT_EQ(firstRead[1].progress, 0);
+    EXPECT_EQ(secondRead[0].name, "changed");
+    EXPECT_EQ(secondRead[1].progress, 50);
+    EXPECT_FALSE(first == second);
+    erase_if(second, [](const UploadItem& item) { return item.id == "a"; });
+    EXPECT_EQ(second.size(), 1u);
+    EXPECT_EQ(first.size(), 2u);
+}
+
+} // namespace
+} // namespace korvane
