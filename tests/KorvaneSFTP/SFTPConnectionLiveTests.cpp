@@ -164,6 +164,9 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fields.at("channelCount"), "16");
     EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u);
+    // Spread over eight connections, each signed in once.
+    EXPECT_EQ(connection->connectionCount(), 8);
+    EXPECT_EQ(server->countInLog("Accepted password"), 8u);
     std::vector<Task<void>> uploads;
     std::vector<std::string> contents;
     for (int i = 0; i < 16; ++i) {
@@ -176,6 +179,55 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(readText(remote("p" + std::to_string(i) + ".jpg")), contents[std::size_t(i)]) << i;
     EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u); // channels are reused
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+// However many connections carry them, no more files travel at once than there are channels,
+// also after the count goes down.
+TEST_F(LiveConnection, NoMoreUploadsTravelAtOnceThanTheChannelCount) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 4, 4));
+    loop.run(connecting(loop, connection), 30s);
+    EXPECT_EQ(connection->connectionCount(), 4);
+    std::mutex mutex;
+    int travelling = 0;
+    int most = 0;
+    const auto batch = [&](int count, unsigned seed) {
+        std::vector<Task<void>> uploads;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "b" + std::to_string(seed) + "_" + std::to_string(i);
+            const std::string file =
+                localFile(name, patternBytes(2'200'000 + std::size_t(i) * 1'001, seed + unsigned(i)));
+            uploads.push_back(spawn(loop, [&, file, name]() -> Async<void> {
+                bool counted = false;
+                co_await connection->upload(file, remote(name), [&](std::int64_t, std::int64_t) {
+                    std::lock_guard lock(mutex);
+                    if (!counted) {
+                        counted = true;
+                        most = std::max(most, ++travelling);
+                    }
+                });
+                std::lock_guard lock(mutex);
+                if (counted)
+                    --travelling;
+            }));
+        }
+        for (auto& u : uploads)
+            loop.run(u, 60s);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "b" + std::to_string(seed) + "_" + std::to_string(i);
+            EXPECT_EQ(readText(remote(name)),
+                      patternBytes(2'200'000 + std::size_t(i) * 1'001, seed + unsigned(i)))
+                << name;
+        }
+    };
+    batch(12, 100);
+    EXPECT_LE(most, 4);
+    EXPECT_GE(most, 1);
+    run([&]() -> Async<void> { co_await connection->setChannelCount(2); });
+    most = 0;
+    batch(6, 200);
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(server->countInLog("Accepted password"), 4u);
     run([&]() -> Async<void> { co_await connection->close(); });
 }
 
