@@ -57,6 +57,22 @@ double cpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Whether two files hold the same bytes, read in large blocks.
+bool sameBytes(const std::string& a, const std::string& b) {
+    std::ifstream left(a, std::ios::binary);
+    std::ifstream right(b, std::ios::binary);
+    std::vector<char> x(1 << 20);
+    std::vector<char> y(1 << 20);
+    while (left && right) {
+        left.read(x.data(), std::streamsize(x.size()));
+        right.read(y.data(), std::streamsize(y.size()));
+        if (left.gcount() != right.gcount() ||
+            std::memcmp(x.data(), y.data(), std::size_t(left.gcount())) != 0)
+            return false;
+    }
+    return left.eof() && right.eof();
+}
+
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -205,7 +221,7 @@ int main(int argc, char** argv) {
             const std::string landed = server.uploadDirectory() + "/" + std::to_string(i) + ".jpg";
             const std::string rcloneLanded = server.uploadDirectory() + "/IMG_" + std::to_string(i) + ".jpg";
             const std::string& path = &row == &rclone ? rcloneLanded : landed;
-            if (korvane::testing::readText(path) != korvane::testing::readText(files[std::size_t(i)])) {
+            if (!sameBytes(path, files[std::size_t(i)])) {
                 std::fprintf(stderr, "%s: %s did not land whole\n", row.name.c_str(), path.c_str());
                 std::exit(1);
             }
