@@ -58,11 +58,14 @@ TEST(WriteWindow, BytesReachTheServerWholeAndInOrderWhateverItAcknowledges) {
         std::size_t window;
         std::size_t read;
         std::size_t size;
+        std::int64_t expected; // the size the window was made for: a file may grow meanwhile
     };
-    for (const Case c : {Case{1000, 300, 0}, Case{1000, 300, 1}, Case{1000, 300, 299},
-                         Case{1000, 300, 50'000}, Case{7, 13, 10'000}, Case{4096, 4096, 100'003}}) {
+    for (const Case c :
+         {Case{1000, 300, 0, 0}, Case{1000, 300, 1, 1}, Case{1000, 300, 299, 299},
+          Case{1000, 300, 50'000, 50'000}, Case{7, 13, 10'000, 10'000}, Case{4096, 4096, 100'003, 100'003},
+          Case{1000, 300, 20'000, 0}, Case{1000, 300, 20'000, 450}}) {
         for (unsigned seed = 1; seed <= 5; ++seed) {
-            WriteWindow window(c.window, c.read);
+            WriteWindow window(c.window, c.read, c.expected);
             const std::string file = sftptest::patternBytes(c.size, seed);
             EXPECT_EQ(sendThrough(window, file, seed), file) << c.window << " " << c.read << " " << c.size;
         }
@@ -70,7 +73,7 @@ TEST(WriteWindow, BytesReachTheServerWholeAndInOrderWhateverItAcknowledges) {
 }
 
 TEST(WriteWindow, AFullWindowTakesNoReadUntilTheServerCatchesUp) {
-    WriteWindow window(1000, 400);
+    WriteWindow window(1000, 400, 1'000'000);
     std::size_t read = 0;
     for (auto room = window.readSpace(); !room.empty(); room = window.readSpace()) {
         window.filled(room.size());
@@ -87,6 +90,17 @@ TEST(WriteWindow, AFullWindowTakesNoReadUntilTheServerCatchesUp) {
 }
 
 TEST(WriteWindow, TheWriteWindowSetsTheBytesInFlight) {
-    EXPECT_EQ(WriteWindow::forWriteWindow(4).window(), 4u * 262'144);
-    EXPECT_EQ(WriteWindow::forWriteWindow(1).window(), 2u * 262'144);
+    EXPECT_EQ(WriteWindow::forWriteWindow(4, 50'000'000).window(), 4u * 262'144);
+    EXPECT_EQ(WriteWindow::forWriteWindow(1, 50'000'000).window(), 2u * 262'144);
+}
+
+// A small file takes no more memory than itself and one byte: the first read gets it all, the
+// next finds its end.
+TEST(WriteWindow, ASmallFileIsReadWholeIntoABufferOfItsSize) {
+    WriteWindow window = WriteWindow::forWriteWindow(4, 8'000);
+    EXPECT_EQ(window.readSpace().size(), 8'001u);
+    window.filled(8'000);
+    EXPECT_EQ(window.readSpace().size(), 1u);
+    window.acknowledged(window.pending().size());
+    EXPECT_TRUE(window.allAcknowledged());
 }

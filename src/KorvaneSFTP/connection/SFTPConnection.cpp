@@ -588,7 +588,7 @@ Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string&
     auto remote = co_await channel->openForWriting(remotePath);
     // The next read runs while earlier bytes wait for the server: the window holds both, and a
     // read only ever fills the room it was given, which nothing else touches until it is done.
-    WriteWindow window = WriteWindow::forWriteWindow(options_.writeWindow);
+    WriteWindow window = WriteWindow::forWriteWindow(options_.writeWindow, size);
     std::optional<Task<std::size_t>> reading;
     std::exception_ptr failure;
     try {

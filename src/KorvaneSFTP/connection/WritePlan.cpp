@@ -12,26 +12,33 @@ constexpr std::size_t defaultReadLength = 262'144;
 
 } // namespace
 
-WriteWindow WriteWindow::forWriteWindow(int writeWindow) {
-    return WriteWindow(std::size_t(std::max(writeWindow, 2)) * defaultReadLength, defaultReadLength);
+WriteWindow WriteWindow::forWriteWindow(int writeWindow, std::int64_t expectedSize) {
+    return WriteWindow(std::size_t(std::max(writeWindow, 2)) * defaultReadLength, defaultReadLength,
+                       expectedSize);
 }
 
-WriteWindow::WriteWindow(std::size_t window, std::size_t readLength)
+WriteWindow::WriteWindow(std::size_t window, std::size_t readLength, std::int64_t expectedSize)
     : window_(std::max<std::size_t>(window, 1))
     , readLength_(std::max<std::size_t>(readLength, 1))
     // Twice the window and one read: the move to the front happens at most once per window's
-    // worth of bytes and moves at most a window.
-    , buffer_(2 * window_ + readLength_) {}
+    // worth of bytes and moves at most a window. A smaller file needs its size and one byte more,
+    // the room in which the read that finds its end reads nothing.
+    , buffer_(std::size_t(
+                  std::clamp<std::int64_t>(expectedSize, 0, std::int64_t(2 * window_ + readLength_) - 1)) +
+              1) {}
 
 std::span<std::uint8_t> WriteWindow::readSpace() {
     if (tail_ - head_ > window_)
         return {};
-    if (buffer_.size() - tail_ < readLength_) {
+    if (buffer_.size() - tail_ < readLength_ && head_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + head_, tail_ - head_);
         tail_ -= head_;
         head_ = 0;
     }
-    return std::span(buffer_.data() + tail_, readLength_);
+    const std::size_t room = std::min(readLength_, buffer_.size() - tail_);
+    if (room == 0)
+        return {};
+    return std::span(buffer_.data() + tail_, room);
 }
 
 void WriteWindow::filled(std::size_t count) {
