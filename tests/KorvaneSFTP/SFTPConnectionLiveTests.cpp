@@ -9,6 +9,7 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -389,6 +390,32 @@ TEST_F(LiveConnection, UploadsAFileAfterSigningIn) {
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{
                            {1048576, 2500000}, {2097152, 2500000}, {2500000, 2500000}}));
     EXPECT_FALSE(connection->isConnected());
+}
+
+// The size read at the start is only the total reported: a file that grows while it travels is
+// sent to its end, and its last reports go past that total. The first report comes at 1 MiB
+// acknowledged, when the reads are at most about two windows further: far from the end.
+TEST_F(LiveConnection, AFileThatGrowsWhileItTravelsIsSentWhole) {
+    auto connection = SFTPConnection::make(options());
+    run([&]() -> Async<void> { co_await connection->connect(); });
+    const std::string start = patternBytes(6'000'000, 5);
+    const std::string more = patternBytes(1'700'000, 6);
+    const std::string file = localFile("growing.jpg", start);
+    Reports reports;
+    run([&]() -> Async<void> {
+        co_await connection->upload(file, remote("growing.jpg"),
+                                    [&](std::int64_t written, std::int64_t total) {
+                                        if (reports.empty()) {
+                                            std::ofstream out(file, std::ios::binary | std::ios::app);
+                                            out << more;
+                                        }
+                                        reports.emplace_back(written, total);
+                                    });
+    });
+    EXPECT_EQ(readText(remote("growing.jpg")), start + more);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (std::pair<std::int64_t, std::int64_t>{7'700'000, 6'000'000}));
+    run([&]() -> Async<void> { co_await connection->close(); });
 }
 
 } // namespace
