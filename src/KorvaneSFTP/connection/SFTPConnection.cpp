@@ -169,7 +169,7 @@ void SFTPConnection::forget(const std::shared_ptr<Link>& link) {
 }
 
 // The connect limit over a session being opened: a server that accepts and then says nothing
-// must not hold the connect for ever. Cancel the answer once the session is usable.
+// must not hold the connect for ever. The caller cancels the task once the session is usable.
 Task<void> SFTPConnection::limitConnect(const std::shared_ptr<SSHSession>& session) {
     return spawn(executor(),
                  [&clock = clock_, weak = std::weak_ptr(session),
