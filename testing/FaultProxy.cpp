@@ -92,14 +92,16 @@ struct FaultProxy::Impl {
             if (opened)
                 return cut();
             keepFromChildren(server.native_handle());
-            server.async_connect(
-                tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::uint16_t(owner.upstreamPort)),
-                [self](boost::system::error_code error) {
-                    if (error)
-                        return self->cut();
-                    self->pumpUp();
-                    self->pumpDown();
-                });
+            server.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                               std::uint16_t(fault.kind == ProxyFault::Kind::passThroughTo
+                                                                 ? fault.port
+                                                                 : owner.upstreamPort)),
+                                 [self](boost::system::error_code error) {
+                                     if (error)
+                                         return self->cut();
+                                     self->pumpUp();
+                                     self->pumpDown();
+                                 });
         }
         void pumpUp() {
             auto self = shared_from_this();

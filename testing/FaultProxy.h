@@ -17,15 +17,18 @@ struct ProxyFault {
         stall,             // keep the connection open and forward nothing
         darkAfter,         // forward until `bytes` have gone from client to server, then forward
                            // nothing either way and keep both sides open: a link gone dark
+        passThroughTo,     // forward both ways, to another server on 127.0.0.1 at `port`
     };
     Kind kind = Kind::passThrough;
     std::uint64_t bytes = 0;
+    int port = 0;
 
     static ProxyFault passThrough() { return {}; }
     static ProxyFault closeBeforeBanner() { return {Kind::closeBeforeBanner, 0}; }
     static ProxyFault dropAfter(std::uint64_t bytes) { return {Kind::dropAfter, bytes}; }
     static ProxyFault stall() { return {Kind::stall, 0}; }
     static ProxyFault darkAfter(std::uint64_t bytes) { return {Kind::darkAfter, bytes}; }
+    static ProxyFault passThroughTo(int port) { return {Kind::passThroughTo, 0, port}; }
 };
 
 // A TCP proxy on a loopback address (127.0.0.1 or ::1) in front of a server on 127.0.0.1, with its

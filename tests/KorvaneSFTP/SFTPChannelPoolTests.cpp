@@ -193,6 +193,25 @@ TEST_F(PoolTest, OverlappingGrowsOpenOnlyWhatIsMissing) {
     EXPECT_EQ(ids(pool.available()), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// A top-up opens towards a count, never past the target, and never moves the target or retires.
+TEST_F(PoolTest, ATopUpOpensUpToTheCountOrTheTargetAndLeavesTheTargetAlone) {
+    activate({1});
+    const auto topUp = [this](int count) {
+        return spawn(loop,
+                     [this, count]() -> Async<Pool::ResizeResult> { co_return co_await pool.topUp(count); });
+    };
+    auto topped = topUp(5);
+    loop.runUntilIdle();
+    EXPECT_EQ(opensAsked, 2); // the target of 3, not 5
+    answerOpen(2);
+    answerOpen(3);
+    EXPECT_EQ(loop.run(topped).channels, 3);
+    EXPECT_EQ(loop.run(topUp(1)).channels, 3);
+    EXPECT_EQ(opensAsked, 2);
+    EXPECT_EQ(pool.channelCount(), 3);
+    EXPECT_TRUE(closed.empty());
+}
+
 TEST_F(PoolTest, AFailedOpenKeepsTheOthersAndIsAskedForAgainLater) {
     target = 1;
     activate({1});

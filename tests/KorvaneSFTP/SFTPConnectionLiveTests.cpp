@@ -9,6 +9,7 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -164,6 +165,9 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fields.at("channelCount"), "16");
     EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u);
+    // Spread over eight connections, each signed in once.
+    EXPECT_EQ(connection->connectionCount(), 8);
+    EXPECT_EQ(server->countInLog("Accepted password"), 8u);
     std::vector<Task<void>> uploads;
     std::vector<std::string> contents;
     for (int i = 0; i < 16; ++i) {
@@ -176,6 +180,55 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(readText(remote("p" + std::to_string(i) + ".jpg")), contents[std::size_t(i)]) << i;
     EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u); // channels are reused
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+// However many connections carry them, no more files travel at once than there are channels,
+// also after the count goes down.
+TEST_F(LiveConnection, NoMoreUploadsTravelAtOnceThanTheChannelCount) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 4, 4));
+    loop.run(connecting(loop, connection), 30s);
+    EXPECT_EQ(connection->connectionCount(), 4);
+    std::mutex mutex;
+    int travelling = 0;
+    int most = 0;
+    const auto batch = [&](int count, unsigned seed) {
+        std::vector<Task<void>> uploads;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "b" + std::to_string(seed) + "_" + std::to_string(i);
+            const std::string file =
+                localFile(name, patternBytes(2'200'000 + std::size_t(i) * 1'001, seed + unsigned(i)));
+            uploads.push_back(spawn(loop, [&, file, name]() -> Async<void> {
+                bool counted = false;
+                co_await connection->upload(file, remote(name), [&](std::int64_t, std::int64_t) {
+                    std::lock_guard lock(mutex);
+                    if (!counted) {
+                        counted = true;
+                        most = std::max(most, ++travelling);
+                    }
+                });
+                std::lock_guard lock(mutex);
+                if (counted)
+                    --travelling;
+            }));
+        }
+        for (auto& u : uploads)
+            loop.run(u, 60s);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "b" + std::to_string(seed) + "_" + std::to_string(i);
+            EXPECT_EQ(readText(remote(name)),
+                      patternBytes(2'200'000 + std::size_t(i) * 1'001, seed + unsigned(i)))
+                << name;
+        }
+    };
+    batch(12, 100);
+    EXPECT_LE(most, 4);
+    EXPECT_GE(most, 1);
+    run([&]() -> Async<void> { co_await connection->setChannelCount(2); });
+    most = 0;
+    batch(6, 200);
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(server->countInLog("Accepted password"), 4u);
     run([&]() -> Async<void> { co_await connection->close(); });
 }
 
@@ -337,6 +390,32 @@ TEST_F(LiveConnection, UploadsAFileAfterSigningIn) {
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{
                            {1048576, 2500000}, {2097152, 2500000}, {2500000, 2500000}}));
     EXPECT_FALSE(connection->isConnected());
+}
+
+// The size read at the start is only the total reported: a file that grows while it travels is
+// sent to its end, and its last reports go past that total. The first report comes at 1 MiB
+// acknowledged, when the reads are at most about two windows further: far from the end.
+TEST_F(LiveConnection, AFileThatGrowsWhileItTravelsIsSentWhole) {
+    auto connection = SFTPConnection::make(options());
+    run([&]() -> Async<void> { co_await connection->connect(); });
+    const std::string start = patternBytes(6'000'000, 5);
+    const std::string more = patternBytes(1'700'000, 6);
+    const std::string file = localFile("growing.jpg", start);
+    Reports reports;
+    run([&]() -> Async<void> {
+        co_await connection->upload(file, remote("growing.jpg"),
+                                    [&](std::int64_t written, std::int64_t total) {
+                                        if (reports.empty()) {
+                                            std::ofstream out(file, std::ios::binary | std::ios::app);
+                                            out << more;
+                                        }
+                                        reports.emplace_back(written, total);
+                                    });
+    });
+    EXPECT_EQ(readText(remote("growing.jpg")), start + more);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (std::pair<std::int64_t, std::int64_t>{7'700'000, 6'000'000}));
+    run([&]() -> Async<void> { co_await connection->close(); });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "KorvaneSFTP/transport/SFTPTransport.h"
 #include "SFTPTestSupport.h"
 #include "testing/FaultProxy.h"
+#include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -20,6 +21,7 @@ using korvane::sftptest::LogRecorder;
 using korvane::sftptest::patternBytes;
 using korvane::testing::FaultProxy;
 using korvane::testing::ProxyFault;
+using korvane::testing::RcloneServer;
 using korvane::testing::readText;
 using korvane::testing::SSHServer;
 using korvane::testing::TemporaryDirectory;
@@ -291,3 +293,84 @@ TEST(SFTPSystemLog, WritesTheMessageAndTheFieldsInKeyOrder) {
 }
 
 } // namespace
+
+// The connections after the first of a set, behind a proxy that sends them where it likes.
+class ConnectionSet : public DroppedConnection {
+protected:
+    SFTPConnectionOptions options(int port, int channels) {
+        auto o = optionsFor("127.0.0.1", port, server->password(), recorder);
+        o.channelCount = channels;
+        return o;
+    }
+};
+
+TEST_F(ConnectionSet, ALaterConnectionThatFailsCostsItsChannelsAndNotTheFirstsUploads) {
+    FaultProxy proxy("127.0.0.1", server->port(),
+                     {ProxyFault::passThrough(), ProxyFault::closeBeforeBanner()});
+    auto connection = SFTPConnection::make(options(proxy.port(), 1));
+    loop.run([&]() -> Async<void> { co_await connection->connect(); }, 30s);
+    const std::string bytes = patternBytes(40'000'000, 3);
+    const std::string file = localFile("big.jpg", bytes);
+    std::atomic<bool> moving{false};
+    auto upload = spawn(loop, [&]() -> Async<void> {
+        co_await connection->upload(file, server->uploadDirectory() + "/big.jpg",
+                                    [&](std::int64_t, std::int64_t) { moving = true; });
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
+    // The second connection is hung up on before the handshake.
+    auto failure = failureOf(loop, [&]() -> Async<void> { co_await connection->setChannelCount(2); });
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionFailed) << failure.what();
+    loop.run(upload, 60s);
+    EXPECT_EQ(readText(server->uploadDirectory() + "/big.jpg"), bytes);
+    EXPECT_TRUE(connection->isConnected());
+    EXPECT_EQ(connection->connectionCount(), 1);
+    EXPECT_EQ(recorder.named("sftp.connect_failed").size(), 1u);
+    // The next growth tries a new connection, which gets through.
+    loop.run([&]() -> Async<void> { co_await connection->setChannelCount(2); }, 30s);
+    EXPECT_EQ(connection->connectionCount(), 2);
+    EXPECT_EQ(proxy.connections(), 3);
+    std::vector<Task<void>> uploads;
+    for (int i = 0; i < 2; ++i) {
+        uploads.push_back(spawn(loop, [&, i]() -> Async<void> {
+            co_await connection->upload(
+                localFile("p" + std::to_string(i), patternBytes(900'000, unsigned(i + 7))),
+                server->uploadDirectory() + "/p" + std::to_string(i), {});
+        }));
+    }
+    for (auto& u : uploads)
+        loop.run(u, 60s);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(readText(server->uploadDirectory() + "/p" + std::to_string(i)),
+                  patternBytes(900'000, unsigned(i + 7)));
+    loop.run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+// Every connection of a set must show the host key the first one did, whatever the policy: one
+// that reaches another host is refused before the password goes out, and the set goes on
+// without it.
+TEST_F(ConnectionSet, ALaterConnectionToAnotherHostKeyIsRefusedBeforeSigningIn) {
+    if (auto reason = RcloneServer::unavailableReason())
+        GTEST_SKIP() << *reason;
+    RcloneServer elsewhere;
+    FaultProxy proxy("127.0.0.1", server->port(),
+                     {ProxyFault::passThrough(), ProxyFault::passThroughTo(elsewhere.port())});
+    auto connection = SFTPConnection::make(options(proxy.port(), 2));
+    const auto fingerprint = loop.run(
+        [&]() -> Async<std::optional<std::string>> { co_return co_await connection->connect(); }, 30s);
+    ASSERT_TRUE(fingerprint);
+    EXPECT_EQ(*fingerprint, sftptest::printedFingerprint(server->hostPublicKeyPath()));
+    auto mismatch = recorder.named("sftp.hostkey.mismatch");
+    ASSERT_EQ(mismatch.size(), 1u);
+    EXPECT_EQ(mismatch[0].fields.at("expected"), *fingerprint);
+    EXPECT_NE(mismatch[0].fields.at("observed"), *fingerprint);
+    // Had the password gone to the other host, it would have turned it down.
+    EXPECT_TRUE(recorder.named("sftp.auth_rejected").empty());
+    EXPECT_EQ(recorder.named("sftp.ready").at(0).fields.at("channelCount"), "1");
+    EXPECT_EQ(connection->connectionCount(), 1);
+    const std::string bytes = patternBytes(1'500'000, 9);
+    loop.run([&]() -> Async<void> {
+        co_await connection->upload(localFile("a.jpg", bytes), server->uploadDirectory() + "/a.jpg", {});
+    });
+    EXPECT_EQ(readText(server->uploadDirectory() + "/a.jpg"), bytes);
+    loop.run([&]() -> Async<void> { co_await connection->close(); });
+}

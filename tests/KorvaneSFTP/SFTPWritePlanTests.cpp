@@ -1,42 +1,106 @@
 #include "KorvaneSFTP/connection/WritePlan.h"
+#include "SFTPTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace korvane;
 
 namespace {
 
-std::vector<std::size_t> lengths(std::size_t chunk, int window) {
-    std::vector<std::size_t> out;
-    std::size_t next = 0;
-    for (auto& slice : planWriteSlices(chunk, window)) {
-        EXPECT_EQ(slice.offset, next); // consecutive, no gap, no overlap
-        next += slice.length;
-        out.push_back(slice.length);
+// Drives a window the way an upload does, against a server that takes what it is handed the way
+// the SSH client does (it keeps the bytes it was given before and takes only those past them) and
+// acknowledges a random share of what is outstanding, often nothing. Answers the bytes the server
+// ended up with, checking on every hand-over that the bytes it still holds come back unchanged.
+std::string sendThrough(WriteWindow& window, const std::string& file, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string received;    // acknowledged by the server
+    std::string outstanding; // handed over, not acknowledged yet
+    std::size_t readOffset = 0;
+    std::size_t largestHandOver = 0;
+    for (int round = 0; round < 1'000'000; ++round) {
+        // A read now and then, of a random length up to the room (a disk that gives less).
+        if (readOffset < file.size() && random() % 3 == 0) {
+            auto room = window.readSpace();
+            if (!room.empty()) {
+                const std::size_t count = std::min<std::size_t>(
+                    {room.size(), file.size() - readOffset, 1 + random() % room.size()});
+                std::memcpy(room.data(), file.data() + readOffset, count);
+                window.filled(count);
+                readOffset += count;
+            }
+        }
+        if (readOffset == file.size() && window.allAcknowledged())
+            break;
+        auto pending = window.pending();
+        largestHandOver = std::max(largestHandOver, pending.size());
+        const std::string handed(reinterpret_cast<const char*>(pending.data()), pending.size());
+        EXPECT_GE(handed.size(), outstanding.size());
+        EXPECT_EQ(handed.substr(0, outstanding.size()), outstanding);
+        outstanding = handed;
+        const std::size_t acked = outstanding.empty() ? 0 : random() % (outstanding.size() + 1);
+        received += outstanding.substr(0, acked);
+        outstanding.erase(0, acked);
+        window.acknowledged(acked);
+        EXPECT_EQ(window.acknowledgedEnd(), std::int64_t(received.size()));
     }
-    EXPECT_EQ(next, chunk);
-    return out;
-}
-
-TEST(WritePlan, ChunksAreCutIntoTheWindowsSlices) {
-    struct Case {
-        std::size_t chunk;
-        int window;
-        std::vector<std::size_t> slices;
-    };
-    const Case cases[] = {
-        {1'048'576, 4, {262'144, 262'144, 262'144, 262'144}},
-        {100'000, 4, {32'000, 32'000, 32'000, 4'000}},
-        {32'001, 4, {32'000, 1}},
-        {32'000, 4, {32'000}},
-        {1'048'576, 1, {1'048'576}},
-        {100'000, 1, {100'000}},
-        {1'048'576, 3, {349'526, 349'526, 349'524}},
-        {1, 4, {1}},
-        {0, 4, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(lengths(c.chunk, c.window), c.slices) << c.chunk << " with window " << c.window;
+    EXPECT_LE(largestHandOver, window.window());
+    EXPECT_EQ(window.readEnd(), std::int64_t(file.size()));
+    return received;
 }
 
 } // namespace
+
+TEST(WriteWindow, BytesReachTheServerWholeAndInOrderWhateverItAcknowledges) {
+    struct Case {
+        std::size_t window;
+        std::size_t read;
+        std::size_t size;
+        std::int64_t expected; // the size the window was made for: a file may grow meanwhile
+    };
+    for (const Case c :
+         {Case{1000, 300, 0, 0}, Case{1000, 300, 1, 1}, Case{1000, 300, 299, 299},
+          Case{1000, 300, 50'000, 50'000}, Case{7, 13, 10'000, 10'000}, Case{4096, 4096, 100'003, 100'003},
+          Case{1000, 300, 20'000, 0}, Case{1000, 300, 20'000, 450}}) {
+        for (unsigned seed = 1; seed <= 5; ++seed) {
+            WriteWindow window(c.window, c.read, c.expected);
+            const std::string file = sftptest::patternBytes(c.size, seed);
+            EXPECT_EQ(sendThrough(window, file, seed), file) << c.window << " " << c.read << " " << c.size;
+        }
+    }
+}
+
+TEST(WriteWindow, AFullWindowTakesNoReadUntilTheServerCatchesUp) {
+    WriteWindow window(1000, 400, 1'000'000);
+    std::size_t read = 0;
+    for (auto room = window.readSpace(); !room.empty(); room = window.readSpace()) {
+        window.filled(room.size());
+        read += room.size();
+    }
+    // Reads go on while at most a window is waiting: the last one may sit behind it.
+    EXPECT_EQ(read, 1200u);
+    EXPECT_EQ(window.pending().size(), 1000u);
+    window.acknowledged(100);
+    EXPECT_TRUE(window.readSpace().empty());
+    window.acknowledged(200);
+    EXPECT_EQ(window.readSpace().size(), 400u);
+    EXPECT_THROW(window.acknowledged(1000), std::logic_error);
+}
+
+TEST(WriteWindow, TheWriteWindowSetsTheBytesInFlight) {
+    EXPECT_EQ(WriteWindow::forWriteWindow(4, 50'000'000).window(), 4u * 262'144);
+    EXPECT_EQ(WriteWindow::forWriteWindow(1, 50'000'000).window(), 2u * 262'144);
+}
+
+// A small file takes no more memory than itself and one byte: the first read gets it all, the
+// next finds its end.
+TEST(WriteWindow, ASmallFileIsReadWholeIntoABufferOfItsSize) {
+    WriteWindow window = WriteWindow::forWriteWindow(4, 8'000);
+    EXPECT_EQ(window.readSpace().size(), 8'001u);
+    window.filled(8'000);
+    EXPECT_EQ(window.readSpace().size(), 1u);
+    window.acknowledged(window.pending().size());
+    EXPECT_TRUE(window.allAcknowledged());
+}

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <limits>
 
 namespace korvane {
@@ -28,6 +29,21 @@ using Level = SFTPLogRecord::Level;
 
 constexpr std::int64_t chunkSize = 1'048'576;
 constexpr const char* sessionFailed = "Unable to start the SFTP session";
+// SSH connections one set of channels is spread over at most: the host sees as many sign-ins as
+// there are connections, and eight already encrypt on eight threads.
+constexpr int mostConnections = 8;
+
+// The I/O threads of the SSH connections after the first of each set (which runs on the
+// connection's own I/O thread): made when first wanted and kept for the process, shared by every
+// set, so that a connection never outlives the thread its socket belongs to.
+IoThread& extraIoThread(std::size_t index) {
+    static std::mutex mutex;
+    static std::deque<IoThread> threads;
+    std::lock_guard lock(mutex);
+    while (threads.size() <= index % (mostConnections - 1))
+        threads.emplace_back();
+    return threads[index % (mostConnections - 1)];
+}
 
 std::string describe(const std::exception_ptr& failure) {
     // A failure reading the local file is worded with its code's name ("ENOENT: no such file
@@ -55,6 +71,26 @@ Clock::Duration connectLimit(std::chrono::milliseconds limit) {
 }
 
 } // namespace
+
+// One SSH connection of the set.
+struct SFTPConnection::Link {
+    std::shared_ptr<SSHSession> session;
+    // The sign-in of a connection after the first, which every channel opened on it waits for.
+    std::optional<Task<void>> signedIn;
+    // Channels being opened on it now.
+    int opening = 0;
+    // Uploads between taking one of its channels and giving it back; read by the silence watch.
+    std::atomic<int> uploading{0};
+};
+
+int SFTPConnection::connectionsFor(int channels) {
+    return std::clamp(channels, 1, mostConnections);
+}
+
+int SFTPConnection::channelsPerConnection(int channels) {
+    const int connections = connectionsFor(channels);
+    return (std::max(channels, 1) + connections - 1) / connections;
+}
 
 std::shared_ptr<SFTPConnection> SFTPConnection::make(SFTPConnectionOptions options) {
     return make(std::move(options), ContinuousClock::shared(), IoThread::shared());
@@ -103,8 +139,149 @@ std::optional<std::string> SFTPConnection::observedHostKey() const {
 }
 
 std::uint64_t SFTPConnection::bytesHeard() const {
-    auto session = client();
-    return session ? session->bytesHeard() : 0;
+    std::lock_guard lock(mutex_);
+    std::uint64_t heard = 0;
+    for (auto& link : links_)
+        heard += link->session->bytesHeard();
+    return heard;
+}
+
+int SFTPConnection::connectionCount() const {
+    std::lock_guard lock(mutex_);
+    return int(links_.size());
+}
+
+std::shared_ptr<SFTPConnection::Link> SFTPConnection::linkOf(const Channel& channel) const {
+    std::lock_guard lock(mutex_);
+    for (auto& link : links_) {
+        if (link->session->carries(*channel))
+            return link;
+    }
+    return nullptr;
+}
+
+void SFTPConnection::forget(const std::shared_ptr<Link>& link) {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(links_, link);
+    }
+    link->session->abort();
+}
+
+// The connect limit over a session being opened: a server that accepts and then says nothing
+// must not hold the connect for ever. The caller cancels the task once the session is usable.
+Task<void> SFTPConnection::limitConnect(const std::shared_ptr<SSHSession>& session) {
+    return spawn(executor(),
+                 [&clock = clock_, weak = std::weak_ptr(session),
+                  duration = connectLimit(options_.connectTimeout)]() -> Async<void> {
+                     if (co_await clock.sleepReporting(duration) == SleepEnd::elapsed) {
+                         if (auto s = weak.lock())
+                             s->abort(SSHError::Kind::timedOut);
+                     }
+                 });
+}
+
+// One more channel for the pool, on the connection of the set with room for it, or on a new
+// connection when every one is full and the set may grow. Runs on the actor.
+Async<SFTPConnection::Channel> SFTPConnection::openChannel() {
+    const int perLink = channelsPerConnection(pool_.channelCount());
+    const auto held = pool_.channels();
+    std::shared_ptr<Link> link;
+    bool fresh = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (links_.empty())
+            throw SFTPTransportError::connectionFailed(sessionFailed);
+        // A later connection that went down, with nothing left on it, makes room for a new one.
+        const auto first = links_.front();
+        std::erase_if(links_, [&](const std::shared_ptr<Link>& l) {
+            return l != first && l->signedIn && l->signedIn->isFinished() && l->opening == 0 &&
+                   !l->session->isActive() && std::none_of(held.begin(), held.end(), [&](const Channel& c) {
+                       return l->session->carries(*c);
+                   });
+        });
+        std::shared_ptr<Link> leastLoaded;
+        int leastLoad = std::numeric_limits<int>::max();
+        for (auto& candidate : links_) {
+            if (!candidate->session->isActive() &&
+                !(candidate->signedIn && !candidate->signedIn->isFinished()))
+                continue;
+            const int load =
+                candidate->opening + int(std::count_if(held.begin(), held.end(), [&](const Channel& c) {
+                    return candidate->session->carries(*c);
+                }));
+            if (load < perLink) {
+                link = candidate;
+                break;
+            }
+            if (load < leastLoad) {
+                leastLoad = load;
+                leastLoaded = candidate;
+            }
+        }
+        if (!link && int(links_.size()) < mostConnections) {
+            link = std::make_shared<Link>();
+            link->session = std::make_shared<SSHSession>(extraIoThread(links_.size() - 1));
+            links_.push_back(link);
+            fresh = true;
+        }
+        if (!link)
+            link = leastLoaded ? leastLoaded : links_.front();
+    }
+    ++link->opening;
+    if (fresh)
+        link->signedIn = spawn(executor(), [self = shared_from_this(), link]() -> Async<void> {
+            co_await self->signInAgain(link);
+        });
+    std::exception_ptr failure;
+    Channel channel;
+    bool signedIn = !link->signedIn;
+    try {
+        if (link->signedIn)
+            co_await *link->signedIn;
+        signedIn = true;
+        channel = co_await link->session->openSFTP();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --link->opening;
+    if (!failure)
+        co_return channel;
+    // A connection that could not be signed in is let go of once nobody waits for it, and the
+    // next channel wanted tries a new one; one that is up keeps the channels it carries.
+    if (!signedIn && link->opening == 0)
+        forget(link);
+    if (isCancellationFailure(failure))
+        throw CancellationError();
+    if (findError<SFTPTransportError>(failure))
+        std::rethrow_exception(failure);
+    throw SFTPTransportError::connectionFailed(sessionFailed);
+}
+
+// Signs in one more connection of the set, with the options' credential, accepting only the host
+// key the first connection was shown: every connection reaches the same host or none does.
+Async<void> SFTPConnection::signInAgain(std::shared_ptr<Link> link) {
+    HostKeyVerifier verifier(HostKeyPolicy::verify(observedHostKey()));
+    const auto& endpoint = options_.endpoint;
+    Task<void> limit = limitConnect(link->session);
+    std::exception_ptr failure;
+    bool signedIn = false;
+    try {
+        auto key = co_await link->session->handshake(endpoint.host, endpoint.port);
+        if (!verifier.checkHostKey(key))
+            throw HostKeyRejected();
+        co_await link->session->authenticatePassword(options_.username, options_.password);
+        signedIn = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    limit.cancel();
+    if (!failure)
+        co_return;
+    link->session->abort();
+    if (!signedIn)
+        throw mapConnectError(failure, verifier);
+    std::rethrow_exception(failure);
 }
 
 bool SFTPConnection::isConnected() const {
@@ -133,16 +310,10 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                    {"pinned", verifier.expected() ? "true" : "false"}});
 
         auto session = std::make_shared<SSHSession>(self->io_);
-        // The limit covers everything up to usable channels: a server that accepts and then says
-        // nothing must not hold the connect for ever.
-        Task<void> limit = spawn(self->executor(),
-                                 [&clock = self->clock_, weak = std::weak_ptr(session),
-                                  duration = connectLimit(self->options_.connectTimeout)]() -> Async<void> {
-                                     if (co_await clock.sleepReporting(duration) == SleepEnd::elapsed) {
-                                         if (auto s = weak.lock())
-                                             s->abort(SSHError::Kind::timedOut);
-                                     }
-                                 });
+        // The limit covers everything up to usable channels.
+        Task<void> limit = self->limitConnect(session);
+        // The first connection carries its share of the channels; the others follow below.
+        const int target = self->pool_.channelCount();
         std::exception_ptr failure;
         bool signedIn = false;
         std::vector<Channel> channels;
@@ -157,7 +328,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                     throw HostKeyRejected();
                 co_await session->authenticatePassword(self->options_.username, self->options_.password);
                 signedIn = true;
-                channels = co_await self->openChannels(session, self->pool_.channelCount());
+                channels = co_await self->openChannels(session, channelsPerConnection(target));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -178,23 +349,35 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
             std::lock_guard lock(self->mutex_);
             self->client_ = session;
             self->observedHostKey_ = verifier.observed();
+            auto first = std::make_shared<Link>();
+            first->session = session;
+            self->links_ = {std::move(first)};
         }
-        const int opened = int(channels.size());
-        self->pool_.activate(std::move(channels), [session]() -> Async<Channel> {
-            try {
-                co_return co_await session->openSFTP();
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
+        self->pool_.activate(std::move(channels), [weak = self->weak_from_this()]() -> Async<Channel> {
+            auto me = weak.lock();
+            if (!me)
                 throw SFTPTransportError::connectionFailed(sessionFailed);
-            }
+            co_return co_await me->openChannel();
         });
         self->watchForSilence(session);
+        // The rest of the channels on the other connections of the set, opened together while
+        // uploads may already use the first ones. A connection that cannot be opened costs its
+        // channels, not the connect.
+        if (const auto rest = co_await attempt(self->pool_.topUp(target)); !rest.ok()) {
+            if (isCancellationFailure(rest.error()) || isCancelled()) {
+                co_await self->closeNow();
+                throw CancellationError();
+            }
+            self->log(Level::warning, "sftp.channels.resize_failed", "could not open every sftp channel",
+                      {{"channelCount", std::to_string(self->pool_.channelCount())},
+                       {"error", describe(rest.error())}});
+        }
+        const int opened = self->pool_.channelCountHeld();
         self->log(Level::debug, "sftp.ready", "sftp connection is ready",
                   {{"host", host}, {"port", port}, {"channelCount", std::to_string(opened)}});
 
         // A setChannelCount that ran while the channels were being opened is made up for now.
-        if (self->pool_.channelCount() != opened) {
+        if (self->pool_.channelCount() != target) {
             spawn(self->executor(), [weak = self->weak_from_this()]() -> Async<void> {
                 auto me = weak.lock();
                 if (!me)
@@ -229,26 +412,42 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
     silenceWatch_ = spawn(ThreadPool::shared(),
                           [weak = weak_from_this(), watched = std::weak_ptr(session), &clock = clock_, limit,
                            step]() -> Async<void> {
-                              std::uint64_t heard = 0;
-                              Clock::Duration quiet = Clock::Duration::zero();
+                              struct Quiet {
+                                  std::weak_ptr<Link> link;
+                                  std::uint64_t heard = 0;
+                                  Clock::Duration quiet = Clock::Duration::zero();
+                              };
+                              std::vector<Quiet> seen;
                               for (;;) {
                                   if (co_await clock.sleepReporting(step) == SleepEnd::cancelled)
                                       co_return;
                                   auto me = weak.lock();
-                                  auto session = watched.lock();
-                                  if (!me || !session || !session->isActive())
+                                  auto first = watched.lock();
+                                  if (!me || !first || !first->isActive())
                                       co_return;
-                                  const std::uint64_t now = session->bytesHeard();
-                                  if (now != heard || me->uploading_.load() == 0) {
-                                      heard = now;
-                                      quiet = Clock::Duration::zero();
-                                      continue;
+                                  std::vector<std::shared_ptr<Link>> links;
+                                  {
+                                      std::lock_guard lock(me->mutex_);
+                                      links = me->links_;
                                   }
-                                  quiet += step;
-                                  if (quiet >= limit) {
-                                      session->abort(SSHError::Kind::timedOut);
-                                      co_return;
+                                  std::vector<Quiet> next;
+                                  for (auto& link : links) {
+                                      auto it = std::find_if(seen.begin(), seen.end(), [&](const Quiet& q) {
+                                          return q.link.lock() == link;
+                                      });
+                                      Quiet q = it != seen.end() ? *it : Quiet{link, 0, {}};
+                                      const std::uint64_t now = link->session->bytesHeard();
+                                      if (now != q.heard || link->uploading.load() == 0) {
+                                          q.heard = now;
+                                          q.quiet = Clock::Duration::zero();
+                                      } else {
+                                          q.quiet += step;
+                                          if (q.quiet >= limit && link->session->isActive())
+                                              link->session->abort(SSHError::Kind::timedOut);
+                                      }
+                                      next.push_back(q);
                                   }
+                                  seen = std::move(next);
                               }
                           });
 }
@@ -341,8 +540,8 @@ bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& c
             break;
         }
     }
-    auto session = client();
-    if (!session || !session->isActive())
+    auto link = linkOf(channel);
+    if (!client() || !link || !link->session->isActive())
         return true;
     return !channel->isActive();
 }
@@ -354,9 +553,12 @@ Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Pro
             throw SFTPTransportError::notConnected();
         Channel channel = co_await self->pool_.acquire();
         std::exception_ptr failure;
-        self->uploading_.fetch_add(1);
+        auto link = self->linkOf(channel);
+        if (link)
+            link->uploading.fetch_add(1);
         failure = (co_await attempt(self->writeFile(channel, file, remotePath, progress))).error();
-        self->uploading_.fetch_sub(1);
+        if (link)
+            link->uploading.fetch_sub(1);
         self->pool_.release(channel);
         if (!failure)
             co_return;
@@ -384,31 +586,60 @@ Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string&
     auto local = std::make_shared<POSIX::ReadHandle>(
         co_await workers.run([file] { return POSIX::openForReading(file); }));
     auto remote = co_await channel->openForWriting(remotePath);
+    // The next read runs while earlier bytes wait for the server: the window holds both, and a
+    // read only ever fills the room it was given, which nothing else touches until it is done.
+    WriteWindow window = WriteWindow::forWriteWindow(options_.writeWindow, size);
+    std::optional<Task<std::size_t>> reading;
     std::exception_ptr failure;
     try {
         if (size == 0 && progress)
             progress(0, 0);
-        std::int64_t written = 0;
+        bool ended = false;
+        std::int64_t reported = 0;
+        std::int64_t nextReport = chunkSize;
         for (;;) {
-            auto chunk = co_await workers.run(
-                [local, written] { return POSIX::readBytes(*local, written, chunkSize); });
-            if (chunk.empty())
-                break;
-            checkCancellation();
-            // Every slice of the plan is in flight at once; together they are the whole chunk,
-            // which the SSH client pipelines as WRITE requests of at most 30,000 bytes.
-            const auto slices = planWriteSlices(chunk.size(), options_.writeWindow);
-            const std::size_t inFlight = slices.empty() ? 0 : slices.back().offset + slices.back().length;
-            co_await remote->write(std::span(chunk.data(), inFlight));
-            written += std::int64_t(chunk.size());
-            if (progress)
-                progress(written, size);
+            if (!reading && !ended) {
+                auto room = window.readSpace();
+                if (!room.empty()) {
+                    reading = spawn(
+                        workers.executor(), [local, room, offset = window.readEnd()]() -> Async<std::size_t> {
+                            co_return POSIX::readAt(*local, offset, reinterpret_cast<char*>(room.data()),
+                                                    room.size());
+                        });
+                }
+            }
+            if (reading && (reading->isFinished() || window.allAcknowledged())) {
+                const std::size_t count = co_await *reading;
+                reading.reset();
+                if (count == 0)
+                    ended = true;
+                window.filled(count);
+                checkCancellation();
+                continue;
+            }
+            if (window.allAcknowledged()) {
+                if (ended)
+                    break;
+                continue;
+            }
+            window.acknowledged(co_await remote->send(window.pending(), window.readLength()));
+            // Progress once per 1 MiB acknowledged, and at the end.
+            while (progress && window.acknowledgedEnd() >= nextReport) {
+                progress(nextReport, size);
+                reported = nextReport;
+                nextReport += chunkSize;
+            }
         }
+        if (progress && window.readEnd() != reported && window.readEnd() > 0)
+            progress(window.readEnd(), size);
         co_await remote->close();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
+        // A read still under way writes into the window: it ends before the window goes.
+        if (reading)
+            (void)co_await attempt(*reading);
         try {
             co_await remote->close();
         } catch (...) {
@@ -438,21 +669,27 @@ Async<void> SFTPConnection::closeNow() {
     if (silenceWatch_)
         silenceWatch_->cancel();
     silenceWatch_.reset();
-    std::shared_ptr<SSHSession> session;
+    std::vector<std::shared_ptr<Link>> links;
     {
         std::lock_guard lock(mutex_);
-        session = std::move(client_);
+        client_.reset();
+        links.swap(links_);
+    }
+    // A connection still signing in stops at once; its channels would be stale.
+    for (auto& link : links) {
+        if (link->signedIn && !link->signedIn->isFinished())
+            link->session->abort();
     }
     auto channels = pool_.drain();
     for (auto& channel : channels) {
         try {
             co_await channel->close();
         } catch (...) {
-            // The session closes below and takes any channel that would not close.
+            // The sessions close below and take any channel that would not close.
         }
     }
-    if (session)
-        co_await session->close();
+    for (auto& link : links)
+        co_await link->session->close();
 }
 
 Async<std::pair<std::string, std::string>> SFTPConnection::negotiatedAlgorithms() {

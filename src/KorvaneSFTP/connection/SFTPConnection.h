@@ -19,11 +19,14 @@ class SFTPChannel;
 class SSHSession;
 class HostKeyVerifier;
 
-// The one object through which photos reach the upload host: one SSH connection, signed in with a
-// password after the server's host key has been judged, with a pool of SFTP channels so that as
-// many files travel at once as there are channels. Reports what it does through the options' log
-// sink and never retries by itself. An actor: its operations run one at a time but give way while
-// they wait on the network, so uploads run side by side.
+// The one object through which photos reach the upload host: SSH connections to one host, each
+// signed in with the one password after the server's host key has been judged, with a pool of SFTP
+// channels so that as many files travel at once as there are channels. One SSH connection encrypts
+// on one thread, so the channels are spread over up to eight connections, each driven by an I/O
+// thread of its own; the first is made by `connect` with the pinned key, every later one must
+// present the key the first one did. Reports what it does through the options' log sink and never
+// retries by itself. An actor: its operations run one at a time but give way while they wait on
+// the network, so uploads run side by side.
 class SFTPConnection final : public UploadTransport,
                              public Actor,
                              public std::enable_shared_from_this<SFTPConnection> {
@@ -43,11 +46,16 @@ public:
     // An SSH connection that is up, an active pool holding at least one channel, and every one of
     // its channels up (busy ones included).
     bool isConnected() const;
-    // Every byte heard from the server on the current session, as the silence watch counts them;
-    // 0 without a session.
+    // Every byte heard from the server on the current SSH connections, as the silence watch counts
+    // them; 0 without a connection.
     std::uint64_t bytesHeard() const;
     // The pool's target.
     int channelCount() const { return pool_.channelCount(); }
+    // SSH connections signed in or being signed in.
+    int connectionCount() const;
+    // How many SSH connections carry a target of `channels` channels, and how many channels each.
+    static int connectionsFor(int channels);
+    static int channelsPerConnection(int channels);
     // Uploads waiting in line for a channel.
     std::size_t waitingUploadCount() const { return pool_.waiterCount(); }
     // The fingerprint seen by the last successful connect; kept across close.
@@ -60,7 +68,14 @@ public:
     SFTPConnection(SFTPConnectionOptions options, Clock& clock, IoThread& io);
 
 private:
+    struct Link;
+
     Async<void> closeNow();
+    Async<Channel> openChannel();
+    Async<void> signInAgain(std::shared_ptr<Link> link);
+    Task<void> limitConnect(const std::shared_ptr<SSHSession>& session);
+    std::shared_ptr<Link> linkOf(const Channel& channel) const;
+    void forget(const std::shared_ptr<Link>& link);
     Async<void> resize(int count);
     void watchForSilence(const std::shared_ptr<SSHSession>& session);
     Async<std::vector<Channel>> openChannels(const std::shared_ptr<SSHSession>& session, int count);
@@ -76,11 +91,12 @@ private:
     Clock& clock_;
     IoThread& io_;
     SFTPChannelPool<Channel> pool_;
-    mutable std::mutex mutex_; // guards the two below for readers off the actor
+    mutable std::mutex mutex_; // guards the three below for readers off the actor
     std::shared_ptr<SSHSession> client_;
     std::optional<std::string> observedHostKey_;
-    // Uploads between taking a channel and giving it back; read by the silence watch.
-    std::atomic<int> uploading_{0};
+    // Every SSH connection of the current set, the first one (`client_`'s) first. The list is
+    // changed on the actor; its links' counts of channels being opened are the actor's alone.
+    std::vector<std::shared_ptr<Link>> links_;
     std::optional<Task<void>> silenceWatch_;
 };
 

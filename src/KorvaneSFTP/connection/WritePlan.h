@@ -1,23 +1,53 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace korvane {
 
-// One piece of a chunk that goes out at once with the chunk's other pieces.
-struct WriteSlice {
-    std::size_t offset = 0; // from the chunk's start
-    std::size_t length = 0;
+// The bytes of one file between the local disk and the server's acknowledgements: reads land at
+// the tail while the bytes before them wait for the server, so that the next read never waits for
+// the last write to be acknowledged. At most `window` bytes are handed to the SSH client at a time
+// (the rolling window of outstanding writes); one more read of `readLength` bytes may wait behind
+// them. The buffer is allocated once, no larger than the file it expects needs (a file that grows
+// meanwhile is still sent whole, in smaller steps); what is acknowledged is given back by moving
+// the rest to the front when the tail has no room for a read.
+class WriteWindow {
+public:
+    // How much of a file of `expectedSize` bytes is in flight for a write window of `writeWindow`
+    // (at least 2 × 256 KiB).
+    static WriteWindow forWriteWindow(int writeWindow, std::int64_t expectedSize);
 
-    bool operator==(const WriteSlice&) const = default;
+    WriteWindow(std::size_t window, std::size_t readLength, std::int64_t expectedSize);
+
+    // Room for the next read (at most `readLength`), or empty when the window is full or the
+    // buffer holds nothing but bytes waiting for the server. The caller fills it, off the
+    // caller's thread if it likes, and reports with `filled` before asking again; meanwhile it
+    // may call `pending` and `acknowledged`, which never touch this room.
+    std::span<std::uint8_t> readSpace();
+    void filled(std::size_t count);
+    // What to hand the SSH client: from the first unacknowledged byte, at most `window` bytes.
+    std::span<const std::uint8_t> pending() const;
+    void acknowledged(std::size_t count);
+
+    // File offsets: bytes acknowledged so far, and bytes read so far.
+    std::int64_t acknowledgedEnd() const { return acknowledged_; }
+    std::int64_t readEnd() const { return read_; }
+    bool allAcknowledged() const { return acknowledged_ == read_; }
+
+    std::size_t window() const { return window_; }
+    std::size_t readLength() const { return readLength_; }
+
+private:
+    std::size_t window_;
+    std::size_t readLength_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t head_ = 0; // the first unacknowledged byte
+    std::size_t tail_ = 0; // just past the last byte read
+    std::int64_t acknowledged_ = 0;
+    std::int64_t read_ = 0;
 };
-
-// How one chunk of a file is put in flight: with a window of 2 or more and a chunk of at least
-// 32,001 bytes, consecutive slices of max(⌈length ÷ window⌉, 32,000) bytes (the last shorter),
-// all outstanding together; otherwise the whole chunk as one piece. The SSH client sends each
-// slice as WRITE requests of at most 30,000 bytes (OpenSSH's sftp-server drops the connection on
-// a request near 256 KiB), all of them pipelined.
-std::vector<WriteSlice> planWriteSlices(std::size_t chunkLength, int writeWindow);
 
 } // namespace korvane

@@ -139,14 +139,51 @@ public:
     // Sets the target (at least 1) and, when active, retires idle channels above it at once and
     // opens the missing ones together. Fails with the opener's first failure; the channels that
     // did open stay.
-    Async<ResizeResult> resize(int count) {
+    Async<ResizeResult> resize(int count) { return adjust(std::max(1, count), 0); }
+
+    // Opens channels, when active, until the pool holds `count` of them or its target, whichever
+    // is less, leaving the target as it is; fails as `resize` does.
+    Async<ResizeResult> topUp(int count) { return adjust(std::nullopt, count); }
+
+    // Reads under the lock.
+    int channelCount() const {
+        std::lock_guard lock(mutex_);
+        return state_.channelCount;
+    }
+    std::vector<Channel> channels() const {
+        std::lock_guard lock(mutex_);
+        return state_.channels;
+    }
+    bool isActive() const {
+        std::lock_guard lock(mutex_);
+        return bool(state_.opener);
+    }
+    int channelCountHeld() const {
+        std::lock_guard lock(mutex_);
+        return int(state_.channels.size());
+    }
+    // For tests: how many callers wait and how many channels are idle.
+    std::size_t waiterCount() const {
+        std::lock_guard lock(mutex_);
+        return state_.waiters.size();
+    }
+    std::vector<Channel> available() const {
+        std::lock_guard lock(mutex_);
+        return state_.available;
+    }
+
+private:
+    // Sets the target when given one (retiring idle channels above it), then opens what is
+    // missing up to the target, or up to `limit` channels held when no target is given.
+    Async<ResizeResult> adjust(std::optional<int> target, int limit) {
         Opener opener;
         std::uint64_t generation = 0;
         int toOpen = 0;
         std::vector<Channel> retired;
         {
             std::lock_guard lock(mutex_);
-            state_.channelCount = std::max(1, count);
+            if (target)
+                state_.channelCount = *target;
             if (!state_.opener)
                 co_return ResizeResult{0, true};
             while (int(state_.channels.size()) > state_.channelCount && !state_.available.empty()) {
@@ -155,7 +192,8 @@ public:
                 eraseChannel(last);
                 retired.push_back(std::move(last));
             }
-            const int needed = state_.channelCount - int(state_.channels.size());
+            const int wanted = target ? state_.channelCount : std::min(limit, state_.channelCount);
+            const int needed = wanted - int(state_.channels.size());
             toOpen = needed - state_.opening;
             if (toOpen >= 1)
                 state_.opening = needed;
@@ -200,34 +238,6 @@ public:
         co_return ResizeResult{channelCountHeld(), false};
     }
 
-    // Reads under the lock.
-    int channelCount() const {
-        std::lock_guard lock(mutex_);
-        return state_.channelCount;
-    }
-    std::vector<Channel> channels() const {
-        std::lock_guard lock(mutex_);
-        return state_.channels;
-    }
-    bool isActive() const {
-        std::lock_guard lock(mutex_);
-        return bool(state_.opener);
-    }
-    int channelCountHeld() const {
-        std::lock_guard lock(mutex_);
-        return int(state_.channels.size());
-    }
-    // For tests: how many callers wait and how many channels are idle.
-    std::size_t waiterCount() const {
-        std::lock_guard lock(mutex_);
-        return state_.waiters.size();
-    }
-    std::vector<Channel> available() const {
-        std::lock_guard lock(mutex_);
-        return state_.available;
-    }
-
-private:
     struct Waiter {
         std::uint64_t id = 0;
         Continuation<Channel> continuation;

@@ -5,6 +5,7 @@
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -543,6 +544,10 @@ std::uint64_t SSHSession::bytesHeard() const noexcept {
     return impl_->heard.load(std::memory_order_relaxed);
 }
 
+bool SSHSession::carries(const SFTPChannel& channel) const noexcept {
+    return channel.session_ == impl_;
+}
+
 Async<std::string> SSHSession::negotiatedCipher() {
     auto impl = impl_;
     co_return co_await onExecutor(impl->executor(), [impl]() -> Async<std::string> {
@@ -638,22 +643,27 @@ SFTPFile::SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SF
 
 SFTPFile::~SFTPFile() = default;
 
-Async<void> SFTPFile::write(std::span<const std::uint8_t> bytes) {
+Async<std::size_t> SFTPFile::send(std::span<const std::uint8_t> pending, std::size_t atLeast) {
+    if (pending.empty())
+        co_return 0;
     auto impl = session_;
-    co_await onExecutor(impl->executor(), [this, impl, bytes]() -> Async<void> {
+    // The acknowledgements are awaited here, on the I/O thread, so that the caller hears of them
+    // in batches and not once per request.
+    co_return co_await onExecutor(impl->executor(), [this, impl, pending, atLeast]() -> Async<std::size_t> {
         auto& state = *channel_->state_;
         if (!handle_)
             throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
+        const std::size_t wanted = std::clamp<std::size_t>(atLeast, 1, pending.size());
         ++state.busy;
         std::exception_ptr error;
+        std::size_t done = 0;
         try {
-            std::size_t done = 0;
-            while (done < bytes.size()) {
+            while (done < wanted) {
                 const long n = co_await impl->drive(
                     [&] {
                         return long(libssh2_sftp_write(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_),
-                                                       reinterpret_cast<const char*>(bytes.data()) + done,
-                                                       bytes.size() - done));
+                                                       reinterpret_cast<const char*>(pending.data()) + done,
+                                                       pending.size() - done));
                     },
                     &state);
                 if (n < 0) {
@@ -671,6 +681,7 @@ Async<void> SFTPFile::write(std::span<const std::uint8_t> bytes) {
         --state.busy;
         if (error)
             std::rethrow_exception(error);
+        co_return done;
     });
 }
 

@@ -51,6 +51,8 @@ public:
     bool isActive() const noexcept;
     // Bytes received from the server so far. Safe from any thread.
     std::uint64_t bytesHeard() const noexcept;
+    // Whether the channel runs over this connection. Safe from any thread.
+    bool carries(const SFTPChannel& channel) const noexcept;
     // The negotiated client-to-server cipher and MAC (after the handshake).
     Async<std::string> negotiatedCipher();
     Async<std::string> negotiatedMAC();
@@ -70,9 +72,15 @@ public:
     SFTPFile(const SFTPFile&) = delete;
     SFTPFile& operator=(const SFTPFile&) = delete;
 
-    // Writes the bytes at the file's current end. The SSH client cuts them into WRITE requests of
-    // at most 30,000 bytes and keeps them all outstanding until the server has acknowledged each.
-    Async<void> write(std::span<const std::uint8_t> bytes);
+    // A rolling window of writes at the file's end. `pending` runs from the first byte the server
+    // has not acknowledged yet: the bytes of earlier calls still unacknowledged, unchanged and in
+    // the same order, then any new ones. The SSH client cuts the new bytes into WRITE requests of
+    // at most 30,000 bytes, all outstanding at once, and this completes once the server has
+    // acknowledged at least `atLeast` more of them (all of them when there are fewer; in file
+    // order, whatever order its answers come in), answering how many bytes from the start of
+    // `pending` are acknowledged now. The caller may change the buffer between calls, never
+    // during one.
+    Async<std::size_t> send(std::span<const std::uint8_t> pending, std::size_t atLeast);
     // Completes when the server has closed the handle.
     Async<void> close();
 
@@ -103,6 +111,7 @@ public:
 
 private:
     friend class SFTPFile;
+    friend class SSHSession;
     std::shared_ptr<SSHSession::Impl> session_;
     std::shared_ptr<State> state_;
 };
