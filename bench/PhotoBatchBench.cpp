@@ -292,11 +292,15 @@ bool compare(const PhotoSet& set, int rounds) {
         for (Client client : order) {
             const Run run = send(client, set);
             runs[int(client)].push_back(run);
-            std::printf(" %s %.2f s (CPU %.2f s)%s%s;",
+            std::printf(" %s %.2f s (CPU %.2f s)%s%s",
                         client == Client::korvane  ? "korvane"
                         : client == Client::rclone ? "rclone"
                                                    : "lftp",
                         run.seconds, run.cpuSeconds, run.sound ? "" : " FAULT: ", run.fault.c_str());
+            if (run.peakKB >= 0)
+                std::printf(" (RSS peak %.1f MB, 30 s after %.1f MB)", double(run.peakKB) / 1024,
+                            double(run.afterKB) / 1024);
+            std::printf(";");
             std::fflush(stdout);
             sound = sound && run.sound;
         }
