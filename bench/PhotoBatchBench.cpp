@@ -323,7 +323,7 @@ bool compare(const PhotoSet& set, int rounds) {
     for (Client client : clients) {
         const double med = median(field(client, &Run::seconds));
         const double cpu = median(field(client, &Run::cpuSeconds));
-        std::printf("| %s | %.2f | %.2f | %.0f | %.2f | %.2f | %.2f |\n", clientName(client),
+        std::printf("| %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f |\n", clientName(client),
                     minimum(field(client, &Run::seconds)), med, megabytes / med, fasterPeerMedian / med, cpu,
                     cpu / rcloneCPU);
     }
