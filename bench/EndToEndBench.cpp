@@ -11,16 +11,9 @@
 // parts go.
 //
 // Arguments: [photos] [small photos] [video GiB] [video part MiB]; 500, 5000, 4 and 5 by default.
-#include "Concurrency/MainActor.h"
-#include "Concurrency/TestLoop.h"
-#include "KorvaneHome/credentials/CredentialsStore.h"
-#include "KorvaneHome/json/OrderedJSON.h"
-#include "testing/ChildProcess.h"
+#include "ProgramRun.h"
 #include "testing/FileContents.h"
-#include "testing/LocalService/LocalService.h"
 #include "testing/MediaFixtures.h"
-#include "testing/ProgramSession.h"
-#include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,10 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -40,256 +30,15 @@
 #include <vector>
 
 using namespace korvane;
+using namespace korvane::bench;
 using korvane::testing::LocalService;
 using korvane::testing::LocalServiceEntry;
 using korvane::testing::ProgramSession;
-using korvane::testing::runCommand;
 using Kind = LocalServiceEntry::Kind;
-using Wall = std::chrono::system_clock;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void fail(const std::string& why, const std::string& detail = {}) {
-    std::fprintf(stderr, "%s\n%s\n", why.c_str(), detail.substr(0, 20000).c_str());
-    std::exit(1);
-}
-
-double seconds(Wall::time_point from, Wall::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// The capture time every generated photo starts with; each copy gets its own one of the same
-// length in its place, so that thousands of photos need no EXIF tool run per file.
-constexpr std::string_view templateTime = "2000:01:01 00:00:00";
-
-std::string captureTime(int index) {
-    const int day = index / 86400, second = index % 86400;
-    char text[32];
-    std::snprintf(text, sizeof text, "2024:%02d:%02d %02d:%02d:%02d", 1 + day / 28, 1 + day % 28,
-                  second / 3600, second / 60 % 60, second % 60);
-    return text;
-}
-
-// `count` JPEGs of `width`×`height` into `folder`, from a few distinct frames of a noisy test
-// picture (noise keeps them as large as camera photos of the same size), each with a capture time
-// of its own.
-std::vector<std::string> makePhotos(const std::string& folder, const std::string& prefix, int count,
-                                    int width, int height, int frames) {
-    const std::string bases = folder + "-bases";
-    fs::create_directories(folder);
-    fs::create_directories(bases);
-    const auto made = runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "testsrc2=s=" + std::to_string(width) + "x" + std::to_string(height) +
-                                      ":r=25,noise=alls=24:allf=t+u",
-                                  "-frames:v", std::to_string(frames), "-q:v", "4", bases + "/%d.jpg"});
-    if (made.exitCode != 0)
-        fail("ffmpeg failed", made.output);
-    std::vector<std::string> templates;
-    for (int i = 1; i <= frames; ++i) {
-        const std::string base = bases + "/" + std::to_string(i) + ".jpg";
-        const auto tagged = runCommand(
-            {"exiv2", "-M", "set Exif.Photo.DateTimeOriginal Ascii " + std::string(templateTime), base});
-        if (tagged.exitCode != 0)
-            fail("exiv2 failed", tagged.output);
-        templates.push_back(korvane::testing::readText(base));
-        if (templates.back().find(templateTime) == std::string::npos)
-            fail("the capture time is not in " + base);
-    }
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        std::string bytes = templates[std::size_t(i) % templates.size()];
-        const std::string time = captureTime(i);
-        for (auto at = bytes.find(templateTime); at != std::string::npos; at = bytes.find(templateTime, at))
-            bytes.replace(at, templateTime.size(), time);
-        char name[64];
-        std::snprintf(name, sizeof name, "%s_%05d.jpg", prefix.c_str(), i);
-        paths.push_back(folder + "/" + name);
-        korvane::testing::writeText(paths.back(), bytes);
-    }
-    fs::remove_all(bases);
-    return paths;
-}
-
-// A figure of /proc/<pid>/status in kB ("VmRSS", "VmHWM"), or -1.
-long statusKB(pid_t pid, const std::string& key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(key + ":"))
-            return std::atol(line.c_str() + key.size() + 1);
-    return -1;
-}
-
-// Parses "2026-01-02T03:04:05.678Z".
-std::optional<Wall::time_point> parseTime(const std::string& text) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms) != 7)
-        return std::nullopt;
-    const auto day = std::chrono::sys_days(std::chrono::year(y) / mo / d);
-    return Wall::time_point(day + std::chrono::hours(h) + std::chrono::minutes(mi) + std::chrono::seconds(s) +
-                            std::chrono::milliseconds(ms));
-}
-
-// When the program's log names each event, in order.
-std::map<std::string, std::vector<Wall::time_point>> logEvents(const std::string& log) {
-    std::map<std::string, std::vector<Wall::time_point>> events;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("\"event\"") == std::string::npos)
-            continue;
-        try {
-            const OrderedJSON record = OrderedJSON::parse(line);
-            const OrderedJSON* event = record.member("event");
-            const OrderedJSON* time = record.member("time");
-            if (event && time && event->stringValue() && time->stringValue())
-                if (auto at = parseTime(*time->stringValue()))
-                    events[*event->stringValue()].push_back(*at);
-        } catch (...) {
-            // A line cut off by a write in progress is read again on the next look.
-        }
-    }
-    return events;
-}
-
-std::string text(const OrderedJSON* value) {
-    return value && value->stringValue() ? *value->stringValue() : std::string();
-}
-
-// The program run against a service of its own, signed in as the command-line tool signs in.
-struct ProgramRun {
-    korvane::testing::TemporaryDirectory folder;
-    ProgramSession session{folder.path(), KORVANE_PROGRAM};
-    std::unique_ptr<LocalService> service;
-    std::string accessToken;
-    pid_t pid = -1;
-    korvane::testing::ChildProcess* program = nullptr;
-    // When the bench saw each journal entry, by its index.
-    std::vector<Wall::time_point> seen;
-
-    explicit ProgramRun(LocalService::Options options = {}) {
-        if (auto failed = session.startDisplay())
-            fail(*failed);
-        // A user's run logs at the program's own level, not at the tests' debug level.
-        session.environment().set("KORVANE_LOG_LEVEL", "info");
-        options.folder = folder / "service";
-        service = std::make_unique<LocalService>(std::move(options));
-        for (const auto& [name, value] : service->environment())
-            session.environment().set(name, value);
-        const auto [access, refresh] = service->issueSignIn();
-        accessToken = access;
-        TestLoop loop;
-        ScopedMainExecutor main(loop);
-        loop.run(CredentialsStore(folder / ".korvane/credentials.json", "default").save({access, refresh}));
-    }
-
-    std::map<std::string, std::vector<Wall::time_point>> events() const {
-        return logEvents(session.programLog());
-    }
-
-    bool hasEvent(const std::string& name) const {
-        return session.programLog().find("\"" + name + "\"") != std::string::npos;
-    }
-
-    // Started, signed in, on its first screen.
-    void start() {
-        program = &session.launch();
-        pid = program->pid();
-        if (!session.waitForStart(30s))
-            fail("the program did not start", session.launchLog(0));
-        const bool main = korvane::testing::waitUntil(
-            [&] {
-                for (const std::string& title : session.windowTitles())
-                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
-                        return true;
-                return false;
-            },
-            60s);
-        if (!main)
-            fail("the program never showed its main screens", session.programLog());
-    }
-
-    // Takes the journal's new entries' times until `done` holds or `limit` passes. Looked at every
-    // few milliseconds rather than on every entry: a copy of a journal of thousands of entries per
-    // entry would take the program's processor time.
-    bool watch(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
-               std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            const auto journal = service->journal();
-            while (seen.size() < journal.size())
-                seen.push_back(Wall::now());
-            if (done(journal))
-                return true;
-            // A program that died leaves nothing to wait for: say so at once, with its log.
-            if (program && program->exited())
-                fail("the program ended during the run", session.programLog());
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    // Names landed whole from `from` on in the journal, once each, and how many landings repeated one.
-    static std::pair<std::size_t, std::size_t> landings(const std::vector<LocalServiceEntry>& journal,
-                                                        std::size_t from = 0) {
-        std::set<std::string> names;
-        std::size_t again = 0;
-        for (std::size_t i = from; i < journal.size(); ++i)
-            if (journal[i].kind == Kind::photo && journal[i].complete &&
-                !names.insert(journal[i].name).second)
-                ++again;
-        return {names.size(), again};
-    }
-
-    // The folder handed over, Ctrl+U pressed once the review ended, until every photo landed and the
-    // batch is done; the hand-over's time.
-    // `sending` is told how many photos have landed at every look while they are sent.
-    Wall::time_point send(const std::string& photos, std::size_t count, std::chrono::seconds limit,
-                          const std::function<void(std::size_t)>& sending = {}) {
-        const Wall::time_point handedOver = Wall::now();
-        auto& second = session.launch({"--upload", photos});
-        if (ProgramSession::waitForExit(second, 30s) != 0)
-            fail("the hand-over launch failed", session.launchLog(session.launchCount() - 1));
-        if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.prepared"); }, limit))
-            fail("the review never ended", session.programLog());
-        // The key is taken once the window shows the review's end; pressed again until it is.
-        const bool started = korvane::testing::waitUntil(
-            [&] {
-                session.focus("Upload");
-                session.press("ctrl+u");
-                return watch([&](const auto&) { return hasEvent("upload.batch.start"); }, 200ms);
-            },
-            30s);
-        if (!started)
-            fail("Ctrl+U never started the batch", session.programLog());
-        const bool landed = watch(
-            [&](const auto& journal) {
-                const std::size_t names = landings(journal).first;
-                if (sending)
-                    sending(names);
-                return names >= count;
-            },
-            limit);
-        if (!landed)
-            fail("not every photo landed", session.programLog());
-        if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.done"); }, 60s))
-            fail("the batch never finished", session.programLog());
-        watch([](const auto&) { return false; }, 0s);
-        return handedOver;
-    }
-
-    OrderedJSON graphQL(const std::string& operation, const std::string& variables) {
-        const std::string body =
-            "{\"operationName\":\"" + operation + "\",\"query\":\"\",\"variables\":" + variables + "}";
-        const auto answer = runCommand({"curl", "-sS", "-H", "Authorization: Bearer " + accessToken, "-H",
-                                        "Content-Type: application/json", "--data-binary", body,
-                                        service->apiURL() + "/api/v2/graphql"});
-        if (answer.exitCode != 0)
-            fail("the service did not answer " + operation, answer.output);
-        return OrderedJSON::parse(answer.output);
-    }
-};
 
 struct SFTPFigures {
     double exited = 0; // sftp's run, start to exit
@@ -298,16 +47,7 @@ struct SFTPFigures {
 
 // The same files by `sftp -b` to the service's SFTP host, with a credential of the account's own.
 SFTPFigures sendWithOpenSSH(ProgramRun& run, const std::vector<std::string>& files) {
-    const OrderedJSON me = run.graphQL("DesktopCurrentUser", "{}");
-    const std::string user =
-        text(me.member("data") ? me.member("data")->member("me")->member("slug") : nullptr);
-    const OrderedJSON created = run.graphQL("DesktopCreateSftpCredential", "{\"name\":\"sftp -b\"}");
-    const OrderedJSON* credential =
-        created.member("data") ? created.member("data")->member("createSFTPCredential") : nullptr;
-    const std::string password = text(credential ? credential->member("password") : nullptr);
-    if (user.empty() || password.empty())
-        fail("no SFTP credential from the service");
-
+    const auto [user, password, port] = run.account.sftpLogin("sftp -b");
     const std::string askpass = run.folder / "askpass";
     korvane::testing::writeText(askpass, "#!/bin/sh\nprintf '%s\\n' \"$KORVANE_BENCH_PASSWORD\"\n");
     ::chmod(askpass.c_str(), 0700);
@@ -323,17 +63,15 @@ SFTPFigures sendWithOpenSSH(ProgramRun& run, const std::vector<std::string>& fil
         "' SSH_ASKPASS_REQUIRE=force setsid -w sftp -o StrictHostKeyChecking=no -o "
         "UserKnownHostsFile=/dev/null "
         "-o PubkeyAuthentication=no -o PreferredAuthentications=password -o BatchMode=no -P " +
-        std::to_string(run.service->sftpPort()) + " -b '" + batch + "' " + user + "@127.0.0.1 >'" + log +
-        "' 2>&1 </dev/null";
+        std::to_string(port) + " -b '" + batch + "' " + user + "@127.0.0.1 >'" + log + "' 2>&1 </dev/null";
     const std::size_t before = run.service->journal().size();
     const Wall::time_point start = Wall::now();
     if (std::system(command.c_str()) != 0)
         fail("sftp failed", korvane::testing::readText(log));
     SFTPFigures figures;
     figures.exited = seconds(start, Wall::now());
-    if (!run.watch(
-            [&](const auto& journal) { return ProgramRun::landings(journal, before).first >= files.size(); },
-            120s))
+    if (!run.watch([&](const auto& journal) { return photoLandings(journal, before).first >= files.size(); },
+                   120s))
         fail("sftp's files did not all land");
     figures.landed = seconds(start, run.seen.back());
     return figures;
@@ -394,13 +132,8 @@ void photoBatch(int count) {
             lastConfirm = run.seen[i];
         }
     }
-    const auto [landed, again] = ProgramRun::landings(journal);
-    bool identical = true;
-    for (const auto& entry : journal)
-        if (entry.kind == Kind::photo && entry.complete &&
-            korvane::testing::readText(entry.storedPath) !=
-                korvane::testing::readText(batch.folder + "/" + entry.name))
-            identical = false;
+    const auto [landed, again] = photoLandings(journal);
+    const bool identical = landedIdentical(journal, batch.folder);
 
     const SFTPFigures sftp = sendWithOpenSSH(run, batch.files);
     batch.memory.idleKB = statusKB(run.pid, "VmRSS");
@@ -457,7 +190,7 @@ void memoryBatch(int count) {
     const double took = seconds(handedOver, run.events().at("upload.batch.done").front());
     batch.memory.peakKB = statusKB(run.pid, "VmHWM");
     batch.memory.idleKB = idleRSS(run.pid);
-    const auto [landed, again] = ProgramRun::landings(run.service->journal());
+    const auto [landed, again] = photoLandings(run.service->journal());
 
     std::printf("%zu small photos of %.1f KB on average, hand-over → batch done in %.1f s; landed %zu, sent "
                 "again %zu\n\n",

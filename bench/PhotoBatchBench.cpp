@@ -1,0 +1,403 @@
+// The built program's photo batch side by side with the fastest SFTP clients: the same folder of
+// JPEGs handed to the program (a second launch, `korvane --upload`, its review, Ctrl+U) and sent by
+// `rclone copy --transfers 8 --checkers 8` and `lftp mirror -R --parallel=8`, each to a fresh local
+// service's SFTP host (`rclone serve sftp` over loopback; fresh, so that no client finds the others'
+// files there and skips them). Every time runs from the hand-over (the peer's start) to when the
+// service's journal took the last photo; every photo must land whole, byte-identical and once.
+// Sets of 500 and 2,000 photos of about 2.8 MB and 5,000 small photos of about 8 KB; every round
+// sends each set by all three clients, in the opposite order of the round before. Prints the
+// minimum and median of each client, the program's speed relative to the faster peer, the client
+// CPU of each (the peers' user+sys from wait4, their own subprocesses included; the program's from
+// /proc over the batch), and over the small photos the program's peak resident size and its
+// resident size 30 s after the batch.
+//
+// Options: --rounds=N (5), --photos=A,B (500,2000: the sets of large photos, 0 for none),
+// --small=N (5000, 0 for none). Other arguments are for the other benches.
+#include "ProgramRun.h"
+#include "testing/FileContents.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace korvane;
+using namespace korvane::bench;
+using korvane::testing::LocalService;
+using korvane::testing::LocalServiceEntry;
+using korvane::testing::TemporaryDirectory;
+using Kind = LocalServiceEntry::Kind;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Client { korvane, rclone, lftp };
+constexpr Client clients[] = {Client::korvane, Client::rclone, Client::lftp};
+
+const char* clientName(Client client) {
+    switch (client) {
+    case Client::korvane:
+        return "korvane: hand-over → last photo landed";
+    case Client::rclone:
+        return "rclone copy --transfers 8 --checkers 8";
+    case Client::lftp:
+        return "lftp mirror -R --parallel=8";
+    }
+    return "";
+}
+
+struct PhotoSet {
+    TemporaryDirectory directory;
+    std::string folder;
+    std::vector<std::string> files;
+    std::uintmax_t bytes = 0;
+    bool small = false;
+};
+
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    bool sound = false; // every photo landed whole, byte-identical, none twice
+    std::string fault;
+    long peakKB = -1;  // the program over small photos: its peak resident size (VmHWM)
+    long afterKB = -1; // and its resident size 30 s after the batch
+};
+
+// When the journal took its last whole photo, as the bench saw it.
+Wall::time_point lastLanding(const std::vector<LocalServiceEntry>& journal,
+                             const std::vector<Wall::time_point>& seen) {
+    Wall::time_point last{};
+    for (std::size_t i = 0; i < journal.size() && i < seen.size(); ++i)
+        if (journal[i].kind == Kind::photo && journal[i].complete)
+            last = std::max(last, seen[i]);
+    return last;
+}
+
+void judge(Run& run, const std::vector<LocalServiceEntry>& journal, const PhotoSet& set) {
+    const auto [landed, again] = photoLandings(journal);
+    const bool identical = landedIdentical(journal, set.folder);
+    run.sound = landed == set.files.size() && again == 0 && identical;
+    if (!run.sound)
+        run.fault = "landed " + std::to_string(landed) + " of " + std::to_string(set.files.size()) +
+                    ", sent again " + std::to_string(again) + (identical ? "" : ", NOT byte-identical");
+}
+
+Run sendWithProgram(const PhotoSet& set) {
+    ProgramRun program;
+    program.start();
+    const double cpuBefore = processCPUSeconds(program.pid);
+    const Wall::time_point handedOver = program.send(set.folder, set.files.size(), 3600s);
+    Run run;
+    run.cpuSeconds = processCPUSeconds(program.pid) - cpuBefore;
+    const auto journal = program.service->journal();
+    run.seconds = seconds(handedOver, lastLanding(journal, program.seen));
+    judge(run, journal, set);
+    if (set.small) {
+        run.peakKB = statusKB(program.pid, "VmHWM");
+        const Wall::time_point done = program.events().at("upload.batch.done").front();
+        std::this_thread::sleep_until(done + 30s);
+        run.afterKB = statusKB(program.pid, "VmRSS");
+    }
+    return run;
+}
+
+// `argv` started with `extra` added to the environment, in a session of its own (no terminal to
+// ask on), its output to `log`. It runs under a reaper of its own that ends, with its exit status,
+// once it and every process it started have ended, so that wait4 on the reaper counts the CPU of
+// all of them: lftp leaves its ssh processes to end after it, unwaited for.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
+            const std::string& log) {
+    std::vector<std::string> environment(extra);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& added) {
+            return text.substr(0, text.find('=') + 1) == added.substr(0, added.find('=') + 1);
+        });
+        if (!replaced)
+            environment.emplace_back(text);
+    }
+    std::vector<char*> args, envp;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const auto& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const pid_t reaper = ::fork();
+    if (reaper < 0)
+        fail("fork failed");
+    if (reaper > 0)
+        return reaper;
+    // Only async-signal-safe calls from here on: the bench has threads.
+    ::setsid();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t client = ::fork();
+    if (client < 0)
+        ::_exit(125);
+    if (client == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0)
+            ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execvpe(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    int clientStatus = 0;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::wait(&status);
+        if (ended == client)
+            clientStatus = status;
+        else if (ended < 0 && errno != EINTR)
+            break;
+    }
+    ::_exit(WIFEXITED(clientStatus) ? WEXITSTATUS(clientStatus) : 128);
+}
+
+Run sendWithPeer(Client client, const PhotoSet& set) {
+    TemporaryDirectory folder;
+    ServiceAccount account(LocalService::Options{.folder = folder / "service"});
+    const SFTPLogin login = account.sftpLogin(client == Client::rclone ? "rclone" : "lftp");
+    // Neither reads the user's own settings or leaves files in the user's home.
+    const std::vector<std::string> common{"HOME=" + folder.path()};
+    std::vector<std::string> argv, environment(common);
+    if (client == Client::rclone) {
+        const auto obscured = korvane::testing::runCommand({"rclone", "obscure", "-"}, login.password + "\n");
+        if (obscured.exitCode != 0)
+            fail("rclone obscure failed", obscured.output);
+        std::string password = obscured.output;
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+            password.pop_back();
+        korvane::testing::writeText(folder / "rclone.conf", "");
+        environment.push_back("RCLONE_SFTP_PASS=" + password);
+        argv = {"rclone",      "copy",
+                set.folder,    ":sftp:",
+                "--transfers", "8",
+                "--checkers",  "8",
+                "--config",    folder / "rclone.conf",
+                "--sftp-host", "127.0.0.1",
+                "--sftp-port", std::to_string(login.port),
+                "--sftp-user", login.user,
+                "-q"};
+    } else {
+        environment.push_back("LFTP_PASSWORD=" + login.password);
+        // The host's key is made for this run: nothing to pin it against.
+        const std::string script =
+            "set cmd:fail-exit yes; set net:max-retries 2; set sftp:connect-program 'ssh -a -x -o "
+            "StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o PubkeyAuthentication=no -o "
+            "PreferredAuthentications=password'; open --env-password -u " +
+            login.user + " -p " + std::to_string(login.port) + " sftp://127.0.0.1; mirror -R --parallel=8 '" +
+            set.folder + "' /";
+        argv = {"lftp", "-c", script};
+    }
+    const std::string log = folder / "client.log";
+    std::vector<Wall::time_point> seen;
+    const Wall::time_point start = Wall::now();
+    const pid_t pid = spawn(argv, environment, log);
+    rusage usage{};
+    std::optional<int> status;
+    std::optional<std::chrono::steady_clock::time_point> exitedAt;
+    const bool finished = watchJournal(
+        *account.service, seen,
+        [&](const auto& journal) { return status && photoLandings(journal).first >= set.files.size(); },
+        3600s,
+        [&] {
+            if (!status) {
+                int code = 0;
+                if (::wait4(pid, &code, WNOHANG, &usage) == pid) {
+                    status = code;
+                    exitedAt = std::chrono::steady_clock::now();
+                }
+            }
+            if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0))
+                fail(std::string(clientName(client)) + " failed", korvane::testing::readText(log));
+            // Every file it closed lands within moments of its exit.
+            if (exitedAt && std::chrono::steady_clock::now() - *exitedAt > 60s)
+                fail(std::string(clientName(client)) + " ended before every photo landed",
+                     korvane::testing::readText(log));
+        });
+    if (!finished) {
+        ::kill(pid, SIGKILL);
+        ::wait4(pid, nullptr, 0, nullptr);
+        fail(std::string(clientName(client)) + " did not finish", korvane::testing::readText(log));
+    }
+    Run run;
+    const auto journal = account.service->journal();
+    run.seconds = seconds(start, lastLanding(journal, seen));
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    judge(run, journal, set);
+    return run;
+}
+
+Run send(Client client, const PhotoSet& set) {
+    return client == Client::korvane ? sendWithProgram(set) : sendWithPeer(client, set);
+}
+
+double minimum(std::vector<double> values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Sends the set `rounds` times by every client and prints the figures; false when a run did not
+// land every photo whole and once.
+bool compare(const PhotoSet& set, int rounds) {
+    const double megabytes = double(set.bytes) / 1e6;
+    const double count = double(set.files.size());
+    std::printf("## %zu %s photos of %.1f %s on average, %.0f MB in all, %d rounds, order alternated; "
+                "load average %s\n\n",
+                set.files.size(), set.small ? "small" : "12 MP",
+                set.small ? double(set.bytes) / 1e3 / count : megabytes / count, set.small ? "KB" : "MB",
+                megabytes, rounds, loadAverage().c_str());
+    std::fflush(stdout);
+    std::vector<Run> runs[3];
+    bool sound = true;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Client> order(std::begin(clients), std::end(clients));
+        if (round % 2)
+            std::reverse(order.begin(), order.end());
+        std::printf("round %d:", round + 1);
+        for (Client client : order) {
+            const Run run = send(client, set);
+            runs[int(client)].push_back(run);
+            std::printf(" %s %.2f s (CPU %.2f s)%s%s",
+                        client == Client::korvane  ? "korvane"
+                        : client == Client::rclone ? "rclone"
+                                                   : "lftp",
+                        run.seconds, run.cpuSeconds, run.sound ? "" : " FAULT: ", run.fault.c_str());
+            if (run.peakKB >= 0)
+                std::printf(" (RSS peak %.1f MB, 30 s after %.1f MB)", double(run.peakKB) / 1024,
+                            double(run.afterKB) / 1024);
+            std::printf(";");
+            std::fflush(stdout);
+            sound = sound && run.sound;
+        }
+        std::printf("\n");
+    }
+    const auto field = [&](Client client, double Run::*member) {
+        std::vector<double> values;
+        for (const Run& run : runs[int(client)])
+            values.push_back(run.*member);
+        return values;
+    };
+    const double fasterPeerMedian =
+        std::min(median(field(Client::rclone, &Run::seconds)), median(field(Client::lftp, &Run::seconds)));
+    const double fasterPeerMin =
+        std::min(minimum(field(Client::rclone, &Run::seconds)), minimum(field(Client::lftp, &Run::seconds)));
+    const double rcloneCPU = median(field(Client::rclone, &Run::cpuSeconds));
+    std::printf(
+        "\n| client | min s | median s | MB/s (median) | faster peer ÷ this (median) | CPU s (median) | "
+        "CPU ÷ rclone's |\n|---|---|---|---|---|---|---|\n");
+    for (Client client : clients) {
+        const double med = median(field(client, &Run::seconds));
+        const double cpu = median(field(client, &Run::cpuSeconds));
+        std::printf("| %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f |\n", clientName(client),
+                    minimum(field(client, &Run::seconds)), med, megabytes / med, fasterPeerMedian / med, cpu,
+                    cpu / rcloneCPU);
+    }
+    const double programMedian = median(field(Client::korvane, &Run::seconds));
+    const double programCPU = median(field(Client::korvane, &Run::cpuSeconds));
+    std::printf("\nkorvane's speed relative to the faster peer: %.2f of the medians, %.2f of the minimums "
+                "(goal ≥ 1.0); its client CPU %.2f × rclone's (goal ≤ 1.5)\n",
+                fasterPeerMedian / programMedian,
+                fasterPeerMin / minimum(field(Client::korvane, &Run::seconds)), programCPU / rcloneCPU);
+    if (set.small) {
+        std::vector<double> peaks, afters;
+        for (const Run& run : runs[int(Client::korvane)]) {
+            peaks.push_back(double(run.peakKB) / 1024);
+            afters.push_back(double(run.afterKB) / 1024);
+        }
+        std::printf("korvane RSS: peak (VmHWM) %.1f MB median, %.1f MB highest (goal ≤ 150); 30 s after the "
+                    "batch (VmRSS) %.1f MB median, %.1f MB highest (goal ≤ 110)\n",
+                    median(peaks), *std::max_element(peaks.begin(), peaks.end()), median(afters),
+                    *std::max_element(afters.begin(), afters.end()));
+    }
+    std::printf("every photo landed byte-identical and none twice, in every run: %s\n\n",
+                sound ? "yes" : "NO");
+    std::fflush(stdout);
+    return sound;
+}
+
+std::vector<int> counts(std::string_view list) {
+    std::vector<int> values;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const int value = std::atoi(std::string(list.substr(0, comma)).c_str());
+        if (value > 0)
+            values.push_back(value);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (auto reason = korvane::testing::ProgramSession::unavailableReason())
+        fail(*reason);
+    if (auto reason = LocalService::unavailableReason())
+        fail(*reason);
+    for (const char* tool : {"lftp", "rclone"})
+        if (korvane::testing::runCommand({tool, "--version"}).exitCode != 0)
+            fail(std::string(tool) + " is not installed (scripts/install-deps installs it)");
+    int rounds = 5;
+    std::vector<int> large{500, 2000};
+    std::vector<int> small{5000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg.starts_with("--rounds="))
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (arg.starts_with("--photos="))
+            large = counts(arg.substr(9));
+        else if (arg.starts_with("--small="))
+            small = counts(arg.substr(8));
+    }
+    bool sound = true;
+    const auto measure = [&](int count, bool isSmall) {
+        PhotoSet set;
+        set.small = isSmall;
+        set.folder = set.directory / "Photos";
+        set.files = isSmall ? makePhotos(set.folder, "small", count, 160, 120, 50)
+                            : makePhotos(set.folder, "IMG", count, 4000, 3000, 8);
+        for (const auto& file : set.files)
+            set.bytes += std::filesystem::file_size(file);
+        sound = compare(set, rounds) && sound;
+    };
+    for (int count : large)
+        measure(count, false);
+    for (int count : small)
+        measure(count, true);
+    return sound ? 0 : 1;
+}
