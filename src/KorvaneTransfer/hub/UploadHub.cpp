@@ -821,6 +821,18 @@ UploadHub::ItemLists UploadHub::items() {
     const auto mirror = mirror_->read();
     trackStates(mirror.photo(), mirror.video());
     ItemLists lists{mirror.photo(), mirror.video(), {}, {}};
+    // Sized first: grown item by item, a large batch's list is held up to twice over.
+    std::size_t sessionCount = 0;
+    std::size_t otherCount = 0;
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
+        for (const auto& item : state->items) {
+            if (removal_.hidden().count(item.id) == 0) {
+                ++(batches_.holdsBatch(item.batchId) ? sessionCount : otherCount);
+            }
+        }
+    }
+    lists.session.reserve(sessionCount);
+    lists.others.reserve(otherCount);
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
             if (removal_.hidden().count(item.id) > 0) {
