@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     auto hub = UploadHub::make(photos, videos, options, loop);
     // The hub's stream, read as the uploads page reads it: the merged state of every change.
     std::size_t items = 0;
+    std::size_t states = 0; // merged states read during the review, each a whole list of items
     bool reviewing = true;
     // When each stage of the review was first reported, and the review's end: where the time goes.
     std::vector<std::pair<std::string, Steady::time_point>> stages;
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     auto reader = spawn(loop, [&, channel]() -> Async<void> {
         while (auto event = co_await channel.next()) {
             if (event->kind == TransferEvent::Kind::changed) {
+                ++states;
                 items = event->state.items.size();
                 reviewing = event->state.reviewing;
             } else if (event->kind == TransferEvent::Kind::reviewProgress && event->review) {
@@ -184,6 +186,7 @@ int main(int argc, char** argv) {
     });
     loop.run(photos->restore(), 20s);
     loop.runUntil([] { return false; }, 300ms);
+    states = 0;
 
     const double idleMB = statusMB("VmRSS");
     resetPeak();
@@ -198,8 +201,9 @@ int main(int argc, char** argv) {
     if (!reviewed)
         fail("the review did not end with an item per file: " + std::to_string(items));
 
-    // The queue's file once the debounced save of the review's end has been written.
-    loop.runUntil([] { return false; }, 3s);
+    // The queue's file once the debounced save of the review's end has been written, and the
+    // resident size once the settled hub has handed back what the review no longer holds.
+    loop.runUntil([] { return false; }, 5s);
     const double afterMB = statusMB("VmRSS");
     std::error_code error;
     const double stateMB = double(fs::file_size(statePath, error)) / 1e6;
@@ -210,13 +214,13 @@ int main(int argc, char** argv) {
     std::printf("  nftw + lstat of every file   %8.3f s   (%zu files)\n", walkSeconds, statted);
     std::printf("  review (add until reviewed)  %8.3f s   %.1f x the stat walk\n", reviewSeconds,
                 reviewSeconds / walkSeconds);
-    std::printf("    the add returned at %.3f s; processor time of the review %.3f s\n", addSeconds,
-                reviewProcessor);
+    std::printf("    the add returned at %.3f s; processor time of the review %.3f s; %zu states read\n",
+                addSeconds, reviewProcessor, states);
     for (std::size_t i = 0; i < stages.size(); ++i)
         std::printf("    %-10s from %6.3f s\n", stages[i].first.c_str(),
                     std::chrono::duration<double>(stages[i].second - at).count());
-    std::printf("  resident size: idle %.0f MB, peak during the review %.0f MB, after it %.0f MB\n", idleMB,
-                peakMB, afterMB);
+    std::printf("  resident size: idle %.0f MB, peak during the review %.0f MB, 5 s after it %.0f MB\n",
+                idleMB, peakMB, afterMB);
     std::printf("  upload-state.json %.1f MB (%.0f bytes a task)\n", stateMB, stateMB * 1e6 / files);
     std::printf("  goal: review within 3 x the stat walk, peak resident size under 300 MB\n");
     std::fflush(stdout);

@@ -39,18 +39,30 @@ void ConnectionWatch::observe(const std::vector<UploadItem>& items, bool paused)
     bool afterAutoResume = false;
     {
         std::lock_guard guard(lock_);
-        std::unordered_map<std::string, UploadItemStatus> table;
-        table.reserve(items.size());
+        // The table is brought up to date in place: built anew for every state, a large batch's
+        // ids were allocated again on each emission although few of them change.
         std::vector<const UploadItem*> transitions;
+        ++generation_;
+        const std::size_t before = observed_.size();
+        std::size_t seen = 0; // ids of the table before that this state lists
         for (const auto& item : items) {
-            table[item.id] = item.status;
-            const auto before = observed_.find(item.id);
-            if (before != observed_.end() && before->second != item.status &&
-                isChangeOfInterest(item.status)) {
+            const auto [entry, added] = observed_.try_emplace(item.id, Observed{item.status, generation_});
+            if (added) {
+                continue;
+            }
+            if (entry->second.generation != generation_) {
+                ++seen;
+            }
+            if (entry->second.status != item.status && isChangeOfInterest(item.status)) {
                 transitions.push_back(&item);
             }
+            entry->second = Observed{item.status, generation_};
         }
-        observed_ = std::move(table);
+        // Ids no longer listed are forgotten, as a table made from this state alone would have.
+        if (seen != before) {
+            std::erase_if(observed_,
+                          [this](const auto& entry) { return entry.second.generation != generation_; });
+        }
         if (transitions.empty()) {
             return;
         }

@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,7 +68,13 @@ private:
     const IntervalTimer timer_;
 
     std::mutex lock_;
-    std::unordered_map<std::string, UploadItemStatus> observed_;
+    // Each item's status as last observed, with the observation that listed it last.
+    struct Observed {
+        UploadItemStatus status;
+        std::uint64_t generation = 0;
+    };
+    std::unordered_map<std::string, Observed> observed_;
+    std::uint64_t generation_ = 0;
     int failures_ = 0;
     std::vector<std::string> failedIds_;
     // The network came back after a loss and no upload has succeeded since.

@@ -14,13 +14,14 @@ Async<void> HalfSubscriptions::attach(Wakes wakes) {
     auto mirror = mirror_;
     auto changes = changes_;
     auto onState = [mirror, changes, wake = wakes.changed](bool photo) {
-        return [mirror, changes, wake, photo](const UploadQueueState& state) {
-            mirror->setState(photo, state);
-            if (changes->raise()) {
-                return;
-            }
-            wake();
-        };
+        return UploadQueueListener::shared(
+            [mirror, changes, wake, photo](std::shared_ptr<const UploadQueueState> state) {
+                mirror->setState(photo, std::move(state));
+                if (changes->raise()) {
+                    return;
+                }
+                wake();
+            });
     };
     auto onReview = [mirror, wake = wakes.review](bool photo) {
         return [mirror, wake, photo](const std::optional<UploadReviewProgress>& progress) {

@@ -47,11 +47,14 @@ public:
         std::lock_guard guard(lock_);
         edit(value_);
     }
-    // What a half reported, copied before the lock is taken.
-    void setState(bool photo, const UploadQueueState& state) {
-        auto shared = std::make_shared<const UploadQueueState>(state);
-        std::lock_guard guard(lock_);
-        (photo ? value_.photoState : value_.videoState) = std::move(shared);
+    // What a half reported, kept as the half shared it. The state before goes after the lock is
+    // let go: freeing a large batch's list is no short step.
+    void setState(bool photo, std::shared_ptr<const UploadQueueState> state) {
+        {
+            std::lock_guard guard(lock_);
+            (photo ? value_.photoState : value_.videoState).swap(state);
+        }
+        state.reset();
     }
 
 private:

@@ -5,11 +5,14 @@
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
 #include "KorvaneTransfer/model/UploadStorage.h"
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace korvane {
@@ -32,7 +35,49 @@ struct UploadRemoveCounts {
 
 // Callbacks a half calls from its own executor, possibly while the hub runs elsewhere: each must
 // be safe to call from any thread.
-using UploadQueueListener = std::function<void(const UploadQueueState&)>;
+//
+// A listener of a half's state: told the state as a reference valid while the call runs, or, by a
+// half that holds its state shared and never changes it, as shared ownership. A listener that
+// keeps the state (`shared`) then takes it without a copy, where a large batch's whole list was
+// copied for every change; told a reference, it keeps a copy of it. One made from a plain
+// function is told a reference either way.
+class UploadQueueListener {
+public:
+    using Plain = std::function<void(const UploadQueueState&)>;
+    using Keeping = std::function<void(std::shared_ptr<const UploadQueueState>)>;
+
+    UploadQueueListener() = default;
+    template <class F>
+        requires(!std::same_as<std::remove_cvref_t<F>, UploadQueueListener> &&
+                 std::is_invocable_v<F&, const UploadQueueState&>)
+    UploadQueueListener(F plain)
+        : plain_(std::move(plain)) {}
+    static UploadQueueListener shared(Keeping keep) {
+        UploadQueueListener listener;
+        listener.keep_ = std::move(keep);
+        return listener;
+    }
+
+    void operator()(const UploadQueueState& state) const {
+        if (keep_) {
+            keep_(std::make_shared<const UploadQueueState>(state));
+        } else if (plain_) {
+            plain_(state);
+        }
+    }
+    void operator()(const std::shared_ptr<const UploadQueueState>& state) const {
+        if (keep_) {
+            keep_(state);
+        } else if (plain_) {
+            plain_(*state);
+        }
+    }
+    explicit operator bool() const { return plain_ || keep_; }
+
+private:
+    Plain plain_;
+    Keeping keep_;
+};
 using UploadReviewProgressHandler = std::function<void(const std::optional<UploadReviewProgress>&)>;
 using UploadPreflightHandler = std::function<void(const VideoPreflightResult&)>;
 

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
@@ -30,6 +31,10 @@ CheckRefusal::CheckRefusal(std::exception_ptr cause)
     , cause_(std::move(cause)) {}
 
 namespace {
+
+// How long the hub waits, settled, before it gives freed memory back: past the queue's last save
+// after a batch or a review, whose copies of the queue are among what goes back.
+constexpr Clock::Duration settledRelease = std::chrono::seconds(3);
 
 // What the caller left out: the shared clock, settings in memory, a labels store of its own, the
 // system's dates and the module's poll timer.
@@ -85,6 +90,8 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                         hub->emitTimerFired();
                     }
                 })
+    , settled_(clock_, executor(), settledRelease,
+               [] { WorkerPool::shared().executor().post(releaseFreedMemory); })
     , chain_(executor())
     , listeners_(photos_, videos_, mirror_, changes_)
     , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale})
@@ -193,6 +200,7 @@ Async<void> UploadHub::dispose() {
         co_await self->listeners_.detach();
         self->connection_->stopPolling();
         co_await self->emission_.shutdown();
+        co_await self->settled_.shutdown();
         self->streams_.finish();
         co_await self->chain_.shutdown();
         co_await self->reconnection_.shutdown();
@@ -424,14 +432,25 @@ void UploadHub::emitState() {
     if (conditions_.stopped != before) {
         s = mergedState();
     }
-    streams_.sendEvent([&] { return TransferEvent::changed(s); });
-    emitFinal(s);
-    phaseChanged(s);
-}
-
-void UploadHub::emitFinal(const UploadQueueState& s) {
+    // What the state calls for is judged before it is sent: most emissions announce nothing, and
+    // their state then goes to the stream as it is, where a copy would hold the whole batch twice.
     auto& session = batches_.session();
     const auto due = announcements_.after(s, session ? &*session : nullptr, conditions_.stopped.has_value());
+    const bool recheck = storageRecheck_.observe(s);
+    const bool busy = s.active || s.reviewing;
+    if (due == HubAnnouncements::Due{}) {
+        streams_.sendEvent([&] { return TransferEvent::changed(std::move(s)); });
+    } else {
+        streams_.sendEvent([&] { return TransferEvent::changed(s); });
+        emitFinal(s, due);
+    }
+    if (recheck) {
+        scheduleStatusTask();
+    }
+    settled_.observe(busy);
+}
+
+void UploadHub::emitFinal(const UploadQueueState& s, const HubAnnouncements::Due& due) {
     if (due.batchFinished) {
         streams_.sendEvent([&] { return TransferEvent::batchFinished(s); });
     }
@@ -802,6 +821,18 @@ UploadHub::ItemLists UploadHub::items() {
     const auto mirror = mirror_->read();
     trackStates(mirror.photo(), mirror.video());
     ItemLists lists{mirror.photo(), mirror.video(), {}, {}};
+    // Sized first: grown item by item, a large batch's list is held up to twice over.
+    std::size_t sessionCount = 0;
+    std::size_t otherCount = 0;
+    for (const auto* state : {&mirror.photo(), &mirror.video()}) {
+        for (const auto& item : state->items) {
+            if (removal_.hidden().count(item.id) == 0) {
+                ++(batches_.holdsBatch(item.batchId) ? sessionCount : otherCount);
+            }
+        }
+    }
+    lists.session.reserve(sessionCount);
+    lists.others.reserve(otherCount);
     for (const auto* state : {&mirror.photo(), &mirror.video()}) {
         for (const auto& item : state->items) {
             if (removal_.hidden().count(item.id) > 0) {

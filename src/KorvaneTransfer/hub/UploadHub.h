@@ -21,6 +21,7 @@
 #include "KorvaneTransfer/hub/HubStartSequence.h"
 #include "KorvaneTransfer/hub/HubStreams.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
+#include "KorvaneTransfer/hub/SettledRelease.h"
 #include "KorvaneTransfer/hub/StorageRecheck.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
@@ -131,7 +132,7 @@ private:
     void scheduleEmit();
     void emitTimerFired();
     void emitState();
-    void emitFinal(const UploadQueueState& state);
+    void emitFinal(const UploadQueueState& state, const HubAnnouncements::Due& due);
 
     // Starting, pausing, stops.
     HubStartSequence::Context startSequenceContext();
@@ -173,6 +174,7 @@ private:
     const std::shared_ptr<HubFlag> changes_ = std::make_shared<HubFlag>();
     const std::shared_ptr<HubLink<UploadHub>> link_ = std::make_shared<HubLink<UploadHub>>();
     EmissionThrottle emission_;
+    SettledRelease settled_;
     OperationChain chain_;
     HalfSubscriptions listeners_;
     std::shared_ptr<ConnectionWatch> connection_;

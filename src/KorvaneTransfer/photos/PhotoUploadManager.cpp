@@ -261,7 +261,11 @@ UploadQueueState PhotoUploadManager::snapshot() const {
 void PhotoUploadManager::publishSnapshot() {
     if (listeners_.empty())
         return;
-    publishSnapshot(snapshot());
+    // Shared with the listeners, never changed: one that keeps it (the hub) takes no copy.
+    const auto state = std::make_shared<const UploadQueueState>(snapshot());
+    auto listeners = listeners_;
+    for (auto& [id, listener] : listeners)
+        listener(state);
 }
 
 void PhotoUploadManager::publishSnapshot(const UploadQueueState& state) {
@@ -280,7 +284,7 @@ Async<std::string> PhotoUploadManager::subscribe(UploadQueueListener listener) {
         [self = shared_from_this(), listener = std::move(listener)]() mutable -> Async<std::string> {
             const std::string id = Crypto::randomUUID();
             auto& stored = self->listeners_[id] = std::move(listener);
-            stored(self->snapshot());
+            stored(std::make_shared<const UploadQueueState>(self->snapshot()));
             co_return id;
         });
 }
