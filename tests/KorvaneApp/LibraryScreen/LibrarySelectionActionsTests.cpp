@@ -2,6 +2,7 @@
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionActions.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneKit/service/NetworkService.h"
@@ -218,6 +219,21 @@ TEST_F(LibrarySelectionActionsTest, MenusCarryTheRowsAndRunTheirCommands) {
     actions->askTobrin();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(handoffs.size(), 1u);
+}
+
+TEST_F(LibrarySelectionActionsTest, TheShortMenuOpensSixPointsAboveItsAnchor) {
+    start({photo(1, "a.jpg", "u"), photo(2, "b.jpg", "u")}, {1, 2});
+    bar->setGeometry(100, 400, 500, 44);
+    settleLoopAndQt(loop);
+    QWidget* anchor = bar->moreButton();
+    actions->popupAbove(anchor);
+    auto* menu = shownWidget<QMenu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Archive 2 Photos…", "—", "Deselect All"}));
+    const QPoint anchorTop = anchor->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(menu->geometry().left(), anchorTop.x());
+    EXPECT_EQ(menu->geometry().bottom() + 1 + 6, anchorTop.y());
+    menu->close();
 }
 
 TEST_F(LibrarySelectionActionsTest, WhileTheViewerIsShownTobrinIsAskedAboutItsPhoto) {
