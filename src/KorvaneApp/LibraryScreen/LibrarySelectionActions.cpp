@@ -10,10 +10,12 @@
 #include "UI/Alerts.h"
 #include "UI/RunFileChooser.h"
 #include "UI/Sheets.h"
+#include "UI/SymbolImage.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -42,19 +44,21 @@ std::vector<LibrarySelectionMenuItem> librarySelectionMenu(std::size_t selected,
     const std::string n = std::to_string(selected);
     std::vector<LibrarySelectionMenuItem> items;
     if (full) {
-        items.push_back({"Open", C::open});
-        items.push_back({"Ask Tobrin", C::askTobrin});
-        items.push_back({"Add to Journey…", C::addToJourney});
-        items.push_back({one ? "Download Original…" : "Download Originals…", C::downloadOriginals});
-        items.push_back({"", std::nullopt});
+        items.push_back({"Open", C::open, "arrow.up.left.and.arrow.down.right"});
+        items.push_back({"Ask Tobrin", C::askTobrin, "sparkles"});
+        items.push_back({"Add to Journey…", C::addToJourney, "rectangle.stack.badge.plus"});
+        items.push_back(
+            {one ? "Download Original…" : "Download Originals…", C::downloadOriginals, "arrow.down.circle"});
+        items.push_back({"", std::nullopt, ""});
     }
     if (archivedFilter)
-        items.push_back({one ? "Put Back in Library" : "Put " + n + " Back in Library", C::putBack});
+        items.push_back(
+            {one ? "Put Back in Library" : "Put " + n + " Back in Library", C::putBack, "tray.and.arrow.up"});
     else
-        items.push_back({one ? "Archive…" : "Archive " + n + " Photos…", C::archive});
+        items.push_back({one ? "Archive…" : "Archive " + n + " Photos…", C::archive, "archivebox"});
     if (!full) {
-        items.push_back({"", std::nullopt});
-        items.push_back({"Deselect All", C::deselectAll});
+        items.push_back({"", std::nullopt, ""});
+        items.push_back({"Deselect All", C::deselectAll, ""});
     }
     return items;
 }
@@ -121,6 +125,11 @@ QMenu* LibrarySelectionActions::makeMenu(bool full) {
             continue;
         }
         QAction* action = menu->addAction(QString::fromStdString(item.title));
+        if (const auto image = item.symbol.empty() ? std::nullopt : SymbolImage::named(item.symbol, 13)) {
+            QPixmap pixmap = QPixmap::fromImage(image->render(2, menu->palette().color(QPalette::Text)));
+            pixmap.setDevicePixelRatio(2);
+            action->setIcon(QIcon(pixmap));
+        }
         QObject::connect(action, &QAction::triggered, menu, [self, command = *item.command] {
             if (self)
                 self->run(command);

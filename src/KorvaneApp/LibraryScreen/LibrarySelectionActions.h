@@ -34,10 +34,12 @@ enum class LibrarySelectionCommand {
     deselectAll
 };
 
-// One row of a selection menu: a command with its title, or a separator (no command).
+// One row of a selection menu: a command with its title and symbol (empty: none), or a separator
+// (no command).
 struct LibrarySelectionMenuItem {
     std::string title;
     std::optional<LibrarySelectionCommand> command;
+    std::string symbol;
     bool operator==(const LibrarySelectionMenuItem&) const = default;
 };
 

@@ -165,12 +165,13 @@ struct LibrarySelectionActionsTest : korvane::testing::SignedInServiceTest {
 
 TEST(LibrarySelectionMenu, RowsFollowTheCountAndTheArchivedFilter) {
     using C = LibrarySelectionCommand;
-    const std::vector<LibrarySelectionMenuItem> one = {{"Open", C::open},
-                                                       {"Ask Tobrin", C::askTobrin},
-                                                       {"Add to Journey…", C::addToJourney},
-                                                       {"Download Original…", C::downloadOriginals},
-                                                       {"", std::nullopt},
-                                                       {"Archive…", C::archive}};
+    const std::vector<LibrarySelectionMenuItem> one = {
+        {"Open", C::open, "arrow.up.left.and.arrow.down.right"},
+        {"Ask Tobrin", C::askTobrin, "sparkles"},
+        {"Add to Journey…", C::addToJourney, "rectangle.stack.badge.plus"},
+        {"Download Original…", C::downloadOriginals, "arrow.down.circle"},
+        {"", std::nullopt, ""},
+        {"Archive…", C::archive, "archivebox"}};
     EXPECT_EQ(librarySelectionMenu(1, false, true), one);
     const struct {
         std::size_t selected;
@@ -203,6 +204,8 @@ TEST(LibrarySelectionMenu, RowsFollowTheCountAndTheArchivedFilter) {
 TEST_F(LibrarySelectionActionsTest, MenusCarryTheRowsAndRunTheirCommands) {
     start({photo(1, "a.jpg", "u"), photo(2, "b.jpg", "u"), photo(3, "c.jpg", "u")}, {3, 1});
     std::unique_ptr<QMenu> full(actions->makeMenu(true));
+    for (QAction* action : full->actions())
+        EXPECT_EQ(action->icon().isNull(), action->isSeparator()) << action->text().toStdString();
     EXPECT_EQ(titles(full.get()),
               (std::vector<std::string>{"Open", "Ask Tobrin", "Add to Journey…", "Download Originals…", "—",
                                         "Archive 2 Photos…"}));
