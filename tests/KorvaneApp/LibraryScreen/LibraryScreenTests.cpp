@@ -153,6 +153,9 @@ struct LibraryScreenTest : SignedInServiceTest {
     void TearDown() override {
         window.reset();
         EXPECT_TRUE(waitForNoPictureLoads(loop, *pipeline));
+        // A reload the test started (clearing the search among others) ends before the model goes.
+        EXPECT_TRUE(
+            settleUntil([&] { return !model->query()->isFetching() && !model->options()->isFetching(); }));
         model.reset();
         settleLoopAndQt(loop);
         AccessibilitySettings::setReduceMotion(false);
@@ -177,7 +180,9 @@ struct LibraryScreenTest : SignedInServiceTest {
     void showAndLoad() {
         make();
         window->show();
-        ASSERT_TRUE(settleUntil([&] { return screen->grid()->snapshot().itemCount() == 8; }));
+        // Eight photos, not eight placeholders of a narrow grid still loading.
+        ASSERT_TRUE(settleUntil(
+            [&] { return model->photos().size() == 8 && screen->grid()->snapshot().itemCount() == 8; }));
         settleLoopAndQt(loop);
     }
     bool settleUntil(const std::function<bool()>& done) { return settleLoopAndQtUntil(loop, done); }
@@ -242,7 +247,12 @@ TEST_F(LibraryScreenTest, TheInspectorLoadsOnlyWhileShownAndTogglesEndOppositeTo
     EXPECT_EQ(detailCount(2), 1u);
     // Shown: a new subject starts exactly one load.
     model->selectOnly(5);
-    ASSERT_TRUE(settleUntil([&] { return screen->inspector()->content()->detail.has_value(); }));
+    ASSERT_TRUE(settleUntil([&] {
+        const auto& content = screen->inspector()->content();
+        return content && content->photo.id == 5 && !content->loadingDetail;
+    }));
+    EXPECT_TRUE(screen->inspector()->content()->detail)
+        << screen->inspector()->content()->detailError.value_or("no error");
     EXPECT_EQ(detailCount(5), 1u);
 
     // Two quick toggles, then one: the fold always disagrees with nothing.
