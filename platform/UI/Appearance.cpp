@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -81,8 +82,15 @@ void sendChange(QWidget* widget) {
 
 void sendToTree(QWidget* root) {
     sendChange(root);
+    // A view may rebuild its children for the new appearance: those it deletes are skipped.
+    QList<QPointer<QWidget>> children;
     for (QWidget* child : root->findChildren<QWidget*>()) {
-        sendChange(child);
+        children.append(child);
+    }
+    for (const QPointer<QWidget>& child : children) {
+        if (child) {
+            sendChange(child);
+        }
     }
 }
 
@@ -90,8 +98,14 @@ void sendToAll() {
     if (!qApp) {
         return;
     }
+    QList<QPointer<QWidget>> widgets;
     for (QWidget* widget : QApplication::allWidgets()) {
-        sendChange(widget);
+        widgets.append(widget);
+    }
+    for (const QPointer<QWidget>& widget : widgets) {
+        if (widget) {
+            sendChange(widget);
+        }
     }
 }
 

@@ -374,6 +374,15 @@ std::shared_ptr<LibraryModel> MacRuntime::library() {
         auto model = LibraryModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
         runtime.resetOnAccountChange(model);
+        // Taken down with the run: loads still waiting are cancelled rather than left suspended.
+        std::weak_ptr<LibraryModel> weak = model;
+        runtime.hooks()->addDisposer([weak]() -> Async<void> {
+            if (auto model = weak.lock()) {
+                model->active = false;
+                model->reset();
+            }
+            co_return;
+        });
         return model;
     });
 }

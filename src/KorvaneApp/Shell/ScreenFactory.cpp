@@ -17,6 +17,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
@@ -140,8 +141,37 @@ QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
     };
     return new TobrinScreen(std::move(store), std::move(hooks));
 }
-QWidget* makeLibraryScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::library);
+QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
+                           const std::shared_ptr<MacRuntime>& runtime) {
+    // The run's one library model: its pages, filter and selection outlive the screen, and the
+    // viewer and the inspector share its detail store.
+    auto model = runtime->library();
+    std::weak_ptr<AppController> weakApp = app;
+    LibraryScreenHooks hooks;
+    hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
+        auto app = weakApp.lock();
+        return app ? app->pendingRoute() : std::nullopt;
+    };
+    hooks.clearPendingRoute = [weakApp] {
+        if (auto app = weakApp.lock(); app && app->pendingRoute())
+            app->setPendingRoute(std::nullopt);
+    };
+    hooks.showRoute = [weakApp](ScreenRoute route) {
+        if (auto app = weakApp.lock())
+            app->showRoute(std::move(route));
+    };
+    hooks.reportFailure = [weakApp](std::string text) {
+        if (auto app = weakApp.lock())
+            app->errors().report(nullptr, std::move(text), ErrorCenterScope::data);
+    };
+    hooks.viewer.askTobrin = [weakApp](TobrinHandoff handoff) {
+        if (auto app = weakApp.lock()) {
+            app->setTobrinHandoff(std::move(handoff));
+            app->openChat(std::nullopt);
+        }
+    };
+    hooks.viewer.showRoute = hooks.showRoute;
+    return new LibraryScreen(model, std::move(hooks), ContinuousClock::shared());
 }
 QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
                             const std::shared_ptr<MacRuntime>& runtime) {

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
@@ -731,7 +732,9 @@ TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreens
     settle();
     QPointer<QWidget> library = content()->currentScreen();
     ASSERT_TRUE(library);
-    EXPECT_EQ(dynamic_cast<PlaceholderScreen*>(library.data())->name(), "Library");
+    ASSERT_TRUE(dynamic_cast<LibraryScreen*>(library.data()));
+    EXPECT_EQ(dynamic_cast<LibraryScreen*>(library.data())->model(), app->readyRuntime()->library())
+        << "the screen shows the run's one library model";
     app->setSelection(SidebarItem::videos);
     settle();
     EXPECT_NE(content()->currentScreen(), library.data());

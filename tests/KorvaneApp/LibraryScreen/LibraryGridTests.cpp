@@ -169,6 +169,9 @@ struct LibraryGridTest : SignedInServiceTest {
     void TearDown() override {
         window.reset();
         EXPECT_TRUE(waitForNoPictureLoads(loop, *pipeline));
+        // A reload the test started ("Clear All" among others) ends before the model goes.
+        EXPECT_TRUE(
+            settleUntil([&] { return !model->query()->isFetching() && !model->options()->isFetching(); }));
         model.reset();
         settleLoopAndQt(loop);
         AccessibilitySettings::setReduceMotion(false);
@@ -188,8 +191,11 @@ struct LibraryGridTest : SignedInServiceTest {
     void load() {
         (void)model->query()->refetch();
         (void)model->options()->refetch();
-        ASSERT_TRUE(
-            settleUntil([&] { return grid->snapshot().itemCount() == photos && model->options()->data(); }));
+        ASSERT_TRUE(settleUntil([&] {
+            // The photos, not as many placeholders of a narrow grid still loading.
+            return model->photos().size() == std::size_t(photos) && grid->snapshot().itemCount() == photos &&
+                   model->options()->data();
+        }));
         settleLoopAndQt(loop);
     }
     QPoint centreOf(std::int64_t id) {

@@ -1,0 +1,387 @@
+#include "Concurrency/ManualClock.h"
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Kit/ScreenTesting.h"
+#include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
+#include "KorvaneApp/LibraryScreen/LibraryGridController.h"
+#include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
+#include "KorvaneApp/LibraryScreen/LibraryScreen.h"
+#include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
+#include "KorvaneKit/service/NetworkService.h"
+#include "Observation/Observable.h"
+#include "UI/Announcements.h"
+#include "UI/Appearance.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/client/GraphQLRequests.h"
+#include "testing/client/SignedInServiceTest.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace korvane;
+using namespace korvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* graphQLPath = "/api/v2/graphql";
+
+std::string photoJSON(int id, const std::string& base) {
+    const int day = id <= 3 ? 1709985600 : 1709899200;
+    return R"({"__typename":"Image","id":)" + std::to_string(id) + R"(,"filename":"IMG_)" +
+           std::to_string(id) + R"(.JPG","originalFilename":"IMG_)" + std::to_string(id) +
+           R"(.JPG","thumbnailUrl":")" + base + "/img/" + std::to_string(id % 4) +
+           R"(.jpg","url":"u","fullsizeUrl":null,"blurhash":"LEHV6nWB2yk8pyo0adR*.7kCMdnj","width":400,
+      "height":300,"sizeBytes":10,"mimeType":"image/jpeg","extension":"jpg","capturedAt":)" +
+           std::to_string(day + id * 60) +
+           R"(,"cameraMake":"Canon","cameraModel":"Canon EOS R5","lensModel":"RF 50mm","focalLength":null,
+      "aperture":null,"exposureTime":null,"iso":null,"city":null,"country":null,"rate":null,
+      "status":"completed","rotation":0,"originalRotation":0,"archivedAt":null,"editedImages":[]})";
+}
+
+std::string libraryPage(int count, const std::string& base) {
+    std::string edges;
+    for (int id = 1; id <= count; ++id)
+        edges += (edges.empty() ? "" : ",") + photoJSON(id, base);
+    return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
+           R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" + std::to_string(count) +
+           R"(,"totalPages":1,"hasNextPage":false}}}})";
+}
+
+// The single-photo answer for one id.
+std::string detailAnswer(long long id) {
+    return R"({"data":{"image":{"__typename":"Image","id":)" + std::to_string(id) + R"(,"filename":"IMG_)" +
+           std::to_string(id) + R"(.JPG","originalFilename":"IMG_)" + std::to_string(id) +
+           R"(.JPG","thumbnailUrl":null,"url":"https://cdn.example/)" + std::to_string(id) +
+           R"(.jpg","fullsizeUrl":null,"blurhash":null,"width":4000,"height":3000,"sizeBytes":1000,
+      "mimeType":"image/jpeg","extension":"jpg","capturedAt":null,"cameraMake":"Sony","cameraModel":"ILCE-7M3",
+      "lensModel":null,"focalLength":null,"focalLength35mm":35,"aperture":2.8,"exposureTime":"1/250","iso":400,
+      "rate":null,"status":"READY","rotation":0,"originalRotation":0,"archivedAt":null,"isOwner":true,
+      "aiDescription":null,"editedImages":[],"displayName":"Photo","aiTitle":null,"latitude":null,
+      "longitude":null,"city":null,"state":null,"country":null,"place":null,"journeys":[],"tags":[],
+      "faces":[],"faceMatches":[]}}})";
+}
+
+long long askedID(const std::string& body) {
+    const std::string key = "\"variables\":{\"id\":";
+    const auto at = body.find(key);
+    return at == std::string::npos ? -1 : std::stoll(body.substr(at + key.size()));
+}
+
+std::string jpeg(int seed) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 71) % 360, 110, 210));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes.toStdString();
+}
+
+// The screen over a library model that the loopback service feeds, a manual clock for the
+// search pause and a route slot standing in for the application controller's.
+struct LibraryScreenTest : SignedInServiceTest {
+    ManualClock clock{loop.settler()};
+    TemporaryDirectory home;
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<NetworkService> network;
+    std::shared_ptr<LibraryModel> model;
+    std::unique_ptr<RemoteImagePipeline> pipeline;
+    Observable<std::optional<ScreenRoute>> route;
+    std::vector<std::string> failures;
+    std::mutex mutex;
+    std::vector<std::string> librarySearches;
+    std::vector<long long> detailRequests;
+    std::atomic<long long> failingDetail{-1};
+    std::unique_ptr<QWidget> window;
+    LibraryScreen* screen = nullptr;
+
+    void SetUp() override {
+        SignedInServiceTest::SetUp();
+        Brand::registerFonts(brandFontsFolder());
+        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setApplication(std::nullopt);
+        AccessibilitySettings::setReduceMotion(true);
+        defaults = std::make_unique<UserDefaults>("library-screen", home.path());
+        RemoteImagePipeline::Configuration configuration;
+        configuration.cacheDirectory = std::filesystem::path(home.path()) / "RemoteImages";
+        pipeline = std::make_unique<RemoteImagePipeline>(configuration);
+        network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
+        const std::string base = server.baseURL();
+        server.route(graphQLPath, [this, base](const RecordedRequest& request) {
+            if (isOperation(request, "MyEquipment"))
+                return ScriptedResponse::json(200, R"({"data":{"me":{"__typename":"User","id":1,"cameras":[],
+                    "lenses":[],"connectedCameras":[]}}})");
+            if (isOperation(request, "PlacesQuery"))
+                return ScriptedResponse::json(200,
+                                              R"({"data":{"me":{"__typename":"User","id":1,"places":[]}}})");
+            std::lock_guard lock(mutex);
+            if (const long long id = askedID(request.body); id >= 0) {
+                detailRequests.push_back(id);
+                if (id == failingDetail)
+                    return ScriptedResponse::json(200, R"({"errors":[{"message":"That photo is gone"}]})");
+                return ScriptedResponse::json(200, detailAnswer(id));
+            }
+            const auto at = request.body.find("\"search\":\"");
+            librarySearches.push_back(
+                at == std::string::npos
+                    ? std::string()
+                    : request.body.substr(at + 10, request.body.find('"', at + 10) - at - 10));
+            return ScriptedResponse::json(200, libraryPage(8, base));
+        });
+        for (int seed = 0; seed < 4; ++seed) {
+            server.route("/img/" + std::to_string(seed) + ".jpg", [seed](const RecordedRequest&) {
+                ScriptedResponse response;
+                response.headers = {{"Content-Type", "image/jpeg"}};
+                response.body = jpeg(seed);
+                return response;
+            });
+        }
+        model = LibraryModel::make(network, defaults.get(), clock);
+    }
+    void TearDown() override {
+        window.reset();
+        EXPECT_TRUE(waitForNoPictureLoads(loop, *pipeline));
+        // A reload the test started (clearing the search among others) ends before the model goes.
+        EXPECT_TRUE(
+            settleUntil([&] { return !model->query()->isFetching() && !model->options()->isFetching(); }));
+        model.reset();
+        settleLoopAndQt(loop);
+        AccessibilitySettings::setReduceMotion(false);
+        SignedInServiceTest::TearDown();
+    }
+
+    void make() {
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 640);
+        LibraryScreenHooks hooks;
+        hooks.pendingRoute = [this] { return route.get(); };
+        hooks.clearPendingRoute = [this] { route.set(std::nullopt); };
+        hooks.reportFailure = [this](std::string text) { failures.push_back(std::move(text)); };
+        hooks.defaults = defaults.get();
+        hooks.pipeline = pipeline.get();
+        hooks.viewer.defaults = defaults.get();
+        hooks.viewer.announce = [](const std::string&) {};
+        screen = new LibraryScreen(model, std::move(hooks), clock, window.get());
+        screen->setGeometry(window->rect());
+        (void)screen->toolbarItems();
+    }
+    void showAndLoad() {
+        make();
+        window->show();
+        // Eight photos, not eight placeholders of a narrow grid still loading.
+        ASSERT_TRUE(settleUntil(
+            [&] { return model->photos().size() == 8 && screen->grid()->snapshot().itemCount() == 8; }));
+        settleLoopAndQt(loop);
+    }
+    bool settleUntil(const std::function<bool()>& done) { return settleLoopAndQtUntil(loop, done); }
+    std::size_t detailCount(long long id) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count(detailRequests.begin(), detailRequests.end(), id));
+    }
+    std::vector<std::string> searches() {
+        std::lock_guard lock(mutex);
+        return librarySearches;
+    }
+};
+
+TEST_F(LibraryScreenTest, SearchWaitsForThePauseAfterTheLastKeyAndClearingDropsIt) {
+    showAndLoad();
+    const std::size_t before = searches().size();
+    QLineEdit* field = screen->searchField();
+    for (const char* key : {"a", "b", "c"}) {
+        QTest::keyClicks(field, key);
+        clock.advance(100ms);
+    }
+    // 0.3 s after the last key, and not a moment before.
+    clock.advance(199ms);
+    EXPECT_EQ(model->filter().search, "");
+    EXPECT_TRUE(screen->searchPending());
+    clock.advance(1ms);
+    EXPECT_EQ(model->filter().search, "abc");
+    EXPECT_FALSE(screen->searchPending());
+    ASSERT_TRUE(settleUntil([&] { return !model->query()->isFetching() && searches().size() > before; }));
+    settleLoopAndQt(loop);
+    const std::vector<std::string> all = searches();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              std::vector<std::string>{"abc"});
+
+    // Clearing with a keystroke pending: the search goes at once, the pending one never lands.
+    QTest::keyClicks(field, "d");
+    EXPECT_TRUE(screen->searchPending());
+    field->clear();
+    EXPECT_FALSE(screen->searchPending());
+    EXPECT_EQ(model->filter().search, "");
+    clock.advance(2s);
+    EXPECT_EQ(model->filter().search, "");
+}
+
+TEST_F(LibraryScreenTest, TheInspectorLoadsOnlyWhileShownAndTogglesEndOppositeToTheSwitch) {
+    model->setInspectorShown(false);
+    showAndLoad();
+    EXPECT_TRUE(screen->split()->inspectorCollapsed());
+    model->selectOnly(2);
+    settleLoopAndQt(loop);
+    // Folded: the content is given, nothing is fetched.
+    ASSERT_TRUE(screen->inspector()->content());
+    EXPECT_EQ(screen->inspector()->content()->photo.id, 2);
+    EXPECT_TRUE(screen->inspector()->content()->loadingDetail);
+    EXPECT_EQ(detailCount(2), 0u);
+
+    screen->toggleInspector();
+    EXPECT_TRUE(model->inspectorShown());
+    EXPECT_FALSE(screen->split()->inspectorCollapsed());
+    ASSERT_TRUE(settleUntil([&] { return screen->inspector()->content()->detail.has_value(); }));
+    EXPECT_FALSE(screen->inspector()->content()->loadingDetail);
+    EXPECT_EQ(detailCount(2), 1u);
+    // Shown: a new subject starts exactly one load.
+    model->selectOnly(5);
+    ASSERT_TRUE(settleUntil([&] {
+        const auto& content = screen->inspector()->content();
+        return content && content->photo.id == 5 && !content->loadingDetail;
+    }));
+    EXPECT_TRUE(screen->inspector()->content()->detail)
+        << screen->inspector()->content()->detailError.value_or("no error");
+    EXPECT_EQ(detailCount(5), 1u);
+
+    // Two quick toggles, then one: the fold always disagrees with nothing.
+    for (int toggles : {2, 1}) {
+        for (int i = 0; i < toggles; ++i)
+            screen->toggleInspector();
+        EXPECT_EQ(screen->split()->inspectorCollapsed(), !model->inspectorShown()) << toggles;
+    }
+    EXPECT_FALSE(model->inspectorShown());
+    // The split controller hands its own toggle to the screen.
+    screen->split()->toggleInspector();
+    EXPECT_TRUE(model->inspectorShown());
+    EXPECT_FALSE(screen->split()->inspectorCollapsed());
+    EXPECT_EQ(screen->split()->splitter()->objectName(), LibrarySplitController::autosaveName);
+    EXPECT_TRUE(defaults->stringValue(LibrarySplitController::autosaveName).has_value());
+}
+
+TEST_F(LibraryScreenTest, RoutesOpenLoadedUnloadedAndFailedPhotos) {
+    failingDetail = 77;
+    showAndLoad();
+    struct Case {
+        ScreenRoute route;
+        bool consumed;
+        std::optional<std::int64_t> opened;
+        bool standalone;
+    };
+    const Case cases[] = {
+        {ScreenRoute::journey("4"), false, std::nullopt, false}, // another screen's
+        {ScreenRoute::photo(" 3 "), true, 3, false},
+        {ScreenRoute::photo("42"), true, 42, true},
+        {ScreenRoute::photo("77"), true, std::nullopt, false},
+        {ScreenRoute::photo("abc"), true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.id);
+        route.set(c.route);
+        settleLoopAndQt(loop);
+        if (c.opened)
+            ASSERT_TRUE(settleUntil([&] { return screen->viewer() != nullptr; }));
+        else if (c.route.id == "77")
+            ASSERT_TRUE(settleUntil([&] { return !failures.empty(); }));
+        EXPECT_EQ(!route.get().has_value(), c.consumed);
+        EXPECT_EQ(screen->viewer() != nullptr, c.opened.has_value());
+        if (screen->viewer()) {
+            EXPECT_EQ(screen->chromeTitle(), screen->viewer()->chromeTitle().value_or("Library"));
+            screen->viewer()->close();
+            settleLoopAndQt(loop);
+        }
+        route.set(std::nullopt);
+    }
+    EXPECT_EQ(failures, std::vector<std::string>{"That photo is gone"}) << "one notice for the failed photo";
+}
+
+TEST_F(LibraryScreenTest, ClosingTheViewerSelectsItsPhotoAloneAndScrollsToIt) {
+    showAndLoad();
+    const auto libraryItems = screen->toolbarItems();
+    ASSERT_EQ(libraryItems.size(), 4u);
+    model->select({1, 2, 6});
+    settleLoopAndQt(loop);
+    screen->openFocused(); // the last selected
+    ASSERT_TRUE(screen->viewer());
+    EXPECT_NE(screen->toolbarItems(), libraryItems);
+    EXPECT_FALSE(screen->validate(Command{"focusSearch:", {}, nullptr}));
+    // Stepping in the viewer, then closing: the grid shows where the user ended.
+    screen->openPhoto(8); // moves the open viewer, no second one
+    settleLoopAndQt(loop);
+    ASSERT_TRUE(screen->viewer());
+    screen->viewer()->close();
+    settleLoopAndQt(loop);
+    EXPECT_FALSE(screen->viewer());
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{8});
+    EXPECT_EQ(screen->toolbarItems(), libraryItems);
+    EXPECT_EQ(screen->chromeTitle(), QString("Library"));
+    auto* grid = screen->grid()->collectionView();
+    const QRect shown = grid->rectOfItem(screen->grid()->itemOf(8)).translated(0, -grid->scrollOffset());
+    EXPECT_TRUE(grid->viewport()->rect().intersects(shown));
+
+    // A photo no longer in the grid: the viewer goes, the selection stays.
+    model->selectOnly(4);
+    screen->presentViewer(std::make_shared<PhotoViewerModel>([] {
+        PhotoSummary lone;
+        lone.id = 999;
+        lone.filename = "lone.jpg";
+        return lone;
+    }()));
+    ASSERT_TRUE(screen->viewer());
+    screen->viewer()->close();
+    settleLoopAndQt(loop);
+    EXPECT_FALSE(screen->viewer());
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{4});
+
+    // Opened while off screen: kept until the screen shows.
+    window->hide();
+    screen->openPhoto(3);
+    EXPECT_TRUE(screen->viewerPending());
+    EXPECT_FALSE(screen->viewer());
+    window->show();
+    settleLoopAndQt(loop);
+    EXPECT_FALSE(screen->viewerPending());
+    ASSERT_TRUE(screen->viewer());
+    screen->viewer()->close();
+    settleLoopAndQt(loop);
+}
+
+TEST_F(LibraryScreenTest, TileSizeFollowsBothWays) {
+    showAndLoad();
+    screen->chooseTileSize(2);
+    EXPECT_EQ(model->tileSize(), LibraryTileSize::large);
+    screen->chooseTileSize(3);
+    EXPECT_EQ(model->tileSize(), LibraryTileSize::large);
+    model->setTileSize(LibraryTileSize::small);
+    settleLoopAndQt(loop);
+    EXPECT_EQ(screen->sizePicker()->selectedSegment(), 0);
+}
+
+TEST_F(LibraryScreenTest, Screenshots) {
+    showAndLoad();
+    model->select({2, 3});
+    ASSERT_TRUE(settleUntil([&] {
+        if (!screen->inspector()->content() || !screen->inspector()->content()->detail)
+            return false;
+        for (std::int64_t id = 1; id <= 8; ++id)
+            if (!screen->grid()->tileOf(id) || !screen->grid()->tileOf(id)->imageView()->hasImage())
+                return false;
+        return true;
+    }));
+    settleLoopAndQt(loop);
+    shootInBothAppearances(window.get(), "/tmp/shots-libscreen", "library-screen",
+                           [&] { settleLoopAndQt(loop); });
+}
+
+} // namespace
