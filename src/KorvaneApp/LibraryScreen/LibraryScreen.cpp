@@ -118,11 +118,34 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
     setObjectName("Library");
     setAccessibleName("Library");
     RemoteImagePipeline& pipeline = hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared();
+    QPointer<LibraryScreen> weak(this);
+    if (hooks_.selection) {
+        LibrarySelectionHooks selection = *hooks_.selection;
+        selection.open = [weak](std::int64_t id) {
+            if (weak)
+                weak->openPhoto(id);
+        };
+        selection.viewerShown = [weak] { return weak && weak->currentViewer_; };
+        selection.viewerPhoto = [weak]() -> std::optional<std::int64_t> {
+            if (!weak || !weak->currentViewer_)
+                return std::nullopt;
+            return weak->currentViewer_->currentID();
+        };
+        actions_ = new LibrarySelectionActions(model_, std::move(selection), this);
+        LibrarySelectionBar::Actions bar = actions_->barActions();
+        if (hooks_.selectionActions.share)
+            bar.share = hooks_.selectionActions.share;
+        hooks_.selectionActions = std::move(bar);
+        hooks_.contextMenu = [actions = QPointer<LibrarySelectionActions>(actions_)]() -> QMenu* {
+            return actions ? actions->makeMenu(true) : nullptr;
+        };
+    }
     grid_ = new LibraryGridController(model_, hooks_.selectionActions, clock_, pipeline);
+    if (actions_)
+        actions_->setSelectionBar(grid_->selectionBar());
     inspector_ =
         new PhotoInspectorView(PhotoInspectorView::Mode::library, hooks_.viewer.map, nullptr, pipeline);
 
-    QPointer<LibraryScreen> weak(this);
     grid_->onOpen = [weak](std::int64_t id) {
         if (weak)
             weak->openPhoto(id);

@@ -5,6 +5,7 @@
 #include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
+#include "KorvaneApp/LibraryScreen/LibrarySelectionActions.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
@@ -91,6 +92,10 @@ struct LibraryScreenHooks {
     std::function<void(std::string)> reportFailure = [](std::string) {};
     LibrarySelectionBar::Actions selectionActions;
     std::function<QMenu*()> contextMenu;
+    // When given, the screen runs the selection's actions itself: the bar's commands and the
+    // grid's menu come from them (`open` and `viewerPhoto` are the screen's own), in place of
+    // `selectionActions` and `contextMenu` (the bar's `share` stays the screen's).
+    std::optional<LibrarySelectionHooks> selection;
     std::function<void()> addFiles;
     PhotoViewerHooks viewer;
     // Keeps the divider; the standard defaults when null.
@@ -167,6 +172,7 @@ private:
     PhotoInspectorView* inspector_;
     QPointer<PhotoViewerController> viewer_;
     std::shared_ptr<PhotoViewerModel> currentViewer_;
+    LibrarySelectionActions* actions_ = nullptr;
     std::shared_ptr<PhotoViewerModel> pendingViewer_;
     StageWindowChrome stageChrome_;
     std::optional<std::string> subtitle_;

@@ -205,7 +205,7 @@ void LibrarySelectionActions::setBusy(bool busy) {
 
 void LibrarySelectionActions::askTobrin() {
     std::vector<std::string> ids;
-    if (hooks_.viewerPhoto) {
+    if (hooks_.viewerPhoto && (!hooks_.viewerShown || hooks_.viewerShown())) {
         const auto current = hooks_.viewerPhoto();
         if (!current)
             return;

@@ -57,6 +57,9 @@ struct LibrarySelectionHooks {
     std::function<void(std::int64_t id)> open;
     // Set while the viewer is shown: the viewer's current photo, if any.
     std::function<std::optional<std::int64_t>()> viewerPhoto;
+    // For hooks made once for the screen's life: whether the viewer is shown now (`viewerPhoto`
+    // counts only then); without it, `viewerPhoto` being set says so.
+    std::function<bool()> viewerShown;
     // The application controller's hand-off to the assistant, then a new chat.
     std::function<void(TobrinHandoff)> setTobrinHandoff;
     std::function<void()> openChat;

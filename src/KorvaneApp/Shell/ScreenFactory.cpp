@@ -13,10 +13,12 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
+#include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
@@ -141,6 +143,25 @@ QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
     };
     return new TobrinScreen(std::move(store), std::move(hooks));
 }
+namespace {
+
+// The application controller's error centre for a screen's part that keeps a reporter: the
+// controller may go first, and then nothing is reported.
+class WeakAppErrors final : public QObject, public ErrorReporter {
+public:
+    explicit WeakAppErrors(std::weak_ptr<AppController> app)
+        : app_(std::move(app)) {}
+    void report(std::exception_ptr error, std::string message, ErrorCenterScope scope) override {
+        if (auto app = app_.lock())
+            app->errors().report(std::move(error), std::move(message), scope);
+    }
+
+private:
+    std::weak_ptr<AppController> app_;
+};
+
+} // namespace
+
 QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
                            const std::shared_ptr<MacRuntime>& runtime) {
     // The run's one library model: its pages, filter and selection outlive the screen, and the
@@ -171,7 +192,34 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
         }
     };
     hooks.viewer.showRoute = hooks.showRoute;
-    return new LibraryScreen(model, std::move(hooks), ContinuousClock::shared());
+    LibrarySelectionHooks selection;
+    selection.setTobrinHandoff = [weakApp](TobrinHandoff handoff) {
+        if (auto app = weakApp.lock())
+            app->setTobrinHandoff(std::move(handoff));
+    };
+    selection.openChat = [weakApp] {
+        if (auto app = weakApp.lock())
+            app->openChat(std::nullopt);
+    };
+    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    selection.makePicker = [weakRuntime]() -> std::shared_ptr<JourneyPickerModel> {
+        auto runtime = weakRuntime.lock();
+        return runtime ? JourneyPickerModel::make(runtime->network()) : nullptr;
+    };
+    // The journeys screen's sheet, handed in here: screens do not include each other.
+    selection.makeAddToJourneySheet = [](std::shared_ptr<JourneyPickerModel> picker,
+                                         std::vector<std::int64_t> ids,
+                                         std::function<void(const JourneyAddResult&)> done) -> QDialog* {
+        return new AddToJourneySheet(std::move(picker), std::move(ids), std::move(done),
+                                     ContinuousClock::shared());
+    };
+    // The error centre reached through the controller while it lasts, kept by the screen.
+    auto* errors = new WeakAppErrors(weakApp);
+    selection.errors = errors;
+    hooks.selection = std::move(selection);
+    auto* screen = new LibraryScreen(model, std::move(hooks), ContinuousClock::shared());
+    errors->setParent(screen);
+    return screen;
 }
 QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
                             const std::shared_ptr<MacRuntime>& runtime) {

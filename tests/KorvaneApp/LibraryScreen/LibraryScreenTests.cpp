@@ -6,11 +6,14 @@
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridController.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
+#include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
+#include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Observation/Observable.h"
 #include "UI/Announcements.h"
@@ -23,6 +26,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTest>
 #include <atomic>
@@ -162,7 +166,7 @@ struct LibraryScreenTest : SignedInServiceTest {
         SignedInServiceTest::TearDown();
     }
 
-    void make() {
+    void make(std::optional<LibrarySelectionHooks> selection = std::nullopt) {
         window = std::make_unique<QWidget>();
         window->resize(1100, 640);
         LibraryScreenHooks hooks;
@@ -173,6 +177,7 @@ struct LibraryScreenTest : SignedInServiceTest {
         hooks.pipeline = pipeline.get();
         hooks.viewer.defaults = defaults.get();
         hooks.viewer.announce = [](const std::string&) {};
+        hooks.selection = std::move(selection);
         screen = new LibraryScreen(model, std::move(hooks), clock, window.get());
         screen->setGeometry(window->rect());
         (void)screen->toolbarItems();
@@ -353,6 +358,47 @@ TEST_F(LibraryScreenTest, ClosingTheViewerSelectsItsPhotoAloneAndScrollsToIt) {
     settleLoopAndQt(loop);
     EXPECT_FALSE(screen->viewerPending());
     ASSERT_TRUE(screen->viewer());
+    screen->viewer()->close();
+    settleLoopAndQt(loop);
+}
+
+// The selection's actions run by the screen: the grid's menu and the bar's commands are theirs,
+// and while the viewer is shown the assistant is asked about its photo.
+TEST_F(LibraryScreenTest, TheSelectionsActionsAreTheScreensMenuAndBar) {
+    std::vector<TobrinHandoff> handoffs;
+    int chats = 0;
+    LibrarySelectionHooks selection;
+    selection.setTobrinHandoff = [&](TobrinHandoff handoff) { handoffs.push_back(std::move(handoff)); };
+    selection.openChat = [&] { ++chats; };
+    selection.announce = [](const std::string&) {};
+    selection.beep = [] {};
+    make(std::move(selection));
+    window->show();
+    ASSERT_TRUE(settleUntil(
+        [&] { return model->photos().size() == 8 && screen->grid()->snapshot().itemCount() == 8; }));
+    model->select({2, 5});
+    settleLoopAndQt(loop);
+
+    ASSERT_TRUE(screen->grid()->contextMenu);
+    std::unique_ptr<QMenu> menu(screen->grid()->contextMenu());
+    ASSERT_TRUE(menu);
+    std::vector<QString> rows;
+    for (QAction* action : menu->actions())
+        rows.push_back(action->isSeparator() ? QString("—") : action->text());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "Open");
+    EXPECT_EQ(rows.back(), "Archive 2 Photos…");
+
+    screen->grid()->selectionBar()->askButton()->click();
+    ASSERT_EQ(handoffs.size(), 1u);
+    EXPECT_EQ(chats, 1);
+
+    screen->openPhoto(6);
+    settleLoopAndQt(loop);
+    ASSERT_TRUE(screen->viewer());
+    screen->grid()->selectionBar()->askButton()->click();
+    ASSERT_EQ(handoffs.size(), 2u);
+    EXPECT_NE(handoffs[1], handoffs[0]) << "the viewer's photo, not the selection";
     screen->viewer()->close();
     settleLoopAndQt(loop);
 }
