@@ -80,6 +80,36 @@ void PlaceholderScreen::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// The application controller's side of a screen's hooks, each doing nothing once it has gone:
+// the pending route and its clearing, a route shown, and the assistant handed photos or a
+// journey with a new chat opened.
+std::function<std::optional<ScreenRoute>()> pendingRouteOf(std::weak_ptr<AppController> weakApp) {
+    return [weakApp]() -> std::optional<ScreenRoute> {
+        auto app = weakApp.lock();
+        return app ? app->pendingRoute() : std::nullopt;
+    };
+}
+std::function<void()> clearPendingRouteOf(std::weak_ptr<AppController> weakApp) {
+    return [weakApp] {
+        if (auto app = weakApp.lock(); app && app->pendingRoute())
+            app->setPendingRoute(std::nullopt);
+    };
+}
+std::function<void(ScreenRoute)> showRouteOf(std::weak_ptr<AppController> weakApp) {
+    return [weakApp](ScreenRoute route) {
+        if (auto app = weakApp.lock())
+            app->showRoute(std::move(route));
+    };
+}
+std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weakApp) {
+    return [weakApp](TobrinHandoff handoff) {
+        if (auto app = weakApp.lock()) {
+            app->setTobrinHandoff(std::move(handoff));
+            app->openChat(std::nullopt);
+        }
+    };
+}
+
 QWidget* placeholder(SidebarItem item) {
     return new PlaceholderScreen(std::string(title(item)), std::string(symbolName(item)));
 }
@@ -117,10 +147,7 @@ QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
     std::weak_ptr<AppController> weakApp = app;
     std::weak_ptr<MacRuntime> weakRuntime = runtime;
     TobrinScreenHooks hooks;
-    hooks.chat.showRoute = [weakApp](ScreenRoute route) {
-        if (auto app = weakApp.lock())
-            app->showRoute(std::move(route));
-    };
+    hooks.chat.showRoute = showRouteOf(weakApp);
     hooks.chat.webHost = [weakRuntime] {
         auto runtime = weakRuntime.lock();
         return runtime ? runtime->configuration().webHost : std::string();
@@ -169,28 +196,14 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     auto model = runtime->library();
     std::weak_ptr<AppController> weakApp = app;
     LibraryScreenHooks hooks;
-    hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
-        auto app = weakApp.lock();
-        return app ? app->pendingRoute() : std::nullopt;
-    };
-    hooks.clearPendingRoute = [weakApp] {
-        if (auto app = weakApp.lock(); app && app->pendingRoute())
-            app->setPendingRoute(std::nullopt);
-    };
-    hooks.showRoute = [weakApp](ScreenRoute route) {
-        if (auto app = weakApp.lock())
-            app->showRoute(std::move(route));
-    };
+    hooks.pendingRoute = pendingRouteOf(weakApp);
+    hooks.clearPendingRoute = clearPendingRouteOf(weakApp);
+    hooks.showRoute = showRouteOf(weakApp);
     hooks.reportFailure = [weakApp](std::string text) {
         if (auto app = weakApp.lock())
             app->errors().report(nullptr, std::move(text), ErrorCenterScope::data);
     };
-    hooks.viewer.askTobrin = [weakApp](TobrinHandoff handoff) {
-        if (auto app = weakApp.lock()) {
-            app->setTobrinHandoff(std::move(handoff));
-            app->openChat(std::nullopt);
-        }
-    };
+    hooks.viewer.askTobrin = askTobrinOf(weakApp);
     hooks.viewer.showRoute = hooks.showRoute;
     LibrarySelectionHooks selection;
     selection.setTobrinHandoff = [weakApp](TobrinHandoff handoff) {
@@ -257,14 +270,8 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
         };
         return new JourneyPage(journeyId, client, std::move(page), std::move(changed));
     };
-    hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
-        auto app = weakApp.lock();
-        return app ? app->pendingRoute() : std::nullopt;
-    };
-    hooks.clearPendingRoute = [weakApp] {
-        if (auto app = weakApp.lock(); app && app->pendingRoute())
-            app->setPendingRoute(std::nullopt);
-    };
+    hooks.pendingRoute = pendingRouteOf(weakApp);
+    hooks.clearPendingRoute = clearPendingRouteOf(weakApp);
     return new JourneysScreen(list, std::move(hooks), ContinuousClock::shared());
 }
 QWidget* makeVideosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
@@ -304,24 +311,10 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
     });
     std::weak_ptr<AppController> weakApp = app;
     SpotsScreenHooks hooks;
-    hooks.pendingRoute = [weakApp]() -> std::optional<ScreenRoute> {
-        auto app = weakApp.lock();
-        return app ? app->pendingRoute() : std::nullopt;
-    };
-    hooks.clearPendingRoute = [weakApp] {
-        if (auto app = weakApp.lock(); app && app->pendingRoute())
-            app->setPendingRoute(std::nullopt);
-    };
-    hooks.askTobrin = [weakApp](TobrinHandoff handoff) {
-        if (auto app = weakApp.lock()) {
-            app->setTobrinHandoff(std::move(handoff));
-            app->openChat(std::nullopt);
-        }
-    };
-    hooks.showRoute = [weakApp](ScreenRoute route) {
-        if (auto app = weakApp.lock())
-            app->showRoute(std::move(route));
-    };
+    hooks.pendingRoute = pendingRouteOf(weakApp);
+    hooks.clearPendingRoute = clearPendingRouteOf(weakApp);
+    hooks.askTobrin = askTobrinOf(weakApp);
+    hooks.showRoute = showRouteOf(weakApp);
     hooks.webHost = [weakRuntime] {
         auto runtime = weakRuntime.lock();
         return runtime ? runtime->configuration().webHost : std::string();
