@@ -2,11 +2,10 @@
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneKit/cache/GraphQLCacheGate.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "testing/TemporaryDirectory.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -182,13 +181,8 @@ TEST_F(JourneyClientTest, IdentifiersBeyondTheServiceRangeFailWithoutARequest) {
 
 TEST_F(JourneyClientTest, EveryMutationClearsTheNormalizedCache) {
     // The cache on disk, as the signed-in application keeps it.
-    std::string folder = (std::filesystem::temp_directory_path() / "journey-cache-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    struct RemoveFolder {
-        std::string path;
-        ~RemoveFolder() { std::filesystem::remove_all(path); }
-    } removeFolder{folder};
-    network = run(NetworkService::make(NetworkService::CacheLocation::disk(folder)));
+    korvane::testing::TemporaryDirectory folder;
+    network = run(NetworkService::make(NetworkService::CacheLocation::disk(folder.path())));
     network->declareAccount("1");
     ASSERT_TRUE(loop.runUntil([&] { return network->cacheGate()->isReady(); }));
     client = std::make_shared<NetworkJourneyClient>(network);
@@ -210,6 +204,12 @@ TEST_F(JourneyClientTest, EveryMutationClearsTheNormalizedCache) {
         mutate();
         EXPECT_GT(network->cacheGate()->generation(), before) << name;
     }
+    // Every mutation started a wipe of the cache's files on the pool; the folder goes only once
+    // the last of them has let go of the gate and its database.
+    const std::weak_ptr<GraphQLCacheGate> gate = network->cacheGate();
+    client.reset();
+    network.reset();
+    EXPECT_TRUE(loop.runUntil([&] { return gate.expired(); }));
 }
 
 } // namespace
