@@ -4,11 +4,10 @@
 #include "KorvaneKit/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
+#include "testing/TemporaryDirectory.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -133,15 +132,9 @@ TEST_F(LibraryModelTest, SelectionKeepsItsOrderAndArchivedPhotosLeaveIt) {
 }
 
 TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInTheUserDefaults) {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "korvane-library-defaults-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    struct RemoveFolder {
-        std::string path;
-        ~RemoveFolder() { std::filesystem::remove_all(path); }
-    } removeFolder{folder};
+    const korvane::testing::TemporaryDirectory folder;
     {
-        UserDefaults defaults("standard", folder);
+        UserDefaults defaults("standard", folder.path());
         defaults.setString("KorvaneLibraryTileSize", "huge");
         const auto model = LibraryModel::make(network, &defaults, clock);
         EXPECT_EQ(model->tileSize(), LibraryTileSize::medium);
@@ -149,7 +142,7 @@ TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInTheUserDefaults) {
         model->setTileSize(LibraryTileSize::large);
         model->setInspectorShown(false);
     }
-    UserDefaults reopened("standard", folder);
+    UserDefaults reopened("standard", folder.path());
     EXPECT_EQ(reopened.stringValue("KorvaneLibraryTileSize"), "large");
     const auto model = LibraryModel::make(network, &reopened, clock);
     EXPECT_EQ(model->tileSize(), LibraryTileSize::large);
