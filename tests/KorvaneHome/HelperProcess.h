@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -75,6 +76,28 @@ public:
         if (pid_ > 0) {
             ::kill(pid_, signal);
         }
+    }
+
+    // Sends the helper one line. False when it is gone: the write then fails with EPIPE, and the
+    // SIGPIPE it raises is consumed while blocked, before it could end the test.
+    bool writeLine(const std::string& line) {
+        const std::string text = line + "\n";
+        sigset_t pipe;
+        sigset_t before;
+        ::sigemptyset(&pipe);
+        ::sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+        ssize_t written = 0;
+        do {
+            written = ::write(toChild_, text.data(), text.size());
+        } while (written < 0 && errno == EINTR);
+        if (written < 0 && errno == EPIPE) {
+            const timespec none{0, 0};
+            while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return written == static_cast<ssize_t>(text.size());
     }
 
     // Tells a helper that waits on its input to go on.

@@ -360,16 +360,22 @@ TEST_F(UploadStateStoreTest, ALockHeldByTheOtherProgramFailsAfterTheRetriesWithI
     EXPECT_TRUE(update([](PortableUploadState& state) { state.paused = true; }).paused);
 }
 
+// Each round both writers start one update at the same moment, so that one waits for the
+// other's lock. Neither runs on through updates of its own: one that did would take the lock
+// again the instant it let go of it, and the other's waits would have to outlast its whole run.
 TEST_F(UploadStateStoreTest, UpdatesOfTwoProcessesAtOnceLoseNoTask) {
     constexpr int count = 40;
     UploadStateStore realTime(path);
-    HelperProcess cli({"state-add-tasks", path, "cli", std::to_string(count)});
+    HelperProcess cli({"state-add-tasks-on-cue", path, "cli", std::to_string(count)},
+                      HelperProcess::Talk::pipes);
     for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(cli.writeLine("add")) << "round " << i;
         loop.run([&] {
             return realTime.update([i](PortableUploadState& state) {
                 state.tasks.push_back(newTask("desktop-" + std::to_string(i)));
             });
         });
+        ASSERT_EQ(cli.readLine(), "added") << "round " << i;
     }
     ASSERT_EQ(cli.wait(), 0) << "the other program lost a task of its own";
     const auto state = read();
@@ -382,6 +388,32 @@ TEST_F(UploadStateStoreTest, UpdatesOfTwoProcessesAtOnceLoseNoTask) {
         }
     }
     EXPECT_EQ(cliTasks, count);
+}
+
+TEST_F(UploadStateStoreTest, UpdatesOfTwoStoresOfOneProcessAtOnceLoseNoTask) {
+    constexpr int count = 40;
+    const UploadStateStore first(path);
+    const UploadStateStore second(path);
+    for (int i = 0; i < count; ++i) {
+        auto add = [i](const UploadStateStore& store, const std::string& prefix) {
+            return store.update([id = prefix + std::to_string(i)](PortableUploadState& state) {
+                state.tasks.push_back(newTask(id));
+            });
+        };
+        auto one = spawn(loop, [&] { return add(first, "first-"); });
+        auto other = spawn(loop, [&] { return add(second, "second-"); });
+        loop.run(one);
+        loop.run(other);
+    }
+    const auto state = read();
+    ASSERT_EQ(state.tasks.size(), 2u * count);
+    const auto stored = ids(state);
+    for (int i = 0; i < count; ++i) {
+        for (const char* prefix : {"first-", "second-"}) {
+            EXPECT_NE(std::find(stored.begin(), stored.end(), prefix + std::to_string(i)), stored.end())
+                << prefix << i;
+        }
+    }
 }
 
 } // namespace

@@ -265,9 +265,33 @@ public:
     }
 
     // Lets the debounced save run and waits for it to reach the file.
-    void settleSaves() {
+    bool settleSaves() {
         clock.advance(2100ms);
-        loop.runUntil([] { return false; }, 50ms);
+        return savesLanded();
+    }
+
+    // Runs the loop until no save of the queue is under way, however long the file work takes;
+    // false when `limit` of real time passed first. A save takes the state file's lock on the
+    // manager's strand as soon as it begins (when the clock reaches its time), before its file
+    // work leaves for a worker, and lets go of it once the file is in place; the save next in
+    // line takes it when the loop next runs. So, once the clock has moved, the lock is free just
+    // when every save that came due has landed. Not for a test that holds the lock itself.
+    bool savesLanded(std::chrono::milliseconds limit = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const std::string lock = ProperLockfile::lockDirectoryPath(statePath);
+        const auto free = [&] {
+            std::error_code error;
+            return !std::filesystem::exists(lock, error) && !error;
+        };
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms || !loop.runUntil(free, left))
+                return false;
+            loop.runUntilIdle();
+            if (free())
+                return true;
+        }
     }
 
     OrderedJSON stateFile() const { return OrderedJSON::parse(korvane::testing::readText(statePath)); }

@@ -268,9 +268,9 @@ TEST_F(PhotoUploadManagerTest, SavesAskedForWhileOneWaitsJoinOneNextSaveOfTheNew
         paths.push_back(photo("p" + std::to_string(i) + ".jpg", 10, i + 1));
     const auto prepared = run(manager->prepare(paths));
     ASSERT_EQ(prepared.items.size(), 6u);
-    settleSaves();
+    ASSERT_TRUE(settleSaves()) << "the review's save never let go of the lock";
     const std::string lock = ProperLockfile::lockDirectoryPath(statePath);
-    std::filesystem::create_directory(lock);
+    ASSERT_TRUE(std::filesystem::create_directory(lock));
     for (std::size_t i = 0; i < 5; ++i) {
         run(manager->remove(prepared.items[i].id));
         // Past the save's debounce, short of the lock's last attempt.
@@ -288,7 +288,7 @@ TEST_F(PhotoUploadManagerTest, SavesAskedForWhileOneWaitsJoinOneNextSaveOfTheNew
     // Once the lock is free, the next save writes the queue as it is then.
     std::filesystem::remove(lock);
     run(manager->remove(prepared.items[5].id));
-    settleSaves();
+    ASSERT_TRUE(settleSaves());
     EXPECT_TRUE(stateFile().objectValue()->value("tasks")->arrayValue()->empty());
 }
 
@@ -576,13 +576,15 @@ TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast)
 TEST_F(PhotoUploadManagerTest, SteadyChangesAreStillSavedAboutEveryTwoSeconds) {
     makeManager();
     run(manager->pause());
-    settleSaves();
+    ASSERT_TRUE(settleSaves());
     std::uint64_t inode = inodeOf(statePath);
+    ASSERT_NE(inode, 0u) << "the first save landed";
     std::vector<int> savedAtTenths;
     for (int tenth = 1; tenth <= 50; ++tenth) {
         run(manager->pause());
         clock.advance(100ms);
-        loop.runUntil([&] { return inodeOf(statePath) != inode; }, 60ms);
+        // A save due within this tenth has begun by now; it lands in its own time.
+        ASSERT_TRUE(savesLanded()) << "tenth " << tenth;
         if (inodeOf(statePath) != inode) {
             inode = inodeOf(statePath);
             savedAtTenths.push_back(tenth);

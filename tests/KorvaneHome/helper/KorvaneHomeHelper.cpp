@@ -15,6 +15,9 @@
 //   KorvaneHomeHelper state-add-tasks <path> <prefix> <count>
 //       adds <count> tasks "<prefix>-<i>" to upload-state.json, one read-modify-write each, and
 //       checks each time that the tasks it added before are still there
+//   KorvaneHomeHelper state-add-tasks-on-cue <path> <prefix> <count>
+//       as state-add-tasks, but each task only once a line arrives on its input, printing "added"
+//       when it is written
 //   KorvaneHomeHelper hold-lock <path>
 //       takes the lock directory of <path>, prints "held" and keeps it until its input ends
 //   KorvaneHomeHelper credentials-unreadable <path>
@@ -185,9 +188,29 @@ OrderedJSON task(const std::string& id) {
                                            {"cliRetries", 0}});
 }
 
-int stateAddTasks(TestLoop& loop, const std::string& path, const std::string& prefix, int count) {
+// The next line on the input; false at its end.
+bool awaitCue() {
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        if (c == '\n') {
+            return true;
+        }
+    }
+}
+
+int stateAddTasks(TestLoop& loop, const std::string& path, const std::string& prefix, int count, bool onCue) {
     bool lost = false;
     for (int i = 0; i < count && !lost; ++i) {
+        if (onCue && !awaitCue()) {
+            return 1;
+        }
         underLock(loop, path, [&] {
             OrderedJSON document(OrderedJSON::Object{{"version", 1},
                                                      {"tasks", OrderedJSON::Array{}},
@@ -205,6 +228,10 @@ int stateAddTasks(TestLoop& loop, const std::string& path, const std::string& pr
             tasks.push_back(task(prefix + "-" + std::to_string(i)));
             AtomicFile::write(OrderedJSON::fileData(document), path);
         });
+        if (onCue && !lost) {
+            std::fputs("added\n", stdout);
+            std::fflush(stdout);
+        }
     }
     return lost ? 4 : 0;
 }
@@ -266,7 +293,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == "state-add-tasks" && argc == 5) {
-            return stateAddTasks(loop, argv[2], argv[3], std::atoi(argv[4]));
+            return stateAddTasks(loop, argv[2], argv[3], std::atoi(argv[4]), false);
+        }
+        if (command == "state-add-tasks-on-cue" && argc == 5) {
+            return stateAddTasks(loop, argv[2], argv[3], std::atoi(argv[4]), true);
         }
         if (command == "hold-lease" && argc == 4) {
             auto held = loop.run([&]() { return UploadStateStore(argv[2]).acquireLease(argv[3]); });
