@@ -13,6 +13,7 @@
 #include "KorvaneApp/LibraryScreen/PhotoStageView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
+#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -120,6 +121,7 @@ struct ViewerViewTest : korvane::testing::SignedInServiceTest {
     }
     void TearDown() override {
         AccessibilitySettings::setReduceMotion(false);
+        AnimationClock::setManual(false);
         SignedInServiceTest::TearDown();
     }
     void showWindow() {
@@ -478,22 +480,43 @@ TEST_F(ViewerWindowTest, ArrowKeysStepTheModelAndTheViewFollowsWithTheDetailsTit
 
 TEST_F(ViewerWindowTest, TwoQuickInspectorTogglesEndShownAndTheSwitchIsKept) {
     AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
     auto v = viewer();
+    // Two toggles within one slide: the panel turns round, and the first slide's end hides
+    // nothing.
     v->toggleInspectorPanel();
+    AnimationClock::advance(0.1);
+    EXPECT_GT(v->panelWidth(), 0);
+    EXPECT_LT(v->panelWidth(), 300);
     v->toggleInspectorPanel();
+    AnimationClock::advance(0.15); // past the first slide's end
+    AnimationClock::advance(1);
+    EXPECT_FALSE(v->panelSliding());
     EXPECT_TRUE(v->inspectorShown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v->panelWidth() == 300; }, 5000));
-    QTest::qWait(0);
+    EXPECT_EQ(v->panelWidth(), 300);
     EXPECT_TRUE(v->panelVisible());
     EXPECT_EQ(defaults->boolValue(PhotoViewerController::inspectorShownKey), true);
+
+    // One toggle: the panel slides away and is hidden only at the end.
+    v->toggleInspectorPanel();
+    AnimationClock::advance(0.1);
+    EXPECT_TRUE(v->panelVisible());
+    AnimationClock::advance(PhotoViewerController::panelSlideDuration);
+    EXPECT_EQ(v->panelWidth(), 0);
+    EXPECT_FALSE(v->panelVisible());
+    v->toggleInspectorPanel();
+    AnimationClock::advance(1);
+    EXPECT_EQ(v->panelWidth(), 300);
 
     QAction info(QStringLiteral("Show Info"));
     EXPECT_TRUE(v->validate(Command{QStringLiteral("toggleInspector:"), {}, &info}));
     EXPECT_TRUE(info.isChecked());
+    // Reduced motion: at once, no slide.
     AccessibilitySettings::setReduceMotion(true);
     v->perform(Command{QStringLiteral("toggleInspector:"), {}, &info});
     v->validate(Command{QStringLiteral("toggleInspector:"), {}, &info});
     EXPECT_FALSE(info.isChecked());
+    EXPECT_FALSE(v->panelSliding());
     EXPECT_EQ(v->panelWidth(), 0);
     EXPECT_FALSE(v->panelVisible());
     auto reopened = viewer();
@@ -527,12 +550,24 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
     v->askTobrinAboutPhoto();
     ASSERT_EQ(handoffs.size(), 1u);
     EXPECT_EQ(handoffs[0], TobrinHandoff::photos({"3"}));
+    // The toolbar: back at the leading edge, the rest at the trailing one, each with its symbol
+    // in white on the dark window.
     const auto items = v->toolbarItems();
     QStringList ids;
-    for (ToolbarItem* item : items)
+    std::vector<std::string> symbols;
+    for (ToolbarItem* item : items) {
         ids << item->identifier();
-    EXPECT_EQ(ids, (QStringList{"korvane.viewer.back", "korvane.viewer.tobrin", "korvane.viewer.share",
-                                "korvane.viewer.info"}));
+        if (auto* button = dynamic_cast<ToolbarSymbolButton*>(item->defaultWidget())) {
+            symbols.push_back(button->symbol());
+            EXPECT_TRUE(button->hasSymbol()) << button->symbol();
+            EXPECT_EQ(button->resolvedTint(), QColor(Qt::white));
+        }
+    }
+    EXPECT_EQ(ids, (QStringList{"korvane.viewer.back", "flexibleSpace", "korvane.viewer.tobrin",
+                                "korvane.viewer.share", "korvane.viewer.info"}));
+    EXPECT_EQ(symbols, (std::vector<std::string>{"chevron.backward", "sparkles", "square.and.arrow.up",
+                                                 "info.circle"}));
+    EXPECT_EQ(items[1]->defaultWidget()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
 
 namespace {
