@@ -185,6 +185,39 @@ TEST_F(ViewerViewTest, CtrlWheelMultipliesByATenthWithinOneToSixAndADoubleClickA
     EXPECT_EQ(stage->origin().y(), before.y() + 40);
 }
 
+TEST_F(ViewerViewTest, ADoubleClickZoomsSmoothlyToItsTargetAndAWheelOrReducedMotionTakesOverAtOnce) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    auto* stage = new PhotoStageView(&window, *pipeline);
+    stage->resize(600, 400);
+    showWindow();
+    QTest::mouseDClick(stage->picture(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_TRUE(stage->zooming());
+    AnimationClock::advance(PhotoStageView::zoomDuration / 2);
+    EXPECT_GT(stage->magnification(), 1.0);
+    EXPECT_LT(stage->magnification(), 2.5);
+    AnimationClock::advance(1);
+    EXPECT_FALSE(stage->zooming());
+    EXPECT_EQ(stage->magnification(), 2.5);
+    EXPECT_NEAR(stage->origin().x(), 300 * 2.5 - 300, 1.0) << "about the clicked point";
+
+    // A wheel zoom during a slide stands; the slide's end changes nothing after it.
+    QTest::mouseDClick(stage->picture(), Qt::LeftButton, {},
+                       stage->picture()->mapFromParent(QPoint(300, 200)));
+    AnimationClock::advance(0.05);
+    bool accepted = false;
+    wheel(stage, {0, 10}, {0, 10}, Qt::ControlModifier, &accepted);
+    const double wheeled = stage->magnification();
+    AnimationClock::advance(1);
+    EXPECT_EQ(stage->magnification(), wheeled);
+
+    AccessibilitySettings::setReduceMotion(true);
+    stage->setMagnification(1.0);
+    QTest::mouseDClick(stage->picture(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_FALSE(stage->zooming());
+    EXPECT_EQ(stage->magnification(), 2.5);
+}
+
 TEST_F(ViewerViewTest, APreviewThenTheFullSizeTheScreenNeedsAndNoLateSmallerPictureReplacesALargerOne) {
     server.route("/thumb.jpg", picture(smallJPEG()));
     server.route("/full.jpg", picture(largeJPEG()));
