@@ -74,11 +74,11 @@ std::string libraryPage(int count, const std::string& base) {
            R"(,"totalPages":1,"hasNextPage":false}}}})";
 }
 
-// The single-photo answer for one id.
-std::string detailAnswer(long long id) {
+// The single-photo answer for one id; its picture is on the loopback server at `base`.
+std::string detailAnswer(long long id, const std::string& base) {
     return R"({"data":{"image":{"__typename":"Image","id":)" + std::to_string(id) + R"(,"filename":"IMG_)" +
            std::to_string(id) + R"(.JPG","originalFilename":"IMG_)" + std::to_string(id) +
-           R"(.JPG","thumbnailUrl":null,"url":"https://cdn.example/)" + std::to_string(id) +
+           R"(.JPG","thumbnailUrl":null,"url":")" + base + "/full/" + std::to_string(id) +
            R"(.jpg","fullsizeUrl":null,"blurhash":null,"width":4000,"height":3000,"sizeBytes":1000,
       "mimeType":"image/jpeg","extension":"jpg","capturedAt":null,"cameraMake":"Sony","cameraModel":"ILCE-7M3",
       "lensModel":null,"focalLength":null,"focalLength35mm":35,"aperture":2.8,"exposureTime":"1/250","iso":400,
@@ -146,7 +146,7 @@ struct LibraryScreenTest : SignedInServiceTest {
                 detailRequests.push_back(id);
                 if (id == failingDetail)
                     return ScriptedResponse::json(200, R"({"errors":[{"message":"That photo is gone"}]})");
-                return ScriptedResponse::json(200, detailAnswer(id));
+                return ScriptedResponse::json(200, detailAnswer(id, base));
             }
             const auto at = request.body.find("\"search\":\"");
             librarySearches.push_back(

@@ -77,11 +77,12 @@ long long askedID(const RecordedRequest& request) {
     return at == std::string::npos ? -1 : std::stoll(request.body.substr(at + key.size()));
 }
 
-// The single-photo answer of the GraphQL service for one id.
-std::string photoAnswer(long long id, const std::string& title) {
+// The single-photo answer of the GraphQL service for one id; its picture is on the loopback
+// server at `base`.
+std::string photoAnswer(long long id, const std::string& title, const std::string& base) {
     return R"({"data":{"image":{"__typename":"Image","id":)" + std::to_string(id) + R"(,"filename":"IMG_)" +
            std::to_string(id) + R"(.JPG","originalFilename":"IMG_)" + std::to_string(id) +
-           R"(.JPG","thumbnailUrl":null,"url":"https://cdn.example/)" + std::to_string(id) +
+           R"(.JPG","thumbnailUrl":null,"url":")" + base + "/full/" + std::to_string(id) +
            R"(.jpg","fullsizeUrl":null,"blurhash":null,"width":4000,"height":3000,"sizeBytes":1000,
       "mimeType":"image/jpeg","extension":"jpg","capturedAt":null,"cameraMake":"Sony","cameraModel":"ILCE-7M3",
       "lensModel":null,"focalLength":null,"focalLength35mm":35,"aperture":2.8,"exposureTime":"1/250","iso":400,
@@ -433,12 +434,12 @@ struct ViewerWindowTest : ViewerViewTest {
         ViewerViewTest::SetUp();
         defaults = std::make_unique<UserDefaults>("viewer", defaultsFolder.path());
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
-        server.route(graphQLPath, [](const RecordedRequest& request) {
+        server.route(graphQLPath, [base = server.baseURL()](const RecordedRequest& request) {
             const long long id = askedID(request);
-            return ScriptedResponse::json(200, photoAnswer(id, "Photo " + std::to_string(id)));
+            return ScriptedResponse::json(200, photoAnswer(id, "Photo " + std::to_string(id), base));
         });
         details = makePhotoDetailStore(network);
-        photos[2].url = "https://cdn.example/3.jpg";
+        photos[2].url = server.url("/full/3.jpg");
         model = std::make_shared<PhotoViewerModel>(
             2, [this] { return photos; }, [] { return std::optional<std::int64_t>(240); }, [] {});
     }
@@ -568,9 +569,9 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"Copy Link", "Open in Browser"}));
     v->shareMenu()->actions()[0]->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example/3.jpg");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), server.url("/full/3.jpg"));
     v->shareMenu()->actions()[1]->trigger();
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://cdn.example/3.jpg"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{server.url("/full/3.jpg")}));
 
     // A stored address of another scheme is never handed to the desktop.
     photos[2].url = "file:///etc/passwd";
