@@ -165,6 +165,16 @@ const std::map<std::string, Symbol, std::less<>>& symbols() {
                 {"questionmark.bubble",
                  {"Ask",
                   R"(<path d="M4 5h16v11H9l-5 4z"/><path d="M10 9a2 2 0 1 1 2.5 1.9c-.4.2-.5.5-.5.9"/><circle cx="12" cy="13.8" r="0.8" fill="#000" stroke="none"/>)"}},
+                {"square.grid.2x2",
+                 {"Large Grid", R"(<path d="M4 4h7v7H4zM13 4h7v7h-7zM4 13h7v7H4zM13 13h7v7h-7z"/>)"}},
+                {"square.grid.3x3",
+                 {"Grid", R"(<rect x="3.5" y="3.5" width="17" height="17" rx="2"/>)"
+                          R"(<path d="M9.2 3.5v17M14.8 3.5v17M3.5 9.2h17M3.5 14.8h17"/>)"}},
+                {"square.grid.4x3.fill",
+                 {"Small Grid",
+                  R"(<g fill="#000" stroke="none"><path d="M2 5h4v4H2zM7 5h4v4H7zM12 5h4v4h-4z"/>)"
+                  R"(<path d="M17 5h4v4h-4zM2 10h4v4H2zM7 10h4v4H7zM12 10h4v4h-4zM17 10h4v4h-4z"/>)"
+                  R"(<path d="M2 15h4v4H2zM7 15h4v4H7zM12 15h4v4h-4zM17 15h4v4h-4z"/></g>)"}},
                 {"sidebar.trailing",
                  {"Sidebar", R"(<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M15 5v14"/>)"}},
                 {"eye",

@@ -7,26 +7,105 @@
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridController.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
+#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
 
 #include <QAction>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
+
+namespace {
+
+// A fade of a whole view, its children drawn with it, that runs `done` once it has ended. A
+// new fade of the same view takes over from the opacity shown at that moment.
+class ViewFade final : public QObject {
+public:
+    // From `from`, or from where a running fade of the view has got to.
+    static void run(QWidget* view, double from, double to, double duration, std::function<void()> done) {
+        // Found by name: the class has no meta-object of its own to be told apart by.
+        if (auto* running =
+                static_cast<ViewFade*>(view->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))) {
+            from = running->opacity();
+            running->stop();
+        }
+        new ViewFade(view, from, to, duration, std::move(done));
+    }
+
+private:
+    ViewFade(QWidget* view, double from, double to, double duration, std::function<void()> done)
+        : QObject(view)
+        , effect_(new QGraphicsOpacityEffect(view))
+        , animations_(view)
+        , to_(to)
+        , done_(std::move(done)) {
+        setObjectName(name);
+        effect_->setOpacity(from);
+        view->setGraphicsEffect(effect_); // replaces (and deletes) an earlier fade's effect
+        animations_.onFrame = [this] { frame(); };
+        animations_.add("opacity", Animation{.keyPath = "opacity",
+                                             .from = {from},
+                                             .to = {to},
+                                             .duration = duration,
+                                             .curve = TimingCurve::easeInEaseOut()});
+    }
+
+    static constexpr const char* name = "korvane.viewFade";
+
+    double opacity() const { return effect_ ? effect_->opacity() : 1; }
+
+    void stop() {
+        ended_ = true;
+        setObjectName(QString());
+        animations_.removeAll();
+        deleteLater();
+    }
+
+    void frame() {
+        if (ended_)
+            return;
+        if (const auto value = animations_.presentation("opacity")) {
+            if (effect_)
+                effect_->setOpacity(value->front());
+            return;
+        }
+        ended_ = true;
+        setObjectName(QString());
+        if (effect_)
+            effect_->setOpacity(to_);
+        // Not from inside the clock's own frame.
+        deleteLater();
+        if (done_)
+            std::exchange(done_, nullptr)();
+    }
+
+    QPointer<QGraphicsOpacityEffect> effect_;
+    KeyedAnimations animations_;
+    double to_;
+    std::function<void()> done_;
+    bool ended_ = false;
+};
+
+} // namespace
 
 // MARK: - Split
 
 LibrarySplitController::LibrarySplitController(UserDefaults* defaults, QWidget* parent)
     : QWidget(parent)
     , defaults_(defaults ? *defaults : UserDefaults::standard())
-    , split_(new QSplitter(Qt::Horizontal, this)) {
+    , split_(new QSplitter(Qt::Horizontal, this))
+    , fold_(this) {
     split_->setObjectName(autosaveName);
     split_->setHandleWidth(1); // the thin divider
     split_->setChildrenCollapsible(false);
@@ -39,10 +118,12 @@ LibrarySplitController::LibrarySplitController(UserDefaults* defaults, QWidget* 
             inspectorWidth_ = sizes[1];
         save();
     });
+    fold_.onFrame = [this] { foldFrame(); };
 }
 
 void LibrarySplitController::setPanes(QWidget* grid, QWidget* inspector, bool collapsed) {
     inspector_ = inspector;
+    collapsed_ = collapsed;
     grid->setMinimumWidth(gridMinimumWidth);
     inspector->setMinimumWidth(inspectorMinimumWidth);
     inspector->setMaximumWidth(inspectorMaximumWidth);
@@ -56,16 +137,58 @@ void LibrarySplitController::setPanes(QWidget* grid, QWidget* inspector, bool co
 }
 
 bool LibrarySplitController::inspectorCollapsed() const {
-    return !inspector_ || inspector_->isHidden();
+    return !inspector_ || collapsed_;
 }
 
-void LibrarySplitController::setInspectorCollapsed(bool collapsed) {
-    if (!inspector_ || inspectorCollapsed() == collapsed)
+int LibrarySplitController::shownInspectorWidth() const {
+    if (!inspector_ || inspector_->isHidden())
+        return 0;
+    const QList<int> sizes = split_->sizes();
+    return sizes.size() > 1 ? sizes[1] : 0;
+}
+
+void LibrarySplitController::setInspectorCollapsed(bool collapsed, bool animated) {
+    if (!inspector_ || (collapsed_ == collapsed && !folding()))
         return;
-    inspector_->setVisible(!collapsed);
-    if (!collapsed)
-        split_->setSizes({std::max(0, split_->width() - inspectorWidth_), inspectorWidth_});
+    const int from = shownInspectorWidth();
+    collapsed_ = collapsed;
+    if (!animated) {
+        fold_.remove("width");
+        endFold();
+        return;
+    }
+    // While it slides the pane may be narrower than it may be dragged to.
+    inspector_->setMinimumWidth(0);
+    inspector_->setVisible(true);
+    placeDivider(from);
+    Animation slide;
+    slide.keyPath = "width";
+    slide.from = {double(from)};
+    slide.to = {collapsed ? 0.0 : double(inspectorWidth_)};
+    slide.duration = foldDuration;
+    slide.curve = foldCurve;
+    fold_.add("width", std::move(slide));
+}
+
+void LibrarySplitController::foldFrame() {
+    if (!inspector_)
+        return;
+    if (const auto width = fold_.presentation("width"))
+        placeDivider(static_cast<int>(std::lround(width->front())));
+    else if (inspector_->minimumWidth() == 0)
+        endFold(); // the slide has ended
+}
+
+void LibrarySplitController::endFold() {
+    inspector_->setMinimumWidth(inspectorMinimumWidth);
+    inspector_->setVisible(!collapsed_);
+    if (!collapsed_)
+        placeDivider(inspectorWidth_);
     save();
+}
+
+void LibrarySplitController::placeDivider(int inspectorWidth) {
+    split_->setSizes({std::max(0, split_->width() - inspectorWidth), inspectorWidth});
 }
 
 void LibrarySplitController::toggleInspector() {
@@ -227,31 +350,53 @@ void LibraryScreen::makeToolbarItems() {
     if (!items_.empty())
         return;
     QPointer<LibraryScreen> weak(this);
-    size_ = new SegmentedPicker({"Small", "Medium", "Large"}, SegmentedPicker::TrackingMode::selectOne,
+    // The flexible space puts the items at the window's trailing edge.
+    auto* space = new QWidget;
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    size_ = new SegmentedPicker({"", "", ""}, SegmentedPicker::TrackingMode::selectOne,
                                 [weak](SegmentedPicker& picker) {
                                     if (weak)
                                         weak->chooseTileSize(picker.selectedSegment());
                                 });
+    static constexpr std::pair<const char*, const char*> segments[] = {
+        {"Small", "square.grid.4x3.fill"}, {"Medium", "square.grid.3x3"}, {"Large", "square.grid.2x2"}};
+    for (int i = 0; i < 3; ++i) {
+        std::optional<Image> image = SymbolImage::named(segments[i].second, 13);
+        if (!image)
+            image = Image::drawn(QSizeF(SymbolImage::side(13), SymbolImage::side(13)), true,
+                                 [](QPainter&, const QRectF&) {});
+        image->setAccessibilityDescription(std::string(segments[i].first) + " Thumbnails");
+        size_->setImage(std::move(image), i);
+    }
     size_->setToolTip("Thumbnail Size");
     size_->setAccessibleName("Thumbnail Size");
     size_->setSelectedSegment(static_cast<int>(model_->tileSize()));
-    auto* add = new QToolButton;
-    add->setText("Add Files");
-    add->setAccessibleName("Add Files");
-    add->setToolTip("Add Files… (Ctrl+O)");
+    const auto button = [](const char* symbol, const QString& label, const QString& tip) {
+        auto* control =
+            new ToolbarSymbolButton(symbol, 15, FontWeight::regular(), SystemColor::secondaryLabel());
+        control->setText(label);
+        control->setAccessibleName(label);
+        control->setToolTip(tip);
+        control->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        control->setAutoRaise(false); // bordered
+        return control;
+    };
+    auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
         if (hooks_.addFiles)
             hooks_.addFiles();
     });
-    auto* toggle = new QToolButton;
-    toggle->setText("Inspector");
-    toggle->setAccessibleName("Inspector");
-    toggle->setToolTip("Show or Hide the Inspector (Ctrl+I)");
+    auto* toggle = button("sidebar.trailing", "Inspector", "Show or Hide the Inspector (Ctrl+I)");
     connect(toggle, &QToolButton::clicked, this, [this] { toggleInspector(); });
-    items_ = {new ToolbarItem("korvane.library.size", size_, this),
+    items_ = {new ToolbarItem("flexibleSpace", space, this),
+              new ToolbarItem("korvane.library.size", size_, this),
               new ToolbarItem("korvane.library.search", search_, this),
               new ToolbarItem("korvane.library.addFiles", add, this),
               new ToolbarItem("korvane.library.inspector", toggle, this)};
+    items_[1]->setText("Thumbnail Size");
+    items_[2]->setText("Search");
+    items_[3]->setText("Add Files");
+    items_[4]->setText("Inspector");
 }
 
 // MARK: Commands
@@ -405,7 +550,7 @@ void LibraryScreen::syncInspectorContent() {
 void LibraryScreen::syncInspectorVisibility() {
     const bool shown = model_->inspectorShown();
     if (split_->inspectorCollapsed() == shown)
-        split_->setInspectorCollapsed(!shown);
+        split_->setInspectorCollapsed(!shown, motionAllowed(this));
 }
 
 void LibraryScreen::takePendingRoute() {
@@ -499,10 +644,12 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
     auto* controller =
         new PhotoViewerController(std::move(viewer), model_->details(), std::move(hooks), this);
     QPointer<LibraryScreen> weak(this);
-    controller->onClose = [weak](std::optional<std::int64_t> id) {
-        if (weak)
-            weak->closeViewer(id);
-    };
+    // A viewer that is fading out after its close is no longer the one it could close.
+    controller->onClose =
+        [weak, self = QPointer<PhotoViewerController>(controller)](std::optional<std::int64_t> id) {
+            if (weak && self && weak->viewer_ == self)
+                weak->closeViewer(id);
+        };
     controller->onChromeChange = [weak] {
         if (weak && weak->viewer_)
             weak->chromeChanged();
@@ -513,6 +660,9 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
     viewer_ = controller;
     stageChrome_.enter(this);
     chromeChanged();
+    if (motionAllowed(this))
+        ViewFade::run(controller, 0, 1, viewerFadeIn,
+                      [controller] { controller->setGraphicsEffect(nullptr); });
     controller->root()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -524,7 +674,19 @@ void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
     currentViewer_.reset();
     stageChrome_.restore(this);
     chromeChanged();
-    // The viewer is inside its own close callback: it goes once that has returned.
+    if (!motionAllowed(this)) {
+        removeViewer(old, id);
+        return;
+    }
+    // The screen goes with its children, the fade and its end included.
+    ViewFade::run(old, 1, 0, viewerFadeOut, [this, old = QPointer<PhotoViewerController>(old), id] {
+        if (old)
+            removeViewer(old, id);
+    });
+}
+
+void LibraryScreen::removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id) {
+    // The viewer may be inside its own close callback: it goes once that has returned.
     old->hide();
     old->deleteLater();
     if (id)

@@ -11,6 +11,7 @@
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
+#include "UI/Animation.h"
 #include "UI/CommandRouting.h"
 
 #include <QPointer>
@@ -50,23 +51,39 @@ public:
 
     std::function<void()> onToggleInspector;
 
+    // The inspector's fold opening or closing, when it is animated.
+    static constexpr double foldDuration = 0.25;
+    static constexpr TimingCurve foldCurve = TimingCurve::easeInEaseOut();
+
     // Takes both panes; the inspector starts folded when `collapsed`.
     void setPanes(QWidget* grid, QWidget* inspector, bool collapsed);
+    // The state asked for last, also while the fold is still moving towards it.
     bool inspectorCollapsed() const;
-    void setInspectorCollapsed(bool collapsed);
+    // Folds or opens the inspector; `animated` slides the divider there (the pane stays until
+    // a fold has ended), otherwise it changes at once and stops a slide under way.
+    void setInspectorCollapsed(bool collapsed, bool animated = false);
     void toggleInspector();
 
     QSplitter* splitter() const { return split_; }
     QWidget* inspectorPane() const { return inspector_; }
+    // The inspector's width as the divider shows it now: 0 while folded.
+    int shownInspectorWidth() const;
+    int inspectorWidth() const { return inspectorWidth_; }
+    bool folding() const { return fold_.contains("width"); }
 
 private:
     void save();
     void restoreWidth();
+    void placeDivider(int inspectorWidth);
+    void foldFrame();
+    void endFold();
 
     UserDefaults& defaults_;
     QSplitter* split_;
     QWidget* inspector_ = nullptr;
     int inspectorWidth_ = 300;
+    bool collapsed_ = true;
+    KeyedAnimations fold_;
 };
 
 // The screen's root: it takes the keyboard focus and hands it on through `onFocus`, after the
@@ -136,7 +153,12 @@ public:
     bool searchPending() const { return searchTask_ && !searchTask_->isFinished(); }
 
     void openPhoto(std::int64_t id);
+    // The viewer fades in over the grid and out again, unless motion is reduced.
+    static constexpr double viewerFadeIn = 0.16;
+    static constexpr double viewerFadeOut = 0.14;
     void presentViewer(std::shared_ptr<PhotoViewerModel> viewer);
+    // The viewer's chrome goes at once; the viewer itself, the photo's reveal and the grid's
+    // focus once it has faded out.
     void closeViewer(std::optional<std::int64_t> id);
 
     const std::shared_ptr<LibraryModel>& model() const { return model_; }
@@ -161,6 +183,7 @@ private:
     void syncInspectorVisibility();
     void takePendingRoute();
     void openUnloaded(std::int64_t id);
+    void removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id);
     void focusContent();
 
     std::shared_ptr<LibraryModel> model_;

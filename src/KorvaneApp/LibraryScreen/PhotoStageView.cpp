@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -99,6 +98,7 @@ PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
     AccessibilityTraits traits;
     traits.role = QAccessible::Graphic;
     Accessibility::setTraits(this, traits);
+    zoom_.onFrame = [this] { zoomFrame(); };
     placePicture();
 }
 
@@ -117,8 +117,8 @@ void PhotoStageView::show(const PhotoSummary& photo) {
         ensureFullImage();
         return;
     }
-    if (zoomAnimation_)
-        zoomAnimation_->stop();
+    zoom_.remove("magnification");
+    zoomTarget_.reset();
     applyMagnification(1.0, QPointF(width() / 2.0, height() / 2.0));
     if (fullTask_)
         fullTask_->cancel();
@@ -206,25 +206,31 @@ void PhotoStageView::ensureFullImage() {
 void PhotoStageView::setMagnification(double magnification, std::optional<QPointF> at, bool animated) {
     const QPointF point = at.value_or(QPointF(width() / 2.0, height() / 2.0));
     const double target = StageZoom::clamp(magnification);
-    if (zoomAnimation_)
-        zoomAnimation_->stop();
     if (!animated || !motionAllowed(this)) {
+        zoom_.remove("magnification");
+        zoomTarget_.reset();
         applyMagnification(target, point);
         ensureFullImage();
         return;
     }
-    if (!zoomAnimation_) {
-        zoomAnimation_ = new QVariantAnimation(this);
-        zoomAnimation_->setDuration(200);
-        zoomAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    zoomPoint_ = point;
+    zoomTarget_ = target;
+    zoom_.add("magnification", Animation{.keyPath = "magnification",
+                                         .from = {magnification_},
+                                         .to = {target},
+                                         .duration = zoomDuration,
+                                         .curve = TimingCurve::easeInEaseOut()});
+}
+
+void PhotoStageView::zoomFrame() {
+    if (const auto value = zoom_.presentation("magnification")) {
+        applyMagnification(value->front(), zoomPoint_);
+        return;
     }
-    zoomAnimation_->disconnect(this);
-    zoomAnimation_->setStartValue(magnification_);
-    zoomAnimation_->setEndValue(target);
-    connect(zoomAnimation_, &QVariantAnimation::valueChanged, this,
-            [this, point](const QVariant& value) { applyMagnification(value.toDouble(), point); });
-    connect(zoomAnimation_, &QVariantAnimation::finished, this, [this] { ensureFullImage(); });
-    zoomAnimation_->start();
+    if (!zoomTarget_)
+        return;
+    applyMagnification(*std::exchange(zoomTarget_, std::nullopt), zoomPoint_);
+    ensureFullImage();
 }
 
 void PhotoStageView::toggleZoom(QPointF documentPoint) {

@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/LibraryScreen/PhotoStageRules.h"
+#include "UI/Animation.h"
 
 #include <QImage>
 #include <QPointF>
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-
-class QVariantAnimation;
 
 namespace korvane {
 
@@ -74,6 +73,8 @@ public:
     void setMagnification(double magnification, std::optional<QPointF> at = std::nullopt,
                           bool animated = false);
     void toggleZoom(QPointF documentPoint);
+    static constexpr double zoomDuration = 0.2;
+    bool zooming() const { return zoom_.contains("magnification"); }
     QPointF origin() const { return origin_; }
 
     std::optional<std::int64_t> photoID() const { return photoID_; }
@@ -92,6 +93,7 @@ protected:
 private:
     void placePicture();
     void applyMagnification(double magnification, QPointF at);
+    void zoomFrame();
     static Async<void> loadPreview(QPointer<PhotoStageView> stage, std::string url, int rotation,
                                    std::int64_t id);
     static Async<void> loadFull(QPointer<PhotoStageView> stage, std::string url, int rotation,
@@ -107,7 +109,10 @@ private:
     double magnification_ = 1.0;
     QPointF origin_;
     std::optional<double> scaleOverride_;
-    QVariantAnimation* zoomAnimation_ = nullptr;
+    KeyedAnimations zoom_{this};
+    // Where the running zoom is centred and where it ends; none while none runs.
+    QPointF zoomPoint_;
+    std::optional<double> zoomTarget_;
 };
 
 } // namespace korvane

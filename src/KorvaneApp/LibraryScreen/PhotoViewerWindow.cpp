@@ -7,6 +7,7 @@
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
 #include "KorvaneApp/LibraryScreen/PhotoStageView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindowRules.h"
+#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/Accessibility.h"
@@ -25,7 +26,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QUrl>
-#include <QVariantAnimation>
+#include <cmath>
 
 namespace korvane {
 
@@ -145,6 +146,7 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
             weak->details_->load(photo->id, true);
     };
     panel_->setVisible(inspectorShown_);
+    panelAnimations_.onFrame = [this] { panelFrame(); };
     CommandRouting::attach(root_, this);
 
     observers_.emplace_back([weak] {
@@ -277,30 +279,33 @@ void PhotoViewerController::toggleInspectorPanel() {
     if (inspectorShown_)
         panel_->setVisible(true);
     if (!motionAllowed(this)) {
-        if (panelAnimation_)
-            panelAnimation_->stop();
+        panelAnimations_.remove("width");
         setPanelWidth(target);
         panel_->setVisible(inspectorShown_);
         return;
     }
-    if (!panelAnimation_) {
-        panelAnimation_ = new QVariantAnimation(this);
-        panelAnimation_->setDuration(200);
-        panelAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-        QObject::connect(panelAnimation_, &QVariantAnimation::valueChanged, this,
-                         [this](const QVariant& value) { setPanelWidth(value.toInt()); });
+    // A toggle during a slide turns it round from where it is; only the last slide's end
+    // hides the panel.
+    panelSlideShown_ = inspectorShown_;
+    panelAnimations_.add("width", Animation{.keyPath = "width",
+                                            .from = {double(panelWidth_)},
+                                            .to = {double(target)},
+                                            .duration = panelSlideDuration,
+                                            .curve = TimingCurve::easeInEaseOut()});
+}
+
+void PhotoViewerController::panelFrame() {
+    if (const auto width = panelAnimations_.presentation("width")) {
+        setPanelWidth(static_cast<int>(std::lround(width->front())));
+        return;
     }
-    panelAnimation_->stop();
-    QObject::disconnect(panelAnimation_, &QVariantAnimation::finished, this, nullptr);
-    const bool startedShown = inspectorShown_;
-    QPointer<PhotoViewerController> weak(this);
-    QObject::connect(panelAnimation_, &QVariantAnimation::finished, this, [weak, startedShown] {
-        if (weak && weak->inspectorShown_ == startedShown)
-            weak->panel_->setVisible(startedShown);
-    });
-    panelAnimation_->setStartValue(panelWidth_);
-    panelAnimation_->setEndValue(target);
-    panelAnimation_->start();
+    if (!panelSlideShown_)
+        return; // no slide was under way
+    const bool shown = *std::exchange(panelSlideShown_, std::nullopt);
+    if (inspectorShown_ != shown)
+        return;
+    setPanelWidth(shown ? inspectorWidth : 0);
+    panel_->setVisible(shown);
 }
 
 bool PhotoViewerController::handleKey(QKeyEvent* event) {
@@ -354,10 +359,10 @@ void PhotoViewerController::makeToolbarItems() {
     const QFont font = Brand::font(13, FontWeight::medium()).qfont();
     const auto button = [&](const QString& title, const char* symbol, FontWeight weight, const QString& tip,
                             const QString& accessible) {
-        auto* control = new QToolButton();
+        // The stage turns the window dark, so the symbols are white; beside a title they are
+        // the title's size, alone the toolbar's.
+        auto* control = new ToolbarSymbolButton(symbol, title.isEmpty() ? 15 : 12, weight, QColor(Qt::white));
         control->setText(title);
-        if (const auto image = SymbolImage::named(symbol, 12, weight))
-            control->setIcon(QIcon(QPixmap::fromImage(image->render(2, QColor(Qt::white)))));
         control->setToolButtonStyle(title.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         control->setFont(font);
         control->setToolTip(tip);
@@ -381,7 +386,10 @@ void PhotoViewerController::makeToolbarItems() {
     auto* info = button(QString(), "info.circle", FontWeight::regular(),
                         QStringLiteral("Show or Hide Info (Ctrl+I)"), QStringLiteral("Info"));
     QObject::connect(info, &QToolButton::clicked, this, [this] { toggleInspectorPanel(); });
+    auto* space = new QWidget;
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     items_ = {new ToolbarItem(QStringLiteral("korvane.viewer.back"), back, this),
+              new ToolbarItem(QStringLiteral("flexibleSpace"), space, this),
               new ToolbarItem(QStringLiteral("korvane.viewer.tobrin"), tobrin, this),
               new ToolbarItem(QStringLiteral("korvane.viewer.share"), share, this),
               new ToolbarItem(QStringLiteral("korvane.viewer.info"), info, this)};

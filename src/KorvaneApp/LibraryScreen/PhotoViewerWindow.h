@@ -9,6 +9,7 @@
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
+#include "UI/Animation.h"
 #include "UI/CommandRouting.h"
 
 #include <QPushButton>
@@ -23,7 +24,6 @@
 class QKeyEvent;
 class QMenu;
 class QToolButton;
-class QVariantAnimation;
 
 namespace korvane {
 
@@ -83,6 +83,7 @@ class PhotoViewerController : public QWidget, public ScreenChrome, public Comman
 public:
     static constexpr const char* inspectorShownKey = "KorvaneViewerInspectorShown";
     static constexpr int inspectorWidth = 300;
+    static constexpr double panelSlideDuration = 0.2;
 
     PhotoViewerController(std::shared_ptr<PhotoViewerModel> viewer,
                           std::shared_ptr<DetailStore<PhotoDetail>> details, PhotoViewerHooks hooks,
@@ -113,6 +114,7 @@ public:
     bool inspectorShown() const { return inspectorShown_; }
     // The panel's width now (animated between 0 and 300).
     int panelWidth() const { return panelWidth_; }
+    bool panelSliding() const { return panelAnimations_.contains("width"); }
     bool panelVisible() const;
 
     ViewerRootView* root() const { return root_; }
@@ -136,6 +138,7 @@ private:
     void refreshInspector();
     void layoutViews();
     void setPanelWidth(int width);
+    void panelFrame();
     void makeToolbarItems();
     void rebuildShareMenu();
     void focusRoot();
@@ -156,7 +159,9 @@ private:
     StageRoundButton* nextButton_;
     bool inspectorShown_ = true;
     int panelWidth_ = 0;
-    QVariantAnimation* panelAnimation_ = nullptr;
+    KeyedAnimations panelAnimations_{this};
+    // The state the running slide goes to; none while none runs.
+    std::optional<bool> panelSlideShown_;
     std::optional<std::int64_t> shownID_;
     std::vector<ToolbarItem*> items_;
     QMenu* shareMenu_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
@@ -13,23 +14,33 @@
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
+#include "KorvaneApp/LibraryScreen/PhotoStageView.h"
+#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Observation/Observable.h"
+#include "UI/Animation.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -63,11 +74,11 @@ std::string libraryPage(int count, const std::string& base) {
            R"(,"totalPages":1,"hasNextPage":false}}}})";
 }
 
-// The single-photo answer for one id.
-std::string detailAnswer(long long id) {
+// The single-photo answer for one id; its picture is on the loopback server at `base`.
+std::string detailAnswer(long long id, const std::string& base) {
     return R"({"data":{"image":{"__typename":"Image","id":)" + std::to_string(id) + R"(,"filename":"IMG_)" +
            std::to_string(id) + R"(.JPG","originalFilename":"IMG_)" + std::to_string(id) +
-           R"(.JPG","thumbnailUrl":null,"url":"https://cdn.example/)" + std::to_string(id) +
+           R"(.JPG","thumbnailUrl":null,"url":")" + base + "/full/" + std::to_string(id) +
            R"(.jpg","fullsizeUrl":null,"blurhash":null,"width":4000,"height":3000,"sizeBytes":1000,
       "mimeType":"image/jpeg","extension":"jpg","capturedAt":null,"cameraMake":"Sony","cameraModel":"ILCE-7M3",
       "lensModel":null,"focalLength":null,"focalLength35mm":35,"aperture":2.8,"exposureTime":"1/250","iso":400,
@@ -135,7 +146,7 @@ struct LibraryScreenTest : SignedInServiceTest {
                 detailRequests.push_back(id);
                 if (id == failingDetail)
                     return ScriptedResponse::json(200, R"({"errors":[{"message":"That photo is gone"}]})");
-                return ScriptedResponse::json(200, detailAnswer(id));
+                return ScriptedResponse::json(200, detailAnswer(id, base));
             }
             const auto at = request.body.find("\"search\":\"");
             librarySearches.push_back(
@@ -163,6 +174,8 @@ struct LibraryScreenTest : SignedInServiceTest {
         model.reset();
         settleLoopAndQt(loop);
         AccessibilitySettings::setReduceMotion(false);
+        AnimationClock::setManual(false);
+        Appearance::setApplication(std::nullopt);
         SignedInServiceTest::TearDown();
     }
 
@@ -314,7 +327,7 @@ TEST_F(LibraryScreenTest, RoutesOpenLoadedUnloadedAndFailedPhotos) {
 TEST_F(LibraryScreenTest, ClosingTheViewerSelectsItsPhotoAloneAndScrollsToIt) {
     showAndLoad();
     const auto libraryItems = screen->toolbarItems();
-    ASSERT_EQ(libraryItems.size(), 4u);
+    ASSERT_EQ(libraryItems.size(), 5u);
     model->select({1, 2, 6});
     settleLoopAndQt(loop);
     screen->openFocused(); // the last selected
@@ -360,6 +373,167 @@ TEST_F(LibraryScreenTest, ClosingTheViewerSelectsItsPhotoAloneAndScrollsToIt) {
     ASSERT_TRUE(screen->viewer());
     screen->viewer()->close();
     settleLoopAndQt(loop);
+}
+
+TEST_F(LibraryScreenTest, TheInspectorFoldSlidesAndTwoQuickTogglesEndOppositeToTheSwitch) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    model->setInspectorShown(true);
+    showAndLoad();
+    LibrarySplitController* split = screen->split();
+    const int open = split->inspectorWidth();
+    ASSERT_EQ(split->shownInspectorWidth(), open);
+
+    // Folding: the state is the new one at once, the pane slides and goes at the end.
+    screen->toggleInspector();
+    EXPECT_FALSE(model->inspectorShown());
+    EXPECT_TRUE(split->inspectorCollapsed());
+    AnimationClock::advance(LibrarySplitController::foldDuration / 2);
+    EXPECT_TRUE(split->folding());
+    EXPECT_GT(split->shownInspectorWidth(), 0);
+    EXPECT_LT(split->shownInspectorWidth(), open);
+    AnimationClock::advance(LibrarySplitController::foldDuration);
+    EXPECT_FALSE(split->folding());
+    EXPECT_TRUE(split->inspectorPane()->isHidden());
+    EXPECT_EQ(split->shownInspectorWidth(), 0);
+
+    // Two quick toggles, then one, each within a slide: the fold always ends opposite to the
+    // switch, at the width the divider was left at.
+    for (int toggles : {2, 1}) {
+        SCOPED_TRACE(toggles);
+        for (int i = 0; i < toggles; ++i) {
+            screen->toggleInspector();
+            AnimationClock::advance(0.05);
+            EXPECT_EQ(split->inspectorCollapsed(), !model->inspectorShown());
+        }
+        AnimationClock::advance(1);
+        EXPECT_FALSE(split->folding());
+        EXPECT_EQ(split->inspectorPane()->isHidden(), !model->inspectorShown());
+        EXPECT_EQ(split->shownInspectorWidth(), model->inspectorShown() ? open : 0);
+    }
+    EXPECT_TRUE(model->inspectorShown());
+    EXPECT_EQ(split->inspectorPane()->minimumWidth(), LibrarySplitController::inspectorMinimumWidth);
+
+    // Reduced motion: at once.
+    AccessibilitySettings::setReduceMotion(true);
+    screen->toggleInspector();
+    EXPECT_FALSE(split->folding());
+    EXPECT_TRUE(split->inspectorPane()->isHidden());
+}
+
+TEST_F(LibraryScreenTest, TheViewerFadesInAndOutAndTheGridTakesOverOnceItHasGone) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    showAndLoad();
+    const auto opacity = [](QWidget* view) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    screen->openPhoto(3);
+    QPointer<PhotoViewerController> first = screen->viewer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(opacity(first), 0.0);
+    AnimationClock::advance(LibraryScreen::viewerFadeIn / 2);
+    EXPECT_GT(opacity(first), 0.0);
+    EXPECT_LT(opacity(first), 1.0);
+    AnimationClock::advance(1);
+    EXPECT_EQ(first->graphicsEffect(), nullptr) << "an opaque viewer draws without an effect";
+
+    // Closing: the library's chrome at once; the viewer, the reveal and the focus after the fade.
+    model->selectOnly(1);
+    first->close();
+    EXPECT_FALSE(screen->viewer());
+    EXPECT_EQ(screen->chromeTitle(), QString("Library"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{1});
+    AnimationClock::advance(LibraryScreen::viewerFadeOut / 2);
+    EXPECT_GT(opacity(first), 0.0);
+    EXPECT_LT(opacity(first), 1.0);
+    first->close(); // a second close of the fading viewer changes nothing
+    AnimationClock::advance(1);
+    settleLoopAndQt(loop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "removed once faded";
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
+
+    // Closed and opened again while it fades: the old one goes, the new one stays and is not
+    // closed by the old one's keys.
+    screen->openPhoto(4);
+    AnimationClock::advance(1);
+    QPointer<PhotoViewerController> old = screen->viewer();
+    old->close();
+    screen->openPhoto(5);
+    QPointer<PhotoViewerController> fresh = screen->viewer();
+    ASSERT_TRUE(fresh);
+    ASSERT_NE(fresh, old);
+    ASSERT_TRUE(old);
+    old->close();
+    EXPECT_EQ(screen->viewer(), fresh);
+    AnimationClock::advance(1);
+    settleLoopAndQt(loop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(old);
+    ASSERT_EQ(screen->viewer(), fresh);
+    EXPECT_EQ(fresh->graphicsEffect(), nullptr);
+    EXPECT_TRUE(fresh->isVisible());
+
+    // Reduced motion: no fades either way.
+    AccessibilitySettings::setReduceMotion(true);
+    fresh->close();
+    settleLoopAndQt(loop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(fresh);
+    screen->openPhoto(2);
+    ASSERT_TRUE(screen->viewer());
+    EXPECT_EQ(screen->viewer()->graphicsEffect(), nullptr);
+    screen->viewer()->close();
+    settleLoopAndQt(loop);
+}
+
+TEST_F(LibraryScreenTest, TheToolbarItemsShowTheirSymbolsInTheWindowsAppearance) {
+    showAndLoad();
+    const auto items = screen->toolbarItems();
+    QStringList ids;
+    for (ToolbarItem* item : items)
+        ids << item->identifier();
+    EXPECT_EQ(ids, (QStringList{"flexibleSpace", "korvane.library.size", "korvane.library.search",
+                                "korvane.library.addFiles", "korvane.library.inspector"}));
+    EXPECT_EQ(items[0]->defaultWidget()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+
+    // The size segments are symbols alone, named for the screen reader.
+    SegmentedPicker* size = screen->sizePicker();
+    ASSERT_EQ(size->segmentCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const std::string label = std::string(i == 0 ? "Small" : i == 1 ? "Medium" : "Large");
+        EXPECT_EQ(size->label(i), "");
+        const QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(size)->child(i);
+        ASSERT_NE(segment, nullptr);
+        EXPECT_EQ(segment->text(QAccessible::Name).toStdString(), label + " Thumbnails");
+    }
+
+    struct Expected {
+        int item;
+        const char* symbol;
+        const char* name;
+    };
+    for (const Expected& e :
+         {Expected{3, "plus", "Add Files"}, Expected{4, "sidebar.trailing", "Inspector"}}) {
+        auto* button = dynamic_cast<ToolbarSymbolButton*>(items[e.item]->defaultWidget());
+        ASSERT_NE(button, nullptr) << e.name;
+        EXPECT_EQ(button->symbol(), e.symbol);
+        EXPECT_TRUE(button->hasSymbol());
+        EXPECT_EQ(button->accessibleName(), e.name);
+        const QColor light = button->resolvedTint();
+        const QImage lightIcon = button->icon().pixmap(button->iconSize()).toImage();
+        Appearance::setApplication(AppearanceName::darkAqua);
+        QApplication::processEvents();
+        EXPECT_NE(button->resolvedTint(), light) << e.name;
+        EXPECT_NE(button->icon().pixmap(button->iconSize()).toImage(), lightIcon)
+            << "the icon is drawn again";
+        Appearance::setApplication(std::nullopt);
+        QApplication::processEvents();
+    }
 }
 
 // The selection's actions run by the screen: the grid's menu and the bar's commands are theirs,
@@ -428,6 +602,124 @@ TEST_F(LibraryScreenTest, Screenshots) {
     settleLoopAndQt(loop);
     shootInBothAppearances(window.get(), "/tmp/shots-libscreen", "library-screen",
                            [&] { settleLoopAndQt(loop); });
+}
+
+// A main window whose stock widgets take the palette of its own appearance, as the shell's does.
+class AppearanceWindow final : public QMainWindow {
+protected:
+    bool event(QEvent* event) override {
+        if (Appearance::affects(event))
+            setPalette(applicationPalette(Appearance::effective(this)));
+        return QMainWindow::event(event);
+    }
+};
+
+// The whole window as the shell lays it out: the title and subtitle, then the screen's items in
+// the toolbar, over the screen, with the library's chips, a selection and its inspector, and the
+// viewer over it; light and dark. Written as pictures when KORVANE_SHOTS_DIR names a folder.
+TEST_F(LibraryScreenTest, TheWindowWithItsToolbarInBothAppearances) {
+    installApplicationPalette();
+    auto main = std::make_unique<AppearanceWindow>();
+    main->resize(1280, 760);
+    auto* toolbar = main->addToolBar(QStringLiteral("main"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* title = new QLabel;
+    toolbar->addWidget(title);
+    const int fixed = int(toolbar->actions().size());
+    LibraryScreenHooks hooks;
+    hooks.pendingRoute = [this] { return route.get(); };
+    hooks.clearPendingRoute = [this] { route.set(std::nullopt); };
+    hooks.reportFailure = [](std::string) {};
+    hooks.defaults = defaults.get();
+    hooks.pipeline = pipeline.get();
+    hooks.viewer.defaults = defaults.get();
+    hooks.viewer.announce = [](const std::string&) {};
+    screen = new LibraryScreen(model, std::move(hooks), clock);
+    main->setCentralWidget(screen);
+    const auto refill = [&] {
+        const auto actions = toolbar->actions();
+        for (qsizetype i = actions.size() - 1; i >= fixed; --i)
+            toolbar->removeAction(actions[i]);
+        for (ToolbarItem* item : screen->toolbarItems())
+            toolbar->addAction(item);
+        QString text = screen->chromeTitle().value_or(QString());
+        if (const auto subtitle = screen->chromeSubtitle())
+            text += QStringLiteral("  ·  ") + *subtitle;
+        title->setText(text);
+    };
+    screen->setChromeChangedHandler(refill);
+    refill();
+    window = std::move(main);
+    window->show();
+    ASSERT_TRUE(settleUntil(
+        [&] { return model->photos().size() == 8 && screen->grid()->snapshot().itemCount() == 8; }));
+    LibraryFilter filter = model->filter();
+    filter.lenses = {"RF 50mm"};
+    filter.minimumStars = 3;
+    model->applyFilter(filter);
+    ASSERT_TRUE(settleUntil([&] { return !model->query()->isFetching() && model->photos().size() == 8; }));
+    model->select({2, 3});
+    std::string waiting;
+    const auto loaded = [&] {
+        const auto& content = screen->inspector()->content();
+        const auto subject = model->inspectedPhoto();
+        if (!content || !subject || content->photo.id != subject->id || !content->detail) {
+            waiting = "the inspector's detail of the last selected photo";
+            return false;
+        }
+        for (std::int64_t id = 1; id <= 8; ++id)
+            if (!screen->grid()->tileOf(id) || !screen->grid()->tileOf(id)->imageView()->hasImage()) {
+                waiting = "tile " + std::to_string(id);
+                return false;
+            }
+        return true;
+    };
+    ASSERT_TRUE(settleUntil(loaded));
+    refill();
+
+    const char* folder = std::getenv("KORVANE_SHOTS_DIR");
+    const auto itemsFit = [&](const char* what) {
+        for (ToolbarItem* item : screen->toolbarItems()) {
+            QWidget* control = toolbar->widgetForAction(item);
+            ASSERT_NE(control, nullptr) << what;
+            EXPECT_TRUE(control->isVisible()) << what << " " << item->identifier().toStdString();
+            EXPECT_TRUE(toolbar->rect().contains(control->geometry()))
+                << what << " " << item->identifier().toStdString() << " is cut off";
+        }
+    };
+    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+        SCOPED_TRACE(name);
+        Appearance::setApplication(appearance);
+        model->select({2, 3});
+        ASSERT_TRUE(settleUntil(loaded)) << waiting;
+        itemsFit("library");
+        const QImage library = window->grab().toImage();
+
+        screen->openPhoto(3);
+        ASSERT_TRUE(screen->viewer());
+        ASSERT_TRUE(settleUntil([&] {
+            const PhotoViewerController* shown = screen->viewer();
+            // The fixture's photos have no full-size address: the preview is what the stage shows.
+            return shown->inspector()->content() && shown->inspector()->content()->detail &&
+                   shown->stage()->picture()->quality() == StagePictureQuality::preview;
+        }));
+        settleLoopAndQt(loop);
+        itemsFit("viewer");
+        // The viewer turns the whole window dark, its toolbar too.
+        EXPECT_EQ(Appearance::effective(toolbar), AppearanceName::darkAqua);
+        const QImage viewer = window->grab().toImage();
+        screen->viewer()->close();
+        settleLoopAndQt(loop);
+        EXPECT_EQ(Appearance::effective(toolbar), appearance) << "put back once the viewer has gone";
+        if (folder) {
+            QDir().mkpath(folder);
+            library.save(QString("%1/library-window-%2.png").arg(folder, name));
+            viewer.save(QString("%1/viewer-window-%2.png").arg(folder, name));
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "KorvaneApp/LibraryScreen/PhotoStageView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
+#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -76,11 +77,12 @@ long long askedID(const RecordedRequest& request) {
     return at == std::string::npos ? -1 : std::stoll(request.body.substr(at + key.size()));
 }
 
-// The single-photo answer of the GraphQL service for one id.
-std::string photoAnswer(long long id, const std::string& title) {
+// The single-photo answer of the GraphQL service for one id; its picture is on the loopback
+// server at `base`.
+std::string photoAnswer(long long id, const std::string& title, const std::string& base) {
     return R"({"data":{"image":{"__typename":"Image","id":)" + std::to_string(id) + R"(,"filename":"IMG_)" +
            std::to_string(id) + R"(.JPG","originalFilename":"IMG_)" + std::to_string(id) +
-           R"(.JPG","thumbnailUrl":null,"url":"https://cdn.example/)" + std::to_string(id) +
+           R"(.JPG","thumbnailUrl":null,"url":")" + base + "/full/" + std::to_string(id) +
            R"(.jpg","fullsizeUrl":null,"blurhash":null,"width":4000,"height":3000,"sizeBytes":1000,
       "mimeType":"image/jpeg","extension":"jpg","capturedAt":null,"cameraMake":"Sony","cameraModel":"ILCE-7M3",
       "lensModel":null,"focalLength":null,"focalLength35mm":35,"aperture":2.8,"exposureTime":"1/250","iso":400,
@@ -120,6 +122,7 @@ struct ViewerViewTest : korvane::testing::SignedInServiceTest {
     }
     void TearDown() override {
         AccessibilitySettings::setReduceMotion(false);
+        AnimationClock::setManual(false);
         SignedInServiceTest::TearDown();
     }
     void showWindow() {
@@ -181,6 +184,39 @@ TEST_F(ViewerViewTest, CtrlWheelMultipliesByATenthWithinOneToSixAndADoubleClickA
     wheel(stage, {0, -40}, {0, -40}, Qt::NoModifier, &accepted);
     EXPECT_TRUE(accepted);
     EXPECT_EQ(stage->origin().y(), before.y() + 40);
+}
+
+TEST_F(ViewerViewTest, ADoubleClickZoomsSmoothlyToItsTargetAndAWheelOrReducedMotionTakesOverAtOnce) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    auto* stage = new PhotoStageView(&window, *pipeline);
+    stage->resize(600, 400);
+    showWindow();
+    QTest::mouseDClick(stage->picture(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_TRUE(stage->zooming());
+    AnimationClock::advance(PhotoStageView::zoomDuration / 2);
+    EXPECT_GT(stage->magnification(), 1.0);
+    EXPECT_LT(stage->magnification(), 2.5);
+    AnimationClock::advance(1);
+    EXPECT_FALSE(stage->zooming());
+    EXPECT_EQ(stage->magnification(), 2.5);
+    EXPECT_NEAR(stage->origin().x(), 300 * 2.5 - 300, 1.0) << "about the clicked point";
+
+    // A wheel zoom during a slide stands; the slide's end changes nothing after it.
+    QTest::mouseDClick(stage->picture(), Qt::LeftButton, {},
+                       stage->picture()->mapFromParent(QPoint(300, 200)));
+    AnimationClock::advance(0.05);
+    bool accepted = false;
+    wheel(stage, {0, 10}, {0, 10}, Qt::ControlModifier, &accepted);
+    const double wheeled = stage->magnification();
+    AnimationClock::advance(1);
+    EXPECT_EQ(stage->magnification(), wheeled);
+
+    AccessibilitySettings::setReduceMotion(true);
+    stage->setMagnification(1.0);
+    QTest::mouseDClick(stage->picture(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_FALSE(stage->zooming());
+    EXPECT_EQ(stage->magnification(), 2.5);
 }
 
 TEST_F(ViewerViewTest, APreviewThenTheFullSizeTheScreenNeedsAndNoLateSmallerPictureReplacesALargerOne) {
@@ -398,12 +434,12 @@ struct ViewerWindowTest : ViewerViewTest {
         ViewerViewTest::SetUp();
         defaults = std::make_unique<UserDefaults>("viewer", defaultsFolder.path());
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
-        server.route(graphQLPath, [](const RecordedRequest& request) {
+        server.route(graphQLPath, [base = server.baseURL()](const RecordedRequest& request) {
             const long long id = askedID(request);
-            return ScriptedResponse::json(200, photoAnswer(id, "Photo " + std::to_string(id)));
+            return ScriptedResponse::json(200, photoAnswer(id, "Photo " + std::to_string(id), base));
         });
         details = makePhotoDetailStore(network);
-        photos[2].url = "https://cdn.example/3.jpg";
+        photos[2].url = server.url("/full/3.jpg");
         model = std::make_shared<PhotoViewerModel>(
             2, [this] { return photos; }, [] { return std::optional<std::int64_t>(240); }, [] {});
     }
@@ -478,22 +514,43 @@ TEST_F(ViewerWindowTest, ArrowKeysStepTheModelAndTheViewFollowsWithTheDetailsTit
 
 TEST_F(ViewerWindowTest, TwoQuickInspectorTogglesEndShownAndTheSwitchIsKept) {
     AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
     auto v = viewer();
+    // Two toggles within one slide: the panel turns round, and the first slide's end hides
+    // nothing.
     v->toggleInspectorPanel();
+    AnimationClock::advance(0.1);
+    EXPECT_GT(v->panelWidth(), 0);
+    EXPECT_LT(v->panelWidth(), 300);
     v->toggleInspectorPanel();
+    AnimationClock::advance(0.15); // past the first slide's end
+    AnimationClock::advance(1);
+    EXPECT_FALSE(v->panelSliding());
     EXPECT_TRUE(v->inspectorShown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v->panelWidth() == 300; }, 5000));
-    QTest::qWait(0);
+    EXPECT_EQ(v->panelWidth(), 300);
     EXPECT_TRUE(v->panelVisible());
     EXPECT_EQ(defaults->boolValue(PhotoViewerController::inspectorShownKey), true);
+
+    // One toggle: the panel slides away and is hidden only at the end.
+    v->toggleInspectorPanel();
+    AnimationClock::advance(0.1);
+    EXPECT_TRUE(v->panelVisible());
+    AnimationClock::advance(PhotoViewerController::panelSlideDuration);
+    EXPECT_EQ(v->panelWidth(), 0);
+    EXPECT_FALSE(v->panelVisible());
+    v->toggleInspectorPanel();
+    AnimationClock::advance(1);
+    EXPECT_EQ(v->panelWidth(), 300);
 
     QAction info(QStringLiteral("Show Info"));
     EXPECT_TRUE(v->validate(Command{QStringLiteral("toggleInspector:"), {}, &info}));
     EXPECT_TRUE(info.isChecked());
+    // Reduced motion: at once, no slide.
     AccessibilitySettings::setReduceMotion(true);
     v->perform(Command{QStringLiteral("toggleInspector:"), {}, &info});
     v->validate(Command{QStringLiteral("toggleInspector:"), {}, &info});
     EXPECT_FALSE(info.isChecked());
+    EXPECT_FALSE(v->panelSliding());
     EXPECT_EQ(v->panelWidth(), 0);
     EXPECT_FALSE(v->panelVisible());
     auto reopened = viewer();
@@ -512,9 +569,9 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"Copy Link", "Open in Browser"}));
     v->shareMenu()->actions()[0]->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example/3.jpg");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), server.url("/full/3.jpg"));
     v->shareMenu()->actions()[1]->trigger();
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://cdn.example/3.jpg"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{server.url("/full/3.jpg")}));
 
     // A stored address of another scheme is never handed to the desktop.
     photos[2].url = "file:///etc/passwd";
@@ -527,12 +584,24 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
     v->askTobrinAboutPhoto();
     ASSERT_EQ(handoffs.size(), 1u);
     EXPECT_EQ(handoffs[0], TobrinHandoff::photos({"3"}));
+    // The toolbar: back at the leading edge, the rest at the trailing one, each with its symbol
+    // in white on the dark window.
     const auto items = v->toolbarItems();
     QStringList ids;
-    for (ToolbarItem* item : items)
+    std::vector<std::string> symbols;
+    for (ToolbarItem* item : items) {
         ids << item->identifier();
-    EXPECT_EQ(ids, (QStringList{"korvane.viewer.back", "korvane.viewer.tobrin", "korvane.viewer.share",
-                                "korvane.viewer.info"}));
+        if (auto* button = dynamic_cast<ToolbarSymbolButton*>(item->defaultWidget())) {
+            symbols.push_back(button->symbol());
+            EXPECT_TRUE(button->hasSymbol()) << button->symbol();
+            EXPECT_EQ(button->resolvedTint(), QColor(Qt::white));
+        }
+    }
+    EXPECT_EQ(ids, (QStringList{"korvane.viewer.back", "flexibleSpace", "korvane.viewer.tobrin",
+                                "korvane.viewer.share", "korvane.viewer.info"}));
+    EXPECT_EQ(symbols, (std::vector<std::string>{"chevron.backward", "sparkles", "square.and.arrow.up",
+                                                 "info.circle"}));
+    EXPECT_EQ(items[1]->defaultWidget()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
 
 namespace {
