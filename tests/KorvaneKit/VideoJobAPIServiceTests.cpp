@@ -8,6 +8,7 @@
 #include "testing/client/FakeSessionStore.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,39 @@ TEST_F(VideoJobServiceTest, AFailedReadEndsTheStreamWithTheTransportsError) {
     EXPECT_TRUE(closed.events.empty());
     ASSERT_TRUE(closed.error);
     EXPECT_THROW(std::rethrow_exception(closed.error), URLError);
+}
+
+// A line that never ends is held only up to the limit of one event: the stream then fails with
+// the clear error and its connection is dropped.
+TEST_F(VideoJobServiceTest, AnEndlessLineEndsTheStreamAtTheEventLimit) {
+    server.route(path, ScriptedResponse{.headers = {{"Content-Type", "text/event-stream"}},
+                                        .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                        .generatedChunked = true});
+    Outcome outcome = run(*service());
+    EXPECT_TRUE(outcome.events.empty());
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::Code::dataLengthExceedsMaximum);
+    }
+    EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 5s));
+}
+
+TEST_F(VideoJobServiceTest, AnOpenedStreamIsTheBodyOfTheAcceptedAnswer) {
+    server.route(path, events({{job}}));
+    auto jobs = service();
+    std::vector<std::string> pieces = loop.run([&]() -> Async<std::vector<std::string>> {
+        AssistantStreamBody body = co_await jobs->openStream(5, 2);
+        std::vector<std::string> read;
+        while (auto piece = co_await body.next())
+            read.push_back(*piece);
+        co_return read;
+    });
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{
+                  "event: job\n", "data: {\"id\":5,\"status\":\"generating\",\"progress\":40}\n", "\n"}));
+    EXPECT_EQ(server.requests(path).back().target, std::string(path) + "?after=2");
 }
 
 TEST_F(VideoJobServiceTest, TheConsumerLeavingClosesTheConnection) {
