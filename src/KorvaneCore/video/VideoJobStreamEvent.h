@@ -1,37 +1,14 @@
 #pragma once
 
 #include "KorvaneCore/stream/SSEParser.h"
+#include "KorvaneCore/video/VideoJobLogLine.h"
+#include "KorvaneCore/video/VideoJobStreamState.h"
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <variant>
 
 namespace korvane {
-
-// A video job's state as its event stream reports it.
-struct VideoJobStreamState {
-    std::int64_t id = 0;
-    std::string status; // as received; `videoJobPhase` reads it
-    bool active = true;
-    std::int64_t progress = 0; // percent
-    std::optional<std::string> errorCode;
-    std::optional<std::int64_t> videoId;
-
-    bool operator==(const VideoJobStreamState&) const = default;
-};
-
-// One line of a video job's log.
-struct VideoJobLogLine {
-    std::int64_t id = 0;
-    std::string level = "info";
-    std::string phase;
-    std::string message;
-    std::optional<std::int64_t> progress; // percent
-    double createdAt = 0;                 // carried as received
-
-    bool operator==(const VideoJobLogLine&) const = default;
-};
 
 // What one server-sent event of a video job's stream says. `done` and `reconnect` end the stream;
 // `reconnect` carries the cursor from which the next one is opened.
