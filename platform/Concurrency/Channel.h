@@ -3,10 +3,12 @@
 #include "Concurrency/Task.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <variant>
 
 namespace korvane {
 
@@ -186,6 +188,49 @@ private:
         , producer_(std::move(producer)) {}
     std::optional<Channel<T>> channel_;
     Task<void> producer_;
+};
+
+// The consuming end of a channel whose producer may end it with an error: the producer sends
+// values, and at most one error as its last item. `next` answers the values in order, none at the
+// end, and throws the error once, after which the stream is over. Letting go of the stream (or
+// `cancel`) cancels the channel, which tells the producer through its `onTermination`.
+template <class T> class ThrowingStream {
+public:
+    // What travels through the channel: a value, or the error the stream ends with.
+    using Item = std::variant<T, std::exception_ptr>;
+
+    explicit ThrowingStream(Channel<Item> channel)
+        : channel_(std::move(channel)) {}
+    ThrowingStream(ThrowingStream&& other) noexcept
+        : channel_(std::exchange(other.channel_, std::nullopt)) {}
+    ThrowingStream& operator=(ThrowingStream&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            channel_ = std::exchange(other.channel_, std::nullopt);
+        }
+        return *this;
+    }
+    ~ThrowingStream() { cancel(); }
+
+    Async<std::optional<T>> next() {
+        if (!channel_)
+            co_return std::nullopt;
+        std::optional<Item> item = co_await channel_->next();
+        if (!item)
+            co_return std::nullopt;
+        if (auto* error = std::get_if<std::exception_ptr>(&*item)) {
+            cancel();
+            std::rethrow_exception(*error);
+        }
+        co_return std::get<T>(std::move(*item));
+    }
+    void cancel() {
+        if (channel_)
+            std::exchange(channel_, std::nullopt)->cancel();
+    }
+
+private:
+    std::optional<Channel<Item>> channel_;
 };
 
 } // namespace korvane

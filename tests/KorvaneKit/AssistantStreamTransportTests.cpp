@@ -1,6 +1,6 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneKit/assistant/AssistantStreamTransport.h"
+#include "KorvaneKit/rest/AssistantStreamTransport.h"
 #include "Networking/URLError.h"
 #include "testing/HTTPTestServer.h"
 

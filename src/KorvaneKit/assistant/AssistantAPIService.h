@@ -2,8 +2,8 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Clock.h"
-#include "KorvaneKit/assistant/AssistantStreamTransport.h"
 #include "KorvaneKit/assistant/AssistantTurnStreaming.h"
+#include "KorvaneKit/rest/AssistantStreamTransport.h"
 #include "KorvaneKit/rest/AuthenticatedRESTClient.h"
 
 #include <chrono>

@@ -55,15 +55,22 @@ public:
     virtual Async<AssistantOpenedBody> open(HTTPRequest request) const = 0;
 };
 
-// The transport over the program's HTTP client: no cookies, no cache, at most 310 seconds without
-// a byte and 600 seconds in all.
+// The transport over the program's HTTP client: no cookies, no cache, and time limits of its
+// own: by default (the assistant's) at most 310 seconds without a byte and 600 seconds in all. A
+// request that sets its own idle or total limit keeps it.
 class URLSessionAssistantStreamTransport final : public AssistantStreamTransport {
 public:
     static constexpr std::chrono::seconds requestTimeout{310};
     static constexpr std::chrono::seconds resourceTimeout{600};
     static constexpr std::size_t maxChunkBytes = AssistantStreamBody::maxChunkBytes;
 
+    struct TimeLimits {
+        std::chrono::seconds request = requestTimeout;   // without a byte
+        std::chrono::seconds resource = resourceTimeout; // the whole exchange
+    };
+
     explicit URLSessionAssistantStreamTransport(std::shared_ptr<HTTPClient> session = sharedSession());
+    URLSessionAssistantStreamTransport(std::shared_ptr<HTTPClient> session, TimeLimits limits);
 
     // One client for every assistant and video-job stream of the process.
     static std::shared_ptr<HTTPClient> sharedSession();
@@ -71,8 +78,11 @@ public:
 
     Async<AssistantOpenedBody> open(HTTPRequest request) const override;
 
+    const TimeLimits& timeLimits() const noexcept { return limits_; }
+
 private:
     std::shared_ptr<HTTPClient> session_;
+    TimeLimits limits_;
 };
 
 } // namespace korvane

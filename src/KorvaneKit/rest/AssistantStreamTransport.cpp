@@ -1,4 +1,4 @@
-#include "KorvaneKit/assistant/AssistantStreamTransport.h"
+#include "KorvaneKit/rest/AssistantStreamTransport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,7 +68,12 @@ void AssistantStreamBody::cancel() {
 }
 
 URLSessionAssistantStreamTransport::URLSessionAssistantStreamTransport(std::shared_ptr<HTTPClient> session)
-    : session_(session ? std::move(session) : sharedSession()) {}
+    : URLSessionAssistantStreamTransport(std::move(session), TimeLimits{}) {}
+
+URLSessionAssistantStreamTransport::URLSessionAssistantStreamTransport(std::shared_ptr<HTTPClient> session,
+                                                                       TimeLimits limits)
+    : session_(session ? std::move(session) : sharedSession())
+    , limits_(limits) {}
 
 std::shared_ptr<HTTPClient> URLSessionAssistantStreamTransport::makeSession() {
     // The program's own client already keeps no cookies and no cache.
@@ -81,8 +86,10 @@ std::shared_ptr<HTTPClient> URLSessionAssistantStreamTransport::sharedSession() 
 }
 
 Async<AssistantOpenedBody> URLSessionAssistantStreamTransport::open(HTTPRequest request) const {
-    request.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(requestTimeout);
-    request.totalTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(resourceTimeout);
+    if (!request.idleTimeout)
+        request.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.request);
+    if (!request.totalTimeout)
+        request.totalTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.resource);
     HTTPResponse response = co_await session_->send(std::move(request));
     HTTPResponseHead head = response.head();
     co_return AssistantOpenedBody{AssistantStreamBody(std::move(response)), std::move(head)};
