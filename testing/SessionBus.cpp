@@ -62,7 +62,9 @@ std::unique_ptr<SessionBus> SessionBus::start(std::string& why) {
     return bus;
 }
 
-SessionBus::~SessionBus() = default;
+SessionBus::~SessionBus() {
+    thaw();
+}
 
 SessionBus* SessionBus::forProcess(std::string& why) {
     static std::string failure;
@@ -126,6 +128,16 @@ bool SecretService::remove(const std::string& service, const std::string& accoun
 } // namespace korvane::testing
 
 namespace korvane::testing {
+
+void SessionBus::freeze() {
+    ::kill(daemon_->pid(), SIGSTOP);
+}
+
+void SessionBus::thaw() {
+    if (daemon_) {
+        ::kill(daemon_->pid(), SIGCONT);
+    }
+}
 
 void SecretService::freeze() {
     ::kill(keyring_->pid(), SIGSTOP);

@@ -24,6 +24,10 @@ public:
 
     const std::string& address() const { return address_; }
     const TemporaryDirectory& folder() const { return folder_; }
+    // Stops and continues the daemon (SIGSTOP, SIGCONT): the kernel still accepts a connection
+    // meanwhile, but nothing on it is answered, not even the handshake.
+    void freeze();
+    void thaw();
 
 private:
     SessionBus() = default;
@@ -50,6 +54,7 @@ public:
     // Stops and continues the daemon (SIGSTOP, SIGCONT): a query sent meanwhile waits unanswered.
     void freeze();
     void thaw();
+    SessionBus& bus() { return *bus_; }
 
 private:
     SecretService() = default;

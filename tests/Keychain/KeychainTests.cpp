@@ -89,4 +89,24 @@ TEST_F(KeychainTest, CancellingAQueryTheServiceDoesNotAnswerEndsItAtOnce) {
     EXPECT_EQ(lookUp("Korvane Safe Storage", "Korvane Key"), "secret") << "the next query still works";
 }
 
+TEST_F(KeychainTest, CancellingAQueryWhileTheBusIsSilentEndsNoOtherQuery) {
+    ASSERT_TRUE(secrets->store("Korvane Safe Storage", "Korvane Key", "secret"));
+    // The process's first queries meet a bus that stays silent until after the cancel, so the
+    // cancel lands while the connection they share is being made (or before it is begun).
+    secrets->bus().freeze();
+    auto cancelled = spawn(loop, [&]() -> Async<void> {
+        co_await Keychain::genericPassword("Korvane Safe Storage", "Korvane Key");
+    });
+    loop.runUntilIdle();
+    auto waiting = spawn(loop, [&]() -> Async<std::optional<std::string>> {
+        co_return co_await Keychain::genericPassword("Korvane Safe Storage", "Korvane Key");
+    });
+    loop.runUntilIdle();
+    cancelled.cancel();
+    secrets->bus().thaw();
+    EXPECT_THROW(loop.run(cancelled), CancellationError);
+    EXPECT_EQ(loop.run(waiting), "secret") << "the other query is not cancelled";
+    EXPECT_EQ(lookUp("Korvane Safe Storage", "Korvane Key"), "secret") << "the next query still works";
+}
+
 } // namespace
