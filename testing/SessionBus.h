@@ -4,6 +4,7 @@
 #include "testing/EnvironmentVariables.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -52,8 +53,13 @@ public:
     bool store(const std::string& service, const std::string& account, const std::string& secret);
     bool remove(const std::string& service, const std::string& account);
     // Stops and continues the daemon (SIGSTOP, SIGCONT): a query sent meanwhile waits unanswered.
-    void freeze();
+    // Calls to the service are watched (dbus-monitor) while it is stopped; false when the watch
+    // is not installed or did not come up, and then the daemon runs on.
+    bool freeze();
     void thaw();
+    // While stopped: waits until a call has reached the service, where it now waits unanswered;
+    // false when none came within `limit`.
+    bool waitForUnansweredCall(std::chrono::milliseconds limit = std::chrono::seconds(10));
     SessionBus& bus() { return *bus_; }
 
 private:
@@ -61,6 +67,7 @@ private:
 
     std::unique_ptr<SessionBus> bus_;
     std::unique_ptr<ChildProcess> keyring_;
+    std::unique_ptr<ChildProcess> monitor_;
 };
 
 } // namespace korvane::testing

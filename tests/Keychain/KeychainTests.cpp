@@ -72,13 +72,16 @@ TEST_F(KeychainTest, AnUnreachableServiceIsAnErrorWithItsCode) {
 
 TEST_F(KeychainTest, CancellingAQueryTheServiceDoesNotAnswerEndsItAtOnce) {
     ASSERT_TRUE(secrets->store("Korvane Safe Storage", "Korvane Key", "secret"));
-    secrets->freeze();
+    ASSERT_TRUE(secrets->freeze());
     std::atomic<bool> answered = false;
     auto task = spawn(loop, [&]() -> Async<void> {
         co_await Keychain::genericPassword("Korvane Safe Storage", "Korvane Key");
         answered = true;
     });
     loop.runUntilIdle();
+    // Cancelled only once the query waits at the service: cancelled any sooner, it would end
+    // before ever asking.
+    ASSERT_TRUE(secrets->waitForUnansweredCall());
     // The bus would give up on the silent service only after its 25 s call timeout.
     const auto started = std::chrono::steady_clock::now();
     task.cancel();
