@@ -62,7 +62,9 @@ std::unique_ptr<SessionBus> SessionBus::start(std::string& why) {
     return bus;
 }
 
-SessionBus::~SessionBus() = default;
+SessionBus::~SessionBus() {
+    thaw();
+}
 
 SessionBus* SessionBus::forProcess(std::string& why) {
     static std::string failure;
@@ -127,14 +129,55 @@ bool SecretService::remove(const std::string& service, const std::string& accoun
 
 namespace korvane::testing {
 
-void SecretService::freeze() {
+void SessionBus::freeze() {
+    ::kill(daemon_->pid(), SIGSTOP);
+}
+
+void SessionBus::thaw() {
+    if (daemon_) {
+        ::kill(daemon_->pid(), SIGCONT);
+    }
+}
+
+namespace {
+
+std::string monitorLog(const SessionBus& bus) {
+    return bus.folder() / "dbus-monitor.log";
+}
+
+} // namespace
+
+bool SecretService::freeze() {
+    if (!installed("dbus-monitor")) {
+        return false;
+    }
+    const std::string log = monitorLog(*bus_);
+    std::filesystem::remove(log);
+    monitor_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"dbus-monitor", "--address", bus_->address(),
+                                 "type='method_call',path_namespace='/org/freedesktop/secrets'"},
+        log);
+    // Becoming a monitor, it gives up its name: once that is reported, every later call is seen.
+    if (!waitUntil([&] { return readText(log).find("member=NameLost") != std::string::npos; },
+                   std::chrono::seconds(10))) {
+        monitor_.reset();
+        return false;
+    }
     ::kill(keyring_->pid(), SIGSTOP);
+    return true;
 }
 
 void SecretService::thaw() {
     if (keyring_) {
         ::kill(keyring_->pid(), SIGCONT);
     }
+    monitor_.reset();
+}
+
+bool SecretService::waitForUnansweredCall(std::chrono::milliseconds limit) {
+    const std::string log = monitorLog(*bus_);
+    return monitor_ &&
+           waitUntil([&] { return readText(log).find("method call") != std::string::npos; }, limit);
 }
 
 } // namespace korvane::testing

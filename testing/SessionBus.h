@@ -4,6 +4,7 @@
 #include "testing/EnvironmentVariables.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ public:
 
     const std::string& address() const { return address_; }
     const TemporaryDirectory& folder() const { return folder_; }
+    // Stops and continues the daemon (SIGSTOP, SIGCONT): the kernel still accepts a connection
+    // meanwhile, but nothing on it is answered, not even the handshake.
+    void freeze();
+    void thaw();
 
 private:
     SessionBus() = default;
@@ -48,14 +53,21 @@ public:
     bool store(const std::string& service, const std::string& account, const std::string& secret);
     bool remove(const std::string& service, const std::string& account);
     // Stops and continues the daemon (SIGSTOP, SIGCONT): a query sent meanwhile waits unanswered.
-    void freeze();
+    // Calls to the service are watched (dbus-monitor) while it is stopped; false when the watch
+    // is not installed or did not come up, and then the daemon runs on.
+    bool freeze();
     void thaw();
+    // While stopped: waits until a call has reached the service, where it now waits unanswered;
+    // false when none came within `limit`.
+    bool waitForUnansweredCall(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    SessionBus& bus() { return *bus_; }
 
 private:
     SecretService() = default;
 
     std::unique_ptr<SessionBus> bus_;
     std::unique_ptr<ChildProcess> keyring_;
+    std::unique_ptr<ChildProcess> monitor_;
 };
 
 } // namespace korvane::testing

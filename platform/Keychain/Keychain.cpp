@@ -35,7 +35,7 @@ const SecretSchema* genericPasswordSchema() {
 }
 
 struct ObjectUnref {
-    void operator()(GCancellable* object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { g_object_unref(object); }
 };
 
 struct Outcome {
@@ -43,23 +43,46 @@ struct Outcome {
     bool cancelled = false;
 };
 
+[[noreturn]] void fail(GError* error) {
+    KeychainError failure(error->code, g_quark_to_string(error->domain),
+                          error->message ? error->message : "");
+    g_error_free(error);
+    throw failure;
+}
+
+// GLib shares one session bus connection within the process, and a connection whose set-up
+// failed keeps that failure. Set up under the cancellable of a query that is then cancelled, it
+// fails as cancelled every other query waiting for it, and those made in the moment before GLib
+// lets it go; their callers take that for a cancellation of their own and read no secret. So the
+// connection is made here without the caller's cancellable, and held while libsecret, which asks
+// GLib for the same connection, runs the query.
+std::unique_ptr<GDBusConnection, ObjectUnref> sessionBus() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        fail(error);
+    }
+    return std::unique_ptr<GDBusConnection, ObjectUnref>(bus);
+}
+
 Outcome lookUp(const std::string& service, const std::string& account, GCancellable* cancellable) {
+    if (g_cancellable_is_cancelled(cancellable)) {
+        return {std::nullopt, true};
+    }
+    const auto bus = sessionBus();
     GError* error = nullptr;
     SecretValue* value =
         secret_password_lookup_binary_sync(genericPasswordSchema(), cancellable, &error, "service",
                                            service.c_str(), "account", account.c_str(), nullptr);
     if (error) {
-        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        KeychainError failure(error->code, g_quark_to_string(error->domain),
-                              error->message ? error->message : "");
-        g_error_free(error);
         if (value) {
             secret_value_unref(value);
         }
-        if (cancelled) {
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            g_error_free(error);
             return {std::nullopt, true};
         }
-        throw failure;
+        fail(error);
     }
     if (!value) {
         return {};

@@ -24,7 +24,8 @@ private:
 
 // The secret of the generic password with these attributes, byte for byte; none when no item has
 // them. The query blocks until the service answers, so it runs on the worker pool; cancelling the
-// awaiting task abandons the query and throws CancellationError. Throws KeychainError.
+// awaiting task abandons the query and throws CancellationError (a query that is connecting to the
+// session bus first waits for the bus to take the connection). Throws KeychainError.
 Async<std::optional<std::string>> genericPassword(std::string service, std::string account);
 
 } // namespace korvane::Keychain

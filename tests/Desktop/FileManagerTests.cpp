@@ -1,4 +1,5 @@
 #include "Desktop/FileManager.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/SessionBus.h"
 #include "testing/TemporaryDirectory.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace korvane;
 using korvane::testing::readText;
@@ -46,16 +46,6 @@ public:
     QString startupId = "unset";
     int calls = 0;
 };
-
-bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // One private session bus for the suite: the process's session connection is made once, on first
 // use, from the address in the environment.
@@ -96,7 +86,8 @@ TEST_F(FileManagerTest, WithoutAFileManagerOnTheBusXdgOpenGetsTheFolder) {
 
     const std::string folder = *dir / "a folder; $(touch gotcha)";
     EXPECT_TRUE(Desktop::showInFileManager({folder + "/a b.jpg", folder + "/c.jpg"}));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); }));
+    ASSERT_TRUE(korvane::testing::waitUntil([&] { return std::filesystem::exists(record); },
+                                            std::chrono::seconds(10)));
     EXPECT_EQ(readText(record), folder + "\n") << "one argument, passed as it is";
     EXPECT_FALSE(std::filesystem::exists("gotcha"));
     ::setenv("PATH", path.c_str(), 1);

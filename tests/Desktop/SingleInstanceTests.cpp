@@ -201,8 +201,25 @@ TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed)
     for (int fd : held)
         ::close(fd);
     EXPECT_TRUE(received.empty());
-    // A launch that sends its request at once is still answered.
-    EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
+    // A launch whose request is whole before the instance takes it is still answered. Sent from
+    // here: a launch of its own may, on a busy machine, take longer than this short limit.
+    const InstanceRequest request{Destination::upload, {"file:///pictures/a.jpg"}};
+    const int launch = idleConnection(path, request.encode() + "\n");
+    ASSERT_GE(launch, 0);
+    std::string answer;
+    EXPECT_TRUE(korvane::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            char buffer[16];
+            const ssize_t n = ::recv(launch, buffer, sizeof buffer, 0);
+            if (n > 0)
+                answer.append(buffer, static_cast<std::size_t>(n));
+            return n == 0;
+        },
+        std::chrono::seconds(10)));
+    ::close(launch);
+    EXPECT_EQ(answer, "ok\n");
+    EXPECT_EQ(received, std::vector<InstanceRequest>{request});
 }
 
 // However many connections stay silent, the instance keeps only its few newest ones open, and a

@@ -1,5 +1,6 @@
 #include "Defaults/FileReplacement.h"
 #include "Desktop/SystemLoginItem.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/HostileFiles.h"
 #include "testing/TemporaryDirectory.h"
@@ -11,7 +12,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,11 +66,16 @@ std::string launchedBy(const fs::path& entry, const fs::path& marker) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gio refused the entry";
-    // The program runs on its own once gio has started it.
-    for (int i = 0; i < 1000 && !fs::exists(marker); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return korvane::testing::readText(marker.string());
+    // The program runs on its own once gio has started it. Its record is made by one write, so
+    // once it is not empty it is whole (the shell creates the file a moment before writing it).
+    std::string record;
+    korvane::testing::waitUntil(
+        [&] {
+            record = korvane::testing::readText(marker.string());
+            return !record.empty();
+        },
+        std::chrono::seconds(10));
+    return record;
 }
 
 TEST_F(SystemLoginItemTest, TheEntryStartsThisProgramWhereverItLives) {

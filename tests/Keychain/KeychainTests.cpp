@@ -72,13 +72,16 @@ TEST_F(KeychainTest, AnUnreachableServiceIsAnErrorWithItsCode) {
 
 TEST_F(KeychainTest, CancellingAQueryTheServiceDoesNotAnswerEndsItAtOnce) {
     ASSERT_TRUE(secrets->store("Korvane Safe Storage", "Korvane Key", "secret"));
-    secrets->freeze();
+    ASSERT_TRUE(secrets->freeze());
     std::atomic<bool> answered = false;
     auto task = spawn(loop, [&]() -> Async<void> {
         co_await Keychain::genericPassword("Korvane Safe Storage", "Korvane Key");
         answered = true;
     });
     loop.runUntilIdle();
+    // Cancelled only once the query waits at the service: cancelled any sooner, it would end
+    // before ever asking.
+    ASSERT_TRUE(secrets->waitForUnansweredCall());
     // The bus would give up on the silent service only after its 25 s call timeout.
     const auto started = std::chrono::steady_clock::now();
     task.cancel();
@@ -86,6 +89,26 @@ TEST_F(KeychainTest, CancellingAQueryTheServiceDoesNotAnswerEndsItAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_FALSE(answered);
     secrets->thaw();
+    EXPECT_EQ(lookUp("Korvane Safe Storage", "Korvane Key"), "secret") << "the next query still works";
+}
+
+TEST_F(KeychainTest, CancellingAQueryWhileTheBusIsSilentEndsNoOtherQuery) {
+    ASSERT_TRUE(secrets->store("Korvane Safe Storage", "Korvane Key", "secret"));
+    // The process's first queries meet a bus that stays silent until after the cancel, so the
+    // cancel lands while the connection they share is being made (or before it is begun).
+    secrets->bus().freeze();
+    auto cancelled = spawn(loop, [&]() -> Async<void> {
+        co_await Keychain::genericPassword("Korvane Safe Storage", "Korvane Key");
+    });
+    loop.runUntilIdle();
+    auto waiting = spawn(loop, [&]() -> Async<std::optional<std::string>> {
+        co_return co_await Keychain::genericPassword("Korvane Safe Storage", "Korvane Key");
+    });
+    loop.runUntilIdle();
+    cancelled.cancel();
+    secrets->bus().thaw();
+    EXPECT_THROW(loop.run(cancelled), CancellationError);
+    EXPECT_EQ(loop.run(waiting), "secret") << "the other query is not cancelled";
     EXPECT_EQ(lookUp("Korvane Safe Storage", "Korvane Key"), "secret") << "the next query still works";
 }
 
