@@ -163,39 +163,23 @@ int main(int argc, char** argv) {
     }
 
     testing::TemporaryDirectory cache;
-    const auto pipelineAt = [&](const std::string& name) {
-        RemoteImagePipeline::Configuration images;
-        images.cacheDirectory = std::filesystem::path(cache.path()) / name;
-        return std::make_unique<RemoteImagePipeline>(images);
-    };
+    RemoteImagePipeline::Configuration pictures;
+    pictures.cacheDirectory = std::filesystem::path(cache.path()) / "RemoteImages";
+    auto pipeline = std::make_unique<RemoteImagePipeline>(pictures);
     QWidget window;
     window.resize(viewport);
     window.show();
     QCoreApplication::processEvents();
 
-    // A first grid, over a pipeline of its own, only tells the tile's size; the pictures are then
-    // served at that size and loaded once into the measured grid's pipeline.
-    QSize tile;
-    int columns = 0;
-    {
-        auto scratch = pipelineAt("scratch");
-        auto* sizing = new LibraryGridController(model, {}, clock, *scratch, &window);
-        sizing->setGeometry(window.rect());
-        sizing->show();
-        settle(loop);
-        tile = sizing->collectionView()->rectOfItem(0).size();
-        columns = sizing->columns();
-        delete sizing;
-        loop.runUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return scratch->runningLoads() == 0;
-            },
-            std::chrono::seconds(20));
-    }
+    // The tile's size by the grid's own rules for a window of the benchmark's width, less the
+    // scroll bar a grid of 20,000 photos shows; every measured grid is checked against it. The
+    // pictures are served at that size and loaded once into the grid's pipeline.
+    const int gridWidth = viewport.width() - QScrollBar(Qt::Vertical).sizeHint().width();
+    const int columns = libraryColumns(LibraryTileSize::medium, gridWidth);
+    const LibraryTileMetrics metrics = libraryTileMetrics(gridWidth, columns);
+    const QSize tile(int(std::lround(metrics.width)), int(metrics.height));
     const double scale = window.devicePixelRatioF();
     const QSize pixels(int(std::lround(tile.width() * scale)), int(std::lround(tile.height() * scale)));
-    auto pipeline = pipelineAt("RemoteImages");
     std::vector<QImage> images;
     const auto source = libraryTileSource(photos.front());
     const int bucket = RemoteImagePipeline::bucket(
@@ -237,6 +221,12 @@ int main(int argc, char** argv) {
             gridScroll.push_back(scroll);
             gridPages =
                 view.verticalScrollBar()->maximum() / std::max(1, view.verticalScrollBar()->pageStep()) + 1;
+            if (view.rectOfItem(0).size() != tile || grid->columns() != columns) {
+                std::fprintf(stderr, "the grid shows %d columns of %dx%d tiles, not %d of %dx%d\n",
+                             grid->columns(), view.rectOfItem(0).width(), view.rectOfItem(0).height(),
+                             columns, tile.width(), tile.height());
+                return 1;
+            }
             if (grid->snapshot().itemCount() != photoCount) {
                 std::fprintf(stderr, "the grid shows %d items, not %d\n", int(grid->snapshot().itemCount()),
                              photoCount);
