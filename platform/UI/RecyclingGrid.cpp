@@ -435,11 +435,13 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
     for (const auto& [item, cell] : live_)
         if (!shown.contains(item))
             gone.push_back(item);
+    // Cells that leave stay shown until the items coming in have taken what they need of them:
+    // hiding a cell and showing it again a moment later costs more than configuring it.
+    const std::size_t hidden = free_.size();
     for (int item : gone) {
         QWidget* cell = live_[item];
         live_.erase(item);
         source_->cellDidEndDisplay(cell);
-        cell->hide();
         free_.push_back(cell);
     }
     for (const int item : visible) {
@@ -456,6 +458,8 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         place(item, cell);
         source_->willDisplayItem(item);
     }
+    for (std::size_t i = hidden; i < free_.size(); ++i)
+        free_[i]->hide();
     std::vector<int> goneHeaders;
     for (const auto& [section, header] : liveHeaders_)
         if (!headers.contains(section))

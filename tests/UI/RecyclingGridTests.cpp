@@ -64,6 +64,35 @@ TEST(RecyclingGrid, HoldsCellsOnlyForTheRowsInViewAndReusesThem) {
     EXPECT_NEAR(grid.rectOfItem(7).right() + 1, grid.viewport()->width() - 20, 1);
 }
 
+TEST(RecyclingGrid, AfterAJumpOnlyTheCellsInViewShow) {
+    Items items;
+    // The last row holds two items, so fewer cells are in view at the end than at the top.
+    for (int i = 0; i < 1002; ++i)
+        items.keys.push_back(QString::number(i));
+    RecyclingGrid grid;
+    grid.resize(400, 300);
+    grid.setDataSource(&items);
+    grid.show();
+    QApplication::processEvents();
+    const auto check = [&](const char* where) {
+        std::set<QWidget*> live;
+        for (const auto& [item, cell] : grid.liveCells()) {
+            live.insert(cell);
+            EXPECT_EQ(cell->objectName(), items.keys[static_cast<std::size_t>(item)]) << where;
+        }
+        for (QWidget* cell : grid.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_EQ(cell->isVisible(), live.contains(cell))
+                << where << ": " << cell->objectName().toStdString();
+    };
+    check("at the top");
+    const std::size_t atTop = grid.liveCells().size();
+    grid.scrollToOffset(grid.verticalScrollBar()->maximum());
+    EXPECT_LT(grid.liveCells().size(), atTop);
+    check("at the end");
+    grid.scrollToOffset(1000);
+    check("back in the middle");
+}
+
 TEST(RecyclingGrid, AReloadKeepsTheCellsOfKeysStillInViewAndConfiguresOnlyTheChanged) {
     Items items;
     for (int i = 0; i < 40; ++i)

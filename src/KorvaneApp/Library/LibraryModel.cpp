@@ -238,6 +238,9 @@ void LibraryModel::clearSelection() {
 }
 
 void LibraryModel::pruneSelection() {
+    // Nothing to drop; the photos are not copied only to find that out.
+    if (selection_.get().ids.empty())
+        return;
     std::unordered_set<std::int64_t> loaded;
     for (const auto& photo : photos())
         loaded.insert(photo.id);

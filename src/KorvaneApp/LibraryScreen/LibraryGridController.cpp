@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 namespace korvane {
 
@@ -185,30 +186,34 @@ void LibraryGridController::applyState() {
 }
 
 void LibraryGridController::applyContent() {
-    std::map<std::int64_t, PhotoSummary> before;
-    for (const auto& section : snapshot_.items)
-        for (const auto& item : section)
-            if (item.kind == LibraryGridItem::Kind::photo)
-                before[item.photo.id] = item.photo;
+    // Only cells in view keep their content across a reload, so only the photos they show need
+    // comparing: a photo whose summary changed in any field is configured anew. The message
+    // always is, its text follows the state.
+    std::vector<PhotoSummary> shown;
+    for (const auto& [item, cell] : grid_->liveCells())
+        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
+            shown.push_back(itemAt(item).photo);
     snapshot_ = librarySnapshot(state_->content, columns_, userLocale());
     ++snapshotsApplied_;
     flat_.clear();
     itemsByID_.clear();
-    // A photo whose summary changed in any field is configured anew; the message always is, its
-    // text follows the state.
-    std::set<QString> changed{QStringLiteral("message")};
+    std::size_t count = 0;
+    for (const auto& section : snapshot_.items)
+        count += section.size();
+    flat_.reserve(count);
+    itemsByID_.reserve(count);
     for (int s = 0; s < int(snapshot_.items.size()); ++s) {
         for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
             const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
-            if (item.kind == LibraryGridItem::Kind::photo) {
+            if (item.kind == LibraryGridItem::Kind::photo)
                 itemsByID_[item.photo.id] = int(flat_.size());
-                const auto found = before.find(item.photo.id);
-                if (found == before.end() || found->second != item.photo)
-                    changed.insert(QString::number(item.photo.id));
-            }
             flat_.push_back({s, i});
         }
     }
+    std::set<QString> changed{QStringLiteral("message")};
+    for (const PhotoSummary& photo : shown)
+        if (const int item = itemOf(photo.id); item >= 0 && itemAt(item).photo != photo)
+            changed.insert(QString::number(photo.id));
     grid_->reloadData(changed);
     model_->pruneSelection();
     syncSelection();
@@ -266,9 +271,20 @@ void LibraryGridController::updateForScroll() {
     }
     const int top = grid_->scrollOffset();
     const int bottom = top + grid_->viewport()->height();
+    // The pill follows the first day and the two about the top edge alone: the last heading that
+    // starts at or above it, and the one before. Every day of the grid has its heading, in order.
+    const int sections = int(snapshot_.sections.size());
+    int after = 0, end = sections;
+    while (after < end) {
+        const int middle = after + (end - after) / 2;
+        if (grid_->rectOfSectionHeader(middle).top() <= top)
+            after = middle + 1;
+        else
+            end = middle;
+    }
     std::vector<LibraryHeaderFrame> headers;
-    for (int s = 0; s < int(snapshot_.sections.size()); ++s) {
-        const QRect frame = grid_->rectOfSectionHeader(s);
+    for (const int s : std::set<int>{0, after - 2, after - 1}) {
+        const QRect frame = s < 0 || s >= sections ? QRect() : grid_->rectOfSectionHeader(s);
         if (!frame.isNull())
             headers.push_back({double(frame.top()), double(frame.top() + frame.height()),
                                snapshot_.sections[std::size_t(s)].label});

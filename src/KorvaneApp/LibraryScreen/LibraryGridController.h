@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QMenu;
@@ -102,7 +102,7 @@ private:
     std::optional<LibraryScreenState> state_;
     LibraryGridSnapshot snapshot_;
     std::vector<Flat> flat_;
-    std::map<std::int64_t, int> itemsByID_;
+    std::unordered_map<std::int64_t, int> itemsByID_;
     mutable int columns_ = 4;
     LibraryTileSize tileSize_ = LibraryTileSize::medium;
     int bottomInset_ = 0;

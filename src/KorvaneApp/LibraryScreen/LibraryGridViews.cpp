@@ -101,7 +101,7 @@ LibraryTileView::LibraryTileView(RemoteImagePipeline& pipeline, QWidget* parent)
     });
     AccessibilityTraits traits;
     traits.role = QAccessible::Graphic;
-    traits.label = [this] { return accessibleLabel_; };
+    traits.label = [this] { return accessibleLabel(); };
     Accessibility::setTraits(this, std::move(traits));
 }
 
@@ -118,9 +118,17 @@ void LibraryTileView::configure(const PhotoSummary& photo) {
         statusBadge_->hide();
     }
     setToolTip(QString::fromStdString(libraryTileToolTip(photo)));
-    accessibleLabel_ = libraryTileAccessibleLabel(photo, Text::TimeZone::current(), Text::Locale::current());
-    setAccessibleName(QString::fromStdString(accessibleLabel_));
+    accessibleLabel_.reset();
     place();
+}
+
+std::string LibraryTileView::accessibleLabel() const {
+    if (!photo_)
+        return {};
+    if (!accessibleLabel_)
+        accessibleLabel_ =
+            libraryTileAccessibleLabel(*photo_, Text::TimeZone::current(), Text::Locale::current());
+    return *accessibleLabel_;
 }
 
 void LibraryTileView::setSelected(bool selected, bool animated) {
@@ -185,8 +193,12 @@ void LibraryTileView::place() {
     imageView_->setGeometry(rect());
     ring_->setGeometry(rect());
     rawBadge_->move(width() - 6 - rawBadge_->width(), height() - 6 - rawBadge_->height());
-    const QSize status = statusBadge_->sizeHint();
-    statusBadge_->setGeometry(width() - 6 - status.width(), 6, status.width(), status.height());
+    // Measuring the status text is the dearest part of a configure; a hidden badge is placed when
+    // it shows.
+    if (!statusBadge_->isHidden()) {
+        const QSize status = statusBadge_->sizeHint();
+        statusBadge_->setGeometry(width() - 6 - status.width(), 6, status.width(), status.height());
+    }
     check_->setGeometry(7, 7, 22, 22);
 }
 

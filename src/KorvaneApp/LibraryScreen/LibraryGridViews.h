@@ -62,7 +62,9 @@ public:
     OverlayBadge* statusBadge() const { return statusBadge_; }
     SelectionRingView* ring() const { return ring_; }
     SelectionCheckView* check() const { return check_; }
-    std::string accessibleLabel() const { return accessibleLabel_; }
+    // Made when first asked for after a configure: formatting the capture time costs more than
+    // the rest of a configure, and a scrolled grid configures every tile that comes into view.
+    std::string accessibleLabel() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,7 +80,7 @@ private:
     SelectionCheckView* check_;
     std::unique_ptr<HoverTracker> hover_;
     std::optional<PhotoSummary> photo_;
-    std::string accessibleLabel_;
+    mutable std::optional<std::string> accessibleLabel_;
     bool hovering_ = false;
     bool selected_ = false;
     bool highlighted_ = false;

@@ -510,6 +510,34 @@ TEST_F(LibraryGridTest, AccessibilityOfTheGrid) {
     EXPECT_FALSE(list->child(grid->itemOf(3))->state().selected);
 }
 
+TEST_F(LibraryGridTest, ThePillNamesTheDayAtTheTopEdgeWhereverItIs) {
+    photos = 12;
+    show(760, 300);
+    load();
+    auto* view = grid->collectionView();
+    const auto& sections = grid->snapshot().sections;
+    ASSERT_EQ(sections.size(), 2u);
+    // Every day's heading in the geometry, as the rule reads it.
+    std::vector<LibraryHeaderFrame> headers;
+    for (int s = 0; s < int(sections.size()); ++s) {
+        const QRect frame = view->rectOfSectionHeader(s);
+        headers.push_back({double(frame.top()), double(frame.bottom() + 1), sections[std::size_t(s)].label});
+    }
+    const LibraryRowGeometry geometry = libraryRowGeometry(headers);
+    const int second = view->rectOfSectionHeader(1).top();
+    std::set<std::optional<std::string>> seen;
+    for (int y = 0; y <= view->verticalScrollBar()->maximum(); ++y) {
+        view->scrollToOffset(y);
+        ASSERT_EQ(grid->pill()->current(), dayLabel(geometry, y))
+            << "at " << y << ", the second day at " << second;
+        seen.insert(grid->pill()->current());
+    }
+    // Both days and the headings' gaps were passed.
+    EXPECT_TRUE(seen.contains(sections[0].label));
+    EXPECT_TRUE(seen.contains(sections[1].label));
+    EXPECT_TRUE(seen.contains(std::nullopt));
+}
+
 TEST_F(LibraryGridTest, Screenshots) {
     AccessibilitySettings::setReduceMotion(true);
     photos = 12;
