@@ -8,7 +8,9 @@
 #include "Networking/internal/CurlEngine.h"
 #include "Networking/internal/TransferState.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace korvane {
 
@@ -91,20 +93,23 @@ Async<std::string> HTTPResponse::readAll() {
             announcedLength = announced;
     }
     std::string body;
+    const auto limit = static_cast<std::size_t>(
+        std::min<std::uint64_t>(maximumBodySize_, std::numeric_limits<std::size_t>::max()));
     for (;;) {
         co_await waitFor(state_, TransferState::Until::chunk);
-        bool more = state_->appendChunks(body);
-        if (!more)
+        // The body never holds more than the limit: an endless answer stops at the batches that
+        // would take it beyond.
+        const TransferState::Appended appended = state_->appendChunks(body, limit);
+        if (appended == TransferState::Appended::ended)
             break;
+        if (appended == TransferState::Appended::pastLimit) {
+            abandon();
+            throw URLError::answerTooLarge(maximumBodySize_);
+        }
         // The first batch became the body; one that is to grow gets its announced room at once,
         // so the later batches are copied into it once rather than again at every growth.
         if (body.capacity() < announcedLength)
             body.reserve(static_cast<std::size_t>(announcedLength));
-        // Held at most this limit and one batch of the transfer: an endless answer stops here.
-        if (body.size() > maximumBodySize_) {
-            abandon();
-            throw URLError::answerTooLarge(maximumBodySize_);
-        }
     }
     co_return body;
 }
@@ -113,8 +118,7 @@ Async<std::string> HTTPResponse::readUpTo(std::size_t limit) {
     std::string body;
     while (body.size() < limit) {
         co_await waitFor(state_, TransferState::Until::chunk);
-        bool more = state_->appendChunks(body);
-        if (!more)
+        if (state_->appendChunks(body) == TransferState::Appended::ended)
             co_return body;
     }
     body.resize(limit);

@@ -233,7 +233,8 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
     });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "The server’s answer was larger than 16 MB.");
-    // The body held up to the limit, its string's growth and one paused batch; never more.
+    // The body held up to the limit, the batches that would have taken it beyond and what the
+    // allocator kept of its earlier, smaller room; it never grew past the limit to be dropped.
     if (korvane::testing::PeakMemoryWatch::isMeaningful)
         EXPECT_LT(memory.grownBytes(), 3 * HTTPRequest::defaultMaximumBodySize);
 }

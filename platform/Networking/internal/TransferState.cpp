@@ -123,15 +123,22 @@ std::optional<std::string> TransferState::takeChunk() {
     return std::nullopt;
 }
 
-bool TransferState::appendChunks(std::string& body) {
+TransferState::Appended TransferState::appendChunks(std::string& body, std::size_t limit) {
     std::vector<std::string> arrived;
     {
         std::lock_guard lock(mutex_);
         if (chunks_.empty()) {
             if (error_)
                 std::rethrow_exception(error_);
-            return false;
+            return Appended::ended;
         }
+        // Judged before the copy, so that the body never grows (and doubles its room) past the
+        // limit only to be dropped.
+        std::size_t arriving = 0;
+        for (const auto& chunk : chunks_)
+            arriving += chunk.size();
+        if (arriving > limit || body.size() > limit - arriving)
+            return Appended::pastLimit;
         arrived.reserve(chunks_.size());
         for (auto& chunk : chunks_)
             arrived.push_back(std::move(chunk));
@@ -157,7 +164,7 @@ bool TransferState::appendChunks(std::string& body) {
     lock.unlock();
     if (resume)
         resume();
-    return true;
+    return Appended::some;
 }
 
 void TransferState::cancel(std::exception_ptr error) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,8 +49,10 @@ public:
     // The next chunk, or none once the body has ended; rethrows the transfer's failure.
     std::optional<std::string> takeChunk();
     // Appends every chunk that has arrived to `body` and keeps their buffers for the transfer.
-    // False, with nothing appended, once the body has ended; rethrows the transfer's failure.
-    bool appendChunks(std::string& body);
+    // `ended`, with nothing appended, once the body has ended; `pastLimit`, with nothing appended,
+    // when they would take the body beyond `limit`; rethrows the transfer's failure.
+    enum class Appended { some, ended, pastLimit };
+    Appended appendChunks(std::string& body, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     // Any thread: aborts the transfer (closing its connection) and fails it with `error`.
     void cancel(std::exception_ptr error);
