@@ -17,6 +17,7 @@ struct ThreadPool::Impl {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Job> jobs;
+    std::size_t running = 0;
     bool stopping = false;
     std::vector<std::thread> threads;
 
@@ -29,10 +30,12 @@ struct ThreadPool::Impl {
                 return;
             Job job = std::move(jobs.front());
             jobs.pop_front();
+            ++running;
             lock.unlock();
             job();
             job = nullptr;
             lock.lock();
+            --running;
         }
     }
 };
@@ -64,6 +67,11 @@ void ThreadPool::post(Job job) {
 
 bool ThreadPool::isCurrent() const {
     return currentPool == impl_.get();
+}
+
+bool ThreadPool::isIdle() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->jobs.empty() && impl_->running == 0;
 }
 
 ThreadPool& ThreadPool::shared() {

@@ -19,6 +19,8 @@ public:
 
     void post(Job job) override;
     bool isCurrent() const override;
+    // No job waiting and none running at this moment.
+    bool isIdle() const;
 
     static ThreadPool& shared();
 

@@ -31,6 +31,9 @@ public:
     // onto the pool for each step.
     Executor& executor() noexcept { return pool_; }
 
+    // No blocking job waiting or running at this moment.
+    bool isIdle() const { return pool_.isIdle(); }
+
     static WorkerPool& shared();
 
 private:

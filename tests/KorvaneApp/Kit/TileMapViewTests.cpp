@@ -1,3 +1,4 @@
+#include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
@@ -310,6 +311,13 @@ struct TileMapViewTest : MainActorFixture {
         AccessibilitySettings::setReduceMotion(true);
     }
     void TearDown() override {
+        // A given-up tile's cache lookup still runs on the workers until it hands back; it must
+        // not be running while the process tears down at exit.
+        EXPECT_TRUE(loop.runUntil([] {
+            QApplication::processEvents();
+            return WorkerPool::shared().isIdle();
+        }));
+        loop.runUntilIdle();
         AccessibilitySettings::setReduceMotion(false);
         Appearance::setSystem(AppearanceName::aqua);
     }
@@ -405,8 +413,12 @@ TEST_F(TileMapViewTest, ATileTheServerCouldNotBeReachedForIsTriedAgainOnlyWhenIt
     serveTiles();
     server.route("/tiles/2/1/1.png", ScriptedResponse{.headers = {{"Content-Type", "image/png"}},
                                                       .body = tilePNG(0xC8, 0xE0, 0xC0)});
-    server.enqueue("/tiles/2/1/1.png",
-                   ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    // Cut off mid-answer: a connection closed before any answer may be taken for a stale kept
+    // connection and the request sent again on a fresh one, unseen by the layer.
+    server.enqueue("/tiles/2/1/1.png", ScriptedResponse{.headers = {{"Content-Type", "image/png"}},
+                                                        .generatedBodySize = 4096,
+                                                        .generatedChunked = true,
+                                                        .ending = ScriptedResponse::Ending::closeAbruptly});
     auto view = map(true);
     ASSERT_TRUE(loaded(*view, 4));
     EXPECT_TRUE(view->tileLayer()->hasFailed({2, 1, 1}));
