@@ -347,6 +347,60 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"transcript", nullptr}};
 }
 
+const ImageProperty* groupOf(const ImageProperty& properties, std::string_view name) {
+    const ImageProperty* group = properties.member(name);
+    return group && group->kind == ImageProperty::Kind::group ? group : nullptr;
+}
+
+std::optional<std::string> textAt(const ImageProperty* group, std::string_view key) {
+    const ImageProperty* value = group ? group->member(key) : nullptr;
+    if (!value || value->kind != ImageProperty::Kind::text || value->text.empty())
+        return std::nullopt;
+    return value->text;
+}
+
+std::optional<double> numberAt(const ImageProperty* group, std::string_view key) {
+    const ImageProperty* value = group ? group->member(key) : nullptr;
+    if (value && value->kind == ImageProperty::Kind::array && !value->elements.empty())
+        value = &value->elements.front();
+    if (!value || value->kind != ImageProperty::Kind::number || !std::isfinite(value->number))
+        return std::nullopt;
+    return value->number;
+}
+
+// The camera, lens, exposure and position a received photo's EXIF names, as the service reads
+// them from what it was sent. The seeded photos carry their facts already.
+void readCaptureFacts(StoredPhoto& photo) {
+    if (photo.cameraMake || photo.cameraModel || photo.lensModel || photo.latitude)
+        return;
+    const auto properties = ImageSource::properties(photo.storedPath);
+    if (!properties)
+        return;
+    const ImageProperty* tiff = groupOf(*properties, "{TIFF}");
+    const ImageProperty* exif = groupOf(*properties, "{Exif}");
+    const ImageProperty* aux = groupOf(*properties, "{ExifAux}");
+    const ImageProperty* gps = groupOf(*properties, "{GPS}");
+    photo.cameraMake = textAt(tiff, "Make");
+    photo.cameraModel = textAt(tiff, "Model");
+    photo.lensModel = textAt(exif, "LensModel");
+    if (!photo.lensModel)
+        photo.lensModel = textAt(aux, "LensModel");
+    photo.focalLength = numberAt(exif, "FocalLength");
+    photo.aperture = numberAt(exif, "FNumber");
+    if (const auto iso = numberAt(exif, "ISOSpeedRatings"))
+        photo.iso = static_cast<std::int64_t>(std::lround(*iso));
+    if (const auto exposure = numberAt(exif, "ExposureTime"); exposure && *exposure > 0)
+        photo.exposureTime = *exposure < 1 ? "1/" + std::to_string(std::lround(1 / *exposure))
+                                           : std::to_string(std::lround(*exposure));
+    const auto latitude = numberAt(gps, "Latitude");
+    const auto longitude = numberAt(gps, "Longitude");
+    if (latitude && longitude) {
+        photo.latitude = textAt(gps, "LatitudeRef").value_or("N").starts_with("S") ? -*latitude : *latitude;
+        photo.longitude =
+            textAt(gps, "LongitudeRef").value_or("E").starts_with("W") ? -*longitude : *longitude;
+    }
+}
+
 void measurePhotos(MediaStore& store) {
     for (StoredPhoto& photo : store.photos)
         if (!photo.measured) {
@@ -355,6 +409,7 @@ void measurePhotos(MediaStore& store) {
                 photo.width = pixels->first;
                 photo.height = pixels->second;
             }
+            readCaptureFacts(photo);
         }
 }
 

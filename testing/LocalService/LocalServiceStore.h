@@ -31,7 +31,7 @@ struct StoredPhoto {
     int width = 0; // 0: not known
     int height = 0;
     std::optional<std::string> archivedAt;
-    // Facts the seeded photos carry; a received photo has none.
+    // Facts the seeded photos carry; a received photo has those its EXIF names (read when measured).
     std::optional<std::string> cameraMake, cameraModel, lensModel, exposureTime;
     std::optional<std::string> city, state, country, countryCode;
     std::optional<double> focalLength, aperture, latitude, longitude, rate;
