@@ -347,6 +347,8 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"transcript", nullptr}};
 }
 
+namespace {
+
 const ImageProperty* groupOf(const ImageProperty& properties, std::string_view name) {
     const ImageProperty* group = properties.member(name);
     return group && group->kind == ImageProperty::Kind::group ? group : nullptr;
@@ -379,7 +381,6 @@ void readCaptureFacts(StoredPhoto& photo) {
     const ImageProperty* tiff = groupOf(*properties, "{TIFF}");
     const ImageProperty* exif = groupOf(*properties, "{Exif}");
     const ImageProperty* aux = groupOf(*properties, "{ExifAux}");
-    const ImageProperty* gps = groupOf(*properties, "{GPS}");
     photo.cameraMake = textAt(tiff, "Make");
     photo.cameraModel = textAt(tiff, "Model");
     photo.lensModel = textAt(exif, "LensModel");
@@ -392,13 +393,29 @@ void readCaptureFacts(StoredPhoto& photo) {
     if (const auto exposure = numberAt(exif, "ExposureTime"); exposure && *exposure > 0)
         photo.exposureTime = *exposure < 1 ? "1/" + std::to_string(std::lround(1 / *exposure))
                                            : std::to_string(std::lround(*exposure));
+    if (const auto position = exifPosition(*properties)) {
+        photo.latitude = position->first;
+        photo.longitude = position->second;
+    }
+}
+
+} // namespace
+
+std::optional<std::pair<double, double>> exifPosition(const ImageProperty& properties) {
+    const ImageProperty* gps = groupOf(properties, "{GPS}");
     const auto latitude = numberAt(gps, "Latitude");
     const auto longitude = numberAt(gps, "Longitude");
-    if (latitude && longitude) {
-        photo.latitude = textAt(gps, "LatitudeRef").value_or("N").starts_with("S") ? -*latitude : *latitude;
-        photo.longitude =
-            textAt(gps, "LongitudeRef").value_or("E").starts_with("W") ? -*longitude : *longitude;
-    }
+    if (!latitude || !longitude)
+        return std::nullopt;
+    const auto southOrWest = [&](std::string_view ref, char negative) {
+        const auto text = textAt(gps, ref);
+        return text && (text->front() == negative || text->front() == negative + ('a' - 'A'));
+    };
+    const double north = southOrWest("LatitudeRef", 'S') ? -*latitude : *latitude;
+    const double east = southOrWest("LongitudeRef", 'W') ? -*longitude : *longitude;
+    if (std::fabs(north) > 90 || std::fabs(east) > 180)
+        return std::nullopt;
+    return std::pair(north, east);
 }
 
 void measurePhotos(MediaStore& store) {

@@ -11,7 +11,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace korvane {
+struct ImageProperty;
+}
 
 namespace korvane::testing::localservice {
 
@@ -131,6 +136,10 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
                                           const std::string& derivedFolder);
 
 // ---- shared by the answers ----
+
+// The GPS position (latitude, longitude) in a photo file's properties, south and west counted
+// negative; none when they hold no whole position on the globe.
+std::optional<std::pair<double, double>> exifPosition(const ImageProperty& properties);
 
 // `tree` cut to the selection of the document's operation (fragments and inline fragments
 // applied by `__typename`), as the `data` of a GraphQL answer.
