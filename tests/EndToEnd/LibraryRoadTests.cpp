@@ -215,31 +215,17 @@ TEST_F(SeededLibraryTest, PagesFiltersAndTheFactsOfTheSeededPhotos) {
 // the lens named.
 TEST_F(LibraryRoadTest, AReceivedPhotosCameraLensExposureAndPositionComeFromItsEXIF) {
     const std::string named = makeNoiseJPEG(media() + "/Facts", "IMG_0020.jpg", 48, "2024:05:01 10:00:00");
-    const auto set = korvane::testing::runCommand({"exiv2",
-                                                   "-M",
-                                                   "set Exif.Image.Make Ascii Canon",
-                                                   "-M",
-                                                   "set Exif.Image.Model Ascii Canon EOS R5",
-                                                   "-M",
-                                                   "set Exif.Photo.LensModel Ascii RF50mm F1.8 STM",
-                                                   "-M",
-                                                   "set Exif.Photo.FNumber Rational 18/10",
-                                                   "-M",
-                                                   "set Exif.Photo.FocalLength Rational 50/1",
-                                                   "-M",
-                                                   "set Exif.Photo.ISOSpeedRatings Short 400",
-                                                   "-M",
-                                                   "set Exif.Photo.ExposureTime Rational 1/250",
-                                                   "-M",
-                                                   "set Exif.GPSInfo.GPSLatitudeRef Ascii S",
-                                                   "-M",
-                                                   "set Exif.GPSInfo.GPSLatitude Rational 33/1 51/1 3600/100",
-                                                   "-M",
-                                                   "set Exif.GPSInfo.GPSLongitudeRef Ascii W",
-                                                   "-M",
-                                                   "set Exif.GPSInfo.GPSLongitude Rational 70/1 39/1 0/1",
-                                                   named});
-    ASSERT_EQ(set.exitCode, 0) << set.output;
+    korvane::testing::setExifTags(named, {{"Exif.Image.Make", "Ascii", "Canon"},
+                                          {"Exif.Image.Model", "Ascii", "Canon EOS R5"},
+                                          {"Exif.Photo.LensModel", "Ascii", "RF50mm F1.8 STM"},
+                                          {"Exif.Photo.FNumber", "Rational", "18/10"},
+                                          {"Exif.Photo.FocalLength", "Rational", "50/1"},
+                                          {"Exif.Photo.ISOSpeedRatings", "Short", "400"},
+                                          {"Exif.Photo.ExposureTime", "Rational", "1/250"},
+                                          {"Exif.GPSInfo.GPSLatitudeRef", "Ascii", "S"},
+                                          {"Exif.GPSInfo.GPSLatitude", "Rational", "33/1 51/1 3600/100"},
+                                          {"Exif.GPSInfo.GPSLongitudeRef", "Ascii", "W"},
+                                          {"Exif.GPSInfo.GPSLongitude", "Rational", "70/1 39/1 0/1"}});
     const std::string plain = makeNoiseJPEG(media() + "/Facts", "IMG_0021.jpg", 48, "2024:05:01 11:00:00");
     start();
     signIn();
