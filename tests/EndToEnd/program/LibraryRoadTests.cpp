@@ -223,6 +223,8 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     focus("Journeys");
     const auto journeyLists = [&] { return asked("Journeys").size() + asked("JourneysQuery").size(); };
     ASSERT_TRUE(waitForJournal([&] { return journeyLists() > 0; })) << log();
+    // Tab finds the page's buttons once it is drawn with what it holds (no journeys yet).
+    settledScreenshot("korvane-library-journeys-" + appearance);
     press("Tab");
     press("Tab");
     press("space");
