@@ -366,6 +366,16 @@ void setExifThumbnail(const std::string& jpegPath, const std::string& thumbnailP
     std::filesystem::remove(beside);
 }
 
+void setExifTags(const std::string& path, const std::vector<ExifTag>& tags) {
+    std::vector<std::string> command{"exiv2"};
+    for (const ExifTag& tag : tags) {
+        command.push_back("-M");
+        command.push_back("set " + tag.key + " " + tag.type + " " + tag.value);
+    }
+    command.push_back(path);
+    run(command);
+}
+
 namespace {
 
 void exiv2SetTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags) {

@@ -80,6 +80,15 @@ std::string makeCR3(const std::string& folder, const std::string& name);
 // exiv2 makes as its primary image's Exif item, laid out as cameras write them, and a CR3 from
 // `makeCR3` gets it in place of its own.
 void setExifTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags);
+// One EXIF tag with a value of its own type, as exiv2 reads one: {"Exif.Photo.FNumber",
+// "Rational", "28/10"}, {"Exif.GPSInfo.GPSLatitude", "Rational", "48/1 51/1 2400/100"}.
+struct ExifTag {
+    std::string key;
+    std::string type;
+    std::string value;
+};
+// Sets EXIF tags of a file exiv2 writes (JPEG, PNG, DNG) in place, all in one run.
+void setExifTags(const std::string& path, const std::vector<ExifTag>& tags);
 // A photo of gradients through the imaging wrapper, in the encoding its name's extension says
 // (heic, avif, png, jpg), made by a program of its own so that the test's process has set up no
 // imaging library yet.

@@ -163,12 +163,24 @@ bool ProgramSession::type(const std::string& text) const {
     return runCommand({"xdotool", "type", "--delay", "5", text}).exitCode == 0;
 }
 
-bool ProgramSession::click(const std::string& title, int x, int y, int button) const {
+bool ProgramSession::click(const std::string& title, int x, int y, int button, int times,
+                           const std::string& held) const {
     for (const auto& [id, shown] : shownWindows())
-        if (shown.starts_with(title))
-            return runCommand({"xdotool", "mousemove", "--sync", "--window", id, std::to_string(x),
-                               std::to_string(y), "click", std::to_string(button)})
-                       .exitCode == 0;
+        if (shown.starts_with(title)) {
+            // A pointer already at the point would keep `--sync` waiting for a move that never
+            // comes (for seconds): it steps off the point first.
+            std::vector<std::string> command{
+                "xdotool",   "mousemove", "--window", id, std::to_string(x + 1), std::to_string(y + 1),
+                "mousemove", "--sync",    "--window", id, std::to_string(x),     std::to_string(y)};
+            if (!held.empty())
+                command.insert(command.end(), {"keydown", held});
+            // Well inside the desktop's double-click interval, so that two clicks make one.
+            command.insert(command.end(), {"click", "--repeat", std::to_string(times), "--delay", "60",
+                                           std::to_string(button)});
+            if (!held.empty())
+                command.insert(command.end(), {"keyup", held});
+            return runCommand(command).exitCode == 0;
+        }
     return false;
 }
 

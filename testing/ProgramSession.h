@@ -79,9 +79,11 @@ public:
     // xdotool's key names, e.g. "ctrl+u", "Return".
     bool press(const std::string& keys) const;
     bool type(const std::string& text) const;
-    // Clicks `button` (1 left, 3 right) at a point of the first window whose title begins so, in
-    // its own pixels; false when xdotool failed or none matched.
-    bool click(const std::string& title, int x, int y, int button = 1) const;
+    // Clicks `button` (1 left, 3 right; 4 and 5 turn the wheel up and down) `times` times in a
+    // row at a point of the first window whose title begins so, in its own pixels, with the keys
+    // `held` (xdotool's names, "ctrl") down meanwhile; false when xdotool failed or none matched.
+    bool click(const std::string& title, int x, int y, int button = 1, int times = 1,
+               const std::string& held = "") const;
     // Presses the left button at one point of that window, moves in `steps` to another and
     // releases there, as a hand drags.
     bool drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps = 8) const;

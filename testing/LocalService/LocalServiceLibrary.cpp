@@ -347,6 +347,77 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"transcript", nullptr}};
 }
 
+namespace {
+
+const ImageProperty* groupOf(const ImageProperty& properties, std::string_view name) {
+    const ImageProperty* group = properties.member(name);
+    return group && group->kind == ImageProperty::Kind::group ? group : nullptr;
+}
+
+std::optional<std::string> textAt(const ImageProperty* group, std::string_view key) {
+    const ImageProperty* value = group ? group->member(key) : nullptr;
+    if (!value || value->kind != ImageProperty::Kind::text || value->text.empty())
+        return std::nullopt;
+    return value->text;
+}
+
+std::optional<double> numberAt(const ImageProperty* group, std::string_view key) {
+    const ImageProperty* value = group ? group->member(key) : nullptr;
+    if (value && value->kind == ImageProperty::Kind::array && !value->elements.empty())
+        value = &value->elements.front();
+    if (!value || value->kind != ImageProperty::Kind::number || !std::isfinite(value->number))
+        return std::nullopt;
+    return value->number;
+}
+
+// The camera, lens, exposure and position a received photo's EXIF names, as the service reads
+// them from what it was sent. The seeded photos carry their facts already.
+void readCaptureFacts(StoredPhoto& photo) {
+    if (photo.cameraMake || photo.cameraModel || photo.lensModel || photo.latitude)
+        return;
+    const auto properties = ImageSource::properties(photo.storedPath);
+    if (!properties)
+        return;
+    const ImageProperty* tiff = groupOf(*properties, "{TIFF}");
+    const ImageProperty* exif = groupOf(*properties, "{Exif}");
+    const ImageProperty* aux = groupOf(*properties, "{ExifAux}");
+    photo.cameraMake = textAt(tiff, "Make");
+    photo.cameraModel = textAt(tiff, "Model");
+    photo.lensModel = textAt(exif, "LensModel");
+    if (!photo.lensModel)
+        photo.lensModel = textAt(aux, "LensModel");
+    photo.focalLength = numberAt(exif, "FocalLength");
+    photo.aperture = numberAt(exif, "FNumber");
+    if (const auto iso = numberAt(exif, "ISOSpeedRatings"))
+        photo.iso = static_cast<std::int64_t>(std::lround(*iso));
+    if (const auto exposure = numberAt(exif, "ExposureTime"); exposure && *exposure > 0)
+        photo.exposureTime = *exposure < 1 ? "1/" + std::to_string(std::lround(1 / *exposure))
+                                           : std::to_string(std::lround(*exposure));
+    if (const auto position = exifPosition(*properties)) {
+        photo.latitude = position->first;
+        photo.longitude = position->second;
+    }
+}
+
+} // namespace
+
+std::optional<std::pair<double, double>> exifPosition(const ImageProperty& properties) {
+    const ImageProperty* gps = groupOf(properties, "{GPS}");
+    const auto latitude = numberAt(gps, "Latitude");
+    const auto longitude = numberAt(gps, "Longitude");
+    if (!latitude || !longitude)
+        return std::nullopt;
+    const auto southOrWest = [&](std::string_view ref, char negative) {
+        const auto text = textAt(gps, ref);
+        return text && (text->front() == negative || text->front() == negative + ('a' - 'A'));
+    };
+    const double north = southOrWest("LatitudeRef", 'S') ? -*latitude : *latitude;
+    const double east = southOrWest("LongitudeRef", 'W') ? -*longitude : *longitude;
+    if (std::fabs(north) > 90 || std::fabs(east) > 180)
+        return std::nullopt;
+    return std::pair(north, east);
+}
+
 void measurePhotos(MediaStore& store) {
     for (StoredPhoto& photo : store.photos)
         if (!photo.measured) {
@@ -355,6 +426,7 @@ void measurePhotos(MediaStore& store) {
                 photo.width = pixels->first;
                 photo.height = pixels->second;
             }
+            readCaptureFacts(photo);
         }
 }
 

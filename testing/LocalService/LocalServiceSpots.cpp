@@ -265,25 +265,10 @@ struct PlacedPhoto {
 
 std::optional<GeoPoint> gpsPosition(const std::string& path) {
     const auto properties = ImageSource::properties(path);
-    const ImageProperty* gps = properties ? properties->member("{GPS}") : nullptr;
-    if (!gps)
+    const auto position = properties ? localservice::exifPosition(*properties) : std::nullopt;
+    if (!position)
         return std::nullopt;
-    const ImageProperty* latitude = gps->member("Latitude");
-    const ImageProperty* longitude = gps->member("Longitude");
-    if (!latitude || !longitude || latitude->kind != ImageProperty::Kind::number ||
-        longitude->kind != ImageProperty::Kind::number)
-        return std::nullopt;
-    const auto southOrWest = [&](std::string_view ref, char negative) {
-        const ImageProperty* value = gps->member(ref);
-        return value && value->kind == ImageProperty::Kind::text && !value->text.empty() &&
-               (value->text[0] == negative || value->text[0] == negative + ('a' - 'A'));
-    };
-    GeoPoint at{southOrWest("LatitudeRef", 'S') ? -latitude->number : latitude->number,
-                southOrWest("LongitudeRef", 'W') ? -longitude->number : longitude->number};
-    if (!std::isfinite(at.latitude) || !std::isfinite(at.longitude) || std::fabs(at.latitude) > 90 ||
-        std::fabs(at.longitude) > 180)
-        return std::nullopt;
-    return at;
+    return GeoPoint{position->first, position->second};
 }
 
 std::vector<PlacedPhoto> placed(const std::vector<ReceivedPhoto>& received) {

@@ -11,7 +11,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace korvane {
+struct ImageProperty;
+}
 
 namespace korvane::testing::localservice {
 
@@ -31,7 +36,7 @@ struct StoredPhoto {
     int width = 0; // 0: not known
     int height = 0;
     std::optional<std::string> archivedAt;
-    // Facts the seeded photos carry; a received photo has none.
+    // Facts the seeded photos carry; a received photo has those its EXIF names (read when measured).
     std::optional<std::string> cameraMake, cameraModel, lensModel, exposureTime;
     std::optional<std::string> city, state, country, countryCode;
     std::optional<double> focalLength, aperture, latitude, longitude, rate;
@@ -131,6 +136,10 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
                                           const std::string& derivedFolder);
 
 // ---- shared by the answers ----
+
+// The GPS position (latitude, longitude) in a photo file's properties, south and west counted
+// negative; none when they hold no whole position on the globe.
+std::optional<std::pair<double, double>> exifPosition(const ImageProperty& properties);
 
 // `tree` cut to the selection of the document's operation (fragments and inline fragments
 // applied by `__typename`), as the `data` of a GraphQL answer.

@@ -210,6 +210,67 @@ TEST_F(SeededLibraryTest, PagesFiltersAndTheFactsOfTheSeededPhotos) {
     expectNothingUnexpected();
 }
 
+// A received photo carries what its EXIF names: camera, lens, exposure and its position, south
+// and west counted negative; one without EXIF facts carries none, and the lens menu lists only
+// the lens named.
+TEST_F(LibraryRoadTest, AReceivedPhotosCameraLensExposureAndPositionComeFromItsEXIF) {
+    const std::string named = makeNoiseJPEG(media() + "/Facts", "IMG_0020.jpg", 48, "2024:05:01 10:00:00");
+    korvane::testing::setExifTags(named, {{"Exif.Image.Make", "Ascii", "Canon"},
+                                          {"Exif.Image.Model", "Ascii", "Canon EOS R5"},
+                                          {"Exif.Photo.LensModel", "Ascii", "RF50mm F1.8 STM"},
+                                          {"Exif.Photo.FNumber", "Rational", "18/10"},
+                                          {"Exif.Photo.FocalLength", "Rational", "50/1"},
+                                          {"Exif.Photo.ISOSpeedRatings", "Short", "400"},
+                                          {"Exif.Photo.ExposureTime", "Rational", "1/250"},
+                                          {"Exif.GPSInfo.GPSLatitudeRef", "Ascii", "S"},
+                                          {"Exif.GPSInfo.GPSLatitude", "Rational", "33/1 51/1 3600/100"},
+                                          {"Exif.GPSInfo.GPSLongitudeRef", "Ascii", "W"},
+                                          {"Exif.GPSInfo.GPSLongitude", "Rational", "70/1 39/1 0/1"}});
+    const std::string plain = makeNoiseJPEG(media() + "/Facts", "IMG_0021.jpg", 48, "2024:05:01 11:00:00");
+    start();
+    signIn();
+    addAndStart({media()}, 2);
+    waitUntilSettled();
+    ASSERT_TRUE(service->waitFor(
+        [&](const auto&) {
+            return service->landedIdentical({named, plain}, Kind::photo);
+        },
+        10s));
+
+    auto library = loadedLibrary();
+    const std::vector<PhotoSummary> listed = library->photos();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].filename, "IMG_0021.jpg");
+    EXPECT_FALSE(listed[0].cameraModel);
+    EXPECT_FALSE(listed[0].details.lensModel);
+    EXPECT_EQ(listed[1].cameraMake, "Canon");
+    EXPECT_EQ(listed[1].cameraModel, "Canon EOS R5");
+    EXPECT_EQ(listed[1].details.lensModel, "RF50mm F1.8 STM");
+    EXPECT_EQ(listed[1].details.aperture, 1.8);
+    EXPECT_EQ(listed[1].details.focalLength, 50);
+    EXPECT_EQ(listed[1].details.iso, 400);
+    EXPECT_EQ(listed[1].details.exposureTime, "1/250");
+
+    const std::int64_t id = listed[1].id;
+    loop.run(*library->details()->load(id), 20s);
+    const auto detail = library->details()->detail(id);
+    ASSERT_TRUE(detail) << library->details()->failure(id).value_or("");
+    ASSERT_TRUE(detail->coordinate);
+    EXPECT_NEAR(detail->coordinate->latitude, -(33 + 51 / 60.0 + 36 / 3600.0), 1e-6);
+    EXPECT_NEAR(detail->coordinate->longitude, -(70 + 39 / 60.0), 1e-6);
+    loop.run(*library->details()->load(listed[0].id), 20s);
+    ASSERT_TRUE(library->details()->detail(listed[0].id));
+    EXPECT_FALSE(library->details()->detail(listed[0].id)->coordinate);
+
+    loop.run(library->options()->refetch(), 20s);
+    const auto options = library->options()->data();
+    ASSERT_TRUE(options);
+    ASSERT_EQ(options->lenses.size(), 1u);
+    EXPECT_EQ(options->lenses[0].value, "RF50mm F1.8 STM");
+    EXPECT_EQ(options->lenses[0].count, 1);
+    expectNothingUnexpected();
+}
+
 // The days and zone of a journey made and edited through the form's inputs come back in the
 // journey queries as the instants that begin those days in the journey's zone, so the form reads
 // back the days it sent. Auckland is far enough from UTC that a day counted in another zone

@@ -9,6 +9,7 @@
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <chrono>
@@ -442,6 +443,12 @@ void LibraryGridController::configureSectionHeader(QWidget* header, int section)
 void LibraryGridController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place();
+}
+
+bool LibraryGridController::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::event(event);
 }
 
 void LibraryGridController::place() {

@@ -60,6 +60,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A child's size changed (the selection bar's text): the floating pieces are placed again.
+    bool event(QEvent* event) override;
 
 private:
     struct Flat {

@@ -127,6 +127,7 @@ LibrarySelectionBar::~LibrarySelectionBar() {
 
 void LibrarySelectionBar::showCount() {
     countLabel_->setText(librarySelectionCountText(count_, Text::Locale::current()));
+    updateGeometry();
 }
 
 void LibrarySelectionBar::setCount(std::int64_t count) {
@@ -139,6 +140,8 @@ void LibrarySelectionBar::showNote(const std::string& text) {
     noteTask_.cancel();
     noting_ = true;
     countLabel_->setText(text);
+    // The bar floats without a layout around it: its owner sizes it anew for the longer text.
+    updateGeometry();
     postAccessibilityAnnouncement(text, false);
     QPointer<LibrarySelectionBar> self(this);
     Clock& clock = clock_;
@@ -158,6 +161,7 @@ void LibrarySelectionBar::setBusy(bool busy) {
         busy_->stop();
         busy_->hide();
     }
+    updateGeometry();
 }
 
 void LibrarySelectionBar::paintEvent(QPaintEvent*) {

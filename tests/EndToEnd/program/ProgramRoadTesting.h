@@ -110,6 +110,17 @@ struct ProgramRoad : ProgramDriving {
             },
             limit);
     }
+    // A second launch hands the paths to the running program and leaves; the one window then
+    // shows the uploads.
+    void handOver(const std::vector<std::string>& paths) {
+        const std::size_t starts = session.starts();
+        ChildProcess& second = launch(paths);
+        ASSERT_EQ(waitForExit(second), 0) << readIfAny(session.launchLog(session.launchCount() - 1));
+        EXPECT_EQ(session.starts(), starts) << "the second launch started a program of its own";
+        ASSERT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
+        focus("Upload");
+    }
+
     // The answered requests of one operation, with their variables read.
     std::vector<korvane::JSONValue> asked(const std::string& operation) const {
         std::vector<korvane::JSONValue> out;

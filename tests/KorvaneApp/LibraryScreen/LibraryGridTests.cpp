@@ -372,6 +372,36 @@ TEST_F(LibraryGridTest, FilterBarChipsAndMenusFollowTheModel) {
     settleLoopAndQt(loop);
 }
 
+// The floating bar is as wide as what it shows: a note longer than the count, or the spinner,
+// widens it (its buttons keep their whole width), and it narrows again after.
+TEST_F(LibraryGridTest, SelectionBarWidensForALongerNote) {
+    show();
+    load();
+    model->selectOnly(2);
+    settleLoopAndQt(loop);
+    LibrarySelectionBar* bar = grid->selectionBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int narrow = bar->width();
+    EXPECT_EQ(narrow, bar->sizeHint().width());
+    const auto whole = [&] {
+        for (QWidget* button :
+             {static_cast<QWidget*>(bar->askButton()), static_cast<QWidget*>(bar->journeyButton())})
+            if (button->width() < button->sizeHint().width())
+                return false;
+        return bar->width() == bar->sizeHint().width();
+    };
+    bar->showNote("Downloaded 3 photos into Originals");
+    settleLoopAndQt(loop);
+    EXPECT_GT(bar->width(), narrow);
+    EXPECT_TRUE(whole()) << bar->width() << " " << bar->sizeHint().width();
+    // Still in the middle (to the pixel an odd width leaves).
+    EXPECT_NEAR(bar->x() + bar->width() / 2.0, grid->width() / 2.0, 1);
+    clock.advance(3s);
+    settleLoopAndQt(loop);
+    EXPECT_EQ(bar->countLabel()->text(), "1 selected");
+    EXPECT_EQ(bar->width(), narrow);
+}
+
 TEST_F(LibraryGridTest, SelectionBarNotesAndCount) {
     LibrarySelectionBar::Actions actions;
     QWidget* shared = nullptr;
