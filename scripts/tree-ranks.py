@@ -34,7 +34,7 @@ MODULES = {
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
-                            ["Imaging", "KorvaneCore", "KorvaneHome", "Text", "testing"]),
+                            ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Text", "testing"]),
     "KorvaneKit": (6, "src/KorvaneKit", ["Base", "Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                          "KorvaneHome", "Media", "Networking", "Observation", "Text"]),
     "KorvaneMigration": (6, "src/KorvaneMigration", ["Base", "Concurrency", "Crypto", "Defaults", "Keychain",
