@@ -27,6 +27,17 @@ using namespace korvane;
 using korvane::testing::RecordedRequest;
 using korvane::testing::ScriptedResponse;
 
+// Qt's FFmpeg playback plugin (6.4) keeps the options it opens each decoder with, a few bytes a
+// player; the leak checker of sanitized builds would count them against this binary. Only a
+// full unwind of each allocation reaches the plugin's frames (FFmpeg has no frame pointers), so
+// that the suppression names the plugin alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libffmpegmediaplugin.so\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 // The backend the application chooses, chosen before the tests' QApplication is made.
@@ -148,6 +159,21 @@ TEST_F(VideoPlayerViewTest, AServedClipPlaysAndAReloadWithTheSameURLLeavesItPlay
     QTest::keyClick(player->playerView(), Qt::Key_Space);
     EXPECT_EQ(first->playbackState(), QMediaPlayer::PlayingState);
     EXPECT_EQ(player->playerView()->scrubber()->maximum(), first->duration());
+
+    // Full screen takes the picture and its control bar alone onto the screen; Escape there
+    // brings them back into the stage, still playing.
+    VideoPlaybackView* view = player->playerView();
+    const QRect home = view->geometry();
+    view->setFullScreenShown(true);
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_TRUE(view->isFullScreen());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isWindow());
+    EXPECT_EQ(view->parentWidget(), player->poster()->parentWidget());
+    EXPECT_EQ(view->geometry(), home);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(first->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(player->player(), first);
 }
 
 // Bytes that are no video, named .mp4: the message, no spinner, no player, through reloads.
