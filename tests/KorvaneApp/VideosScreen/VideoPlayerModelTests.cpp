@@ -198,6 +198,7 @@ TEST_F(VideoPlayerModelTest, TheDetailIsRequestedOnceAndNotAgainWhenStored) {
     EXPECT_EQ(model->phase(), VideoPlayerPhase::loading);
     EXPECT_TRUE(model->spinning());
     server.openGate("detail");
+    ASSERT_TRUE(until([&] { return videos->details()->detail(1).has_value(); }));
     settle();
     EXPECT_EQ(detailRequests(1), 1u);
 
