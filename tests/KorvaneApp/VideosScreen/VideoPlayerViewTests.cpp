@@ -12,6 +12,7 @@
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -242,4 +243,49 @@ TEST_F(VideoPlayerViewTest, ScreenshotsOfThePlayerOverAPlayingClip) {
             shot.save(QString("%1/video-player-%2.png").arg(folder, name));
         }
     }
+}
+
+// What the window shows while the player is up: its toolbar items with their words, the title
+// ("Video" until the video is known), the menu's Info mark, and Ask Tobrin with the video shown.
+TEST_F(VideoPlayerViewTest, TheToolbarTitleAndCommandsOfThePlayer) {
+    setVideo(1, {.url = std::nullopt, .status = "pending"});
+    list({1});
+    std::vector<TobrinHandoff> asked;
+    VideoPlayerHooks hooks;
+    hooks.defaults = defaults.get();
+    hooks.announce = [](const std::string&) {};
+    hooks.askTobrin = [&](TobrinHandoff handoff) { asked.push_back(handoff); };
+    VideoPlayerController player(7, videos, hooks);
+    EXPECT_EQ(player.chromeTitle(), QStringLiteral("Video"));
+    player.showVideo(1);
+    ASSERT_TRUE(settleUntil([&] { return player.model()->phase() == VideoPlayerPhase::processing; }));
+    EXPECT_EQ(player.chromeTitle(), QStringLiteral("Clip 1"));
+    EXPECT_TRUE(player.chromeSubtitle()->startsWith(QStringLiteral("0:02 · 320 × 240 · 25 fps · ")));
+
+    const auto items = player.toolbarItems();
+    EXPECT_EQ(player.toolbarItems(), items); // made once
+    ASSERT_EQ(items.size(), 3u);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"korvane.player.back", "Back to Videos (Esc)"},
+        {"korvane.player.tobrin", "Ask Tobrin about this video (Ctrl+J)"},
+        {"korvane.player.info", "Show or Hide Info (Ctrl+I)"}};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->identifier(), expected[i].first);
+        EXPECT_EQ(items[i]->defaultWidget()->toolTip(), expected[i].second);
+    }
+
+    QAction info;
+    EXPECT_TRUE(player.validate({QStringLiteral("toggleInspector:"), {}, &info}));
+    EXPECT_TRUE(info.isChecked());
+    player.perform({QStringLiteral("toggleInspector:"), {}, nullptr});
+    EXPECT_FALSE(player.inspectorShown());
+    EXPECT_TRUE(player.inspectorPanel()->isHidden()); // reduce motion: at once
+    EXPECT_EQ(player.panelWidth(), 0);
+    EXPECT_TRUE(player.validate({QStringLiteral("toggleInspector:"), {}, &info}));
+    EXPECT_FALSE(info.isChecked());
+    EXPECT_TRUE(player.validate({QStringLiteral("askTobrin:"), {}, nullptr}));
+    player.perform({QStringLiteral("askTobrin:"), {}, nullptr});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, TobrinHandoff::Kind::video);
+    EXPECT_EQ(asked[0].values, std::vector<std::string>{"1"});
 }
