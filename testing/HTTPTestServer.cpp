@@ -70,6 +70,56 @@ ScriptedResponse ScriptedResponse::text(int status, std::string body) {
     return r;
 }
 
+ScriptedResponse ScriptedResponse::ranged(const RecordedRequest& request, std::string body,
+                                          std::string contentType) {
+    ScriptedResponse r;
+    r.headers = {{"Content-Type", std::move(contentType)}, {"Accept-Ranges", "bytes"}};
+    const std::uint64_t size = body.size();
+    const auto asked = request.header("Range");
+    const std::string_view unit = "bytes=";
+    // One range only; a header we do not read (several ranges, another unit) gets the whole file,
+    // as HTTP allows.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range; // first and last byte
+    bool pastEnd = false;
+    if (asked && asked->starts_with(unit) && asked->find(',') == std::string::npos) {
+        const std::string spec = asked->substr(unit.size());
+        const auto dash = spec.find('-');
+        const auto number = [](const std::string& text) -> std::optional<std::uint64_t> {
+            if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            return std::stoull(text);
+        };
+        if (dash != std::string::npos) {
+            const auto first = number(spec.substr(0, dash));
+            const auto last = number(spec.substr(dash + 1));
+            if (first && (!last || *last >= *first)) {
+                if (*first >= size)
+                    pastEnd = true;
+                else
+                    range = std::pair(*first, std::min(last.value_or(size - 1), size - 1));
+            } else if (!first && last && *last > 0 && size > 0) {
+                range = std::pair(size - std::min(*last, size), size - 1); // the last n bytes
+            } else if (!first && last) {
+                pastEnd = true;
+            }
+        }
+    }
+    if (pastEnd) {
+        r.status = 416;
+        r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return r;
+    }
+    if (!range) {
+        r.body = std::move(body);
+        return r;
+    }
+    r.status = 206;
+    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                std::to_string(range->second) + "/" + std::to_string(size));
+    r.body = body.substr(range->first, range->second - range->first + 1);
+    return r;
+}
+
 char generatedBodyByte(std::uint64_t position) {
     static constexpr char pattern[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
     return pattern[position % 64];

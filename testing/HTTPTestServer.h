@@ -72,6 +72,10 @@ struct ScriptedResponse {
 
     static ScriptedResponse json(int status, std::string body);
     static ScriptedResponse text(int status, std::string body);
+    // A file's bytes as a server of files answers the request: all of them (200), or the one
+    // range its "Range: bytes=…" header asks for (206 with Content-Range; 416 when the range
+    // starts past the end). Every answer says "Accept-Ranges: bytes".
+    static ScriptedResponse ranged(const RecordedRequest& request, std::string body, std::string contentType);
 };
 
 // The byte at a position of a generated body, so that tests and benchmarks can check what arrived.

@@ -864,7 +864,8 @@ struct LocalService::State {
             if (!response)
                 response = localservice::journeyPictureFile(mutex, media, segments);
             if (!response)
-                response = localservice::mediaFile(mutex, media, segments, receivedFolder + "/derived");
+                response =
+                    localservice::mediaFile(mutex, media, request, segments, receivedFolder + "/derived");
         } else if (path.starts_with(localTilesPath) && request.method == "GET") {
             if (auto png = localTilePNG(path))
                 response = ScriptedResponse{
@@ -1164,6 +1165,20 @@ std::int64_t LocalService::addLibraryPhoto(const std::string& name) {
     writeText(stored, bytes);
     s.photos.push_back(localservice::receivedPhoto(id, name, std::nullopt, stored, bytes.size()));
     s.storageUsed += static_cast<std::int64_t>(bytes.size());
+    return id;
+}
+
+std::int64_t LocalService::addLibraryVideo(const std::string& path) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    const std::int64_t id = s.nextID++;
+    const std::string name = fs::path(path).filename().string();
+    fs::create_directories(s.receivedFolder + "/videos");
+    const std::string stored = s.receivedFolder + "/videos/added-" + std::to_string(id) + "-" + name;
+    fs::copy_file(path, stored, fs::copy_options::overwrite_existing);
+    const std::uint64_t size = fs::file_size(stored);
+    s.media.videos.push_back({id, name, size, stored, localservice::now()});
+    s.storageUsed += static_cast<std::int64_t>(size);
     return id;
 }
 

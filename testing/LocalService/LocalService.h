@@ -145,6 +145,9 @@ public:
     // A photo taken into the library as if it had landed whole on the upload road, newer than
     // every photo before it (it has no capture time); answers its id.
     std::int64_t addLibraryPhoto(const std::string& name);
+    // The file at `path` taken into the library as a video that completed on the upload road,
+    // under its file name; answers its id.
+    std::int64_t addLibraryVideo(const std::string& path);
 
     // The assistant. Every later turn plays `script` whatever its text; none: a turn plays the
     // script its text names again.

@@ -4,6 +4,7 @@
 #include "Imaging/Bitmap.h"
 #include "Imaging/ImageFile.h"
 #include "Imaging/ImageSource.h"
+#include "Media/MediaFile.h"
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 #include "testing/LocalService/LocalServiceStore.h"
@@ -53,6 +54,22 @@ std::string mimeTypeOf(const std::string& name) {
     if (extension == "mp4")
         return "video/mp4";
     return "application/octet-stream";
+}
+
+// A video's poster as the service makes one: its first frame, upright, as a JPEG. None when the
+// file gives no frame.
+std::optional<std::string> posterJPEG(const std::string& videoPath) {
+    try {
+        VideoFrame frame = MediaFile::readFrame(videoPath, 0);
+        Bitmap bitmap;
+        bitmap.width = frame.width;
+        bitmap.height = frame.height;
+        bitmap.layout = Bitmap::Layout::rgb;
+        bitmap.pixels = std::move(frame.rgb);
+        return ImageFile::jpegData(bitmap);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // "2024-05-01T10:00:00" and what follows it (fraction, zone) read as UTC to the second.
@@ -331,7 +348,7 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"height", nullptr},
         {"status", "completed"},
         {"url", call.baseURL + mediaBase + "videos/" + std::to_string(video.id) + "/original"},
-        {"thumbnailUrl", nullptr},
+        {"thumbnailUrl", call.baseURL + mediaBase + "videos/" + std::to_string(video.id) + "/thumbnail"},
         {"blurhash", nullptr},
         {"createdAt", video.createdAt},
         {"updatedAt", video.createdAt},
@@ -587,6 +604,7 @@ void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& fol
 }
 
 std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& store,
+                                          const RecordedRequest& request,
                                           const std::vector<std::string>& segments,
                                           const std::string& derivedFolder) {
     // media (photos|videos) <id> <kind>
@@ -614,20 +632,31 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
     if (stored.empty())
         return std::nullopt;
     ScriptedResponse answer;
+    if (kind == "original" && segments[1] == "videos") {
+        // Players read a video in ranges as they need its parts, the way a file server answers.
+        return ScriptedResponse::ranged(request, readText(stored), mimeTypeOf(name));
+    }
     if (kind == "original") {
         answer.body = readText(stored);
         answer.headers = {{"Content-Type", mimeTypeOf(name)}};
         return answer;
     }
-    if (segments[1] != "photos" || (kind != "thumbnail" && kind != "fullsize"))
+    const bool photo = segments[1] == "photos";
+    if (photo ? (kind != "thumbnail" && kind != "fullsize") : kind != "thumbnail")
         return std::nullopt;
     // Made once from the received bytes and kept; a picture that cannot be decoded has none.
-    const std::string made = derivedFolder + "/" + segments[2] + "-" + kind + ".jpg";
+    const std::string made = derivedFolder + "/" + segments[1] + "-" + segments[2] + "-" + kind + ".jpg";
     if (!fs::exists(made)) {
-        auto bitmap = ImageFile::orientedThumbnailOfFile(stored, kind == "thumbnail" ? 400 : 2048);
-        auto bytes = bitmap ? ImageFile::jpegData(*bitmap) : std::nullopt;
+        std::optional<std::string> bytes;
+        if (photo) {
+            auto bitmap = ImageFile::orientedThumbnailOfFile(stored, kind == "thumbnail" ? 400 : 2048);
+            bytes = bitmap ? ImageFile::jpegData(*bitmap) : std::nullopt;
+        } else {
+            bytes = posterJPEG(stored);
+        }
         if (!bytes)
-            return ScriptedResponse::text(404, "No picture can be made of this photo\n");
+            return ScriptedResponse::text(404, photo ? "No picture can be made of this photo\n"
+                                                     : "No picture can be made of this video\n");
         fs::create_directories(derivedFolder);
         // Written aside and moved in, so that a second request at once never reads half a file.
         const std::string aside = made + "." + std::to_string(::getpid()) + "-" +

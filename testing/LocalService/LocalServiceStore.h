@@ -123,8 +123,9 @@ void measurePhotos(MediaStore& store);
 // A few photos with camera, lens and place facts and one video, their bytes made in `folder`.
 void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& folder);
 
-// GET /media/photos/<id>/{original,thumbnail,fullsize} and /media/videos/<id>/original: the
-// received bytes, or pictures made from them (kept in `derivedFolder`). None for another path.
+// GET /media/photos/<id>/{original,thumbnail,fullsize} and /media/videos/<id>/{original,thumbnail}:
+// the received bytes (a video's in the range the request asks for), or pictures made from them
+// (kept in `derivedFolder`; a video's poster is its first frame). None for another path.
 constexpr const char* mediaBase = "/media/";
 // The picture the assistant "generated" for a journey that has photos: one per journey, drawn
 // from its identifier, served under media/journeys/<id>/generated-cover.
@@ -132,6 +133,7 @@ std::int64_t generatedPictureId(std::int64_t journeyId);
 std::optional<ScriptedResponse> journeyPictureFile(std::mutex& mutex, const MediaStore& store,
                                                    const std::vector<std::string>& segments);
 std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& store,
+                                          const RecordedRequest& request,
                                           const std::vector<std::string>& segments,
                                           const std::string& derivedFolder);
 

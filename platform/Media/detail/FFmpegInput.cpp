@@ -15,16 +15,10 @@ extern "C" {
 
 namespace korvane::detail {
 
-namespace {
-
-// FFmpeg writes its own complaints to standard error; every failure that matters reaches the
-// caller as a MediaError instead, so its log stays silent.
 void quietLogs() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
-
-} // namespace
 
 void FormatCloser::operator()(AVFormatContext* context) const noexcept {
     avformat_close_input(&context);

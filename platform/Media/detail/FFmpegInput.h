@@ -36,6 +36,10 @@ using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 // FFmpeg's text for one of its error codes.
 std::string ffmpegErrorText(int code);
 
+// Keeps FFmpeg's own complaints off standard error (every failure that matters reaches the caller
+// as a MediaError or an answer instead). Safe to call from any thread, any number of times.
+void quietLogs();
+
 // Opens the file and reads its stream information. Throws MediaError unreadable.
 FormatContext openInput(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include "KorvaneApp/Entry/AppDelegate.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/MediaBackend.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneHome/files/POSIX.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     if (Desktop::SingleInstance::forward(request))
         return 0;
 
+    chooseMediaBackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));

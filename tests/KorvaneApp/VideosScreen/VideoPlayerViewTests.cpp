@@ -1,0 +1,291 @@
+#include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Kit/MediaBackend.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
+#include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
+#include "KorvaneApp/VideosScreen/VideoPlayerController.h"
+#include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
+#include "UI/Animation.h"
+#include "UI/Appearance.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QVideoSink>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using korvane::testing::RecordedRequest;
+using korvane::testing::ScriptedResponse;
+
+// Qt's FFmpeg playback plugin (6.4) keeps the options it opens each decoder with, a few bytes a
+// player; the leak checker of sanitized builds would count them against this binary. Only a
+// full unwind of each allocation reaches the plugin's frames (FFmpeg has no frame pointers), so
+// that the suppression names the plugin alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libffmpegmediaplugin.so\n";
+}
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
+namespace {
+
+// The backend the application chooses, chosen before the tests' QApplication is made.
+[[maybe_unused]] const bool mediaBackendChosen = [] {
+    chooseMediaBackend();
+    return true;
+}();
+
+// The player over the real media stack: files made with ffmpeg, served by the loopback server in
+// the ranges the player asks for, probed and played by the application's own code.
+struct VideoPlayerViewTest : korvane::testing::VideoPlayerServiceTest {
+    korvane::testing::TemporaryDirectory media;
+    korvane::testing::TemporaryDirectory home;
+    std::unique_ptr<UserDefaults> defaults;
+    std::vector<std::string> announced;
+
+    void SetUp() override {
+        VideoPlayerServiceTest::SetUp();
+        AccessibilitySettings::setReduceMotion(true);
+        defaults = std::make_unique<UserDefaults>("player-view", home.path());
+        serve("/clip.mp4", clip("clip.mp4", 2));
+        serve("/long.mp4", clip("long.mp4", 30));
+        serve("/junk.mp4", std::string(64 * 1024, '\x5a'));
+    }
+    void TearDown() override {
+        AccessibilitySettings::setReduceMotion(false);
+        Appearance::setApplication(std::nullopt);
+        VideoPlayerServiceTest::TearDown();
+    }
+
+    std::string clip(const std::string& name, double seconds) {
+        return korvane::testing::readText(korvane::testing::makeClip(
+            media.path(), name,
+            {.seconds = seconds, .width = 320, .height = 240, .framesPerSecond = 25, .sound = false}));
+    }
+    void serve(const std::string& path, std::string bytes, std::string gate = {}) {
+        server.route(path, [bytes = std::move(bytes), gate](const RecordedRequest& request) {
+            ScriptedResponse answer = ScriptedResponse::ranged(request, bytes, "video/mp4");
+            answer.gate = gate;
+            return answer;
+        });
+    }
+    std::unique_ptr<VideoPlayerController> open(std::int64_t id) {
+        VideoPlayerHooks hooks;
+        hooks.defaults = defaults.get();
+        hooks.announce = [this](const std::string& text) { announced.push_back(text); };
+        auto player = std::make_unique<VideoPlayerController>(id, videos, hooks);
+        player->resize(1000, 640);
+        player->show();
+        return player;
+    }
+    bool settleUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return done();
+            },
+            limit);
+    }
+    static bool playing(const VideoPlayerController& player) {
+        return player.player() && player.player()->playbackState() == QMediaPlayer::PlayingState &&
+               !player.playerView()->picture()->frame().isNull();
+    }
+    void listed(std::vector<std::pair<std::int64_t, std::string>> files) {
+        std::vector<std::int64_t> ids;
+        for (auto& [id, path] : files) {
+            setVideo(id, {.url = server.url(path)});
+            ids.push_back(id);
+        }
+        list(ids);
+        loop.run(videos->query()->refetch());
+    }
+};
+
+} // namespace
+
+// The file plays: the player reaches the playing state and its sink receives 320 × 240 frames;
+// a reload of the detail with the same url neither restarts nor pauses it.
+TEST_F(VideoPlayerViewTest, AServedClipPlaysAndAReloadWithTheSameURLLeavesItPlaying) {
+    listed({{1, "/clip.mp4"}, {2, "/long.mp4"}});
+    auto player = open(1);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
+    EXPECT_EQ(player->player()->videoSink(), player->playerView()->picture()->sink());
+    EXPECT_EQ(player->playerView()->picture()->frame().size(), QSize(320, 240));
+    EXPECT_EQ(player->player()->videoSink()->videoSize(), QSize(320, 240));
+    EXPECT_TRUE(player->playerView()->isVisible());
+    EXPECT_FALSE(player->poster()->isVisible());
+    EXPECT_FALSE(player->spinner()->running());
+    EXPECT_FALSE(player->message()->isVisible());
+    // The player read the file in ranges.
+    bool ranged = false;
+    for (const auto& request : server.requests("/clip.mp4"))
+        ranged = ranged || request.header("Range").has_value();
+    EXPECT_TRUE(ranged);
+
+    // A long clip for the reload, so that it is still playing whatever the machine's load.
+    player->showVideo(2);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player) && player->player()->position() > 0; }));
+    QMediaPlayer* first = player->player();
+    const qint64 before = first->position();
+    videos->details()->remove(2);
+    ASSERT_TRUE(settleUntil([&] { return videos->details()->detail(2).has_value(); }));
+    ASSERT_TRUE(settleUntil([&] { return first->position() > before + 200; }));
+    EXPECT_EQ(player->player(), first);
+    EXPECT_EQ(first->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_FALSE(player->spinner()->running());
+    EXPECT_EQ(detailRequests(2), 2u);
+    EXPECT_EQ(player->model()->playingURL(), server.url("/long.mp4"));
+
+    // Space pauses and plays; with Control held it is not the player's.
+    QTest::keyClick(player->playerView(), Qt::Key_Space);
+    EXPECT_EQ(first->playbackState(), QMediaPlayer::PausedState);
+    QTest::keyClick(player->playerView(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(first->playbackState(), QMediaPlayer::PausedState);
+    QTest::keyClick(player->playerView(), Qt::Key_Space);
+    EXPECT_EQ(first->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(player->playerView()->scrubber()->maximum(), first->duration());
+
+    // Full screen takes the picture and its control bar alone onto the screen; Escape there
+    // brings them back into the stage, still playing.
+    VideoPlaybackView* view = player->playerView();
+    const QRect home = view->geometry();
+    view->setFullScreenShown(true);
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_TRUE(view->isFullScreen());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isWindow());
+    EXPECT_EQ(view->parentWidget(), player->poster()->parentWidget());
+    EXPECT_EQ(view->geometry(), home);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(first->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(player->player(), first);
+}
+
+// Bytes that are no video, named .mp4: the message, no spinner, no player, through reloads.
+TEST_F(VideoPlayerViewTest, RandomBytesNamedMP4CannotPlayHereAndStaySo) {
+    listed({{1, "/junk.mp4"}, {2, "/clip.mp4"}});
+    auto player = open(1);
+    ASSERT_TRUE(settleUntil([&] { return player->message()->isVisible(); }));
+    const auto cannotPlay = [&](const char* when) {
+        EXPECT_EQ(player->messageLabel()->text(), QStringLiteral("This video can't play here.")) << when;
+        EXPECT_FALSE(player->retryButton()->isVisible()) << when;
+        EXPECT_FALSE(player->spinner()->isVisible()) << when;
+        EXPECT_FALSE(player->spinner()->running()) << when;
+        EXPECT_FALSE(player->playerView()->isVisible()) << when;
+        EXPECT_EQ(player->player(), nullptr) << when;
+    };
+    cannotPlay("at first");
+    videos->details()->remove(1);
+    ASSERT_TRUE(settleUntil([&] { return videos->details()->detail(1).has_value(); }));
+    QApplication::processEvents();
+    cannotPlay("after a reload");
+    EXPECT_EQ(announced, std::vector<std::string>{"This video can't play here."});
+}
+
+// The first video's file is still being read when the user moves on: its answer, however it
+// ends, makes no player; only the second video plays.
+TEST_F(VideoPlayerViewTest, SwitchingVideosMidPreparationPlaysOnlyTheSecond) {
+    serve("/held.mp4", clip("held.mp4", 2), "held");
+    listed({{1, "/held.mp4"}, {2, "/clip.mp4"}});
+    auto player = open(1);
+    ASSERT_TRUE(settleUntil([&] { return !server.requests("/held.mp4").empty(); }));
+    EXPECT_TRUE(player->model()->preparing());
+    EXPECT_TRUE(player->poster()->isVisible());
+    player->showVideo(2);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
+    server.openGate("held");
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(player->player()->source().toString().toStdString(), server.url("/clip.mp4"));
+    EXPECT_EQ(player->videoID(), 2);
+    EXPECT_EQ(videos->selectedID(), 2);
+}
+
+// The player over a playing clip in the light and the dark appearance: the stage keeps its dark
+// greys either way. Written as pictures when KORVANE_SHOTS_DIR names a folder.
+TEST_F(VideoPlayerViewTest, ScreenshotsOfThePlayerOverAPlayingClip) {
+    const char* folder = std::getenv("KORVANE_SHOTS_DIR");
+    listed({{1, "/long.mp4"}, {2, "/clip.mp4"}, {3, "/clip.mp4"}});
+    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        Appearance::setApplication(appearance);
+        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+        videos->setSelectedID(2);
+        auto player = open(2);
+        player->showVideo(1);
+        ASSERT_TRUE(settleUntil([&] { return playing(*player) && player->player()->position() >= 400; }));
+        player->player()->pause();
+        QApplication::processEvents();
+        const QImage shot = player->grab().toImage();
+        const auto at = [&](QPoint point) { return shot.pixelColor(point * shot.devicePixelRatio()); };
+        EXPECT_EQ(at(QPoint(20, 20)), QColor(10, 10, 10)) << name;
+        EXPECT_EQ(at(QPoint(1000 - 5, 640 - 5)), QColor(20, 20, 20)) << name;
+        // The picture is drawn: the test pattern is no flat black in the middle of the stage.
+        const QWidget* picture = player->playerView()->picture();
+        const QPoint middle = picture->mapTo(player.get(), picture->rect().center());
+        EXPECT_NE(at(middle), QColor(Qt::black)) << name;
+        EXPECT_TRUE(player->previousButton()->isHidden()) << name;
+        EXPECT_FALSE(player->nextButton()->isHidden()) << name;
+        if (folder) {
+            QDir().mkpath(folder);
+            shot.save(QString("%1/video-player-%2.png").arg(folder, name));
+        }
+    }
+}
+
+// What the window shows while the player is up: its toolbar items with their words, the title
+// ("Video" until the video is known), the menu's Info mark, and Ask Tobrin with the video shown.
+TEST_F(VideoPlayerViewTest, TheToolbarTitleAndCommandsOfThePlayer) {
+    setVideo(1, {.url = std::nullopt, .status = "pending"});
+    list({1});
+    std::vector<TobrinHandoff> asked;
+    VideoPlayerHooks hooks;
+    hooks.defaults = defaults.get();
+    hooks.announce = [](const std::string&) {};
+    hooks.askTobrin = [&](TobrinHandoff handoff) { asked.push_back(handoff); };
+    VideoPlayerController player(7, videos, hooks);
+    EXPECT_EQ(player.chromeTitle(), QStringLiteral("Video"));
+    player.showVideo(1);
+    ASSERT_TRUE(settleUntil([&] { return player.model()->phase() == VideoPlayerPhase::processing; }));
+    EXPECT_EQ(player.chromeTitle(), QStringLiteral("Clip 1"));
+    EXPECT_TRUE(player.chromeSubtitle()->startsWith(QStringLiteral("0:02 · 320 × 240 · 25 fps · ")));
+
+    const auto items = player.toolbarItems();
+    EXPECT_EQ(player.toolbarItems(), items); // made once
+    ASSERT_EQ(items.size(), 3u);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"korvane.player.back", "Back to Videos (Esc)"},
+        {"korvane.player.tobrin", "Ask Tobrin about this video (Ctrl+J)"},
+        {"korvane.player.info", "Show or Hide Info (Ctrl+I)"}};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->identifier(), expected[i].first);
+        EXPECT_EQ(items[i]->defaultWidget()->toolTip(), expected[i].second);
+    }
+
+    QAction info;
+    EXPECT_TRUE(player.validate({QStringLiteral("toggleInspector:"), {}, &info}));
+    EXPECT_TRUE(info.isChecked());
+    player.perform({QStringLiteral("toggleInspector:"), {}, nullptr});
+    EXPECT_FALSE(player.inspectorShown());
+    EXPECT_TRUE(player.inspectorPanel()->isHidden()); // reduce motion: at once
+    EXPECT_EQ(player.panelWidth(), 0);
+    EXPECT_TRUE(player.validate({QStringLiteral("toggleInspector:"), {}, &info}));
+    EXPECT_FALSE(info.isChecked());
+    EXPECT_TRUE(player.validate({QStringLiteral("askTobrin:"), {}, nullptr}));
+    player.perform({QStringLiteral("askTobrin:"), {}, nullptr});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, TobrinHandoff::Kind::video);
+    EXPECT_EQ(asked[0].values, std::vector<std::string>{"1"});
+}
