@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QFocusEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSplitter>
@@ -25,79 +24,6 @@
 #include <cmath>
 
 namespace korvane {
-
-namespace {
-
-// A fade of a whole view, its children drawn with it, that runs `done` once it has ended. A
-// new fade of the same view takes over from the opacity shown at that moment.
-class ViewFade final : public QObject {
-public:
-    // From `from`, or from where a running fade of the view has got to.
-    static void run(QWidget* view, double from, double to, double duration, std::function<void()> done) {
-        // Found by name: the class has no meta-object of its own to be told apart by.
-        if (auto* running =
-                static_cast<ViewFade*>(view->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))) {
-            from = running->opacity();
-            running->stop();
-        }
-        new ViewFade(view, from, to, duration, std::move(done));
-    }
-
-private:
-    ViewFade(QWidget* view, double from, double to, double duration, std::function<void()> done)
-        : QObject(view)
-        , effect_(new QGraphicsOpacityEffect(view))
-        , animations_(view)
-        , to_(to)
-        , done_(std::move(done)) {
-        setObjectName(name);
-        effect_->setOpacity(from);
-        view->setGraphicsEffect(effect_); // replaces (and deletes) an earlier fade's effect
-        animations_.onFrame = [this] { frame(); };
-        animations_.add("opacity", Animation{.keyPath = "opacity",
-                                             .from = {from},
-                                             .to = {to},
-                                             .duration = duration,
-                                             .curve = TimingCurve::easeInEaseOut()});
-    }
-
-    static constexpr const char* name = "korvane.viewFade";
-
-    double opacity() const { return effect_ ? effect_->opacity() : 1; }
-
-    void stop() {
-        ended_ = true;
-        setObjectName(QString());
-        animations_.removeAll();
-        deleteLater();
-    }
-
-    void frame() {
-        if (ended_)
-            return;
-        if (const auto value = animations_.presentation("opacity")) {
-            if (effect_)
-                effect_->setOpacity(value->front());
-            return;
-        }
-        ended_ = true;
-        setObjectName(QString());
-        if (effect_)
-            effect_->setOpacity(to_);
-        // Not from inside the clock's own frame.
-        deleteLater();
-        if (done_)
-            std::exchange(done_, nullptr)();
-    }
-
-    QPointer<QGraphicsOpacityEffect> effect_;
-    KeyedAnimations animations_;
-    double to_;
-    std::function<void()> done_;
-    bool ended_ = false;
-};
-
-} // namespace
 
 // MARK: - Split
 
@@ -660,9 +586,6 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
     viewer_ = controller;
     stageChrome_.enter(this);
     chromeChanged();
-    if (motionAllowed(this))
-        ViewFade::run(controller, 0, 1, viewerFadeIn,
-                      [controller] { controller->setGraphicsEffect(nullptr); });
     controller->root()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -674,15 +597,8 @@ void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
     currentViewer_.reset();
     stageChrome_.restore(this);
     chromeChanged();
-    if (!motionAllowed(this)) {
-        removeViewer(old, id);
-        return;
-    }
-    // The screen goes with its children, the fade and its end included.
-    ViewFade::run(old, 1, 0, viewerFadeOut, [this, old = QPointer<PhotoViewerController>(old), id] {
-        if (old)
-            removeViewer(old, id);
-    });
+    // Not faded: an opacity effect over the viewer cannot draw the effects of its own children.
+    removeViewer(old, id);
 }
 
 void LibraryScreen::removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id) {

@@ -153,12 +153,8 @@ public:
     bool searchPending() const { return searchTask_ && !searchTask_->isFinished(); }
 
     void openPhoto(std::int64_t id);
-    // The viewer fades in over the grid and out again, unless motion is reduced.
-    static constexpr double viewerFadeIn = 0.16;
-    static constexpr double viewerFadeOut = 0.14;
     void presentViewer(std::shared_ptr<PhotoViewerModel> viewer);
-    // The viewer's chrome goes at once; the viewer itself, the photo's reveal and the grid's
-    // focus once it has faded out.
+    // The viewer goes with its chrome; the photo is revealed and the grid takes the focus.
     void closeViewer(std::optional<std::int64_t> id);
 
     const std::shared_ptr<LibraryModel>& model() const { return model_; }

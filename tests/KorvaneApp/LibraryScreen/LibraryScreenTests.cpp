@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -419,76 +418,6 @@ TEST_F(LibraryScreenTest, TheInspectorFoldSlidesAndTwoQuickTogglesEndOppositeToT
     screen->toggleInspector();
     EXPECT_FALSE(split->folding());
     EXPECT_TRUE(split->inspectorPane()->isHidden());
-}
-
-TEST_F(LibraryScreenTest, TheViewerFadesInAndOutAndTheGridTakesOverOnceItHasGone) {
-    AccessibilitySettings::setReduceMotion(false);
-    AnimationClock::setManual(true);
-    showAndLoad();
-    const auto opacity = [](QWidget* view) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-        return effect ? effect->opacity() : 1.0;
-    };
-    screen->openPhoto(3);
-    QPointer<PhotoViewerController> first = screen->viewer();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(opacity(first), 0.0);
-    AnimationClock::advance(LibraryScreen::viewerFadeIn / 2);
-    EXPECT_GT(opacity(first), 0.0);
-    EXPECT_LT(opacity(first), 1.0);
-    AnimationClock::advance(1);
-    EXPECT_EQ(first->graphicsEffect(), nullptr) << "an opaque viewer draws without an effect";
-
-    // Closing: the library's chrome at once; the viewer, the reveal and the focus after the fade.
-    model->selectOnly(1);
-    first->close();
-    EXPECT_FALSE(screen->viewer());
-    EXPECT_EQ(screen->chromeTitle(), QString("Library"));
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{1});
-    AnimationClock::advance(LibraryScreen::viewerFadeOut / 2);
-    EXPECT_GT(opacity(first), 0.0);
-    EXPECT_LT(opacity(first), 1.0);
-    first->close(); // a second close of the fading viewer changes nothing
-    AnimationClock::advance(1);
-    settleLoopAndQt(loop);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(first) << "removed once faded";
-    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
-
-    // Closed and opened again while it fades: the old one goes, the new one stays and is not
-    // closed by the old one's keys.
-    screen->openPhoto(4);
-    AnimationClock::advance(1);
-    QPointer<PhotoViewerController> old = screen->viewer();
-    old->close();
-    screen->openPhoto(5);
-    QPointer<PhotoViewerController> fresh = screen->viewer();
-    ASSERT_TRUE(fresh);
-    ASSERT_NE(fresh, old);
-    ASSERT_TRUE(old);
-    old->close();
-    EXPECT_EQ(screen->viewer(), fresh);
-    AnimationClock::advance(1);
-    settleLoopAndQt(loop);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(old);
-    ASSERT_EQ(screen->viewer(), fresh);
-    EXPECT_EQ(fresh->graphicsEffect(), nullptr);
-    EXPECT_TRUE(fresh->isVisible());
-
-    // Reduced motion: no fades either way.
-    AccessibilitySettings::setReduceMotion(true);
-    fresh->close();
-    settleLoopAndQt(loop);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(fresh);
-    screen->openPhoto(2);
-    ASSERT_TRUE(screen->viewer());
-    EXPECT_EQ(screen->viewer()->graphicsEffect(), nullptr);
-    screen->viewer()->close();
-    settleLoopAndQt(loop);
 }
 
 TEST_F(LibraryScreenTest, TheToolbarItemsShowTheirSymbolsInTheWindowsAppearance) {
