@@ -345,6 +345,32 @@ TEST_F(CurlEngineTest, ALateAbortOfAnEndedTransferLeavesTheNextOneAlone) {
     }
 }
 
+TEST(CurlEngineLifetime, AnEngineLetGoOfOnItsOwnThreadEndsWithoutWaitingForItself) {
+    HTTPTestServer server;
+    // Held back until the waiter is in place.
+    server.route("/a", ScriptedResponse{.body = "a", .gate = "answer"});
+    auto engine = std::make_shared<CurlEngine>();
+    std::weak_ptr<CurlEngine> watched = engine;
+    auto state = engine->start(get(server.url("/a")), {});
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id releasedOn;
+    // The state's waiter runs on the engine's thread and holds the last reference to it.
+    ASSERT_TRUE(state->wait(TransferState::Until::finished, [&, engine = std::move(engine)]() mutable {
+        if (!engine)
+            return;
+        std::lock_guard lock(mutex);
+        releasedOn = std::this_thread::get_id();
+        engine.reset();
+        changed.notify_all();
+    }));
+    server.openGate("answer");
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return releasedOn != std::thread::id(); }));
+    EXPECT_NE(releasedOn, std::this_thread::get_id());
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(CurlEngineTest, IdleTimeoutSparesATransferThatKeepsMoving) {
     std::vector<StreamStep> steps;
     for (int i = 0; i < 5; ++i)

@@ -128,6 +128,9 @@ struct CurlEngine::Impl {
     std::map<int, std::shared_ptr<SocketEntry>> sockets;
     std::map<CURL*, std::shared_ptr<Transfer>> transfers;
     std::thread thread;
+    // Set when the engine was let go of on its own thread: the thread ends the state itself once
+    // its loop has returned.
+    std::shared_ptr<Impl> ownedByThread;
 
     explicit Impl(Limits limits);
     ~Impl();
@@ -362,7 +365,11 @@ CurlEngine::Impl::Impl(Limits limits) {
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    thread = std::thread([this] { io.run(); });
+    thread = std::thread([this] {
+        io.run();
+        // After the loop, never inside it: the state and its loop go here.
+        std::shared_ptr<Impl> last = std::move(ownedByThread);
+    });
 }
 
 CurlEngine::Impl::~Impl() {
@@ -621,8 +628,17 @@ CurlEngine::CurlEngine(Limits limits)
 CurlEngine::~CurlEngine() {
     impl_->work.reset();
     asio::post(impl_->io, [impl = impl_.get()] { impl->io.stop(); });
-    if (impl_->thread.joinable())
-        impl_->thread.join();
+    if (!impl_->thread.joinable())
+        return;
+    if (impl_->thread.get_id() == std::this_thread::get_id()) {
+        // Let go of by what its own thread ran (the last task holding a session ended there): a
+        // thread cannot wait for itself, so it ends once this returns, taking the state along.
+        Impl* impl = impl_.get();
+        impl->thread.detach();
+        impl->ownedByThread = std::move(impl_);
+        return;
+    }
+    impl_->thread.join();
 }
 
 std::shared_ptr<CurlEngine> CurlEngine::shared() {
