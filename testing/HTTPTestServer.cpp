@@ -82,16 +82,16 @@ ScriptedResponse ScriptedResponse::ranged(const RecordedRequest& request, std::s
     std::optional<std::pair<std::uint64_t, std::uint64_t>> range; // first and last byte
     bool pastEnd = false;
     if (asked && asked->starts_with(unit) && asked->find(',') == std::string::npos) {
-        const std::string spec = asked->substr(unit.size());
-        const auto dash = spec.find('-');
+        const std::string bytes = asked->substr(unit.size());
+        const auto dash = bytes.find('-');
         const auto number = [](const std::string& text) -> std::optional<std::uint64_t> {
             if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
                 return std::nullopt;
             return std::stoull(text);
         };
         if (dash != std::string::npos) {
-            const auto first = number(spec.substr(0, dash));
-            const auto last = number(spec.substr(dash + 1));
+            const auto first = number(bytes.substr(0, dash));
+            const auto last = number(bytes.substr(dash + 1));
             if (first && (!last || *last >= *first)) {
                 if (*first >= size)
                     pastEnd = true;
