@@ -9,12 +9,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
@@ -49,6 +51,10 @@ struct FaultProxy::Impl {
     std::atomic<std::uint64_t> toServer{0};
     std::atomic<std::uint64_t> toClients{0};
     std::atomic<int> darkened{0};
+    // The upstream's speed (0: unlimited) and when it is next free: a chunk read from a client goes
+    // on once the chunks before it, from any connection, and its own bytes have had their time.
+    std::uint64_t upstreamRate = 0;
+    std::chrono::steady_clock::time_point upstreamFree{};
     std::thread thread;
     // Stalled connections are kept here until the proxy goes.
     std::vector<std::shared_ptr<tcp::socket>> held;
@@ -62,10 +68,12 @@ struct FaultProxy::Impl {
             : owner(owner)
             , client(std::move(client))
             , server(owner.io)
+            , pace(owner.io)
             , fault(fault) {}
         Impl& owner;
         tcp::socket client;
         tcp::socket server;
+        asio::steady_timer pace;
         ProxyFault fault;
         std::uint64_t forwarded = 0;
         std::array<char, 65536> up{};
@@ -75,6 +83,7 @@ struct FaultProxy::Impl {
             boost::system::error_code ignored;
             client.close(ignored);
             server.close(ignored);
+            pace.cancel();
         }
         // Nothing more is read from either side and both stay open, until the proxy cuts them.
         void goDark() {
@@ -118,17 +127,29 @@ struct FaultProxy::Impl {
                 }
                 self->forwarded += pass;
                 self->owner.toServer += pass;
-                asio::async_write(self->server, asio::buffer(self->up.data(), pass),
-                                  [self, drop](boost::system::error_code e, std::size_t) {
-                                      if (e)
-                                          return self->cut();
-                                      if (drop && self->fault.kind == ProxyFault::Kind::darkAfter)
-                                          return self->goDark();
-                                      if (drop)
-                                          return self->cut();
-                                      self->pumpUp();
-                                  });
+                const auto due = self->owner.arrivalOf(pass);
+                if (!due)
+                    return self->passUp(pass, drop);
+                self->pace.expires_at(*due);
+                self->pace.async_wait([self, pass, drop](boost::system::error_code e) {
+                    if (e)
+                        return self->cut();
+                    self->passUp(pass, drop);
+                });
             });
+        }
+        void passUp(std::size_t pass, bool drop) {
+            auto self = shared_from_this();
+            asio::async_write(server, asio::buffer(up.data(), pass),
+                              [self, drop](boost::system::error_code e, std::size_t) {
+                                  if (e)
+                                      return self->cut();
+                                  if (drop && self->fault.kind == ProxyFault::Kind::darkAfter)
+                                      return self->goDark();
+                                  if (drop)
+                                      return self->cut();
+                                  self->pumpUp();
+                              });
         }
         void pumpDown() {
             if (dark)
@@ -150,6 +171,16 @@ struct FaultProxy::Impl {
                 });
         }
     };
+
+    // When `bytes` read from a client now reach the server on a limited upstream; none when unlimited.
+    std::optional<std::chrono::steady_clock::time_point> arrivalOf(std::size_t bytes) {
+        if (upstreamRate == 0)
+            return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        upstreamFree = std::max(now, upstreamFree) +
+                       std::chrono::nanoseconds(std::uint64_t(bytes) * 1'000'000'000 / upstreamRate);
+        return upstreamFree;
+    }
 
     void listen() {
         const tcp::endpoint at(asio::ip::make_address(address), std::uint16_t(port));
@@ -265,6 +296,10 @@ std::uint64_t FaultProxy::bytesToClients() const {
 }
 int FaultProxy::darkConnections() const {
     return impl_->darkened.load();
+}
+
+void FaultProxy::limitUpstream(std::uint64_t bytesPerSecond) {
+    impl_->onThread([impl = impl_.get(), bytesPerSecond] { impl->upstreamRate = bytesPerSecond; });
 }
 
 void FaultProxy::close(Closing how) {

@@ -49,6 +49,10 @@ public:
     std::uint64_t bytesToServer() const;
     // Bytes forwarded from the server to clients so far, over all connections.
     std::uint64_t bytesToClients() const;
+    // From now on, everything the clients send reaches the server at most this many bytes a second,
+    // over all connections together, as one home connection's upstream carries it; 0: as fast as
+    // loopback goes.
+    void limitUpstream(std::uint64_t bytesPerSecond);
     // Connections that went dark as planned so far.
     int darkConnections() const;
     // Waits (bounded) until this many connections have been accepted.

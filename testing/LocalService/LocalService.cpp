@@ -1035,6 +1035,11 @@ LocalService::LocalService(Options options)
         // The presigned storage addresses go through the gate too.
         s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
     }
+    if (s.options.sftpUpstreamBytesPerSecond != 0) {
+        if (!sftpGate_)
+            sftpGate_ = std::make_unique<FaultProxy>("127.0.0.1", s.sftp->port(), std::vector<ProxyFault>{});
+        sftpGate_->limitUpstream(s.options.sftpUpstreamBytesPerSecond);
+    }
     s.assistant = std::make_unique<localservice::Assistant>(localservice::Assistant::Context{
         .mediaMutex = s.mutex,
         .media = s.media,

@@ -85,6 +85,10 @@ public:
         // servers, so that a test can take the network or the whole service away and bring it back
         // on the same ports (`cutSFTP`, `stop`); a little slower, so off unless asked.
         bool gates = false;
+        // When set, the SFTP host is reached through a gate that carries at most this many bytes a
+        // second from the program, as a home connection's upstream does: a batch then lasts as it
+        // would for a user rather than as long as loopback takes.
+        std::uint64_t sftpUpstreamBytesPerSecond = 0;
         // How long a browser sign-in request may wait for its approval, as the service gives it.
         std::chrono::seconds deviceSignInLifetime = std::chrono::minutes(10);
         // A few photos with camera, lens and place facts, and a video, in the library before

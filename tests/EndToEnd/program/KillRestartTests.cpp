@@ -18,6 +18,7 @@ namespace {
 
 constexpr int photoCount = 500;
 constexpr int leastKills = 32;
+constexpr std::uint64_t upstreamBytesPerSecond = 2'000'000;
 
 // What one kill left behind, noted once the program was dead and the service had taken in
 // whatever the broken connection still delivered.
@@ -225,6 +226,10 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
     random.seed(seed);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
+    // Over loopback a batch of these photos is done in a moment, long before a restart's first
+    // ledger write, and kills could only fall before it; on a link of a home connection's speed
+    // the batch runs long enough for kills to fall before, between and after the program's writes.
+    serve({.sftpUpstreamBytesPerSecond = upstreamBytesPerSecond});
     makePhotos();
     if (HasFatalFailure())
         return;
