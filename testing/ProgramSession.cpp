@@ -4,6 +4,7 @@
 #include "testing/TemporaryHome.h"
 
 #include <filesystem>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -160,6 +161,11 @@ bool ProgramSession::press(const std::string& keys) const {
 }
 
 bool ProgramSession::type(const std::string& text) const {
+    if (xvfb_)
+        if (auto failed = xvfb_->bindCharacters(text)) {
+            std::cerr << "typing \"" << text << "\": " << *failed << std::endl;
+            return false;
+        }
     return runCommand({"xdotool", "type", "--delay", "5", text}).exitCode == 0;
 }
 

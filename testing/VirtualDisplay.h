@@ -3,6 +3,7 @@
 #include "testing/ChildProcess.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -22,6 +23,13 @@ public:
 
     const std::string& name() const { return name_; } // ":N"
     bool running() { return !server_->exited(); }
+
+    // Gives each character of `text` that no key of the display's keyboard makes a spare key of
+    // its own, for the rest of the display's life; the reason when it could not. xdotool otherwise
+    // lends such a character a spare key only while it types it and takes the key back a few
+    // milliseconds later, and a program slow to read the changed keyboard (one built with
+    // sanitizers) reads it after that and never sees the character.
+    std::optional<std::string> bindCharacters(const std::string& text) const;
 
 private:
     VirtualDisplay() = default;
