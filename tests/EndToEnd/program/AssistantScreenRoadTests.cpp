@@ -187,8 +187,15 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     service->releaseAssistantPause();
     shot("korvane-assistant-stopping-" + appearance);
     ASSERT_TRUE(session.click(window, stopButton.first, stopButton.second));
-    ASSERT_TRUE(waitForJournal([&] { return !service->entries(Kind::disconnect).empty(); })) << log();
-    EXPECT_EQ(service->entries(Kind::disconnect).front().connectionID, turns().back().connectionID);
+    // The first turn's connection may be seen going too, once its reply had ended: what counts is
+    // that the stopped turn's connection goes.
+    const auto stoppedTurnLeft = [&] {
+        const auto left = service->entries(Kind::disconnect);
+        return std::any_of(left.begin(), left.end(), [&](const LocalServiceEntry& entry) {
+            return entry.connectionID == turns().back().connectionID;
+        });
+    };
+    ASSERT_TRUE(waitForJournal(stoppedTurnLeft)) << log();
     service->releaseAssistantPauses();
     shot("korvane-assistant-stopped-" + appearance);
 
