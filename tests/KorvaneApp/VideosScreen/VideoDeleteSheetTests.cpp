@@ -75,6 +75,7 @@ TEST_F(VideoDeleteSheetTest, TheSheetStaysUpWhileDeletingAndEndsOnceTheVideoIsGo
     EXPECT_EQ(sheet->deleteButton()->text(), "Delete");
     EXPECT_EQ(sheet->cancelButton()->text(), "Cancel");
     EXPECT_TRUE(sheet->spinner()->isHidden());
+    EXPECT_EQ(sheet->alert()->focusWidget(), sheet->cancelButton());
 
     sheet->deleteButton()->click();
     ASSERT_TRUE(settleUntil([&] { return deletions() == 1; }));
