@@ -1,10 +1,17 @@
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
 
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FittingLabel.h"
+#include "UI/Accessibility.h"
+#include "UI/ImageView.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +114,132 @@ void JourneyLinkButton::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font());
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, width() - 1);
     painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+namespace {
+
+std::string upperCased(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+InspectorRoundedBox::InspectorRoundedBox(DynamicColor fill, double radius, QWidget* parent)
+    : QWidget(parent)
+    , fill_(std::move(fill))
+    , radius_(radius) {}
+
+void InspectorRoundedBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_.resolve(this));
+    painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+Label* inspectorHeading(const std::string& title, const DynamicColor& color) {
+    auto* label = new Label();
+    label->setAttributedText(
+        {upperCased(title), Brand::monoFont(9.5, FontWeight::medium()), color, 0.8, false});
+    label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+    return label;
+}
+
+FittingLabel* inspectorWrappingLabel(const std::string& text, const Font& font, const DynamicColor& color) {
+    FittingLabel* label = makeWrappingLabel(text, font, color);
+    label->setPreferredMaxLayoutWidth(240);
+    return label;
+}
+
+QWidget* inspectorSection(const std::string& title, const std::optional<std::string>& symbol,
+                          const std::vector<QWidget*>& views, const DynamicColor& headingColor) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    Label* label = inspectorHeading(title, headingColor);
+    if (symbol) {
+        auto* header = new QWidget();
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        auto* icon = new ImageView();
+        icon->setImage(SymbolImage::named(*symbol, 10, FontWeight::medium()));
+        icon->setTint(headingColor);
+        icon->setFixedSize(12, 12);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addWidget(label, 1, Qt::AlignVCenter);
+        column->addWidget(header);
+    } else {
+        column->addWidget(label);
+    }
+    for (QWidget* view : views) {
+        column->addWidget(view);
+        view->show();
+    }
+    AccessibilityTraits traits;
+    traits.role = QAccessible::Grouping;
+    Accessibility::setTraits(box, traits);
+    box->setAccessibleName(QString::fromStdString(title));
+    return box;
+}
+
+QWidget* inspectorFactTile(const std::string& name, const std::optional<std::string>& value,
+                           const InspectorFactStyle& style) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* shown = new Label(value.value_or("\u2014"));
+    shown->setFont(Brand::monoFont(style.valueSize, FontWeight::medium()));
+    shown->setTextColor(value ? style.main : style.quiet);
+    shown->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+    auto* caption = new Label();
+    caption->setAttributedText(
+        {upperCased(name), Brand::monoFont(9, FontWeight::regular()), style.quiet, 0.6, false});
+    column->addWidget(shown);
+    column->addWidget(caption);
+    AccessibilityTraits traits;
+    traits.role = QAccessible::StaticText;
+    Accessibility::setTraits(box, traits);
+    box->setAccessibleName(QString::fromStdString(name + ": " + value.value_or("unknown")));
+    return box;
+}
+
+QWidget* inspectorFactsCard(const std::vector<std::vector<QWidget*>>& lines, int spacing,
+                            const DynamicColor& fill) {
+    auto* container = new InspectorRoundedBox(fill, 8);
+    auto* rows = new QVBoxLayout(container);
+    rows->setContentsMargins(12, 10, 12, 10);
+    rows->setSpacing(12);
+    for (const auto& cells : lines) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(spacing);
+        for (QWidget* cell : cells)
+            line->addWidget(cell, 1);
+        rows->addLayout(line);
+    }
+    return container;
+}
+
+void addInspectorRow(QBoxLayout& column, const std::string& name, int nameWidth,
+                     const DynamicColor& nameColor, const std::vector<QWidget*>& values) {
+    auto* line = new QHBoxLayout();
+    line->setSpacing(10);
+    auto* label = new Label(name);
+    label->setFont(Brand::font(12.5, FontWeight::regular()));
+    label->setTextColor(nameColor);
+    label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+    label->setFixedWidth(nameWidth);
+    line->addWidget(label, 0, Qt::AlignTop);
+    auto* stack = new QVBoxLayout();
+    stack->setSpacing(3);
+    for (QWidget* value : values)
+        stack->addWidget(value);
+    line->addLayout(stack, 1);
+    column.addLayout(line);
 }
 
 } // namespace korvane

@@ -1,16 +1,23 @@
 #pragma once
 
 #include "UI/DynamicColor.h"
+#include "UI/Font.h"
 
 #include <QPushButton>
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QBoxLayout;
+
 namespace korvane {
+
+class FittingLabel;
+class Label;
 
 // Where a wrapping row of views goes in a width: left to right, `spacing` apart, a new row when
 // the next does not fit (a view wider than the width is cut to it, alone on its row).
@@ -71,5 +78,46 @@ private:
     std::string title_;
     DynamicColor color_;
 };
+
+// A rounded, filled rectangle behind its children (the facts cards and the tag chips).
+class InspectorRoundedBox : public QWidget {
+public:
+    InspectorRoundedBox(DynamicColor fill, double radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DynamicColor fill_;
+    double radius_;
+};
+
+// A section's heading: the title in upper case, small, spaced monospaced letters.
+Label* inspectorHeading(const std::string& title, const DynamicColor& color);
+// The inspectors' wrapping text, wrapped at 240 points until it knows its width.
+FittingLabel* inspectorWrappingLabel(const std::string& text, const Font& font, const DynamicColor& color);
+// A titled group of views, each as wide as the group, the heading (with an optional symbol
+// before it) above them; an accessibility group named by the title.
+QWidget* inspectorSection(const std::string& title, const std::optional<std::string>& symbol,
+                          const std::vector<QWidget*>& views, const DynamicColor& headingColor);
+
+// One fact of a facts card: its value above its upper-case caption; "—" in the quiet colour
+// when the value is missing. Read out as "Name: value" ("unknown" when missing).
+struct InspectorFactStyle {
+    double valueSize = 13;
+    DynamicColor main;
+    DynamicColor quiet;
+};
+QWidget* inspectorFactTile(const std::string& name, const std::optional<std::string>& value,
+                           const InspectorFactStyle& style);
+// The card of facts: its lines one below the other (12 apart), each line's tiles sharing its
+// width `spacing` apart, on a rounded fill.
+QWidget* inspectorFactsCard(const std::vector<std::vector<QWidget*>>& lines, int spacing,
+                            const DynamicColor& fill);
+
+// A row of a Details section: the name in a column `nameWidth` wide, then the values one below
+// the other. Added to `column`.
+void addInspectorRow(QBoxLayout& column, const std::string& name, int nameWidth,
+                     const DynamicColor& nameColor, const std::vector<QWidget*>& values);
 
 } // namespace korvane

@@ -66,27 +66,6 @@ InspectorColors colorsFor(InspectorMode mode) {
             Brand::dynamicColor(0xE5E5E5, 0x262626)};
 }
 
-// A widget that paints a rounded, filled rectangle behind its children.
-class RoundedBox : public QWidget {
-public:
-    RoundedBox(DynamicColor fill, double radius)
-        : fill_(std::move(fill))
-        , radius_(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill_.resolve(this));
-        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
-    }
-
-private:
-    DynamicColor fill_;
-    double radius_;
-};
-
 // The assistant's notes, drawn from its markdown; links in them are not followed.
 class NotesTextView : public QTextBrowser {
 public:
@@ -120,20 +99,8 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-Label* headerLabel(const std::string& title, const DynamicColor& color) {
-    auto* label = new Label();
-    std::string upper = title;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    label->setAttributedText({upper, Brand::monoFont(9.5, FontWeight::medium()), color, 0.8, false});
-    label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
-    return label;
-}
-
 FittingLabel* wrapping(const std::string& text, const Font& font, const DynamicColor& color) {
-    FittingLabel* label = makeWrappingLabel(text, font, color);
-    label->setPreferredMaxLayoutWidth(240);
-    return label;
+    return inspectorWrappingLabel(text, font, color);
 }
 
 } // namespace
@@ -235,86 +202,20 @@ QWidget* PhotoInspectorView::block(InspectorBlock kind) const {
 
 QWidget* PhotoInspectorView::section(const std::string& title, const std::optional<std::string>& symbol,
                                      const std::vector<QWidget*>& views) {
-    const InspectorColors colors = colorsFor(mode_);
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    Label* label = headerLabel(title, colors.quiet);
-    if (symbol) {
-        auto* header = new QWidget();
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(5);
-        auto* icon = new ImageView();
-        icon->setImage(SymbolImage::named(*symbol, 10, FontWeight::medium()));
-        icon->setTint(colors.quiet);
-        icon->setFixedSize(12, 12);
-        row->addWidget(icon, 0, Qt::AlignVCenter);
-        row->addWidget(label, 1, Qt::AlignVCenter);
-        column->addWidget(header);
-    } else {
-        column->addWidget(label);
-    }
-    for (QWidget* view : views) {
-        column->addWidget(view);
-        view->show();
-    }
-    AccessibilityTraits traits;
-    traits.role = QAccessible::Grouping;
-    Accessibility::setTraits(box, traits);
-    box->setAccessibleName(QString::fromStdString(title));
-    return box;
+    return inspectorSection(title, symbol, views, colorsFor(mode_).quiet);
 }
 
 QWidget* PhotoInspectorView::exposureBlock(const PhotoExposure& exposure) {
     const InspectorColors colors = colorsFor(mode_);
     const bool viewer = mode_ == Mode::viewer;
-    const auto cell = [&](const std::string& name, const std::optional<std::string>& value) {
-        auto* box = new QWidget();
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        auto* shown = new Label(value.value_or("\u2014"));
-        shown->setFont(Brand::monoFont(viewer ? 15 : 13, FontWeight::medium()));
-        shown->setTextColor(value ? colors.main : colors.quiet);
-        shown->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
-        std::string upper = name;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        auto* caption = new Label();
-        caption->setAttributedText(
-            {upper, Brand::monoFont(9, FontWeight::regular()), colors.quiet, 0.6, false});
-        column->addWidget(shown);
-        column->addWidget(caption);
-        AccessibilityTraits traits;
-        traits.role = QAccessible::StaticText;
-        Accessibility::setTraits(box, traits);
-        box->setAccessibleName(QString::fromStdString(name + ": " + value.value_or("unknown")));
-        return box;
-    };
-    auto* container = new RoundedBox(colors.block, 8);
-    auto* rows = new QVBoxLayout(container);
-    rows->setContentsMargins(12, 10, 12, 10);
-    rows->setSpacing(12);
-    const auto row = [&](std::vector<QWidget*> cells, int spacing) {
-        auto* line = new QHBoxLayout();
-        line->setSpacing(spacing);
-        for (QWidget* c : cells)
-            line->addWidget(c, 1);
-        rows->addLayout(line);
-    };
-    QWidget* shutter = cell("Shutter", exposure.shutter);
-    QWidget* aperture = cell("Aperture", exposure.aperture);
-    QWidget* iso = cell("ISO", exposure.iso);
-    QWidget* focal = cell("Focal", exposure.focalLength);
-    if (viewer) {
-        row({shutter, aperture}, 12);
-        row({iso, focal}, 12);
-    } else {
-        row({shutter, aperture, iso, focal}, 8);
-    }
-    return container;
+    const InspectorFactStyle style{viewer ? 15.0 : 13.0, colors.main, colors.quiet};
+    QWidget* shutter = inspectorFactTile("Shutter", exposure.shutter, style);
+    QWidget* aperture = inspectorFactTile("Aperture", exposure.aperture, style);
+    QWidget* iso = inspectorFactTile("ISO", exposure.iso, style);
+    QWidget* focal = inspectorFactTile("Focal", exposure.focalLength, style);
+    if (viewer)
+        return inspectorFactsCard({{shutter, aperture}, {iso, focal}}, 12, colors.block);
+    return inspectorFactsCard({{shutter, aperture, iso, focal}}, 8, colors.block);
 }
 
 QWidget* PhotoInspectorView::detailsBlock() {
@@ -326,23 +227,14 @@ QWidget* PhotoInspectorView::detailsBlock() {
     const auto rows =
         inspectorDetailRows(*content_, mode_, Text::TimeZone::current(), Text::Locale::current());
     for (const auto& row : rows) {
-        auto* line = new QHBoxLayout();
-        line->setSpacing(10);
-        auto* name = new Label(row.name);
-        name->setFont(Brand::font(12.5, FontWeight::regular()));
-        name->setTextColor(colors.quiet);
-        name->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
-        name->setFixedWidth(64);
-        line->addWidget(name, 0, Qt::AlignTop);
-        auto* values = new QVBoxLayout();
-        values->setSpacing(3);
+        std::vector<QWidget*> values;
         switch (row.kind) {
         case InspectorDetailRow::Kind::text:
         case InspectorDetailRow::Kind::mono: {
             const Font font = row.kind == InspectorDetailRow::Kind::mono
                                   ? Brand::monoFont(11.5, FontWeight::regular())
                                   : Brand::font(12.5, FontWeight::regular());
-            values->addWidget(wrapping(row.value, font, colors.main));
+            values.push_back(wrapping(row.value, font, colors.main));
             break;
         }
         case InspectorDetailRow::Kind::journeys:
@@ -350,7 +242,7 @@ QWidget* PhotoInspectorView::detailsBlock() {
                 auto* button = new JourneyLinkButton(link.id, link.name, colors.journey);
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, id = link.id] { openJourney(id); });
-                values->addWidget(button);
+                values.push_back(button);
             }
             break;
         case InspectorDetailRow::Kind::rating: {
@@ -366,12 +258,11 @@ QWidget* PhotoInspectorView::detailsBlock() {
             }
             starRow->addStretch(1);
             stars->setAccessibleName(QString::fromStdString(starRatingLabel(row.stars)));
-            values->addWidget(stars);
+            values.push_back(stars);
             break;
         }
         }
-        line->addLayout(values, 1);
-        column->addLayout(line);
+        addInspectorRow(*column, row.name, 64, colors.quiet, values);
     }
     return section("Details", std::nullopt, {box});
 }
@@ -477,7 +368,7 @@ void PhotoInspectorView::build() {
         case InspectorBlock::tags: {
             auto* flow = new InspectorFlowView();
             for (const auto& tag : inspectorTags(*content.detail)) {
-                auto* chip = new RoundedBox(colors.chip, 10);
+                auto* chip = new InspectorRoundedBox(colors.chip, 10);
                 auto* inner = new QHBoxLayout(chip);
                 inner->setContentsMargins(8, 3, 8, 3);
                 auto* label = new Label(tag);

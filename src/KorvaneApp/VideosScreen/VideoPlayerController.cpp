@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
+#include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 #include "Media/PlayableProbe.h"
 #include "UI/Animation.h"
@@ -42,7 +43,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     , previousButton_(new StageRoundButton("chevron.left", "Previous Video", stage_))
     , nextButton_(new StageRoundButton("chevron.right", "Next Video", stage_))
     , panel_(new QWidget(root_))
-    , divider_(new QWidget(panel_)) {
+    , divider_(new QWidget(panel_))
+    , inspector_(new VideoInspectorView(VideoInspectorMode::player, panel_,
+                                        hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared())) {
     Appearance::set(this, AppearanceName::darkAqua);
     root_->setAccessibleName(QStringLiteral("Video Player"));
     poster_->setEmptyColor(DynamicColor(QColor(Qt::transparent)));
@@ -124,6 +127,16 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
         else
             Announcements::post({words, 50});
     };
+    // The inspector beside the stage opens journeys and loads a failed detail again; the rest of
+    // its actions belong to the videos screen.
+    inspector_->onOpenJourney = [weak](std::int64_t id) {
+        if (weak)
+            weak->model_->openJourney(id, weak->hooks_.showRoute);
+    };
+    inspector_->onRetry = [weak, store = std::weak_ptr(videos->details())](std::int64_t id) {
+        if (auto details = store.lock(); weak && details)
+            (void)details->load(id, true);
+    };
     VideoPlayerModel::Probe probe = hooks_.probe;
     if (!probe)
         probe = [](std::string url) { return PlayableProbe::playable(std::move(url)); };
@@ -153,16 +166,6 @@ VideoPlayerController::~VideoPlayerController() {
     model_->setSurface({});
     model_->stopPlayback();
     delete player_;
-}
-
-void VideoPlayerController::setInspectorView(QWidget* inspector) {
-    delete inspector_;
-    inspector_ = inspector;
-    if (inspector_) {
-        inspector_->setParent(panel_);
-        inspector_->show();
-    }
-    layoutViews();
 }
 
 void VideoPlayerController::startPlayer(const std::string& url) {
@@ -209,6 +212,7 @@ void VideoPlayerController::sync() {
     message_->setVisible(m.messageVisible());
     previousButton_->setVisible(!m.neighbours().previousHidden);
     nextButton_->setVisible(!m.neighbours().nextHidden);
+    inspector_->show(m.inspectorContent());
     layoutViews();
 }
 
@@ -239,8 +243,7 @@ void VideoPlayerController::layoutViews() {
     stage_->setGeometry(0, 0, stageWidth, h);
     panel_->setGeometry(stageWidth, 0, panelWidth_, h);
     divider_->setGeometry(0, 0, 1, h);
-    if (inspector_)
-        inspector_->setGeometry(0, 0, panelWidth_, h);
+    inspector_->setGeometry(0, 0, panelWidth_, h);
     const QRect frame(64, 12, std::max(0, stageWidth - 128), std::max(0, h - 12 - 24));
     if (!playerView_->isFullScreenShown())
         playerView_->setGeometry(frame);

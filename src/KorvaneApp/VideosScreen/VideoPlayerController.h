@@ -26,6 +26,7 @@ class RemoteImageView;
 class SpinnerView;
 class StageRoundButton;
 class UserDefaults;
+class VideoInspectorView;
 class VideoPlaybackView;
 class ViewerRootView;
 
@@ -93,8 +94,8 @@ public:
     StageRoundButton* nextButton() const { return nextButton_; }
     QWidget* inspectorPanel() const { return panel_; }
     int panelWidth() const { return panelWidth_; }
-    // Where the video inspector goes: laid over the whole panel.
-    void setInspectorView(QWidget* inspector);
+    // The video inspector, in its player mode, laid over the whole panel.
+    VideoInspectorView* inspector() const { return inspector_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -122,7 +123,7 @@ private:
     StageRoundButton* nextButton_;
     QWidget* panel_;
     QWidget* divider_;
-    QWidget* inspector_ = nullptr;
+    VideoInspectorView* inspector_;
     QMediaPlayer* player_ = nullptr;
     int panelWidth_ = 0;
     QVariantAnimation* panelAnimation_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneApp/VideosScreen/VideoInspectorRules.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,15 +36,6 @@ struct VideoPlayerState {
 
 VideoPlayerState videoPlayerState(const std::optional<VideoDetail>& detail,
                                   const std::optional<std::string>& failure, bool unplayable);
-
-// What the inspector beside the player is handed on every refresh.
-struct VideoInspectorContent {
-    VideoSummary video;
-    std::optional<VideoDetail> detail;
-    bool loading = false;
-    std::optional<std::string> error;
-    bool operator==(const VideoInspectorContent&) const = default;
-};
 
 // A key that reached the player's stage: whether Shift, Control, Alt or Super was held, whether
 // it is Escape, and the text it types with the modifiers left out.

@@ -31,6 +31,10 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
     std::vector<std::int64_t> listed;
     std::map<std::int64_t, Video> catalogue;
     std::size_t pageSize = 24;
+    // The service's word on a deletion: none deletes (the video leaves the list), a text fails
+    // with that message. A deletion's answer waits for the gate when one is named.
+    std::optional<std::string> deleteFailure;
+    std::string deleteGate;
 
     void SetUp() override {
         SignedInServiceTest::SetUp();
@@ -38,6 +42,21 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
         videos = VideosModel::make(network, nullptr);
         server.route("/api/v2/graphql", [this](const RecordedRequest& request) {
             std::lock_guard guard(lock);
+            if (isOperation(request, "DeleteVideoMutation")) {
+                ScriptedResponse answer =
+                    deleteFailure ? ScriptedResponse::json(200, R"({"data":null,"errors":[{"message":")" +
+                                                                    *deleteFailure + R"("}]})")
+                                  : ScriptedResponse::json(200, R"({"data":{"deleteVideo":true}})");
+                if (!deleteFailure) {
+                    const auto at = request.body.find("\"id\":");
+                    std::string id = request.body.substr(at + 5);
+                    if (!id.empty() && id.front() == '"')
+                        id.erase(0, 1);
+                    std::erase(listed, std::stoll(id));
+                }
+                answer.gate = deleteGate;
+                return answer;
+            }
             if (isOperation(request, "VideoQuery")) {
                 const auto at = request.body.find("\"id\":");
                 const std::int64_t id = std::stoll(request.body.substr(at + 5));

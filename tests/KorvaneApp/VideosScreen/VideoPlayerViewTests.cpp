@@ -3,6 +3,7 @@
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
+#include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerController.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
@@ -288,4 +289,50 @@ TEST_F(VideoPlayerViewTest, TheToolbarTitleAndCommandsOfThePlayer) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, TobrinHandoff::Kind::video);
     EXPECT_EQ(asked[0].values, std::vector<std::string>{"1"});
+}
+
+// The panel beside the stage is the video inspector in its player mode: it follows the shown
+// video and its detail, loads a failed detail again, and opens journeys through the host.
+TEST_F(VideoPlayerViewTest, TheInspectorBesideTheStageFollowsTheVideoAndRetriesItsDetail) {
+    setVideo(1, {.url = std::nullopt, .status = "pending"});
+    setVideo(2, {.url = std::nullopt, .status = "pending"});
+    list({1, 2});
+    loop.run(videos->query()->refetch());
+    {
+        std::lock_guard guard(lock);
+        catalogue.erase(2); // the service no longer has its detail
+    }
+    std::vector<ScreenRoute> routes;
+    VideoPlayerHooks hooks;
+    hooks.defaults = defaults.get();
+    hooks.announce = [](const std::string&) {};
+    hooks.showRoute = [&](ScreenRoute route) { routes.push_back(route); };
+    VideoPlayerController player(2, videos, hooks);
+    player.resize(1000, 640);
+    player.show();
+    VideoInspectorView* inspector = player.inspector();
+    ASSERT_EQ(inspector->mode(), VideoInspectorMode::player);
+    EXPECT_EQ(inspector->parentWidget(), player.inspectorPanel());
+    ASSERT_TRUE(settleUntil([&] { return inspector->content() && inspector->content()->error; }));
+    EXPECT_EQ(inspector->content()->video.id, 2);
+    EXPECT_FALSE(inspector->content()->loading);
+    QWidget* failure = inspector->block(VideoInspectorBlock::error);
+    ASSERT_NE(failure, nullptr);
+    QPushButton* again = nullptr;
+    for (QPushButton* b : failure->findChildren<QPushButton*>())
+        if (b->text() == "Try Again")
+            again = b;
+    ASSERT_NE(again, nullptr);
+
+    setVideo(2, {.url = std::nullopt, .status = "pending"});
+    again->click();
+    ASSERT_TRUE(settleUntil([&] { return inspector->content() && inspector->content()->detail; }));
+    EXPECT_EQ(detailRequests(2), 2u);
+    EXPECT_EQ(inspector->block(VideoInspectorBlock::error), nullptr);
+
+    player.showVideo(1);
+    ASSERT_TRUE(settleUntil([&] { return inspector->content() && inspector->content()->video.id == 1; }));
+    inspector->openJourney(5);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(routes[0], ScreenRoute::journey("5"));
 }

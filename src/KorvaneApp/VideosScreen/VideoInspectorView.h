@@ -1,0 +1,111 @@
+#pragma once
+
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
+#include "KorvaneApp/VideosScreen/VideoInspectorRules.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvane {
+
+class InspectorDocumentView;
+class RemoteImageView;
+class StageRoundButton;
+
+// The information pane of one cloud video: its poster and title (on the videos screen), the
+// facts card, the Details rows, the description, the detail load's spinner or failure with a
+// retry, and the actions. A passive view: the host hands it a content (or none for the empty
+// state) and hears the user through the closures, each ignored while unset. Showing a content
+// equal to the one shown costs nothing; any other rebuilds the column, keeping the scroll place
+// for the same video and going to the top for another. Main actor only.
+class VideoInspectorView : public QWidget {
+public:
+    using Content = VideoInspectorContent;
+    using Mode = VideoInspectorMode;
+
+    explicit VideoInspectorView(Mode mode, QWidget* parent = nullptr,
+                                RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
+    ~VideoInspectorView() override;
+
+    std::function<void(std::int64_t journeyID)> onOpenJourney;
+    std::function<void(std::int64_t videoID)> onPlay;
+    std::function<void(std::int64_t videoID)> onAskTobrin;
+    std::function<void(const VideoSummary&)> onDelete;
+    std::function<void(std::int64_t videoID)> onRetry;
+
+    Mode mode() const { return mode_; }
+    // The content to show; none for the empty state.
+    void show(std::optional<Content> content);
+    using QWidget::show;
+    const std::optional<Content>& content() const { return content_; }
+
+    // What the user can do, as the controls do it.
+    void play();
+    void askTobrin();
+    void deleteVideo();
+    void retry();
+    void openJourney(std::int64_t journeyID);
+
+    // What the column holds now, for hosts and tests.
+    const std::vector<VideoInspectorBlock>& blocks() const { return blocks_; }
+    QWidget* block(VideoInspectorBlock kind) const;
+    QWidget* emptyState() const { return empty_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+    RemoteImageView* poster() const { return poster_; }
+    QWidget* posterBox() const { return posterBox_; }
+    StageRoundButton* playButton() const { return playButton_; }
+    int builds() const { return builds_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void clearColumn();
+    void showEmpty();
+    void build();
+    QWidget* titleBlock();
+    QWidget* factsCard();
+    QWidget* detailsSection();
+    QWidget* errorBlock();
+    QWidget* actionRow();
+
+    Mode mode_;
+    QScrollArea* scrollArea_;
+    InspectorDocumentView* document_;
+    QVBoxLayout* stack_;
+    RemoteImageView* poster_;
+    QWidget* posterBox_;
+    StageRoundButton* playButton_;
+    std::optional<Content> content_;
+    bool shown_ = false;
+    QWidget* empty_ = nullptr;
+    std::vector<VideoInspectorBlock> blocks_;
+    std::vector<std::pair<VideoInspectorBlock, QWidget*>> blockViews_;
+    int builds_ = 0;
+};
+
+// The videos screen's inspector column: the inspector in the browser mode, which is its view.
+class VideosInspectorController {
+public:
+    explicit VideosInspectorController(RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
+    ~VideosInspectorController();
+    VideosInspectorController(const VideosInspectorController&) = delete;
+    VideosInspectorController& operator=(const VideosInspectorController&) = delete;
+
+    VideoInspectorView* inspector() const { return inspector_; }
+    // The view the screen's split holds; once placed there the split owns it.
+    QWidget* view() const { return inspector_; }
+
+private:
+    QPointer<VideoInspectorView> inspector_;
+};
+
+} // namespace korvane
