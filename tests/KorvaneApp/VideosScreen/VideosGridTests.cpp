@@ -235,6 +235,9 @@ TEST_F(VideosGridTest, TheSelectionFollowsTheVideoID) {
                       grid->collectionView()->rectOfItem(0).center());
     EXPECT_EQ(videos->selectedID(), std::nullopt);
     EXPECT_TRUE(gridSelection().empty());
+    QTest::mouseDClick(grid->collectionView()->viewport(), Qt::LeftButton, {},
+                       grid->collectionView()->rectOfItem(0).center());
+    EXPECT_TRUE(played.empty());
 
     load({1, 2, 3});
     click(2);
@@ -314,7 +317,7 @@ TEST_F(VideosGridTest, KeysDoubleClickAndTheContextMenu) {
 // button reads "Loading…" and is disabled while the page comes, and hides after the last page.
 TEST_F(VideosGridTest, LoadMoreOnlyThroughTheFooterButton) {
     pageSize = 8;
-    makeGrid({1000, 400});
+    makeGrid({1000, 300});
     load({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     PillButton* button = grid->footerView()->button();
     ASSERT_TRUE(settleUntil([&] { return !button->isHidden(); }));
@@ -328,6 +331,17 @@ TEST_F(VideosGridTest, LoadMoreOnlyThroughTheFooterButton) {
     EXPECT_FALSE(videos->query()->isFetching());
     EXPECT_EQ(server.requests("/api/v2/graphql").size(), requests);
     EXPECT_EQ(grid->footerView()->geometry().height(), 76);
+
+    // Scrolling to a card brings it to the nearer edge; an id not in the grid moves nothing.
+    bar->setValue(0);
+    grid->scrollTo(7);
+    LibraryCollectionView* view = grid->collectionView();
+    const QRect seven = view->rectOfItem(grid->itemOf(7));
+    EXPECT_GT(view->scrollOffset(), 0);
+    EXPECT_EQ(seven.bottom() + 1 - view->scrollOffset(), view->viewport()->height());
+    const int offset = view->scrollOffset();
+    grid->scrollTo(99);
+    EXPECT_EQ(view->scrollOffset(), offset);
 
     grid->loadMore();
     ASSERT_TRUE(settleUntil([&] { return button->title() == "Loading…"; }));
@@ -409,7 +423,7 @@ TEST_F(VideosGridTest, TheUploadingChipFollowsTheTransferModel) {
     EXPECT_EQ(grid->collectionView()->geometry().top(), 44);
     EXPECT_EQ(chip->geometry().left(), 20);
     EXPECT_EQ(chip->height(), 30);
-    EXPECT_TRUE(chip->spinner()->running() == false); // motion is reduced
+    EXPECT_FALSE(chip->spinner()->running()); // motion is reduced
 
     const QPoint inside = chip->rect().center();
     QTest::mousePress(chip, Qt::LeftButton, {}, inside);
