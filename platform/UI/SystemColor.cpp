@@ -27,6 +27,11 @@ const DynamicColor& SystemColor::tertiaryFill() {
     return c;
 }
 
+const DynamicColor& SystemColor::quaternaryFill() {
+    static const DynamicColor c(rgba(116, 116, 128, 0.08), rgba(118, 118, 128, 0.18));
+    return c;
+}
+
 const DynamicColor& SystemColor::tertiaryLabel() {
     static const DynamicColor c(rgba(0, 0, 0, 0.26), rgba(255, 255, 255, 0.25));
     return c;

@@ -15,6 +15,7 @@ struct SystemColor {
     static const DynamicColor& separator();
     // The faint fill of an empty area waiting for content.
     static const DynamicColor& tertiaryFill();
+    static const DynamicColor& quaternaryFill();
     static const DynamicColor& controlBackground();
     static const DynamicColor& controlAccent();
     static const DynamicColor& orange();

@@ -23,6 +23,7 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
         std::string status = "completed";
         std::optional<std::string> thumbnailUrl;
         std::optional<double> durationSeconds = 2;
+        std::optional<std::string> title; // none: "Clip <id>"
     };
 
     std::shared_ptr<NetworkService> network;
@@ -35,6 +36,8 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
     // with that message. A deletion's answer waits for the gate when one is named.
     std::optional<std::string> deleteFailure;
     std::string deleteGate;
+    // The list answers with a server error while set.
+    bool listFails = false;
 
     void SetUp() override {
         SignedInServiceTest::SetUp();
@@ -66,6 +69,8 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
                 return ScriptedResponse::json(200,
                                               R"({"data":{"video":)" + node(id, found->second, true) + "}}");
             }
+            if (listFails)
+                return ScriptedResponse::json(500, R"({"errors":[{"message":"down"}]})");
             const auto at = request.body.find("\"page\":");
             const std::size_t page = at == std::string::npos ? 1 : std::stoul(request.body.substr(at + 7));
             const std::size_t begin = std::min(listed.size(), (page - 1) * pageSize);
@@ -87,6 +92,10 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
         std::lock_guard guard(lock);
         catalogue[id] = std::move(video);
     }
+    void failList(bool fails) {
+        std::lock_guard guard(lock);
+        listFails = fails;
+    }
     void list(std::vector<std::int64_t> ids) {
         std::lock_guard guard(lock);
         listed = std::move(ids);
@@ -105,8 +114,8 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
     }
     static std::string node(std::int64_t id, const Video& video, bool full) {
         std::string json =
-            R"({"__typename":"Video","id":)" + std::to_string(id) + R"(,"title":"Clip )" +
-            std::to_string(id) +
+            R"({"__typename":"Video","id":)" + std::to_string(id) + R"(,"title":")" +
+            (video.title ? *video.title : "Clip " + std::to_string(id)) +
             R"(","titleZh":null,"description":null,"descriptionZh":null,"hashtags":[],"links":[],
             "subtitles":[],"audioTracks":[],"filename":"clip.mp4","sizeBytes":12712,"mimeType":"video/mp4",
             "durationSeconds":)" +

@@ -1,0 +1,421 @@
+#include "KorvaneApp/VideosScreen/VideosGridController.h"
+
+#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
+#include "KorvaneApp/Runtime/AppControlling.h"
+#include "KorvaneApp/VideosScreen/UploadingVideosChip.h"
+#include "KorvaneApp/VideosScreen/VideoCardView.h"
+#include "KorvaneApp/VideosScreen/VideosFooterView.h"
+#include "KorvaneApp/VideosScreen/VideosMessageItem.h"
+#include "KorvaneTransfer/model/UploadQueueState.h"
+#include "KorvaneUploadText/UploadStatusLines.h"
+#include "Text/Locale.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <cmath>
+#include <set>
+
+namespace korvane {
+
+namespace {
+
+// What the grid places: a card, a placeholder or the message, made on first need and swapped
+// as the cell is reused for another kind of item.
+class VideosGridCell final : public QWidget {
+public:
+    VideosGridCell(RemoteImagePipeline* pipeline, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , pipeline_(pipeline) {}
+
+    VideoCardView* card() const { return card_; }
+    VideosMessageItem* message() const { return message_; }
+    VideoCardView* showCard() {
+        if (!card_)
+            card_ = new VideoCardView(this, pipeline_);
+        show(card_);
+        return card_;
+    }
+    void showSkeleton() {
+        if (!skeleton_)
+            skeleton_ = new SkeletonView(this);
+        show(skeleton_);
+    }
+    VideosMessageItem* showMessage() {
+        if (!message_)
+            message_ = new VideosMessageItem(this);
+        show(message_);
+        return message_;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QWidget* child : {static_cast<QWidget*>(card_), static_cast<QWidget*>(skeleton_),
+                               static_cast<QWidget*>(message_)})
+            if (child)
+                child->setGeometry(rect());
+    }
+
+private:
+    void show(QWidget* shown) {
+        for (QWidget* child : {static_cast<QWidget*>(card_), static_cast<QWidget*>(skeleton_),
+                               static_cast<QWidget*>(message_)})
+            if (child)
+                child->setVisible(child == shown);
+        shown->setGeometry(rect());
+    }
+
+    RemoteImagePipeline* pipeline_;
+    VideoCardView* card_ = nullptr;
+    SkeletonView* skeleton_ = nullptr;
+    VideosMessageItem* message_ = nullptr;
+};
+
+} // namespace
+
+VideosGridController::VideosGridController(AppControlling& app, UploadsState uploads,
+                                           std::shared_ptr<VideosModel> model, RemoteImagePipeline* pipeline,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , app_(app)
+    , uploads_(std::move(uploads))
+    , model_(std::move(model))
+    , pipeline_(pipeline)
+    , chipBar_(new QWidget(this))
+    , chip_(new UploadingVideosChip(chipBar_))
+    , grid_(new LibraryCollectionView(this))
+    , footer_(new VideosFooterView()) {
+    grid_->setAccessibleName("Videos");
+    chip_->hide();
+    QPointer<VideosGridController> self(this);
+    chip_->onPress = [self] {
+        if (self)
+            self->openUploads();
+    };
+    grid_->onOpen = [self] {
+        if (self && self->onPlay)
+            if (const auto id = self->model_->selectedID())
+                self->onPlay(*id);
+    };
+    grid_->onOpenItem = [self](int item) {
+        if (!self || !self->onPlay || item < 0 || item >= int(self->flat_.size()))
+            return;
+        const VideosGridItem& at = self->itemAt(item);
+        if (at.kind == VideosGridItem::Kind::video)
+            self->onPlay(at.video.id);
+    };
+    grid_->onEscape = [self] {
+        if (self && self->model_->selectedID())
+            self->model_->setSelectedID(std::nullopt);
+    };
+    grid_->onContextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
+    grid_->setDataSource(this);
+
+    observers_.emplace_back([self] {
+        if (self)
+            self->applyState();
+    });
+    observers_.emplace_back([self] {
+        if (!self)
+            return;
+        (void)self->model_->selectedID();
+        self->syncSelection();
+    });
+    observers_.emplace_back([self] {
+        if (self)
+            self->updateChip();
+    });
+}
+
+VideosGridController::~VideosGridController() {
+    observers_.clear();
+    grid_->setDataSource(nullptr);
+    delete footer_;
+}
+
+const VideosGridItem& VideosGridController::itemAt(int item) const {
+    const Flat& at = flat_[std::size_t(item)];
+    return snapshot_.items[std::size_t(at.section)][std::size_t(at.index)];
+}
+
+int VideosGridController::itemOf(std::int64_t id) const {
+    const auto found = itemsByID_.find(id);
+    return found == itemsByID_.end() ? -1 : found->second;
+}
+
+VideoCardView* VideosGridController::cardOf(std::int64_t id) const {
+    const int item = itemOf(id);
+    auto* cell = item < 0 ? nullptr : static_cast<VideosGridCell*>(grid_->cellOfItem(item));
+    return cell && cell->card() && !cell->card()->isHidden() ? cell->card() : nullptr;
+}
+
+VideosMessageItem* VideosGridController::messageItem() const {
+    if (flat_.size() != 1 || itemAt(0).kind != VideosGridItem::Kind::message)
+        return nullptr;
+    auto* cell = static_cast<VideosGridCell*>(grid_->cellOfItem(0));
+    return cell && cell->message() && !cell->message()->isHidden() ? cell->message() : nullptr;
+}
+
+void VideosGridController::applyState() {
+    VideosScreenState next = model_->screenState(Text::Locale::current());
+    if (state_ && *state_ == next)
+        return;
+    const std::optional<VideosScreenState> old = std::move(state_);
+    state_ = std::move(next);
+    QPointer<VideosGridController> self(this);
+    footer_->configure(state_->loadMore, [self] {
+        if (self)
+            self->loadMore();
+    });
+    // Subtitle and load-more changes never rebuild the grid.
+    if (old && old->content == state_->content)
+        return;
+    applyContent();
+    if (const auto* failed = std::get_if<VideosScreenState::Failed>(&state_->content))
+        postAccessibilityAnnouncement(videosFailureAnnouncement(failed->message), true);
+}
+
+void VideosGridController::applyContent() {
+    // Only cells in view keep their content across a reload, so only the videos they show need
+    // comparing: a video whose record changed in any field gets its card configured anew. The
+    // message always is: the same item shows the empty or the failed state.
+    std::vector<VideoSummary> shown;
+    for (const auto& [item, cell] : grid_->liveCells())
+        if (item < int(flat_.size()) && itemAt(item).kind == VideosGridItem::Kind::video)
+            shown.push_back(itemAt(item).video);
+    snapshot_ = videosGridSnapshot(state_->content, columns_);
+    ++snapshotsApplied_;
+    flat_.clear();
+    itemsByID_.clear();
+    for (int s = 0; s < int(snapshot_.items.size()); ++s) {
+        for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
+            const VideosGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
+            if (item.kind == VideosGridItem::Kind::video)
+                itemsByID_[item.video.id] = int(flat_.size());
+            flat_.push_back({s, i});
+        }
+    }
+    std::set<QString> changed{QStringLiteral("message")};
+    for (const VideoSummary& video : shown)
+        if (const int item = itemOf(video.id); item >= 0 && itemAt(item).video != video)
+            changed.insert(QString::number(video.id));
+    grid_->reloadData(changed);
+    syncSelection();
+}
+
+void VideosGridController::syncSelection() {
+    std::set<int> wanted;
+    if (const auto id = model_->selectedID())
+        if (const int item = itemOf(*id); item >= 0)
+            wanted.insert(item);
+    if (wanted == grid_->selectedItems())
+        return;
+    applyingSelection_ = true;
+    grid_->setSelectedItems(std::move(wanted));
+    applyingSelection_ = false;
+}
+
+void VideosGridController::selectionDidChange(const std::set<int>& added) {
+    if (applyingSelection_)
+        return;
+    // One video at most: the item the user just added wins over what stayed selected, and
+    // placeholders and the message are never selected.
+    const std::set<int>& selected = grid_->selectedItems();
+    std::optional<int> chosen;
+    if (!added.empty())
+        chosen = *added.begin();
+    else if (!selected.empty())
+        chosen = *selected.begin();
+    std::optional<std::int64_t> id;
+    if (chosen && *chosen < int(flat_.size()) && itemAt(*chosen).kind == VideosGridItem::Kind::video)
+        id = itemAt(*chosen).video.id;
+    model_->setSelectedID(id);
+    syncSelection();
+}
+
+void VideosGridController::updateChip() {
+    const UploadQueueState* uploads = uploads_ ? uploads_() : nullptr;
+    std::optional<std::string> label =
+        uploads ? UploadPresenter::sendingVideosCaption(*uploads, Text::Locale::current()) : std::nullopt;
+    if (chipLabel_ && *chipLabel_ == label)
+        return;
+    chipLabel_ = label;
+    const VideosChipLook look = videosChipLook(label);
+    chip_->setText(look.text);
+    chip_->setVisible(look.shown);
+    chipHeight_ = static_cast<int>(look.barHeight);
+    place();
+}
+
+void VideosGridController::openUploads() {
+    if (app_.selection() != SidebarItem::upload)
+        app_.setSelection(SidebarItem::upload);
+}
+
+void VideosGridController::scrollTo(std::int64_t videoID) {
+    if (const int item = itemOf(videoID); item >= 0)
+        grid_->scrollItemToVisible(item);
+}
+
+void VideosGridController::playSelected() {
+    if (onPlay)
+        if (const auto id = model_->selectedID())
+            onPlay(*id);
+}
+
+void VideosGridController::askTobrinSelected() {
+    if (onAskTobrin)
+        if (const auto id = model_->selectedID())
+            onAskTobrin(*id);
+}
+
+void VideosGridController::deleteSelected() {
+    if (onDelete)
+        if (const auto video = model_->selectedVideo())
+            onDelete(*video);
+}
+
+void VideosGridController::tryAgain() {
+    (void)model_->query()->refetch();
+}
+
+void VideosGridController::loadMore() {
+    (void)model_->query()->fetchNextPage();
+}
+
+QMenu* VideosGridController::contextMenu() {
+    if (!model_->selectedVideo())
+        return nullptr;
+    auto* menu = new QMenu();
+    QPointer<VideosGridController> self(this);
+    QObject::connect(menu->addAction("Play"), &QAction::triggered, menu, [self] {
+        if (self)
+            self->playSelected();
+    });
+    QObject::connect(menu->addAction("Ask Tobrin"), &QAction::triggered, menu, [self] {
+        if (self)
+            self->askTobrinSelected();
+    });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("Delete…"), &QAction::triggered, menu, [self] {
+        if (self)
+            self->deleteSelected();
+    });
+    return menu;
+}
+
+QString VideosGridController::keyOfItem(int item) const {
+    const VideosGridItem& at = itemAt(item);
+    switch (at.kind) {
+    case VideosGridItem::Kind::video:
+        return QString::number(at.video.id);
+    case VideosGridItem::Kind::skeleton:
+        return QStringLiteral("skeleton-") + QString::number(at.index);
+    case VideosGridItem::Kind::message:
+        break;
+    }
+    return QStringLiteral("message");
+}
+
+RecyclingGrid::Layout VideosGridController::layoutForWidth(int viewportWidth) const {
+    // The columns follow the width from the first real layout on; the placeholders of the first
+    // snapshot are counted before there is one.
+    if (laidOut_)
+        columns_ = videosGridColumns(viewportWidth);
+    RecyclingGrid::Layout layout;
+    layout.columns = columns_;
+    layout.spacing = static_cast<int>(videosGridSpacing);
+    layout.rowSpacing = static_cast<int>(videosGridSpacing);
+    layout.leftInset = static_cast<int>(videosGridMargin);
+    layout.rightInset = static_cast<int>(videosGridMargin);
+    layout.footerHeight = static_cast<int>(videosFooterHeight);
+    for (int s = 0; s < int(snapshot_.sections.size()); ++s) {
+        const VideosRowMetrics row =
+            videosRowMetrics(snapshot_.sections[std::size_t(s)], viewportWidth, columns_);
+        const int count = static_cast<int>(snapshot_.items[std::size_t(s)].size());
+        layout.sections.push_back({count, 0, static_cast<int>(videosSectionTopInset), row.columns,
+                                   std::max(1, static_cast<int>(std::lround(row.rowHeight)))});
+    }
+    if (!layout.sections.empty())
+        layout.rowHeight = layout.sections.front().rowHeight;
+    return layout;
+}
+
+QWidget* VideosGridController::makeCell() {
+    return new VideosGridCell(pipeline_);
+}
+
+void VideosGridController::configureCell(QWidget* widget, int item) {
+    auto* cell = static_cast<VideosGridCell*>(widget);
+    const VideosGridItem& at = itemAt(item);
+    QPointer<VideosGridController> self(this);
+    switch (at.kind) {
+    case VideosGridItem::Kind::video: {
+        VideoCardView* card = cell->showCard();
+        const VideoSummary video = at.video;
+        card->configure(video, [self, video] {
+            if (self && self->onDelete)
+                self->onDelete(video);
+        });
+        card->setSelected(grid_->selectedItems().contains(item));
+        return;
+    }
+    case VideosGridItem::Kind::skeleton:
+        cell->showSkeleton();
+        return;
+    case VideosGridItem::Kind::message:
+        break;
+    }
+    const VideosScreenState::Content content =
+        state_ ? state_->content : VideosScreenState::Content(VideosScreenState::Empty{});
+    cell->showMessage()->fill(
+        content,
+        [self] {
+            if (self)
+                self->tryAgain();
+        },
+        [self] {
+            if (self)
+                self->openUploads();
+        });
+}
+
+void VideosGridController::setCellSelected(QWidget* widget, bool selected) {
+    if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card(); card && !card->isHidden())
+        card->setSelected(selected);
+}
+
+void VideosGridController::cellDidEndDisplay(QWidget* widget) {
+    if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card())
+        card->prepareForReuse();
+}
+
+QWidget* VideosGridController::footer() {
+    return footer_;
+}
+
+QString VideosGridController::accessibleText(int item) const {
+    const VideosGridItem& at = itemAt(item);
+    if (at.kind != VideosGridItem::Kind::video)
+        return {};
+    return QString::fromStdString(videoCardTexts(at.video, Text::Locale::current()).posterLabel);
+}
+
+void VideosGridController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!laidOut_) {
+        laidOut_ = true;
+        grid_->invalidateLayout();
+    }
+    place();
+}
+
+void VideosGridController::place() {
+    chipBar_->setGeometry(0, 0, width(), chipHeight_);
+    const QSize chip = chip_->sizeHint();
+    chip_->setGeometry(20, (chipHeight_ - chip.height()) / 2, chip.width(), chip.height());
+    grid_->setGeometry(0, chipHeight_, width(), std::max(0, height() - chipHeight_));
+}
+
+} // namespace korvane

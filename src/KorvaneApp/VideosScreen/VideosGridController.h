@@ -1,0 +1,126 @@
+#pragma once
+
+#include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/VideosScreen/VideosGridRules.h"
+#include "UI/RecyclingGrid.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QMenu;
+
+namespace korvane {
+
+class AppControlling;
+class LibraryCollectionView;
+class RemoteImagePipeline;
+class UploadingVideosChip;
+class VideoCardView;
+class VideosFooterView;
+class VideosMessageItem;
+struct UploadQueueState;
+
+// The videos screen's grid: the cloud videos as cards, three rows of placeholders while the first
+// page loads, the empty and failure messages, the "Load more" footer and, above the grid, the chip
+// that counts the videos being uploaded. The grid's selection follows the model's selected id, so
+// a video whose record changed keeps it. Opening, asking the assistant and deleting are the
+// screen's, through the closures. Everything comes from the shared model; the grid fetches
+// nothing but what its buttons ask for. Main actor only.
+class VideosGridController : public QWidget, private RecyclingGrid::DataSource {
+public:
+    // The transfer model's queue state, read inside the chip's observation (none: no uploads).
+    using UploadsState = std::function<const UploadQueueState*()>;
+
+    VideosGridController(AppControlling& app, UploadsState uploads, std::shared_ptr<VideosModel> model,
+                         RemoteImagePipeline* pipeline = nullptr, QWidget* parent = nullptr);
+    ~VideosGridController() override;
+
+    std::function<void(std::int64_t id)> onPlay;
+    std::function<void(std::int64_t id)> onAskTobrin;
+    std::function<void(const VideoSummary& video)> onDelete;
+
+    // The grid the screen gives the focus to.
+    LibraryCollectionView* collectionView() const { return grid_; }
+    // Scrolls the video's card into view at the nearer edge; nothing when it is not in the grid.
+    void scrollTo(std::int64_t videoID);
+
+    // The context menu's and the buttons' actions.
+    void playSelected();
+    void askTobrinSelected();
+    void deleteSelected();
+    void tryAgain();
+    void loadMore();
+    // "Play", "Ask Tobrin", "Delete…" for a selected loaded video; none otherwise. The caller owns it.
+    QMenu* contextMenu();
+
+    const std::optional<VideosScreenState>& state() const { return state_; }
+    const VideosGridSnapshot& snapshot() const { return snapshot_; }
+    int columns() const { return columns_; }
+    VideosFooterView* footerView() const { return footer_; }
+    UploadingVideosChip* chip() const { return chip_; }
+    int chipBarHeight() const { return chipHeight_; }
+    // The grid item of a video, or -1; its card while in view, or none.
+    int itemOf(std::int64_t id) const;
+    VideoCardView* cardOf(std::int64_t id) const;
+    // The message cell while the grid shows it.
+    VideosMessageItem* messageItem() const;
+    // How many times the grid's items were rebuilt.
+    int snapshotsApplied() const { return snapshotsApplied_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Flat {
+        int section = 0;
+        int index = 0;
+    };
+
+    int numberOfItems() const override { return static_cast<int>(flat_.size()); }
+    QString keyOfItem(int item) const override;
+    RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
+    QWidget* makeCell() override;
+    void configureCell(QWidget* cell, int item) override;
+    void setCellSelected(QWidget* cell, bool selected) override;
+    void cellDidEndDisplay(QWidget* cell) override;
+    void selectionDidChange(const std::set<int>& added) override;
+    QWidget* footer() override;
+    QString accessibleText(int item) const override;
+
+    const VideosGridItem& itemAt(int item) const;
+    void applyState();
+    void applyContent();
+    void syncSelection();
+    void updateChip();
+    void openUploads();
+    void place();
+
+    AppControlling& app_;
+    UploadsState uploads_;
+    std::shared_ptr<VideosModel> model_;
+    RemoteImagePipeline* pipeline_;
+    QWidget* chipBar_;
+    UploadingVideosChip* chip_;
+    LibraryCollectionView* grid_;
+    VideosFooterView* footer_;
+    std::optional<VideosScreenState> state_;
+    VideosGridSnapshot snapshot_;
+    std::vector<Flat> flat_;
+    std::unordered_map<std::int64_t, int> itemsByID_;
+    mutable int columns_ = videosInitialColumns;
+    std::optional<std::optional<std::string>> chipLabel_;
+    int chipHeight_ = 0;
+    bool applyingSelection_ = false;
+    bool laidOut_ = false;
+    int snapshotsApplied_ = 0;
+    std::vector<Observing> observers_;
+};
+
+} // namespace korvane
