@@ -12,6 +12,7 @@
 #include "Text/TimeZone.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
+#include "UI/WidgetFade.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -581,9 +582,10 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
             weak->chromeChanged();
     };
     controller->setGeometry(rect());
-    controller->show();
     controller->raise();
     viewer_ = controller;
+    // Pictured over the grid before the window turns dark for the stage.
+    fadeWidget(controller, FadeDirection::in, viewerFadeIn);
     stageChrome_.enter(this);
     chromeChanged();
     controller->root()->setFocus(Qt::OtherFocusReason);
@@ -595,10 +597,23 @@ void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
     PhotoViewerController* old = viewer_.data();
     viewer_.clear();
     currentViewer_.reset();
+    const bool faded = motionAllowed(this);
+    if (faded) {
+        // Pictured while the window still has the stage's dark look; hidden at once, so the
+        // keys typed while it fades are the grid's.
+        QPointer<LibraryScreen> weak(this);
+        fadeWidget(old, FadeDirection::out, viewerFadeOut,
+                   [weak, old = QPointer<PhotoViewerController>(old), id] {
+                       if (weak && old)
+                           weak->removeViewer(old, id);
+                   });
+    }
     stageChrome_.restore(this);
     chromeChanged();
-    // Not faded: an opacity effect over the viewer cannot draw the effects of its own children.
-    removeViewer(old, id);
+    if (!faded)
+        removeViewer(old, id);
+    else if (window()->isVisible())
+        grid_->collectionView()->setFocus(Qt::OtherFocusReason);
 }
 
 void LibraryScreen::removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id) {
@@ -607,7 +622,8 @@ void LibraryScreen::removeViewer(PhotoViewerController* old, std::optional<std::
     old->deleteLater();
     if (id)
         grid_->revealPhoto(*id);
-    if (window()->isVisible())
+    // A viewer opened while this one faded out keeps the keys.
+    if (!viewer_ && window()->isVisible())
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);
 }
 
