@@ -28,7 +28,9 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(widget->geometry());
+        fillsParent_ = geometry() == parentWidget()->rect();
         widget->installEventFilter(this);
+        parentWidget()->installEventFilter(this);
         connect(widget, &QObject::destroyed, this, [this] { stop(); });
         animations_.onFrame = [this] { frame(); };
         animations_.add("opacity", Animation{.keyPath = "opacity",
@@ -62,6 +64,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == widget_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
             setGeometry(widget_->geometry());
+        // A hidden widget is told of its new size only once shown: a picture of one that covered
+        // its parent keeps covering it.
+        else if (watched == parentWidget() && event->type() == QEvent::Resize && fillsParent_)
+            setGeometry(parentWidget()->rect());
         return false;
     }
 
@@ -84,6 +90,7 @@ private:
         opacity_ = 0;
         if (widget_)
             widget_->removeEventFilter(this);
+        parentWidget()->removeEventFilter(this);
         hide();
         // `done` may end the parent, from inside this overlay's own frame: the overlay leaves
         // the parent first and goes once the frame has returned.
@@ -99,6 +106,7 @@ private:
     double opacity_;
     KeyedAnimations animations_;
     std::function<void()> done_;
+    bool fillsParent_ = false;
     bool ended_ = false;
 };
 

@@ -115,6 +115,15 @@ TEST_F(FadeFixture, FadingOutHidesTheWidgetAtOnceSoKeysReachWhatLiesBelow) {
     EXPECT_FALSE(fadeOverlay(widget));
     EXPECT_EQ(done, 1);
     EXPECT_EQ(shown(), QColor(Qt::red));
+
+    // One that covered its parent keeps covering it while the parent changes size.
+    widget->setGeometry(window->rect());
+    widget->show();
+    fadeWidget(widget, FadeDirection::out, duration);
+    window->resize(260, 120);
+    ASSERT_TRUE(fadeOverlay(widget));
+    EXPECT_EQ(fadeOverlay(widget)->geometry(), window->rect());
+    AnimationClock::advance(duration * 2);
 }
 
 TEST_F(FadeFixture, WithoutMotionTheWidgetChangesAtOnceAndDoneRunsBeforeTheCallReturns) {

@@ -597,33 +597,18 @@ void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
     PhotoViewerController* old = viewer_.data();
     viewer_.clear();
     currentViewer_.reset();
-    const bool faded = motionAllowed(this);
-    if (faded) {
-        // Pictured while the window still has the stage's dark look; hidden at once, so the
-        // keys typed while it fades are the grid's.
-        QPointer<LibraryScreen> weak(this);
-        fadeWidget(old, FadeDirection::out, viewerFadeOut,
-                   [weak, old = QPointer<PhotoViewerController>(old), id] {
-                       if (weak && old)
-                           weak->removeViewer(old, id);
-                   });
-    }
+    // Pictured while the window still has the stage's dark look, and hidden at once: the keys
+    // typed while it fades are the grid's, so the grid is ready for them from the start. The
+    // viewer may be inside its own close callback: it goes once that has returned.
+    fadeWidget(old, FadeDirection::out, viewerFadeOut, [old = QPointer<PhotoViewerController>(old)] {
+        if (old)
+            old->deleteLater();
+    });
     stageChrome_.restore(this);
     chromeChanged();
-    if (!faded)
-        removeViewer(old, id);
-    else if (window()->isVisible())
-        grid_->collectionView()->setFocus(Qt::OtherFocusReason);
-}
-
-void LibraryScreen::removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id) {
-    // The viewer may be inside its own close callback: it goes once that has returned.
-    old->hide();
-    old->deleteLater();
     if (id)
         grid_->revealPhoto(*id);
-    // A viewer opened while this one faded out keeps the keys.
-    if (!viewer_ && window()->isVisible())
+    if (window()->isVisible())
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -158,8 +158,8 @@ public:
     static constexpr double viewerFadeIn = 0.16;
     static constexpr double viewerFadeOut = 0.14;
     void presentViewer(std::shared_ptr<PhotoViewerModel> viewer);
-    // The viewer's chrome goes at once and the grid takes the focus; the viewer itself goes,
-    // and the photo is revealed, once it has faded out.
+    // The viewer's chrome goes at once, the photo is revealed and the grid takes the focus; the
+    // viewer itself goes once it has faded out.
     void closeViewer(std::optional<std::int64_t> id);
 
     const std::shared_ptr<LibraryModel>& model() const { return model_; }
@@ -184,7 +184,6 @@ private:
     void syncInspectorVisibility();
     void takePendingRoute();
     void openUnloaded(std::int64_t id);
-    void removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id);
     void focusContent();
 
     std::shared_ptr<LibraryModel> model_;

@@ -438,8 +438,8 @@ TEST_F(LibraryScreenTest, TheViewerFadesInAndOutAndTheGridTakesTheKeysAsItGoes) 
     AnimationClock::advance(1);
     EXPECT_FALSE(fadeOverlay(first));
 
-    // Closing: the library's chrome and the keys at once; the viewer and the reveal after the
-    // fade.
+    // Closing: the library's chrome, the reveal and the keys at once (a key typed during the
+    // fade is not undone by it); the viewer itself after the fade.
     model->selectOnly(1);
     first->close();
     EXPECT_FALSE(screen->viewer());
@@ -448,7 +448,8 @@ TEST_F(LibraryScreenTest, TheViewerFadesInAndOutAndTheGridTakesTheKeysAsItGoes) 
     EXPECT_TRUE(first->isHidden());
     EXPECT_TRUE(window->focusWidget() == screen->grid()->collectionView());
     EXPECT_TRUE(fadeOverlay(first));
-    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{1});
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
+    model->selectOnly(4); // as the arrow keys would
     AnimationClock::advance(LibraryScreen::viewerFadeOut / 2);
     EXPECT_TRUE(fadeOverlay(first));
     first->close(); // a second close of the fading viewer changes nothing
@@ -456,14 +457,12 @@ TEST_F(LibraryScreenTest, TheViewerFadesInAndOutAndTheGridTakesTheKeysAsItGoes) 
     settleLoopAndQt(loop);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first) << "removed once faded";
-
-    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{4});
 
     // Closed and opened again while it fades: the old one goes, the new one stays, keeps the
     // keys and is not closed by the old one.
     screen->openPhoto(4);
     AnimationClock::advance(1);
-
     QPointer<PhotoViewerController> old = screen->viewer();
     old->close();
     screen->openPhoto(5);
