@@ -12,6 +12,7 @@
 #include "Text/TimeZone.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
+#include "UI/WidgetFade.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -581,9 +582,10 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
             weak->chromeChanged();
     };
     controller->setGeometry(rect());
-    controller->show();
     controller->raise();
     viewer_ = controller;
+    // Pictured over the grid before the window turns dark for the stage.
+    fadeWidget(controller, FadeDirection::in, viewerFadeIn);
     stageChrome_.enter(this);
     chromeChanged();
     controller->root()->setFocus(Qt::OtherFocusReason);
@@ -595,16 +597,15 @@ void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
     PhotoViewerController* old = viewer_.data();
     viewer_.clear();
     currentViewer_.reset();
+    // Pictured while the window still has the stage's dark look, and hidden at once: the keys
+    // typed while it fades are the grid's, so the grid is ready for them from the start. The
+    // viewer may be inside its own close callback: it goes once that has returned.
+    fadeWidget(old, FadeDirection::out, viewerFadeOut, [old = QPointer<PhotoViewerController>(old)] {
+        if (old)
+            old->deleteLater();
+    });
     stageChrome_.restore(this);
     chromeChanged();
-    // Not faded: an opacity effect over the viewer cannot draw the effects of its own children.
-    removeViewer(old, id);
-}
-
-void LibraryScreen::removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id) {
-    // The viewer may be inside its own close callback: it goes once that has returned.
-    old->hide();
-    old->deleteLater();
     if (id)
         grid_->revealPhoto(*id);
     if (window()->isVisible())

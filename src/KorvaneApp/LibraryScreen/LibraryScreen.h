@@ -153,8 +153,13 @@ public:
     bool searchPending() const { return searchTask_ && !searchTask_->isFinished(); }
 
     void openPhoto(std::int64_t id);
+    // The viewer fades in over the grid and out again, unless motion is reduced; it takes the
+    // keys from the start of its fade-in and gives them to the grid as its fade-out begins.
+    static constexpr double viewerFadeIn = 0.16;
+    static constexpr double viewerFadeOut = 0.14;
     void presentViewer(std::shared_ptr<PhotoViewerModel> viewer);
-    // The viewer goes with its chrome; the photo is revealed and the grid takes the focus.
+    // The viewer's chrome goes at once, the photo is revealed and the grid takes the focus; the
+    // viewer itself goes once it has faded out.
     void closeViewer(std::optional<std::int64_t> id);
 
     const std::shared_ptr<LibraryModel>& model() const { return model_; }
@@ -179,7 +184,6 @@ private:
     void syncInspectorVisibility();
     void takePendingRoute();
     void openUnloaded(std::int64_t id);
-    void removeViewer(PhotoViewerController* old, std::optional<std::int64_t> id);
     void focusContent();
 
     std::shared_ptr<LibraryModel> model_;

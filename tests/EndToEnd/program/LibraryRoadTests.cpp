@@ -302,6 +302,11 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
               korvane::testing::readText(where + "/" + saved.front().filename().string()))
         << saved.front();
     settledScreenshot("korvane-library-downloaded-" + appearance);
+    // The viewer's fades and every other frame drew: Qt names a painter that could not draw on
+    // the program's output.
+    const std::string output = readIfAny(session.launchLog(0));
+    for (const char* complaint : {"QPainter", "paint"})
+        EXPECT_EQ(output.find(complaint), std::string::npos) << output.substr(0, 20000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LibraryRoadIn, ::testing::Values("light", "dark"));

@@ -22,6 +22,7 @@
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
+#include "UI/WidgetFade.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
@@ -418,6 +419,81 @@ TEST_F(LibraryScreenTest, TheInspectorFoldSlidesAndTwoQuickTogglesEndOppositeToT
     screen->toggleInspector();
     EXPECT_FALSE(split->folding());
     EXPECT_TRUE(split->inspectorPane()->isHidden());
+}
+
+TEST_F(LibraryScreenTest, TheViewerFadesInAndOutAndTheGridTakesTheKeysAsItGoes) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    showAndLoad();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    screen->openPhoto(3);
+    QPointer<PhotoViewerController> first = screen->viewer();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(window->focusWidget() == first->root()) << "the keys are the viewer's while it fades in";
+    EXPECT_TRUE(fadeOverlay(first));
+    AnimationClock::advance(LibraryScreen::viewerFadeIn / 2);
+    EXPECT_TRUE(fadeOverlay(first));
+    AnimationClock::advance(1);
+    EXPECT_FALSE(fadeOverlay(first));
+
+    // Closing: the library's chrome, the reveal and the keys at once (a key typed during the
+    // fade is not undone by it); the viewer itself after the fade.
+    model->selectOnly(1);
+    first->close();
+    EXPECT_FALSE(screen->viewer());
+    EXPECT_EQ(screen->chromeTitle(), QString("Library"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isHidden());
+    EXPECT_TRUE(window->focusWidget() == screen->grid()->collectionView());
+    EXPECT_TRUE(fadeOverlay(first));
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
+    model->selectOnly(4); // as the arrow keys would
+    AnimationClock::advance(LibraryScreen::viewerFadeOut / 2);
+    EXPECT_TRUE(fadeOverlay(first));
+    first->close(); // a second close of the fading viewer changes nothing
+    AnimationClock::advance(1);
+    settleLoopAndQt(loop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "removed once faded";
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{4});
+
+    // Closed and opened again while it fades: the old one goes, the new one stays, keeps the
+    // keys and is not closed by the old one.
+    screen->openPhoto(4);
+    AnimationClock::advance(1);
+    QPointer<PhotoViewerController> old = screen->viewer();
+    old->close();
+    screen->openPhoto(5);
+    QPointer<PhotoViewerController> fresh = screen->viewer();
+    ASSERT_TRUE(fresh);
+    ASSERT_NE(fresh, old);
+    ASSERT_TRUE(old);
+    old->close();
+    EXPECT_EQ(screen->viewer(), fresh);
+    AnimationClock::advance(1);
+    settleLoopAndQt(loop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(old);
+    ASSERT_EQ(screen->viewer(), fresh);
+    EXPECT_TRUE(fresh->isVisible());
+    EXPECT_FALSE(fadeOverlay(fresh));
+    EXPECT_TRUE(window->focusWidget() == fresh->root());
+
+    // Reduced motion: no fades either way.
+    AccessibilitySettings::setReduceMotion(true);
+    fresh->close();
+    EXPECT_TRUE(window->focusWidget() == screen->grid()->collectionView());
+    settleLoopAndQt(loop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(fresh);
+    screen->openPhoto(2);
+    ASSERT_TRUE(screen->viewer());
+    EXPECT_FALSE(fadeOverlay(screen->viewer()));
+    EXPECT_TRUE(screen->viewer()->isVisible());
+    screen->viewer()->close();
+    settleLoopAndQt(loop);
 }
 
 TEST_F(LibraryScreenTest, TheToolbarItemsShowTheirSymbolsInTheWindowsAppearance) {
