@@ -180,7 +180,7 @@ SUBFOLDERS = {
         "VideosScreen": (6, ["Runtime", "Kit", "Library", "LibraryScreen"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Assistant"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
-                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "LibraryScreen", "Assistant", "AssistantScreen", "Profile", "ProfileScreen", "App"]),
+                      "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "LibraryScreen", "VideosScreen", "Assistant", "AssistantScreen", "Profile", "ProfileScreen", "App"]),
         "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "LibraryScreen", "Profile",
                       "ProfileScreen", "App", "Shell"]),

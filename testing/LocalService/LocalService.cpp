@@ -1035,6 +1035,13 @@ LocalService::LocalService(Options options)
         // The presigned storage addresses go through the gate too.
         s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
     }
+    if (s.options.httpUpstreamBytesPerSecond != 0) {
+        if (!httpGate_) {
+            httpGate_ = std::make_unique<FaultProxy>("127.0.0.1", http_->port(), std::vector<ProxyFault>{});
+            s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
+        }
+        httpGate_->limitUpstream(s.options.httpUpstreamBytesPerSecond);
+    }
     if (s.options.sftpUpstreamBytesPerSecond != 0) {
         if (!sftpGate_)
             sftpGate_ = std::make_unique<FaultProxy>("127.0.0.1", s.sftp->port(), std::vector<ProxyFault>{});

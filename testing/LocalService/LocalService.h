@@ -89,6 +89,8 @@ public:
         // second from the program, as a home connection's upstream does: a batch then lasts as it
         // would for a user rather than as long as loopback takes.
         std::uint64_t sftpUpstreamBytesPerSecond = 0;
+        // The same for HTTP, the presigned uploads' parts included.
+        std::uint64_t httpUpstreamBytesPerSecond = 0;
         // How long a browser sign-in request may wait for its approval, as the service gives it.
         std::chrono::seconds deviceSignInLifetime = std::chrono::minutes(10);
         // A few photos with camera, lens and place facts, and a video, in the library before

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -436,9 +437,18 @@ bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
 bool PhotoInspectorView::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // The column's colours, those painted once into the notes included, follow a new appearance.
-    if (Appearance::affects(event) && shown_ && content_) {
-        shown_ = false;
-        setContent(content_);
+    // Built again once the change has gone through the whole window: the library gives its window
+    // back its appearance as it hides, also while the window is being taken down, and a column
+    // rebuilt inside that would be built into a window that is going.
+    if (Appearance::affects(event) && shown_ && content_ && !restylePending_) {
+        restylePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            restylePending_ = false;
+            if (!shown_ || !content_)
+                return;
+            shown_ = false;
+            setContent(content_);
+        });
     }
     return handled;
 }

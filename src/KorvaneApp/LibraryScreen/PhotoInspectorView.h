@@ -76,6 +76,7 @@ private:
     QVBoxLayout* stack_;
     std::optional<Content> content_;
     bool shown_ = false;
+    bool restylePending_ = false;
     PhotoHistogramView* histogram_;
     RemoteImageView* preview_;
     TileMapView* mapView_ = nullptr;

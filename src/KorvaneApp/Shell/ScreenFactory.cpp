@@ -16,6 +16,7 @@
 #include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
+#include "KorvaneApp/Kit/AddPanel.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
@@ -40,6 +41,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneApp/UploadsScreen/UploadViewController.h"
+#include "KorvaneApp/VideosScreen/VideosScreen.h"
 #include "UI/SystemColor.h"
 
 #include <QApplication>
@@ -274,8 +276,31 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
     hooks.clearPendingRoute = clearPendingRouteOf(weakApp);
     return new JourneysScreen(list, std::move(hooks), ContinuousClock::shared());
 }
-QWidget* makeVideosScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::videos);
+QWidget* makeVideosScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime) {
+    // The run's one videos model: its pages, choice and details outlive the screen.
+    std::weak_ptr<AppController> weakApp = app;
+    VideosScreenHooks hooks;
+    hooks.pendingRoute = pendingRouteOf(weakApp);
+    hooks.clearPendingRoute = clearPendingRouteOf(weakApp);
+    hooks.showRoute = showRouteOf(weakApp);
+    hooks.askTobrin = askTobrinOf(weakApp);
+    hooks.player.askTobrin = hooks.askTobrin;
+    hooks.player.showRoute = hooks.showRoute;
+    std::shared_ptr<UploadsSource> uploads = runtime->transfers() ? runtime->transfers()->uploads() : nullptr;
+    std::weak_ptr<UploadsSource> weakUploads = uploads;
+    hooks.uploads = [weakUploads]() -> const UploadQueueState* {
+        auto uploads = weakUploads.lock();
+        return uploads ? &uploads->state() : nullptr;
+    };
+    hooks.addFiles = [weakApp, weakUploads](bool folders) {
+        if (auto uploads = weakUploads.lock())
+            spawn(MainActor::executor(), [folders, uploads, weakApp]() -> Async<void> {
+                co_await runAddPanel(folders, uploads, weakApp);
+            });
+    };
+    hooks.beep = [] { QApplication::beep(); };
+    return new VideosScreen(*app, runtime->videosModel(), std::move(hooks));
 }
 QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
                          const std::shared_ptr<MacRuntime>& runtime) {

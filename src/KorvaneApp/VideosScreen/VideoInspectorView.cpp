@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -346,9 +347,18 @@ bool VideoInspectorView::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // The column, the card's fill and the buttons' tints included, is drawn again in a new
     // appearance; before the first content there is nothing of the host's to redraw.
-    if (Appearance::affects(event) && shown_) {
-        shown_ = false;
-        show(content_);
+    // Built again once the change has gone through the whole window: a screen gives its window
+    // back its appearance as it hides, also while the window is being taken down, and a column
+    // rebuilt inside that would be built into a window that is going.
+    if (Appearance::affects(event) && shown_ && !restylePending_) {
+        restylePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            restylePending_ = false;
+            if (!shown_)
+                return;
+            shown_ = false;
+            show(content_);
+        });
     }
     return handled;
 }

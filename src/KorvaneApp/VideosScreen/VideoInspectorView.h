@@ -86,6 +86,7 @@ private:
     StageRoundButton* playButton_;
     std::optional<Content> content_;
     bool shown_ = false;
+    bool restylePending_ = false;
     QWidget* empty_ = nullptr;
     std::vector<VideoInspectorBlock> blocks_;
     std::vector<std::pair<VideoInspectorBlock, QWidget*>> blockViews_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneApp/Runtime/AppControlling.h"
+#include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
@@ -12,6 +14,20 @@
 #include <vector>
 
 namespace korvane::testing {
+
+// The application controller as the videos screen sees it: the sidebar's choice, and an error
+// centre that drops what it is told.
+struct FakeApp : AppControlling, ErrorReporter {
+    SidebarItem current = SidebarItem::videos;
+    int selectionWrites = 0;
+    ErrorReporter& errors() override { return *this; }
+    SidebarItem selection() const override { return current; }
+    void setSelection(SidebarItem item) override {
+        ++selectionWrites;
+        current = item;
+    }
+    void report(std::exception_ptr, std::string, ErrorCenterScope) override {}
+};
 
 // A loopback service of videos for the player: the list (one page, or two when `pageSize` is
 // smaller than the list), each video's detail with the file address and status set per video, and

@@ -45,18 +45,6 @@ using korvane::testing::ScriptedResponse;
 
 namespace {
 
-struct FakeApp : AppControlling, ErrorReporter {
-    SidebarItem current = SidebarItem::videos;
-    int selectionWrites = 0;
-    ErrorReporter& errors() override { return *this; }
-    SidebarItem selection() const override { return current; }
-    void setSelection(SidebarItem item) override {
-        ++selectionWrites;
-        current = item;
-    }
-    void report(std::exception_ptr, std::string, ErrorCenterScope) override {}
-};
-
 // The page the grid sits on, so that pictures of it show the screen's background.
 class Backdrop : public QWidget {
 protected:
@@ -105,7 +93,7 @@ std::string jpeg(int hue) {
 struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
     korvane::testing::TemporaryDirectory cache;
     std::unique_ptr<RemoteImagePipeline> pipeline;
-    FakeApp app;
+    korvane::testing::FakeApp app;
     Observable<UploadQueueState> uploads;
     std::unique_ptr<Backdrop> window;
     VideosGridController* grid = nullptr;

@@ -1,0 +1,158 @@
+// The built program's videos on the road a person takes: a folder with two short videos sent over
+// a link of a home connection's speed, the videos screen opened while they go (its uploading chip),
+// one played once both landed (its file read by ranges), inspected, and the other deleted after
+// the question. Judged from the service's journal and pictures of the screen.
+#include "ProgramRoadTesting.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using namespace korvane::endtoend;
+
+struct VideosRoad : ProgramRoad {
+    // Two clips of some hundreds of KB, each a picture of its own.
+    std::vector<std::string> clips(const std::string& where) {
+        fs::create_directories(where);
+        std::vector<std::string> paths;
+        for (const auto& [name, source] : {std::pair{"beach", "testsrc2=size=640x360:rate=25"},
+                                           std::pair{"harbour", "testsrc=size=640x360:rate=25"}}) {
+            paths.push_back(where + "/" + name + ".mp4");
+            const auto made = runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-t",
+                                          "4", "-pix_fmt", "yuv420p", "-b:v", "1500k", paths.back()});
+            if (made.exitCode != 0)
+                throw std::runtime_error("ffmpeg failed: " + made.output);
+        }
+        return paths;
+    }
+    std::size_t completedVideos() const {
+        std::size_t n = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            n += entry.kind == Kind::video;
+        return n;
+    }
+    // Whether the list was asked for after the last video landed.
+    bool listAskedAfterLanding() const {
+        const auto journal = service->journal();
+        const auto landed =
+            std::find_if(journal.rbegin(), journal.rend(),
+                         [](const LocalServiceEntry& entry) { return entry.kind == Kind::video; });
+        return std::any_of(journal.rbegin(), landed, [](const LocalServiceEntry& entry) {
+            return entry.kind == Kind::request && entry.operation == "VideosQuery" && entry.status == 200;
+        });
+    }
+    // The reads of a video's file: its path, each answered in part or whole.
+    std::vector<LocalServiceEntry> fileReads() const {
+        std::vector<LocalServiceEntry> reads;
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.kind == Kind::request && entry.method == "GET" &&
+                entry.path.starts_with("/media/videos/") && entry.path.ends_with("/original") &&
+                (entry.status == 206 || entry.status == 200))
+                reads.push_back(entry);
+        return reads;
+    }
+};
+
+struct VideosRoadIn : VideosRoad, ::testing::WithParamInterface<const char*> {};
+
+// Where things are in the window, in its own pixels, with the inspector shown.
+constexpr std::pair<int, int> firstCard{390, 160};
+
+TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
+    const std::string appearance = GetParam();
+    // Small parts over a slow link: the upload lasts long enough to be watched.
+    serve({.videoPartSize = 64 * 1024, .httpUpstreamBytesPerSecond = 120 * 1024});
+    setAppearance(appearance);
+    const std::string where = folder / "Movies/Coast";
+    const auto made = clips(where);
+    signInThroughSharedFile();
+    launch();
+    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    handOver({where});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            press("ctrl+u");
+            return service->waitFor([&](const auto&) { return !service->entries(Kind::part).empty(); },
+                                    500ms);
+        },
+        60s))
+        << log();
+
+    // The videos while they go: the chip counts them.
+    focus("Upload");
+    press("ctrl+4");
+    ASSERT_TRUE(waitForTitle("Videos")) << ::testing::PrintToString(windowTitles());
+    // The chip's spinner turns: the picture is taken as it is.
+    const std::size_t landedBeforeShot = completedVideos();
+    screenshot("korvane-videos-uploading-" + appearance);
+    EXPECT_LT(landedBeforeShot, made.size()) << "both had landed before the picture";
+
+    // Once both landed the list is asked again and shows them.
+    ASSERT_TRUE(service->waitFor([&](const auto&) { return completedVideos() == made.size(); }, 120s))
+        << log();
+    EXPECT_TRUE(service->landedIdentical(made, Kind::video));
+    ASSERT_TRUE(waitForJournal([&] { return listAskedAfterLanding(); })) << log();
+    settledScreenshot("korvane-videos-grid-" + appearance);
+
+    // The first chosen: the inspector asks for its detail.
+    const std::size_t detailsBefore = asked("VideoQuery").size();
+    ASSERT_TRUE(session.click("Videos", firstCard.first, firstCard.second));
+    ASSERT_TRUE(waitForJournal([&] { return asked("VideoQuery").size() > detailsBefore; })) << log();
+    settledScreenshot("korvane-videos-inspector-" + appearance);
+
+    // Played: the window takes the video's title and its file is read.
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return !fileReads().empty(); })) << log();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto titles = windowTitles();
+            return titles.size() == 1 &&
+                   (titles.front().starts_with("beach") || titles.front().starts_with("harbour"));
+        },
+        20s))
+        << ::testing::PrintToString(windowTitles());
+    const std::string played = windowTitles().front().starts_with("beach") ? "beach" : "harbour";
+    // Playing: the picture moves.
+    const std::string playerShot = "korvane-videos-player-" + appearance;
+    const QImage started = screenshot(playerShot);
+    EXPECT_TRUE(waitUntil([&] { return screenshot(playerShot) != started; }, 20s))
+        << "the picture never moved";
+    press("Escape");
+    ASSERT_TRUE(waitForTitle("Videos")) << ::testing::PrintToString(windowTitles());
+
+    // The other one deleted from the grid's menu, after the question.
+    focus("Videos");
+    press("Right");
+    press("Menu");
+    ASSERT_TRUE(waitForMenu()) << log();
+    settledScreenshot("korvane-videos-menu-" + appearance);
+    // Play, Ask Tobrin, Delete….
+    for (int i = 0; i < 3; ++i)
+        press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForTitle("Delete video?")) << ::testing::PrintToString(windowTitles());
+    focus("Delete video?");
+    EXPECT_FALSE(holdsBlackPatch(shot("korvane-videos-delete-sheet-" + appearance, "Delete video?")));
+    // Return does nothing here; the Delete button is the one after Cancel.
+    press("Tab");
+    press("space");
+    ASSERT_TRUE(waitForJournal([&] { return !asked("DeleteVideoMutation").empty(); })) << log();
+    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    const korvane::JSONValue deleted = asked("DeleteVideoMutation").front();
+    const korvane::JSONValue* deletedID = deleted["id"];
+    ASSERT_TRUE(deletedID) << deleted.compactJSONString();
+    const std::string deletedText =
+        deletedID->stringValue() ? *deletedID->stringValue() : deletedID->compactJSONString();
+    std::set<std::string> readPaths;
+    for (const LocalServiceEntry& read : fileReads())
+        readPaths.insert(read.path);
+    EXPECT_EQ(readPaths.size(), 1u) << "only the video played was read";
+    EXPECT_EQ(readPaths.count("/media/videos/" + deletedText + "/original"), 0u)
+        << "the video played was deleted: " << deleted.compactJSONString() << " " << played;
+    settledScreenshot("korvane-videos-deleted-" + appearance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, VideosRoadIn, ::testing::Values("light", "dark"));
+
+} // namespace
