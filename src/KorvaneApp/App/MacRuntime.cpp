@@ -392,6 +392,15 @@ std::shared_ptr<VideosModel> MacRuntime::videosModel() {
         auto model = VideosModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
         runtime.resetOnAccountChange(model);
+        // Taken down with the run: loads still waiting are cancelled rather than left suspended.
+        std::weak_ptr<VideosModel> weak = model;
+        runtime.hooks()->addDisposer([weak]() -> Async<void> {
+            if (auto model = weak.lock()) {
+                model->active = false;
+                model->reset();
+            }
+            co_return;
+        });
         return model;
     });
 }
