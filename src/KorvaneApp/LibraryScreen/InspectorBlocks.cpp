@@ -8,9 +8,11 @@
 #include "UI/SymbolImage.h"
 
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -240,6 +242,24 @@ void addInspectorRow(QBoxLayout& column, const std::string& name, int nameWidth,
         stack->addWidget(value);
     line->addLayout(stack, 1);
     column.addLayout(line);
+}
+
+void placeInspectorColumn(QWidget* host, QScrollArea* scrollArea, QWidget* document, QVBoxLayout* stack) {
+    auto* outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollArea);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->viewport()->setAutoFillBackground(false);
+    scrollArea->setAutoFillBackground(false);
+    scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scrollArea->setWidget(document);
+    document->setAutoFillBackground(false);
+    stack->setContentsMargins(18, 16, 18, 24);
+    stack->setSpacing(18);
+    stack->setAlignment(Qt::AlignTop);
 }
 
 } // namespace korvane

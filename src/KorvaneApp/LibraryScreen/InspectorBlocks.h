@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+class QScrollArea;
+class QVBoxLayout;
+
 class QBoxLayout;
 
 namespace korvane {
@@ -119,5 +122,10 @@ QWidget* inspectorFactsCard(const std::vector<std::vector<QWidget*>>& lines, int
 // the other. Added to `column`.
 void addInspectorRow(QBoxLayout& column, const std::string& name, int nameWidth,
                      const DynamicColor& nameColor, const std::vector<QWidget*>& values);
+
+// An inspector's column: `document` in a frameless scroll area that fills `host` and scrolls only
+// up and down, both see-through (the host paints the ground), its blocks stacked by `stack` with
+// the inspectors' margins and spacing from the top.
+void placeInspectorColumn(QWidget* host, QScrollArea* scrollArea, QWidget* document, QVBoxLayout* stack);
 
 } // namespace korvane

@@ -118,22 +118,7 @@ PhotoInspectorView::PhotoInspectorView(Mode mode, TileMapView::Options map, QWid
                                                              : PhotoHistogramView::Style::luma,
                                         nullptr, pipeline))
     , preview_(new RemoteImageView(nullptr, pipeline)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollArea_);
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scrollArea_->viewport()->setAutoFillBackground(false);
-    scrollArea_->setAutoFillBackground(false);
-    scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scrollArea_->setWidget(document_);
-    // The scroll area fills the document it is given; the inspector's host paints the ground.
-    document_->setAutoFillBackground(false);
-    stack_->setContentsMargins(18, 16, 18, 24);
-    stack_->setSpacing(18);
-    stack_->setAlignment(Qt::AlignTop);
+    placeInspectorColumn(this, scrollArea_, document_, stack_);
     histogram_->setFixedHeight(mode == Mode::viewer ? 72 : 56);
     histogram_->setParent(this);
     histogram_->hide();

@@ -93,21 +93,7 @@ VideoInspectorView::VideoInspectorView(Mode mode, QWidget* parent, RemoteImagePi
     , poster_(new RemoteImageView(nullptr, pipeline))
     , playButton_(new StageRoundButton("play.fill", "Play")) {
     MainActor::assertIsolated();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollArea_);
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scrollArea_->viewport()->setAutoFillBackground(false);
-    scrollArea_->setAutoFillBackground(false);
-    scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scrollArea_->setWidget(document_);
-    document_->setAutoFillBackground(false);
-    stack_->setContentsMargins(18, 16, 18, 24);
-    stack_->setSpacing(18);
-    stack_->setAlignment(Qt::AlignTop);
+    placeInspectorColumn(this, scrollArea_, document_, stack_);
 
     poster_->setCornerRadius(10);
     poster_->setEmptyColor(colorsFor(mode).card);
