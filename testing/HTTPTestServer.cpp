@@ -575,6 +575,10 @@ HTTPTestServer::HTTPTestServer(Options options)
 }
 
 HTTPTestServer::~HTTPTestServer() {
+    stop();
+}
+
+void HTTPTestServer::stop() {
     state_->io.stop();
     if (state_->thread.joinable())
         state_->thread.join();

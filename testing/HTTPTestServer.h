@@ -121,6 +121,12 @@ public:
 
     void openGate(const std::string& gate);
 
+    // Stops serving: waits for an answer being computed (a handler running on the server's
+    // thread) to return, and computes none after; connections stay open, silent, until the
+    // server goes. For fixtures whose handlers touch state that goes before the server does.
+    // The destructor does this too; a second call does nothing.
+    void stop();
+
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(std::string_view path) const;
     std::size_t requestCount() const;

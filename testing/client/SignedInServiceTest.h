@@ -40,7 +40,13 @@ struct SignedInServiceTest : ::testing::Test {
     std::shared_ptr<FakeAuthRecovery> recovery = std::make_shared<FakeAuthRecovery>();
 
     void SetUp() override { configure(server.baseURL(), "http://127.0.0.1:1"); }
-    void TearDown() override { KorvaneClient::configure({}); }
+    // Handlers of derived fixtures capture the fixture and run on the server's thread, and a
+    // request the client has given up on can still reach one: the server stops here, while the
+    // derived members they touch are still alive (derived fixtures end their TearDown with this).
+    void TearDown() override {
+        server.stop();
+        KorvaneClient::configure({});
+    }
 
     void configure(std::string api, std::string web, std::optional<std::string> assistant = std::nullopt) {
         configureTestClient(std::move(api), std::move(web), session, recovery, std::move(assistant));

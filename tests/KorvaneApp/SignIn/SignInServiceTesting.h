@@ -95,6 +95,8 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
         if (auth) {
             auth->stop();
         }
+        // The current-user handler touches members that go before the server does.
+        server.stop();
         KorvaneClient::configure({});
     }
 
