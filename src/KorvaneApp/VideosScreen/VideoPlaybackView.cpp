@@ -101,6 +101,8 @@ void VideoPlaybackView::setPlayer(QMediaPlayer* player) {
                                          [this] { syncControls(); });
         connections_ << QObject::connect(player, &QMediaPlayer::playbackStateChanged, this,
                                          [this] { syncControls(); });
+        connections_ << QObject::connect(player, &QMediaPlayer::mediaStatusChanged, this,
+                                         [this] { syncControls(); });
     } else if (fullScreen_) {
         setFullScreenShown(false);
     }
@@ -116,7 +118,11 @@ void VideoPlaybackView::syncControls() {
     play_->setVisible(!playing);
     pause_->setVisible(playing);
     const qint64 duration = player_ ? player_->duration() : 0;
-    const qint64 position = player_ ? player_->position() : 0;
+    // At the end the backend still reports the last frame's time, short of the duration, after it
+    // has stopped; an ended clip reads its end.
+    const bool ended = player_ && player_->mediaStatus() == QMediaPlayer::EndOfMedia &&
+                       player_->playbackState() == QMediaPlayer::StoppedState;
+    const qint64 position = !player_ ? 0 : ended ? duration : player_->position();
     scrubber_->setRange(0, static_cast<int>(std::max<qint64>(0, duration)));
     if (!scrubbing_)
         scrubber_->setValue(static_cast<int>(position));

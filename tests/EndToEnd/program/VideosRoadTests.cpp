@@ -113,11 +113,16 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
         20s))
         << ::testing::PrintToString(windowTitles());
     const std::string played = windowTitles().front().starts_with("beach") ? "beach" : "harbour";
-    // Playing: the picture moves.
+    // Playing: a frame of the clip shows on the stage, whose middle is the screen's (black until
+    // the first frame is drawn), and stays there once the clip has ended.
     const std::string playerShot = "korvane-videos-player-" + appearance;
-    const QImage started = screenshot(playerShot);
-    EXPECT_TRUE(waitUntil([&] { return screenshot(playerShot) != started; }, 20s))
-        << "the picture never moved";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = screenshot(playerShot);
+            return (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xffffff) != 0;
+        },
+        20s))
+        << "no frame of the clip showed";
     press("Escape");
     ASSERT_TRUE(waitForTitle("Videos")) << ::testing::PrintToString(windowTitles());
 

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QVideoSink>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -335,4 +336,41 @@ TEST_F(VideoPlayerViewTest, TheInspectorBesideTheStageFollowsTheVideoAndRetriesI
     inspector->openJourney(5);
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0], ScreenRoute::journey("5"));
+}
+
+// A clip played to its end keeps its last picture, reads its end in the times and offers Play;
+// Play starts it again from its start.
+TEST_F(VideoPlayerViewTest, AClipPlayedToItsEndKeepsItsLastFrameAndPlaysAgainFromTheStart) {
+    serve("/short.mp4", clip("short.mp4", 1));
+    listed({{1, "/short.mp4"}});
+    auto player = open(1);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
+    QMediaPlayer* media = player->player();
+    VideoPlaybackView* view = player->playerView();
+    // The stack reports the last frame's time once more after the end; it is waited for, so that
+    // the view is judged after it.
+    bool ended = false;
+    bool reportedAfterTheEnd = false;
+    QObject::connect(media, &QMediaPlayer::mediaStatusChanged,
+                     [&](QMediaPlayer::MediaStatus status) { ended = status == QMediaPlayer::EndOfMedia; });
+    QObject::connect(media, &QMediaPlayer::positionChanged, [&] { reportedAfterTheEnd = ended; });
+    ASSERT_TRUE(settleUntil([&] { return reportedAfterTheEnd; }));
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(view->picture()->frame().size(), QSize(320, 240));
+    EXPECT_EQ(view->timesText(), QStringLiteral("0:01 / 0:01"));
+    EXPECT_TRUE(view->playButton()->isVisible());
+    EXPECT_FALSE(view->pauseButton()->isVisible());
+    EXPECT_EQ(view->scrubber()->value(), view->scrubber()->maximum());
+
+    std::vector<qint64> positions;
+    QObject::connect(media, &QMediaPlayer::positionChanged, [&](qint64 at) { positions.push_back(at); });
+    view->playButton()->click();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(view->pauseButton()->isVisible());
+    ASSERT_TRUE(settleUntil([&] { return media->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    // Played again from its start, through to its end.
+    ASSERT_FALSE(positions.empty());
+    EXPECT_LT(positions.front(), 500);
+    EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 900);
+    EXPECT_EQ(player->player(), media);
 }
