@@ -114,6 +114,10 @@ template <class Initiation, class ArgsTuple, class... Args> struct AsioAwaiter {
     }
     typename AsioValue<Args...>::type await_resume() {
         op->onCancel.reset();
+        // The operation may outlive the task on the I/O thread, whose handler lets go of it last:
+        // the task is let go of here, on its own thread, so that it (and an error it ends with)
+        // is never freed over there while this side still reads it.
+        op->core.reset();
         if (op->error) {
             if (op->error == boost::asio::error::operation_aborted && op->cancelRequested.load())
                 throw CancellationError();
