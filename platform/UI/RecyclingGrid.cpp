@@ -1,5 +1,7 @@
 #include "UI/RecyclingGrid.h"
 
+#include "UI/Animation.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -129,6 +131,7 @@ RecyclingGrid::RecyclingGrid(QWidget* parent)
 }
 
 RecyclingGrid::~RecyclingGrid() {
+    slide_.reset();
     // The cells go before the maps that track them: the widget base would delete them later.
     std::vector<QWidget*> cells;
     for (const auto& [cell, key] : keys_)
@@ -219,11 +222,71 @@ QRect RecyclingGrid::rectOfSectionHeader(int section) const {
 }
 
 void RecyclingGrid::reloadData(const std::set<QString>& changed) {
+    endSlide();
+    reload(changed);
+}
+
+void RecyclingGrid::reloadDataAnimated(const std::set<QString>& changed, double duration) {
+    std::map<QWidget*, QRect> shown;
+    for (const auto& [item, cell] : live_)
+        shown[cell] = cell->geometry().translated(0, scrollOffset());
+    endSlide();
+    reload(changed);
+    if (duration <= 0 || !motionAllowed(this))
+        return;
+    for (const auto& [item, cell] : live_)
+        if (const auto found = shown.find(cell); found != shown.end() && found->second != rectOfItem(item))
+            slideFrom_[cell] = found->second;
+    if (slideFrom_.empty())
+        return;
+    if (!slide_) {
+        slide_ = std::make_unique<KeyedAnimations>(viewport());
+        slide_->onFrame = [this] { slideFrame(); };
+    }
+    slide_->add("slide", Animation{.keyPath = "slide",
+                                   .from = {0},
+                                   .to = {1},
+                                   .duration = duration,
+                                   .curve = TimingCurve::easeInEaseOut()});
+    for (const auto& [item, cell] : live_)
+        place(item, cell);
+}
+
+bool RecyclingGrid::isSliding() const {
+    return slide_ && slide_->contains("slide") && !slideFrom_.empty();
+}
+
+void RecyclingGrid::endSlide() {
+    if (slide_)
+        slide_->removeAll();
+    if (slideFrom_.empty())
+        return;
+    slideFrom_.clear();
+    for (const auto& [item, cell] : live_)
+        place(item, cell);
+}
+
+void RecyclingGrid::slideFrame() {
+    if (!slide_->contains("slide")) {
+        endSlide();
+        return;
+    }
+    for (const auto& [item, cell] : live_)
+        if (slideFrom_.contains(cell))
+            place(item, cell);
+}
+
+void RecyclingGrid::release(QWidget* cell) {
+    slideFrom_.erase(cell);
+    free_.push_back(cell);
+}
+
+void RecyclingGrid::reload(const std::set<QString>& changed) {
     if (!source_) {
         // Without a source the cells wait unbound; nothing may ask the old source any more.
         for (auto& [item, cell] : live_) {
             cell->hide();
-            free_.push_back(cell);
+            release(cell);
         }
         live_.clear();
         count_ = 0;
@@ -261,7 +324,7 @@ void RecyclingGrid::reloadData(const std::set<QString>& changed) {
     for (auto& [key, cell] : byKey) {
         source_->cellDidEndDisplay(cell);
         cell->hide();
-        free_.push_back(cell);
+        release(cell);
     }
     // Headers carry little: those in view are filled again for whatever section is now there.
     for (auto& [section, header] : liveHeaders_) {
@@ -399,7 +462,17 @@ QWidget* RecyclingGrid::takeFreeCell() {
 }
 
 void RecyclingGrid::place(int item, QWidget* cell) {
-    cell->setGeometry(rectOfItem(item).translated(0, -scrollOffset()));
+    QRect rect = rectOfItem(item);
+    if (const auto from = slideFrom_.find(cell); from != slideFrom_.end() && slide_) {
+        const double progress = slide_->presentation("slide", 1.0);
+        const auto between = [progress](int a, int b) {
+            return static_cast<int>(std::lround(a + (b - a) * progress));
+        };
+        const QRect& start = from->second;
+        rect = QRect(between(start.x(), rect.x()), between(start.y(), rect.y()),
+                     between(start.width(), rect.width()), between(start.height(), rect.height()));
+    }
+    cell->setGeometry(rect.translated(0, -scrollOffset()));
     cell->show();
 }
 
@@ -442,7 +515,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         QWidget* cell = live_[item];
         live_.erase(item);
         source_->cellDidEndDisplay(cell);
-        free_.push_back(cell);
+        release(cell);
     }
     for (const int item : visible) {
         if (auto found = live_.find(item); found != live_.end()) {

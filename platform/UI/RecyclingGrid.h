@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -10,6 +11,8 @@ class QDrag;
 class QMimeData;
 
 namespace korvane {
+
+class KeyedAnimations;
 
 // A grid of equal cells for long lists: rows of a fixed number of columns, live cell widgets
 // only for the rows in view, each bound to its item's key. The items may be cut into sections,
@@ -114,6 +117,13 @@ public:
     // Reads the keys again; live cells of keys still in view stay, those in `changed` are
     // configured anew. The selection is the caller's to set afterwards.
     void reloadData(const std::set<QString>& changed = {});
+    // As reloadData, and the cells that stay in view slide from where they show now to their new
+    // places over `duration` seconds, eased in and out, while motion is allowed for the grid;
+    // cells that come into view show at their places. A slide follows the layout as it goes
+    // (scrolling, resizing); another reload ends it: a plain one puts every cell in its place at
+    // once, an animated one slides them on from where they show.
+    void reloadDataAnimated(const std::set<QString>& changed, double duration);
+    bool isSliding() const;
     void invalidateLayout();
 
     int numberOfItems() const { return count_; }
@@ -176,6 +186,11 @@ private:
     void layoutCells(const std::set<QString>& changed = {});
     void place(int item, QWidget* cell);
     QWidget* takeFreeCell();
+    // A cell leaves the view: it waits for reuse and no longer slides.
+    void release(QWidget* cell);
+    void reload(const std::set<QString>& changed);
+    void endSlide();
+    void slideFrame();
     void userSelect(std::set<int> items);
 
     DataSource* source_ = nullptr;
@@ -195,6 +210,10 @@ private:
     std::map<int, QWidget*> liveHeaders_;
     std::vector<QWidget*> freeHeaders_;
     std::vector<QWidget*> allHeaders_;
+    // Where each sliding cell started, in content coordinates; it goes from there to its item's
+    // place as the slide's progress runs from 0 to 1.
+    std::map<QWidget*, QRect> slideFrom_;
+    std::unique_ptr<KeyedAnimations> slide_;
 };
 
 } // namespace korvane

@@ -1,3 +1,4 @@
+#include "UI/Animation.h"
 #include "UI/RecyclingGrid.h"
 
 #include <QApplication>
@@ -112,6 +113,122 @@ TEST(RecyclingGrid, AReloadKeepsTheCellsOfKeysStillInViewAndConfiguresOnlyTheCha
     EXPECT_EQ(items.configured[QStringLiteral("5")], 1);
     EXPECT_EQ(items.configured[QStringLiteral("2")], 0);
     EXPECT_EQ(cellOf2->geometry(), grid.rectOfItem(1));
+}
+
+// Every live cell where its item lies.
+::testing::AssertionResult cellsInPlace(const RecyclingGrid& grid) {
+    for (const auto& [item, cell] : grid.liveCells())
+        if (cell->geometry() != grid.rectOfItem(item).translated(0, -grid.scrollOffset()))
+            return ::testing::AssertionFailure() << "item " << item << " is not in its place";
+    return ::testing::AssertionSuccess();
+}
+
+// Slides run on the manual clock, with motion allowed unless a case says otherwise.
+struct RecyclingGridSlide : ::testing::Test {
+    void SetUp() override {
+        AnimationClock::setManual(true);
+        AccessibilitySettings::setReduceMotion(false);
+    }
+    void TearDown() override {
+        AccessibilitySettings::setReduceMotion(false);
+        AnimationClock::setManual(false);
+    }
+};
+
+// An animated reload slides the cells that stay in view from where they showed to their new
+// places, the layout's as they go; a second one goes on from where they show, a plain reload and
+// cells reused while scrolling end in their places at once.
+TEST_F(RecyclingGridSlide, AnAnimatedReloadSlidesTheCellsThatStay) {
+    Items items;
+    for (int i = 0; i < 400; ++i)
+        items.keys.push_back(QString::number(i));
+    RecyclingGrid grid;
+    grid.resize(400, 300);
+    grid.setDataSource(&items);
+    grid.show();
+    QApplication::processEvents();
+    QWidget* three = grid.cellOfItem(3); // the end of the first row
+    QWidget* four = grid.cellOfItem(4);  // the start of the second
+    ASSERT_TRUE(three && four);
+    const QRect fourBefore = four->geometry();
+
+    items.keys.erase(items.keys.begin() + 1);
+    grid.reloadDataAnimated({}, 0.2);
+    EXPECT_TRUE(grid.isSliding());
+    ASSERT_EQ(grid.cellOfItem(3), four);
+    EXPECT_EQ(four->geometry(), fourBefore) << "a slide starts where the cell showed";
+    EXPECT_EQ(grid.cellOfItem(0)->geometry(), grid.rectOfItem(0)) << "a cell that stays put does not move";
+    AnimationClock::advance(0.1);
+    const QRect target = grid.rectOfItem(3);
+    EXPECT_LT(four->y(), fourBefore.y());
+    EXPECT_GT(four->y(), target.y());
+    EXPECT_GT(four->x(), fourBefore.x());
+    EXPECT_LT(four->x(), target.x());
+
+    // Another animated reload: on from where the cells show, to their newest places.
+    const QRect shown = four->geometry();
+    items.keys.erase(items.keys.begin());
+    grid.reloadDataAnimated({}, 0.2);
+    ASSERT_EQ(grid.cellOfItem(2), four);
+    EXPECT_EQ(four->geometry(), shown);
+    AnimationClock::advance(0.1);
+    EXPECT_NE(four->geometry(), shown);
+    EXPECT_FALSE(cellsInPlace(grid));
+    AnimationClock::advance(1); // well past its end, whatever the clock's rounding
+    EXPECT_FALSE(grid.isSliding());
+    EXPECT_TRUE(cellsInPlace(grid));
+    EXPECT_EQ(three->geometry(), grid.rectOfItem(1));
+
+    // A plain reload during a slide puts every cell in its place at once.
+    items.keys.erase(items.keys.begin());
+    grid.reloadDataAnimated({}, 0.2);
+    AnimationClock::advance(0.05);
+    ASSERT_FALSE(cellsInPlace(grid));
+    items.keys.push_back(QStringLiteral("new"));
+    grid.reloadData();
+    EXPECT_FALSE(grid.isSliding());
+    EXPECT_TRUE(cellsInPlace(grid));
+
+    // Scrolled during a slide: cells taken for the rows that come in show in their places, and
+    // the slide ends with every cell in its place.
+    items.keys.erase(items.keys.begin());
+    grid.reloadDataAnimated({}, 0.2);
+    AnimationClock::advance(0.05);
+    grid.scrollToOffset(2000);
+    EXPECT_TRUE(cellsInPlace(grid));
+    AnimationClock::advance(1);
+    EXPECT_FALSE(grid.isSliding());
+    EXPECT_TRUE(cellsInPlace(grid));
+}
+
+// Without motion an animated reload is a plain one.
+TEST_F(RecyclingGridSlide, WithoutMotionAnAnimatedReloadPlacesTheCellsAtOnce) {
+    const struct {
+        const char* name;
+        bool reduceMotion;
+        bool shown;
+        double duration;
+    } cases[] = {
+        {"reduce motion", true, true, 0.2},
+        {"no window on screen", false, false, 0.2},
+        {"no duration", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        AccessibilitySettings::setReduceMotion(c.reduceMotion);
+        Items items;
+        for (int i = 0; i < 40; ++i)
+            items.keys.push_back(QString::number(i));
+        RecyclingGrid grid;
+        grid.resize(400, 300);
+        grid.setDataSource(&items);
+        if (c.shown)
+            grid.show();
+        QApplication::processEvents();
+        items.keys.erase(items.keys.begin());
+        grid.reloadDataAnimated({}, c.duration);
+        EXPECT_FALSE(grid.isSliding()) << c.name;
+        EXPECT_TRUE(cellsInPlace(grid)) << c.name;
+    }
 }
 
 TEST(RecyclingGrid, ClicksCtrlShiftArrowsAndSelectAllSelect) {

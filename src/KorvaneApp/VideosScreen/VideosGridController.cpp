@@ -11,6 +11,7 @@
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneUploadText/UploadStatusLines.h"
 #include "Text/Locale.h"
+#include "UI/Animation.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -171,12 +172,13 @@ void VideosGridController::applyState() {
     // Subtitle and load-more changes never rebuild the grid.
     if (old && old->content == state_->content)
         return;
-    applyContent();
+    applyContent(videosGridAnimates(old ? std::optional(old->content) : std::nullopt, state_->content,
+                                    AccessibilitySettings::reduceMotion()));
     if (const auto* failed = std::get_if<VideosScreenState::Failed>(&state_->content))
         postAccessibilityAnnouncement(videosFailureAnnouncement(failed->message), true);
 }
 
-void VideosGridController::applyContent() {
+void VideosGridController::applyContent(bool animated) {
     // Only cells in view keep their content across a reload, so only the videos they show need
     // comparing: a video whose record changed in any field gets its card configured anew. The
     // message always is: the same item shows the empty or the failed state.
@@ -200,7 +202,11 @@ void VideosGridController::applyContent() {
     for (const VideoSummary& video : shown)
         if (const int item = itemOf(video.id); item >= 0 && itemAt(item).video != video)
             changed.insert(QString::number(video.id));
-    grid_->reloadData(changed);
+    // A video that went away: the cards that stay slide to their new places.
+    if (animated)
+        grid_->reloadDataAnimated(changed, removalSlideDuration);
+    else
+        grid_->reloadData(changed);
     syncSelection();
 }
 

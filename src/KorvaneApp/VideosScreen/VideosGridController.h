@@ -37,6 +37,8 @@ class VideosGridController : public QWidget, private RecyclingGrid::DataSource {
 public:
     // The transfer model's queue state, read inside the chip's observation (none: no uploads).
     using UploadsState = std::function<const UploadQueueState*()>;
+    // How long the cards that stay take to slide to their places when a video goes away.
+    static constexpr double removalSlideDuration = 0.25;
 
     VideosGridController(AppControlling& app, UploadsState uploads, std::shared_ptr<VideosModel> model,
                          RemoteImagePipeline* pipeline = nullptr, QWidget* parent = nullptr);
@@ -96,7 +98,7 @@ private:
 
     const VideosGridItem& itemAt(int item) const;
     void applyState();
-    void applyContent();
+    void applyContent(bool animated);
     void syncSelection();
     void updateChip();
     void openUploads();

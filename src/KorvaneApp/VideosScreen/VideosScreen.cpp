@@ -10,6 +10,7 @@
 #include "Text/Locale.h"
 #include "UI/Animation.h"
 #include "UI/SystemColor.h"
+#include "UI/WidgetFade.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -309,9 +310,11 @@ void VideosScreen::openPlayer(std::int64_t videoID) {
             weak->chromeChanged();
     };
     controller->setGeometry(rect());
-    controller->show();
     controller->raise();
     player_ = controller;
+    // Shown at once under a picture of the grid that fades away, taken before the window turns
+    // dark for the stage: the player takes the keys from the start.
+    fadeWidget(controller, FadeDirection::in, playerFadeDuration);
     stageChrome_.enter(this);
     chromeChanged();
     player_->focusPlayer();
@@ -326,8 +329,9 @@ void VideosScreen::closePlayer() {
         playing->pause();
     stageChrome_.restore(this);
     chromeChanged();
-    // It may be inside its own close callback: it goes once that has returned.
-    old->hide();
+    // It may be inside its own close callback: it goes once that has returned. Hidden at once,
+    // a fade-in still running ends with it.
+    fadeWidget(old, FadeDirection::out, 0);
     old->deleteLater();
     if (onScreen())
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);

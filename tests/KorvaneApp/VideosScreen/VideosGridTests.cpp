@@ -112,6 +112,7 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
     }
     void TearDown() override {
         window.reset();
+        AnimationClock::setManual(false);
         AccessibilitySettings::setReduceMotion(false);
         AccessibilitySettings::setFullKeyboardAccess(false);
         Appearance::setApplication(std::nullopt);
@@ -299,6 +300,83 @@ TEST_F(VideosGridTest, KeysDoubleClickAndTheContextMenu) {
     EXPECT_EQ(remove->toolTip().toStdString(), "Delete Clip 3");
     remove->click();
     EXPECT_EQ(deleted.back(), 3);
+}
+
+// A video that goes away slides the cards that stay to their new places; a growing list, a
+// refresh of the same length and reduced motion apply at once, and a change during the slide ends
+// with every card in its place.
+TEST_F(VideosGridTest, OnlyAShrinkingListOfCardsSlides) {
+    AnimationClock::setManual(true);
+    AccessibilitySettings::setReduceMotion(false);
+    makeGrid();
+    load({1, 2, 3, 4, 5, 6});
+    LibraryCollectionView* view = grid->collectionView();
+    const auto cellOf = [&](std::int64_t id) { return view->cellOfItem(grid->itemOf(id)); };
+    const auto inPlace = [&] {
+        for (const auto& [item, cell] : view->liveCells())
+            if (cell->geometry() != view->rectOfItem(item).translated(0, -view->scrollOffset()))
+                return false;
+        return true;
+    };
+    const auto apply = [&](std::vector<std::int64_t> ids) {
+        load(ids);
+        ASSERT_TRUE(settleUntil([&] {
+            std::vector<std::int64_t> shown;
+            for (const VideosGridItem& item : grid->snapshot().items[0])
+                shown.push_back(item.video.id);
+            return shown == ids;
+        }));
+    };
+
+    // 5 moves from the second row's start to the first row's end.
+    QWidget* five = cellOf(5);
+    const QRect before = five->geometry();
+    apply({1, 3, 4, 5, 6});
+    ASSERT_EQ(cellOf(5), five);
+    EXPECT_TRUE(view->isSliding());
+    EXPECT_EQ(five->geometry(), before);
+    AnimationClock::advance(VideosGridController::removalSlideDuration / 2);
+    const QRect after = view->rectOfItem(grid->itemOf(5));
+    EXPECT_LT(five->y(), before.y());
+    EXPECT_GT(five->y(), after.y());
+    EXPECT_FALSE(inPlace());
+    AnimationClock::advance(1);
+    EXPECT_FALSE(view->isSliding());
+    EXPECT_TRUE(inPlace());
+
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> ids;
+        bool reduceMotion;
+    } still[] = {
+        {"a further video", {1, 3, 4, 5, 6, 7}, false},
+        {"the same length, another order", {3, 1, 4, 5, 6, 7}, false},
+        {"reduced motion", {3, 1, 5, 6, 7}, true},
+    };
+    for (const auto& c : still) {
+        AccessibilitySettings::setReduceMotion(c.reduceMotion);
+        apply(c.ids);
+        EXPECT_FALSE(view->isSliding()) << c.name;
+        EXPECT_TRUE(inPlace()) << c.name;
+    }
+    AccessibilitySettings::setReduceMotion(false);
+
+    // Another video goes during the slide: on from where the cards show; a growth then puts them
+    // in their places at once.
+    apply({3, 5, 6, 7});
+    AnimationClock::advance(VideosGridController::removalSlideDuration / 2);
+    QWidget* seven = cellOf(7);
+    const QRect shown = seven->geometry();
+    apply({3, 6, 7});
+    EXPECT_TRUE(view->isSliding());
+    EXPECT_EQ(seven->geometry(), shown);
+    AnimationClock::advance(VideosGridController::removalSlideDuration / 2);
+    EXPECT_FALSE(inPlace());
+    apply({3, 6, 7, 8});
+    EXPECT_FALSE(view->isSliding());
+    EXPECT_TRUE(inPlace());
+    AnimationClock::advance(1);
+    EXPECT_TRUE(inPlace());
 }
 
 // Further pages load only through the footer's button: scrolling to the end asks for nothing, the

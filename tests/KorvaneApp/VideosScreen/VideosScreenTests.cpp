@@ -16,11 +16,13 @@
 #include "Observation/Observable.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
+#include "UI/WidgetFade.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,7 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
     }
     void TearDown() override {
         window.reset();
+        AnimationClock::setManual(false);
         AccessibilitySettings::setReduceMotion(false);
         Appearance::setApplication(std::nullopt);
         VideoPlayerServiceTest::TearDown();
@@ -134,6 +137,52 @@ TEST_F(VideosScreenTest, TheWindowsTitleAndSubtitle) {
     EXPECT_EQ(screen->player(), nullptr);
     EXPECT_EQ(screen->chromeTitle(), "Videos");
     EXPECT_EQ(screen->toolbarItems().size(), 3u);
+}
+
+// The player fades in over the grid, shown and holding the keys from the start; closed while it
+// fades, the fade ends with it; with reduced motion it shows at once.
+TEST_F(VideosScreenTest, ThePlayerFadesInWithTheKeysFromTheStart) {
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    makeScreen();
+    load({1, 2});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto hasTheKeys = [&](QWidget* player) {
+        return window->focusWidget() && player->isAncestorOf(window->focusWidget());
+    };
+
+    screen->openPlayer(1);
+    QPointer<VideoPlayerController> player = screen->player();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isVisible());
+    EXPECT_TRUE(hasTheKeys(player)) << "the keys are the player's while it fades in";
+    ASSERT_TRUE(fadeOverlay(player));
+    EXPECT_EQ(fadeOverlay(player)->geometry(), player->geometry());
+    AnimationClock::advance(VideosScreen::playerFadeDuration / 2);
+    EXPECT_TRUE(fadeOverlay(player));
+    AnimationClock::advance(VideosScreen::playerFadeDuration);
+    EXPECT_FALSE(fadeOverlay(player));
+    EXPECT_TRUE(hasTheKeys(player));
+    screen->closePlayer();
+
+    screen->openPlayer(2);
+    QPointer<VideoPlayerController> closed = screen->player();
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(fadeOverlay(closed));
+    screen->closePlayer();
+    EXPECT_FALSE(fadeOverlay(closed));
+    EXPECT_TRUE(window->focusWidget() == screen->grid()->collectionView());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closed);
+
+    AccessibilitySettings::setReduceMotion(true);
+    screen->openPlayer(1);
+    ASSERT_TRUE(screen->player());
+    EXPECT_TRUE(screen->player()->isVisible());
+    EXPECT_FALSE(fadeOverlay(screen->player()));
+    EXPECT_TRUE(hasTheKeys(screen->player()));
+    screen->closePlayer();
 }
 
 // Shown with no saved choice; the switch is kept across screens; a folded inspector loads no
