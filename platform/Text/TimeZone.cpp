@@ -86,6 +86,29 @@ TimeZone TimeZone::utc() {
 }
 
 std::optional<GregorianFields> TimeZone::gregorianFields(Instant instant) const {
+    // From the Gregorian calendar's first full year on, the fields are the civil date and time of
+    // the instant moved by the zone's offset then: a lookup in the zone's rules rather than a
+    // calendar made for each call, which a list of thousands of photos grouped by day pays for
+    // each photo. Earlier instants take the calendar, whose days before its cutover are Julian.
+    using namespace std::chrono;
+    static const auto gregorianFromOn = sys_days(std::chrono::year(1583) / January / 1);
+    if (floor<days>(instant) >= gregorianFromOn) {
+        if (const auto offset = offsetSeconds(instant)) {
+            const auto local = floor<seconds>(instant.time_since_epoch()) + seconds(*offset);
+            const auto dayStart = floor<days>(local);
+            const year_month_day date{sys_days(dayStart)};
+            const hh_mm_ss<seconds> time{local - dayStart};
+            GregorianFields fields;
+            fields.year = static_cast<int>(date.year());
+            fields.month = static_cast<int>(static_cast<unsigned>(date.month()));
+            fields.day = static_cast<int>(static_cast<unsigned>(date.day()));
+            fields.weekday = static_cast<int>(weekday(sys_days(dayStart)).c_encoding()) + 1;
+            fields.hour = static_cast<int>(time.hours().count());
+            fields.minute = static_cast<int>(time.minutes().count());
+            fields.second = static_cast<int>(time.seconds().count());
+            return fields;
+        }
+    }
     const auto calendar = calendarAt(*state_->zone, instant);
     if (!calendar) {
         return std::nullopt;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace korvane;
 using namespace std::chrono;
@@ -84,6 +86,41 @@ TEST(TimeZone, GregorianFieldsFollowTheZonesOffsets) {
     EXPECT_EQ(berlin.gregorianFields(at(1717803000)), (Text::GregorianFields{2024, 6, 8, 7, 1, 30, 0}));
     EXPECT_EQ(Text::TimeZone::utc().gregorianFields(at(1717803000)),
               (Text::GregorianFields{2024, 6, 7, 6, 23, 30, 0}));
+}
+
+// The fields agree with the zone's calendar wherever it is Gregorian: the day they name starts
+// where the calendar starts the instant's day, and their wall time is the instant's (or the other
+// pass through an hour a clock change repeats), in zones of whole, half and quarter hours, with
+// half-hour summer time, south of the equator, before 1970 and far ahead (the clock's instants
+// reach from 1678 to 2262).
+TEST(TimeZone, GregorianFieldsAgreeWithTheZonesCalendar) {
+    const auto english = Text::Locale::named("en_US");
+    std::mt19937_64 random(20261229);
+    for (const char* name : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu",
+                             "Pacific/Chatham", "America/Santiago", "Asia/Tokyo", "UTC"}) {
+        const auto zone = *Text::TimeZone::named(name);
+        std::vector<std::int64_t> moments{-1, 0, 951782400 /* 2000-02-29 */, -8520336000 /* 1700-01-01 */,
+                                          8836704000 /* 2250-01-01 */};
+        for (int i = 0; i < 400; ++i)
+            moments.push_back(std::uniform_int_distribution<std::int64_t>(-8520336000, 8836704000)(random));
+        for (const std::int64_t moment : moments) {
+            const auto instant = at(moment) + milliseconds(moment % 7 * 111);
+            const auto fields = zone.gregorianFields(instant);
+            ASSERT_TRUE(fields) << name << " " << moment;
+            EXPECT_EQ(zone.startOfDay(fields->year, fields->month, fields->day), zone.startOfDay(instant))
+                << name << " " << moment;
+            const auto wall = zone.wallTime(instant, fields->hour, fields->minute, fields->second);
+            ASSERT_TRUE(wall) << name << " " << moment;
+            const auto whole = floor<seconds>(instant);
+            EXPECT_TRUE(*wall == whole || zone.offsetSeconds(*wall) != zone.offsetSeconds(whole))
+                << name << " " << moment;
+            static constexpr const char* names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                    "Thursday", "Friday", "Saturday"};
+            ASSERT_TRUE(fields->weekday >= 1 && fields->weekday <= 7) << name << " " << moment;
+            EXPECT_EQ(zone.formatted(instant, english, "EEEE"), names[fields->weekday - 1])
+                << name << " " << moment;
+        }
+    }
 }
 
 TEST(TimeZone, DaysStartAtLocalMidnightAcrossClockChanges) {
