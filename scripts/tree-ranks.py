@@ -32,6 +32,7 @@ MODULES = {
     "testingQt": (4, "testing/qt", ["testing"]),
     "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
+    "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "KorvaneCore", "KorvaneHome", "Text"]),
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
                             ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Text", "testing"]),
@@ -142,6 +143,12 @@ SUBFOLDERS = {
         "pool": (1, ["(top)"]),
         "connection": (2, ["(top)", "pool", "ssh"]),
         "transport": (3, ["(top)", "connection"]),
+    },
+    "KorvaneCCAPI": {
+        "errors": (0, []),
+        "log": (0, []),
+        "streams": (1, ["errors", "log"]),
+        "transport": (1, ["errors", "log"]),
     },
     "KorvaneMigration": {
         "safestorage": (0, []),
