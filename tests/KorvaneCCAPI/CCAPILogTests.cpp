@@ -4,8 +4,19 @@
 #include "testing/ChildProcess.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <thread>
 #include <unistd.h>
@@ -305,6 +316,93 @@ TEST_F(CCAPILogTest, CameraAndPhotoSyncLinesReachTheJournal) {
     const auto camera = output.find(expected[0] + "\n");
     ASSERT_NE(camera, std::string::npos) << output;
     EXPECT_LT(camera, output.find(expected[1] + "\n")) << output;
+}
+
+// The private /dev/log of the test below, inside namespaces of this process's own: a fresh
+// process (syslog never opened before) writes its lines there and prints what arrived.
+constexpr const char* privateLogVariable = "KORVANE_TEST_PRIVATE_DEV_LOG";
+
+bool writeFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return written;
+}
+
+// Why a private /dev/log could not be made, or nothing; the socket is bound to `fd`.
+std::optional<std::string> makePrivateDevLog(int& fd) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("no user and mount namespace: ") + std::strerror(errno);
+    if (!writeFile("/proc/self/setgroups", "deny") ||
+        !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return std::string("the namespace's ids cannot be mapped: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+        return std::string("no private /dev: ") + std::strerror(errno);
+    fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::string("no socket at /dev/log: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+TEST(CCAPILogPrivateDevLog, WritesBothLinesAndTheOldPhotoSyncLine) {
+    if (std::getenv(privateLogVariable) == nullptr)
+        GTEST_SKIP() << "runs only inside the test that reads syslog's datagrams";
+    int fd = -1;
+    if (auto refusal = makePrivateDevLog(fd)) {
+        std::cout << "refused=" << *refusal << "\n";
+        return;
+    }
+    messagesAfterOneOfEach("m");
+    // The photo sync line as the sink wrote it on its own before the shared writer.
+    ::openlog("com.korvane.desktop.PhotoSync", LOG_PID, LOG_USER);
+    ::syslog(LOG_INFO, "%s", "m uploaded file=a.jpg");
+    std::cout << "pid=" << ::getpid() << "\n";
+    char buffer[4096];
+    for (int i = 0; i < 3; ++i) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        std::cout << "datagram=" << std::string(buffer, std::size_t(n)) << "\n";
+    }
+}
+
+TEST(CCAPILogSystemLog, SyslogReceivesThePhotoSyncLineAsBeforeAndTheCameraLineUnderTheSameIdent) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto run = testing::runCommand(
+        {"env", std::string(privateLogVariable) + "=1", self, "--gtest_filter=CCAPILogPrivateDevLog.*"});
+    std::map<std::string, std::vector<std::string>> said;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos && line.find(' ') > equals)
+            said[line.substr(0, equals)].push_back(line.substr(equals + 1));
+    if (said.contains("refused"))
+        GTEST_SKIP() << "no private /dev/log to read syslog's datagrams from: " << said["refused"][0];
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(said["datagram"].size(), 3u) << run.output;
+    ASSERT_EQ(said["pid"].size(), 1u) << run.output;
+    // "<14>" (user, info), the time, then the ident and the text; the time is the only part that
+    // may differ between the lines.
+    const std::string ident = " com.korvane.desktop.PhotoSync[" + said["pid"][0] + "]: ";
+    std::vector<std::string> afterTime;
+    for (const auto& datagram : said["datagram"]) {
+        EXPECT_TRUE(datagram.starts_with("<14>")) << datagram;
+        const auto at = datagram.find(ident);
+        ASSERT_NE(at, std::string::npos) << datagram;
+        afterTime.push_back(datagram.substr(at));
+    }
+    EXPECT_EQ(afterTime[0], ident + "app.korvane.ccapi/lifecycle: connect: https://m");
+    EXPECT_EQ(afterTime[1], ident + "m uploaded file=a.jpg");
+    EXPECT_EQ(said["datagram"][1].substr(0, said["datagram"][1].find(ident)).size(),
+              said["datagram"][2].substr(0, said["datagram"][2].find(ident)).size());
+    EXPECT_EQ(afterTime[1], afterTime[2]);
 }
 
 } // namespace
