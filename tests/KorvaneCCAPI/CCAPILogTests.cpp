@@ -311,6 +311,8 @@ TEST_F(CCAPILogTest, CameraAndPhotoSyncLinesReachTheJournal) {
             return output.find(expected[1]) != std::string::npos;
         },
         std::chrono::seconds(30));
+    if (!found && output.find("insufficient permissions") != std::string::npos)
+        GTEST_SKIP() << "journald runs, but this user may not read the journal: " << output;
     ASSERT_TRUE(found) << output;
     // One line each, the camera line first.
     const auto camera = output.find(expected[0] + "\n");
