@@ -3,6 +3,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/files/POSIXFailure.h"
+#include "KorvaneHome/logging/SystemLog.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
 #include "KorvaneSFTP/ssh/SSHError.h"
@@ -290,6 +291,22 @@ TEST(SFTPSystemLog, WritesTheMessageAndTheFieldsInKeyOrder) {
     // Made once, and usable from any thread.
     EXPECT_EQ(&SFTPTransport::systemLog(), &SFTPTransport::systemLog());
     ASSERT_TRUE(SFTPTransport::systemLog());
+}
+
+TEST(SFTPSystemLog, GoesThroughTheSharedWriterUnderItsOwnIdentWithItsTextUnchanged) {
+    SystemLog::CapturingSink sink;
+    const int savedMask = ::setlogmask(LOG_UPTO(LOG_INFO));
+    SFTPTransport::systemLog()({SFTPLogRecord::Level::debug, "sftp.chunk", "dropped", {}});
+    SFTPTransport::systemLog()(
+        {SFTPLogRecord::Level::warning, "sftp.reconnect", "reconnecting", {{"try", "2"}}});
+    ::setlogmask(savedMask);
+    const auto entries = sink.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0],
+              (SystemLogEntry{"com.korvane.desktop", "PhotoSync", LOG_ERR, "reconnecting try=2"}));
+    // syslog receives the ident and the text as before: nothing in front of the text.
+    EXPECT_EQ(SystemLog::processIdent(), "com.korvane.desktop.PhotoSync");
+    EXPECT_EQ(SystemLog::messageText(entries[0]), "reconnecting try=2");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/IoThread.h"
+#include "KorvaneHome/logging/SystemLog.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
 
@@ -123,14 +124,14 @@ int systemLogPriority(SFTPLogRecord::Level level) {
 
 const SFTPTransport::LogSink& SFTPTransport::systemLog() {
     static const LogSink sink = [] {
-        // The ident names the application and the category; syslog keeps the pointer.
-        static const char ident[] = "com.korvane.desktop.PhotoSync";
-        ::openlog(ident, LOG_PID, LOG_USER);
-        return LogSink([](const SFTPLogRecord& record) {
+        // The process's own ident: the photo sync lines are written without a prefix.
+        SystemLogger logger{std::string(SystemLog::processSubsystem),
+                            std::string(SystemLog::processCategory)};
+        return LogSink([logger](const SFTPLogRecord& record) {
             const int priority = systemLogPriority(record.level);
-            if ((::setlogmask(0) & LOG_MASK(priority)) == 0)
+            if (!logger.isEnabled(priority))
                 return;
-            ::syslog(priority, "%s", systemLogText(record).c_str());
+            logger.write(priority, systemLogText(record));
         });
     }();
     return sink;

@@ -34,8 +34,8 @@ public:
     // Sends the file to "/" followed by the name.
     Async<void> upload(std::string file, std::string remoteName, UploadTransport::Progress progress);
 
-    // A log sink writing to the system log (syslog), ident ending in the category "PhotoSync";
-    // made once, on first use.
+    // A log sink writing to the system log through the process's one writer (SystemLog), under
+    // the ident "com.korvane.desktop.PhotoSync"; made once, on first use.
     static const LogSink& systemLog();
 
     SFTPTransport(std::shared_ptr<SFTPConnection> connection, LogSink log);
