@@ -1,5 +1,7 @@
 #include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "KorvaneCCAPI/log/CCAPILog.h"
 #include "KorvaneCCAPI/transport/CCAPIRequestRules.h"
+#include "KorvaneHome/logging/SystemLog.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,31 @@ TEST(CCAPIStatus, EachRefusalBecomesItsCaseWithTheCamerasMessage) {
             EXPECT_EQ(error, c.expected) << c.status << " " << c.body << ": " << error.what();
         }
     }
+}
+
+TEST(CCAPIStatus, OnlyAStatusOutsideTwoHundredsIsLogged) {
+    CCAPILog::setLevel(CCAPILogLevel::debug);
+    SystemLog::CapturingSink sink;
+    const std::pair<int, std::string_view> answers[] = {
+        {200, ""}, {201, R"({"message":"made"})"}, {204, ""},
+        {302, ""}, {404, R"({"message":"x"})"},    {401, R"({"message":"no"})"},
+    };
+    for (const auto& [status, body] : answers) {
+        try {
+            ensureCCAPISuccess(status, body);
+        } catch (const CCAPIError&) {
+        }
+    }
+    CCAPILog::setLevel(CCAPILogLevel::off);
+    std::vector<std::string> texts;
+    for (const auto& entry : sink.entries()) {
+        EXPECT_EQ(entry.subsystem, "app.korvane.ccapi");
+        EXPECT_EQ(entry.category, "transport");
+        texts.push_back(entry.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"ensureSuccess: HTTP 302 message=-",
+                                               "ensureSuccess: HTTP 404 message=x",
+                                               "ensureSuccess: HTTP 401 message=no"}));
 }
 
 } // namespace

@@ -78,76 +78,76 @@ std::string redactedBodyPreview(std::string_view bytes, std::size_t limit = 512)
 // a platform error its domain, code and description.
 namespace CCAPILogText {
 
-// 1. info, lifecycle: "connect: " + base URL
+// info, lifecycle: "connect: " + base URL
 std::string connectStarted(std::string_view baseURL);
-// 2. info, lifecycle: "connect: discovered version " + version key
+// info, lifecycle: "connect: discovered version " + version key
 std::string discoveredVersion(std::string_view version);
-// 3. info, lifecycle: "connect: ok product=P storage=N lens=true|false"
+// info, lifecycle: "connect: ok product=P storage=N lens=true|false"
 std::string connected(std::string_view productName, std::size_t storageCount, bool hasLens);
-// 4. warning, lifecycle: the listing's keys sorted by character code and joined with ",".
+// warning, lifecycle: the listing's keys sorted by character code and joined with ",".
 std::string noVersionKeys(std::vector<std::string> keys);
 
-// 5. debug, transport: "→ GET url auth=true|false"
+// debug, transport: "→ GET url auth=true|false"
 std::string requestSent(std::string_view method, std::string_view url, bool hasAuthorization);
-// 6. debug, transport: "← 200 GET url"
+// debug, transport: "← 200 GET url"
 std::string answerReceived(int status, std::string_view method, std::string_view url);
-// 7. trace, transport; a missing header value is "-". The caller reads the headers inside the
+// trace, transport; a missing header value is "-". The caller reads the headers inside the
 // trace producer, so below trace they are never read.
 std::string answerHeaders(std::optional<std::string_view> server, std::optional<std::string_view> contentType,
                           bool hasWWWAuthenticate, std::size_t bodyBytes);
-// 8. trace, transport: "← body " + the redacted preview of the body
+// trace, transport: "← body " + the redacted preview of the body
 std::string answerBody(std::string_view body);
-// 9. error, transport
+// error, transport
 std::string nonHTTPAnswer(std::string_view method, std::string_view url);
-// 10. error, transport: "send FAILED GET url → notReachable; domain=D code=C desc=T"
+// error, transport: "send FAILED GET url → notReachable; domain=D code=C desc=T"
 std::string sendFailed(std::string_view method, std::string_view url, std::string_view domain, long long code,
                        std::string_view description);
-// 11. debug, transport: "send underlying: domain=D code=C desc=T"
+// debug, transport: "send underlying: domain=D code=C desc=T"
 std::string sendUnderlying(std::string_view domain, long long code, std::string_view description);
-// 12. debug, transport: line 5 followed by " [bytes]"
+// debug, transport: line 5 followed by " [bytes]"
 std::string streamingRequestSent(std::string_view method, std::string_view url, bool hasAuthorization);
-// 13. debug, transport: line 6 followed by " [bytes]"
+// debug, transport: line 6 followed by " [bytes]"
 std::string streamingAnswerReceived(int status, std::string_view method, std::string_view url);
-// 14. error, transport
+// error, transport
 std::string streamingNonHTTPAnswer(std::string_view method, std::string_view url);
-// 15. error, transport: "bytes FAILED …"
+// error, transport: "bytes FAILED …"
 std::string streamingFailed(std::string_view method, std::string_view url, std::string_view domain,
                             long long code, std::string_view description);
-// 16. debug, transport: "bytes underlying: …"
+// debug, transport: "bytes underlying: …"
 std::string streamingUnderlying(std::string_view domain, long long code, std::string_view description);
-// 17. error, transport
+// error, transport
 std::string streamingInvalidURL(std::string_view path, std::string_view baseURL);
-// 18. error, transport
+// error, transport
 std::string invalidURL(std::string_view path, std::string_view baseURL);
-// 19. debug, transport: "ensureSuccess: HTTP 404 message=x"; "-" without a message.
+// debug, transport: "ensureSuccess: HTTP 404 message=x"; "-" without a message.
 std::string unsuccessfulStatus(int status, std::optional<std::string_view> message);
-// 20. debug, transport
+// debug, transport
 std::string errorBodyReadFailed(int status, std::string_view description);
-// 21. error, transport: "decode T failed: description"
+// error, transport: "decode T failed: description"
 std::string decodeFailure(std::string_view typeName, std::string_view description);
-// 22. debug, transport: "decode failed body: " + the redacted preview of the body
+// debug, transport: "decode failed body: " + the redacted preview of the body
 std::string decodeFailureBody(std::string_view body);
-// 23. debug, transport
+// debug, transport
 std::string nonEventUnitSkipped(int type);
-// 24. warning, transport
+// warning, transport
 std::string undecodableEventUnit(std::size_t payloadBytes);
 
-// 25. warning, transport: "binary unit: implausible size N (type=T) — resyncing"
+// warning, transport: "binary unit: implausible size N (type=T) — resyncing"
 std::string implausibleUnitSize(std::uint64_t size, int type);
-// 26. warning, transport: "binary unit: end marker missing after N-byte payload (type=T) — resyncing"
+// warning, transport: "binary unit: end marker missing after N-byte payload (type=T) — resyncing"
 std::string missingUnitEndMarker(std::uint64_t size, int type);
-// 27. warning, transport: "jpeg stream: frame exceeded 16777216 bytes — resyncing"
+// warning, transport: "jpeg stream: frame exceeded 16777216 bytes — resyncing"
 std::string jpegFrameExceeded(std::uint64_t limit);
-// 28. warning, transport: "multipart: N bytes buffered without a complete part — dropping"
+// warning, transport: "multipart: N bytes buffered without a complete part — dropping"
 std::string multipartOverflow(std::uint64_t buffered);
 
-// 29. debug, auth
+// debug, auth
 std::string digestAnswer(int attempt, bool hasCredentials, bool parsedChallenge);
-// 30. debug, tls
+// debug, tls
 std::string trustingSelfSigned(std::string_view host);
-// 31. debug, tls
+// debug, tls
 std::string defaultChallengeHandling(std::string_view method, std::string_view host);
-// 32. warning, tls
+// warning, tls
 std::string hostMismatch(std::string_view host, std::string_view expectedHost);
 
 } // namespace CCAPILogText

@@ -76,8 +76,9 @@ std::optional<std::string> decodeCCAPIMessageBody(std::string_view body) {
 void ensureCCAPISuccess(int status, std::string_view body) {
     if (status < 200 || status >= 300)
         CCAPILog::debug(CCAPILogCategory::transport, [&] {
-            return "ensureSuccess: HTTP " + std::to_string(status) +
-                   " message=" + decodeCCAPIMessageBody(body).value_or("-");
+            const auto message = decodeCCAPIMessageBody(body);
+            return CCAPILogText::unsuccessfulStatus(
+                status, message ? std::optional<std::string_view>(*message) : std::nullopt);
         });
     if (status == 200 || status == 202 || status == 206)
         return;
