@@ -149,8 +149,9 @@ SUBFOLDERS = {
     "KorvaneCCAPI": {
         "errors": (0, []),
         "log": (0, []),
-        "streams": (1, ["errors", "log"]),
-        "transport": (1, ["errors", "log"]),
+        "models": (1, ["errors"]),
+        "streams": (2, ["errors", "log"]),
+        "transport": (2, ["errors", "log"]),
     },
     "KorvaneMigration": {
         "safestorage": (0, []),
