@@ -1,0 +1,92 @@
+#include "KorvaneCCAPI/models/CCAPILiveView.h"
+
+namespace korvane {
+
+using RecordCoding::optional;
+using RecordCoding::required;
+using Integer = std::int64_t;
+using Incidental = CCAPILiveViewIncidental;
+
+OrderedJSON CCAPILiveViewStart::encodeJSON() const {
+    return CCAPIObjectWriter().put("liveviewsize", liveviewsize).put("cameradisplay", cameradisplay).take();
+}
+
+OrderedJSON CCAPIFramePosition::encodeJSON() const {
+    return CCAPIObjectWriter().put("positionx", positionx).put("positiony", positiony).take();
+}
+
+CCAPIAFFrame CCAPIAFFrame::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "CCAPIAFFrame");
+    return {required<Integer>(m, "positionx"), required<Integer>(m, "positiony"),
+            optional<Integer>(m, "width"), optional<Integer>(m, "height")};
+}
+
+CCAPILiveViewInfo CCAPILiveViewInfo::decodeJSON(const JSONValue& json) {
+    return {optional<std::vector<CCAPIAFFrame>>(RecordCoding::object(json, "CCAPILiveViewInfo"), "afframe")};
+}
+
+Incidental::AFFrame Incidental::AFFrame::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "AFFrame");
+    return {optional<Integer>(m, "status"), optional<Integer>(m, "select"), optional<Integer>(m, "x"),
+            optional<Integer>(m, "y"),      optional<Integer>(m, "width"),  optional<Integer>(m, "height")};
+}
+
+Incidental::Rect Incidental::Rect::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "Rect");
+    return {optional<Integer>(m, "positionx"),     optional<Integer>(m, "positiony"),
+            optional<Integer>(m, "positionwidth"), optional<Integer>(m, "positionheight"),
+            optional<Integer>(m, "sizex"),         optional<Integer>(m, "sizey"),
+            optional<Integer>(m, "magnification")};
+}
+
+Incidental::SystemTime Incidental::SystemTime::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "SystemTime");
+    return {optional<Integer>(m, "sec"), optional<Integer>(m, "subsec")};
+}
+
+Incidental::AngleInformation Incidental::AngleInformation::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "AngleInformation");
+    return {optional<Integer>(m, "cameraposture"), optional<Integer>(m, "rolling"),
+            optional<Integer>(m, "pitching")};
+}
+
+Incidental::LiveViewData Incidental::LiveViewData::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "LiveViewData");
+    return {optional<std::vector<std::vector<Integer>>>(m, "histogram"),
+            optional<std::vector<AFFrame>>(m, "afframe"),
+            optional<Rect>(m, "image"),
+            optional<Rect>(m, "visible"),
+            optional<Rect>(m, "zoom"),
+            optional<Rect>(m, "diorama"),
+            optional<SystemTime>(m, "systemtime")};
+}
+
+Incidental Incidental::decodeJSON(const JSONValue& json) {
+    const auto& m = RecordCoding::object(json, "CCAPILiveViewIncidental");
+    return {optional<LiveViewData>(m, "liveviewdata"), optional<AngleInformation>(m, "angleinformation")};
+}
+
+CCAPILiveViewUnit CCAPILiveViewUnit::fromStreamUnit(std::uint8_t type, std::string payload) {
+    switch (type) {
+    case 0:
+        return image(std::move(payload));
+    case 1:
+        return info(std::move(payload));
+    default:
+        return other(type, std::move(payload));
+    }
+}
+
+std::optional<std::string> CCAPILiveViewUnit::imageData() const {
+    if (kind != Case::image)
+        return std::nullopt;
+    return payload;
+}
+
+std::optional<CCAPILiveViewIncidental> CCAPILiveViewUnit::incidental() const {
+    if (kind != Case::info)
+        return std::nullopt;
+    return RecordCoding::tryDecodeBytes<CCAPILiveViewIncidental>(payload);
+}
+
+} // namespace korvane
