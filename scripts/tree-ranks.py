@@ -32,7 +32,7 @@ MODULES = {
     "testingQt": (4, "testing/qt", ["testing"]),
     "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
-    "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "KorvaneCore", "KorvaneHome", "Text"]),
+    "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "Crypto", "KorvaneCore", "KorvaneHome", "Text"]),
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
                             ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Text", "testing"]),
