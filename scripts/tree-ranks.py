@@ -76,8 +76,9 @@ TESTS = {
     "KorvaneGraphQL": ["Text"],
     # The video transfer's end-to-end tests drive the real video upload service of KorvaneKit.
     "KorvaneTransfer": ["KorvaneKit"],
-    # The camera log's tests write photo sync lines beside camera lines into the one system log.
-    "KorvaneCCAPI": ["KorvaneSFTP"],
+    # The camera log's tests write photo sync lines beside camera lines into the one system log;
+    # the camera's certificate trust is tried in real handshakes.
+    "KorvaneCCAPI": ["Concurrency", "KorvaneSFTP", "Networking"],
 }
 
 # module: {subfolder: (rank, what it may include)}; "(top)" is the files at the module's top.
