@@ -1,4 +1,4 @@
-#include "KorvaneCCAPI/streams/CCAPIChunkedListParser.h"
+#include "KorvaneCCAPI/streams/CCAPIChunkParser.h"
 #include "ParserFeeds.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace korvane {
 namespace {
 
-using Parser = CCAPIChunkedListParser;
+using Parser = CCAPIChunkParser;
 using Outcome = Parser::Outcome;
 
 // Byte by byte, a failing object is thrown and the parser goes on; both feeds record it the same
@@ -43,7 +43,7 @@ struct Case {
     std::vector<Outcome> expected;
 };
 
-TEST(CCAPIChunkedListParser, EveryCutOfTheStreamGivesTheSameObjects) {
+TEST(CCAPIChunkParser, EveryCutOfTheStreamGivesTheSameObjects) {
     const std::vector<Case> cases{
         {"two objects in a row",
          R"({"url":["a/1.JPG"]}{"url":["a/2.JPG","a/3.CR3"]})",
@@ -72,7 +72,7 @@ TEST(CCAPIChunkedListParser, EveryCutOfTheStreamGivesTheSameObjects) {
     }
 }
 
-TEST(CCAPIChunkedListParser, AnObjectThatDoesNotDecodeFailsAndTheNextOneIsRead) {
+TEST(CCAPIChunkParser, AnObjectThatDoesNotDecodeFailsAndTheNextOneIsRead) {
     for (const char* bad : {R"({"url":1})", R"({"path":["a",2]})", R"({"message":true})", R"({"url":["a"],})",
                             R"({"Message":["x"],"message":"y"})"}) {
         SCOPED_TRACE(bad);
@@ -94,7 +94,7 @@ TEST(CCAPIChunkedListParser, AnObjectThatDoesNotDecodeFailsAndTheNextOneIsRead) 
     EXPECT_EQ(parser.feed(std::uint8_t('}')), Parser::Object(Parser::Items{}));
 }
 
-TEST(CCAPIChunkedListParser, RunsAgreeWithSingleBytesOnStreamsOfObjectFragments) {
+TEST(CCAPIChunkParser, RunsAgreeWithSingleBytesOnStreamsOfObjectFragments) {
     const std::size_t objects = feeds.expectRunsAgreeOnRandomStreams(
         {"{", "}", "\"", "\\", "\"url\"", ":", "[", "]", "\"a\"", ",", "x", R"({"url":["}"]})"}, 300, 40);
     EXPECT_GT(objects, 300U);

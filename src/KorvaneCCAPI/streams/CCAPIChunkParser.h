@@ -16,7 +16,7 @@ namespace korvane {
 // Finds the JSON objects of a chunked card listing as they arrive, by counting braces outside
 // strings, and decodes each into the entries it lists or the camera's message. Bytes between
 // objects are dropped.
-class CCAPIChunkedListParser {
+class CCAPIChunkParser {
 public:
     // The entries of one piece of the listing: its "path" list, else its "url" list.
     struct Items {

@@ -1,4 +1,4 @@
-#include "KorvaneCCAPI/streams/CCAPIChunkedListParser.h"
+#include "KorvaneCCAPI/streams/CCAPIChunkParser.h"
 
 #include "KorvaneCore/json/JSONValue.h"
 
@@ -38,7 +38,7 @@ std::optional<std::string> string(const JSONValue& object, std::string_view key)
 
 } // namespace
 
-CCAPIChunkedListParser::Object CCAPIChunkedListParser::decode(std::string_view bytes) {
+CCAPIChunkParser::Object CCAPIChunkParser::decode(std::string_view bytes) {
     JSONValue value;
     try {
         value = JSONValue::fromJSONData(bytes);
@@ -63,7 +63,7 @@ CCAPIChunkedListParser::Object CCAPIChunkedListParser::decode(std::string_view b
     return Items{};
 }
 
-std::string CCAPIChunkedListParser::takeObject() {
+std::string CCAPIChunkParser::takeObject() {
     std::string bytes = std::move(buffer_);
     buffer_ = std::string();
     buffer_.reserve(bytes.capacity());
@@ -73,7 +73,7 @@ std::string CCAPIChunkedListParser::takeObject() {
     return bytes;
 }
 
-std::size_t CCAPIChunkedListParser::walk(const std::uint8_t* bytes, std::size_t count, bool& closed) {
+std::size_t CCAPIChunkParser::walk(const std::uint8_t* bytes, std::size_t count, bool& closed) {
     closed = false;
     std::size_t i = 0;
     while (i < count) {
@@ -111,7 +111,7 @@ std::size_t CCAPIChunkedListParser::walk(const std::uint8_t* bytes, std::size_t 
     return i;
 }
 
-std::optional<CCAPIChunkedListParser::Object> CCAPIChunkedListParser::feed(std::uint8_t byte) {
+std::optional<CCAPIChunkParser::Object> CCAPIChunkParser::feed(std::uint8_t byte) {
     if (!started_) {
         if (byte != '{')
             return std::nullopt;
@@ -124,8 +124,7 @@ std::optional<CCAPIChunkedListParser::Object> CCAPIChunkedListParser::feed(std::
     return decode(takeObject());
 }
 
-std::vector<CCAPIChunkedListParser::Outcome>
-CCAPIChunkedListParser::feed(std::span<const std::uint8_t> bytes) {
+std::vector<CCAPIChunkParser::Outcome> CCAPIChunkParser::feed(std::span<const std::uint8_t> bytes) {
     std::vector<Outcome> outcomes;
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
