@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -179,6 +180,25 @@ std::string makeNoiseJPEG(const std::string& folder, const std::string& name, in
          "-frames:v", "1", "-q:v", "3", path}));
     setExifTexts(path, {{"Exif.Photo.DateTimeOriginal", taken}});
     return path;
+}
+
+std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, int width, int height,
+                                        int noise, int quality) {
+    std::filesystem::create_directories(folder);
+    run(ffmpeg({"-f", "lavfi", "-i",
+                "testsrc2=s=" + std::to_string(width) + "x" + std::to_string(height) +
+                    ":r=25,noise=alls=" + std::to_string(noise) + ":allf=t",
+                "-frames:v", std::to_string(count), "-q:v", std::to_string(quality),
+                folder + "/frame-%04d.jpg"}));
+    std::vector<std::string> paths;
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.jpg", i);
+        paths.push_back(folder + name);
+        if (!std::filesystem::exists(paths.back()))
+            throw std::runtime_error("ffmpeg made no " + paths.back());
+    }
+    return paths;
 }
 
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity) {

@@ -61,6 +61,11 @@ std::string makeHalvesTIFF(const std::string& folder, const std::string& name, i
 // with its capture time ("2024:05:01 10:00:00") in EXIF.
 std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
                           const std::string& taken);
+// `count` JPEG pictures of a moving test pattern under noise (every one different), made in one
+// ffmpeg run as frame-0001.jpg, frame-0002.jpg, … in the folder; their paths in order. More noise
+// and a lower quality number make larger files (1920 × 1080 at noise 60, quality 2: about 1.8 MB).
+std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, int width, int height,
+                                        int noise = 40, int quality = 4);
 // A PNG of white at the given opacity (0 to 1).
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
 // A DNG of a square sensor picture (`sensorSide` pixels a side, 16 bits, RGGB) that carries the

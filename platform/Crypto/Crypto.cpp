@@ -143,6 +143,15 @@ SHA256Digest sha256(std::string_view data) {
     return hasher.finish();
 }
 
+MD5Digest md5(std::string_view data) {
+    MD5Digest digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 ||
+        length != digest.size())
+        throw std::runtime_error("MD5 is not available");
+    return digest;
+}
+
 std::string base64Encoded(std::span<const std::uint8_t> bytes) {
     std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
     std::size_t written = 0;

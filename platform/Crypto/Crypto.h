@@ -11,6 +11,7 @@
 namespace korvane::Crypto {
 
 using SHA256Digest = std::array<std::uint8_t, 32>;
+using MD5Digest = std::array<std::uint8_t, 16>;
 
 // Fills the buffer from the operating system's cryptographic random source.
 void randomBytes(std::span<std::uint8_t> out);
@@ -20,6 +21,10 @@ std::string randomUUID();
 
 SHA256Digest sha256(std::span<const std::uint8_t> data);
 SHA256Digest sha256(std::string_view data);
+
+// MD5, only for peers whose protocol names it (HTTP Digest authentication); never for
+// anything this program itself trusts.
+MD5Digest md5(std::string_view data);
 
 // Incremental SHA-256 for data that arrives in pieces (file hashing).
 class SHA256 {

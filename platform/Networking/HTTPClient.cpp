@@ -131,7 +131,9 @@ HTTPClient::HTTPClient()
 
 HTTPClient::HTTPClient(Options options, std::shared_ptr<CurlEngine> engine)
     : options_(std::move(options))
-    , engine_(engine ? std::move(engine) : CurlEngine::shared()) {}
+    , engine_(engine                          ? std::move(engine)
+              : options_.peerCertificateCheck ? std::make_shared<CurlEngine>()
+                                              : CurlEngine::shared()) {}
 
 HTTPClient& HTTPClient::shared() {
     static HTTPClient client;

@@ -30,6 +30,12 @@ struct HTTPRequest {
     std::optional<std::chrono::milliseconds> totalTimeout;
 
     bool followRedirects = true;
+    // The path sent exactly as the URL has it: "." and ".." segments are not squashed (devices
+    // whose endpoint paths are taken as written).
+    bool pathAsIs = false;
+    // Only the headers named here go out (with Host, Content-Length and what chunking or
+    // authentication need): no "Accept: */*" and no "Accept-Encoding" of the transport's own.
+    bool onlyNamedHeaders = false;
 
     // The most of the answer's body that is read whole (`HTTPClient::data`,
     // `HTTPResponse::readAll`); a longer one, or one announced as longer, stops the transfer and

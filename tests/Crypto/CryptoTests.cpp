@@ -22,6 +22,23 @@ TEST(Crypto, SHA256KnownAnswers) {
     }
 }
 
+TEST(Crypto, MD5KnownAnswers) {
+    struct Case {
+        std::string input;
+        std::string digest;
+    };
+    const Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Crypto::hexString(Crypto::md5(c.input)), c.digest) << c.input;
+    }
+}
+
 TEST(Crypto, IncrementalHashEqualsOneShot) {
     std::string data(100000, 'x');
     for (std::size_t i = 0; i < data.size(); ++i) {

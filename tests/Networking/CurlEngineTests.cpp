@@ -202,6 +202,32 @@ TEST_F(CurlEngineTest, AnEmptyPostClaimsNoContentType) {
     EXPECT_FALSE(seen->hasHeader("Content-Type"));
 }
 
+TEST_F(CurlEngineTest, APathAsIsAndOnlyNamedHeadersGoOutAsWritten) {
+    server.fallback(
+        [](const korvane::testing::RecordedRequest&) { return ScriptedResponse::text(200, "ok"); });
+    HTTPRequest r = get(server.url("/ccapi/ver100/../ver110//x/./y"));
+    r.pathAsIs = true;
+    r.onlyNamedHeaders = true;
+    r.method = "POST";
+    r.headers.set("Content-Type", "application/json");
+    r.body = std::string(R"({"a":1})");
+    EXPECT_EQ(readAll(*engine.start(r, {})), "ok");
+    auto seen = server.waitForRequest();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->target, "/ccapi/ver100/../ver110//x/./y");
+    for (const char* added : {"Accept", "Accept-Encoding", "Expect", "User-Agent"})
+        EXPECT_FALSE(seen->hasHeader(added)) << added;
+    EXPECT_EQ(seen->header("Content-Type"), "application/json");
+
+    // Without them the path is squashed and the transport names what it accepts.
+    HTTPRequest plain = get(server.url("/a/../b"));
+    EXPECT_EQ(readAll(*engine.start(plain, {})), "ok");
+    auto squashed = server.waitForRequest({}, 1);
+    ASSERT_TRUE(squashed);
+    EXPECT_EQ(squashed->target, "/b");
+    EXPECT_EQ(squashed->header("Accept"), "*/*");
+}
+
 TEST_F(CurlEngineTest, HTTPErrorStatusesAreAnswersNotFailures) {
     server.route("/missing", ScriptedResponse::json(404, R"({"msg":"nope"})"));
     auto state = engine.start(get(server.url("/missing")), {});

@@ -1,5 +1,6 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TestLoop.h"
+#include "Crypto/Crypto.h"
 #include "Networking/HTTPClient.h"
 #include "Networking/URLComponents.h"
 #include "Networking/URLError.h"
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -151,6 +154,61 @@ TEST(HTTPClient, TimeoutsAndUnreachableHostsFailWithURLErrors) {
     EXPECT_EQ(codeOf(silent), URLError::Code::timedOut);
     // Port 1 on loopback: nothing listens, the connection is refused at once.
     EXPECT_EQ(codeOf(get("http://127.0.0.1:1/")), URLError::Code::cannotConnectToHost);
+}
+
+// The DER bytes of a PEM certificate.
+std::string derOf(const std::string& pem) {
+    std::string body;
+    std::istringstream lines(pem);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("-----"))
+            body += line;
+    return Crypto::base64Decoded(body).value_or("");
+}
+
+TEST(HTTPClient, APeerCheckJudgesTheCertificateInTheHandshakeBeforeAnyRequest) {
+    TestLoop loop;
+    HTTPTestServer server({.tls = true});
+    server.route("/secure", ScriptedResponse::text(200, "secret"));
+    auto fetch = [&](HTTPClient& client) {
+        return loop.run([&]() -> Async<std::string> {
+            try {
+                co_return (co_await client.data(get(server.url("/secure")))).body;
+            } catch (const URLError& e) {
+                co_return "failed " + std::to_string(static_cast<int>(e.code()));
+            }
+        });
+    };
+    std::mutex lock;
+    std::vector<std::string> seen;
+    HTTPClient trusting({.peerCertificateCheck = [&](std::string_view der) {
+        std::lock_guard guard(lock);
+        seen.emplace_back(der);
+        return true;
+    }});
+    EXPECT_EQ(fetch(trusting), "secret");
+    EXPECT_EQ(fetch(trusting), "secret");
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(seen.size(), 1u) << "the kept connection is used again without a second handshake";
+        EXPECT_EQ(seen[0], derOf(server.certificatePEM()));
+    }
+
+    // Another client's check is asked anew, even while the first one's connection stays open.
+    std::atomic<int> refusals = 0;
+    HTTPClient refusing({.peerCertificateCheck = [&](std::string_view) {
+        ++refusals;
+        return false;
+    }});
+    EXPECT_EQ(fetch(refusing),
+              "failed " + std::to_string(static_cast<int>(URLError::Code::serverCertificateUntrusted)));
+    EXPECT_GE(refusals.load(), 1);
+    EXPECT_EQ(server.requests("/secure").size(), 2u) << "nothing was sent after the refusal";
+
+    // A client without a check still verifies fully and refuses the self-signed certificate.
+    HTTPClient plain;
+    EXPECT_EQ(fetch(plain),
+              "failed " + std::to_string(static_cast<int>(URLError::Code::serverCertificateUntrusted)));
 }
 
 TEST(URLComponents, ParsesAndResolvesLikeTheTransport) {

@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -158,6 +159,7 @@ struct Transfer {
     std::shared_ptr<TransferState> state;
     HTTPRequest request;
     std::string pin;
+    std::function<bool(std::string_view)> peerCertificateCheck;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // Request body.
@@ -222,6 +224,46 @@ struct Transfer {
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
         head.url = effective ? effective : request.url;
         state->deliverHead(std::move(head));
+    }
+
+    // The TLS context of a connection made for a transfer with a peer check. The context keeps
+    // its own copy of the check (freed with it), since the connection may outlive the transfer.
+    static CURLcode onSSLContext(CURL*, void* sslContext, void* userp) {
+        auto* context = static_cast<SSL_CTX*>(sslContext);
+        auto* check = new PeerCheck(static_cast<Transfer*>(userp)->peerCertificateCheck);
+        if (SSL_CTX_set_ex_data(context, peerCheckIndex(), check) != 1) {
+            delete check;
+            return CURLE_SSL_CERTPROBLEM;
+        }
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(context, &Transfer::onVerifyPeer, check);
+        return CURLE_OK;
+    }
+    static int onVerifyPeer(X509_STORE_CTX* store, void* argument) {
+        X509* certificate = X509_STORE_CTX_get0_cert(store);
+        unsigned char* der = nullptr;
+        int length = certificate ? i2d_X509(certificate, &der) : 0;
+        if (length <= 0)
+            return 0;
+        bool accepted = false;
+        try {
+            accepted = (*static_cast<PeerCheck*>(argument))(
+                std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
+        } catch (...) {
+            accepted = false;
+        }
+        OPENSSL_free(der);
+        if (!accepted)
+            X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+        return accepted ? 1 : 0;
+    }
+    using PeerCheck = std::function<bool(std::string_view)>;
+    static int peerCheckIndex() {
+        static const int index = SSL_CTX_get_ex_new_index(
+            0, nullptr, nullptr, nullptr, [](void*, void* check, CRYPTO_EX_DATA*, int, long, void*) {
+                delete static_cast<PeerCheck*>(check);
+            });
+        return index;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* userp) {
@@ -698,14 +740,26 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     // Credentials stay with the origin they were meant for: curl drops a set Authorization header
     // when a redirect leaves the host, port or scheme of the request.
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (!r.onlyNamedHeaders)
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, r.pathAsIs ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
     // No proxy unless the client names one: curl would otherwise read http_proxy and friends.
     curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
-    if (settings.pinnedCertificatePEM) {
+    if (settings.peerCertificateCheck) {
+        // The check is the trust decision, made in the handshake: curl's own verification is off
+        // and OpenSSL asks our callback for the peer's certificate.
+        t->peerCertificateCheck = settings.peerCertificateCheck;
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSSLContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, t);
+        // A session resumed from an earlier handshake would skip the check.
+        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    } else if (settings.pinnedCertificatePEM) {
         t->pin = publicKeyPin(*settings.pinnedCertificatePEM);
         if (t->pin.empty())
             return fail(URLError::Code::secureConnectionFailed, "the pinned certificate cannot be read");
@@ -771,9 +825,12 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     }
     // No 100-continue round trip before bodies; the servers answer at the end anyway.
     t->headerList = curl_slist_append(t->headerList, "Expect:");
+    // "Accept:" takes away the one curl would add by itself.
     if (!hasAccept)
-        t->headerList = curl_slist_append(t->headerList, "Accept: */*");
-    if (!r.headers.contains("Content-Type") && r.method == "POST") {
+        t->headerList = curl_slist_append(t->headerList, r.onlyNamedHeaders ? "Accept:" : "Accept: */*");
+    if (!r.headers.contains("Content-Type") && r.method == "POST" && r.onlyNamedHeaders) {
+        t->headerList = curl_slist_append(t->headerList, "Content-Type:");
+    } else if (!r.headers.contains("Content-Type") && r.method == "POST") {
         // Without a body curl would announce a form ("application/x-www-form-urlencoded");
         // "Content-Type:" takes its own header away, so an empty POST says nothing it is not.
         t->headerList = curl_slist_append(t->headerList, hasBody ? "Content-Type: application/octet-stream"
