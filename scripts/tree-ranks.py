@@ -153,7 +153,7 @@ SUBFOLDERS = {
         "log": (0, []),
         "models": (1, ["errors"]),
         "streams": (2, ["errors", "log"]),
-        "transport": (2, ["errors", "log"]),
+        "transport": (2, ["errors", "log", "models"]),
     },
     "KorvaneMigration": {
         "safestorage": (0, []),
