@@ -32,7 +32,7 @@ MODULES = {
     "testingQt": (4, "testing/qt", ["testing"]),
     "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
-    "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "Crypto", "KorvaneCore", "KorvaneHome", "Text"]),
+    "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "Concurrency", "Crypto", "KorvaneCore", "KorvaneHome", "Networking", "Text"]),
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
                             ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Text", "testing"]),
@@ -77,9 +77,8 @@ TESTS = {
     "KorvaneGraphQL": ["Text"],
     # The video transfer's end-to-end tests drive the real video upload service of KorvaneKit.
     "KorvaneTransfer": ["KorvaneKit"],
-    # The camera log's tests write photo sync lines beside camera lines into the one system log;
-    # the camera's certificate trust is tried in real handshakes.
-    "KorvaneCCAPI": ["Concurrency", "KorvaneSFTP", "Networking"],
+    # The camera log's tests write photo sync lines beside camera lines into the one system log.
+    "KorvaneCCAPI": ["KorvaneSFTP"],
 }
 
 # module: {subfolder: (rank, what it may include)}; "(top)" is the files at the module's top.

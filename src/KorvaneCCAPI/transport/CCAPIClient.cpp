@@ -1,0 +1,423 @@
+#include "KorvaneCCAPI/transport/CCAPIClient.h"
+
+#include "Concurrency/CancellationError.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "KorvaneCCAPI/log/CCAPILog.h"
+#include "KorvaneHome/files/POSIXFailure.h"
+#include "Networking/URLError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane {
+
+namespace {
+
+using Category = CCAPILogCategory;
+
+std::string baseURLOf(const CCAPIClientOptions& options) {
+    // An IPv6 literal only makes a URL in brackets.
+    const bool bracket = options.host.find(':') != std::string::npos && !options.host.starts_with('[');
+    return std::string(options.useTLS ? "https" : "http") + "://" + (bracket ? "[" : "") + options.host +
+           (bracket ? "]" : "") + ":" + std::to_string(options.port);
+}
+
+TransportSettings transportFor(const CCAPIClientOptions& options, const std::shared_ptr<CCAPITrust>& trust) {
+    TransportSettings settings;
+    if (options.useTLS)
+        settings.peerCertificateCheck = [trust](std::string_view der) { return trust->accepts(der); };
+    return settings;
+}
+
+bool isSuccess(int status) {
+    return status == 200 || status == 202 || status == 206;
+}
+
+// The answer could not be read as HTTP at all.
+bool isNonHTTP(const URLError& error) {
+    return error.code() == URLError::Code::badServerResponse ||
+           error.code() == URLError::Code::cannotParseResponse;
+}
+
+// How a failed transfer is reported: the FAILED line (or the non-HTTP line), then notReachable.
+[[noreturn]] void failTransport(std::exception_ptr failure, std::string_view word, std::string_view method,
+                                std::string_view url) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CCAPIError&) {
+        throw;
+    } catch (const URLError& error) {
+        if (isNonHTTP(error)) {
+            CCAPILog::error(Category::transport, [&] {
+                return word == "bytes" ? CCAPILogText::streamingNonHTTPAnswer(method, url)
+                                       : CCAPILogText::nonHTTPAnswer(method, url);
+            });
+        } else {
+            CCAPILog::error(Category::transport, [&] {
+                return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "URLError",
+                                                                       error.rawValue(), error.what())
+                                       : CCAPILogText::sendFailed(method, url, "URLError", error.rawValue(),
+                                                                  error.what());
+            });
+        }
+    } catch (const CancellationError& error) {
+        CCAPILog::error(Category::transport, [&] {
+            const auto code = static_cast<int>(URLError::Code::cancelled);
+            return word == "bytes"
+                       ? CCAPILogText::streamingFailed(method, url, "URLError", code, error.what())
+                       : CCAPILogText::sendFailed(method, url, "URLError", code, error.what());
+        });
+    } catch (const std::exception& error) {
+        CCAPILog::error(Category::transport, [&] {
+            return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "error", 0, error.what())
+                                   : CCAPILogText::sendFailed(method, url, "error", 0, error.what());
+        });
+    }
+    throw CCAPIError::notReachable();
+}
+
+void logAnswer(const HTTPResponseHead& head, std::string_view method, std::string_view url,
+               const std::string* body) {
+    CCAPILog::debug(Category::transport, [&] {
+        return body ? CCAPILogText::answerReceived(head.status, method, url)
+                    : CCAPILogText::streamingAnswerReceived(head.status, method, url);
+    });
+    if (!body)
+        return;
+    CCAPILog::trace(Category::transport, [&] {
+        const auto server = head.headers.value("Server");
+        const auto type = head.headers.value("Content-Type");
+        return CCAPILogText::answerHeaders(server ? std::optional<std::string_view>(*server) : std::nullopt,
+                                           type ? std::optional<std::string_view>(*type) : std::nullopt,
+                                           head.headers.contains("WWW-Authenticate"), body->size());
+    });
+    CCAPILog::trace(Category::transport, [&] { return CCAPILogText::answerBody(*body); });
+}
+
+int openDestination(const std::filesystem::path& destination) {
+    const std::string path = destination.string();
+    const std::string name = destination.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        throw POSIXFailure("open", path, EISDIR);
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && ::unlink(path.c_str()) != 0)
+        throw POSIXFailure("unlink", path, errno);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw POSIXFailure("open", path, errno);
+    return fd;
+}
+
+void writeAll(int fd, const std::string& bytes, const std::filesystem::path& destination) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw POSIXFailure("write", destination.string(), errno);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<CCAPIClient> CCAPIClient::make(CCAPIClientOptions options, Executor& base) {
+    return std::make_shared<CCAPIClient>(std::move(options), base);
+}
+
+CCAPIClient::CCAPIClient(CCAPIClientOptions options, Executor& base)
+    : Actor(base)
+    , baseURLString_(baseURLOf(options))
+    , trust_(std::make_shared<CCAPITrust>(CCAPITrustRecord{
+          .host = options.host, .port = options.port, .certificateSHA256 = options.certificateSHA256}))
+    , http_(transportFor(options, trust_))
+    , digest_(std::move(options.credentials))
+    , versions_(options.listing ? CCAPIVersionResolver(*options.listing) : CCAPIVersionResolver()) {}
+
+Async<CCAPIVersionResolver> CCAPIClient::versions() {
+    return isolated(&CCAPIClient::versionsOnStrand);
+}
+
+Async<void> CCAPIClient::setVersions(CCAPIVersionResolver versions) {
+    return isolated(&CCAPIClient::setVersionsOnStrand, std::move(versions));
+}
+
+CCAPIVersionResolver CCAPIClient::versionsOnStrand() const {
+    return versions_;
+}
+
+void CCAPIClient::setVersionsOnStrand(CCAPIVersionResolver versions) {
+    versions_ = std::move(versions);
+}
+
+CCAPIClient::Built CCAPIClient::build(CCAPIHTTPMethod method, const std::string& path,
+                                      const std::vector<CCAPIQueryItem>& query,
+                                      std::optional<std::chrono::milliseconds> timeout,
+                                      bool streaming) const {
+    auto url = makeCCAPIURL(baseURLString_, path, query);
+    if (!url) {
+        CCAPILog::error(Category::transport, [&] {
+            return streaming ? CCAPILogText::streamingInvalidURL(path, baseURLString_)
+                             : CCAPILogText::invalidURL(path, baseURLString_);
+        });
+        throw CCAPIError::invalidRequest();
+    }
+    HTTPRequest request;
+    request.method = std::string(rawValue(method));
+    request.url = std::move(*url);
+    // The camera's paths go out as written, with no header of the transport's own, and a
+    // redirect is an answer like any other.
+    request.followRedirects = false;
+    request.pathAsIs = true;
+    request.onlyNamedHeaders = true;
+    const std::chrono::milliseconds interval = timeout.value_or(defaultInterval);
+    request.connectTimeout = interval;
+    request.idleTimeout = interval;
+    request.totalTimeout = longestExchange;
+    return {std::move(request), method};
+}
+
+void CCAPIClient::sign(HTTPRequest& request, CCAPIHTTPMethod method) {
+    if (auto authorization = digest_.authorizationHeader(rawValue(method), request.url))
+        request.headers.set("Authorization", *authorization);
+}
+
+bool CCAPIClient::adoptChallenge(const HTTPResponseHead& head, int attempt) {
+    const bool adopted = digest_.adoptChallenge(head.headers.value("WWW-Authenticate"));
+    CCAPILog::debug(Category::auth, [&] {
+        return CCAPILogText::digestAnswer(attempt, digest_.credentials().has_value(), adopted);
+    });
+    return adopted;
+}
+
+Async<CCAPIAnswer> CCAPIClient::perform(HTTPRequest request, CCAPIHTTPMethod method) {
+    return isolated(&CCAPIClient::performOnStrand, std::move(request), method);
+}
+
+Async<CCAPIAnswer> CCAPIClient::performOnStrand(HTTPRequest request, CCAPIHTTPMethod method) {
+    sign(request, method);
+    const std::string_view methodName = rawValue(method);
+    const std::string url = request.url;
+    CCAPILog::debug(Category::transport, [&] {
+        return CCAPILogText::requestSent(methodName, url, request.headers.contains("Authorization"));
+    });
+    std::exception_ptr failure;
+    CCAPIAnswer answer;
+    try {
+        HTTPData data = co_await http_.data(std::move(request));
+        answer = CCAPIAnswer{std::move(data.head), std::move(data.body)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failTransport(failure, "send", methodName, url);
+    logAnswer(answer.head, methodName, url, &answer.body);
+    co_return answer;
+}
+
+Async<CCAPIAnswer> CCAPIClient::exchangeChecked(Built built) {
+    CCAPIAnswer answer = co_await performOnStrand(built.request, built.method);
+    for (int attempt = 1; attempt <= 2 && answer.head.status == 401; ++attempt) {
+        if (!adoptChallenge(answer.head, attempt))
+            break;
+        answer = co_await performOnStrand(built.request, built.method);
+    }
+    ensureCCAPISuccess(answer.head.status, answer.body);
+    co_return answer;
+}
+
+Async<std::string> CCAPIClient::getData(std::string path, std::vector<CCAPIQueryItem> query) {
+    return isolated(&CCAPIClient::getDataOnStrand, std::move(path), std::move(query));
+}
+
+Async<std::string> CCAPIClient::getDataOnStrand(std::string path, std::vector<CCAPIQueryItem> query) {
+    co_return (co_await getJSONOnStrand(std::move(path), std::move(query), std::nullopt)).body;
+}
+
+Async<CCAPIAnswer> CCAPIClient::getJSON(std::string path, std::vector<CCAPIQueryItem> query,
+                                        std::optional<std::chrono::milliseconds> timeout) {
+    return isolated(&CCAPIClient::getJSONOnStrand, std::move(path), std::move(query), timeout);
+}
+
+Async<CCAPIAnswer> CCAPIClient::getJSONOnStrand(std::string path, std::vector<CCAPIQueryItem> query,
+                                                std::optional<std::chrono::milliseconds> timeout) {
+    Built built = build(CCAPIHTTPMethod::get, path, query, timeout, false);
+    built.request.headers.set("Accept", "application/json");
+    co_return co_await exchangeChecked(std::move(built));
+}
+
+Async<void> CCAPIClient::sendCommand(CCAPIHTTPMethod method, std::string path,
+                                     std::vector<CCAPIQueryItem> query, std::optional<OrderedJSON> body) {
+    return isolated(&CCAPIClient::sendCommandOnStrand, method, std::move(path), std::move(query),
+                    std::move(body));
+}
+
+Async<void> CCAPIClient::sendCommandOnStrand(CCAPIHTTPMethod method, std::string path,
+                                             std::vector<CCAPIQueryItem> query,
+                                             std::optional<OrderedJSON> body) {
+    // Encoded once, before the URL: every send of this call carries the same bytes.
+    std::optional<std::string> encoded;
+    if (body)
+        encoded = OrderedJSON::text(*body, 0);
+    Built built = build(method, path, query, std::nullopt, false);
+    built.request.headers.set("Accept", "application/json");
+    if (encoded) {
+        built.request.headers.set("Content-Type", "application/json");
+        built.request.body = std::make_shared<const std::string>(std::move(*encoded));
+    }
+    co_await exchangeChecked(std::move(built));
+}
+
+Async<CCAPIBinaryResponse> CCAPIClient::getBytes(std::string path, std::vector<CCAPIQueryItem> query,
+                                                 std::optional<CCAPIByteRange> range) {
+    return isolated(&CCAPIClient::getBytesOnStrand, std::move(path), std::move(query), range);
+}
+
+Async<CCAPIBinaryResponse> CCAPIClient::getBytesOnStrand(std::string path, std::vector<CCAPIQueryItem> query,
+                                                         std::optional<CCAPIByteRange> range) {
+    Built built = build(CCAPIHTTPMethod::get, path, query, std::nullopt, false);
+    if (range)
+        built.request.headers.set("Range", "bytes=" + std::to_string(range->first) + "-" +
+                                               std::to_string(range->second));
+    // A card file is read whole by design, whatever its size.
+    built.request.maximumBodySize = std::numeric_limits<std::uint64_t>::max();
+    CCAPIAnswer answer = co_await exchangeChecked(std::move(built));
+    co_return CCAPIBinaryResponse{.data = std::move(answer.body),
+                                  .contentType = answer.head.headers.value("Content-Type"),
+                                  .contentRange = answer.head.headers.value("Content-Range"),
+                                  .acceptRanges = answer.head.headers.value("Accept-Ranges")};
+}
+
+Async<CCAPIStreamedAnswer> CCAPIClient::performStreaming(CCAPIHTTPMethod method, std::string path,
+                                                         std::vector<CCAPIQueryItem> query,
+                                                         std::optional<std::string> accept,
+                                                         std::optional<CCAPIByteRange> range,
+                                                         std::optional<std::chrono::milliseconds> timeout) {
+    return isolated(&CCAPIClient::performStreamingOnStrand, method, std::move(path), std::move(query),
+                    std::move(accept), range, timeout);
+}
+
+Async<CCAPIStreamedAnswer>
+CCAPIClient::performStreamingOnStrand(CCAPIHTTPMethod method, std::string path,
+                                      std::vector<CCAPIQueryItem> query, std::optional<std::string> accept,
+                                      std::optional<CCAPIByteRange> range,
+                                      std::optional<std::chrono::milliseconds> timeout) {
+    Built built = build(method, path, query, timeout, true);
+    if (accept)
+        built.request.headers.set("Accept", *accept);
+    if (range)
+        built.request.headers.set("Range", "bytes=" + std::to_string(range->first) + "-" +
+                                               std::to_string(range->second));
+    CCAPIStreamedAnswer answer = co_await streamOnStrand(built);
+    for (int attempt = 1; attempt <= 2 && answer.head.status == 401; ++attempt) {
+        if (!adoptChallenge(answer.head, attempt))
+            break;
+        answer.body->abandon();
+        answer = co_await streamOnStrand(built);
+    }
+    co_return answer;
+}
+
+Async<CCAPIStreamedAnswer> CCAPIClient::streamOnStrand(Built built) {
+    sign(built.request, built.method);
+    const std::string_view methodName = rawValue(built.method);
+    const std::string url = built.request.url;
+    CCAPILog::debug(Category::transport, [&] {
+        return CCAPILogText::streamingRequestSent(methodName, url,
+                                                  built.request.headers.contains("Authorization"));
+    });
+    std::exception_ptr failure;
+    std::unique_ptr<HTTPResponse> response;
+    try {
+        response = std::make_unique<HTTPResponse>(co_await http_.send(std::move(built.request)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        failTransport(failure, "bytes", methodName, url);
+    logAnswer(response->head(), methodName, url, nullptr);
+    HTTPResponseHead head = response->head();
+    co_return CCAPIStreamedAnswer{std::move(head), std::move(response)};
+}
+
+Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
+    std::string read;
+    if (isSuccess(answer.head.status))
+        co_return read;
+    std::exception_ptr failure;
+    try {
+        while (read.size() < errorBodyLimit) {
+            auto chunk = co_await answer.body->nextChunk();
+            if (!chunk)
+                break;
+            read.append(*chunk, 0, std::min(chunk->size(), errorBodyLimit - read.size()));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        CCAPILog::debug(Category::transport, [&] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                return CCAPILogText::errorBodyReadFailed(answer.head.status, error.what());
+            } catch (...) {
+                return CCAPILogText::errorBodyReadFailed(answer.head.status, "unknown error");
+            }
+        });
+    }
+    co_return read;
+}
+
+Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> query,
+                                  std::filesystem::path destination) {
+    CCAPIStreamedAnswer answer =
+        co_await performStreaming(CCAPIHTTPMethod::get, std::move(path), std::move(query));
+    const std::string failed = co_await errorBody(answer);
+    ensureCCAPISuccess(answer.head.status, failed);
+    const int fd = openDestination(destination);
+    std::exception_ptr failure;
+    try {
+        std::string piece;
+        piece.reserve(downloadPieceSize);
+        while (auto chunk = co_await answer.body->nextChunk()) {
+            std::string_view rest = *chunk;
+            while (!rest.empty()) {
+                const std::size_t take = std::min(rest.size(), downloadPieceSize - piece.size());
+                piece.append(rest.substr(0, take));
+                rest.remove_prefix(take);
+                if (piece.size() == downloadPieceSize) {
+                    writeAll(fd, piece, destination);
+                    piece.clear();
+                }
+            }
+        }
+        writeAll(fd, piece, destination);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ::close(fd);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+Async<std::optional<std::string>> CCAPIClient::authorizationHeader(CCAPIHTTPMethod method, std::string url) {
+    return isolated(&CCAPIClient::authorizationOnStrand, method, std::move(url));
+}
+
+std::optional<std::string> CCAPIClient::authorizationOnStrand(CCAPIHTTPMethod method, std::string url) {
+    return digest_.authorizationHeader(rawValue(method), url);
+}
+
+Async<void> CCAPIClient::resetChallenge() {
+    return isolated(&CCAPIClient::resetOnStrand);
+}
+
+void CCAPIClient::resetOnStrand() {
+    digest_.resetChallenge();
+}
+
+} // namespace korvane
