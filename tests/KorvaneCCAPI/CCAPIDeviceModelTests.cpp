@@ -1,6 +1,16 @@
 #include "CCAPIModelTesting.h"
+#include "KorvaneCCAPI/models/CCAPIBattery.h"
+#include "KorvaneCCAPI/models/CCAPIBatteryList.h"
+#include "KorvaneCCAPI/models/CCAPIConnectionSnapshot.h"
+#include "KorvaneCCAPI/models/CCAPICurrentDirectory.h"
+#include "KorvaneCCAPI/models/CCAPICurrentStorage.h"
 #include "KorvaneCCAPI/models/CCAPIDeviceInformation.h"
-#include "KorvaneCCAPI/models/CCAPIDeviceStatus.h"
+#include "KorvaneCCAPI/models/CCAPILens.h"
+#include "KorvaneCCAPI/models/CCAPIPowerZoomStatus.h"
+#include "KorvaneCCAPI/models/CCAPIRootEndpoint.h"
+#include "KorvaneCCAPI/models/CCAPIStorage.h"
+#include "KorvaneCCAPI/models/CCAPIStorageList.h"
+#include "KorvaneCCAPI/models/CCAPITemperature.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "CCAPIModelTesting.h"
 #include "KorvaneCCAPI/models/CCAPIEvent.h"
+#include "KorvaneCCAPI/models/CCAPISettingValue.h"
 
 #include <gtest/gtest.h>
 
