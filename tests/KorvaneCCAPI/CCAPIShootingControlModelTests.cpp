@@ -58,11 +58,11 @@ TEST(CCAPIRangeSetting, EachBoundMayComeAloneButKindsAreStrict) {
 
 TEST(CCAPIStillImageQualitySetting, AbsentFormatsStayOut) {
     auto setting = decodeText<CCAPIStillImageQualitySetting>(
-        R"({"value":{"raw":"craw","jpeg":"large_fine"},"ability":{"raw":["off","craw"]}})");
+        R"({"value":{"raw":"raw_small","jpeg":"large_fine"},"ability":{"raw":["off","raw_small"]}})");
     ASSERT_TRUE(setting.value.has_value());
     EXPECT_EQ(setting.value->heif, std::nullopt);
     EXPECT_TRUE(failsToDecode<CCAPIStillImageQualitySetting>(
-        R"({"value":{"raw":"craw"},"ability":{"raw":["off",1]}})"));
+        R"({"value":{"raw":"raw_small"},"ability":{"raw":["off",1]}})"));
     EXPECT_EQ(encodedText(CCAPIStillImageQuality{std::nullopt, "large_fine", std::nullopt}),
               R"({"jpeg":"large_fine"})");
 }

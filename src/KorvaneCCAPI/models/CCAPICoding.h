@@ -121,8 +121,6 @@ public:
         return names;
     }
 
-    bool contains(std::string_view key) const { return members_.find(key) != members_.end(); }
-
     // Absent when the member is missing, null or does not decode as T.
     template <class T> std::optional<T> lenient(std::string_view key) const {
         auto found = members_.find(key);
@@ -134,8 +132,6 @@ public:
             return std::nullopt;
         }
     }
-
-    const JSONValue::Object& members() const { return members_; }
 
 private:
     const JSONValue::Object& members_;
