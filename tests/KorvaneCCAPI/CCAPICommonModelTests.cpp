@@ -1,6 +1,9 @@
 #include "CCAPIModelTesting.h"
+#include "KorvaneCCAPI/models/CCAPIBinaryResponse.h"
+#include "KorvaneCCAPI/models/CCAPIEmptyResponse.h"
 #include "KorvaneCCAPI/models/CCAPIHTTPMethod.h"
-#include "KorvaneCCAPI/models/CCAPIResponses.h"
+#include "KorvaneCCAPI/models/CCAPIPathList.h"
+#include "KorvaneCCAPI/models/CCAPISettingPut.h"
 #include "KorvaneCCAPI/models/CCAPISettingValue.h"
 
 #include <cstdint>

@@ -1,7 +1,12 @@
 #include "CCAPIModelTesting.h"
 #include "KorvaneCCAPI/models/CCAPIContentInfo.h"
-#include "KorvaneCCAPI/models/CCAPIContentQuery.h"
+#include "KorvaneCCAPI/models/CCAPIContentType.h"
+#include "KorvaneCCAPI/models/CCAPIContentsNumber.h"
 #include "KorvaneCCAPI/models/CCAPIGPS.h"
+#include "KorvaneCCAPI/models/CCAPIGPSInfo.h"
+#include "KorvaneCCAPI/models/CCAPIModifyContentGPSBody.h"
+#include "KorvaneCCAPI/models/CCAPIModifyContentGPSRequest.h"
+#include "KorvaneCCAPI/models/CCAPIModifyContentValueRequest.h"
 
 #include <gtest/gtest.h>
 

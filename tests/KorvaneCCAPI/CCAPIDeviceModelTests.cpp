@@ -1,6 +1,16 @@
 #include "CCAPIModelTesting.h"
+#include "KorvaneCCAPI/models/CCAPIBattery.h"
+#include "KorvaneCCAPI/models/CCAPIBatteryList.h"
+#include "KorvaneCCAPI/models/CCAPIConnectionSnapshot.h"
+#include "KorvaneCCAPI/models/CCAPICurrentDirectory.h"
+#include "KorvaneCCAPI/models/CCAPICurrentStorage.h"
 #include "KorvaneCCAPI/models/CCAPIDeviceInformation.h"
-#include "KorvaneCCAPI/models/CCAPIDeviceStatus.h"
+#include "KorvaneCCAPI/models/CCAPILens.h"
+#include "KorvaneCCAPI/models/CCAPIPowerZoomStatus.h"
+#include "KorvaneCCAPI/models/CCAPIRootEndpoint.h"
+#include "KorvaneCCAPI/models/CCAPIStorage.h"
+#include "KorvaneCCAPI/models/CCAPIStorageList.h"
+#include "KorvaneCCAPI/models/CCAPITemperature.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +79,8 @@ TEST(CCAPIConnectionSnapshot, LensNameAndTheTotalOfContents) {
     EXPECT_EQ(snapshot.lensName(), std::nullopt);
     snapshot.lens = CCAPILens{"", true};
     EXPECT_EQ(snapshot.lensName(), std::nullopt);
-    snapshot.lens = CCAPILens{"RF50", true};
-    EXPECT_EQ(snapshot.lensName(), "RF50");
+    snapshot.lens = CCAPILens{"Lens 50", true};
+    EXPECT_EQ(snapshot.lensName(), "Lens 50");
     snapshot.storage = {uncounted};
     EXPECT_EQ(snapshot.totalContentsNumber(), 0);
     snapshot.storage = {CCAPIStorage{"x", {}, {}, {}, {}, {}, INT64_MAX}, counted};
@@ -79,8 +89,8 @@ TEST(CCAPIConnectionSnapshot, LensNameAndTheTotalOfContents) {
 
 TEST(CCAPIDeviceStatus, EveryMemberIsRequiredAndOfItsKind) {
     EXPECT_EQ(decodeText<CCAPICurrentStorage>(R"({"name":"","path":""})"), (CCAPICurrentStorage{"", ""}));
-    EXPECT_EQ(decodeText<CCAPIBattery>(R"({"name":"LP","kind":"battery","level":"80","quality":"good"})"),
-              (CCAPIBattery{"LP", "battery", "80", "good"}));
+    EXPECT_EQ(decodeText<CCAPIBattery>(R"({"name":"pack","kind":"battery","level":"80","quality":"good"})"),
+              (CCAPIBattery{"pack", "battery", "80", "good"}));
     EXPECT_TRUE(decodeText<CCAPIBatteryList>(R"({"batterylist":[]})").batteryList.empty());
     auto zoom = decodeText<CCAPIPowerZoomStatus>(
         R"({"status":true,"sw":"mz","moving":false,"location":"none","equip":false,"battery":true,"lock":false,"limit":false,"temperature":"normal"})");
@@ -90,11 +100,11 @@ TEST(CCAPIDeviceStatus, EveryMemberIsRequiredAndOfItsKind) {
         encodedText(zoom),
         R"({"status":true,"sw":"mz","moving":false,"location":"none","equip":false,"battery":true,"lock":false,"limit":false,"temperature":"normal"})");
     EXPECT_EQ(encodedText(CCAPITemperature{"normal"}), R"({"status":"normal"})");
-    EXPECT_TRUE(failsToDecode<CCAPIBattery>(R"({"name":"LP","kind":"battery","level":"80"})"));
+    EXPECT_TRUE(failsToDecode<CCAPIBattery>(R"({"name":"pack","kind":"battery","level":"80"})"));
     EXPECT_TRUE(failsToDecode<CCAPIBatteryList>(
         R"({"batterylist":[{"position":"camera","name":"a","kind":"k","level":"1","quality":"q"},{"name":"b","kind":"k","level":"1","quality":"q"}]})"));
     EXPECT_TRUE(failsToDecode<CCAPITemperature>(R"({"status":1})"));
-    EXPECT_TRUE(failsToDecode<CCAPICurrentDirectory>(R"({"name":"100CANON"})"));
+    EXPECT_TRUE(failsToDecode<CCAPICurrentDirectory>(R"({"name":"100_0001"})"));
     EXPECT_TRUE(failsToDecode<CCAPIPowerZoomStatus>(
         R"({"status":"true","sw":"mz","moving":false,"location":"none","equip":false,"battery":true,"lock":false,"limit":false,"temperature":"normal"})"));
 }

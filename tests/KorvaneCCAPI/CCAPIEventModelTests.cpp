@@ -1,5 +1,6 @@
 #include "CCAPIModelTesting.h"
 #include "KorvaneCCAPI/models/CCAPIEvent.h"
+#include "KorvaneCCAPI/models/CCAPISettingValue.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(CCAPIEvent, AnUnknownSoleMemberIsOnlyNamed) {
 TEST(CCAPIEvent, AMemberThatDoesNotFitLeavesOnlyItsOwnFieldAbsent) {
     auto event = decodeText<CCAPIEvent>(
         R"({"iso":"100","av":{"value":"5.6","ability":["4.0","5.6"]},"tv":null,"addedcontents":["/a",1],)"
-        R"("deletedcontents":["/b"],"lens":{"mount":1},"battery":{"name":"LP","kind":"k","level":"50","quality":"good"},)"
+        R"("deletedcontents":["/b"],"lens":{"mount":1},"battery":{"name":"pack","kind":"k","level":"50","quality":"good"},)"
         R"("zoom":{"value":10,"ability":{"min":0,"max":100,"step":1}},"recbutton":{"status":"on"},"cardformat":["card1"]})");
     EXPECT_EQ(event.iso, std::nullopt);
     EXPECT_EQ(event.tv, std::nullopt);

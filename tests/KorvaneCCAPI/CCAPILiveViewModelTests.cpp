@@ -1,6 +1,13 @@
 #include "CCAPIModelTesting.h"
-#include "KorvaneCCAPI/models/CCAPILiveView.h"
-#include "KorvaneCCAPI/models/CCAPIOpticalFinderAF.h"
+#include "KorvaneCCAPI/models/CCAPIAFAreaInformation.h"
+#include "KorvaneCCAPI/models/CCAPIAFFrame.h"
+#include "KorvaneCCAPI/models/CCAPIAFFrameInformation.h"
+#include "KorvaneCCAPI/models/CCAPIFramePosition.h"
+#include "KorvaneCCAPI/models/CCAPILiveViewIncidental.h"
+#include "KorvaneCCAPI/models/CCAPILiveViewInfo.h"
+#include "KorvaneCCAPI/models/CCAPILiveViewStart.h"
+#include "KorvaneCCAPI/models/CCAPILiveViewUnit.h"
+#include "KorvaneCCAPI/models/CCAPIVisibleRegion.h"
 
 #include <gtest/gtest.h>
 

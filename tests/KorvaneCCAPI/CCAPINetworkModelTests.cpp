@@ -1,5 +1,13 @@
 #include "CCAPIModelTesting.h"
-#include "KorvaneCCAPI/models/CCAPINetworkSettings.h"
+#include "KorvaneCCAPI/models/CCAPICORSOrigin.h"
+#include "KorvaneCCAPI/models/CCAPICommSetting.h"
+#include "KorvaneCCAPI/models/CCAPICommonName.h"
+#include "KorvaneCCAPI/models/CCAPIConnectSetting.h"
+#include "KorvaneCCAPI/models/CCAPIConnectionSetting.h"
+#include "KorvaneCCAPI/models/CCAPINetworkConnectionAction.h"
+#include "KorvaneCCAPI/models/CCAPIWiFiConnectionAction.h"
+#include "KorvaneCCAPI/models/CCAPIWiFiSetting.h"
+#include "KorvaneCCAPI/models/CCAPIWiFiSettingList.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,7 @@
 #include "CCAPIModelTesting.h"
+#include "KorvaneCCAPI/models/CCAPIIntRange.h"
 #include "KorvaneCCAPI/models/CCAPIPictureStyleDetail.h"
-#include "KorvaneCCAPI/models/CCAPISettingValue.h"
+#include "KorvaneCCAPI/models/CCAPISettingPut.h"
 
 #include <gtest/gtest.h>
 

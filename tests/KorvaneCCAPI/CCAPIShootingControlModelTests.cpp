@@ -1,7 +1,32 @@
 #include "CCAPIModelTesting.h"
-#include "KorvaneCCAPI/models/CCAPICameraFunctions.h"
-#include "KorvaneCCAPI/models/CCAPISettingValue.h"
-#include "KorvaneCCAPI/models/CCAPIShootingControl.h"
+#include "KorvaneCCAPI/models/CCAPIActionRequest.h"
+#include "KorvaneCCAPI/models/CCAPICardFormat.h"
+#include "KorvaneCCAPI/models/CCAPIControlStatus.h"
+#include "KorvaneCCAPI/models/CCAPICopyright.h"
+#include "KorvaneCCAPI/models/CCAPIDateTime.h"
+#include "KorvaneCCAPI/models/CCAPIDirectoryName.h"
+#include "KorvaneCCAPI/models/CCAPIFlickerDetectionResult.h"
+#include "KorvaneCCAPI/models/CCAPIHFFlickerDetectionRequest.h"
+#include "KorvaneCCAPI/models/CCAPIHFFlickerDetectionResult.h"
+#include "KorvaneCCAPI/models/CCAPIMovieFileNameIndex.h"
+#include "KorvaneCCAPI/models/CCAPIMovieNumber.h"
+#include "KorvaneCCAPI/models/CCAPIPowerZoomControl.h"
+#include "KorvaneCCAPI/models/CCAPIPowerZoomSetting.h"
+#include "KorvaneCCAPI/models/CCAPIPowerZoomSettingValue.h"
+#include "KorvaneCCAPI/models/CCAPIRTPRequest.h"
+#include "KorvaneCCAPI/models/CCAPIRTPStatus.h"
+#include "KorvaneCCAPI/models/CCAPIRangeAbility.h"
+#include "KorvaneCCAPI/models/CCAPIRangeSetting.h"
+#include "KorvaneCCAPI/models/CCAPIRecordable.h"
+#include "KorvaneCCAPI/models/CCAPISensorCleaning.h"
+#include "KorvaneCCAPI/models/CCAPISettingPut.h"
+#include "KorvaneCCAPI/models/CCAPIShutterButton.h"
+#include "KorvaneCCAPI/models/CCAPIShutterButtonManual.h"
+#include "KorvaneCCAPI/models/CCAPIStillImageQuality.h"
+#include "KorvaneCCAPI/models/CCAPIStillImageQualitySetting.h"
+#include "KorvaneCCAPI/models/CCAPIWhiteBalanceShift.h"
+#include "KorvaneCCAPI/models/CCAPIWhiteBalanceShiftSetting.h"
+#include "KorvaneCCAPI/models/CCAPIZoomControl.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +58,11 @@ TEST(CCAPIRangeSetting, EachBoundMayComeAloneButKindsAreStrict) {
 
 TEST(CCAPIStillImageQualitySetting, AbsentFormatsStayOut) {
     auto setting = decodeText<CCAPIStillImageQualitySetting>(
-        R"({"value":{"raw":"craw","jpeg":"large_fine"},"ability":{"raw":["off","craw"]}})");
+        R"({"value":{"raw":"raw_small","jpeg":"large_fine"},"ability":{"raw":["off","raw_small"]}})");
     ASSERT_TRUE(setting.value.has_value());
     EXPECT_EQ(setting.value->heif, std::nullopt);
     EXPECT_TRUE(failsToDecode<CCAPIStillImageQualitySetting>(
-        R"({"value":{"raw":"craw"},"ability":{"raw":["off",1]}})"));
+        R"({"value":{"raw":"raw_small"},"ability":{"raw":["off",1]}})"));
     EXPECT_EQ(encodedText(CCAPIStillImageQuality{std::nullopt, "large_fine", std::nullopt}),
               R"({"jpeg":"large_fine"})");
 }

@@ -1,5 +1,7 @@
 #include "CCAPIModelTesting.h"
+#include "KorvaneCCAPI/models/CCAPISettingValue.h"
 #include "KorvaneCCAPI/models/CCAPIShootingSettings.h"
+#include "KorvaneCCAPI/models/CCAPIWhiteBalanceShift.h"
 
 #include <gtest/gtest.h>
 

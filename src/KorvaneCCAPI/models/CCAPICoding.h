@@ -121,8 +121,6 @@ public:
         return names;
     }
 
-    bool contains(std::string_view key) const { return members_.find(key) != members_.end(); }
-
     // Absent when the member is missing, null or does not decode as T.
     template <class T> std::optional<T> lenient(std::string_view key) const {
         auto found = members_.find(key);
@@ -134,8 +132,6 @@ public:
             return std::nullopt;
         }
     }
-
-    const JSONValue::Object& members() const { return members_; }
 
 private:
     const JSONValue::Object& members_;
@@ -157,6 +153,26 @@ std::string rawValueOfCase(E value, const std::pair<E, std::string_view> (&cases
         if (candidate == value)
             return std::string(raw);
     return {};
+}
+
+// A record whose members are all optional texts, each with its key, in declaration order.
+template <class R> using CCAPITextMember = std::pair<std::string_view, std::optional<std::string> R::*>;
+
+template <class R, std::size_t N>
+R decodeOptionalTexts(const JSONValue& json, std::string_view type, const CCAPITextMember<R> (&members)[N]) {
+    const auto& object = RecordCoding::object(json, type);
+    R record;
+    for (const auto& [key, member] : members)
+        record.*member = RecordCoding::optional<std::string>(object, key);
+    return record;
+}
+
+template <class R, std::size_t N>
+OrderedJSON encodeOptionalTexts(const R& record, const CCAPITextMember<R> (&members)[N]) {
+    CCAPIObjectWriter writer;
+    for (const auto& [key, member] : members)
+        writer.putIfPresent(key, record.*member);
+    return writer.take();
 }
 
 } // namespace korvane

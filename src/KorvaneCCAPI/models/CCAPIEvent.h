@@ -1,10 +1,18 @@
 #pragma once
 
+#include "KorvaneCCAPI/models/CCAPIBattery.h"
+#include "KorvaneCCAPI/models/CCAPIBatteryList.h"
 #include "KorvaneCCAPI/models/CCAPICoding.h"
-#include "KorvaneCCAPI/models/CCAPIDeviceInformation.h"
-#include "KorvaneCCAPI/models/CCAPIDeviceStatus.h"
+#include "KorvaneCCAPI/models/CCAPIControlStatus.h"
+#include "KorvaneCCAPI/models/CCAPICurrentDirectory.h"
+#include "KorvaneCCAPI/models/CCAPICurrentStorage.h"
+#include "KorvaneCCAPI/models/CCAPILens.h"
+#include "KorvaneCCAPI/models/CCAPIRangeSetting.h"
+#include "KorvaneCCAPI/models/CCAPIRecordable.h"
 #include "KorvaneCCAPI/models/CCAPISettingValue.h"
-#include "KorvaneCCAPI/models/CCAPIShootingControl.h"
+#include "KorvaneCCAPI/models/CCAPIStorageList.h"
+#include "KorvaneCCAPI/models/CCAPITemperature.h"
+#include "KorvaneCCAPI/models/CCAPIZoomControl.h"
 
 #include <optional>
 #include <set>

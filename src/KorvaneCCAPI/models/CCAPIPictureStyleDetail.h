@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneCCAPI/models/CCAPICameraFunctions.h"
 #include "KorvaneCCAPI/models/CCAPICoding.h"
+#include "KorvaneCCAPI/models/CCAPIIntRange.h"
 
 #include <cstdint>
 #include <optional>

@@ -28,18 +28,4 @@ template <class Value> struct CCAPISettingValue {
     bool operator==(const CCAPISettingValue&) const = default;
 };
 
-// The usual body that sets one setting: {"value": …}, the value a text, an integer or a record.
-template <class Value> struct CCAPISettingPut {
-    Value value;
-
-    static CCAPISettingPut decodeJSON(const JSONValue& json)
-        requires requires(const JSONValue& v) { JSONCoder<Value>::decode(v); }
-    {
-        return {RecordCoding::required<Value>(RecordCoding::object(json, "CCAPISettingPut"), "value")};
-    }
-    OrderedJSON encodeJSON() const { return CCAPIObjectWriter().put("value", value).take(); }
-
-    bool operator==(const CCAPISettingPut&) const = default;
-};
-
 } // namespace korvane

@@ -2,8 +2,10 @@
 
 #include "KorvaneCCAPI/models/CCAPICoding.h"
 #include "KorvaneCCAPI/models/CCAPIPictureStyleDetail.h"
+#include "KorvaneCCAPI/models/CCAPIRangeSetting.h"
 #include "KorvaneCCAPI/models/CCAPISettingValue.h"
-#include "KorvaneCCAPI/models/CCAPIShootingControl.h"
+#include "KorvaneCCAPI/models/CCAPIStillImageQualitySetting.h"
+#include "KorvaneCCAPI/models/CCAPIWhiteBalanceShiftSetting.h"
 
 #include <map>
 #include <optional>
