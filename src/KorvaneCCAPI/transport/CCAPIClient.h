@@ -2,8 +2,8 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Async.h"
+#include "KorvaneCCAPI/models/CCAPIBinaryResponse.h"
 #include "KorvaneCCAPI/models/CCAPIHTTPMethod.h"
-#include "KorvaneCCAPI/models/CCAPIResponses.h"
 #include "KorvaneCCAPI/transport/CCAPIDigest.h"
 #include "KorvaneCCAPI/transport/CCAPIRequestRules.h"
 #include "KorvaneCCAPI/transport/CCAPITrust.h"

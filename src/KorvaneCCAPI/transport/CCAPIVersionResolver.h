@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneCCAPI/models/CCAPIDeviceInformation.h"
+#include "KorvaneCCAPI/models/CCAPIRootEndpoint.h"
 
 #include <map>
 #include <optional>
