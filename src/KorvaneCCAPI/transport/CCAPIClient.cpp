@@ -3,6 +3,7 @@
 #include "Concurrency/CancellationError.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
+#include "KorvaneCCAPI/transport/CCAPITypedRequests.h"
 #include "KorvaneHome/files/POSIXFailure.h"
 #include "Networking/URLError.h"
 
@@ -258,6 +259,18 @@ Async<void> CCAPIClient::sendCommand(CCAPIHTTPMethod method, std::string path,
 Async<void> CCAPIClient::sendCommandOnStrand(CCAPIHTTPMethod method, std::string path,
                                              std::vector<CCAPIQueryItem> query,
                                              std::optional<OrderedJSON> body) {
+    co_await sendJSONOnStrand(method, std::move(path), std::move(query), std::move(body));
+}
+
+Async<CCAPIAnswer> CCAPIClient::sendJSON(CCAPIHTTPMethod method, std::string path,
+                                         std::vector<CCAPIQueryItem> query, std::optional<OrderedJSON> body) {
+    return isolated(&CCAPIClient::sendJSONOnStrand, method, std::move(path), std::move(query),
+                    std::move(body));
+}
+
+Async<CCAPIAnswer> CCAPIClient::sendJSONOnStrand(CCAPIHTTPMethod method, std::string path,
+                                                 std::vector<CCAPIQueryItem> query,
+                                                 std::optional<OrderedJSON> body) {
     // Encoded once, before the URL: every send of this call carries the same bytes.
     std::optional<std::string> encoded;
     if (body)
@@ -268,7 +281,7 @@ Async<void> CCAPIClient::sendCommandOnStrand(CCAPIHTTPMethod method, std::string
         built.request.headers.set("Content-Type", "application/json");
         built.request.body = std::make_shared<const std::string>(std::move(*encoded));
     }
-    co_await exchangeChecked(std::move(built));
+    co_return co_await exchangeChecked(std::move(built));
 }
 
 Async<CCAPIBinaryResponse> CCAPIClient::getBytes(std::string path, std::vector<CCAPIQueryItem> query,
@@ -402,6 +415,114 @@ Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> 
     ::close(fd);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+Async<CCAPIConnectionSnapshot> CCAPIClient::connect() {
+    return isolated(&CCAPIClient::connectOnStrand);
+}
+
+Async<CCAPIEndpointListing> CCAPIClient::loadEndpointListing() {
+    return isolated(&CCAPIClient::loadEndpointListingOnStrand);
+}
+
+Async<std::string> CCAPIClient::discoverVersions() {
+    return isolated(&CCAPIClient::discoverVersionsOnStrand);
+}
+
+Async<CCAPIDeviceInformation> CCAPIClient::deviceInformation() {
+    const std::string path = (co_await versions()).path("deviceinformation");
+    co_return co_await getDecoded<CCAPIDeviceInformation>(path);
+}
+
+Async<CCAPIStorageList> CCAPIClient::storage() {
+    const std::string path = (co_await versions()).path("devicestatus/storage");
+    co_return co_await getDecoded<CCAPIStorageList>(path);
+}
+
+Async<CCAPILens> CCAPIClient::lens() {
+    const std::string path = (co_await versions()).path("devicestatus/lens");
+    co_return co_await getDecoded<CCAPILens>(path);
+}
+
+Async<bool> CCAPIClient::hasEndpoint(std::string suffix) {
+    return isolated(&CCAPIClient::hasEndpointOnStrand, std::move(suffix));
+}
+
+Async<std::vector<std::string>> CCAPIClient::paths(std::string suffix) {
+    return isolated(&CCAPIClient::pathsOnStrand, std::move(suffix));
+}
+
+bool CCAPIClient::hasEndpointOnStrand(std::string suffix) const {
+    return versions_.bySuffix.contains(suffix);
+}
+
+std::vector<std::string> CCAPIClient::pathsOnStrand(std::string suffix) const {
+    std::vector<std::string> paths;
+    for (const std::string& version : versions_.allVersions(suffix))
+        paths.push_back("ccapi/" + version + "/" + suffix);
+    return paths;
+}
+
+Async<CCAPIEndpointListing> CCAPIClient::loadEndpointListingOnStrand() {
+    std::optional<CCAPIEndpointListing> listing;
+    try {
+        listing = co_await getDecodedOnStrand<CCAPIEndpointListing>("ccapi/ver100/topurlfordev");
+    } catch (const CCAPIError& error) {
+        using Kind = CCAPIError::Kind;
+        if (error.kind() != Kind::notActivated && error.kind() != Kind::badRequest &&
+            error.kind() != Kind::methodNotAllowed)
+            throw;
+    }
+    if (!listing)
+        listing = co_await getDecodedOnStrand<CCAPIEndpointListing>("ccapi/");
+    versions_ = CCAPIVersionResolver(*listing);
+    co_return std::move(*listing);
+}
+
+Async<std::string> CCAPIClient::discoverVersionsOnStrand() {
+    const CCAPIEndpointListing listing = co_await loadEndpointListingOnStrand();
+    std::optional<std::pair<std::int64_t, std::string>> greatest;
+    std::vector<std::string> keys;
+    for (const auto& [key, entries] : listing) {
+        keys.push_back(key);
+        if (auto number = versionNumber(key); number && (!greatest || *number > greatest->first))
+            greatest = std::pair{*number, key};
+    }
+    if (!greatest) {
+        CCAPILog::warning(Category::lifecycle, [&] { return CCAPILogText::noVersionKeys(keys); });
+        throw CCAPIError::noVersions();
+    }
+    co_return greatest->second;
+}
+
+Async<CCAPIConnectionSnapshot> CCAPIClient::connectOnStrand() {
+    CCAPILog::info(Category::lifecycle, [&] { return CCAPILogText::connectStarted(baseURLString_); });
+    CCAPIConnectionSnapshot snapshot;
+    snapshot.apiVersion = co_await discoverVersionsOnStrand();
+    CCAPILog::info(Category::lifecycle, [&] { return CCAPILogText::discoveredVersion(snapshot.apiVersion); });
+    snapshot.device =
+        co_await getDecodedOnStrand<CCAPIDeviceInformation>(versions_.path("deviceinformation"));
+    if (versions_.bySuffix.contains("devicestatus/storage")) {
+        try {
+            snapshot.storage =
+                (co_await getDecodedOnStrand<CCAPIStorageList>(versions_.path("devicestatus/storage")))
+                    .storageList;
+        } catch (const CCAPIError&) {
+            snapshot.storage.clear();
+        }
+    }
+    if (versions_.bySuffix.contains("devicestatus/lens")) {
+        try {
+            snapshot.lens = co_await getDecodedOnStrand<CCAPILens>(versions_.path("devicestatus/lens"));
+        } catch (const CCAPIError&) {
+            snapshot.lens.reset();
+        }
+    }
+    CCAPILog::info(Category::lifecycle, [&] {
+        return CCAPILogText::connected(snapshot.device.productName, snapshot.storage.size(),
+                                       snapshot.lens.has_value());
+    });
+    co_return snapshot;
 }
 
 Async<std::optional<std::string>> CCAPIClient::authorizationHeader(CCAPIHTTPMethod method, std::string url) {

@@ -3,6 +3,8 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/Async.h"
 #include "KorvaneCCAPI/models/CCAPIBinaryResponse.h"
+#include "KorvaneCCAPI/models/CCAPIConnectionSnapshot.h"
+#include "KorvaneCCAPI/models/CCAPIStorageList.h"
 #include "KorvaneCCAPI/models/CCAPIHTTPMethod.h"
 #include "KorvaneCCAPI/transport/CCAPIDigest.h"
 #include "KorvaneCCAPI/transport/CCAPIRequestRules.h"
@@ -70,6 +72,11 @@ public:
 
     // A JSON GET: the body of a successful answer.
     Async<std::string> getData(std::string path, std::vector<CCAPIQueryItem> query = {});
+    // The whole answer of a request with an optional JSON body (encoded once, the same on every
+    // send), after the Digest retries and the status check.
+    Async<CCAPIAnswer> sendJSON(CCAPIHTTPMethod method, std::string path,
+                                std::vector<CCAPIQueryItem> query = {},
+                                std::optional<OrderedJSON> body = std::nullopt);
     // Any method with an optional JSON body; a successful answer's body is dropped.
     Async<void> sendCommand(CCAPIHTTPMethod method, std::string path, std::vector<CCAPIQueryItem> query = {},
                             std::optional<OrderedJSON> body = std::nullopt);
@@ -97,6 +104,30 @@ public:
     // Up to 4,096 bytes of an unsuccessful answer's body (nothing for a success, whose stream is
     // left untouched); what was read before a failure. Never throws.
     static Async<std::string> errorBody(CCAPIStreamedAnswer& answer);
+
+    // A GET whose answer is decoded as T, and a request with an optional body whose answer is:
+    // every failure a CCAPIError, a body that does not decode `decoding` after the decode-failure
+    // lines. Defined in CCAPITypedRequests.h, which callers include.
+    template <class T>
+    Async<T> getDecoded(std::string path, std::vector<CCAPIQueryItem> query = {},
+                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    template <class T>
+    Async<T> sendDecoded(CCAPIHTTPMethod method, std::string path, std::vector<CCAPIQueryItem> query = {},
+                         std::optional<OrderedJSON> body = std::nullopt);
+
+    // Connecting: the endpoint listing (topurlfordev at ver100, else the root listing after a
+    // 404, 400 or 405), the API version, then device information (required), storage and lens
+    // (each dropped when missing or failing).
+    Async<CCAPIConnectionSnapshot> connect();
+    Async<CCAPIEndpointListing> loadEndpointListing();
+    Async<std::string> discoverVersions();
+    Async<CCAPIDeviceInformation> deviceInformation();
+    Async<CCAPIStorageList> storage();
+    Async<CCAPILens> lens();
+    // Whether the table lists the suffix; false before a listing was read.
+    Async<bool> hasEndpoint(std::string suffix);
+    // The versioned path under every version listing the suffix, ascending.
+    Async<std::vector<std::string>> paths(std::string suffix);
 
     // The Digest state (on the strand).
     Async<std::optional<std::string>> authorizationHeader(CCAPIHTTPMethod method, std::string url);
@@ -135,6 +166,14 @@ private:
                                                         std::optional<CCAPIByteRange> range,
                                                         std::optional<std::chrono::milliseconds> timeout);
 
+    Async<CCAPIAnswer> sendJSONOnStrand(CCAPIHTTPMethod method, std::string path,
+                                        std::vector<CCAPIQueryItem> query, std::optional<OrderedJSON> body);
+    template <class T> Async<T> getDecodedOnStrand(std::string path);
+    Async<CCAPIConnectionSnapshot> connectOnStrand();
+    Async<CCAPIEndpointListing> loadEndpointListingOnStrand();
+    Async<std::string> discoverVersionsOnStrand();
+    bool hasEndpointOnStrand(std::string suffix) const;
+    std::vector<std::string> pathsOnStrand(std::string suffix) const;
     CCAPIVersionResolver versionsOnStrand() const;
     void setVersionsOnStrand(CCAPIVersionResolver versions);
     std::optional<std::string> authorizationOnStrand(CCAPIHTTPMethod method, std::string url);
