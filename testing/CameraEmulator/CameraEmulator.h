@@ -1,0 +1,153 @@
+#pragma once
+
+#include "testing/CameraEmulator/DigestVerifier.h"
+#include "testing/HTTPTestServer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// A network camera's HTTP control API on a loopback address, plain or TLS, for the camera client's
+// tests and for trying the application by hand: the endpoint listings, device information,
+// storage and lens, the card's contents read from a folder on disk (listings by page, file
+// information, previews, the files in ranges) and changed by writes, behind its own HTTP Digest
+// verifier. Any endpoint's answer can be replaced for a while (a status, a body, JSON that does
+// not parse, a delay, silence, a reset, bytes that are no HTTP). Every request is logged.
+//
+// The card folder holds one folder per storage ("sd"), one per camera folder in it ("100EMU")
+// and the files in those; a file's previews, when it has them, are
+// ".previews/<storage>/<folder>/<file>.<kind>.jpg" (kind "thumbnail", "display" or "embedded").
+class CameraEmulator {
+public:
+    struct Options {
+        std::string address = "127.0.0.1";
+        std::uint16_t port = 0;
+        bool tls = false;
+        std::string cardFolder{}; // none: a camera without storage
+        bool authentication = true;
+        // The password is made anew for each emulator unless given.
+        DigestVerifier::Options digest{.password = ""};
+        std::size_t pageSize = 100; // files of a folder's listing page
+    };
+
+    // One endpoint of the listings: its version key ("ver100"), suffix and methods.
+    struct Endpoint {
+        std::string version;
+        std::string suffix;
+        bool get = true;
+        bool post = false;
+        bool put = false;
+        bool del = false;
+    };
+    // ver100 and ver110 overlapping: device information, storage and the contents under both, the
+    // lens under ver100 only, the live view and event polling under ver110 only.
+    static std::vector<Endpoint> defaultEndpoints();
+
+    // An answer that replaces an endpoint's own for the requests to one path (query aside).
+    struct Override {
+        enum class Kind {
+            answer,  // `status` with `body` (JSON), or with the endpoint's own body when none is given
+            badJSON, // `status` with a JSON body cut short
+            silence, // the request is read and never answered
+            reset,   // the connection is reset at once
+            nonHTTP, // bytes that are no HTTP answer (`body`, or some of its own), then the connection closes
+        };
+        Kind kind = Kind::answer;
+        int status = 200;
+        std::optional<std::string> body{};
+        // Answers this many requests, then the endpoint's own answer is back; none: until cleared.
+        std::optional<std::size_t> times{};
+        std::chrono::milliseconds delay{0};
+    };
+
+    // A request that changed the camera (PUT, POST or DELETE accepted), as received.
+    struct Write {
+        std::string method;
+        std::string target;
+        std::string body;
+    };
+
+    explicit CameraEmulator(Options options);
+    ~CameraEmulator();
+    CameraEmulator(const CameraEmulator&) = delete;
+    CameraEmulator& operator=(const CameraEmulator&) = delete;
+
+    // Makes a card in the folder with real files made by ffmpeg: sd/100EMU/IMG_0001.JPG …
+    // IMG_<photos>.JPG (640×480), then MVI_<n>.MP4 (one second) and their previews.
+    static void makeCard(const std::string& folder, int photos = 2);
+
+    const std::string& address() const;
+    std::uint16_t port() const;
+    std::string baseURL() const;
+    std::string user() const;
+    std::string password() const;
+    std::string certificatePEM() const;
+    // A new certificate for the same address, used by connections accepted from now on.
+    std::string replaceCertificate();
+    DigestVerifier& digest() { return digest_; }
+    void setAuthentication(bool on);
+
+    void setEndpoints(std::vector<Endpoint> endpoints);
+    void setDeviceInformation(std::string json);
+    void setLens(std::string json);
+
+    void override(const std::string& path, Override answer);
+    void clearOverride(const std::string& path);
+
+    std::vector<RecordedRequest> requests() const { return server_->requests(); }
+    // Waits for a request that `matches` (called under the log's lock: it must not call back).
+    std::optional<RecordedRequest>
+    waitForRequest(const std::function<bool(const RecordedRequest&)>& matches,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return server_->waitForRequest(matches, timeout);
+    }
+    std::vector<Write> writes() const;
+    HTTPTestServer& server() { return *server_; }
+
+    // A file of the card as the camera holds it now.
+    struct CardFile {
+        std::string diskPath;
+        std::uint64_t size = 0;
+        std::string protect = "disable";
+        std::string archive = "disable";
+        std::string rotate = "0";
+        std::string rating = "off";
+        std::string lastModified;
+        std::optional<std::int64_t> playTime{};
+    };
+    // By "storage/folder/name"; nothing once deleted.
+    std::optional<CardFile> cardFile(const std::string& path) const;
+
+private:
+    ScriptedResponse answer(const RecordedRequest& request);
+    ScriptedResponse ownAnswer(const RecordedRequest& request, std::string_view path, std::string_view query);
+    ScriptedResponse contents(const RecordedRequest& request, const std::string& version,
+                              const std::vector<std::string>& segments, std::string_view query);
+    std::string listing() const;
+    std::string storageList() const;
+    std::string versionOf(const std::string& suffix) const;
+
+    Options options_;
+    DigestVerifier digest_;
+    mutable std::mutex mutex_;
+    bool authentication_;
+    std::vector<Endpoint> endpoints_;
+    std::string deviceInformation_;
+    std::string lens_;
+    std::map<std::string, Override> overrides_;
+    std::vector<std::string> storages_;                 // the card's storage folders, in name order
+    std::map<std::string, CardFile> files_;             // by "storage/folder/name", in name order
+    std::map<std::string, std::string> storedSettings_; // bodies written to other endpoints, by suffix
+    std::vector<Write> writes_;
+    std::unique_ptr<HTTPTestServer> server_; // last: stopped and gone before the state it reads
+};
+
+} // namespace korvane::testing
