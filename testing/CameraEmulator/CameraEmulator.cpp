@@ -280,6 +280,11 @@ void CameraEmulator::setLens(std::string json) {
     lens_ = std::move(json);
 }
 
+void CameraEmulator::setListingCut(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    options_.listingCut = bytes;
+}
+
 void CameraEmulator::override(const std::string& path, Override answer) {
     std::lock_guard lock(mutex_);
     overrides_[path] = std::move(answer);
@@ -528,6 +533,31 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         if (kind == "number")
             return ScriptedResponse::json(200, "{\"contentsnumber\":" + std::to_string(names.size()) +
                                                    ",\"pagenumber\":" + std::to_string(pages) + "}");
+        if (kind == "chunked") {
+            // The whole folder as objects of a page's size each, one after another.
+            if (queryItem(query, "order") == "desc")
+                std::reverse(names.begin(), names.end());
+            std::vector<std::string> objects;
+            for (std::size_t i = 0; i < names.size(); i += options_.pageSize) {
+                std::vector<std::string> piece;
+                for (std::size_t j = i; j < std::min(names.size(), i + options_.pageSize); ++j)
+                    piece.push_back(base + "/" + names[j]);
+                objects.push_back(pathList(piece));
+            }
+            ScriptedResponse r;
+            r.headers = {{"Content-Type", "application/json"}};
+            if (options_.listingCut == 0) {
+                for (auto& object : objects)
+                    r.stream.push_back({.data = std::move(object)});
+            } else {
+                std::string all;
+                for (const auto& object : objects)
+                    all += object;
+                for (std::size_t i = 0; i < all.size(); i += options_.listingCut)
+                    r.stream.push_back({.data = all.substr(i, options_.listingCut)});
+            }
+            return r;
+        }
         std::size_t page = 1;
         if (auto asked = queryItem(query, "page")) {
             if (asked->empty() || asked->size() > 9 ||

@@ -35,7 +35,10 @@ public:
         bool authentication = true;
         // The password is made anew for each emulator unless given.
         DigestVerifier::Options digest{.password = ""};
-        std::size_t pageSize = 100; // files of a folder's listing page
+        std::size_t pageSize = 100; // files of a folder's listing page, and of a chunked listing's object
+        // A chunked listing (kind=chunked) goes out in HTTP chunks of this many bytes, cut
+        // wherever that falls; 0: one chunk per object.
+        std::size_t listingCut = 0;
     };
 
     // One endpoint of the listings: its version key ("ver100"), suffix and methods.
@@ -98,6 +101,7 @@ public:
     void setEndpoints(std::vector<Endpoint> endpoints);
     void setDeviceInformation(std::string json);
     void setLens(std::string json);
+    void setListingCut(std::size_t bytes);
 
     void override(const std::string& path, Override answer);
     void clearOverride(const std::string& path);

@@ -37,6 +37,14 @@ struct CameraCard : ::testing::Test {
     static std::string folder() { return "/ccapi/ver110/contents/sd/100EMU"; }
 };
 
+// A listing object as the camera writes it.
+std::string pathList(const std::vector<std::string>& paths) {
+    std::string out = "{\"path\":[";
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        out += (i ? ",\"" : "\"") + paths[i] + "\"";
+    return out + "]}";
+}
+
 // The paths of a listing answer.
 std::vector<std::string> paths(const Answer& answer) {
     std::vector<std::string> out;
@@ -182,4 +190,44 @@ TEST_F(CameraCard, WritesChangeTheCard) {
     EXPECT_EQ(writes[0].target, file);
     EXPECT_EQ(writes[0].body, rotate);
     EXPECT_EQ(writes[2].method, "DELETE");
+}
+
+// A chunked listing is the whole folder as objects of a page each; its HTTP chunks are cut where
+// the test says, inside a name or a brace as it falls.
+TEST_F(CameraCard, SendsChunkedListingsCutAnywhere) {
+    const std::string asc = pathList({folder() + "/IMG_0001.JPG", folder() + "/IMG_0002.JPG"}) +
+                            pathList({folder() + "/MVI_0003.MP4"});
+    const std::string desc = pathList({folder() + "/MVI_0003.MP4", folder() + "/IMG_0002.JPG"}) +
+                             pathList({folder() + "/IMG_0001.JPG"});
+    EXPECT_EQ(get(folder() + "?kind=chunked").body, asc);
+    EXPECT_EQ(get(folder() + "?kind=chunked&order=desc").body, desc);
+    for (const std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(7)}) {
+        SCOPED_TRACE(cut);
+        camera->setListingCut(cut);
+        TestConnection raw(*camera);
+        raw.send(requestText("GET", folder() + "?kind=chunked", {{"Connection", "close"}}, {}));
+        const std::string wire = raw.readToEnd();
+        const auto head = wire.find("\r\n\r\n");
+        ASSERT_NE(head, std::string::npos);
+        EXPECT_NE(wire.substr(0, head).find("Transfer-Encoding: chunked"), std::string::npos);
+        std::string body;
+        std::vector<std::size_t> sizes;
+        for (std::size_t at = head + 4;;) {
+            const auto line = wire.find("\r\n", at);
+            ASSERT_NE(line, std::string::npos);
+            const std::size_t size = std::stoul(wire.substr(at, line - at), nullptr, 16);
+            if (size == 0)
+                break;
+            sizes.push_back(size);
+            body += wire.substr(line + 2, size);
+            at = line + 2 + size + 2;
+        }
+        EXPECT_EQ(body, asc);
+        if (cut == 0) {
+            EXPECT_EQ(sizes.size(), 2u);
+        } else {
+            EXPECT_EQ(sizes.size(), (asc.size() + cut - 1) / cut);
+            EXPECT_EQ(sizes.front(), cut);
+        }
+    }
 }
