@@ -156,6 +156,13 @@ std::string randomPassword() {
 std::vector<CameraEmulator::Endpoint> CameraEmulator::defaultEndpoints() {
     std::vector<Endpoint> out;
     for (const std::string version : {"ver100", "ver110"}) {
+        if (version == "ver110") {
+            out.push_back({version, "shooting/liveview", false, true, false, false});
+            out.push_back({version, "shooting/liveview/flip"});
+            for (const char* stream : {"multipart", "scroll", "scrolldetail"})
+                out.push_back(
+                    {version, std::string("shooting/liveview/") + stream, true, false, false, true});
+        }
         out.push_back({version, "deviceinformation"});
         out.push_back({version, "devicestatus/storage"});
         if (version == "ver100")
@@ -228,6 +235,12 @@ CameraEmulator::CameraEmulator(Options options)
             }
         }
         std::sort(storages_.begin(), storages_.end());
+        if (const std::string previews = options_.cardFolder + "/.previews"; fs::is_directory(previews)) {
+            for (const auto& entry : fs::recursive_directory_iterator(previews)) {
+                if (entry.is_regular_file() && entry.path().string().ends_with(".display.jpg"))
+                    cardPictures_.push_back(readText(entry.path().string()));
+            }
+        }
     }
     server_ = std::make_unique<HTTPTestServer>(
         HTTPTestServer::Options{.tls = options_.tls, .address = options_.address, .port = options_.port});
@@ -283,6 +296,21 @@ void CameraEmulator::setLens(std::string json) {
 void CameraEmulator::setListingCut(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     options_.listingCut = bytes;
+}
+
+void CameraEmulator::setLiveView(LiveView liveView) {
+    std::lock_guard lock(mutex_);
+    liveView_ = std::move(liveView);
+}
+
+std::vector<std::string> CameraEmulator::streamsLeft() const {
+    std::lock_guard lock(mutex_);
+    return streamsLeft_;
+}
+
+bool CameraEmulator::waitForStreamsLeft(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return streamsLeft_.size() >= count; });
 }
 
 void CameraEmulator::override(const std::string& path, Override answer) {
@@ -472,6 +500,8 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
 
     if (endpoint->suffix == "contents")
         return contents(request, version, {segments.begin() + 1, segments.end()}, query);
+    if (endpoint->suffix.starts_with("shooting/liveview/") && method == "GET")
+        return liveView(endpoint->suffix, query);
     if (endpoint->suffix == "deviceinformation")
         return ScriptedResponse::json(200, deviceInformation_);
     if (endpoint->suffix == "devicestatus/storage")
@@ -486,6 +516,70 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
     writes_.push_back({method, request.target, request.body});
     storedSettings_[endpoint->suffix] = request.body;
     return ScriptedResponse::json(200, "{}");
+}
+
+ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string_view query) {
+    const LiveView& view = liveView_;
+    const std::vector<std::string>& pictures = view.pictures.empty() ? cardPictures_ : view.pictures;
+    if (pictures.empty())
+        return message(503, "Live view not available");
+    if (suffix == "shooting/liveview/flip") {
+        ScriptedResponse r;
+        r.headers = {{"Content-Type", "image/jpeg"}};
+        r.body = pictures.front();
+        return r;
+    }
+    ScriptedResponse r;
+    std::string framed; // what goes before, around and after each picture
+    if (suffix == "shooting/liveview/multipart")
+        r.headers = {{"Content-Type", "multipart/x-mixed-replace; boundary=frame"}};
+    else if (suffix == "shooting/liveview/scroll")
+        r.headers = {{"Content-Type", "image/jpeg"}};
+    else
+        r.headers = {{"Content-Type", "application/octet-stream"}};
+    const std::string path = suffix;
+    r.clientLeft = [this, path] {
+        {
+            std::lock_guard lock(mutex_);
+            streamsLeft_.push_back(path);
+        }
+        changed_.notify_all();
+    };
+    r.ending = ScriptedResponse::Ending::holdOpen;
+    if (view.failBeforeFirstFrame) {
+        r.stream.push_back({}); // a chunked head and nothing after it
+        r.ending = ScriptedResponse::Ending::closeAbruptly;
+        return r;
+    }
+    const auto unit = [](char type, std::string_view payload) {
+        std::string out = {'\xff', '\x00', type};
+        const auto size = static_cast<std::uint32_t>(payload.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((size >> shift) & 0xff);
+        out += payload;
+        return out + "\xff\xff";
+    };
+    const bool withInfo = !queryItem(query, "kind") || queryItem(query, "kind") != "image";
+    for (std::size_t i = 0; i < view.frames; ++i) {
+        const std::string& picture = pictures[i % pictures.size()];
+        std::string data;
+        if (suffix == "shooting/liveview/multipart") {
+            data = "--frame\r\nContent-Type: image/jpeg\r\n";
+            if (view.partLength)
+                data += "Content-Length: " + std::to_string(picture.size()) + "\r\n";
+            data += "\r\n" + picture + "\r\n";
+        } else if (suffix == "shooting/liveview/scroll") {
+            data = (i ? view.junk : std::string()) + picture;
+        } else {
+            data = unit('\x00', picture);
+            if (withInfo)
+                data += unit('\x01', "{\"afframe\":[{\"positionx\":" + std::to_string(100 + i) +
+                                         ",\"positiony\":200,\"width\":80,\"height\":60}]}");
+        }
+        r.stream.push_back(
+            {.data = std::move(data), .delay = i ? view.interval : std::chrono::milliseconds(0)});
+    }
+    return r;
 }
 
 ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const std::string& version,

@@ -4,6 +4,7 @@
 #include "testing/HTTPTestServer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,6 +72,21 @@ public:
         std::chrono::milliseconds delay{0};
     };
 
+    // How the live view's streams go: "shooting/liveview/multipart" (multipart/x-mixed-replace),
+    // "shooting/liveview/scroll" (JPEG pictures one after another) and
+    // "shooting/liveview/scrolldetail" (binary units: a picture, then its information). Each sends
+    // `frames` pictures and then holds the body open until the client leaves; "flip" answers one.
+    struct LiveView {
+        // The pictures, in turn; none: the card's display previews.
+        std::vector<std::string> pictures{};
+        std::size_t frames = 3;
+        std::chrono::milliseconds interval{0}; // before each picture after the first
+        bool partLength = true;                // multipart parts say their Content-Length
+        std::string junk{};                    // bytes between the scroll stream's pictures
+        // The head goes out, then the connection is reset before any picture.
+        bool failBeforeFirstFrame = false;
+    };
+
     // A request that changed the camera (PUT, POST or DELETE accepted), as received.
     struct Write {
         std::string method;
@@ -102,6 +118,12 @@ public:
     void setDeviceInformation(std::string json);
     void setLens(std::string json);
     void setListingCut(std::size_t bytes);
+    void setLiveView(LiveView liveView);
+    // Live view streams whose client left, by endpoint suffix, in the order noticed.
+    std::vector<std::string> streamsLeft() const;
+    // Waits until this many streams' clients have left; false after the timeout.
+    bool waitForStreamsLeft(std::size_t count,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     void override(const std::string& path, Override answer);
     void clearOverride(const std::string& path);
@@ -138,10 +160,12 @@ private:
     std::string listing() const;
     std::string storageList() const;
     std::string versionOf(const std::string& suffix) const;
+    ScriptedResponse liveView(const std::string& suffix, std::string_view query);
 
     Options options_;
     DigestVerifier digest_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_; // a stream's client left
     bool authentication_;
     std::vector<Endpoint> endpoints_;
     std::string deviceInformation_;
@@ -151,6 +175,9 @@ private:
     std::map<std::string, CardFile> files_;             // by "storage/folder/name", in name order
     std::map<std::string, std::string> storedSettings_; // bodies written to other endpoints, by suffix
     std::vector<Write> writes_;
+    LiveView liveView_;
+    std::vector<std::string> cardPictures_; // the card's display previews, for the live view
+    std::vector<std::string> streamsLeft_;
     std::unique_ptr<HTTPTestServer> server_; // last: stopped and gone before the state it reads
 };
 

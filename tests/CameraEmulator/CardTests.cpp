@@ -142,6 +142,10 @@ TEST_F(CameraCard, ServesFilesTheirInformationAndPreviews) {
         EXPECT_TRUE(preview.body.starts_with("\xff\xd8"));
     }
     EXPECT_EQ(get(folder() + "/MVI_0003.MP4?kind=display").status, 404);
+    // The live view shows the card's display pictures.
+    const std::string flip = get("/ccapi/ver110/shooting/liveview/flip").body;
+    EXPECT_TRUE(flip == readText(card->path() + "/.previews/sd/100EMU/IMG_0001.JPG.display.jpg") ||
+                flip == readText(card->path() + "/.previews/sd/100EMU/IMG_0002.JPG.display.jpg"));
 
     const Answer whole = get(folder() + "/IMG_0001.JPG");
     EXPECT_EQ(whole.status, 200);

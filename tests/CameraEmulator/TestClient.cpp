@@ -101,6 +101,32 @@ std::string TestConnection::readToEnd() {
     return tls_ ? everything(*tls_, buffered_) : everything(socket_, buffered_);
 }
 
+std::pair<std::string, std::string> TestConnection::readChunkedBody(std::size_t size) {
+    std::string wire = std::move(buffered_);
+    buffered_.clear();
+    char chunk[4096];
+    for (;;) {
+        if (const auto head = wire.find("\r\n\r\n"); head != std::string::npos) {
+            std::string body;
+            for (std::size_t at = head + 4;;) {
+                const auto line = wire.find("\r\n", at);
+                if (line == std::string::npos)
+                    break;
+                const std::size_t length = std::stoul(wire.substr(at, line - at), nullptr, 16);
+                if (length == 0 || wire.size() < line + 2 + length + 2)
+                    break;
+                body += wire.substr(line + 2, length);
+                at = line + 2 + length + 2;
+            }
+            if (body.size() >= size)
+                return {wire.substr(0, head), body};
+        }
+        const std::size_t n =
+            tls_ ? tls_->read_some(asio::buffer(chunk)) : socket_.read_some(asio::buffer(chunk));
+        wire.append(chunk, n);
+    }
+}
+
 std::size_t TestConnection::available() {
     return buffered_.size() + socket_.available();
 }

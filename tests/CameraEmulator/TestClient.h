@@ -39,6 +39,9 @@ public:
     Answer request(const std::string& method, const std::string& target,
                    const std::vector<std::pair<std::string, std::string>>& headers = {},
                    const std::string& body = {});
+    // Reads a chunked answer's head and its body as it comes until the body holds `size` bytes
+    // (the body may go on). Gives the head and the body read so far.
+    std::pair<std::string, std::string> readChunkedBody(std::size_t size);
     // Bytes that arrived and are not read yet.
     std::size_t available();
 
