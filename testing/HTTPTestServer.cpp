@@ -456,8 +456,14 @@ private:
             co_return co_await holdUntilClientLeaves();
         if (!co_await waitFor(response.gate, response.delay))
             co_return false;
+        if (response.bodyWhenReady)
+            response.body = response.bodyWhenReady();
 
-        bool chunked = !response.stream.empty() || (response.generatedBodySize && response.generatedChunked);
+        // Steps under a Content-Length of their own go out as they are, for a body of known length
+        // written at a pace.
+        const bool streamed = !response.stream.empty();
+        bool chunked = (streamed && !findHeader(response.headers, "Content-Length")) ||
+                       (response.generatedBodySize && response.generatedChunked);
         std::uint64_t length =
             response.generatedBodySize ? *response.generatedBodySize : response.body.size();
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
@@ -495,12 +501,17 @@ private:
                     co_return false;
                 left -= n;
             }
-        } else if (chunked && !headOnly) {
+        } else if (streamed && !headOnly) {
             for (const auto& step : response.stream) {
                 if (!co_await waitFor(step.gate, step.delay))
                     co_return false;
                 if (step.data.empty())
                     continue; // an empty chunk would end the body
+                if (!chunked) {
+                    if (!co_await write(step.data))
+                        co_return false;
+                    continue;
+                }
                 char size[32];
                 auto [end, ec] = std::to_chars(size, size + sizeof size, step.data.size(), 16);
                 std::string frame(size, end);

@@ -64,11 +64,15 @@ struct ScriptedResponse {
     // The generated body sent in chunks, its length never announced: with the largest size, a
     // body without end.
     bool generatedChunked = false;
-    // When not empty, the body is sent with chunked transfer encoding as these steps (`body` unused).
+    // When not empty, the body is sent with chunked transfer encoding as these steps (`body` unused);
+    // with a Content-Length among `headers`, as they are under that length.
     std::vector<StreamStep> stream{};
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
     std::string gate{};                 // when not empty, the head waits for this gate
+    // When set, the body is what this gives once the gate is open and the delay has passed (called
+    // on the server's thread), for answers that wait for something yet to happen.
+    std::function<std::string()> bodyWhenReady{};
     // Called on the server's thread when the client leaves before this answer ended: while it
     // waited, mid-body, or while the body was held open.
     std::function<void()> clientLeft{};

@@ -159,10 +159,13 @@ std::vector<CameraEmulator::Endpoint> CameraEmulator::defaultEndpoints() {
         if (version == "ver110") {
             out.push_back({version, "shooting/liveview", false, true, false, false});
             out.push_back({version, "shooting/liveview/flip"});
+            out.push_back({version, "event/polling", true, false, false, true});
             for (const char* stream : {"multipart", "scroll", "scrolldetail"})
                 out.push_back(
                     {version, std::string("shooting/liveview/") + stream, true, false, false, true});
         }
+        if (version == "ver100")
+            out.push_back({version, "event/polling", true, false, false, true});
         out.push_back({version, "deviceinformation"});
         out.push_back({version, "devicestatus/storage"});
         if (version == "ver100")
@@ -298,6 +301,11 @@ void CameraEmulator::setListingCut(std::size_t bytes) {
     options_.listingCut = bytes;
 }
 
+void CameraEmulator::setDownload(Download download) {
+    std::lock_guard lock(mutex_);
+    download_ = download;
+}
+
 void CameraEmulator::setLiveView(LiveView liveView) {
     std::lock_guard lock(mutex_);
     liveView_ = std::move(liveView);
@@ -306,6 +314,79 @@ void CameraEmulator::setLiveView(LiveView liveView) {
 std::vector<std::string> CameraEmulator::streamsLeft() const {
     std::lock_guard lock(mutex_);
     return streamsLeft_;
+}
+
+ScriptedResponse CameraEmulator::poll(std::string_view query) {
+    if (!events_.empty()) {
+        auto r = ScriptedResponse::json(200, std::move(events_.front()));
+        events_.pop_front();
+        return r;
+    }
+    if (queryItem(query, "timeout") == "immediately")
+        return ScriptedResponse::json(200, "{}");
+    const std::uint64_t id = nextPoll_++;
+    heldPolls_.push_back(id);
+    changed_.notify_all();
+    auto r = ScriptedResponse::json(200, "");
+    r.gate = "event-poll-" + std::to_string(id);
+    r.bodyWhenReady = [this, id] {
+        std::lock_guard lock(mutex_);
+        auto it = given_.find(id);
+        std::string body = it == given_.end() ? "{}" : std::move(it->second);
+        if (it != given_.end())
+            given_.erase(it);
+        return body;
+    };
+    r.clientLeft = [this, id] {
+        {
+            std::lock_guard lock(mutex_);
+            std::erase(heldPolls_, id);
+            // An event given to a poll whose client left is not lost: the next poll takes it.
+            if (auto it = given_.find(id); it != given_.end()) {
+                events_.push_front(std::move(it->second));
+                given_.erase(it);
+            }
+            streamsLeft_.push_back("event/polling");
+        }
+        changed_.notify_all();
+    };
+    return r;
+}
+
+void CameraEmulator::pushEvent(std::string json) {
+    std::optional<std::uint64_t> released;
+    {
+        std::lock_guard lock(mutex_);
+        if (heldPolls_.empty()) {
+            events_.push_back(std::move(json));
+        } else {
+            released = heldPolls_.front();
+            heldPolls_.pop_front();
+            given_[*released] = std::move(json);
+        }
+    }
+    if (released)
+        server_->openGate("event-poll-" + std::to_string(*released));
+}
+
+void CameraEmulator::releasePolls() {
+    std::deque<std::uint64_t> released;
+    {
+        std::lock_guard lock(mutex_);
+        released.swap(heldPolls_);
+    }
+    for (auto id : released)
+        server_->openGate("event-poll-" + std::to_string(id));
+}
+
+std::size_t CameraEmulator::heldPolls() const {
+    std::lock_guard lock(mutex_);
+    return heldPolls_.size();
+}
+
+bool CameraEmulator::waitForHeldPolls(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return heldPolls_.size() >= count; });
 }
 
 bool CameraEmulator::waitForStreamsLeft(std::size_t count, std::chrono::milliseconds timeout) const {
@@ -502,6 +583,8 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         return contents(request, version, {segments.begin() + 1, segments.end()}, query);
     if (endpoint->suffix.starts_with("shooting/liveview/") && method == "GET")
         return liveView(endpoint->suffix, query);
+    if (endpoint->suffix == "event/polling" && method == "GET")
+        return poll(query);
     if (endpoint->suffix == "deviceinformation")
         return ScriptedResponse::json(200, deviceInformation_);
     if (endpoint->suffix == "devicestatus/storage")
@@ -715,7 +798,39 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
     }
     if (kind)
         return message(400, "Invalid parameter");
-    return ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));
+    ScriptedResponse r =
+        ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));
+    const Download& shape = download_;
+    if (!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter)
+        return r;
+    // The same answer at the pace asked for, under its own length.
+    r.headers.emplace_back("Content-Length", std::to_string(r.body.size()));
+    const std::string body = std::move(r.body);
+    r.body.clear();
+    const std::size_t sent =
+        shape.closeAfter ? std::min<std::size_t>(*shape.closeAfter, body.size()) : body.size();
+    r.stream.push_back({}); // even an empty body goes out as steps
+    if (!shape.stallAfterHead) {
+        // Tenths of a second's worth, each after a tenth of a second.
+        const std::size_t step =
+            shape.bytesPerSecond ? std::max<std::size_t>(1, shape.bytesPerSecond / 10) : sent;
+        for (std::size_t at = 0; at < sent; at += step)
+            r.stream.push_back({.data = body.substr(at, std::min(step, sent - at)),
+                                .delay = std::chrono::milliseconds(shape.bytesPerSecond && at ? 100 : 0)});
+    }
+    if (shape.stallAfterHead)
+        r.ending = ScriptedResponse::Ending::holdOpen;
+    else if (shape.closeAfter && *shape.closeAfter < body.size())
+        r.ending = ScriptedResponse::Ending::closeAbruptly;
+    const std::string path = "contents";
+    r.clientLeft = [this, path] {
+        {
+            std::lock_guard lock(mutex_);
+            streamsLeft_.push_back(path);
+        }
+        changed_.notify_all();
+    };
+    return r;
 }
 
 } // namespace korvane::testing

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +88,14 @@ public:
         bool failBeforeFirstFrame = false;
     };
 
+    // How the card's files go out (their bytes, whole or in a range; not the previews).
+    struct Download {
+        std::uint64_t bytesPerSecond = 0; // 0: as fast as the connection takes them
+        bool stallAfterHead = false;      // the head, then nothing while the client stays
+        // After this many bytes of the body the connection is reset.
+        std::optional<std::uint64_t> closeAfter{};
+    };
+
     // A request that changed the camera (PUT, POST or DELETE accepted), as received.
     struct Write {
         std::string method;
@@ -119,7 +128,18 @@ public:
     void setLens(std::string json);
     void setListingCut(std::size_t bytes);
     void setLiveView(LiveView liveView);
-    // Live view streams whose client left, by endpoint suffix, in the order noticed.
+    void setDownload(Download download);
+    // Events for "event/polling": a poll takes the oldest event not yet answered; without one it is
+    // held until an event comes (or, with timeout=immediately, answered at once with "{}").
+    void pushEvent(std::string json);
+    // Answers every held poll with "{}", as the camera does when its hold runs out.
+    void releasePolls();
+    // Polls held now, waiting for an event.
+    std::size_t heldPolls() const;
+    bool waitForHeldPolls(std::size_t count,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // Streams and held polls whose client left, by endpoint suffix, in the order noticed.
     std::vector<std::string> streamsLeft() const;
     // Waits until this many streams' clients have left; false after the timeout.
     bool waitForStreamsLeft(std::size_t count,
@@ -176,8 +196,14 @@ private:
     std::map<std::string, std::string> storedSettings_; // bodies written to other endpoints, by suffix
     std::vector<Write> writes_;
     LiveView liveView_;
+    Download download_;
     std::vector<std::string> cardPictures_; // the card's display previews, for the live view
     std::vector<std::string> streamsLeft_;
+    std::deque<std::string> events_;             // pushed and not yet answered
+    std::deque<std::uint64_t> heldPolls_;        // by poll number, oldest first
+    std::map<std::uint64_t, std::string> given_; // the event each released poll answers
+    std::uint64_t nextPoll_ = 1;
+    ScriptedResponse poll(std::string_view query);
     std::unique_ptr<HTTPTestServer> server_; // last: stopped and gone before the state it reads
 };
 

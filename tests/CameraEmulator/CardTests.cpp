@@ -235,3 +235,38 @@ TEST_F(CameraCard, SendsChunkedListingsCutAnywhere) {
         }
     }
 }
+
+// A file at a slow pace, a file whose bytes never come after the head, one cut short by a reset:
+// each says its whole length first, as the camera does.
+TEST_F(CameraCard, ShapesDownloads) {
+    const std::string file = folder() + "/IMG_0001.JPG";
+    const std::string bytes = readText(card->path() + "/sd/100EMU/IMG_0001.JPG");
+    camera->setDownload({.bytesPerSecond = bytes.size()});
+    const auto start = std::chrono::steady_clock::now();
+    const Answer slow = get(file);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(slow.header("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_EQ(slow.body, bytes);
+    camera->setDownload({.bytesPerSecond = bytes.size() * 10});
+    const Answer part = get(file, {{"Range", "bytes=10-19"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, bytes.substr(10, 10));
+
+    camera->setDownload({.stallAfterHead = true});
+    auto stalled = std::make_unique<TestConnection>(*camera);
+    stalled->send(requestText("GET", file, {}, {}));
+    const std::string head = stalled->readHead();
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(bytes.size()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(stalled->available(), 0u);
+    stalled.reset();
+    ASSERT_TRUE(camera->waitForStreamsLeft(1));
+    EXPECT_EQ(camera->streamsLeft(), std::vector<std::string>{"contents"});
+
+    camera->setDownload({.closeAfter = 1000});
+    TestConnection cut(*camera);
+    cut.send(requestText("GET", file, {}, {}));
+    EXPECT_NE(cut.readHead().find("Content-Length: " + std::to_string(bytes.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(cut.readToEnd(), bytes.substr(0, 1000));
+}

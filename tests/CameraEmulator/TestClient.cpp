@@ -101,6 +101,20 @@ std::string TestConnection::readToEnd() {
     return tls_ ? everything(*tls_, buffered_) : everything(socket_, buffered_);
 }
 
+std::string TestConnection::readHead() {
+    char chunk[4096];
+    for (;;) {
+        if (const auto end = buffered_.find("\r\n\r\n"); end != std::string::npos) {
+            std::string head = buffered_.substr(0, end + 4);
+            buffered_.erase(0, end + 4);
+            return head;
+        }
+        const std::size_t n =
+            tls_ ? tls_->read_some(asio::buffer(chunk)) : socket_.read_some(asio::buffer(chunk));
+        buffered_.append(chunk, n);
+    }
+}
+
 std::pair<std::string, std::string> TestConnection::readChunkedBody(std::size_t size) {
     std::string wire = std::move(buffered_);
     buffered_.clear();

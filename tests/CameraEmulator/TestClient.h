@@ -39,6 +39,8 @@ public:
     Answer request(const std::string& method, const std::string& target,
                    const std::vector<std::pair<std::string, std::string>>& headers = {},
                    const std::string& body = {});
+    // Reads an answer's head alone (up to its blank line); what follows stays to be read.
+    std::string readHead();
     // Reads a chunked answer's head and its body as it comes until the body holds `size` bytes
     // (the body may go on). Gives the head and the body read so far.
     std::pair<std::string, std::string> readChunkedBody(std::size_t size);
