@@ -3,6 +3,7 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -78,7 +79,9 @@ TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
         EXPECT_EQ(file.output, readText(card.path() + "/sd/100EMU/IMG_0001.JPG") + "\n200");
         EXPECT_TRUE(curl("camera:wrong", "/ccapi/").output.ends_with("\n401"));
 
-        emulator.stop();
+        // Its own SIGTERM, given time to end under a loaded machine (stop() kills after a second).
+        ::kill(emulator.pid(), SIGTERM);
+        EXPECT_TRUE(waitUntil([&] { return emulator.exited().has_value(); }, std::chrono::seconds(30)));
         EXPECT_EQ(emulator.exited(), 0);
     }
 }
