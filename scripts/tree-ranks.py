@@ -27,6 +27,7 @@ MODULES = {
     "testing": (3, "testing", ["Text"]),
     "KorvaneCore": (4, "src/KorvaneCore", ["Base", "Concurrency", "Crypto", "Defaults", "KorvaneHome", "Networking", "Text"]),
     "KorvaneDesktop": (4, "src/KorvaneDesktop", ["Concurrency", "KorvaneHome"]),
+    "testingCameraEmulator": (4, "testing/CameraEmulator", ["Text", "testing"]),
     "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
     "testingPhotos": (4, "testing/photos", ["Imaging"]),
     "testingQt": (4, "testing/qt", ["testing"]),
@@ -59,6 +60,8 @@ MODULES = {
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingQt", "testingTransfer"]),
+    # The camera emulator's own tests speak to it over loopback.
+    "CameraEmulator": (5, "tests/CameraEmulator", ["Text", "testing", "testingCameraEmulator"]),
     # The local service's own tests speak to it over loopback.
     "LocalService": (6, "tests/LocalService", ["Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                "KorvaneHome", "Networking", "testing", "testingLocalService"]),

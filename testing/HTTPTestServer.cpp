@@ -136,8 +136,9 @@ class ConnectionBase;
 struct HTTPTestServer::State {
     Options options;
     asio::io_context io;
-    std::optional<asio::ssl::context> tlsContext;
-    std::string certificatePEM;
+    // Replaced as a whole when the certificate changes; each connection keeps the one it began with.
+    std::shared_ptr<asio::ssl::context> tlsContext; // under `mutex`
+    std::string certificatePEM;                     // under `mutex`
     tcp::acceptor acceptor{io};
     std::uint16_t port = 0;
     std::thread thread;
@@ -209,14 +210,17 @@ public:
     void kick() { wake_.cancel(); }
 
 protected:
-    explicit ConnectionBase(HTTPTestServer::State& server, std::uint64_t id)
+    explicit ConnectionBase(HTTPTestServer::State& server, std::uint64_t id,
+                            std::shared_ptr<asio::ssl::context> tlsContext)
         : server_(server)
         , id_(id)
-        , wake_(server.io) {}
+        , wake_(server.io)
+        , tlsContext_(std::move(tlsContext)) {}
 
     HTTPTestServer::State& server_;
     std::uint64_t id_;
     asio::steady_timer wake_;
+    std::shared_ptr<asio::ssl::context> tlsContext_; // outlives the stream made with it
     std::deque<RecordedRequest> pending_;
     bool readerDone_ = false;
     bool clientGone_ = false;
@@ -259,8 +263,9 @@ void HTTPTestServer::State::kickAll() {
 
 template <class Stream> class Connection final : public ConnectionBase {
 public:
-    Connection(HTTPTestServer::State& server, std::uint64_t id, Stream stream)
-        : ConnectionBase(server, id)
+    Connection(HTTPTestServer::State& server, std::uint64_t id, Stream stream,
+               std::shared_ptr<asio::ssl::context> tlsContext = nullptr)
+        : ConnectionBase(server, id, std::move(tlsContext))
         , stream_(std::move(stream)) {}
 
     void start() {
@@ -299,6 +304,15 @@ private:
         kick();
     }
 
+    // Closes with a reset and nothing before it, as a peer that refuses the request outright.
+    void resetByServer() {
+        serverClosing_ = true;
+        beast::error_code ignored;
+        socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        socket().close(ignored);
+        kick();
+    }
+
     void lostClient() {
         if (!clientGone_ && !serverClosing_) {
             clientGone_ = true;
@@ -327,6 +341,7 @@ private:
             for (const auto& field : head)
                 request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
             request.connectionID = id_;
+            request.received = std::chrono::system_clock::now();
             bool keep = !server_.discards(request.path());
 
             if (auto expect = request.header("Expect");
@@ -427,12 +442,28 @@ private:
             closeByServer();
             co_return false;
         }
+        if (response.behaviour == ScriptedResponse::Behaviour::resetAtOnce) {
+            resetByServer();
+            co_return false;
+        }
+        if (response.behaviour == ScriptedResponse::Behaviour::rawBytes) {
+            if (!co_await waitFor(response.gate, response.delay) || !co_await write(response.body))
+                co_return false;
+            closeByServer();
+            co_return false;
+        }
         if (response.behaviour == ScriptedResponse::Behaviour::neverAnswer)
             co_return co_await holdUntilClientLeaves();
         if (!co_await waitFor(response.gate, response.delay))
             co_return false;
+        if (response.bodyWhenReady)
+            response.body = response.bodyWhenReady();
 
-        bool chunked = !response.stream.empty() || (response.generatedBodySize && response.generatedChunked);
+        // Steps under a Content-Length of their own go out as they are, for a body of known length
+        // written at a pace.
+        const bool streamed = !response.stream.empty();
+        bool chunked = (streamed && !findHeader(response.headers, "Content-Length")) ||
+                       (response.generatedBodySize && response.generatedChunked);
         std::uint64_t length =
             response.generatedBodySize ? *response.generatedBodySize : response.body.size();
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
@@ -470,12 +501,17 @@ private:
                     co_return false;
                 left -= n;
             }
-        } else if (chunked && !headOnly) {
+        } else if (streamed && !headOnly) {
             for (const auto& step : response.stream) {
                 if (!co_await waitFor(step.gate, step.delay))
                     co_return false;
                 if (step.data.empty())
                     continue; // an empty chunk would end the body
+                if (!chunked) {
+                    if (!co_await write(step.data))
+                        co_return false;
+                    continue;
+                }
                 char size[32];
                 auto [end, ec] = std::to_chars(size, size + sizeof size, step.data.size(), 16);
                 std::string frame(size, end);
@@ -526,14 +562,9 @@ HTTPTestServer::HTTPTestServer()
 HTTPTestServer::HTTPTestServer(Options options)
     : state_(std::make_shared<State>()) {
     state_->options = std::move(options);
-    if (state_->options.tls) {
-        auto identity = TestCertificate::make();
-        state_->certificatePEM = identity.certificatePEM;
-        state_->tlsContext.emplace(asio::ssl::context::tls_server);
-        state_->tlsContext->use_certificate_chain(asio::buffer(identity.certificatePEM));
-        state_->tlsContext->use_private_key(asio::buffer(identity.privateKeyPEM), asio::ssl::context::pem);
-    }
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    if (state_->options.tls)
+        replaceCertificate();
+    tcp::endpoint endpoint(asio::ip::make_address(state_->options.address), state_->options.port);
     state_->acceptor.open(endpoint.protocol());
     state_->acceptor.set_option(asio::socket_base::reuse_address(true));
     state_->acceptor.bind(endpoint);
@@ -556,9 +587,14 @@ HTTPTestServer::HTTPTestServer(Options options)
                     ++s->accepted;
                 }
                 std::shared_ptr<ConnectionBase> connection;
-                if (s->tlsContext) {
+                std::shared_ptr<asio::ssl::context> tls;
+                {
+                    std::lock_guard lock(s->mutex);
+                    tls = s->tlsContext;
+                }
+                if (tls) {
                     auto c = std::make_shared<Connection<asio::ssl::stream<tcp::socket>>>(
-                        *s, id, asio::ssl::stream<tcp::socket>(std::move(socket), *s->tlsContext));
+                        *s, id, asio::ssl::stream<tcp::socket>(std::move(socket), *tls), tls);
                     c->start();
                     connection = c;
                 } else {
@@ -587,14 +623,33 @@ void HTTPTestServer::stop() {
 std::uint16_t HTTPTestServer::port() const {
     return state_->port;
 }
+const std::string& HTTPTestServer::address() const {
+    return state_->options.address;
+}
 bool HTTPTestServer::isTLS() const {
     return state_->options.tls;
 }
 std::string HTTPTestServer::baseURL() const {
-    return std::string(isTLS() ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
+    const std::string& host = address();
+    return std::string(isTLS() ? "https" : "http") + "://" +
+           (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" + std::to_string(port());
 }
 std::string HTTPTestServer::certificatePEM() const {
+    std::lock_guard lock(state_->mutex);
     return state_->certificatePEM;
+}
+
+std::string HTTPTestServer::replaceCertificate() {
+    if (!state_->options.tls)
+        throw std::logic_error("a plain server has no certificate");
+    auto identity = TestCertificate::make();
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+    context->use_certificate_chain(asio::buffer(identity.certificatePEM));
+    context->use_private_key(asio::buffer(identity.privateKeyPEM), asio::ssl::context::pem);
+    std::lock_guard lock(state_->mutex);
+    state_->tlsContext = std::move(context);
+    state_->certificatePEM = identity.certificatePEM;
+    return identity.certificatePEM;
 }
 
 void HTTPTestServer::route(std::string path, ScriptedResponse response) {
@@ -662,6 +717,23 @@ std::optional<RecordedRequest> HTTPTestServer::waitForRequest(std::string_view p
                     found = r;
                     return true;
                 }
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::optional<RecordedRequest>
+HTTPTestServer::waitForRequest(const std::function<bool(const RecordedRequest&)>& matches,
+                               std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->mutex);
+    std::optional<RecordedRequest> found;
+    state_->changed.wait_for(lock, timeout, [&] {
+        for (const auto& r : state_->log) {
+            if (matches(r)) {
+                found = r;
+                return true;
             }
         }
         return false;

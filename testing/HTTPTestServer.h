@@ -23,6 +23,7 @@ struct RecordedRequest {
     std::string body;   // empty when the route discards bodies (see `bodyReceived`)
     std::uint64_t bodyReceived = 0;
     std::uint64_t connectionID = 0;
+    std::chrono::system_clock::time_point received{}; // when its head had been read
 
     // The path of the target (without query).
     std::string path() const;
@@ -44,6 +45,8 @@ struct ScriptedResponse {
         answer,      // write the head and body
         neverAnswer, // read the request and stay silent while holding the connection open
         closeAtOnce, // read the request and close the connection without writing anything
+        resetAtOnce, // read the request and reset the connection without writing anything
+        rawBytes,    // read the request, write `body` as it is (no head) and close the connection
     };
     enum class Ending {
         complete,      // finish the body (and keep the connection for the next request)
@@ -61,11 +64,15 @@ struct ScriptedResponse {
     // The generated body sent in chunks, its length never announced: with the largest size, a
     // body without end.
     bool generatedChunked = false;
-    // When not empty, the body is sent with chunked transfer encoding as these steps (`body` unused).
+    // When not empty, the body is sent with chunked transfer encoding as these steps (`body` unused);
+    // with a Content-Length among `headers`, as they are under that length.
     std::vector<StreamStep> stream{};
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
     std::string gate{};                 // when not empty, the head waits for this gate
+    // When set, the body is what this gives once the gate is open and the delay has passed (called
+    // on the server's thread), for answers that wait for something yet to happen.
+    std::function<std::string()> bodyWhenReady{};
     // Called on the server's thread when the client leaves before this answer ended: while it
     // waited, mid-body, or while the body was held open.
     std::function<void()> clientLeft{};
@@ -91,6 +98,9 @@ class HTTPTestServer {
 public:
     struct Options {
         bool tls = false;
+        // Any loopback address; port 0 lets the system choose one.
+        std::string address = "127.0.0.1";
+        std::uint16_t port = 0;
         // Requests to these paths are read and counted but their bodies are not kept.
         std::vector<std::string> discardBodyPaths{};
     };
@@ -102,12 +112,16 @@ public:
     HTTPTestServer& operator=(const HTTPTestServer&) = delete;
 
     std::uint16_t port() const;
+    const std::string& address() const;
     bool isTLS() const;
-    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
+    // "http://<address>:<port>" or "https://<address>:<port>".
     std::string baseURL() const;
     std::string url(std::string_view pathAndQuery) const { return baseURL() + std::string(pathAndQuery); }
     // The server's certificate in PEM form (TLS only), for clients that pin it.
     std::string certificatePEM() const;
+    // Serves connections accepted from now on with a new certificate for the same addresses (TLS
+    // only), as a device that was reset or replaced would; gives its PEM form.
+    std::string replaceCertificate();
 
     // The same answer every time the path is asked.
     void route(std::string path, ScriptedResponse response);
@@ -135,6 +149,9 @@ public:
     std::optional<RecordedRequest>
     waitForRequest(std::string_view path = {}, std::size_t skip = 0,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Waits until the server has received a request that `matches`; answers none after the timeout.
+    std::optional<RecordedRequest> waitForRequest(const std::function<bool(const RecordedRequest&)>& matches,
+                                                  std::chrono::milliseconds timeout);
 
     std::size_t connectionsAccepted() const;
     // Connections the client closed or dropped, by id, in the order noticed.
