@@ -80,8 +80,9 @@ TESTS = {
     "KorvaneGraphQL": ["Text"],
     # The video transfer's end-to-end tests drive the real video upload service of KorvaneKit.
     "KorvaneTransfer": ["KorvaneKit"],
-    # The camera log's tests write photo sync lines beside camera lines into the one system log.
-    "KorvaneCCAPI": ["KorvaneSFTP"],
+    # The camera log's tests write photo sync lines beside camera lines into the one system log,
+    # and the client is tried against the camera emulator.
+    "KorvaneCCAPI": ["KorvaneSFTP", "testingCameraEmulator"],
 }
 
 # module: {subfolder: (rank, what it may include)}; "(top)" is the files at the module's top.
