@@ -1,0 +1,119 @@
+#include "Concurrency/TestLoop.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "KorvaneCCAPI/log/CCAPILog.h"
+#include "KorvaneCCAPI/transport/CCAPIClient.h"
+#include "KorvaneHome/logging/SystemLog.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CameraEmulator;
+using testing::DigestVerifier;
+
+std::shared_ptr<CCAPIClient> clientOf(CameraEmulator& camera, std::optional<std::string> pin = std::nullopt) {
+    return CCAPIClient::make({.host = camera.address(),
+                              .port = camera.port(),
+                              .useTLS = camera.server().isTLS(),
+                              .credentials = CCAPICredentials{camera.user(), camera.password()},
+                              .certificateSHA256 = std::move(pin)});
+}
+
+template <class F> std::optional<CCAPIError> failureOf(TestLoop& loop, F call) {
+    return loop.run(
+        [&]() -> Async<std::optional<CCAPIError>> {
+            try {
+                co_await call();
+            } catch (const CCAPIError& error) {
+                co_return error;
+            }
+            co_return std::nullopt;
+        },
+        30s);
+}
+
+TEST(CCAPITransport, TwentyRequestsAtOnceOverTLSEachCarryTheirOwnCount) {
+    TestLoop loop;
+    CameraEmulator camera({.tls = true});
+    auto client = clientOf(camera);
+    loop.run([&] { return client->getData("ccapi/ver100/deviceinformation"); }, 20s);
+    std::vector<Task<std::string>> requests;
+    for (int i = 0; i < 20; ++i)
+        requests.push_back(
+            spawn(loop, [client]() { return client->getData("ccapi/ver100/deviceinformation"); }));
+    for (auto& request : requests)
+        EXPECT_NE(loop.run(request, 20s).find("Loopback Camera"), std::string::npos);
+    std::set<std::string> counts;
+    std::size_t signedSends = 0;
+    for (const auto& request : camera.requests())
+        if (auto authorization = request.header("Authorization")) {
+            counts.insert(DigestVerifier::parameters(*authorization)->at("nc"));
+            ++signedSends;
+        }
+    EXPECT_GE(counts.size(), 21u);
+    EXPECT_EQ(counts.size(), signedSends) << "no two sends share a count";
+    EXPECT_TRUE(client->trustRecord().certificateSHA256.has_value());
+}
+
+TEST(CCAPITransport, ASwappedCertificateIsRefusedBeforeAnyRequest) {
+    TestLoop loop;
+    CameraEmulator camera({.tls = true, .authentication = false});
+    auto first = clientOf(camera);
+    EXPECT_EQ(failureOf(loop, [&] { return first->getData("ccapi/"); }), std::nullopt);
+    const auto pin = first->trustRecord().certificateSHA256;
+    const std::size_t before = camera.requests().size();
+
+    camera.replaceCertificate();
+    auto pinned = clientOf(camera, pin);
+    EXPECT_EQ(failureOf(loop, [&] { return pinned->getData("ccapi/"); }), CCAPIError::notReachable());
+    EXPECT_EQ(camera.requests().size(), before);
+}
+
+TEST(CCAPITransport, AConsumerThatLeavesAStreamIsSeenLeavingAtOnce) {
+    TestLoop loop;
+    CameraEmulator camera({.authentication = false});
+    camera.setLiveView({.pictures = {std::string("\xFF\xD8\xFF\xD9", 4)}, .frames = 1});
+    auto client = clientOf(camera);
+    loop.run(
+        [&]() -> Async<void> {
+            auto answer = co_await client->performStreaming(CCAPIHTTPMethod::get,
+                                                            "ccapi/ver110/shooting/liveview/scroll");
+            EXPECT_EQ(answer.head.status, 200);
+            EXPECT_TRUE(co_await answer.body->nextChunk());
+        },
+        10s);
+    EXPECT_TRUE(camera.waitForStreamsLeft(1, 2s));
+}
+
+TEST(CCAPITransport, ARefusedPortAndBytesThatAreNoHTTPAreNotReachable) {
+    CCAPILog::setLevel(CCAPILogLevel::error);
+    SystemLog::CapturingSink sink;
+    TestLoop loop;
+    CameraEmulator camera({.authentication = false});
+    camera.override("/ccapi/ver100/deviceinformation", {.kind = CameraEmulator::Override::Kind::nonHTTP});
+    auto client = clientOf(camera);
+    EXPECT_EQ(failureOf(loop, [&] { return client->getData("ccapi/ver100/deviceinformation"); }),
+              CCAPIError::notReachable());
+    auto switchedOff = CCAPIClient::make({.host = "127.0.0.1", .port = 1});
+    EXPECT_EQ(failureOf(loop, [&] { return switchedOff->getData("ccapi/"); }), CCAPIError::notReachable());
+    // An IPv6 host makes a URL: the request goes out and finds nothing listening.
+    auto onIPv6 = CCAPIClient::make({.host = "::1", .port = 1});
+    EXPECT_EQ(failureOf(loop, [&] { return onIPv6->getData("ccapi/"); }), CCAPIError::notReachable());
+    CCAPILog::setLevel(CCAPILogLevel::off);
+    const auto entries = sink.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "\u2190 non-HTTP response for GET " + camera.baseURL() +
+                                   "/ccapi/ver100/deviceinformation \u2192 notReachable");
+    EXPECT_TRUE(entries[1].text.starts_with(
+        "send FAILED GET http://127.0.0.1:1/ccapi/ \u2192 notReachable; domain=URLError code=-1004 desc="))
+        << entries[1].text;
+    EXPECT_TRUE(entries[2].text.starts_with("send FAILED GET http://[::1]:1/ccapi/ \u2192 notReachable"))
+        << entries[2].text;
+}
+
+} // namespace
+} // namespace korvane
