@@ -149,7 +149,8 @@ public:
     std::optional<RecordedRequest>
     waitForRequest(std::string_view path = {}, std::size_t skip = 0,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // Waits until the server has received a request that `matches`; answers none after the timeout.
+    // Waits until the server has received a request that `matches` (called under the log's lock:
+    // it must not call the server); answers none after the timeout.
     std::optional<RecordedRequest> waitForRequest(const std::function<bool(const RecordedRequest&)>& matches,
                                                   std::chrono::milliseconds timeout);
 

@@ -5,6 +5,7 @@
 #include "testing/MediaFixtures.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -439,10 +440,16 @@ std::string CameraEmulator::listing() const {
 }
 
 std::string CameraEmulator::versionOf(const std::string& suffix) const {
+    // "ver110" → 110; a key without a number after "ver" ranks lowest.
+    const auto number = [](const std::string& version) {
+        long long n = -1;
+        if (version.size() > 3)
+            std::from_chars(version.data() + 3, version.data() + version.size(), n);
+        return n;
+    };
     std::string best;
     for (const auto& e : endpoints_) {
-        if (e.suffix == suffix &&
-            (best.empty() || std::stoll("0" + e.version.substr(3)) > std::stoll("0" + best.substr(3))))
+        if (e.suffix == suffix && (best.empty() || number(e.version) > number(best)))
             best = e.version;
     }
     return best;

@@ -120,8 +120,16 @@ std::string DigestVerifier::challengeLocked(const std::string& nonce, bool stale
 }
 
 std::string DigestVerifier::freshNonceLocked() {
+    // Every unsigned request gets a nonce: a camera left running keeps only the latest ones, and
+    // a request under a forgotten one is simply challenged again.
+    static constexpr std::size_t kept = 4096;
     latest_ = randomHex(16);
     nonces_[latest_] = {};
+    handedOut_.push_back(latest_);
+    if (handedOut_.size() > kept) {
+        nonces_.erase(handedOut_.front());
+        handedOut_.pop_front();
+    }
     return latest_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,7 @@ private:
     std::string opaque_;
     std::string latest_;
     std::map<std::string, Nonce> nonces_;
+    std::deque<std::string> handedOut_; // oldest first; the oldest are forgotten past a limit
 };
 
 } // namespace korvane::testing
