@@ -11,6 +11,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -70,53 +71,85 @@ ScriptedResponse ScriptedResponse::text(int status, std::string body) {
     return r;
 }
 
-ScriptedResponse ScriptedResponse::ranged(const RecordedRequest& request, std::string body,
-                                          std::string contentType) {
-    ScriptedResponse r;
-    r.headers = {{"Content-Type", std::move(contentType)}, {"Accept-Ranges", "bytes"}};
-    const std::uint64_t size = body.size();
+namespace {
+
+// What a "Range: bytes=…" header asks of a body of `size` bytes: one range only; a header we do
+// not read (several ranges, another unit) gets the whole body, as HTTP allows.
+struct AskedRange {
+    bool pastEnd = false;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range; // first and last byte
+};
+
+AskedRange askedRange(const RecordedRequest& request, std::uint64_t size) {
+    AskedRange out;
     const auto asked = request.header("Range");
     const std::string_view unit = "bytes=";
-    // One range only; a header we do not read (several ranges, another unit) gets the whole file,
-    // as HTTP allows.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> range; // first and last byte
-    bool pastEnd = false;
-    if (asked && asked->starts_with(unit) && asked->find(',') == std::string::npos) {
-        const std::string bytes = asked->substr(unit.size());
-        const auto dash = bytes.find('-');
-        const auto number = [](const std::string& text) -> std::optional<std::uint64_t> {
-            if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-                return std::nullopt;
-            return std::stoull(text);
-        };
-        if (dash != std::string::npos) {
-            const auto first = number(bytes.substr(0, dash));
-            const auto last = number(bytes.substr(dash + 1));
-            if (first && (!last || *last >= *first)) {
-                if (*first >= size)
-                    pastEnd = true;
-                else
-                    range = std::pair(*first, std::min(last.value_or(size - 1), size - 1));
-            } else if (!first && last && *last > 0 && size > 0) {
-                range = std::pair(size - std::min(*last, size), size - 1); // the last n bytes
-            } else if (!first && last) {
-                pastEnd = true;
-            }
-        }
+    if (!asked || !asked->starts_with(unit) || asked->find(',') != std::string::npos)
+        return out;
+    const std::string bytes = asked->substr(unit.size());
+    const auto dash = bytes.find('-');
+    const auto number = [](const std::string& text) -> std::optional<std::uint64_t> {
+        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoull(text);
+    };
+    if (dash == std::string::npos)
+        return out;
+    const auto first = number(bytes.substr(0, dash));
+    const auto last = number(bytes.substr(dash + 1));
+    if (first && (!last || *last >= *first)) {
+        if (*first >= size)
+            out.pastEnd = true;
+        else
+            out.range = std::pair(*first, std::min(last.value_or(size - 1), size - 1));
+    } else if (!first && last && *last > 0 && size > 0) {
+        out.range = std::pair(size - std::min(*last, size), size - 1); // the last n bytes
+    } else if (!first && last) {
+        out.pastEnd = true;
     }
-    if (pastEnd) {
+    return out;
+}
+
+// The head of a ranged answer; the body is the caller's.
+ScriptedResponse rangedHead(const AskedRange& asked, std::uint64_t size, std::string contentType) {
+    ScriptedResponse r;
+    r.headers = {{"Content-Type", std::move(contentType)}, {"Accept-Ranges", "bytes"}};
+    if (asked.pastEnd) {
         r.status = 416;
         r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
-        return r;
+    } else if (asked.range) {
+        r.status = 206;
+        r.headers.emplace_back("Content-Range", "bytes " + std::to_string(asked.range->first) + "-" +
+                                                    std::to_string(asked.range->second) + "/" +
+                                                    std::to_string(size));
     }
-    if (!range) {
+    return r;
+}
+
+} // namespace
+
+ScriptedResponse ScriptedResponse::ranged(const RecordedRequest& request, std::string body,
+                                          std::string contentType) {
+    const AskedRange asked = askedRange(request, body.size());
+    ScriptedResponse r = rangedHead(asked, body.size(), std::move(contentType));
+    if (asked.pastEnd)
+        return r;
+    if (!asked.range)
         r.body = std::move(body);
+    else
+        r.body = body.substr(asked.range->first, asked.range->second - asked.range->first + 1);
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::rangedFile(const RecordedRequest& request, std::string path,
+                                              std::uint64_t size, std::string contentType) {
+    const AskedRange asked = askedRange(request, size);
+    ScriptedResponse r = rangedHead(asked, size, std::move(contentType));
+    if (asked.pastEnd)
         return r;
-    }
-    r.status = 206;
-    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
-                                                std::to_string(range->second) + "/" + std::to_string(size));
-    r.body = body.substr(range->first, range->second - range->first + 1);
+    r.bodyFile = asked.range ? FileSlice{std::move(path), asked.range->first,
+                                         asked.range->second - asked.range->first + 1}
+                             : FileSlice{std::move(path), 0, size};
     return r;
 }
 
@@ -464,8 +497,9 @@ private:
         const bool streamed = !response.stream.empty();
         bool chunked = (streamed && !findHeader(response.headers, "Content-Length")) ||
                        (response.generatedBodySize && response.generatedChunked);
-        std::uint64_t length =
-            response.generatedBodySize ? *response.generatedBodySize : response.body.size();
+        std::uint64_t length = response.generatedBodySize ? *response.generatedBodySize
+                               : response.bodyFile        ? response.bodyFile->length
+                                                          : response.body.size();
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                            std::string(http::obsolete_reason(static_cast<http::status>(response.status))) +
                            "\r\n";
@@ -528,6 +562,18 @@ private:
             std::uint64_t left = length;
             while (left > 0) {
                 std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+                if (!co_await write(std::string_view(block.data(), n)))
+                    co_return false;
+                left -= n;
+            }
+        } else if (!headOnly && response.bodyFile) {
+            std::ifstream file(response.bodyFile->path, std::ios::binary);
+            file.seekg(static_cast<std::streamoff>(response.bodyFile->offset));
+            std::vector<char> block(256 * 1024);
+            for (std::uint64_t left = length; left > 0;) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+                if (!file.read(block.data(), static_cast<std::streamsize>(n)))
+                    co_return false; // the file is shorter than it said: end the connection
                 if (!co_await write(std::string_view(block.data(), n)))
                     co_return false;
                 left -= n;

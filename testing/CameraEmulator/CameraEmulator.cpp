@@ -805,11 +805,11 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
     }
     if (kind)
         return message(400, "Invalid parameter");
-    ScriptedResponse r =
-        ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));
     const Download& shape = download_;
     if (!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter)
-        return r;
+        return ScriptedResponse::rangedFile(request, file.diskPath, file.size, contentTypeOf(segments[2]));
+    ScriptedResponse r =
+        ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));
     // The same answer at the pace asked for, under its own length.
     r.headers.emplace_back("Content-Length", std::to_string(r.body.size()));
     const std::string body = std::move(r.body);

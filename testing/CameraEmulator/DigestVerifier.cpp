@@ -243,10 +243,11 @@ DigestVerifier::Verdict DigestVerifier::verify(std::string_view method, std::str
         return again("response");
     Nonce& state = known->second;
     if (!qop.empty()) {
-        // Each request under a nonce counts on from the last: a count seen before is a replay.
-        if (count <= state.lastNC)
+        // A count seen before under the nonce is a replay. Counts may arrive out of order, since a
+        // client signs requests that then travel side by side on several connections.
+        if (!state.counts.insert(count).second)
             return again("nc");
-        state.lastNC = count;
+        state.lastNC = std::max(state.lastNC, count);
     }
     if (options_.nonceUses > 0 && state.uses >= options_.nonceUses) {
         state.retired = true;

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -77,9 +78,10 @@ public:
 
 private:
     struct Nonce {
-        std::size_t uses = 0;     // requests it let in
-        std::uint64_t lastNC = 0; // the greatest count accepted under it
-        bool retired = false;     // used up: stale
+        std::size_t uses = 0;             // requests it let in
+        std::uint64_t lastNC = 0;         // the greatest count accepted under it
+        std::set<std::uint64_t> counts{}; // every count accepted under it
+        bool retired = false;             // used up: stale
     };
     std::string challengeLocked(const std::string& nonce, bool stale) const;
     std::string freshNonceLocked();

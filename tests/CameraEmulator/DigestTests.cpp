@@ -142,16 +142,16 @@ TEST(CameraDigest, TheURIMustBeTheRawTarget) {
               200);
 }
 
-// Under one nonce every count is new and higher than the last: a repeated or lower count is a
-// replay and is refused, a skipped one is fine.
-TEST(CameraDigest, TheNonceCountMustRise) {
+// Under one nonce every count is new: a repeated count is a replay and is refused; a skipped one
+// or one below the highest (requests signed in order, arriving out of it) is fine.
+TEST(CameraDigest, ANonceCountIsTakenOnce) {
     CameraEmulator camera(optionsFor(Mode::qopAuth));
     TestConnection connection(camera);
     const auto signer = challenged(camera, connection);
     const struct {
         std::uint64_t nc;
         int status;
-    } steps[] = {{1, 200}, {1, 401}, {2, 200}, {5, 200}, {3, 401}, {5, 401}, {6, 200}};
+    } steps[] = {{1, 200}, {1, 401}, {2, 200}, {5, 200}, {3, 200}, {5, 401}, {3, 401}, {6, 200}};
     for (const auto& step : steps) {
         const Answer answer = connection.request(
             "GET", "/ccapi/", {{"Authorization", signer.signWithCount("GET", "/ccapi/", step.nc)}});

@@ -1,10 +1,15 @@
 #include "Concurrency/TestLoop.h"
+#include "Crypto/Crypto.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "KorvaneHome/logging/SystemLog.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/PeakMemory.h"
+#include "testing/TemporaryDirectory.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -54,7 +59,7 @@ TEST(CCAPITransport, TwentyRequestsAtOnceOverTLSEachCarryTheirOwnCount) {
             counts.insert(DigestVerifier::parameters(*authorization)->at("nc"));
             ++signedSends;
         }
-    EXPECT_GE(counts.size(), 21u);
+    EXPECT_EQ(signedSends, 21u) << "none was refused for its count";
     EXPECT_EQ(counts.size(), signedSends) << "no two sends share a count";
     EXPECT_TRUE(client->trustRecord().certificateSHA256.has_value());
 }
@@ -71,6 +76,45 @@ TEST(CCAPITransport, ASwappedCertificateIsRefusedBeforeAnyRequest) {
     auto pinned = clientOf(camera, pin);
     EXPECT_EQ(failureOf(loop, [&] { return pinned->getData("ccapi/"); }), CCAPIError::notReachable());
     EXPECT_EQ(camera.requests().size(), before);
+}
+
+TEST(CCAPITransport, ALargeDownloadArrivesWholeWithoutFillingMemory) {
+    testing::TemporaryDirectory card;
+    const std::filesystem::path folder = std::filesystem::path(card.path()) / "sd" / "100EMU";
+    std::filesystem::create_directories(folder);
+    constexpr std::size_t size = 200u << 20;
+    Crypto::SHA256 written;
+    {
+        std::ofstream out(folder / "MVI_0001.MP4", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (std::size_t at = 0; at < size; at += block.size()) {
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<char>((at + i) * 2654435761u >> 24);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            written.update(block);
+        }
+    }
+    TestLoop loop;
+    CameraEmulator camera({.cardFolder = card.path()});
+    auto client = clientOf(camera);
+    testing::TemporaryDirectory saved;
+    const auto destination = std::filesystem::path(saved.path()) / "MVI_0001.MP4";
+    testing::PeakMemoryWatch memory;
+    EXPECT_EQ(failureOf(loop,
+                        [&] {
+                            return client->download("ccapi/ver100/contents/sd/100EMU/MVI_0001.MP4", {},
+                                                    destination);
+                        }),
+              std::nullopt);
+    if (testing::PeakMemoryWatch::isMeaningful)
+        EXPECT_LT(memory.grownBytes(), 48u << 20);
+    ASSERT_EQ(std::filesystem::file_size(destination), size);
+    Crypto::SHA256 read;
+    std::ifstream in(destination, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        read.update(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+    EXPECT_EQ(read.finish(), written.finish());
 }
 
 TEST(CCAPITransport, AConsumerThatLeavesAStreamIsSeenLeavingAtOnce) {
