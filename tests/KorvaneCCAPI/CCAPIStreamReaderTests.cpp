@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::bytes;
+using testing::framedUnit;
 using testing::HTTPTestServer;
 using testing::ScriptedResponse;
 using testing::StreamStep;
@@ -54,13 +55,6 @@ template <class T> Reader erase(ThrowingStream<T> stream) {
 
 using Open = std::function<Reader(std::shared_ptr<CCAPIClient>, std::string, std::vector<CCAPIQueryItem>)>;
 
-std::string unit(int type, std::string_view payload) {
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    return bytes({0xFF, 0x00, type, int(size >> 24), int((size >> 16) & 0xFF), int((size >> 8) & 0xFF),
-                  int(size & 0xFF)}) +
-           std::string(payload) + bytes({0xFF, 0xFF});
-}
-
 // One reader, two elements as the camera sends them and as the consumer receives them.
 struct ReaderCase {
     std::string name;
@@ -89,8 +83,8 @@ std::vector<ReaderCase> readerCases() {
          [](auto client, auto path, auto query) {
              return erase(streamBinaryUnits(std::move(client), std::move(path), std::move(query)));
          },
-         "application/octet-stream", unit(0, "picture"), "xx" + unit(2, R"({"event":1})"), "0:picture",
-         R"(2:{"event":1})"},
+         "application/octet-stream", framedUnit(0, "picture"), "xx" + framedUnit(2, R"({"event":1})"),
+         "0:picture", R"(2:{"event":1})"},
         {"chunked list",
          [](auto client, auto path, auto query) {
              return erase(streamChunkedList(std::move(client), std::move(path), std::move(query)));
@@ -166,9 +160,9 @@ TEST_F(CCAPIStreamReaderTest, ElementsArriveWithTheirBytesAndALeavingConsumerClo
 }
 
 TEST_F(CCAPIStreamReaderTest, ACancelledConsumerClosesTheConnection) {
-    server.route(
-        "/events",
-        ScriptedResponse{.status = 200, .stream = {StreamStep{unit(2, "{}")}}, .ending = Ending::holdOpen});
+    server.route("/events", ScriptedResponse{.status = 200,
+                                             .stream = {StreamStep{framedUnit(2, "{}")}},
+                                             .ending = Ending::holdOpen});
     Reader reader = erase(streamBinaryUnits(client(), "events", {}, 86'400s));
     EXPECT_EQ(next(reader).element, "2:{}");
     auto waiting = spawn(loop, [&reader] { return reader.next(); });
@@ -256,9 +250,9 @@ TEST_F(CCAPIStreamReaderTest, AnAnswerThatEndsOrBreaksInsideAnImageYieldsNoPartO
 }
 
 TEST_F(CCAPIStreamReaderTest, TheTimeoutOfABinaryUnitStreamIsItsIntervalOfSilence) {
-    server.route(
-        "/quiet",
-        ScriptedResponse{.status = 200, .stream = {StreamStep{unit(1, "{}")}}, .ending = Ending::holdOpen});
+    server.route("/quiet", ScriptedResponse{.status = 200,
+                                            .stream = {StreamStep{framedUnit(1, "{}")}},
+                                            .ending = Ending::holdOpen});
     Reader reader = erase(streamBinaryUnits(client(), "quiet", {}, 2s));
     EXPECT_EQ(next(reader).element, "1:{}");
     const auto silence = next(reader);
