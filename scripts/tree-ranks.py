@@ -155,7 +155,7 @@ SUBFOLDERS = {
         "errors": (0, []),
         "log": (0, []),
         "models": (1, ["errors"]),
-        "streams": (2, ["errors", "log"]),
+        "streams": (3, ["errors", "log", "models", "transport"]),
         "transport": (2, ["errors", "log", "models"]),
     },
     "KorvaneMigration": {

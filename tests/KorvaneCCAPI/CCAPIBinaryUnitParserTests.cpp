@@ -24,12 +24,8 @@ Unit unit(int type, std::string payload) {
     return Unit{std::uint8_t(type), std::vector<std::uint8_t>(payload.begin(), payload.end())};
 }
 
-// The bytes of a well-formed unit.
-std::string framed(int type, const std::string& payload) {
-    const auto size = std::uint32_t(payload.size());
-    return bytes({0xFF, 0x00, type, int(size >> 24), int((size >> 16) & 0xFF), int((size >> 8) & 0xFF),
-                  int(size & 0xFF)}) +
-           payload + bytes({0xFF, 0xFF});
+std::string framed(int type, std::string_view payload) {
+    return testing::framedUnit(type, payload);
 }
 
 struct Case {

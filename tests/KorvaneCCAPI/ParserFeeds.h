@@ -21,6 +21,15 @@ inline std::string bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// The bytes of a well-formed binary unit: FF 00, the type, the 32-bit big-endian size, the
+// payload, FF FF.
+inline std::string framedUnit(int type, std::string_view payload) {
+    const auto size = std::uint32_t(payload.size());
+    return bytes({0xFF, 0x00, type, int(size >> 24), int((size >> 16) & 0xFF), int((size >> 8) & 0xFF),
+                  int(size & 0xFF)}) +
+           std::string(payload) + bytes({0xFF, 0xFF});
+}
+
 // How a test drives one parser: a new parser, fed one byte through its single-byte feed or a
 // run of bytes through its run feed, each appending what came out.
 template <class Parser, class Element> struct ParserFeeds {
