@@ -59,7 +59,7 @@ MODULES = {
                            "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
-                           "testingQt", "testingTransfer"]),
+                           "testingCameraEmulator", "testingQt", "testingTransfer"]),
     # The camera emulator's own tests speak to it over loopback.
     "CameraEmulator": (5, "tests/CameraEmulator", ["Text", "testing", "testingCameraEmulator"]),
     # The local service's own tests speak to it over loopback.
