@@ -148,6 +148,35 @@ TEST_F(CCAPIConnectTest, DigestIsAnsweredOnceAndThenSignsEveryRequestAheadOfTheA
                   "401 \u2192 answer Digest challenge attempt=1 credentials=true parsedChallenge=true"});
 }
 
+TEST_F(CCAPIConnectTest, AnAuthIntCameraGetsTheOlderFormAndANewNonceRestartsTheCount) {
+    CameraEmulator::Options older;
+    older.digest.mode = testing::DigestVerifier::Mode::authIntOnly;
+    CameraEmulator authInt(older);
+    auto cam = client(authInt);
+    EXPECT_EQ(loop.run([&] { return cam->connect(); }, 20s).device.productName, "Loopback Camera");
+    for (const auto& request : authInt.requests()) {
+        if (!request.hasHeader("Authorization"))
+            continue;
+        const auto parameters = testing::DigestVerifier::parameters(*request.header("Authorization"));
+        ASSERT_TRUE(parameters);
+        EXPECT_FALSE(parameters->contains("qop") || parameters->contains("nc") ||
+                     parameters->contains("cnonce"));
+    }
+
+    CameraEmulator::Options rotating;
+    rotating.digest.nonceUses = 2;
+    CameraEmulator rotates(rotating);
+    auto other = client(rotates);
+    for (int i = 0; i < 3; ++i)
+        loop.run([&] { return other->getData("ccapi/ver100/deviceinformation"); }, 20s);
+    std::vector<std::string> counts;
+    for (const auto& request : rotates.requests())
+        if (auto authorization = request.header("Authorization"))
+            counts.push_back(testing::DigestVerifier::parameters(*authorization)->at("nc"));
+    // Two requests under the first nonce, the third refused as stale and signed anew from one.
+    EXPECT_EQ(counts, (std::vector<std::string>{"00000001", "00000002", "00000003", "00000001"}));
+}
+
 TEST_F(CCAPIConnectTest, ATypedReadFailsAsDecodingAndNeverShowsAPassword) {
     auto cam = client(camera);
     camera.override("/ccapi/ver100/deviceinformation", {.status = 200, .body = ""});
