@@ -36,6 +36,8 @@ struct HTTPRequest {
     // Only the headers named here go out (with Host, Content-Length and what chunking or
     // authentication need): no "Accept: */*" and no "Accept-Encoding" of the transport's own.
     bool onlyNamedHeaders = false;
+    // HTTP/1.1 and nothing newer, even where TLS would offer HTTP/2 (devices that speak only 1.1).
+    bool http1Only = false;
 
     // The most of the answer's body that is read whole (`HTTPClient::data`,
     // `HTTPResponse::readAll`); a longer one, or one announced as longer, stops the transfer and

@@ -743,6 +743,8 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     if (!r.onlyNamedHeaders)
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, r.pathAsIs ? 1L : 0L);
+    if (r.http1Only)
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);

@@ -174,6 +174,7 @@ CCAPIClient::Built CCAPIClient::build(CCAPIHTTPMethod method, const std::string&
     request.followRedirects = false;
     request.pathAsIs = true;
     request.onlyNamedHeaders = true;
+    request.http1Only = true;
     const std::chrono::milliseconds interval = timeout.value_or(defaultInterval);
     request.connectTimeout = interval;
     request.idleTimeout = interval;
