@@ -113,13 +113,22 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
         20s))
         << ::testing::PrintToString(windowTitles());
     const std::string played = windowTitles().front().starts_with("beach") ? "beach" : "harbour";
-    // Playing: a frame of the clip shows on the stage, whose middle is the screen's (black until
-    // the first frame is drawn), and stays there once the clip has ended.
+    // Playing: a frame of the clip (colour bars) shows across the stage, whose middle is the
+    // screen's, and stays there once the clip has ended. Neither the grid nor the black stage
+    // before the first frame, nor the two blended while the player fades in, holds a strong colour.
     const std::string playerShot = "korvane-videos-player-" + appearance;
     EXPECT_TRUE(waitUntil(
         [&] {
             const QImage shot = screenshot(playerShot);
-            return (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xffffff) != 0;
+            const int y = shot.height() / 2;
+            for (int step = 3; step <= 13; ++step) {
+                const QColor colour = shot.pixelColor(shot.width() * step / 20, y);
+                const int strongest = std::max({colour.red(), colour.green(), colour.blue()});
+                const int weakest = std::min({colour.red(), colour.green(), colour.blue()});
+                if (strongest - weakest > 120)
+                    return true;
+            }
+            return false;
         },
         20s))
         << "no frame of the clip showed";
