@@ -1,13 +1,13 @@
 #include "KorvaneCCAPI/endpoints/CCAPIEventEndpoints.h"
 
 #include "KorvaneCCAPI/endpoints/CCAPIEndpointPath.h"
+#include "KorvaneCCAPI/endpoints/CCAPIStreamRelay.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
 #include "KorvaneCCAPI/streams/CCAPIStreamReaders.h"
 #include "KorvaneCCAPI/transport/CCAPITypedRequests.h"
 #include "KorvaneCCAPI/transport/CCAPIVersionResolver.h"
 
-#include <exception>
 #include <utility>
 
 namespace korvane {
@@ -17,32 +17,21 @@ constexpr const char* pollingSuffix = "event/polling";
 constexpr const char* monitoringSuffix = "event/monitoring";
 constexpr std::uint8_t eventUnitType = 2;
 
-using EventItem = ThrowingStream<CCAPIEvent>::Item;
-
-// Carries the decodable event units of the unit stream over to the event stream.
-Async<void> relayEvents(ThrowingStream<CCAPIBinaryUnitParser::Unit> units, Channel<EventItem> events) {
-    try {
-        while (std::optional<CCAPIBinaryUnitParser::Unit> unit = co_await units.next()) {
-            if (unit->type != eventUnitType) {
-                CCAPILog::info(CCAPILogCategory::transport,
-                               [&] { return CCAPILogText::nonEventUnitSkipped(unit->type); });
-                continue;
-            }
-            std::optional<CCAPIEvent> event;
-            try {
-                event = CCAPICoding::decodeBytes<CCAPIEvent>(std::string_view(
-                    reinterpret_cast<const char*>(unit->payload.data()), unit->payload.size()));
-            } catch (const CCAPIError&) {
-                CCAPILog::info(CCAPILogCategory::transport,
-                               [&] { return CCAPILogText::undecodableEventUnit(unit->payload.size()); });
-                continue;
-            }
-            events.send(EventItem(std::move(*event)));
-        }
-    } catch (...) {
-        events.send(EventItem(std::current_exception()));
+// The event of a unit, or none (logged) for a unit of another type or one that does not decode.
+std::optional<CCAPIEvent> eventOf(const CCAPIBinaryUnitParser::Unit& unit) {
+    if (unit.type != eventUnitType) {
+        CCAPILog::info(CCAPILogCategory::transport,
+                       [&] { return CCAPILogText::nonEventUnitSkipped(unit.type); });
+        return std::nullopt;
     }
-    events.finish();
+    try {
+        return CCAPICoding::decodeBytes<CCAPIEvent>(
+            std::string_view(reinterpret_cast<const char*>(unit.payload.data()), unit.payload.size()));
+    } catch (const CCAPIError&) {
+        CCAPILog::info(CCAPILogCategory::transport,
+                       [&] { return CCAPILogText::undecodableEventUnit(unit.payload.size()); });
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -88,13 +77,7 @@ Async<ThrowingStream<CCAPIEvent>> eventMonitoringStream(std::shared_ptr<CCAPICli
     auto units = streamBinaryUnits(
         std::move(client), std::move(path), {},
         std::chrono::duration_cast<std::chrono::milliseconds>(CCAPIClient::longestExchange));
-    Channel<EventItem> events(ChannelBuffering::unbounded);
-    auto relay = spawn(strand, [units = std::move(units), events]() mutable {
-        return relayEvents(std::move(units), events);
-    });
-    // A consumer that leaves stops the relay, which lets go of the units and so of the request.
-    events.onTermination([relay] { relay.cancel(); });
-    co_return ThrowingStream<CCAPIEvent>(std::move(events));
+    co_return relayStream<CCAPIEvent>(strand, std::move(units), eventOf);
 }
 
 Async<CCAPIEvent> nextMonitoredEvent(std::shared_ptr<CCAPIClient> client) {
