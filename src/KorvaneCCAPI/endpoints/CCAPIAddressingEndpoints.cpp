@@ -15,11 +15,6 @@ Async<CCAPIEndpointListing> replaceTableWith(std::shared_ptr<CCAPIClient> client
     co_return listing;
 }
 
-Async<CCAPISettingValue<std::string>> readSetting(std::shared_ptr<CCAPIClient> client, std::string suffix) {
-    const std::string path = co_await ccapiEndpointPath(client, std::move(suffix));
-    co_return co_await client->getDecoded<CCAPISettingValue<std::string>>(path);
-}
-
 } // namespace
 
 Async<CCAPIEndpointListing> fetchRootListing(std::shared_ptr<CCAPIClient> client) {
@@ -36,23 +31,27 @@ Async<std::string> functionsItemPath(std::shared_ptr<CCAPIClient> client, std::s
 }
 
 Async<CCAPISettingValue<std::string>> avExposureIncrements(std::shared_ptr<CCAPIClient> client) {
-    return readSetting(std::move(client), "customfunction/exposureincrements/av");
+    return readEndpoint<CCAPISettingValue<std::string>>(std::move(client),
+                                                        "customfunction/exposureincrements/av");
 }
 
 Async<CCAPISettingValue<std::string>> tvExposureIncrements(std::shared_ptr<CCAPIClient> client) {
-    return readSetting(std::move(client), "customfunction/exposureincrements/tv");
+    return readEndpoint<CCAPISettingValue<std::string>>(std::move(client),
+                                                        "customfunction/exposureincrements/tv");
 }
 
 Async<CCAPISettingValue<std::string>> exposureCompensationIncrements(std::shared_ptr<CCAPIClient> client) {
-    return readSetting(std::move(client), "customfunction/exposureincrements/exposure");
+    return readEndpoint<CCAPISettingValue<std::string>>(std::move(client),
+                                                        "customfunction/exposureincrements/exposure");
 }
 
 Async<CCAPISettingValue<std::string>> flashExposureIncrements(std::shared_ptr<CCAPIClient> client) {
-    return readSetting(std::move(client), "customfunction/exposureincrements/flashexposure");
+    return readEndpoint<CCAPISettingValue<std::string>>(std::move(client),
+                                                        "customfunction/exposureincrements/flashexposure");
 }
 
 Async<CCAPISettingValue<std::string>> isoIncrements(std::shared_ptr<CCAPIClient> client) {
-    return readSetting(std::move(client), "customfunction/isoincrements");
+    return readEndpoint<CCAPISettingValue<std::string>>(std::move(client), "customfunction/isoincrements");
 }
 
 } // namespace korvane

@@ -14,17 +14,6 @@
 namespace korvane {
 namespace {
 
-Async<void> command(std::shared_ptr<CCAPIClient> client, CCAPIHTTPMethod method, std::string suffix,
-                    std::optional<OrderedJSON> body = std::nullopt) {
-    const std::string path = co_await ccapiEndpointPath(client, std::move(suffix));
-    co_await client->sendCommand(method, path, {}, std::move(body));
-}
-
-template <class T> Async<T> read(std::shared_ptr<CCAPIClient> client, std::string suffix) {
-    const std::string path = co_await ccapiEndpointPath(client, std::move(suffix));
-    co_return co_await client->getDecoded<T>(path);
-}
-
 Async<CCAPIBinaryResponse> bytes(std::shared_ptr<CCAPIClient> client, std::string suffix,
                                  std::optional<std::string> kind = std::nullopt) {
     const std::string path = co_await ccapiEndpointPath(client, std::move(suffix));
@@ -44,7 +33,7 @@ std::optional<CCAPILiveViewUnit> liveViewUnitOf(CCAPIBinaryUnitParser::Unit unit
 Async<void> startLiveView(std::shared_ptr<CCAPIClient> client, std::string liveViewSize,
                           std::string cameraDisplay) {
     const CCAPILiveViewStart body{std::move(liveViewSize), std::move(cameraDisplay)};
-    return command(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview", body.encodeJSON());
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview", body.encodeJSON());
 }
 
 Async<CCAPIBinaryResponse> liveViewFlip(std::shared_ptr<CCAPIClient> client) {
@@ -63,7 +52,7 @@ liveViewMultipartStream(std::shared_ptr<CCAPIClient> client) {
 }
 
 Async<void> stopLiveViewMultipart(std::shared_ptr<CCAPIClient> client) {
-    return command(std::move(client), CCAPIHTTPMethod::delete_, "shooting/liveview/multipart");
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::delete_, "shooting/liveview/multipart");
 }
 
 Async<ThrowingStream<CCAPIJPEGFrameParser::Image>> liveViewScrollStream(std::shared_ptr<CCAPIClient> client) {
@@ -72,11 +61,11 @@ Async<ThrowingStream<CCAPIJPEGFrameParser::Image>> liveViewScrollStream(std::sha
 }
 
 Async<CCAPILiveViewInfo> liveViewScrollInfo(std::shared_ptr<CCAPIClient> client) {
-    return read<CCAPILiveViewInfo>(std::move(client), "shooting/liveview/scroll");
+    return readEndpoint<CCAPILiveViewInfo>(std::move(client), "shooting/liveview/scroll");
 }
 
 Async<void> stopLiveViewScroll(std::shared_ptr<CCAPIClient> client) {
-    return command(std::move(client), CCAPIHTTPMethod::delete_, "shooting/liveview/scroll");
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::delete_, "shooting/liveview/scroll");
 }
 
 Async<ThrowingStream<CCAPILiveViewUnit>> liveViewScrollDetailStream(std::shared_ptr<CCAPIClient> client,
@@ -91,19 +80,19 @@ Async<ThrowingStream<CCAPILiveViewUnit>> liveViewScrollDetailStream(std::shared_
 }
 
 Async<CCAPILiveViewInfo> liveViewScrollDetailInfo(std::shared_ptr<CCAPIClient> client) {
-    return read<CCAPILiveViewInfo>(std::move(client), "shooting/liveview/scrolldetail");
+    return readEndpoint<CCAPILiveViewInfo>(std::move(client), "shooting/liveview/scrolldetail");
 }
 
 Async<void> stopLiveViewScrollDetail(std::shared_ptr<CCAPIClient> client) {
-    return command(std::move(client), CCAPIHTTPMethod::delete_, "shooting/liveview/scrolldetail");
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::delete_, "shooting/liveview/scrolldetail");
 }
 
 Async<CCAPISettingValue<std::string>> rtpSetting(std::shared_ptr<CCAPIClient> client) {
-    return read<CCAPISettingValue<std::string>>(std::move(client), "shooting/liveview/rtp");
+    return readEndpoint<CCAPISettingValue<std::string>>(std::move(client), "shooting/liveview/rtp");
 }
 
 Async<CCAPIRTPStatus> rtpStatus(std::shared_ptr<CCAPIClient> client) {
-    return read<CCAPIRTPStatus>(std::move(client), "shooting/liveview/rtp");
+    return readEndpoint<CCAPIRTPStatus>(std::move(client), "shooting/liveview/rtp");
 }
 
 Async<void> controlRTP(std::shared_ptr<CCAPIClient> client, std::string action,
@@ -111,7 +100,8 @@ Async<void> controlRTP(std::shared_ptr<CCAPIClient> client, std::string action,
     if (!ipAddress && action == "stop")
         ipAddress = std::string();
     const CCAPIRTPRequest body{std::move(action), std::move(ipAddress)};
-    return command(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/rtp", body.encodeJSON());
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/rtp",
+                           body.encodeJSON());
 }
 
 Async<CCAPIBinaryResponse> rtpSessionDescription(std::shared_ptr<CCAPIClient> client) {
@@ -119,18 +109,18 @@ Async<CCAPIBinaryResponse> rtpSessionDescription(std::shared_ptr<CCAPIClient> cl
 }
 
 Async<void> setAFFramePosition(std::shared_ptr<CCAPIClient> client, std::int64_t x, std::int64_t y) {
-    return command(std::move(client), CCAPIHTTPMethod::put, "shooting/liveview/afframeposition",
-                   CCAPIFramePosition{x, y}.encodeJSON());
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::put, "shooting/liveview/afframeposition",
+                           CCAPIFramePosition{x, y}.encodeJSON());
 }
 
 Async<void> clickWhiteBalance(std::shared_ptr<CCAPIClient> client, std::int64_t x, std::int64_t y) {
-    return command(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/clickwb",
-                   CCAPIFramePosition{x, y}.encodeJSON());
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/clickwb",
+                           CCAPIFramePosition{x, y}.encodeJSON());
 }
 
 Async<void> angleInformation(std::shared_ptr<CCAPIClient> client, std::string action) {
-    return command(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/angleinformation",
-                   CCAPIActionRequest{std::move(action)}.encodeJSON());
+    return commandEndpoint(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/angleinformation",
+                           CCAPIActionRequest{std::move(action)}.encodeJSON());
 }
 
 } // namespace korvane
