@@ -8,7 +8,6 @@
 #include "KorvaneCCAPI/models/CCAPIWiFiConnectionAction.h"
 #include "KorvaneCCAPI/transport/CCAPITypedRequests.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -63,33 +62,11 @@ Async<T> send(std::shared_ptr<CCAPIClient> client, CCAPIHTTPMethod method, std::
 
 } // namespace
 
-CCAPIVersionResolver mergedVersions(CCAPIVersionResolver table, const CCAPIEndpointListing& listing) {
-    const CCAPIVersionResolver added(listing);
-    for (const auto& [suffix, version] : added.bySuffix) {
-        auto known = table.bySuffix.find(suffix);
-        if (known == table.bySuffix.end())
-            table.bySuffix.emplace(suffix, version);
-        else if (versionNumber(version) > versionNumber(known->second))
-            known->second = version;
-    }
-    for (const auto& [suffix, versions] : added.allBySuffix) {
-        auto& all = table.allBySuffix[suffix];
-        for (const auto& version : versions) {
-            if (std::find(all.begin(), all.end(), version) == all.end())
-                all.push_back(version);
-        }
-        std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
-            return versionNumber(a) < versionNumber(b);
-        });
-    }
-    return table;
-}
-
 Async<CCAPIEndpointListing> networkSettingListing(std::shared_ptr<CCAPIClient> client) {
     const std::string path = co_await ccapiEndpointPath(client, "functions/networksetting");
     CCAPIEndpointListing listing = co_await client->getDecoded<CCAPIEndpointListing>(path);
     // Added to the table as it is now: the endpoints of the top listing keep resolving.
-    co_await client->setVersions(mergedVersions(co_await client->versions(), listing));
+    co_await client->addVersions(listing);
     co_return listing;
 }
 

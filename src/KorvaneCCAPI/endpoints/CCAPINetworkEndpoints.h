@@ -27,12 +27,9 @@ namespace korvane {
 // answer that can carry a network passphrase that does not decode is logged by its type and
 // error only, never with its body.
 
-// The network-setting listing, added to the client's endpoint table (see mergedVersions); the
-// table changes only once the listing decodes.
+// The network-setting listing, added to the client's endpoint table as it is (see
+// CCAPIVersionResolver::add); the table changes only once the listing decodes.
 Async<CCAPIEndpointListing> networkSettingListing(std::shared_ptr<CCAPIClient> client);
-// The table with the listing's entries added: a suffix both list keeps the greater version, and
-// the versions listing it are joined, ascending.
-CCAPIVersionResolver mergedVersions(CCAPIVersionResolver table, const CCAPIEndpointListing& listing);
 
 // The camera's CA certificate, its bytes only.
 Async<std::string> caCertificate(std::shared_ptr<CCAPIClient> client);
