@@ -152,6 +152,7 @@ SUBFOLDERS = {
         "transport": (3, ["(top)", "connection"]),
     },
     "KorvaneCCAPI": {
+        "endpoints": (4, ["errors", "log", "models", "streams", "transport"]),
         "errors": (0, []),
         "log": (0, []),
         "models": (1, ["errors"]),

@@ -354,6 +354,32 @@ ScriptedResponse CameraEmulator::poll(std::string_view query) {
     return r;
 }
 
+ScriptedResponse CameraEmulator::monitoring() {
+    ScriptedResponse r;
+    r.headers = {{"Content-Type", "application/octet-stream"}};
+    // Each event waiting goes out as one event unit (type 2), then the body stays open.
+    for (auto& event : events_) {
+        const auto size = static_cast<std::uint32_t>(event.size());
+        std::string unit = {'\xff', '\x00', '\x02'};
+        for (int shift = 24; shift >= 0; shift -= 8)
+            unit += static_cast<char>((size >> shift) & 0xFF);
+        unit += event + "\xff\xff";
+        r.stream.push_back({.data = std::move(unit)});
+    }
+    events_.clear();
+    if (r.stream.empty())
+        r.stream.push_back({});
+    r.ending = ScriptedResponse::Ending::holdOpen;
+    r.clientLeft = [this] {
+        {
+            std::lock_guard lock(mutex_);
+            streamsLeft_.push_back("event/monitoring");
+        }
+        changed_.notify_all();
+    };
+    return r;
+}
+
 void CameraEmulator::pushEvent(std::string json) {
     std::optional<std::uint64_t> released;
     {
@@ -592,6 +618,8 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         return liveView(endpoint->suffix, query);
     if (endpoint->suffix == "event/polling" && method == "GET")
         return poll(query);
+    if (endpoint->suffix == "event/monitoring" && method == "GET")
+        return monitoring();
     if (endpoint->suffix == "deviceinformation")
         return ScriptedResponse::json(200, deviceInformation_);
     if (endpoint->suffix == "devicestatus/storage")

@@ -130,7 +130,9 @@ public:
     void setLiveView(LiveView liveView);
     void setDownload(Download download);
     // Events for "event/polling": a poll takes the oldest event not yet answered; without one it is
-    // held until an event comes (or, with timeout=immediately, answered at once with "{}").
+    // held until an event comes (or, with timeout=immediately, answered at once with "{}"). A GET of
+    // "event/monitoring" (when listed) sends every event not yet answered as an event unit, then
+    // holds its body open until the client leaves.
     void pushEvent(std::string json);
     // Answers every held poll with "{}", as the camera does when its hold runs out.
     void releasePolls();
@@ -204,6 +206,7 @@ private:
     std::map<std::uint64_t, std::string> given_; // the event each released poll answers
     std::uint64_t nextPoll_ = 1;
     ScriptedResponse poll(std::string_view query);
+    ScriptedResponse monitoring();
     std::unique_ptr<HTTPTestServer> server_; // last: stopped and gone before the state it reads
 };
 

@@ -154,6 +154,14 @@ void CCAPIClient::setVersionsOnStrand(CCAPIVersionResolver versions) {
     versions_ = std::move(versions);
 }
 
+Async<void> CCAPIClient::addVersions(CCAPIEndpointListing listing) {
+    return isolated(&CCAPIClient::addVersionsOnStrand, std::move(listing));
+}
+
+void CCAPIClient::addVersionsOnStrand(CCAPIEndpointListing listing) {
+    versions_.add(listing);
+}
+
 CCAPIClient::Built CCAPIClient::build(CCAPIHTTPMethod method, const std::string& path,
                                       const std::vector<CCAPIQueryItem>& query,
                                       std::optional<std::chrono::milliseconds> timeout,

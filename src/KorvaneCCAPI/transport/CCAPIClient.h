@@ -69,6 +69,8 @@ public:
     // The endpoint table, read and replaced on the strand.
     Async<CCAPIVersionResolver> versions();
     Async<void> setVersions(CCAPIVersionResolver versions);
+    // A further listing added to the table in one step on the strand.
+    Async<void> addVersions(CCAPIEndpointListing listing);
 
     // A JSON GET: the body of a successful answer.
     Async<std::string> getData(std::string path, std::vector<CCAPIQueryItem> query = {});
@@ -176,6 +178,7 @@ private:
     std::vector<std::string> pathsOnStrand(std::string suffix) const;
     CCAPIVersionResolver versionsOnStrand() const;
     void setVersionsOnStrand(CCAPIVersionResolver versions);
+    void addVersionsOnStrand(CCAPIEndpointListing listing);
     std::optional<std::string> authorizationOnStrand(CCAPIHTTPMethod method, std::string url);
     void resetOnStrand();
 

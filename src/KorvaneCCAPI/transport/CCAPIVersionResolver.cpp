@@ -82,4 +82,25 @@ std::vector<std::string> CCAPIVersionResolver::allVersions(std::string_view suff
     return {version(suffix)};
 }
 
+void CCAPIVersionResolver::add(const CCAPIEndpointListing& listing) {
+    const CCAPIVersionResolver added(listing);
+    for (const auto& [suffix, version] : added.bySuffix) {
+        auto known = bySuffix.find(suffix);
+        if (known == bySuffix.end())
+            bySuffix.emplace(suffix, version);
+        else if (versionNumber(version) > versionNumber(known->second))
+            known->second = version;
+    }
+    for (const auto& [suffix, versions] : added.allBySuffix) {
+        auto& all = allBySuffix[suffix];
+        for (const auto& version : versions) {
+            if (std::find(all.begin(), all.end(), version) == all.end())
+                all.push_back(version);
+        }
+        std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+            return versionNumber(a) < versionNumber(b);
+        });
+    }
+}
+
 } // namespace korvane

@@ -28,6 +28,9 @@ struct CCAPIVersionResolver {
     std::string path(std::string_view suffix) const;
     // Every version listing the suffix, or the one of `version` (which throws as it does).
     std::vector<std::string> allVersions(std::string_view suffix) const;
+    // Adds a further listing to the table as it is: a suffix both list keeps the greater
+    // version, and the versions listing it are joined, ascending.
+    void add(const CCAPIEndpointListing& listing);
 
     bool operator==(const CCAPIVersionResolver&) const = default;
 };
