@@ -50,7 +50,7 @@ MODULES = {
     "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                                  "KorvaneHome", "KorvaneKit", "Observation", "Text"]),
     "KorvaneApp": (8, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
-                                         "Imaging", "KorvaneAppCore", "KorvaneCore", "KorvaneDesktop",
+                                         "Imaging", "KorvaneAppCore", "KorvaneCCAPI", "KorvaneCore", "KorvaneDesktop",
                                          "KorvaneGraphQL", "KorvaneHome", "KorvaneKit", "KorvaneMigration",
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
@@ -178,6 +178,7 @@ SUBFOLDERS = {
         "SignIn": (2, ["Runtime"]),
         "Uploads": (3, ["Runtime", "SignIn"]),
         "Catalog": (4, ["Runtime", "SignIn", "Uploads"]),
+        "Camera": (4, ["Runtime"]),
         "Library": (4, ["Runtime", "SignIn"]),
         "Journeys": (4, ["Runtime"]),
         "Spots": (4, ["Runtime"]),
@@ -209,7 +210,7 @@ SUBFOLDERS = {
 KINDS = {
     "KorvaneApp": {
         "Runtime": "framework", "Kit": "framework",
-        "SignIn": "model", "Uploads": "model", "Catalog": "model", "Library": "model",
+        "SignIn": "model", "Uploads": "model", "Catalog": "model", "Camera": "model", "Library": "model",
         "Journeys": "model", "Spots": "model", "Profile": "model",
         "Assistant": "model",
         "ProfileScreen": "screen",

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the camera's own CA certificate read answers.
+const std::string caCertificatePEM = "-----BEGIN CERTIFICATE-----\nMIIBemulated\n-----END CERTIFICATE-----\n";
+
 std::string jsonString(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
@@ -626,6 +629,13 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         return ScriptedResponse::json(200, storageList());
     if (endpoint->suffix == "devicestatus/lens")
         return ScriptedResponse::json(200, lens_);
+    if (endpoint->suffix == "functions/ssl/cacert" && method == "GET") {
+        // The camera sends its CA certificate as bare bytes, without a content type.
+        ScriptedResponse r;
+        r.status = 200;
+        r.body = caCertificatePEM;
+        return r;
+    }
     // Any other endpoint keeps what was last written to it and answers it back.
     if (method == "GET") {
         auto it = storedSettings_.find(endpoint->suffix);

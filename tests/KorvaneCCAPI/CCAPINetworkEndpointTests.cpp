@@ -306,6 +306,15 @@ TEST_F(CCAPINetworkEndpointTest, TheNetworkListingAddsToTheTableWithoutEmptyingI
     EXPECT_EQ(std::get<CCAPIError>(outcome(cam, one)).kind(), CCAPIError::Kind::notActivated);
 }
 
+TEST_F(CCAPINetworkEndpointTest, TheCACertificateIsTakenAsBytesWithoutAContentType) {
+    auto cam = listed();
+    const auto answer = loop.run([&] { return cam->getBytes("ccapi/ver100/functions/ssl/cacert"); }, 20s);
+    EXPECT_EQ(answer.contentType, std::nullopt);
+    const auto pem = loop.run([&] { return caCertificate(cam); }, 20s);
+    EXPECT_TRUE(pem.starts_with("-----BEGIN CERTIFICATE-----\n")) << pem;
+    EXPECT_TRUE(pem.ends_with("-----END CERTIFICATE-----\n")) << pem;
+}
+
 TEST_F(CCAPINetworkEndpointTest, AnAnswerThatMayHoldAPassphraseNeverReachesTheLog) {
     auto cam = listed();
     camera.override("/ccapi/ver100/functions/wifisetting/set1",
