@@ -42,14 +42,45 @@ CameraConnectRequest validateConnectRequest(CameraConnectRequest request) {
     return request;
 }
 
+// The patterns end in "\z": "$" would also match before a final line feed, which no key or
+// quality of the camera ends in.
+
 void validateCameraSettingPath(const std::string& key) {
-    static const Text::Regex pattern("^[a-z0-9_]+(/[a-z0-9_]+)*$");
+    static const Text::Regex pattern("^[a-z0-9_]+(/[a-z0-9_]+)*\\z");
     if (!lengthWithin(key, 1, 80) || !pattern.search(key))
         refuse("That is not a camera setting.");
 }
 
+void validateImageQuality(const std::map<CameraQualityFormat, std::string>& quality) {
+    static const Text::Regex pattern("^[a-z0-9_]{1,32}\\z");
+    if (quality.empty())
+        refuse("Choose at least one format.");
+    for (const auto& [format, text] : quality) {
+        if (!pattern.search(text))
+            refuse("That image quality is not one the camera takes.");
+    }
+}
+
+void validateControlText(const CameraControlText& target, const std::string& value) {
+    if (Text::graphemeCount(value) > 64)
+        refuse("That value is too long.");
+    const auto part = target.fileNamePart();
+    if (!part || accepts(*part, value))
+        return;
+    switch (*part) {
+    case CameraFileNamePart::usersetting1:
+        refuse("4 of A–Z, 0–9, _; not starting with _");
+    case CameraFileNamePart::usersetting2:
+        refuse("3 of A–Z, 0–9, _; not starting with _");
+    case CameraFileNamePart::movieindex:
+        refuse("2 of A–Z, 0–9, _; not starting with _");
+    case CameraFileNamePart::movieuserdefined:
+        refuse("5 of A–Z, 0–9");
+    }
+}
+
 bool isValidDirectoryId(const std::string& id) {
-    static const Text::Regex pattern("^[^/]+(/[^/]+)?$");
+    static const Text::Regex pattern("^[^/]+(/[^/]+)?\\z");
     return lengthWithin(id, 1, 64) && pattern.search(id);
 }
 

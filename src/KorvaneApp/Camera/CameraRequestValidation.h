@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KorvaneApp/Camera/CameraSettingsTypes.h"
+
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +33,13 @@ CameraConnectRequest validateConnectRequest(CameraConnectRequest request);
 // A setting key of 1 to 80 characters: lower-case segments of letters, digits and underscores
 // joined by single slashes.
 void validateCameraSettingPath(const std::string& key);
+
+// At least one format, each quality of 1 to 32 lower-case letters, digits and underscores.
+void validateImageQuality(const std::map<CameraQualityFormat, std::string>& quality);
+
+// A text setting's value: at most 64 characters; a file-name part must also be one the part
+// accepts, and its refusal says what the part takes.
+void validateControlText(const CameraControlText& target, const std::string& value);
 
 // A card directory identifier of 1 to 64 characters: one segment or two joined by one slash, no
 // segment empty. Callers word the refusal ("That folder is not on the camera.").

@@ -117,6 +117,52 @@ TEST(CameraRequestValidationTests, SettingKeysDirectoriesAndFiles) {
     EXPECT_EQ(refusal([] { validateFilesToSave({repeated("f", 1024)}); }), std::nullopt);
 }
 
+TEST(CameraRequestValidationTests, ImageQualityAndControlTexts) {
+    const std::string notTaken = "That image quality is not one the camera takes.";
+    using F = CameraQualityFormat;
+    EXPECT_EQ(refusal([] { validateImageQuality({}); }), "Choose at least one format.");
+    EXPECT_EQ(refusal([] {
+                  validateImageQuality({{F::raw, "raw"}, {F::jpeg, "large_fine"}});
+              }),
+              std::nullopt);
+    EXPECT_EQ(refusal([&] { validateImageQuality({{F::heif, repeated("q", 32)}}); }), std::nullopt);
+    EXPECT_EQ(refusal([&] { validateImageQuality({{F::heif, repeated("q", 33)}}); }), notTaken);
+    EXPECT_EQ(refusal([] { validateImageQuality({{F::jpeg, "large-fine"}}); }), notTaken);
+    EXPECT_EQ(refusal([] { validateImageQuality({{F::jpeg, ""}}); }), notTaken);
+    EXPECT_EQ(refusal([] { validateImageQuality({{F::jpeg, "fine\n"}}); }), notTaken);
+
+    const std::string four = "4 of A–Z, 0–9, _; not starting with _";
+    const std::string tooLong = "That value is too long.";
+    const auto owner = CameraControlText::identity(CameraIdentityField::ownername);
+    const auto part = [](CameraFileNamePart p) { return CameraControlText::fileName(p); };
+    struct Case {
+        CameraControlText target;
+        std::string value;
+        std::optional<std::string> refused;
+    };
+    const std::vector<Case> cases = {
+        {owner, repeated("o", 64), std::nullopt},
+        {owner, repeated(family, 64), std::nullopt},
+        {owner, repeated("o", 65), tooLong},
+        {owner, "", std::nullopt},
+        {part(CameraFileNamePart::usersetting1), "AB_1", std::nullopt},
+        {part(CameraFileNamePart::usersetting1), "_AB1", four},
+        {part(CameraFileNamePart::usersetting1), "AB1", four},
+        {part(CameraFileNamePart::usersetting1), "ab12", four},
+        {part(CameraFileNamePart::usersetting1), repeated("A", 65), tooLong},
+        {part(CameraFileNamePart::usersetting2), "A_", "3 of A–Z, 0–9, _; not starting with _"},
+        {part(CameraFileNamePart::usersetting2), "A_1", std::nullopt},
+        {part(CameraFileNamePart::movieindex), "_1", "2 of A–Z, 0–9, _; not starting with _"},
+        {part(CameraFileNamePart::movieindex), "Z_", std::nullopt},
+        {part(CameraFileNamePart::movieuserdefined), "AB_12", "5 of A–Z, 0–9"},
+        {part(CameraFileNamePart::movieuserdefined), "AB012", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(refusal([&] { validateControlText(c.target, c.value); }), c.refused);
+    }
+}
+
 TEST(CameraRequestValidationTests, RotationAndLocation) {
     for (int degrees : {0, 90, 180, 270})
         EXPECT_EQ(validateRotation(degrees), degrees);
