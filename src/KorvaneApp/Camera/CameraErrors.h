@@ -56,11 +56,13 @@ public:
     }
 };
 
-// The messages the session's core raises.
+// Messages that more than one part of the session raises.
 namespace cameraMessages {
 inline constexpr const char* noCamera = "No camera is connected.";
 inline constexpr const char* writeBusy = "The camera is still handling the last command.";
 inline constexpr const char* notSaved = "That camera is not saved.";
+inline constexpr const char* fileNotOnCamera = "That file is not on the camera.";
+inline constexpr const char* folderNotOnCamera = "That folder is not on the camera.";
 } // namespace cameraMessages
 
 // The fixed sentence of the client error's case (the camera's own message is not looked at).

@@ -89,7 +89,7 @@ void validateFilesToSave(const std::vector<std::string>& contentIds) {
         refuse("Choose up to 200 files to save.");
     for (const auto& id : contentIds) {
         if (!lengthWithin(id, 1, 1024))
-            refuse("That file is not on the camera.");
+            refuse(cameraMessages::fileNotOnCamera);
     }
 }
 

@@ -42,7 +42,7 @@ void validateImageQuality(const std::map<CameraQualityFormat, std::string>& qual
 void validateControlText(const CameraControlText& target, const std::string& value);
 
 // A card directory identifier of 1 to 64 characters: one segment or two joined by one slash, no
-// segment empty. Callers word the refusal ("That folder is not on the camera.").
+// segment empty. Callers refuse with `cameraMessages::folderNotOnCamera`.
 bool isValidDirectoryId(const std::string& id);
 
 // From 1 to 200 content identifiers, each of 1 to 1024 characters.
