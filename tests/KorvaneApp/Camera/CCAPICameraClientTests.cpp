@@ -544,6 +544,30 @@ TEST(CCAPICameraClientOptions, CredentialsNeedBothNameAndPassword) {
     }
 }
 
+// Forgetting the challenge sends nothing; the next request is challenged and answered anew.
+TEST(CCAPICameraClientOptions, ResetAuthenticationForgetsTheChallenge) {
+    CameraEmulator camera(CameraEmulator::Options{});
+    TestLoop loop;
+    const auto client = makeClient({.host = camera.address(),
+                                    .port = camera.port(),
+                                    .username = camera.user(),
+                                    .password = camera.password()});
+    loop.run([&] { return client->listEndpoints(); }, 20s);
+    const auto signaturesOf = [&](auto work) {
+        const std::size_t before = camera.requests().size();
+        loop.run(work, 20s);
+        std::vector<bool> signedRequests;
+        const auto requests = camera.requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            signedRequests.push_back(requests[i].header("Authorization").has_value());
+        return signedRequests;
+    };
+    EXPECT_EQ(signaturesOf([&] { return ignoring(client->deviceInformation()); }), std::vector<bool>{true});
+    EXPECT_EQ(signaturesOf([&] { return client->resetAuthentication(); }), std::vector<bool>{});
+    EXPECT_EQ(signaturesOf([&] { return ignoring(client->deviceInformation()); }),
+              (std::vector<bool>{false, true}));
+}
+
 TEST(CCAPICameraClientOptions, EqualOnEveryFieldWithAbsentOnlyEqualToAbsent) {
     const CameraClientOptions base{"192.168.1.2", 443, true, "admin", "secret"};
     auto otherPort = base;
