@@ -68,6 +68,15 @@ template <class Entry, std::size_t N> const Entry& entryFor(const Entry (&table)
     throw CCAPIError::notActivated();
 }
 
+Async<void> refused() {
+    throw CCAPIError::invalidRequest();
+    co_return;
+}
+Async<CCAPISettingValue<std::string>> refusedIncrement() {
+    throw CCAPIError::invalidRequest();
+    co_return CCAPISettingValue<std::string>{};
+}
+
 Async<CCAPIPathList> pathList(Async<std::vector<std::string>> paths) {
     co_return CCAPIPathList{co_await std::move(paths)};
 }
@@ -148,6 +157,46 @@ Async<CCAPIPowerZoomStatus> CCAPICameraClient::powerZoomStatus() {
     return korvane::powerZoomStatus(client_);
 }
 
+// A value of a kind that no case names is refused like a request that cannot be formed.
+Async<std::string> CCAPICameraClient::identity(CameraIdentityField field) {
+    switch (field) {
+    case CameraIdentityField::ownername:
+        co_return (co_await registeredOwnerName(client_)).ownername;
+    case CameraIdentityField::author:
+        co_return (co_await registeredAuthor(client_)).author;
+    case CameraIdentityField::copyright:
+        co_return (co_await registeredCopyright(client_)).copyright;
+    case CameraIdentityField::nickname:
+        co_return (co_await registeredNickname(client_)).nickname;
+    }
+    throw CCAPIError::invalidRequest();
+}
+Async<void> CCAPICameraClient::setIdentity(CameraIdentityField field, std::string value) {
+    switch (field) {
+    case CameraIdentityField::ownername:
+        return setRegisteredOwnerName(client_, std::move(value));
+    case CameraIdentityField::author:
+        return setRegisteredAuthor(client_, std::move(value));
+    case CameraIdentityField::copyright:
+        return setRegisteredCopyright(client_, std::move(value));
+    case CameraIdentityField::nickname:
+        return setRegisteredNickname(client_, std::move(value));
+    }
+    return refused();
+}
+Async<void> CCAPICameraClient::clearIdentity(CameraIdentityField field) {
+    switch (field) {
+    case CameraIdentityField::ownername:
+        return deleteRegisteredOwnerName(client_);
+    case CameraIdentityField::author:
+        return deleteRegisteredAuthor(client_);
+    case CameraIdentityField::copyright:
+        return deleteRegisteredCopyright(client_);
+    case CameraIdentityField::nickname:
+        return deleteRegisteredNickname(client_);
+    }
+    return refused();
+}
 Async<CCAPIDateTime> CCAPICameraClient::dateTime() {
     return korvane::dateTime(client_);
 }
@@ -178,6 +227,48 @@ Async<CCAPIMovieNumber> CCAPICameraClient::movieFileNumber(std::string key) {
 Async<void> CCAPICameraClient::setMovieFileNumber(std::string key, std::int64_t value) {
     const auto& number = entryFor(movieNumbers, key);
     co_await number.write(client_, value);
+}
+
+Async<std::string> CCAPICameraClient::fileNamePart(CameraFileNamePart part) {
+    switch (part) {
+    case CameraFileNamePart::usersetting1:
+        co_return (co_await stillFileNameUserSetting1(client_)).usersetting1;
+    case CameraFileNamePart::usersetting2:
+        co_return (co_await stillFileNameUserSetting2(client_)).usersetting2;
+    case CameraFileNamePart::movieindex:
+        co_return (co_await movieFileNameIndex(client_)).index;
+    case CameraFileNamePart::movieuserdefined:
+        co_return (co_await movieFileNameUserDefined(client_)).userdefined;
+    }
+    throw CCAPIError::invalidRequest();
+}
+Async<void> CCAPICameraClient::setFileNamePart(CameraFileNamePart part, std::string value) {
+    switch (part) {
+    case CameraFileNamePart::usersetting1:
+        return setStillFileNameUserSetting1(client_, std::move(value));
+    case CameraFileNamePart::usersetting2:
+        return setStillFileNameUserSetting2(client_, std::move(value));
+    case CameraFileNamePart::movieindex:
+        return setMovieFileNameIndex(client_, std::move(value));
+    case CameraFileNamePart::movieuserdefined:
+        return setMovieFileNameUserDefined(client_, std::move(value));
+    }
+    return refused();
+}
+Async<CCAPISettingValue<std::string>> CCAPICameraClient::exposureIncrement(CameraIncrementKind kind) {
+    switch (kind) {
+    case CameraIncrementKind::av:
+        return avExposureIncrements(client_);
+    case CameraIncrementKind::tv:
+        return tvExposureIncrements(client_);
+    case CameraIncrementKind::exposure:
+        return exposureCompensationIncrements(client_);
+    case CameraIncrementKind::flashexposure:
+        return flashExposureIncrements(client_);
+    case CameraIncrementKind::iso:
+        return isoIncrements(client_);
+    }
+    return refusedIncrement();
 }
 
 Async<CCAPIShootingSettings> CCAPICameraClient::shootingSettings() {

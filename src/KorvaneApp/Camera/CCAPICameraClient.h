@@ -44,6 +44,9 @@ public:
     Async<CCAPITemperature> temperature() override;
     Async<CCAPIPowerZoomStatus> powerZoomStatus() override;
 
+    Async<std::string> identity(CameraIdentityField field) override;
+    Async<void> setIdentity(CameraIdentityField field, std::string value) override;
+    Async<void> clearIdentity(CameraIdentityField field) override;
     Async<CCAPIDateTime> dateTime() override;
     Async<void> setDateTime(std::string datetime, bool dst) override;
     Async<void> formatCard(std::string storage) override;
@@ -53,6 +56,9 @@ public:
     Async<CCAPIDirectoryName> createDirectory(std::string name) override;
     Async<CCAPIMovieNumber> movieFileNumber(std::string key) override;
     Async<void> setMovieFileNumber(std::string key, std::int64_t value) override;
+    Async<std::string> fileNamePart(CameraFileNamePart part) override;
+    Async<void> setFileNamePart(CameraFileNamePart part, std::string value) override;
+    Async<CCAPISettingValue<std::string>> exposureIncrement(CameraIncrementKind kind) override;
 
     Async<CCAPIShootingSettings> shootingSettings() override;
     Async<CCAPISettingValue<std::string>> shootingSetting(std::string key) override;

@@ -2,6 +2,8 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Channel.h"
+#include "KorvaneApp/Camera/CameraSessionTypes.h"
+#include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneCCAPI/models/CCAPIBattery.h"
 #include "KorvaneCCAPI/models/CCAPIBatteryList.h"
 #include "KorvaneCCAPI/models/CCAPIBinaryResponse.h"
@@ -43,6 +45,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -101,6 +104,10 @@ public:
 
     // Camera functions. A function or movie number key the camera session does not know fails
     // notActivated before anything is sent.
+    // The registered name of the field: its one text.
+    virtual Async<std::string> identity(CameraIdentityField field) = 0;
+    virtual Async<void> setIdentity(CameraIdentityField field, std::string value) = 0;
+    virtual Async<void> clearIdentity(CameraIdentityField field) = 0;
     virtual Async<CCAPIDateTime> dateTime() = 0;
     virtual Async<void> setDateTime(std::string datetime, bool dst) = 0;
     virtual Async<void> formatCard(std::string storage) = 0;
@@ -110,6 +117,10 @@ public:
     virtual Async<CCAPIDirectoryName> createDirectory(std::string name) = 0;
     virtual Async<CCAPIMovieNumber> movieFileNumber(std::string key) = 0;
     virtual Async<void> setMovieFileNumber(std::string key, std::int64_t value) = 0;
+    // The user part of file names: its one text.
+    virtual Async<std::string> fileNamePart(CameraFileNamePart part) = 0;
+    virtual Async<void> setFileNamePart(CameraFileNamePart part, std::string value) = 0;
+    virtual Async<CCAPISettingValue<std::string>> exposureIncrement(CameraIncrementKind kind) = 0;
 
     // Shooting settings and information.
     virtual Async<CCAPIShootingSettings> shootingSettings() = 0;
@@ -177,5 +188,11 @@ struct CameraClientOptions {
 
     bool operator==(const CameraClientOptions&) const = default;
 };
+
+// The endpoint listing as the camera information page shows it: one entry per endpoint suffix
+// (what follows "/ccapi/ver<digits>/" in an entry's path, or its URL, without one trailing
+// slash), with the methods any version allows (GET, POST, PUT, DELETE in that order) and the
+// versions listing it, sorted by suffix as English text. Entries without such a path are left out.
+std::vector<CameraEndpointSummary> summarizeCameraEndpoints(const CCAPIEndpointListing& listing);
 
 } // namespace korvane

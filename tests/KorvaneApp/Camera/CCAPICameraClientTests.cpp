@@ -94,6 +94,63 @@ const std::vector<Operation>& operations() {
         {"powerZoomStatus",
          [](CameraClient& c) { return ignoring(c.powerZoomStatus()); },
          {"GET", "devicestatus/powerzoomstatus"}},
+        {"identity ownername",
+         [](CameraClient& c) { return ignoring(c.identity(CameraIdentityField::ownername)); },
+         {"GET", "functions/registeredname/ownername"}},
+        {"identity author",
+         [](CameraClient& c) { return ignoring(c.identity(CameraIdentityField::author)); },
+         {"GET", "functions/registeredname/author"}},
+        {"identity copyright",
+         [](CameraClient& c) { return ignoring(c.identity(CameraIdentityField::copyright)); },
+         {"GET", "functions/registeredname/copyright"}},
+        {"identity nickname",
+         [](CameraClient& c) { return ignoring(c.identity(CameraIdentityField::nickname)); },
+         {"GET", "functions/registeredname/nickname"}},
+        {"setIdentity author",
+         [](CameraClient& c) { return c.setIdentity(CameraIdentityField::author, "Ada"); },
+         {"PUT", "functions/registeredname/author"}},
+        {"setIdentity nickname",
+         [](CameraClient& c) { return c.setIdentity(CameraIdentityField::nickname, "cam"); },
+         {"PUT", "functions/registeredname/nickname"}},
+        {"clearIdentity copyright",
+         [](CameraClient& c) { return c.clearIdentity(CameraIdentityField::copyright); },
+         {"DELETE", "functions/registeredname/copyright"}},
+        {"clearIdentity ownername",
+         [](CameraClient& c) { return c.clearIdentity(CameraIdentityField::ownername); },
+         {"DELETE", "functions/registeredname/ownername"}},
+        {"fileNamePart usersetting1",
+         [](CameraClient& c) { return ignoring(c.fileNamePart(CameraFileNamePart::usersetting1)); },
+         {"GET", "functions/filename/stills/usersetting1"}},
+        {"fileNamePart usersetting2",
+         [](CameraClient& c) { return ignoring(c.fileNamePart(CameraFileNamePart::usersetting2)); },
+         {"GET", "functions/filename/stills/usersetting2"}},
+        {"fileNamePart movieindex",
+         [](CameraClient& c) { return ignoring(c.fileNamePart(CameraFileNamePart::movieindex)); },
+         {"GET", "functions/filename/movies/index"}},
+        {"fileNamePart movieuserdefined",
+         [](CameraClient& c) { return ignoring(c.fileNamePart(CameraFileNamePart::movieuserdefined)); },
+         {"GET", "functions/filename/movies/userdefined"}},
+        {"setFileNamePart usersetting2",
+         [](CameraClient& c) { return c.setFileNamePart(CameraFileNamePart::usersetting2, "ABC"); },
+         {"PUT", "functions/filename/stills/usersetting2"}},
+        {"setFileNamePart movieindex",
+         [](CameraClient& c) { return c.setFileNamePart(CameraFileNamePart::movieindex, "A001"); },
+         {"PUT", "functions/filename/movies/index"}},
+        {"exposureIncrement av",
+         [](CameraClient& c) { return ignoring(c.exposureIncrement(CameraIncrementKind::av)); },
+         {"GET", "customfunction/exposureincrements/av"}},
+        {"exposureIncrement tv",
+         [](CameraClient& c) { return ignoring(c.exposureIncrement(CameraIncrementKind::tv)); },
+         {"GET", "customfunction/exposureincrements/tv"}},
+        {"exposureIncrement exposure",
+         [](CameraClient& c) { return ignoring(c.exposureIncrement(CameraIncrementKind::exposure)); },
+         {"GET", "customfunction/exposureincrements/exposure"}},
+        {"exposureIncrement flashexposure",
+         [](CameraClient& c) { return ignoring(c.exposureIncrement(CameraIncrementKind::flashexposure)); },
+         {"GET", "customfunction/exposureincrements/flashexposure"}},
+        {"exposureIncrement iso",
+         [](CameraClient& c) { return ignoring(c.exposureIncrement(CameraIncrementKind::iso)); },
+         {"GET", "customfunction/isoincrements"}},
         {"dateTime", [](CameraClient& c) { return ignoring(c.dateTime()); }, {"GET", "functions/datetime"}},
         {"setDateTime",
          [](CameraClient& c) { return c.setDateTime("Tue, 05 Mar 2024 14:07:09 +0100", false); },
@@ -364,6 +421,17 @@ TEST_F(CCAPICameraClientTest, AnswersAndErrorsPassThroughUnchanged) {
     EXPECT_EQ(beep.value, "enable");
     EXPECT_EQ(camera.writes().back().body, R"({"value":"enable"})");
 
+    // The field's one text goes out under its own key and comes back from it.
+    ASSERT_EQ(outcome([](CameraClient& c) { return c.setIdentity(CameraIdentityField::author, "Ada"); }),
+              std::nullopt);
+    EXPECT_EQ(camera.writes().back().body, R"({"author":"Ada"})");
+    EXPECT_EQ(loop.run([&] { return client->identity(CameraIdentityField::author); }, 20s), "Ada");
+    ASSERT_EQ(
+        outcome([](CameraClient& c) { return c.setFileNamePart(CameraFileNamePart::movieindex, "A001"); }),
+        std::nullopt);
+    EXPECT_EQ(camera.writes().back().body, R"({"index":"A001"})");
+    EXPECT_EQ(loop.run([&] { return client->fileNamePart(CameraFileNamePart::movieindex); }, 20s), "A001");
+
     camera.override("/ccapi/ver100/functions/beep", {.status = 503, .body = R"({"message":"Device busy"})"});
     EXPECT_EQ(outcome([](CameraClient& c) { return ignoring(c.functionValue("beep")); }),
               CCAPIError::pairingRequired("Device busy"));
@@ -397,6 +465,44 @@ TEST_F(CCAPICameraClientTest, EndpointListingFallsBackOnlyForAnUnknownListing) {
             expected.push_back({"GET", "/ccapi/"});
         EXPECT_EQ(sentSince(before), expected) << c.status;
     }
+}
+
+CCAPIRootEndpoint listed(std::optional<std::string> path, std::optional<std::string> url, bool get, bool post,
+                         bool put, bool del) {
+    return {std::move(path), std::move(url), get, post, put, del};
+}
+
+TEST(CameraEndpointSummaries, JoinVersionsAndMethodsPerSuffix) {
+    const CCAPIEndpointListing listing = {
+        {"ver100",
+         {
+             listed("http://192.168.1.2:8080/ccapi/ver100/functions/beep", std::nullopt, true, false, false,
+                    false),
+             listed(std::nullopt, "http://192.168.1.2:8080/ccapi/ver100/shooting/settings/av/", true, false,
+                    true, false),
+             listed("/ccapi/ver100/contents", std::nullopt, true, false, false, true),
+             listed("http://192.168.1.2:8080/ccapi/", std::nullopt, true, false, false, false),
+             listed("/ccapi/verX/deviceinformation", std::nullopt, true, false, false, false),
+             listed(std::nullopt, std::nullopt, true, true, true, true),
+             {"/ccapi/ver100/Zoom", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         }},
+        {"ver110",
+         {
+             listed("http://192.168.1.2:8080/ccapi/ver110/functions/beep", std::nullopt, true, false, true,
+                    false),
+             listed("/ccapi/ver110/devicestatus/battery", std::nullopt, false, false, false, false),
+         }},
+    };
+    const std::vector<CameraEndpointSummary> expected = {
+        {"contents", {"GET", "DELETE"}, {"ver100"}},
+        {"devicestatus/battery", {}, {"ver110"}},
+        {"functions/beep", {"GET", "PUT"}, {"ver100", "ver110"}},
+        {"shooting/settings/av", {"GET", "PUT"}, {"ver100"}},
+        // English order puts capitals beside their small letters, after "shooting".
+        {"Zoom", {}, {"ver100"}},
+    };
+    EXPECT_EQ(summarizeCameraEndpoints(listing), expected);
+    EXPECT_EQ(summarizeCameraEndpoints({}), std::vector<CameraEndpointSummary>{});
 }
 
 TEST(CCAPICameraClientOptions, CredentialsNeedBothNameAndPassword) {
@@ -436,6 +542,30 @@ TEST(CCAPICameraClientOptions, CredentialsNeedBothNameAndPassword) {
         ASSERT_NE(adapter, nullptr);
         EXPECT_EQ(adapter->client()->baseURLString(), camera.baseURL());
     }
+}
+
+// Forgetting the challenge sends nothing; the next request is challenged and answered anew.
+TEST(CCAPICameraClientOptions, ResetAuthenticationForgetsTheChallenge) {
+    CameraEmulator camera(CameraEmulator::Options{});
+    TestLoop loop;
+    const auto client = makeClient({.host = camera.address(),
+                                    .port = camera.port(),
+                                    .username = camera.user(),
+                                    .password = camera.password()});
+    loop.run([&] { return client->listEndpoints(); }, 20s);
+    const auto signaturesOf = [&](auto work) {
+        const std::size_t before = camera.requests().size();
+        loop.run(work, 20s);
+        std::vector<bool> signedRequests;
+        const auto requests = camera.requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            signedRequests.push_back(requests[i].header("Authorization").has_value());
+        return signedRequests;
+    };
+    EXPECT_EQ(signaturesOf([&] { return ignoring(client->deviceInformation()); }), std::vector<bool>{true});
+    EXPECT_EQ(signaturesOf([&] { return client->resetAuthentication(); }), std::vector<bool>{});
+    EXPECT_EQ(signaturesOf([&] { return ignoring(client->deviceInformation()); }),
+              (std::vector<bool>{false, true}));
 }
 
 TEST(CCAPICameraClientOptions, EqualOnEveryFieldWithAbsentOnlyEqualToAbsent) {
