@@ -1,5 +1,6 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CameraCertificateTrust.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "KorvaneDesktop/CameraCertificatePins.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
@@ -54,6 +55,24 @@ TEST(CameraCertificateTrust, TheFirstCertificateIsPinnedAndAChangedOneIsRefusedB
     EXPECT_EQ(connect(), nullptr) << "once forgotten, the new certificate is accepted";
     ASSERT_TRUE(pins.pin(id));
     EXPECT_NE(pins.pin(id), first);
+}
+
+TEST(CameraCertificateTrust, AConnectFailingAfterThePinnedHandshakeIsNoCertificateChange) {
+    TestLoop loop;
+    testing::CameraEmulator camera({.tls = true, .authentication = false});
+    testing::TemporaryDirectory folder;
+    const CameraCertificatePins pins(folder / "camera-certificates.json");
+    const CCAPIClientOptions options{.host = camera.address(), .port = camera.port(), .useTLS = true};
+    auto first = CCAPIClient::make(options, loop);
+    ASSERT_EQ(loop.failure(first->connect(), 20s), nullptr);
+    keepCertificatePin(options, *first, pins);
+
+    camera.override("/ccapi/ver100/topurlfordev", {.kind = testing::CameraEmulator::Override::Kind::reset});
+    camera.override("/ccapi/", {.kind = testing::CameraEmulator::Override::Kind::reset});
+    auto pinned = CCAPIClient::make(withCertificatePin(options, pins), loop);
+    const auto failure = certificateFailure(*pinned, loop.failure(pinned->connect(), 20s));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), CCAPIError) << "the transport's own failure passes through";
 }
 
 TEST(CameraCertificateTrust, APlainConnectionUsesAndKeepsNoPin) {
