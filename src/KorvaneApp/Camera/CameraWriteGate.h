@@ -12,15 +12,13 @@
 
 namespace korvane {
 
-// The one gate every command that changes the camera passes, so that at most
-// one is in flight per session. A plain object owned by the session's actor and
-// touched only on its strand: the writers it wakes resume on that strand, one
-// after another.
+// The one gate every command that changes the camera passes, so that at most one is in flight per
+// session. A plain object owned by the session's actor and touched only on its strand: the writers
+// it wakes resume on that strand, one after another.
 //
-// A claim is tagged with the session it was made in. Ending the session frees
-// the gate at once and wakes every waiter (each then fails "No camera is
-// connected."); a command of the old session that finishes later leaves the
-// gate alone, so it cannot free a claim of the next one.
+// A claim is tagged with the session it was made in. Ending the session frees the gate at once and
+// wakes every waiter (each then fails "No camera is connected."); a command of the old session that
+// finishes later leaves the gate alone, so it cannot free a claim of the next one.
 class CameraWriteGate {
 public:
     CameraWriteGate() = default;
@@ -32,23 +30,22 @@ public:
     // Writers of the queued form waiting for the gate.
     std::size_t waiterCount() const noexcept { return writeWaiters_.size(); }
 
-    // Runs `operation(client)` with the gate claimed and returns its value or
-    // rethrows its error unchanged. `requireClient()` hands over the session's
-    // client, or throws when no camera is connected; it is asked before anything
-    // else and again just before the claim. With `queue` false a claimed gate
-    // fails at once with the conflict "The camera is still handling the last
-    // command." and nothing runs; with `queue` true the writer waits its turn.
-    // Between the test of the gate and the claim nothing suspends. The gate must
-    // outlive the call (it is the actor's, and the actor is kept by its caller).
+    // Runs `operation(client)` with the gate claimed and returns its value or rethrows its error
+    // unchanged. `requireClient()` hands over the session's client, or throws when no camera is
+    // connected; it is asked before anything else and again just before the claim. With `queue`
+    // false a claimed gate fails at once with the conflict "The camera is still handling the last
+    // command." and nothing runs; with `queue` true the writer waits its turn. Between the test of
+    // the gate and the claim nothing suspends. The gate must outlive the call (it is the actor's,
+    // and the actor is kept by its caller).
     template <class RequireClient, class Operation>
     auto write(bool queue, RequireClient requireClient, Operation operation);
 
-    // The session's teardown: the gate is free, every waiter wakes and fails "No
-    // camera is connected.", and claims made so far no longer count.
+    // The session's teardown: the gate is free, every waiter wakes and fails "No camera is
+    // connected.", and claims made so far no longer count.
     void endSession();
 
-    // Wakes every waiting writer, oldest first; the first to run claims the gate,
-    // the others queue again.
+    // Wakes every waiting writer, oldest first; the first to run claims the gate, the others queue
+    // again.
     void releaseWriteWaiters();
 
 private:
