@@ -1,5 +1,7 @@
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
 
+#include "Concurrency/CancellationError.h"
+#include "KorvaneApp/Camera/CameraCertificateTrust.h"
 #include "KorvaneCCAPI/endpoints/CCAPIAddressingEndpoints.h"
 #include "KorvaneCCAPI/endpoints/CCAPIContentsEndpoints.h"
 #include "KorvaneCCAPI/endpoints/CCAPIDeviceStatusEndpoints.h"
@@ -86,8 +88,26 @@ Async<CCAPIPathList> pathList(Async<std::vector<std::string>> paths) {
 CCAPICameraClient::CCAPICameraClient(std::shared_ptr<CCAPIClient> client)
     : client_(std::move(client)) {}
 
+CCAPICameraClient::CCAPICameraClient(std::shared_ptr<CCAPIClient> client, CCAPIClientOptions options,
+                                     CameraCertificatePins pins)
+    : client_(std::move(client))
+    , options_(std::move(options))
+    , pins_(std::move(pins)) {}
+
 Async<CCAPIConnectionSnapshot> CCAPICameraClient::connect() {
-    return client_->connect();
+    if (!pins_)
+        co_return co_await client_->connect();
+    std::exception_ptr failure;
+    try {
+        CCAPIConnectionSnapshot snapshot = co_await client_->connect();
+        keepCertificatePin(options_, *client_, *pins_);
+        co_return snapshot;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::rethrow_exception(certificateFailure(*client_, failure));
 }
 Async<CCAPIDeviceInformation> CCAPICameraClient::deviceInformation() {
     return client_->deviceInformation();
@@ -439,11 +459,26 @@ Async<void> CCAPICameraClient::deleteDirectory(CameraDirectoryLocation directory
                                     std::move(directory.folder));
 }
 
-std::shared_ptr<CameraClient> makeClient(const CameraClientOptions& options) {
+namespace {
+
+CCAPIClientOptions clientOptionsOf(const CameraClientOptions& options) {
     CCAPIClientOptions clientOptions{.host = options.host, .port = options.port, .useTLS = options.useTLS};
     if (options.username && options.password)
         clientOptions.credentials = CCAPICredentials{*options.username, *options.password};
-    return std::make_shared<CCAPICameraClient>(CCAPIClient::make(std::move(clientOptions)));
+    return clientOptions;
+}
+
+} // namespace
+
+std::shared_ptr<CameraClient> makeClient(const CameraClientOptions& options) {
+    return std::make_shared<CCAPICameraClient>(CCAPIClient::make(clientOptionsOf(options)));
+}
+
+std::shared_ptr<CameraClient> makeClient(const CameraClientOptions& options,
+                                         const CameraCertificatePins& pins) {
+    CCAPIClientOptions pinned = withCertificatePin(clientOptionsOf(options), pins);
+    auto client = CCAPIClient::make(pinned);
+    return std::make_shared<CCAPICameraClient>(std::move(client), std::move(pinned), pins);
 }
 
 } // namespace korvane

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "KorvaneApp/Camera/CameraClient.h"
+#include "KorvaneCCAPI/transport/CCAPIClient.h"
+#include "KorvaneDesktop/CameraCertificatePins.h"
 
 #include <memory>
+#include <optional>
 
 namespace korvane {
-
-class CCAPIClient;
 
 // The camera session's client over the camera control API: each operation is one operation of
 // the shared CCAPIClient (copies of the adapter share its Digest state and endpoint table), with
@@ -16,6 +17,11 @@ class CCAPIClient;
 class CCAPICameraClient final : public CameraClient {
 public:
     explicit CCAPICameraClient(std::shared_ptr<CCAPIClient> client);
+    // A client that keeps to the pins: made with `options` (the camera's pin in them), it pins
+    // the certificate of its first successful connect over TLS, and a connect refused for a
+    // changed certificate fails with CameraCertificateChangedError.
+    CCAPICameraClient(std::shared_ptr<CCAPIClient> client, CCAPIClientOptions options,
+                      CameraCertificatePins pins);
 
     const std::shared_ptr<CCAPIClient>& client() const noexcept { return client_; }
 
@@ -113,6 +119,8 @@ public:
 
 private:
     std::shared_ptr<CCAPIClient> client_;
+    CCAPIClientOptions options_;
+    std::optional<CameraCertificatePins> pins_;
 };
 
 // The session's default way to open a client: a CCAPIClient for the host, port and scheme, given
@@ -120,5 +128,8 @@ private:
 // gives a client that never answers a Digest challenge). Nothing is sent until the first
 // operation.
 std::shared_ptr<CameraClient> makeClient(const CameraClientOptions& options);
+// The same, keeping to the certificate pins of cameras reached over HTTPS.
+std::shared_ptr<CameraClient> makeClient(const CameraClientOptions& options,
+                                         const CameraCertificatePins& pins);
 
 } // namespace korvane

@@ -40,6 +40,17 @@ template <> struct RawValues<CameraShutterPhase> {
     };
 };
 
+// What the shutter button is driven with: held half or fully pressed, or let go.
+enum class CameraShutterAction { halfPress, fullPress, release };
+
+template <> struct RawValues<CameraShutterAction> {
+    static constexpr std::array cases{
+        std::pair{CameraShutterAction::halfPress, std::string_view("half_press")},
+        std::pair{CameraShutterAction::fullPress, std::string_view("full_press")},
+        std::pair{CameraShutterAction::release, std::string_view("release")},
+    };
+};
+
 // The connected camera, made once per connection.
 struct CameraDeviceSummary {
     std::string host;
