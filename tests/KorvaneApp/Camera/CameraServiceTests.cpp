@@ -7,11 +7,14 @@
 #include "KorvaneApp/Camera/CameraService.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/NetworkNamespace.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -452,33 +455,49 @@ TEST(CameraServicePins, AChangedCertificateFailsTheConnectUntilTheCameraIsForgot
 }
 
 // The camera of the emulator inside a network namespace of the test's own: nothing listens on 443
-// there, so the connect meets a refusal and tries plain HTTP on 8080.
-class CameraServiceNetworkTest : public ::testing::Test {
+// there, so the connect meets a refusal and tries plain HTTP on 8080. The client's network threads
+// are shared by the process and start on first use, so the session runs in a process of its own
+// that starts inside the namespace: every socket it opens is there.
+constexpr const char* insideVariable = "KORVANE_CAMERA_SESSION_IN_NAMESPACE";
+
+void runInsideANamespace(const std::string& test) {
+    if (auto reason = testing::NetworkNamespace::unavailableReason())
+        GTEST_SKIP() << *reason;
+    testing::NetworkNamespace space;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto result =
+        testing::runCommand({"ip", "netns", "exec", space.name(), "env", std::string(insideVariable) + "=1",
+                             self, "--gtest_filter=CameraServiceInNamespace." + test},
+                            {}, 60s);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
+}
+
+// What runs in the namespace: a camera on 127.0.0.1:8080 and a session with the real client and probe.
+void withCameraOn8080(const std::function<void(Session&)>& body) {
+    testing::CameraEmulator emulator(
+        {.address = "127.0.0.1", .port = 8080, .tls = false, .authentication = false});
+    Session session;
+    session.make([](const CameraClientOptions& options) { return makeClient(options); },
+                 [](std::string host, int port) { return unreachableCause(std::move(host), port); });
+    body(session);
+    session.loop.run(session.service->shutdown(), 20s);
+}
+
+class CameraServiceInNamespace : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = testing::NetworkNamespace::unavailableReason())
-            GTEST_SKIP() << *reason;
-        ns_ = std::make_unique<testing::NetworkNamespace>();
+        if (std::getenv(insideVariable) == nullptr)
+            GTEST_SKIP() << "runs only inside the namespace its parent test makes";
     }
-
-    // Runs `body` inside the namespace with a camera on 127.0.0.1:8080.
-    void inside(const std::function<void(Session&, testing::CameraEmulator&)>& body) {
-        ns_->run([&] {
-            testing::CameraEmulator emulator(
-                {.address = "127.0.0.1", .port = 8080, .tls = false, .authentication = false});
-            Session session;
-            session.make([](const CameraClientOptions& options) { return makeClient(options); },
-                         [](std::string host, int port) { return unreachableCause(std::move(host), port); });
-            body(session, emulator);
-            session.loop.run(session.service->shutdown(), 20s);
-        });
-    }
-
-    std::unique_ptr<testing::NetworkNamespace> ns_;
 };
 
-TEST_F(CameraServiceNetworkTest, ARefusedHTTPSPortFallsBackToPlainHTTPOn8080) {
-    inside([](Session& s, testing::CameraEmulator&) {
+TEST(CameraServiceNetworkTest, ARefusedHTTPSPortFallsBackToPlainHTTPOn8080) {
+    runInsideANamespace("ARefusedHTTPSPortFallsBackToPlainHTTPOn8080");
+}
+
+TEST_F(CameraServiceInNamespace, ARefusedHTTPSPortFallsBackToPlainHTTPOn8080) {
+    withCameraOn8080([](Session& s) {
         const CameraState state = s.loop.run(
             s.service->connect({.host = "127.0.0.1", .port = 443, .useTLS = true, .remember = true}), 20s);
         EXPECT_EQ(state.phase, CameraPhase::connected);
@@ -509,8 +528,12 @@ TEST_F(CameraServiceNetworkTest, ARefusedHTTPSPortFallsBackToPlainHTTPOn8080) {
     });
 }
 
-TEST_F(CameraServiceNetworkTest, WithAUserNameAndPasswordARefusalIsNotTriedAgain) {
-    inside([](Session& s, testing::CameraEmulator&) {
+TEST(CameraServiceNetworkTest, WithAUserNameAndPasswordARefusalIsNotTriedAgain) {
+    runInsideANamespace("WithAUserNameAndPasswordARefusalIsNotTriedAgain");
+}
+
+TEST_F(CameraServiceInNamespace, WithAUserNameAndPasswordARefusalIsNotTriedAgain) {
+    withCameraOn8080([](Session& s) {
         const auto error = s.loop.failure(
             s.service->connect(
                 {.host = "127.0.0.1", .port = 443, .useTLS = true, .username = "ada", .password = "secret"}),
