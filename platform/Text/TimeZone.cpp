@@ -345,6 +345,31 @@ std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& lo
     return utf8(text);
 }
 
+std::optional<TimeZone::Instant> TimeZone::parsed(std::string_view text, const Locale& locale,
+                                                  std::string_view pattern) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where(locale.identifier().c_str());
+    icu::SimpleDateFormat format(unicode(pattern), where, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    auto calendar = std::make_unique<icu::GregorianCalendar>(*state_->zone, where, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    format.adoptCalendar(calendar.release());
+    format.setTimeZone(*state_->zone);
+    format.setLenient(false);
+    const icu::UnicodeString input = unicode(text);
+    icu::ParsePosition position(0);
+    const UDate date = format.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+        return std::nullopt;
+    }
+    return Instant(
+        std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double, std::milli>(date)));
+}
+
 std::optional<std::string> TimeZone::formattedInterval(Instant start, Instant end, const Locale& locale,
                                                        std::string_view skeleton) const {
     UErrorCode status = U_ZERO_ERROR;

@@ -75,6 +75,13 @@ public:
     std::optional<std::string> formatted(Instant instant, const Locale& locale,
                                          std::string_view skeleton) const;
 
+    // The instant that a whole text gives when read with an exact date pattern (ICU's letters:
+    // "EEE, dd MMM yyyy HH:mm:ss Z") in the locale on the Gregorian calendar, strictly, fields the
+    // pattern lacks taken in this zone and a zone in the text taking precedence. None when the
+    // text does not match the pattern to its end.
+    std::optional<Instant> parsed(std::string_view text, const Locale& locale,
+                                  std::string_view pattern) const;
+
     // The span from `start` to `end` in the locale's interval pattern for a skeleton, which
     // writes the fields both ends share once: "Mar 9 – 12, 2024" for "yMMMd" in en_US. None only
     // when the formatter could not be made.

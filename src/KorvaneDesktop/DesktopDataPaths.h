@@ -31,6 +31,7 @@ struct DesktopDataPaths {
     std::string localCatalogFile() const { return entry("local-catalog.sqlite"); }
     std::string localPreviewsDirectory() const { return entry("local-previews"); }
     std::string sftpCredentialFile() const { return entry("sftp-credential.json"); }
+    std::string cameraCertificatesFile() const { return entry("camera-certificates.json"); }
     std::string legacyUploadQueueFile() const { return entry("upload-queue.json"); }
     std::string legacySessionFile() const { return entry("session.json"); }
     std::string legacyCameraConnectionsFile() const { return entry("camera-connections.json"); }

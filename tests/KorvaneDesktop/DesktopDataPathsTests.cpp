@@ -28,6 +28,7 @@ TEST(DesktopDataPaths, NamesEveryEntryOfTheFolder) {
         {paths.localCatalogFile(), "/d/local-catalog.sqlite"},
         {paths.localPreviewsDirectory(), "/d/local-previews"},
         {paths.sftpCredentialFile(), "/d/sftp-credential.json"},
+        {paths.cameraCertificatesFile(), "/d/camera-certificates.json"},
         {paths.legacyUploadQueueFile(), "/d/upload-queue.json"},
         {paths.legacySessionFile(), "/d/session.json"},
         {paths.legacyCameraConnectionsFile(), "/d/camera-connections.json"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,27 @@ TEST(DateSkeleton, WritesSpansOnceForWhatTheirEndsShare) {
     // One day is written as that day alone.
     EXPECT_EQ(utc.formattedInterval(at(march9Evening), at(march9Evening + 60), english, "yMMMd"),
               "Mar 9, 2024");
+}
+
+TEST(DatePattern, ReadsTheWholeTextStrictlyWithItsZone) {
+    const auto posix = Text::Locale::named("en_US_POSIX");
+    const auto berlin = Text::TimeZone::named("Europe/Berlin");
+    ASSERT_TRUE(berlin);
+    const struct {
+        const char* text;
+        const char* pattern;
+        std::optional<system_clock::time_point> instant;
+    } cases[] = {
+        {"Sat, 09 Mar 2024 22:30:00 GMT", "EEE, dd MMM yyyy HH:mm:ss zzz", at(march9Evening)},
+        {"Sat, 09 Mar 2024 23:30:00 +0100", "EEE, dd MMM yyyy HH:mm:ss Z", at(march9Evening)},
+        // Without a zone in the text the fields are read in the zone asked.
+        {"2024-03-09 23:30", "yyyy-MM-dd HH:mm", at(march9Evening)},
+        {"Sat, 09 Mar 2024 22:30:00 GMT and more", "EEE, dd MMM yyyy HH:mm:ss zzz", std::nullopt},
+        {"Sat, 32 Mar 2024 22:30:00 GMT", "EEE, dd MMM yyyy HH:mm:ss zzz", std::nullopt},
+        {"", "yyyy-MM-dd HH:mm", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(berlin->parsed(c.text, posix, c.pattern), c.instant) << c.text;
 }
 
 TEST(Collation, LocalizedStandardOrderIgnoresCaseAndReadsNumbers) {

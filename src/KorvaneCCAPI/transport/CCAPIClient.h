@@ -65,6 +65,8 @@ public:
     const std::string& baseURLString() const noexcept { return baseURLString_; }
     // The camera's certificate as accepted on first use, for keeping.
     CCAPITrustRecord trustRecord() const { return trust_->record(); }
+    // The certificate last refused for not being the pinned one, if a handshake met one.
+    std::optional<std::string> refusedCertificateSHA256() const { return trust_->refusedCertificateSHA256(); }
 
     // The endpoint table, read and replaced on the strand.
     Async<CCAPIVersionResolver> versions();

@@ -12,8 +12,10 @@ bool CCAPITrust::accepts(std::string_view certificateDER) {
         std::lock_guard guard(lock_);
         if (!record_.certificateSHA256)
             record_.certificateSHA256 = digest;
-        else if (*record_.certificateSHA256 != digest)
+        else if (*record_.certificateSHA256 != digest) {
+            refused_ = digest;
             return false;
+        }
         host = record_.host;
     }
     CCAPILog::debug(CCAPILogCategory::tls, [&] { return CCAPILogText::trustingSelfSigned(host); });
@@ -23,6 +25,11 @@ bool CCAPITrust::accepts(std::string_view certificateDER) {
 CCAPITrustRecord CCAPITrust::record() const {
     std::lock_guard guard(lock_);
     return record_;
+}
+
+std::optional<std::string> CCAPITrust::refusedCertificateSHA256() const {
+    std::lock_guard guard(lock_);
+    return refused_;
 }
 
 } // namespace korvane

@@ -34,9 +34,14 @@ public:
     // while none was met.
     CCAPITrustRecord record() const;
 
+    // The SHA-256 of the last certificate refused because it was not the one pinned: the camera
+    // (or what answers at its address) shows a certificate other than the one met before.
+    std::optional<std::string> refusedCertificateSHA256() const;
+
 private:
     mutable std::mutex lock_;
     CCAPITrustRecord record_;
+    std::optional<std::string> refused_;
 };
 
 } // namespace korvane

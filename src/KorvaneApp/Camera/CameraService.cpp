@@ -1,0 +1,534 @@
+#include "KorvaneApp/Camera/CameraService.h"
+
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Race.h"
+#include "KorvaneApp/Camera/CCAPICameraClient.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace korvane {
+namespace {
+
+// Why a connect attempt failed: the camera's error and what probing its port found. Never
+// leaves the service.
+struct ConnectFailure {
+    std::exception_ptr error;
+    std::optional<std::string> cause;
+};
+
+bool carriesCredentials(const CameraClientOptions& options) {
+    return options.username.has_value() && options.password.has_value();
+}
+
+std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
+    if (text && !text->empty())
+        return text;
+    return std::nullopt;
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace
+
+std::shared_ptr<CameraService> CameraService::make(CameraConnectionsStore store, const KorvaneLogger& logger,
+                                                   Dependencies dependencies, Output output, Executor& base) {
+    return std::shared_ptr<CameraService>(new CameraService(
+        std::move(store), logger.child("camera"), std::move(dependencies), std::move(output), base));
+}
+
+CameraService::Dependencies CameraService::applicationDependencies(CameraCertificatePins pins) {
+    Dependencies dependencies;
+    dependencies.makeClient = [pins](const CameraClientOptions& options) {
+        return makeClient(options, pins);
+    };
+    dependencies.unreachableCause = [](std::string host, int port) {
+        return korvane::unreachableCause(std::move(host), port, unreachableProbeLimit);
+    };
+    dependencies.forgetCamera = [pins](const std::string& id) { pins.drop(id); };
+    // The application's clock lives as long as the process.
+    dependencies.clock = std::shared_ptr<Clock>(&ContinuousClock::shared(), [](Clock*) {});
+    return dependencies;
+}
+
+CameraService::CameraService(CameraConnectionsStore store, std::shared_ptr<KorvaneLogger> logger,
+                             Dependencies dependencies, Output output, Executor& base)
+    : Actor(base)
+    , store_(std::move(store))
+    , logger_(std::move(logger))
+    , dependencies_(std::move(dependencies))
+    , output_(std::move(output))
+    , contents_(CameraContentsQueue::make(*dependencies_.clock, dependencies_.timing.busyRetryDelays, base)) {
+}
+
+CameraState CameraService::snapshot() const {
+    return CameraState{
+        .phase = phase_,
+        .camera = device_,
+        .capabilities = capabilities_,
+        .batteryLevel = batteryLevel_,
+        .batteryKind = batteryKind_,
+        .liveViewActive = liveViewActive_,
+        .movieMode = movieMode_,
+        .recording = recording_,
+        .shutterHeld = shutterHeld_,
+        .message = message_,
+        .saved = saved_,
+        .discovering = discovering_,
+        .discovered = discovered_,
+    };
+}
+
+void CameraService::publish() const {
+    output_.state(snapshot());
+}
+
+Async<CameraState> CameraService::state() {
+    return isolated(&CameraService::snapshot);
+}
+
+// MARK: connect
+
+Async<CameraState> CameraService::connect(CameraConnectRequest request) {
+    return isolated(&CameraService::connectOnStrand, std::move(request));
+}
+
+Async<CameraState> CameraService::connectOnStrand(CameraConnectRequest request) {
+    const CameraConnectRequest valid = validateConnectRequest(request);
+    co_await teardownOnStrand();
+    phase_ = CameraPhase::connecting;
+    message_.reset();
+    co_await stopDiscovery();
+    publish();
+
+    // The typed user name wins; without one, the saved record's name and password fill in.
+    const auto record = store_.connection(StoredCameraConnection::makeID(valid.host, valid.port));
+    std::optional<std::string> username = valid.username;
+    std::optional<std::string> password = valid.password;
+    if (!username) {
+        username = record ? record->username() : std::nullopt;
+        if (!password)
+            password = record ? record->password() : std::nullopt;
+    }
+    CameraClientOptions options{.host = valid.host, .port = valid.port, .useTLS = valid.useTLS};
+    if (username && password) {
+        options.username = username;
+        options.password = password;
+    }
+
+    std::exception_ptr failure;
+    std::optional<std::string> cause;
+    try {
+        Attempt attempt = co_await connectWithFallback(options);
+        ++session_;
+        client_ = attempt.client;
+        CameraCapabilities capabilities;
+        for (const auto& [flag, path] : CameraCapabilities::endpointPaths())
+            capabilities.*flag = co_await attempt.client->supports(std::string(path));
+        capabilities_ = capabilities;
+        const CCAPIConnectionSnapshot& found = attempt.snapshot;
+        device_ = CameraDeviceSummary{
+            .host = valid.host,
+            .port = attempt.port,
+            .useTLS = attempt.useTLS,
+            .model = nonEmpty(found.device.productName),
+            .firmware = nonEmpty(found.device.firmwareVersion),
+            .serial = nonEmpty(found.device.serialNumber),
+            .lens = found.lensName(),
+            .apiVersion = found.apiVersion,
+        };
+        try {
+            co_await refreshBatteryOnStrand();
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // The battery shows once the camera reports it.
+        }
+        if (valid.remember) {
+            const StoredCameraConnection saved(valid.host, attempt.port, attempt.useTLS, username, password,
+                                               device_->model, dependencies_.now());
+            saved_ = orderedSaved(store_.save(saved));
+        }
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const ConnectFailure& connectFailure) {
+        failure = connectFailure.error;
+        cause = connectFailure.cause;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await teardownOnStrand();
+        phase_ = CameraPhase::failed;
+        message_ = cameraErrorMessage(failure, cause);
+        publish();
+        std::rethrow_exception(failure);
+    }
+    phase_ = CameraPhase::connected;
+    publish();
+    co_return snapshot();
+}
+
+Async<CameraService::Attempt> CameraService::connectWithFallback(CameraClientOptions options) {
+    try {
+        co_return co_await attemptConnect(options);
+    } catch (const ConnectFailure& failure) {
+        const bool refused = failure.cause && failure.cause->starts_with("connect ECONNREFUSED ");
+        if (!(options.useTLS && options.port == 443 && !carriesCredentials(options) && refused))
+            throw;
+    }
+    // A camera without HTTPS set up answers plain HTTP on 8080.
+    options.port = 8080;
+    options.useTLS = false;
+    co_return co_await attemptConnect(options);
+}
+
+Async<CameraService::Attempt> CameraService::attemptConnect(CameraClientOptions options) {
+    std::shared_ptr<CameraClient> client = dependencies_.makeClient(options);
+    std::exception_ptr error;
+    try {
+        CCAPIConnectionSnapshot found = co_await client->connect();
+        co_return Attempt{
+            .client = client, .port = options.port, .useTLS = options.useTLS, .snapshot = found};
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::optional<std::string> cause;
+    if (isUnreachableError(error))
+        cause = co_await dependencies_.unreachableCause(options.host, options.port);
+    logger_->warn("Camera connection attempt failed", {{"event", "camera.connect_failed"},
+                                                       {"host", options.host},
+                                                       {"port", options.port},
+                                                       {"useTLS", options.useTLS},
+                                                       {"authenticated", carriesCredentials(options)},
+                                                       {"err", cameraErrorMessage(error, std::nullopt)},
+                                                       {"detail", cause ? *cause : describe(error)}});
+    throw ConnectFailure{.error = error, .cause = cause};
+}
+
+// MARK: ending a session
+
+Async<CameraState> CameraService::disconnect() {
+    return isolated(&CameraService::disconnectOnStrand);
+}
+
+Async<CameraState> CameraService::disconnectOnStrand() {
+    co_await teardownOnStrand();
+    phase_ = CameraPhase::idle;
+    message_.reset();
+    publish();
+    co_return snapshot();
+}
+
+Async<CameraState> CameraService::handleConnectionLost(std::string message) {
+    return isolated(&CameraService::handleConnectionLostOnStrand, std::move(message));
+}
+
+Async<CameraState> CameraService::handleConnectionLostOnStrand(std::string message) {
+    co_await teardownOnStrand();
+    phase_ = CameraPhase::failed;
+    message_ = std::move(message);
+    publish();
+    co_return snapshot();
+}
+
+Async<void> CameraService::teardown() {
+    return isolated(&CameraService::teardownOnStrand);
+}
+
+Async<void> CameraService::bounded(std::function<Async<void>()> operation) {
+    const std::shared_ptr<Clock> clock = dependencies_.clock;
+    const Duration limit = dependencies_.timing.teardownRelease;
+    co_await race(
+        [operation = std::move(operation)]() -> Async<void> {
+            try {
+                co_await operation();
+            } catch (...) {
+                // What the camera says to a release does not matter here.
+            }
+        },
+        [clock, limit]() -> Async<void> { co_await clock->sleepReporting(limit); }, RaceLoser::leaveRunning);
+}
+
+Async<void> CameraService::releaseHeldShutter() {
+    if (!shutterHeld_ || !client_)
+        co_return;
+    shutterHeld_.reset();
+    auto client = client_;
+    co_await bounded([client]() { return client->shutterButtonManual("release", false); });
+}
+
+Async<void> CameraService::clearModeDialOverride() {
+    if (!modeDialOverride_ || !client_)
+        co_return;
+    modeDialOverride_ = false;
+    auto client = client_;
+    co_await bounded([client]() { return client->setIgnoreShootingModeDialMode("off"); });
+}
+
+Async<void> CameraService::teardownOnStrand() {
+    co_await releaseHeldShutter();
+    co_await clearModeDialOverride();
+    ++session_;
+    ++contentRevision_;
+    if (eventTask_) {
+        eventTask_->cancel();
+        eventTask_.reset();
+    }
+    if (liveViewTask_) {
+        liveViewTask_->cancel();
+        liveViewTask_.reset();
+    }
+    const bool wasLive = liveViewActive_;
+    if (client_ && liveViewActive_) {
+        auto client = client_;
+        try {
+            if (liveViewTransport_ == LiveViewTransport::scrolldetail)
+                co_await client->stopLiveViewScrollDetail();
+            else
+                co_await client->stopLiveViewMultipart();
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // The camera ends live view by itself when the session goes.
+        }
+    }
+    if (wasLive)
+        output_.liveViewInfo(std::nullopt);
+    client_.reset();
+    device_.reset();
+    capabilities_.reset();
+    batteryLevel_.reset();
+    batteryKind_.reset();
+    liveViewActive_ = false;
+    movieMode_ = false;
+    recording_ = false;
+    modeDialOverride_ = false;
+    liveViewDetailFailed_ = false;
+    shutterHeld_.reset();
+    liveViewTransport_.reset();
+    gate_.endSession();
+}
+
+Async<std::shared_ptr<CameraClient>> CameraService::requireClient() {
+    return isolated(&CameraService::requireClientOnStrand);
+}
+
+std::shared_ptr<CameraClient> CameraService::requireClientOnStrand() const {
+    if (!client_ || phase_ != CameraPhase::connected)
+        throw CameraServiceError::invalidRequest(cameraMessages::noCamera);
+    return client_;
+}
+
+Async<void> CameraService::refreshBattery() {
+    return isolated(&CameraService::refreshBatteryOnStrand);
+}
+
+Async<void> CameraService::refreshBatteryOnStrand() {
+    if (!client_)
+        co_return;
+    auto client = client_;
+    const CCAPIBattery battery = co_await client->battery();
+    batteryLevel_ = battery.level;
+    batteryKind_ = battery.kind;
+}
+
+// MARK: saved connections
+
+std::vector<SavedCameraConnection>
+CameraService::orderedSaved(const std::vector<StoredCameraConnection>& records) {
+    std::vector<const StoredCameraConnection*> order;
+    for (const auto& record : records)
+        order.push_back(&record);
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+        return a->raw.string("lastUsedAt").value_or("") > b->raw.string("lastUsedAt").value_or("");
+    });
+    std::vector<SavedCameraConnection> list;
+    for (const auto* record : order) {
+        const auto password = record->raw.string("password");
+        list.push_back(SavedCameraConnection{
+            .id = record->raw.string("id").value_or(""),
+            .host = record->raw.string("host").value_or(""),
+            .port = static_cast<int>(record->port()),
+            .useTLS = record->useTLS(),
+            .username = record->raw.string("username"),
+            .hasPassword = password && !password->empty(),
+            .model = record->raw.string("model"),
+            .lastUsedAt = record->raw.string("lastUsedAt").value_or(""),
+        });
+    }
+    return list;
+}
+
+Async<CameraState> CameraService::loadSaved() {
+    return isolated(&CameraService::loadSavedOnStrand);
+}
+
+CameraState CameraService::loadSavedOnStrand() {
+    saved_ = orderedSaved(store_.load());
+    publish();
+    return snapshot();
+}
+
+Async<CameraState> CameraService::forgetSaved(std::string id) {
+    return isolated(&CameraService::forgetSavedOnStrand, std::move(id));
+}
+
+CameraState CameraService::forgetSavedOnStrand(std::string id) {
+    const std::size_t length = Text::graphemeCount(id);
+    if (length < 1 || length > 300)
+        throw CameraServiceError::invalidRequest(cameraMessages::notSaved);
+    saved_ = orderedSaved(store_.remove(id));
+    dependencies_.forgetCamera(id);
+    publish();
+    return snapshot();
+}
+
+// MARK: discovery
+
+Async<void> CameraService::stopDiscovery() {
+    ++discoveryGeneration_;
+    std::shared_ptr<CameraDiscovering> running = std::exchange(discovery_, nullptr);
+    discovering_ = false;
+    if (running)
+        co_await running->stop();
+}
+
+Async<CameraState> CameraService::startDiscovery() {
+    return isolated(&CameraService::startDiscoveryOnStrand);
+}
+
+Async<CameraState> CameraService::startDiscoveryOnStrand() {
+    co_await stopDiscovery();
+    discovered_.clear();
+    discovering_ = true;
+    const std::int64_t generation = ++discoveryGeneration_;
+    std::shared_ptr<CameraDiscovering> discovery = dependencies_.makeDiscovery();
+    discovery_ = discovery;
+    publish();
+    std::weak_ptr<CameraService> weak = weak_from_this();
+    co_await discovery->start(
+        [weak, generation](FoundCamera camera) {
+            if (auto self = weak.lock())
+                self->detached([self, camera = std::move(camera), generation]() -> Async<void> {
+                    co_await self->isolated(&CameraService::addDiscovered, camera, generation);
+                });
+        },
+        [weak, generation]() {
+            if (auto self = weak.lock())
+                self->detached([self, generation]() -> Async<void> {
+                    co_await self->isolated(&CameraService::finishDiscovery, generation);
+                });
+        });
+    co_return snapshot();
+}
+
+Async<CameraState> CameraService::endDiscovery() {
+    return isolated(&CameraService::endDiscoveryOnStrand);
+}
+
+Async<CameraState> CameraService::endDiscoveryOnStrand() {
+    co_await stopDiscovery();
+    publish();
+    co_return snapshot();
+}
+
+void CameraService::addDiscovered(FoundCamera camera, std::int64_t generation) {
+    if (generation != discoveryGeneration_)
+        return;
+    const bool known = std::any_of(discovered_.begin(), discovered_.end(), [&](const FoundCamera& found) {
+        return found.host == camera.host && found.port == camera.port;
+    });
+    if (known)
+        return;
+    discovered_.push_back(std::move(camera));
+    publish();
+}
+
+void CameraService::finishDiscovery(std::int64_t generation) {
+    if (generation != discoveryGeneration_)
+        return;
+    discovering_ = false;
+    discovery_.reset();
+    publish();
+}
+
+// MARK: the shutter button
+
+Async<void> CameraService::pressShutter(CameraShutterAction action, bool autofocus) {
+    return isolated(&CameraService::pressShutterOnStrand, action, autofocus);
+}
+
+Async<void> CameraService::pressShutterOnStrand(CameraShutterAction action, bool autofocus) {
+    const std::string word(rawValue(action));
+    if (action != CameraShutterAction::release) {
+        // The screens show the held shutter before the camera is asked.
+        shutterHeld_ = action == CameraShutterAction::halfPress ? CameraShutterPhase::halfPress
+                                                                : CameraShutterPhase::fullPress;
+        publish();
+        try {
+            co_await writeOnStrand<void>(true, [word, autofocus](std::shared_ptr<CameraClient> client) {
+                return client->shutterButtonManual(word, autofocus);
+            });
+        } catch (const CCAPIError& error) {
+            if (error.kind() != CCAPIError::Kind::notReachable) {
+                shutterHeld_.reset();
+                publish();
+            }
+            throw;
+        } catch (const CameraServiceError& error) {
+            if (error.kind() != CameraServiceError::Kind::notReachable) {
+                shutterHeld_.reset();
+                publish();
+            }
+            throw;
+        }
+        co_return;
+    }
+    const auto& delays = dependencies_.timing.busyRetryDelays;
+    for (std::size_t attempt = 0;; ++attempt) {
+        requireClientOnStrand();
+        try {
+            co_await writeOnStrand<void>(true, [word, autofocus](std::shared_ptr<CameraClient> client) {
+                return client->shutterButtonManual(word, autofocus);
+            });
+            shutterHeld_.reset();
+            publish();
+            co_return;
+        } catch (const CCAPIError& error) {
+            // A busy camera is asked again, the gate left open during each pause.
+            if (error.kind() != CCAPIError::Kind::pairingRequired || attempt >= delays.size())
+                throw;
+        }
+        co_await dependencies_.clock->sleep(delays[attempt]);
+    }
+}
+
+// MARK: shutting down
+
+Async<void> CameraService::shutdown() {
+    return isolated(&CameraService::shutdownOnStrand);
+}
+
+Async<void> CameraService::shutdownOnStrand() {
+    co_await stopDiscovery();
+    co_await teardownOnStrand();
+    phase_ = CameraPhase::idle;
+    message_.reset();
+    output_ = Output{};
+}
+
+} // namespace korvane

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "Concurrency/Actor.h"
+#include "Concurrency/Clock.h"
+#include "KorvaneApp/Camera/CameraClient.h"
+#include "KorvaneApp/Camera/CameraContentsQueue.h"
+#include "KorvaneApp/Camera/CameraDiscovering.h"
+#include "KorvaneApp/Camera/CameraRequestValidation.h"
+#include "KorvaneApp/Camera/CameraSessionTypes.h"
+#include "KorvaneApp/Camera/CameraSettingsTypes.h"
+#include "KorvaneApp/Camera/CameraWriteGate.h"
+#include "KorvaneDesktop/CameraCertificatePins.h"
+#include "KorvaneHome/cameras/CameraConnectionsStore.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+struct CameraEventNotice;
+struct CameraLiveViewInfo;
+struct CameraTransferState;
+
+// The one camera session of the application: connects to a camera, keeps what is known of it,
+// publishes a full `CameraState` after every change, remembers cameras in cameras.json, runs
+// network discovery, lets one command change the camera at a time and ends every session in a
+// fixed order within bounds. Every camera request goes through the session's `CameraClient`.
+class CameraService : public Actor, public std::enable_shared_from_this<CameraService> {
+public:
+    using Duration = Clock::Duration;
+
+    // The session's timing; the defaults are the application's.
+    struct Timing {
+        std::vector<Duration> busyRetryDelays{std::chrono::milliseconds(300), std::chrono::milliseconds(600),
+                                              std::chrono::milliseconds(900)};
+        Duration minPollInterval = std::chrono::seconds(1);
+        std::vector<Duration> pollBackoff{std::chrono::seconds(1), std::chrono::seconds(2),
+                                          std::chrono::seconds(5), std::chrono::seconds(10)};
+        int maxPollFailures = 5;
+        Duration quietHold = std::chrono::seconds(40);
+        Duration liveViewInfoInterval = std::chrono::milliseconds(125);
+        // The longest wait for each of the teardown's two release requests.
+        Duration teardownRelease = std::chrono::milliseconds(1500);
+        Duration progressInterval = std::chrono::milliseconds(250);
+        Duration downloadIdle = std::chrono::seconds(30);
+    };
+
+    struct Dependencies {
+        // A client for one connection attempt; nothing is sent until its first operation.
+        std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> makeClient;
+        // A discovery for one run.
+        std::function<std::shared_ptr<CameraDiscovering>()> makeDiscovery;
+        // Asks the user for a folder; none when cancelled.
+        std::function<Async<std::optional<std::string>>()> chooseDirectory;
+        // Why a TCP connection to the camera fails; none when the port answers.
+        std::function<Async<std::optional<std::string>>(std::string host, int port)> unreachableCause;
+        // Forgets what was kept of a saved camera besides its record (its certificate pin).
+        std::function<void(const std::string& id)> forgetCamera = [](const std::string&) {};
+        Timing timing{};
+        // The session's timers (the continuous clock in the application).
+        std::shared_ptr<Clock> clock;
+        // The wall clock a saved connection's "lastUsedAt" is read from.
+        std::function<std::chrono::system_clock::time_point()> now = [] {
+            return std::chrono::system_clock::now();
+        };
+    };
+
+    // Called on the service's strand in the order of the changes; they must not block.
+    struct Output {
+        std::function<void(const CameraState&)> state = [](const CameraState&) {};
+        std::function<void(const CameraEventNotice&)> event = [](const CameraEventNotice&) {};
+        std::function<void(const std::string&)> frame = [](const std::string&) {};
+        std::function<void(const std::optional<CameraLiveViewInfo>&)> liveViewInfo =
+            [](const std::optional<CameraLiveViewInfo>&) {};
+        std::function<void(const CameraTransferState&)> transfer = [](const CameraTransferState&) {};
+    };
+
+    enum class LiveViewTransport { multipart, scrolldetail };
+
+    // What the application gives the session: clients that keep to the certificate pins, the
+    // three-second probe of a camera that does not answer, forgetting a camera's pin with its
+    // record, and the continuous clock. The discovery and the folder chooser come from the camera
+    // model.
+    static Dependencies applicationDependencies(CameraCertificatePins pins);
+
+    // `logger` is the application's; the service writes through its child "camera".
+    static std::shared_ptr<CameraService> make(CameraConnectionsStore store, const KorvaneLogger& logger,
+                                               Dependencies dependencies, Output output,
+                                               Executor& base = ThreadPool::shared());
+
+    Async<CameraState> state();
+
+    // Connects to the camera the request names, ending any earlier session first; the state
+    // after it. A request that fails its checks is thrown before anything changes; a failed
+    // connect ends in phase failed with the sentence for the user and throws the camera's error.
+    Async<CameraState> connect(CameraConnectRequest request);
+    Async<CameraState> disconnect();
+    // Ends the session because the camera was lost: phase failed with `message`.
+    Async<CameraState> handleConnectionLost(std::string message);
+    // Ends the session: releases what the application holds on the camera (each within
+    // `teardownRelease`), stops its loops and live view, and fails every command waiting to write.
+    Async<void> teardown();
+    // The connected camera's client; "No camera is connected." otherwise.
+    Async<std::shared_ptr<CameraClient>> requireClient();
+    // Runs a command that changes the camera: one at a time. With `queue` it waits its turn,
+    // otherwise it fails at once with "The camera is still handling the last command." while
+    // another runs.
+    template <class T>
+    Async<T> write(bool queue, std::function<Async<T>(std::shared_ptr<CameraClient>)> operation) {
+        return isolated(
+            [self = shared_from_this(), queue, operation = std::move(operation)]() mutable -> Async<T> {
+                co_return co_await self->writeOnStrand<T>(queue, std::move(operation));
+            });
+    }
+    Async<void> refreshBattery();
+
+    // The saved connections, newest use first.
+    Async<CameraState> loadSaved();
+    Async<CameraState> forgetSaved(std::string id);
+    // Network discovery: a new run replaces the old one and empties the list of found cameras.
+    Async<CameraState> startDiscovery();
+    Async<CameraState> endDiscovery();
+
+    // Holds the shutter button half or fully pressed, or lets it go.
+    Async<void> pressShutter(CameraShutterAction action, bool autofocus);
+
+    // Stops discovery, ends the session and lets nothing reach the output afterwards.
+    Async<void> shutdown();
+
+    // The session's queue of card requests.
+    const std::shared_ptr<CameraContentsQueue>& contents() const noexcept { return contents_; }
+
+    // The ordered list the state shows of cameras.json's records.
+    static std::vector<SavedCameraConnection>
+    orderedSaved(const std::vector<StoredCameraConnection>& records);
+
+private:
+    CameraService(CameraConnectionsStore store, std::shared_ptr<KorvaneLogger> logger,
+                  Dependencies dependencies, Output output, Executor& base);
+
+    struct Attempt {
+        std::shared_ptr<CameraClient> client;
+        int port = 0;
+        bool useTLS = false;
+        CCAPIConnectionSnapshot snapshot;
+    };
+
+    template <class T>
+    Async<T> writeOnStrand(bool queue, std::function<Async<T>(std::shared_ptr<CameraClient>)> operation) {
+        return gate_.write(
+            queue, [this] { return requireClientOnStrand(); }, std::move(operation));
+    }
+    CameraState snapshot() const;
+    void publish() const;
+    Async<CameraState> connectOnStrand(CameraConnectRequest request);
+    Async<Attempt> connectWithFallback(CameraClientOptions options);
+    Async<Attempt> attemptConnect(CameraClientOptions options);
+    Async<CameraState> disconnectOnStrand();
+    Async<CameraState> handleConnectionLostOnStrand(std::string message);
+    Async<void> teardownOnStrand();
+    std::shared_ptr<CameraClient> requireClientOnStrand() const;
+    Async<void> refreshBatteryOnStrand();
+    Async<void> releaseHeldShutter();
+    Async<void> clearModeDialOverride();
+    // Waits at most `teardownRelease` for `operation`, which is left to run on when slower.
+    Async<void> bounded(std::function<Async<void>()> operation);
+    CameraState loadSavedOnStrand();
+    CameraState forgetSavedOnStrand(std::string id);
+    Async<void> stopDiscovery();
+    Async<CameraState> startDiscoveryOnStrand();
+    Async<CameraState> endDiscoveryOnStrand();
+    void addDiscovered(FoundCamera camera, std::int64_t generation);
+    void finishDiscovery(std::int64_t generation);
+    Async<void> pressShutterOnStrand(CameraShutterAction action, bool autofocus);
+    Async<void> shutdownOnStrand();
+
+    CameraConnectionsStore store_;
+    std::shared_ptr<KorvaneLogger> logger_;
+    Dependencies dependencies_;
+    Output output_;
+
+    CameraPhase phase_ = CameraPhase::idle;
+    std::optional<std::string> message_;
+    std::shared_ptr<CameraClient> client_;
+    std::optional<CameraDeviceSummary> device_;
+    std::optional<CameraCapabilities> capabilities_;
+    std::optional<std::string> batteryLevel_;
+    std::optional<std::string> batteryKind_;
+    bool liveViewActive_ = false;
+    bool movieMode_ = false;
+    bool recording_ = false;
+    std::optional<CameraShutterPhase> shutterHeld_;
+    bool modeDialOverride_ = false;
+    std::int64_t session_ = 0;
+    std::int64_t contentRevision_ = 0;
+    std::optional<Task<void>> eventTask_;
+    std::optional<Task<void>> liveViewTask_;
+    std::optional<LiveViewTransport> liveViewTransport_;
+    bool liveViewDetailFailed_ = false;
+    CameraWriteGate gate_;
+    std::shared_ptr<CameraDiscovering> discovery_;
+    std::int64_t discoveryGeneration_ = 0;
+    bool discovering_ = false;
+    std::vector<FoundCamera> discovered_;
+    std::vector<SavedCameraConnection> saved_;
+    std::shared_ptr<CameraContentsQueue> contents_;
+    bool shutDown_ = false;
+};
+
+} // namespace korvane

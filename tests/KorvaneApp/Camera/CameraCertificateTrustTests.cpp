@@ -1,0 +1,94 @@
+#include "Concurrency/TestLoop.h"
+#include "KorvaneApp/Camera/CameraCertificateTrust.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "KorvaneCCAPI/transport/CCAPIClient.h"
+#include "KorvaneDesktop/CameraCertificatePins.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CameraCertificateTrust, TheFirstCertificateIsPinnedAndAChangedOneIsRefusedBeforeAnyRequest) {
+    TestLoop loop;
+    testing::CameraEmulator camera({.tls = true, .authentication = false});
+    testing::TemporaryDirectory folder;
+    const CameraCertificatePins pins(folder / "camera-certificates.json");
+    const std::string id = CameraCertificatePins::connectionID(camera.address(), camera.port());
+    const CCAPIClientOptions options{.host = camera.address(), .port = camera.port(), .useTLS = true};
+    // One connect with the pins: the error it ends with (as the pins see it), or none.
+    const auto connect = [&]() -> std::exception_ptr {
+        const auto pinned = withCertificatePin(options, pins);
+        auto client = CCAPIClient::make(pinned, loop);
+        if (auto failure = loop.failure(client->connect(), 20s))
+            return certificateFailure(*client, failure);
+        keepCertificatePin(pinned, *client, pins);
+        return nullptr;
+    };
+
+    EXPECT_EQ(connect(), nullptr);
+    const auto first = pins.pin(id);
+    ASSERT_TRUE(first) << "the first connect over TLS pins the certificate";
+    EXPECT_EQ(connect(), nullptr) << "the pinned certificate is accepted";
+    EXPECT_EQ(pins.pin(id), first);
+
+    camera.replaceCertificate();
+    const std::size_t requestsBefore = camera.requests().size();
+    const auto failure = connect();
+    ASSERT_NE(failure, nullptr);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CameraCertificateChangedError& error) {
+        EXPECT_NE(std::string(error.what()).find("certificate has changed"), std::string::npos);
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << "not a changed certificate: " << other.what();
+    }
+    EXPECT_EQ(camera.requests().size(), requestsBefore) << "no request reached the camera";
+    EXPECT_EQ(pins.pin(id), first) << "a refused certificate is not pinned";
+
+    pins.drop(id);
+    EXPECT_EQ(connect(), nullptr) << "once forgotten, the new certificate is accepted";
+    ASSERT_TRUE(pins.pin(id));
+    EXPECT_NE(pins.pin(id), first);
+}
+
+TEST(CameraCertificateTrust, AConnectFailingAfterThePinnedHandshakeIsNoCertificateChange) {
+    TestLoop loop;
+    testing::CameraEmulator camera({.tls = true, .authentication = false});
+    testing::TemporaryDirectory folder;
+    const CameraCertificatePins pins(folder / "camera-certificates.json");
+    const CCAPIClientOptions options{.host = camera.address(), .port = camera.port(), .useTLS = true};
+    auto first = CCAPIClient::make(options, loop);
+    ASSERT_EQ(loop.failure(first->connect(), 20s), nullptr);
+    keepCertificatePin(options, *first, pins);
+
+    camera.override("/ccapi/ver100/topurlfordev", {.kind = testing::CameraEmulator::Override::Kind::reset});
+    camera.override("/ccapi/", {.kind = testing::CameraEmulator::Override::Kind::reset});
+    auto pinned = CCAPIClient::make(withCertificatePin(options, pins), loop);
+    const auto failure = certificateFailure(*pinned, loop.failure(pinned->connect(), 20s));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), CCAPIError) << "the transport's own failure passes through";
+}
+
+TEST(CameraCertificateTrust, APlainConnectionUsesAndKeepsNoPin) {
+    TestLoop loop;
+    testing::CameraEmulator camera({.authentication = false});
+    testing::TemporaryDirectory folder;
+    const CameraCertificatePins pins(folder / "camera-certificates.json");
+    const std::string id = CameraCertificatePins::connectionID(camera.address(), camera.port());
+    pins.store(id, std::string(64, 'a'));
+    const auto options = withCertificatePin({.host = camera.address(), .port = camera.port()}, pins);
+    EXPECT_EQ(options.certificateSHA256, std::nullopt);
+    auto client = CCAPIClient::make(options, loop);
+    EXPECT_EQ(loop.failure(client->connect(), 20s), nullptr);
+    keepCertificatePin(options, *client, pins);
+    EXPECT_EQ(pins.pin(id), std::string(64, 'a'));
+}
+
+} // namespace
+} // namespace korvane
