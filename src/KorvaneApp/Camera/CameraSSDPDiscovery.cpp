@@ -16,6 +16,9 @@ std::shared_ptr<URLSession> descriptionSession(Clock::Duration timeout) {
     configuration.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
     // A device description is a few kilobytes of XML.
     configuration.maximumBodySize = 1024 * 1024;
+    // The description's address was checked against the answer's sender; a redirect would lead
+    // past that check.
+    configuration.followRedirects = false;
     return std::make_shared<URLSession>(std::move(configuration));
 }
 

@@ -214,8 +214,9 @@ TEST(CameraSSDPDiscovery, ReportsACameraOncePerSearch) {
     });
 }
 
-// Answers from 127.0.0.2: one naming a description on 127.0.0.3 is never fetched, one whose
-// description names a camera on 127.0.0.3 lists nothing, one without ST is believed, and one for
+// Answers from 127.0.0.2: one naming a description on 127.0.0.3 is never fetched, nor is the
+// description a redirect points to there; one whose description names a camera on 127.0.0.3 lists
+// nothing, nor does a description answered with 404; one without ST is believed, and one for
 // another service is not fetched.
 TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
     if (const auto reason = NetworkNamespace::unavailableReason())
@@ -229,6 +230,9 @@ TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
         sender.route("/own.xml", ScriptedResponse::text(200, description("http://127.0.0.2:8080/ccapi")));
         sender.route("/other.xml", ScriptedResponse::text(200, description("http://127.0.0.2:9090/ccapi")));
         elsewhere.route("/d.xml", ScriptedResponse::text(200, description("http://127.0.0.3:8080/ccapi")));
+        sender.route("/moved.xml",
+                     ScriptedResponse{.status = 302, .headers = {{"Location", elsewhere.url("/d.xml")}}});
+        sender.route("/missing.xml", ScriptedResponse::text(404, description("http://127.0.0.2:7070/ccapi")));
         ScriptedCamera camera("127.0.0.2");
         Searcher searcher;
         searcher.start();
@@ -238,6 +242,7 @@ TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
                 EXPECT_EQ(search.bytes, cameraSSDPSearchMessage());
                 for (const std::string& text :
                      {answer(elsewhere.url("/d.xml")), answer(sender.url("/elsewhere.xml")),
+                      answer(sender.url("/moved.xml")), answer(sender.url("/missing.xml")),
                       answer(sender.url("/other.xml"), "upnp:rootdevice"),
                       answer(sender.url("/own.xml"), std::nullopt)})
                     co_await camera.answerer.send(text, search.sender);
@@ -250,6 +255,8 @@ TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
         EXPECT_EQ(elsewhere.requestCount(), 0U);
         EXPECT_EQ(sender.requests("/elsewhere.xml").size(), 1U);
         EXPECT_EQ(sender.requests("/other.xml").size(), 0U);
+        EXPECT_EQ(sender.requests("/moved.xml").size(), 1U);
+        EXPECT_EQ(sender.requests("/missing.xml").size(), 1U);
     });
 }
 
