@@ -71,6 +71,9 @@ Async<std::size_t> CameraSSDPDiscovery::pendingCount() {
 Async<void> CameraSSDPDiscovery::startIsolated(Found found, std::function<void()> finished) {
     assertIsolated();
     co_await stopAndWait();
+    // A start that came in while this one waited has begun a search of its own: it gives way.
+    auto superseded = stopIsolated();
+    ending_.insert(ending_.end(), superseded.begin(), superseded.end());
     seen_.clear();
     const std::int64_t generation = ++generation_;
     std::shared_ptr<UDPSocket> socket;

@@ -30,7 +30,7 @@ public:
         Clock::Duration descriptionTimeout = std::chrono::seconds(5);
     };
 
-    // `base` runs the actor's strand and its searches' tasks.
+    // `base` runs the actor's strand and its searches' tasks; `clock` outlives the discovery.
     static std::shared_ptr<CameraSSDPDiscovery> make(Timing timing, Clock& clock,
                                                      Executor& base = ThreadPool::shared());
     ~CameraSSDPDiscovery() override;
