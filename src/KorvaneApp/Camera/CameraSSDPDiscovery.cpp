@@ -1,6 +1,7 @@
 #include "KorvaneApp/Camera/CameraSSDPDiscovery.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/Race.h"
 #include "KorvaneApp/Camera/CameraSSDPRules.h"
 #include "Networking/UDPSocket.h"
 #include "Networking/URLSession.h"
@@ -174,24 +175,31 @@ void CameraSSDPDiscovery::receive(std::string text, std::string sender, std::int
         return;
     const std::uint64_t key = nextFetch_++;
     const std::weak_ptr<CameraSSDPDiscovery> weak = weak_from_this();
-    pending_.emplace(key,
-                     detachedWork().spawn(base_,
-                                          [weak, key, session = session_, url = *headers.location, sender,
-                                           generation, found]() -> Async<void> {
-                                              auto answer = co_await attempt(session->data(url));
-                                              std::optional<FoundCamera> camera;
-                                              if (answer.ok() && answer.value().head.isSuccess())
-                                                  camera = foundCameraFromDescription(answer.value().body);
-                                              const auto self = weak.lock();
-                                              if (!self)
-                                                  co_return;
-                                              co_await onExecutor(self->executor(), [&]() -> Async<void> {
-                                                  if (!isCancelled())
-                                                      self->finishFetch(key, std::move(camera), sender,
-                                                                        generation, found);
-                                                  co_return;
-                                              });
-                                          }));
+    pending_.emplace(
+        key,
+        detachedWork().spawn(base_,
+                             [weak, key, session = session_, url = *headers.location, sender, generation,
+                              found, &clock = clock_, limit = timing_.descriptionTimeout]() -> Async<void> {
+                                 // The session's own limit is for silence; this one
+                                 // bounds the whole load.
+                                 auto answer = co_await attempt(
+                                     race([&] { return session->data(url); },
+                                          [&]() -> Async<void> { co_await clock.sleep(limit); }));
+                                 std::optional<FoundCamera> camera;
+                                 if (answer.ok() && answer.value().index() == 0) {
+                                     const HTTPData& data = std::get<0>(answer.value());
+                                     if (data.head.isSuccess())
+                                         camera = foundCameraFromDescription(data.body);
+                                 }
+                                 const auto self = weak.lock();
+                                 if (!self)
+                                     co_return;
+                                 co_await onExecutor(self->executor(), [&]() -> Async<void> {
+                                     if (!isCancelled())
+                                         self->finishFetch(key, std::move(camera), sender, generation, found);
+                                     co_return;
+                                 });
+                             }));
 }
 
 void CameraSSDPDiscovery::finishFetch(std::uint64_t key, std::optional<FoundCamera> camera,

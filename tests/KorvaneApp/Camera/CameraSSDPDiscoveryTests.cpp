@@ -126,9 +126,12 @@ namespace {
 
 // A discovery on a test loop and a manual clock, recording what it reports.
 struct Searcher {
+    explicit Searcher(CameraSSDPDiscovery::Timing timing = {})
+        : discovery(CameraSSDPDiscovery::make(timing, clock, loop)) {}
+
     TestLoop loop;
     ManualClock clock{loop.settler()};
-    std::shared_ptr<CameraSSDPDiscovery> discovery = CameraSSDPDiscovery::make({}, clock, loop);
+    std::shared_ptr<CameraSSDPDiscovery> discovery;
     std::vector<FoundCamera> found;
     int finished = 0;
 
@@ -292,5 +295,33 @@ TEST(CameraSSDPDiscovery, DropsWhatArrivesAfterStop) {
         EXPECT_TRUE(searcher.found.empty());
         EXPECT_EQ(searcher.finished, 0);
         EXPECT_EQ(server.requests("/slow.xml").size(), 1U);
+    });
+}
+
+// A description that does not come within the limit counts as none, while the search goes on. The
+// limit is an hour here, so only the discovery's clock can end the load.
+TEST(CameraSSDPDiscovery, ADescriptionTooSlowToComeIsNone) {
+    if (const auto reason = NetworkNamespace::unavailableReason())
+        GTEST_SKIP() << *reason;
+    NetworkNamespace space;
+    space.run([] {
+        HTTPTestServer server({.address = "127.0.0.2"});
+        server.route("/slow.xml", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+        ScriptedCamera camera("127.0.0.2");
+        Searcher searcher({.searchInterval = 1s, .window = 2h, .descriptionTimeout = 1h});
+        searcher.start();
+        searcher.loop.run(
+            [&]() -> Async<void> {
+                const UDPDatagram search = co_await camera.group.receive();
+                co_await camera.answerer.send(answer(server.url("/slow.xml")), search.sender);
+            },
+            20s);
+        ASSERT_TRUE(searcher.loop.runUntil([&] { return server.requests("/slow.xml").size() == 1; }, 20s));
+        // The window's, the next send's and the load's.
+        ASSERT_TRUE(searcher.loop.runUntil([&] { return searcher.clock.sleeperCount() == 3; }, 20s));
+        searcher.clock.advance(1h);
+        searcher.settle();
+        EXPECT_TRUE(searcher.found.empty());
+        EXPECT_EQ(searcher.finished, 0);
     });
 }
