@@ -50,7 +50,7 @@ public:
     UDPEndpoint localEndpoint() const;
 
     // Joins the multicast group on the interface with the given address ("0.0.0.0": the system's
-    // choice). Throws UDPSocketError.
+    // choice), before the first send or receive. Throws UDPSocketError.
     void joinGroup(const std::string& group, const std::string& interfaceAddress = "0.0.0.0");
 
     // Sends the datagram; answers the bytes sent. Throws UDPSocketError.
