@@ -28,6 +28,7 @@ Async<HTTPData> URLSession::data(std::string url) {
     request.headers = configuration_.additionalHeaders;
     request.idleTimeout = configuration_.timeout;
     request.maximumBodySize = configuration_.maximumBodySize;
+    request.followRedirects = configuration_.followRedirects;
     HTTPData answer = co_await client_.data(std::move(request));
     // A caller that gave up meanwhile (its owner signed out, say) leaves nothing behind.
     if (auto cache = configuration_.cache; cache && answer.head.isSuccess() && !isCancelled()) {

@@ -28,6 +28,8 @@ public:
         // The longest answer taken; past it the load fails with URLError::answerTooLarge.
         std::uint64_t maximumBodySize = HTTPRequest::defaultMaximumBodySize;
         TransportSettings transport{};
+        // Off for loads whose address was checked before (a redirect would lead elsewhere).
+        bool followRedirects = true;
     };
 
     explicit URLSession(Configuration configuration);

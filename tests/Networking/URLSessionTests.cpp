@@ -126,6 +126,20 @@ TEST_F(URLSessionTest, NoMoreThanSixConnectionsToOneHost) {
     EXPECT_EQ(server.connectionsAccepted(), 6u);
 }
 
+// A session told not to follow redirects answers the redirect itself and never loads its target.
+TEST_F(URLSessionTest, RedirectsAreFollowedOnlyWhenTheSessionSaysSo) {
+    server.route("/moved", ScriptedResponse{.status = 302, .headers = {{"Location", server.url("/target")}}});
+    server.route("/target", ScriptedResponse::text(200, "arrived"));
+    auto following = session(nullptr);
+    EXPECT_EQ(get(*following, "/moved").body, "arrived");
+    URLSession::Configuration configuration;
+    configuration.followRedirects = false;
+    URLSession staying(std::move(configuration));
+    const HTTPData answered = get(staying, "/moved");
+    EXPECT_EQ(answered.head.status, 302);
+    EXPECT_EQ(server.requests("/target").size(), 1u);
+}
+
 TEST_F(URLSessionTest, CancellingTheWaiterAbortsTheTransfer) {
     server.route("/never", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
     auto s = session(cache());
