@@ -169,7 +169,12 @@ struct MDNSResponder::State {
                  sizeof group);
     }
 
-    void announce() const { sendResponse({ptr(recordTTL), srv(recordTTL), a(recordTTL)}, {}); }
+    void announce() const {
+        if (service.resolvable)
+            sendResponse({ptr(recordTTL), srv(recordTTL), a(recordTTL)}, {});
+        else
+            sendResponse({ptr(recordTTL)}, {});
+    }
     void goodbye() const { sendResponse({ptr(0)}, {}); }
 
     std::string joined(const std::vector<std::string>& labels) const {
@@ -188,7 +193,10 @@ struct MDNSResponder::State {
             const bool any = type == typeANY;
             if (name == joined(serviceLabels) && (type == typePTR || any)) {
                 answers.push_back(ptr(recordTTL));
-                additionals = {srv(recordTTL), a(recordTTL)};
+                if (service.resolvable)
+                    additionals = {srv(recordTTL), a(recordTTL)};
+            } else if (!service.resolvable) {
+                continue;
             } else if (name == joined(instanceLabels) && (type == typeSRV || any)) {
                 answers.push_back(srv(recordTTL));
                 additionals = {a(recordTTL)};

@@ -16,6 +16,8 @@ struct MDNSService {
     std::string hostName = "emulated-camera";
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;
+    // False: a service that is announced but never says where it is (its SRV and A go unsent).
+    bool resolvable = true;
 };
 
 // A multicast DNS responder for one camera: it joins 224.0.0.251:5353 on the loopback, announces
