@@ -152,6 +152,7 @@ SUBFOLDERS = {
         "transport": (3, ["(top)", "connection"]),
     },
     "KorvaneCCAPI": {
+        "discovery": (0, []),
         "endpoints": (4, ["errors", "log", "models", "streams", "transport"]),
         "errors": (0, []),
         "log": (0, []),
