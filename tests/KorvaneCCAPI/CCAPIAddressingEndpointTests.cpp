@@ -1,7 +1,5 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIAddressingEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,8 +12,7 @@ using namespace std::chrono_literals;
 using testing::CameraEmulator;
 using Endpoint = CameraEmulator::Endpoint;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
+using namespace testing_ccapi;
 
 std::string shown(const CCAPISettingValue<std::string>& setting) {
     std::string out = setting.value + ":";
@@ -31,35 +28,7 @@ std::string versionsOf(const CCAPIEndpointListing& listing) {
     return out;
 }
 
-class CCAPIAddressingEndpointTest : public ::testing::Test {
-protected:
-    CCAPIAddressingEndpointTest()
-        : camera(CameraEmulator::Options{}) {}
-
-    Client client() {
-        return CCAPIClient::make({.host = camera.address(),
-                                  .port = camera.port(),
-                                  .credentials = CCAPICredentials{camera.user(), camera.password()}});
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-    std::string resolved(const Client& cam, const std::string& suffix) {
-        return loop.run([&]() -> Async<std::string> { co_return (co_await cam->versions()).path(suffix); });
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
-};
+using CCAPIAddressingEndpointTest = CCAPIEndpointTest;
 
 struct Row {
     std::string operation;
@@ -114,23 +83,11 @@ TEST_F(CCAPIAddressingEndpointTest, EveryReadGoesToItsEndpointUnderTheListedVers
     camera.setEndpoints(endpoints);
 
     auto cam = client();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        if (!row.answer.empty())
-            camera.override(row.target, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, "GET");
-            EXPECT_EQ(all[i].target, row.target);
-            EXPECT_TRUE(all[i].body.empty());
-        }
-    }
+    std::vector<EndpointRow> table;
+    for (const auto& row : rows)
+        table.push_back({row.operation, row.call, "GET", row.target, "",
+                         row.answer.empty() ? std::nullopt : std::optional(row.answer), row.result});
+    runTable(cam, table, {.keepAnswer = true});
 }
 
 TEST_F(CCAPIAddressingEndpointTest, PathsComeFromTheTableAtTheMomentOfTheCall) {

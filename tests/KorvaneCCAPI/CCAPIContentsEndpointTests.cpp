@@ -1,9 +1,7 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIContentsEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/models/CCAPIModifyContentGPSBody.h"
 #include "KorvaneHome/json/OrderedJSON.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <fstream>
@@ -19,20 +17,13 @@ using namespace std::chrono_literals;
 using testing::CameraEmulator;
 using testing::RecordedRequest;
 
-using Client = std::shared_ptr<CCAPIClient>;
-// A call of one operation, its result written as text.
-using Call = std::function<Async<std::string>(Client)>;
+using namespace testing_ccapi;
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items)
         out += (out.empty() ? "" : ",") + item;
     return out;
-}
-
-Async<std::string> done(Async<void> change) {
-    co_await std::move(change);
-    co_return "done";
 }
 
 CCAPIGPSInfo flatPosition() {
@@ -49,42 +40,14 @@ CCAPIGPSInfo flatPosition() {
 }
 
 // A camera listing "contents" under ver100 and ver110, and a client that has read its listing.
-class CCAPIContentsEndpointTest : public ::testing::Test {
+class CCAPIContentsEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPIContentsEndpointTest()
-        : camera(CameraEmulator::Options{}) {}
-
-    Client client() {
-        return CCAPIClient::make({.host = camera.address(),
-                                  .port = camera.port(),
-                                  .credentials = CCAPICredentials{camera.user(), camera.password()}});
-    }
-    Client listed() {
-        auto cam = client();
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
     // The requests the camera received from the `from`-th on.
     std::vector<RecordedRequest> requestsSince(std::size_t from) const {
         auto all = camera.requests();
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
     }
 
-    TestLoop loop;
-    CameraEmulator camera;
     testing::TemporaryDirectory folder;
 };
 
@@ -204,21 +167,13 @@ TEST_F(CCAPIContentsEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
     auto cam = listed();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.operation);
-        camera.override(row.path, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto sent = requestsSince(before);
-        ASSERT_FALSE(sent.empty());
-        for (const auto& request : sent) {
-            EXPECT_EQ(request.method, row.method);
-            EXPECT_EQ(request.target, row.path + (row.query.empty() ? "" : "?" + row.query));
-            EXPECT_EQ(request.body, row.body);
-            EXPECT_EQ(request.header("Range"), row.range);
-        }
-        camera.clearOverride(row.path);
+        runRow(
+            cam,
+            {row.operation, row.call, row.method, row.path + (row.query.empty() ? "" : "?" + row.query),
+             row.body, row.answer, row.result},
+            {.also = [&](const RecordedRequest& request) { EXPECT_EQ(request.header("Range"), row.range); }});
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -1,7 +1,5 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIDeviceStatusEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,17 +11,15 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CameraEmulator;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
+using namespace testing_ccapi;
 
 const std::string zoomStatus = R"({"status":true,"sw":"off","moving":false,"location":"wide","equip":true,)"
                                R"("battery":true,"lock":false,"limit":false,"temperature":"normal"})";
 
 // A camera listing every status under ver100, the battery also under ver110.
-class CCAPIDeviceStatusEndpointTest : public ::testing::Test {
+class CCAPIDeviceStatusEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPIDeviceStatusEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPIDeviceStatusEndpointTest() {
         std::vector<CameraEmulator::Endpoint> endpoints = {{"ver100", "deviceinformation"},
                                                            {"ver110", "devicestatus/battery"}};
         for (const char* status : {"currentstorage", "currentdirectory", "battery", "batterylist",
@@ -31,29 +27,6 @@ protected:
             endpoints.push_back({"ver100", std::string("devicestatus/") + status});
         camera.setEndpoints(endpoints);
     }
-
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
 };
 
 struct Row {
@@ -102,22 +75,10 @@ TEST_F(CCAPIDeviceStatusEndpointTest, EveryReadGoesToItsEndpointUnderTheListedVe
     ASSERT_EQ(rows.size(), deviceStatusOperations);
 
     auto cam = listed();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        camera.override(row.target, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, "GET");
-            EXPECT_EQ(all[i].target, row.target);
-            EXPECT_TRUE(all[i].body.empty());
-        }
-    }
+    std::vector<EndpointRow> table;
+    for (const auto& row : rows)
+        table.push_back({row.operation, row.call, "GET", row.target, "", row.answer, row.result});
+    runTable(cam, table, {.keepAnswer = true});
 }
 
 TEST_F(CCAPIDeviceStatusEndpointTest, AnswersMissingAMemberOrOfTheWrongKindFail) {

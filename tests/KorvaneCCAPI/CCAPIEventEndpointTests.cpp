@@ -1,10 +1,8 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIEventEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
 #include "KorvaneHome/logging/SystemLog.h"
 #include "ParserFeeds.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,23 +16,16 @@ using testing::CameraEmulator;
 using testing::framedUnit;
 using Endpoint = CameraEmulator::Endpoint;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
+using namespace testing_ccapi;
 
 std::string isoOf(const CCAPIEvent& event) {
     return event.iso ? event.iso->value : "-";
 }
 
-Async<std::string> done(Async<void> command) {
-    co_await std::move(command);
-    co_return "done";
-}
-
 // A camera listing polling under ver100 and ver110 and monitoring under ver110.
-class CCAPIEventEndpointTest : public ::testing::Test {
+class CCAPIEventEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPIEventEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPIEventEndpointTest() {
         auto endpoints = CameraEmulator::defaultEndpoints();
         endpoints.push_back({"ver110", "event/monitoring", true, false, false, true});
         camera.setEndpoints(endpoints);
@@ -42,28 +33,6 @@ protected:
     }
     ~CCAPIEventEndpointTest() override { CCAPILog::setLevel(CCAPILogLevel::off); }
 
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
     SystemLog::CapturingSink sink;
 };
 
@@ -103,24 +72,13 @@ TEST_F(CCAPIEventEndpointTest, EveryOperationSendsItsRequestUnderTheListedVersio
 
     auto cam = listed();
     camera.pushEvent(R"({"iso":{"value":"400"}})");
+    std::vector<EndpointRow> table;
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        if (row.method == "GET" && row.operation != "pollEvent")
-            camera.override("/ccapi/ver110/event/monitoring", {.status = 200, .body = monitored + monitored});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, row.method);
-            EXPECT_EQ(all[i].target, row.target);
-            EXPECT_TRUE(all[i].body.empty());
-        }
-        camera.clearOverride("/ccapi/ver110/event/monitoring");
+        const bool monitoring = row.method == "GET" && row.operation != "pollEvent";
+        table.push_back({row.operation, row.call, row.method, row.target, "",
+                         monitoring ? std::optional(monitored + monitored) : std::nullopt, row.result});
     }
+    runTable(cam, table, {.answerAt = "/ccapi/ver110/event/monitoring"});
 }
 
 TEST_F(CCAPIEventEndpointTest, APollAsksAsItsVersionUnderstands) {

@@ -1,7 +1,5 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIFunctionEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,13 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CameraEmulator;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
-
-Async<std::string> done(Async<void> command) {
-    co_await std::move(command);
-    co_return "done";
-}
+using namespace testing_ccapi;
 
 const std::vector<std::string> functionSuffixes = {"functions/registeredname/copyright",
                                                    "functions/registeredname/author",
@@ -51,50 +43,18 @@ const std::vector<std::string> functionSuffixes = {"functions/registeredname/cop
                                                    "functions/filename/movies/userdefined"};
 
 // A camera listing every function under ver100, and the beep under ver110 as well.
-class CCAPIFunctionEndpointTest : public ::testing::Test {
+class CCAPIFunctionEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPIFunctionEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPIFunctionEndpointTest() {
         std::vector<CameraEmulator::Endpoint> endpoints = {
             {"ver100", "deviceinformation"}, {"ver110", "functions/beep", true, false, true, false}};
         for (const auto& suffix : functionSuffixes)
             endpoints.push_back({"ver100", suffix, true, true, true, true});
         camera.setEndpoints(endpoints);
     }
-
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
 };
 
-struct Row {
-    std::string operation;
-    Call call;
-    std::string method;
-    std::string suffix;
-    std::string body;
-    std::string answer;
-    std::string result;
-};
+using Row = SuffixRow;
 
 constexpr std::size_t functionOperations = 57;
 
@@ -333,26 +293,12 @@ TEST_F(CCAPIFunctionEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
     ASSERT_EQ(rows.size(), functionOperations);
 
     auto cam = listed();
+    std::vector<EndpointRow> table;
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
         const std::string version = row.suffix == "functions/beep" ? "ver110" : "ver100";
-        const std::string target = "/ccapi/" + version + "/" + row.suffix;
-        camera.override(target, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, row.method);
-            EXPECT_EQ(all[i].target, target);
-            EXPECT_EQ(all[i].body, row.body);
-            EXPECT_EQ(all[i].hasHeader("Content-Type"), !row.body.empty());
-        }
-        camera.clearOverride(target);
+        table.push_back(sentTo("/ccapi/" + version + "/", row));
     }
+    runTable(cam, table, {.contentType = true});
 }
 
 TEST_F(CCAPIFunctionEndpointTest, AnswersDecodeStrictlyAndUnlistedFunctionsSendNothing) {

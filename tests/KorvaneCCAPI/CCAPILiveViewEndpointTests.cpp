@@ -1,8 +1,6 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPILiveViewEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "ParserFeeds.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,8 +14,7 @@ using testing::bytes;
 using testing::CameraEmulator;
 using testing::framedUnit;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
+using namespace testing_ccapi;
 
 std::string text(const std::vector<std::uint8_t>& data) {
     return {data.begin(), data.end()};
@@ -34,19 +31,13 @@ std::string unitText(const CCAPILiveViewUnit& unit) {
     return std::to_string(unit.type) + ":" + unit.payload;
 }
 
-Async<std::string> done(Async<void> command) {
-    co_await std::move(command);
-    co_return "done";
-}
-
 const std::string picture = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xD9});
 
 // A camera with live view under ver110, the default streams sending one picture each and then
 // holding their answer open.
-class CCAPILiveViewEndpointTest : public ::testing::Test {
+class CCAPILiveViewEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPILiveViewEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPILiveViewEndpointTest() {
         auto endpoints = CameraEmulator::defaultEndpoints();
         endpoints.push_back({"ver110", "shooting/liveview/flipdetail"});
         endpoints.push_back({"ver110", "shooting/liveview/rtp", true, true, false, false});
@@ -57,29 +48,6 @@ protected:
         camera.setEndpoints(endpoints);
         camera.setLiveView({.pictures = {picture}, .frames = 1});
     }
-
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
 };
 
 struct Row {
@@ -159,25 +127,13 @@ TEST_F(CCAPILiveViewEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
     ASSERT_EQ(rows.size(), liveViewOperations);
 
     auto cam = listed();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        const std::string path = "/ccapi/ver110/shooting/liveview" + row.suffix;
-        if (row.answer)
-            camera.override(path, {.status = 200, .body = *row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, row.method);
-            EXPECT_EQ(all[i].target, path + (row.query.empty() ? "" : "?" + row.query));
-            EXPECT_EQ(all[i].body, row.body);
-        }
-        camera.clearOverride(path);
-    }
+    std::vector<EndpointRow> table;
+    for (const auto& row : rows)
+        table.push_back(
+            {row.operation, row.call, row.method,
+             "/ccapi/ver110/shooting/liveview" + row.suffix + (row.query.empty() ? "" : "?" + row.query),
+             row.body, row.answer, row.result});
+    runTable(cam, table);
 }
 
 TEST_F(CCAPILiveViewEndpointTest, RTPAddressAndDetailStreamAsAsked) {

@@ -1,9 +1,7 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPINetworkEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
 #include "KorvaneHome/logging/SystemLog.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,13 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CameraEmulator;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
+using namespace testing_ccapi;
 
-Async<std::string> done(Async<void> command) {
-    co_await std::move(command);
-    co_return "done";
-}
 template <class T, class Show> Call showing(std::function<Async<T>(Client)> call, Show show) {
     return [call, show](Client c) -> Async<std::string> { co_return show(co_await call(c)); };
 }
@@ -40,10 +33,9 @@ const std::string networkListing =
 
 // A camera listing the network functions under ver100; its network-setting listing adds the
 // connection, communication and function settings under ver110.
-class CCAPINetworkEndpointTest : public ::testing::Test {
+class CCAPINetworkEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPINetworkEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPINetworkEndpointTest() {
         std::vector<CameraEmulator::Endpoint> endpoints = {{"ver100", "deviceinformation"}};
         for (const char* suffix :
              {"functions/networkconnection", "functions/networksetting",
@@ -58,43 +50,10 @@ protected:
     }
     ~CCAPINetworkEndpointTest() override { CCAPILog::setLevel(CCAPILogLevel::off); }
 
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-    std::string resolved(const Client& cam, const std::string& suffix) {
-        return loop.run([&]() -> Async<std::string> { co_return (co_await cam->versions()).path(suffix); });
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
     SystemLog::CapturingSink sink;
 };
 
-struct Row {
-    std::string operation;
-    Call call;
-    std::string method;
-    std::string target;
-    std::string body;
-    std::string answer;
-    std::string result;
-};
+using Row = EndpointRow;
 
 constexpr std::size_t networkOperations = 33;
 
@@ -244,24 +203,7 @@ TEST_F(CCAPINetworkEndpointTest, EveryOperationSendsItsRequestUnderTheListedVers
     ASSERT_EQ(rows.size(), networkOperations);
 
     auto cam = listed();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        camera.override(row.target, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, row.method);
-            EXPECT_EQ(all[i].target, row.target);
-            EXPECT_EQ(all[i].body, row.body);
-            // A request without a body says no content type.
-            EXPECT_EQ(all[i].hasHeader("Content-Type"), !row.body.empty());
-        }
-    }
+    runTable(cam, rows, {.keepAnswer = true, .contentType = true});
 }
 
 TEST_F(CCAPINetworkEndpointTest, TheNetworkListingAddsToTheTableWithoutEmptyingIt) {

@@ -1,7 +1,5 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIShootingSettingsEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,13 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CameraEmulator;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
-
-Async<std::string> done(Async<void> command) {
-    co_await std::move(command);
-    co_return "done";
-}
+using namespace testing_ccapi;
 
 const std::vector<std::string> keySuffixes = {"shooting/settings/exposure",
                                               "shooting/settings/wb",
@@ -64,10 +56,9 @@ const std::vector<std::string> keySuffixes = {"shooting/settings/exposure",
                                               "shooting/settings/iso"};
 
 // A camera listing the all-settings endpoint under ver100 and ver110 and every key under ver100.
-class CCAPIShootingSettingsEndpointTest : public ::testing::Test {
+class CCAPIShootingSettingsEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPIShootingSettingsEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPIShootingSettingsEndpointTest() {
         std::vector<CameraEmulator::Endpoint> endpoints = {{"ver100", "deviceinformation"},
                                                            {"ver100", "shooting/settings"},
                                                            {"ver110", "shooting/settings"},
@@ -76,29 +67,6 @@ protected:
             endpoints.push_back({"ver100", suffix, true, false, true, true});
         camera.setEndpoints(endpoints);
     }
-
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
 };
 
 std::string shown(const CCAPIShootingSettings& s) {
@@ -109,15 +77,7 @@ const Call allSettings = [](Client c) -> Async<std::string> {
     co_return shown(co_await shootingSettings(c));
 };
 
-struct Row {
-    std::string operation;
-    Call call;
-    std::string method;
-    std::string key; // after shooting/settings/
-    std::string body;
-    std::string answer;
-    std::string result;
-};
+using Row = SuffixRow;
 
 constexpr std::size_t shootingSettingsOperations = 89;
 
@@ -228,24 +188,7 @@ TEST_F(CCAPIShootingSettingsEndpointTest, EveryOperationSendsItsRequestUnderTheL
     ASSERT_EQ(rows.size() + 1, shootingSettingsOperations); // and the all-settings read, below
 
     auto cam = listed();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        const std::string target = "/ccapi/ver100/shooting/settings/" + row.key;
-        camera.override(target, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, row.method);
-            EXPECT_EQ(all[i].target, target);
-            EXPECT_EQ(all[i].body, row.body);
-        }
-        camera.clearOverride(target);
-    }
+    runTable(cam, "/ccapi/ver100/shooting/settings/", rows);
 }
 
 TEST_F(CCAPIShootingSettingsEndpointTest, AllSettingsJoinEveryListedVersionTheLaterWinning) {

@@ -1,7 +1,5 @@
-#include "Concurrency/TestLoop.h"
+#include "CCAPIEndpointTesting.h"
 #include "KorvaneCCAPI/endpoints/CCAPIStructuredSettingsEndpoints.h"
-#include "KorvaneCCAPI/errors/CCAPIError.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,25 +11,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CameraEmulator;
 
-using Client = std::shared_ptr<CCAPIClient>;
-using Call = std::function<Async<std::string>(Client)>;
-
-Async<std::string> done(Async<void> command) {
-    co_await std::move(command);
-    co_return "done";
-}
-std::string orNone(const std::optional<std::string>& text) {
-    return text.value_or("none");
-}
-std::string orNone(const std::optional<std::int64_t>& number) {
-    return number ? std::to_string(*number) : "none";
-}
+using namespace testing_ccapi;
 
 // A camera listing the structured settings under ver100 and the still image quality under ver110.
-class CCAPIStructuredSettingsEndpointTest : public ::testing::Test {
+class CCAPIStructuredSettingsEndpointTest : public CCAPIEndpointTest {
 protected:
-    CCAPIStructuredSettingsEndpointTest()
-        : camera(CameraEmulator::Options{}) {
+    CCAPIStructuredSettingsEndpointTest() {
         std::vector<CameraEmulator::Endpoint> endpoints = {
             {"ver100", "deviceinformation"},
             {"ver110", "shooting/settings/stillimagequality", true, false, true, false}};
@@ -41,40 +26,9 @@ protected:
             endpoints.push_back({"ver100", std::string("shooting/settings/") + key, true, false, true, true});
         camera.setEndpoints(endpoints);
     }
-
-    Client listed() {
-        auto cam = CCAPIClient::make({.host = camera.address(),
-                                      .port = camera.port(),
-                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-        loop.run([&] { return cam->loadEndpointListing(); }, 20s);
-        return cam;
-    }
-
-    std::variant<std::string, CCAPIError> outcome(const Client& cam, const Call& call) {
-        return loop.run(
-            [&]() -> Async<std::variant<std::string, CCAPIError>> {
-                try {
-                    co_return co_await call(cam);
-                } catch (const CCAPIError& error) {
-                    co_return error;
-                }
-            },
-            20s);
-    }
-
-    TestLoop loop;
-    CameraEmulator camera;
 };
 
-struct Row {
-    std::string operation;
-    Call call;
-    std::string method;
-    std::string target;
-    std::string body;
-    std::string answer;
-    std::string result;
-};
+using Row = EndpointRow;
 
 constexpr std::size_t structuredSettingsOperations = 15;
 
@@ -151,23 +105,7 @@ TEST_F(CCAPIStructuredSettingsEndpointTest, EveryOperationSendsItsRequestUnderTh
     ASSERT_EQ(rows.size(), structuredSettingsOperations);
 
     auto cam = listed();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        camera.override(row.target, {.status = 200, .body = row.answer});
-        const std::size_t before = camera.requests().size();
-        const auto result = outcome(cam, row.call);
-        ASSERT_TRUE(std::holds_alternative<std::string>(result))
-            << std::get<CCAPIError>(result).description();
-        EXPECT_EQ(std::get<std::string>(result), row.result);
-        const auto all = camera.requests();
-        ASSERT_GT(all.size(), before);
-        for (std::size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].method, row.method);
-            EXPECT_EQ(all[i].target, row.target);
-            EXPECT_EQ(all[i].body, row.body);
-        }
-        camera.clearOverride(row.target);
-    }
+    runTable(cam, rows);
 }
 
 TEST_F(CCAPIStructuredSettingsEndpointTest, ComposedPathsMustBeListedAndDetailsNeedTheirValue) {
