@@ -319,6 +319,23 @@ std::optional<icu::UnicodeString> bestPattern(const std::string& locale, std::st
     return pattern;
 }
 
+// A formatter of the pattern in the zone. The calendar is always the Gregorian one, whatever the
+// locale would pick ("th_TH" would count Buddhist years).
+std::unique_ptr<icu::SimpleDateFormat> gregorianFormat(const icu::UnicodeString& pattern,
+                                                       const std::string& locale, const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where(locale.c_str());
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, where, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    format->adoptCalendar(calendar.release());
+    format->setTimeZone(zone);
+    return format;
+}
+
 } // namespace
 
 std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
@@ -326,43 +343,23 @@ std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& lo
     const auto pattern = bestPattern(locale.identifier(), skeleton);
     if (!pattern)
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where(locale.identifier().c_str());
-    // The calendar is always the Gregorian one, whatever the locale would pick ("th_TH" would
-    // count Buddhist years).
-    icu::SimpleDateFormat format(*pattern, where, status);
-    if (U_FAILURE(status)) {
+    const auto format = gregorianFormat(*pattern, locale.identifier(), *state_->zone);
+    if (!format)
         return std::nullopt;
-    }
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*state_->zone, where, status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    format.adoptCalendar(calendar.release());
-    format.setTimeZone(*state_->zone);
     icu::UnicodeString text;
-    format.format(udate(instant), text);
+    format->format(udate(instant), text);
     return utf8(text);
 }
 
 std::optional<TimeZone::Instant> TimeZone::parsed(std::string_view text, const Locale& locale,
                                                   std::string_view pattern) const {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where(locale.identifier().c_str());
-    icu::SimpleDateFormat format(unicode(pattern), where, status);
-    if (U_FAILURE(status)) {
+    const auto format = gregorianFormat(unicode(pattern), locale.identifier(), *state_->zone);
+    if (!format)
         return std::nullopt;
-    }
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*state_->zone, where, status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    format.adoptCalendar(calendar.release());
-    format.setTimeZone(*state_->zone);
-    format.setLenient(false);
+    format->setLenient(false);
     const icu::UnicodeString input = unicode(text);
     icu::ParsePosition position(0);
-    const UDate date = format.parse(input, position);
+    const UDate date = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #include "Concurrency/IoThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/TCPProbe.h"
+#include "testing/LoopbackSockets.h"
 #include "testing/NetworkNamespace.h"
 
 #include <arpa/inet.h>
@@ -14,57 +15,11 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
+using korvane::testing::LoopbackSocket;
 using korvane::testing::NetworkNamespace;
+using korvane::testing::SilentListener;
 
 namespace {
-
-// A TCP socket on 127.0.0.1 with a port of the system's choosing, closed with the object.
-struct LoopbackSocket {
-    int fd = -1;
-    std::uint16_t port = 0;
-
-    LoopbackSocket() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind a loopback socket");
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~LoopbackSocket() { close(); }
-    void close() {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
-// A listener whose queue of accepted connections is full: with a backlog of 0 one connection
-// fills it, and the kernel then drops every further SYN, so a connect meets silence.
-struct SilentListener {
-    LoopbackSocket listener;
-    int filler = -1;
-
-    SilentListener() {
-        if (::listen(listener.fd, 0) != 0)
-            throw std::runtime_error("listen failed");
-        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(listener.port);
-        if (::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("the filling connect failed");
-        // The filler counts once the listener holds it ready to accept.
-        pollfd ready{listener.fd, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) != 1)
-            throw std::runtime_error("the filling connection never queued");
-    }
-    ~SilentListener() { ::close(filler); }
-};
 
 TCPProbeResult probe(TestLoop& loop, IoThread& io, const std::string& host, std::uint16_t port,
                      std::chrono::milliseconds limit) {

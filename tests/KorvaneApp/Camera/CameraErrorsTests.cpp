@@ -3,16 +3,13 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "testing/LoopbackSockets.h"
 #include "testing/NetworkNamespace.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -124,19 +121,6 @@ std::optional<std::string> cause(TestLoop& loop, IoThread& io, const std::string
         30s);
 }
 
-int boundLoopbackSocket(std::uint16_t& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot bind a loopback socket");
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 TEST(CameraErrorsTests, TheProbeNamesARefusedPort) {
     if (const auto reason = NetworkNamespace::unavailableReason())
         GTEST_SKIP() << *reason;
@@ -156,17 +140,14 @@ TEST(CameraErrorsTests, TheProbeHasNoCauseForAnAnsweringPortAndTimesOutOnSilence
     TestLoop loop;
     IoThread io;
 
-    std::uint16_t port = 0;
-    int listener = boundLoopbackSocket(port);
-    // A backlog of 0 is full with one queued connection; further SYNs are dropped unanswered.
-    ASSERT_EQ(::listen(listener, 0), 0);
-    EXPECT_EQ(cause(loop, io, "127.0.0.1", port, 10s), std::nullopt);
-
-    pollfd queued{listener, POLLIN, 0};
-    ASSERT_EQ(::poll(&queued, 1, 10000), 1);
-    const std::string label = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(cause(loop, io, "127.0.0.1", port, 50ms), "connect ETIMEDOUT " + label);
-    ::close(listener);
+    {
+        korvane::testing::LoopbackSocket listening;
+        ASSERT_EQ(::listen(listening.fd, 4), 0);
+        EXPECT_EQ(cause(loop, io, "127.0.0.1", listening.port, 10s), std::nullopt);
+    }
+    const korvane::testing::SilentListener silent;
+    const std::string label = "127.0.0.1:" + std::to_string(silent.listener.port);
+    EXPECT_EQ(cause(loop, io, "127.0.0.1", silent.listener.port, 50ms), "connect ETIMEDOUT " + label);
 }
 
 } // namespace
