@@ -70,7 +70,8 @@ struct Session {
     std::vector<std::shared_ptr<ScriptedDiscovery>> discoveries;
     std::shared_ptr<CameraService> service;
 
-    std::string camerasFile() const { return home / "cameras.json"; }
+    std::string camerasPath = home / "cameras.json";
+    std::string camerasFile() const { return camerasPath; }
 
     void make(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> makeClient,
               std::function<Async<std::optional<std::string>>(std::string, int)> cause) {
@@ -232,6 +233,25 @@ TEST_F(CameraServiceTest, RememberingSavesTheCameraWithoutAnEmptyModel) {
     const std::string file = testing::readText(s.camerasFile());
     EXPECT_EQ(file.find("\"model\""), std::string::npos) << file;
     EXPECT_EQ(file.find("\"password\""), std::string::npos) << file;
+}
+
+TEST(CameraServiceSaving, ACameraThatCannotBeRememberedEndsTheSession) {
+    Session s;
+    // The folder of cameras.json is a file: the save cannot write.
+    testing::writeText(s.home / "home", "");
+    s.camerasPath = s.home / "home/cameras.json";
+    auto camera = std::make_shared<FakeCameraClient>();
+    s.make([camera](const CameraClientOptions&) { return camera; },
+           [](std::string, int) -> Async<std::optional<std::string>> { co_return std::nullopt; });
+    const auto error = s.loop.failure(
+        s.service->connect({.host = "camera.local", .port = 443, .useTLS = true, .remember = true}));
+    ASSERT_TRUE(error);
+    const CameraState state = s.loop.run(s.service->state());
+    EXPECT_EQ(state.phase, CameraPhase::failed);
+    EXPECT_EQ(state.message, cameraErrorMessage(error));
+    EXPECT_FALSE(state.camera);
+    EXPECT_TRUE(state.saved.empty());
+    EXPECT_EQ(messageOf(s.loop.failure(s.service->requireClient())), "No camera is connected.");
 }
 
 TEST_F(CameraServiceTest, TheSavedListIsNewestFirstAndShowsWhatTheFileHolds) {
