@@ -185,24 +185,32 @@ TEST(CameraSSDPDiscovery, ReportsACameraOncePerSearch) {
             const auto answeredMoreThan = [&](std::size_t count) {
                 return searcher.loop.runUntil([&] { return responder.searchesAnswered() > count; }, 20s);
             };
-            // The window's and the next send's sleeps.
+            const auto fetched = [&](std::size_t count) {
+                return searcher.loop.runUntil(
+                    [&] {
+                        return responder.descriptionServer()
+                                   .requests(SSDPResponder::descriptionPath)
+                                   .size() == 3U * (search - 1) + count;
+                    },
+                    20s);
+            };
+            // Once the answer's description fetch has ended (its time limit is a sleep too), the
+            // window's and the next send's sleeps are the only ones.
             const auto bothAsleep = [&] {
+                searcher.settle();
                 return searcher.loop.runUntil([&] { return searcher.clock.sleeperCount() == 2; }, 20s);
             };
             searcher.start();
             ASSERT_TRUE(answeredMoreThan(answered));
+            ASSERT_TRUE(fetched(1));
             ASSERT_TRUE(bothAsleep());
             searcher.clock.advance(1s);
             ASSERT_TRUE(answeredMoreThan(answered + 1));
+            ASSERT_TRUE(fetched(2));
             ASSERT_TRUE(bothAsleep());
             searcher.clock.advance(1s);
             ASSERT_TRUE(answeredMoreThan(answered + 2));
-            ASSERT_TRUE(searcher.loop.runUntil(
-                [&] {
-                    return responder.descriptionServer().requests(SSDPResponder::descriptionPath).size() ==
-                           3U * search;
-                },
-                20s));
+            ASSERT_TRUE(fetched(3));
             searcher.settle();
             EXPECT_EQ(responder.descriptionServer().requests(SSDPResponder::descriptionPath).size(),
                       3U * search);
