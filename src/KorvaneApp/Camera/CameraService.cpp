@@ -3,12 +3,15 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/Race.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
+#include "KorvaneApp/Camera/CameraBusyRetry.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraJSONReaders.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "Text/Text.h"
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace korvane {
 namespace {
@@ -28,6 +31,27 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
     if (text && !text->empty())
         return text;
     return std::nullopt;
+}
+
+std::optional<CCAPIError::Kind> clientErrorKind(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CCAPIError& e) {
+        return e.kind();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The shooting settings a camera event names without carrying their values.
+const std::set<std::string>& cameraEventExtraSettingKeys() {
+    static const std::set<std::string> keys{"shuttermode",      "hdr",
+                                            "trackingsetting",  "wbbracket",
+                                            "colorspace",       "stillimageaspectratio",
+                                            "antiflickershoot", "hfantiflickershoot",
+                                            "moviequality",     "moviecropping",
+                                            "soundrecording"};
+    return keys;
 }
 
 std::string describe(const std::exception_ptr& error) {
@@ -176,6 +200,7 @@ Async<CameraState> CameraService::connectOnStrand(CameraConnectRequest request) 
         std::rethrow_exception(failure);
     }
     phase_ = CameraPhase::connected;
+    startEventPolling(session_);
     publish();
     co_return snapshot();
 }
@@ -517,6 +542,174 @@ Async<void> CameraService::pressShutterOnStrand(CameraShutterAction action, bool
     }
 }
 
+// MARK: camera events
+
+void CameraService::startEventPolling(std::int64_t session) {
+    if (!client_)
+        return;
+    std::shared_ptr<CameraClient> client = client_;
+    // An earlier loop ends by itself: its session number is no longer the service's.
+    eventTask_ = detached([self = shared_from_this(), session, client]() -> Async<void> {
+        if (!co_await client->supports("event/polling")) {
+            self->logger_->info("Camera does not serve event polling");
+            co_return;
+        }
+        co_await self->pollEvents(session, client);
+    });
+}
+
+Async<void> CameraService::pollEvents(std::int64_t session, std::shared_ptr<CameraClient> client) {
+    const Timing& timing = dependencies_.timing;
+    const std::shared_ptr<Clock> clock = dependencies_.clock;
+    const auto ended = [this, session] { return session_ != session || isCancelled(); };
+    const auto pause = [clock](Duration wait) { return clock->sleepReporting(wait); };
+    int failures = 0;
+    while (!ended()) {
+        const Clock::Instant started = clock->now();
+        std::optional<CCAPIEvent> event;
+        std::exception_ptr failure;
+        try {
+            event = co_await client->pollEvent(true, std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (ended())
+            co_return;
+
+        if (event) {
+            CameraEventNotice notice =
+                co_await fillEventSettings(CameraEventNotice(makeCameraEventObject(*event)), client);
+            if (ended())
+                co_return;
+            applyEventNotice(notice);
+            const Duration elapsed = clock->now() - started;
+            if (elapsed < timing.minPollInterval &&
+                co_await clock->sleepUntilReporting(clock->now() + (timing.minPollInterval - elapsed)) ==
+                    SleepEnd::cancelled)
+                co_return;
+            failures = 0;
+            continue;
+        }
+
+        // A held poll that the request time-out ended: nothing changed on the camera.
+        if (isUnreachableError(failure) && clock->now() - started >= timing.quietHold)
+            continue;
+        ++failures;
+        logger_->warn(
+            "Camera event poll failed",
+            {{"event", "camera.event_poll_failed"}, {"failures", failures}, {"detail", describe(failure)}});
+        const std::optional<CCAPIError::Kind> kind = clientErrorKind(failure);
+        if (kind == CCAPIError::Kind::unauthorized) {
+            try {
+                co_await client->resetAuthentication();
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                // The next request meets the camera's challenge either way.
+            }
+        }
+        if (kind != CCAPIError::Kind::forbidden && failures < timing.maxPollFailures) {
+            const auto& backoff = timing.pollBackoff;
+            const Duration wait = backoff.empty()
+                                      ? Duration(std::chrono::seconds(10))
+                                      : backoff[std::min<std::size_t>(failures, backoff.size()) - 1];
+            if (co_await pause(wait) == SleepEnd::cancelled)
+                co_return;
+            continue;
+        }
+
+        const std::optional<std::string> reason = co_await lostContactReason(client);
+        if (ended())
+            co_return;
+        if (reason) {
+            logger_->error("Lost contact with the camera",
+                           {{"event", "camera.connection_lost"}, {"reason", *reason}});
+            // This loop is the session's: the teardown must not cancel the task that runs it.
+            eventTask_.reset();
+            co_await handleConnectionLostOnStrand(*reason);
+            co_return;
+        }
+        failures = 0;
+        const Duration wait =
+            timing.pollBackoff.empty() ? Duration(std::chrono::seconds(10)) : timing.pollBackoff.back();
+        if (co_await pause(wait) == SleepEnd::cancelled)
+            co_return;
+    }
+}
+
+Async<CameraEventNotice> CameraService::fillEventSettings(CameraEventNotice notice,
+                                                          std::shared_ptr<CameraClient> client) {
+    for (const std::string& key : std::vector<std::string>(notice.changedKeys)) {
+        if (!cameraEventExtraSettingKeys().contains(key) || notice.settings.contains(key))
+            continue;
+        const std::string path = "shooting/settings/" + key;
+        if (!co_await client->supports(path))
+            continue;
+        std::optional<CCAPISettingValue<std::string>> read;
+        try {
+            read = co_await retryingBusy(*dependencies_.clock, dependencies_.timing.busyRetryDelays,
+                                         [client, key] { return client->shootingSetting(key); });
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            logger_->debug("Camera read failed", {{"event", "camera.read_failed"},
+                                                  {"endpoint", path},
+                                                  {"detail", describe(std::current_exception())}});
+        }
+        if (read)
+            notice.settings[key] = CameraSettingSnapshot::stringSetting(read->value, read->ability);
+    }
+    co_return notice;
+}
+
+void CameraService::applyEventNotice(const CameraEventNotice& notice) {
+    if (!notice.deletedContents.empty() || notice.cardFormatted)
+        ++contentRevision_;
+    bool changed = false;
+    if (notice.batteryLevel && notice.batteryLevel != batteryLevel_) {
+        batteryLevel_ = notice.batteryLevel;
+        changed = true;
+    }
+    if (notice.recordingActive && *notice.recordingActive != recording_) {
+        recording_ = *notice.recordingActive;
+        changed = true;
+    }
+    if (const auto found = notice.settings.find("moviemode"); found != notice.settings.end()) {
+        if (const std::string* word = found->second.value.stringValue();
+            word && (*word == "on") != movieMode_) {
+            movieMode_ = *word == "on";
+            changed = true;
+        }
+    }
+    if (changed)
+        publish();
+    output_.event(notice);
+}
+
+Async<std::optional<std::string>> CameraService::lostContactReason(std::shared_ptr<CameraClient> client) {
+    std::exception_ptr error;
+    try {
+        co_await client->deviceInformation();
+        co_return std::nullopt;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const std::optional<CCAPIError::Kind> kind = clientErrorKind(error);
+    // Any other refusal is an answer: the camera is still there.
+    if (kind && *kind != CCAPIError::Kind::notReachable && *kind != CCAPIError::Kind::forbidden &&
+        *kind != CCAPIError::Kind::unauthorized)
+        co_return std::nullopt;
+    if (isUnreachableError(error) && device_) {
+        const CameraDeviceSummary device = *device_;
+        const std::optional<std::string> cause =
+            co_await dependencies_.unreachableCause(device.host, device.port);
+        co_return cameraErrorMessage(error, cause);
+    }
+    co_return cameraErrorMessage(error);
+}
+
 // MARK: shutting down
 
 Async<void> CameraService::shutdown() {
@@ -525,7 +718,17 @@ Async<void> CameraService::shutdown() {
 
 Async<void> CameraService::shutdownOnStrand() {
     co_await stopDiscovery();
+    // The teardown cancels the event loop; the service waits until it has let go of its
+    // request, so that nothing of the session outlives the shutdown.
+    const std::optional<Task<void>> polling = eventTask_;
     co_await teardownOnStrand();
+    if (polling) {
+        try {
+            co_await *polling;
+        } catch (...) {
+            // A cancelled loop ends with its cancellation.
+        }
+    }
     phase_ = CameraPhase::idle;
     message_.reset();
     output_ = Output{};

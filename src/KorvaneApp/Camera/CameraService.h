@@ -179,6 +179,16 @@ private:
     void finishDiscovery(std::int64_t generation);
     Async<void> pressShutterOnStrand(CameraShutterAction action, bool autofocus);
     Async<void> shutdownOnStrand();
+    // The event loop of session `session`: keeps the picture of the camera current from its
+    // long-polled events until the session ends or the camera is gone. Nothing without a client.
+    void startEventPolling(std::int64_t session);
+    Async<void> pollEvents(std::int64_t session, std::shared_ptr<CameraClient> client);
+    // Reads the changed settings the event does not carry, where the camera lists them.
+    Async<CameraEventNotice> fillEventSettings(CameraEventNotice notice,
+                                               std::shared_ptr<CameraClient> client);
+    void applyEventNotice(const CameraEventNotice& notice);
+    // Why the camera is gone, or none when it still answers.
+    Async<std::optional<std::string>> lostContactReason(std::shared_ptr<CameraClient> client);
 
     CameraConnectionsStore store_;
     std::shared_ptr<KorvaneLogger> logger_;

@@ -12,6 +12,7 @@
 #include "testing/NetworkNamespace.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -455,6 +456,15 @@ TEST(CameraServicePins, AChangedCertificateFailsTheConnectUntilTheCameraIsForgot
     ASSERT_TRUE(first);
     // The pin is the application's, never in the file the command-line tool owns.
     EXPECT_EQ(testing::readText(s.camerasFile()).find(*first), std::string::npos);
+    // The session's event poll is counted before the certificate changes.
+    ASSERT_TRUE(s.loop.runUntil(
+        [&] {
+            const auto requests = emulator.requests();
+            return std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+                return request.target.find("/event/polling") != std::string::npos;
+            });
+        },
+        20s));
 
     emulator.replaceCertificate();
     const auto before = emulator.requests().size();

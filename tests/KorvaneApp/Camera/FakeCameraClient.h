@@ -29,6 +29,11 @@ public:
     // The shutter button and the mode dial override (action words as sent).
     std::function<Async<void>(std::string)> onShutter = [](std::string) -> Async<void> { co_return; };
     std::function<Async<void>(std::string)> onModeDial = [](std::string) -> Async<void> { co_return; };
+    // Event polls and the device's information: refused while a test sets no answer.
+    std::function<Async<CCAPIEvent>()> onPollEvent;
+    std::function<Async<CCAPIDeviceInformation>()> onDeviceInformation;
+    // One shooting setting by key: refused while a test sets no answer.
+    std::function<Async<CCAPISettingValue<std::string>>(std::string)> onShootingSetting;
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
@@ -65,7 +70,10 @@ public:
     }
 
     Async<CCAPIDeviceInformation> deviceInformation() override {
-        return refuse<CCAPIDeviceInformation>("deviceInformation");
+        if (!onDeviceInformation)
+            return refuse<CCAPIDeviceInformation>("deviceInformation");
+        note("deviceInformation");
+        return onDeviceInformation();
     }
     Async<CCAPIStorageList> storage() override { return refuse<CCAPIStorageList>("storage"); }
     Async<CCAPILens> lens() override { return refuse<CCAPILens>("lens"); }
@@ -73,8 +81,11 @@ public:
     Async<CCAPIEndpointListing> listEndpoints() override {
         return refuse<CCAPIEndpointListing>("listEndpoints");
     }
-    Async<CCAPIEvent> pollEvent(bool, std::optional<std::string>) override {
-        return refuse<CCAPIEvent>("pollEvent");
+    Async<CCAPIEvent> pollEvent(bool continuing, std::optional<std::string> timeout) override {
+        if (!onPollEvent)
+            return refuse<CCAPIEvent>("pollEvent");
+        note(std::string("pollEvent") + (continuing ? " continue" : "") + (timeout ? " " + *timeout : ""));
+        return onPollEvent();
     }
     Async<void> startLiveView(std::string, std::string) override { return refuse<void>("startLiveView"); }
     Async<ThrowingStream<CCAPIMultipartParser::Body>> liveViewMultipartStream() override {
@@ -135,8 +146,11 @@ public:
     Async<CCAPIShootingSettings> shootingSettings() override {
         return refuse<CCAPIShootingSettings>("shootingSettings");
     }
-    Async<CCAPISettingValue<std::string>> shootingSetting(std::string) override {
-        return refuse<CCAPISettingValue<std::string>>("shootingSetting");
+    Async<CCAPISettingValue<std::string>> shootingSetting(std::string key) override {
+        if (!onShootingSetting)
+            return refuse<CCAPISettingValue<std::string>>("shootingSetting");
+        note("shootingSetting " + key);
+        return onShootingSetting(key);
     }
     Async<void> setShootingSetting(std::string, std::string) override {
         return refuse<void>("setShootingSetting");
