@@ -3,11 +3,13 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/Race.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
+#include "KorvaneApp/Camera/CameraDateConversions.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "Text/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <exception>
@@ -723,6 +725,124 @@ Async<std::string> CameraService::pictureOnStrand(std::string contentId, CameraP
         pictureOrder_.push_back(key);
     }
     co_return bytes;
+}
+
+Async<void> CameraService::editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
+                                       bool movesRevision) {
+    co_await isolated(
+        [self = shared_from_this(), request = std::move(request), movesRevision]() -> Async<void> {
+            co_await self->writeOnStrand<void>(
+                false, [self, request](std::shared_ptr<CameraClient> client) -> Async<void> {
+                    co_await self->contents_->run(Lane::interactive,
+                                                  [client, request] { return request(client); });
+                });
+            if (movesRevision)
+                ++self->contentRevision_;
+        });
+}
+
+Async<void> CameraService::setRating(std::string contentId, std::string rating) {
+    static constexpr std::array<std::string_view, 6> accepted{"off", "1", "2", "3", "4", "5"};
+    if (std::find(accepted.begin(), accepted.end(), rating) == accepted.end())
+        throw CameraServiceError::invalidRequest("That rating is not one the camera takes.");
+    const CameraContentLocation location = CameraContentLocator::parse(contentId);
+    co_await editContent(
+        [location, rating](std::shared_ptr<CameraClient> client) {
+            return client->setRating(location, rating);
+        },
+        false);
+}
+
+Async<void> CameraService::setProtected(std::string contentId, bool on) {
+    const CameraContentLocation location = CameraContentLocator::parse(contentId);
+    co_await editContent(
+        [location, on](std::shared_ptr<CameraClient> client) { return client->setProtected(location, on); },
+        false);
+}
+
+Async<void> CameraService::setArchived(std::string contentId, bool on) {
+    const CameraContentLocation location = CameraContentLocator::parse(contentId);
+    co_await editContent(
+        [location, on](std::shared_ptr<CameraClient> client) { return client->setArchived(location, on); },
+        false);
+}
+
+Async<void> CameraService::rotateContent(std::string contentId, int degrees) {
+    validateRotation(degrees);
+    const CameraContentLocation location = CameraContentLocator::parse(contentId);
+    co_await editContent(
+        [location, degrees](std::shared_ptr<CameraClient> client) {
+            return client->rotate(location, degrees);
+        },
+        true);
+}
+
+Async<void> CameraService::setLocation(std::string contentId, double latitude, double longitude,
+                                       std::optional<double> altitude) {
+    altitude = validateLocation(altitude, latitude, longitude);
+    const CameraContentLocation location = CameraContentLocator::parse(contentId);
+    auto now = dependencies_.now;
+    co_await editContent(
+        [location, latitude, longitude, altitude, now](std::shared_ptr<CameraClient> client) -> Async<void> {
+            std::optional<CameraInstant> taken;
+            try {
+                const CCAPIContentInfo info = co_await client->contentInfo(location);
+                taken = parseCameraDate(info.lastModifiedDate);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                // Without the file's date the position is dated now.
+            }
+            co_await client->setGPS(location,
+                                    makeGPSRecord(latitude, longitude, altitude, taken.value_or(now())));
+        },
+        false);
+}
+
+Async<void> CameraService::setDescription(std::string contentId, std::string description) {
+    validateDescription(description);
+    const CameraContentLocation location = CameraContentLocator::parse(contentId);
+    co_await editContent(
+        [location, description](std::shared_ptr<CameraClient> client) {
+            return client->setDescription(location, description);
+        },
+        false);
+}
+
+Async<void> CameraService::deleteContent(std::string contentId) {
+    const CameraContentLocation location = fileOnCamera(contentId);
+    co_await editContent(
+        [location](std::shared_ptr<CameraClient> client) { return client->deleteContent(location); }, true);
+}
+
+Async<bool> CameraService::deleteDirectory(std::string storage, std::string directoryId) {
+    if (!charactersWithin(storage, 1, 64) || !isValidDirectoryId(directoryId))
+        throw CameraServiceError::invalidRequest(cameraMessages::folderNotOnCamera);
+    auto [folder, directory] = splitDirectoryId(directoryId);
+    const CameraDirectoryLocation location{.storage = storage, .folder = folder, .directory = directory};
+    std::exception_ptr failure;
+    try {
+        co_await editContent(
+            [location](std::shared_ptr<CameraClient> client) { return client->deleteDirectory(location); },
+            true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return false;
+    if (!isPartialConflict(failure))
+        std::rethrow_exception(failure);
+    // The camera kept what it could not delete (a protected file): the folder changed all the same.
+    co_await isolated([self = shared_from_this()]() -> Async<void> {
+        ++self->contentRevision_;
+        co_return;
+    });
+    co_return true;
+}
+
+Async<std::int64_t> CameraService::contentRevision() {
+    return isolated(
+        [self = shared_from_this()]() -> Async<std::int64_t> { co_return self->contentRevision_; });
 }
 
 } // namespace korvane

@@ -155,6 +155,23 @@ public:
     // A preview's encoded bytes fresh from the camera.
     Async<std::string> fetchPicture(std::string contentId, CameraPictureKind kind);
 
+    // Edits of files on the cards, each a camera write that fails at once while another runs and
+    // sends its requests in the contents queue's interactive lane. Rotating and deleting move the
+    // content revision on.
+    Async<void> setRating(std::string contentId, std::string rating);
+    Async<void> setProtected(std::string contentId, bool on);
+    Async<void> setArchived(std::string contentId, bool on);
+    Async<void> rotateContent(std::string contentId, int degrees);
+    // Writes the position, dated with the file's modification date (now when unknown).
+    Async<void> setLocation(std::string contentId, double latitude, double longitude,
+                            std::optional<double> altitude);
+    Async<void> setDescription(std::string contentId, std::string description);
+    Async<void> deleteContent(std::string contentId);
+    // True when the camera deleted only part of the folder, which counts as done.
+    Async<bool> deleteDirectory(std::string storage, std::string directoryId);
+    // The counter of changes to what is on the cards.
+    Async<std::int64_t> contentRevision();
+
     // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
     template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         auto client = co_await requireClient();
@@ -213,6 +230,9 @@ private:
         });
     }
     Async<std::string> pictureOnStrand(std::string contentId, CameraPictureKind kind);
+    // Runs `request` as a camera write without waiting for the gate, inside the contents queue.
+    Async<void> editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
+                            bool movesRevision);
 
     CameraConnectionsStore store_;
     std::shared_ptr<KorvaneLogger> logger_;
