@@ -114,6 +114,23 @@ std::string cameraErrorMessage(const std::exception_ptr& error, const std::optio
     }
 }
 
+bool isPartialConflict(const std::exception_ptr& error) noexcept {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CCAPIError& e) {
+        if (e.kind() != CCAPIError::Kind::conflict || !e.cameraMessage())
+            return false;
+        std::string text = *e.cameraMessage();
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return text.find("partial") != std::string::npos;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isUnreachableError(const std::exception_ptr& error) noexcept {
     if (!error)
         return false;

@@ -78,6 +78,10 @@ std::string cameraErrorMessage(const std::exception& error,
 // True for the client's `notReachable` and for a CameraServiceError of kind `notReachable`.
 bool isUnreachableError(const std::exception_ptr& error) noexcept;
 
+// True for the client's `conflict` whose message says, in any letter case, that the camera did
+// the deletion only in part ("partial").
+bool isPartialConflict(const std::exception_ptr& error) noexcept;
+
 // The symbolic name of an errno value of this system ("ECONNREFUSED"), "E" and the number for
 // one without a name here.
 std::string posixErrorName(int code);

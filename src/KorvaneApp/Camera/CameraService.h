@@ -2,7 +2,9 @@
 
 #include "Concurrency/Actor.h"
 #include "Concurrency/Clock.h"
+#include "KorvaneApp/Camera/CameraAlbumTypes.h"
 #include "KorvaneApp/Camera/CameraClient.h"
+#include "KorvaneApp/Camera/CameraContentPaths.h"
 #include "KorvaneApp/Camera/CameraContentsQueue.h"
 #include "KorvaneApp/Camera/CameraDiscovering.h"
 #include "KorvaneApp/Camera/CameraRequestValidation.h"
@@ -15,7 +17,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +140,44 @@ public:
     // The session's queue of card requests.
     const std::shared_ptr<CameraContentsQueue>& contents() const noexcept { return contents_; }
 
+    // What is on the cards. Each request waits its turn in `contents()` and takes the connected
+    // client at each attempt; thumbnails go in the background lane, everything else in the
+    // interactive one.
+    // The card names, in the camera's order.
+    Async<std::vector<std::string>> listStorages();
+    Async<std::vector<CameraAlbumDirectory>> listDirectories(std::string storage);
+    // Page 1 holds the last files the camera lists, last first.
+    Async<CameraAlbumPage> listContents(std::string storage, std::string directoryId, int page,
+                                        CameraAlbumFilter filter);
+    Async<CameraContentDetail> contentDetail(std::string contentId);
+    // A preview's encoded bytes, kept for the grid while the card's contents stay as they were.
+    Async<std::string> picture(std::string contentId, CameraPictureKind kind);
+    // A preview's encoded bytes fresh from the camera.
+    Async<std::string> fetchPicture(std::string contentId, CameraPictureKind kind);
+
+    // Edits of files on the cards, each a camera write that fails at once while another runs and
+    // sends its requests in the contents queue's interactive lane. Rotating and deleting move the
+    // content revision on.
+    Async<void> setRating(std::string contentId, std::string rating);
+    Async<void> setProtected(std::string contentId, bool on);
+    Async<void> setArchived(std::string contentId, bool on);
+    Async<void> rotateContent(std::string contentId, int degrees);
+    // Writes the position, dated with the file's modification date (now when unknown).
+    Async<void> setLocation(std::string contentId, double latitude, double longitude,
+                            std::optional<double> altitude);
+    Async<void> setDescription(std::string contentId, std::string description);
+    Async<void> deleteContent(std::string contentId);
+    // True when the camera deleted only part of the folder, which counts as done.
+    Async<bool> deleteDirectory(std::string storage, std::string directoryId);
+    // The counter of changes to what is on the cards.
+    Async<std::int64_t> contentRevision();
+
+    // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
+    template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
+        auto client = co_await requireClient();
+        co_return co_await body(std::move(client));
+    }
+
     // The ordered list the state shows of cameras.json's records.
     static std::vector<SavedCameraConnection>
     orderedSaved(const std::vector<StoredCameraConnection>& records);
@@ -189,6 +231,18 @@ private:
     void applyEventNotice(const CameraEventNotice& notice);
     // Why the camera is gone, or none when it still answers.
     Async<std::optional<std::string>> lostContactReason(std::shared_ptr<CameraClient> client);
+    // Runs `body` in the contents queue's `lane` with the client of each attempt.
+    template <class T>
+    Async<T> inContents(CameraContentsQueue::Lane lane,
+                        std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
+        return contents_->run(lane, [self = shared_from_this(), body = std::move(body)]() -> Async<T> {
+            return self->withClient<T>(body);
+        });
+    }
+    Async<std::string> pictureOnStrand(std::string contentId, CameraPictureKind kind);
+    // Runs `request` as a camera write without waiting for the gate, inside the contents queue.
+    Async<void> editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
+                            bool movesRevision);
 
     CameraConnectionsStore store_;
     std::shared_ptr<KorvaneLogger> logger_;
@@ -220,6 +274,10 @@ private:
     std::vector<FoundCamera> discovered_;
     std::vector<SavedCameraConnection> saved_;
     std::shared_ptr<CameraContentsQueue> contents_;
+    // Previews by "<kind>:<content identifier>", valid for `pictureRevision_` only.
+    std::map<std::string, std::string> pictures_;
+    std::deque<std::string> pictureOrder_; // oldest first
+    std::int64_t pictureRevision_ = 0;
     bool shutDown_ = false;
 };
 

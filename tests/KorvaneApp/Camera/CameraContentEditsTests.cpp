@@ -1,0 +1,230 @@
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "Concurrency/TurnSignal.h"
+#include "FakeCameraClient.h"
+#include "KorvaneApp/Camera/CCAPICameraClient.h"
+#include "KorvaneApp/Camera/CameraContentPaths.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// 08:00 UTC on 2 May 2024.
+const auto secondOfMay = std::chrono::sys_days(std::chrono::year(2024) / 5 / 2) + 8h;
+
+CameraService::Dependencies
+dependenciesWith(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> make,
+                 std::shared_ptr<Clock> clock) {
+    CameraService::Dependencies dependencies;
+    dependencies.makeClient = std::move(make);
+    dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
+    dependencies.chooseDirectory = []() -> Async<std::optional<std::string>> { co_return std::nullopt; };
+    dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
+        co_return std::nullopt;
+    };
+    dependencies.clock = std::move(clock);
+    dependencies.now = [] { return secondOfMay; };
+    return dependencies;
+}
+
+// A session connected to the emulator's card (sd/100EMU: IMG_0001.JPG, IMG_0002.JPG, MVI_0003.MP4).
+class CameraContentEditsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        card_ = std::make_unique<testing::TemporaryDirectory>();
+        testing::CameraEmulator::makeCard(card_->path(), 2);
+    }
+    static void TearDownTestSuite() { card_.reset(); }
+
+    void SetUp() override {
+        service = CameraService::make(
+            CameraConnectionsStore(home / "cameras.json"), logger,
+            dependenciesWith([](const CameraClientOptions& options) { return makeClient(options); }, clock),
+            {}, loop);
+        const CameraState state = loop.run(
+            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
+        const auto page = loop.run(service->listContents("sd", "100EMU", 1, CameraAlbumFilter::all), 20s);
+        ASSERT_EQ(page.items.size(), 3u);
+        photo = page.items[2].contentId;
+        filePath = emulator.requests().back().path();
+        filePath = filePath.substr(0, filePath.find("/100EMU")) + "/100EMU/IMG_0001.JPG";
+    }
+    void TearDown() override { loop.run(service->shutdown(), 20s); }
+
+    template <class T> T run(Async<T> work) { return loop.run(std::move(work), 20s); }
+    template <class T> std::exception_ptr failure(Async<T> work) {
+        return loop.failure(std::move(work), 20s);
+    }
+    std::int64_t revision() { return run(service->contentRevision()); }
+
+    static inline std::unique_ptr<testing::TemporaryDirectory> card_;
+    testing::CameraEmulator emulator{{.cardFolder = card_->path(), .authentication = false}};
+    TestLoop loop;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
+    testing::TemporaryDirectory home;
+    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
+    std::shared_ptr<CameraService> service;
+    std::string photo;    // IMG_0001.JPG
+    std::string filePath; // its path on the camera
+};
+
+TEST_F(CameraContentEditsTest, ChecksComeFirstAndRefuseWithoutSending) {
+    const std::string undecodable = "not-an-identifier";
+    const struct {
+        std::function<Async<void>()> edit;
+        std::string message;
+    } cases[] = {
+        // The rating is refused before the identifier is looked at.
+        {[&] { return service->setRating(undecodable, "6"); }, "That rating is not one the camera takes."},
+        {[&] { return service->setRating(photo, "0"); }, "That rating is not one the camera takes."},
+        {[&] { return service->setRating(photo, "Off"); }, "That rating is not one the camera takes."},
+        {[&] { return service->setRating(undecodable, "3"); }, cameraMessages::fileNotOnCamera},
+        {[&] { return service->rotateContent(photo, 45); }, "That rotation is not one the camera takes."},
+        {[&] { return service->setLocation(photo, 91, 0, std::nullopt); },
+         "Enter a latitude and a longitude in decimal degrees."},
+        {[&] { return service->setDescription(photo, std::string(1025, 'd')); }, "Enter a description."},
+        {[&] { return service->setDescription(photo, "a <b>"); }, "The description cannot contain < or >."},
+        {[&] { return service->deleteContent(std::string(1025, 'a')); }, cameraMessages::fileNotOnCamera},
+    };
+    const auto before = emulator.requests().size();
+    const auto start = revision();
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf(failure(c.edit())), c.message) << c.message;
+    EXPECT_EQ(messageOf(failure(service->deleteDirectory("sd", "a/b/c"))), cameraMessages::folderNotOnCamera);
+    EXPECT_EQ(emulator.requests().size(), before);
+    EXPECT_EQ(revision(), start);
+}
+
+TEST_F(CameraContentEditsTest, EditsReachTheCameraAndOnlyRotationAndDeletionMoveTheRevision) {
+    const auto start = revision();
+    run(service->setRating(photo, "3"));
+    run(service->setProtected(photo, true));
+    run(service->setArchived(photo, true));
+    EXPECT_EQ(revision(), start);
+    run(service->rotateContent(photo, 90));
+    EXPECT_EQ(revision(), start + 1);
+    const auto file = emulator.cardFile("sd/100EMU/IMG_0001.JPG");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->rating, "3");
+    EXPECT_EQ(file->protect, "enable");
+    EXPECT_EQ(file->archive, "enable");
+    EXPECT_EQ(file->rotate, "90");
+    const auto detail = run(service->contentDetail(photo));
+    EXPECT_EQ(detail.rotation, 90);
+    EXPECT_TRUE(detail.isProtected);
+
+    // A refused edit leaves the revision where it was.
+    emulator.override(filePath, {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
+    EXPECT_TRUE(failure(service->rotateContent(photo, 180)));
+    EXPECT_EQ(revision(), start + 1);
+
+    run(service->deleteContent(photo));
+    EXPECT_EQ(revision(), start + 2);
+    EXPECT_FALSE(emulator.cardFile("sd/100EMU/IMG_0001.JPG"));
+    EXPECT_FALSE(run(service->deleteDirectory("sd", "100EMU")));
+    EXPECT_EQ(revision(), start + 3);
+    EXPECT_FALSE(emulator.cardFile("sd/100EMU/IMG_0002.JPG"));
+}
+
+TEST_F(CameraContentEditsTest, AFolderDeletedInPartCountsAsDone) {
+    const std::string folderPath = filePath.substr(0, filePath.rfind('/'));
+    emulator.override(folderPath,
+                      {.status = 409, .body = R"({"message":"Deleted PARTIALLY: protected files"})"});
+    const auto start = revision();
+    EXPECT_TRUE(run(service->deleteDirectory("sd", "100EMU")));
+    EXPECT_EQ(revision(), start + 1);
+
+    emulator.override(folderPath, {.status = 409, .body = "{}"});
+    const auto error = failure(service->deleteDirectory("sd", "100EMU"));
+    EXPECT_FALSE(isPartialConflict(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const CCAPIError& e) {
+        EXPECT_EQ(e.kind(), CCAPIError::Kind::conflict);
+    } catch (...) {
+        ADD_FAILURE() << messageOf(error);
+    }
+    EXPECT_EQ(revision(), start + 1);
+}
+
+TEST_F(CameraContentEditsTest, APositionIsDatedNowWhenTheFileCannotBeRead) {
+    emulator.override(filePath, {.status = 500, .body = R"({"message":"Internal error"})", .times = 1});
+    // The emulator keeps no positions and refuses the write; what counts is what was sent.
+    const auto before = emulator.requests().size();
+    EXPECT_TRUE(failure(service->setLocation(photo, 35.5, -120.25, 12.0)));
+    const auto requests = emulator.requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].method, "GET");
+    const auto& sent = requests[before + 1];
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.path(), filePath);
+    EXPECT_NE(sent.body.find("2024:05:02"), std::string::npos) << sent.body;
+}
+
+// A camera in memory whose protection edit holds until `gate` opens.
+class HeldCamera final : public testing::FakeCameraClient {
+public:
+    std::shared_ptr<TurnSignal> gate = std::make_shared<TurnSignal>();
+    std::atomic<int> edits{0};
+
+    Async<void> setProtected(CameraContentLocation, bool) override {
+        ++edits;
+        co_await gate->wait();
+    }
+    Async<void> setRating(CameraContentLocation, std::string) override {
+        ++edits;
+        co_return;
+    }
+};
+
+TEST(CameraContentEdits, AnEditWhileAnotherRunsFailsAtOnceAndSendsNothing) {
+    TestLoop loop;
+    auto clock = std::make_shared<ManualClock>(loop.settler());
+    testing::TemporaryDirectory home;
+    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
+    auto camera = std::make_shared<HeldCamera>();
+    auto service = CameraService::make(
+        CameraConnectionsStore(home / "cameras.json"), logger,
+        dependenciesWith([camera](const CameraClientOptions&) { return camera; }, clock), {}, loop);
+    ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+    const std::string id = contentIdentifier("/ccapi/ver110/contents/sd/100EMU/IMG_0001.JPG");
+
+    auto first = spawn(loop, [service, id]() -> Async<void> { co_await service->setProtected(id, true); });
+    loop.runUntilIdle();
+    ASSERT_EQ(camera->edits, 1);
+    EXPECT_EQ(messageOf(loop.failure(service->setRating(id, "2"))), cameraMessages::writeBusy);
+    EXPECT_EQ(camera->edits, 1);
+    camera->gate->open();
+    loop.run(first);
+    loop.run(service->setRating(id, "2"));
+    EXPECT_EQ(camera->edits, 2);
+    loop.run(service->shutdown());
+}
+
+} // namespace
+} // namespace korvane
