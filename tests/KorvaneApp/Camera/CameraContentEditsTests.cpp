@@ -71,7 +71,10 @@ protected:
         const auto page = loop.run(service->listContents("sd", "100EMU", 1, CameraAlbumFilter::all), 20s);
         ASSERT_EQ(page.items.size(), 3u);
         photo = page.items[2].contentId;
-        filePath = emulator.requests().back().path();
+        // The last card request; the session's event polls go on beside it.
+        for (const auto& request : emulator.requests())
+            if (request.path().find("/100EMU") != std::string::npos)
+                filePath = request.path();
         filePath = filePath.substr(0, filePath.find("/100EMU")) + "/100EMU/IMG_0001.JPG";
     }
     void TearDown() override { loop.run(service->shutdown(), 20s); }

@@ -198,6 +198,14 @@ protected:
         return targets;
     }
     std::size_t mark() const { return emulator.requests().size(); }
+    // The path of the last card request (the session's event polls go on beside it).
+    std::string lastCardPath() const {
+        const auto all = emulator.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->path().find("/contents") != std::string::npos)
+                return it->path();
+        return {};
+    }
 
     std::vector<std::string> names(const CameraAlbumPage& page) const {
         std::vector<std::string> out;
@@ -313,7 +321,7 @@ TEST_F(CameraContentsTest, FiltersHideWhatTheyDoNotShowAndAnEmptyFolderCostsOneR
     EXPECT_EQ(run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).hiddenCount, 1);
 
     const auto from = mark();
-    const auto path = emulator.requests().back().path();
+    const auto path = lastCardPath();
     emulator.override(path, {.body = R"({"contentsnumber":0,"pagenumber":0})"});
     const auto empty = run(service->listContents("sd", "101EMU", 3, CameraAlbumFilter::all));
     EXPECT_EQ(empty, (CameraAlbumPage{
@@ -325,7 +333,7 @@ TEST_F(CameraContentsTest, ListsCardsAndFoldersAsTheCameraOrdersThem) {
     EXPECT_EQ(run(service->listStorages()), std::vector<std::string>{"sd"});
     EXPECT_EQ(run(service->listDirectories("sd")),
               (std::vector<CameraAlbumDirectory>{{"100EMU", "100EMU", false}, {"101EMU", "101EMU", false}}));
-    const auto path = emulator.requests().back().path();
+    const auto path = lastCardPath();
     const std::string base = path.substr(0, path.rfind('/'));
     emulator.override(path, {.body = R"({"path":[")" + base + R"(/sd/CRM/A001",")" + base +
                                      R"(/sd/a/b/c",")" + base + R"(/sd/100CANON"]})"});
@@ -354,7 +362,7 @@ TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
     EXPECT_EQ(movie.kind, CameraMediaKind::movie);
     EXPECT_EQ(movie.durationSeconds, 1);
 
-    const auto path = emulator.requests().back().path();
+    const auto path = lastCardPath();
     emulator.override(
         path, {.body = R"({"filesize":7,"protect":"enable","archive":"enable","rotate":"+90",)"
                        R"("rating":"3","lastmodifieddate":"Tue, 01 Jan 2030 00:00:00 GMT","hdr":""})"});
@@ -404,7 +412,7 @@ TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
 
     // The camera refusing one kind moves on to the next.
     from = mark();
-    emulator.override(emulator.requests().back().path(),
+    emulator.override(lastCardPath(),
                       {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
     EXPECT_EQ(run(service->fetchPicture(cr3, CameraPictureKind::display)), "\xFF\xD8\xFF thumbnail");
     EXPECT_EQ(kindsAsked(from), (std::vector<std::string>{"embedded", "thumbnail"}));

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace korvane {
@@ -494,7 +495,8 @@ void runInsideANamespace(const std::string& test) {
     if (auto reason = testing::NetworkNamespace::unavailableReason())
         GTEST_SKIP() << *reason;
     testing::NetworkNamespace space;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    // This very program, even when its file was replaced since it started.
+    const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
     const auto result =
         testing::runCommand({"ip", "netns", "exec", space.name(), "env", std::string(insideVariable) + "=1",
                              self, "--gtest_filter=CameraServiceInNamespace." + test},
