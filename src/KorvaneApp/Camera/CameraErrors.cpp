@@ -114,6 +114,16 @@ std::string cameraErrorMessage(const std::exception_ptr& error, const std::optio
     }
 }
 
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 bool isPartialConflict(const std::exception_ptr& error) noexcept {
     if (!error)
         return false;

@@ -75,6 +75,10 @@ std::string cameraErrorMessage(const std::exception_ptr& error,
 std::string cameraErrorMessage(const std::exception& error,
                                const std::optional<std::string>& cause = std::nullopt);
 
+// The error's own description for a log record: `what()`, or "unknown error" for anything that
+// is no standard exception.
+std::string describe(const std::exception_ptr& error);
+
 // True for the client's `notReachable` and for a CameraServiceError of kind `notReachable`.
 bool isUnreachableError(const std::exception_ptr& error) noexcept;
 

@@ -58,16 +58,6 @@ const std::set<std::string>& cameraEventExtraSettingKeys() {
     return keys;
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 } // namespace
 
 std::shared_ptr<CameraService> CameraService::make(CameraConnectionsStore store, const KorvaneLogger& logger,

@@ -134,6 +134,21 @@ public:
     // Holds the shutter button half or fully pressed, or lets it go.
     Async<void> pressShutter(CameraShutterAction action, bool autofocus);
 
+    // Live view for the live-view page.
+    struct LiveViewRequest {
+        CameraLiveViewSize size = CameraLiveViewSize::small;
+        // Sent as the camera's "cameradisplay"; the camera model sends "on".
+        std::string cameraDisplay;
+        // Whether the detailed stream (pictures and overlay facts) is wanted.
+        bool detail = false;
+    };
+    // Asks the camera to start live view and reads its pictures in a loop of its own, which
+    // falls back from the detailed stream to the plain one and restarts a broken stream once.
+    // "No camera is connected." without a session; a refused start is thrown as it came.
+    Async<void> startLiveView(LiveViewRequest request);
+    // Ends live view (releasing a held shutter first); never throws.
+    Async<void> stopLiveView();
+
     // Stops discovery, ends the session and lets nothing reach the output afterwards.
     Async<void> shutdown();
 
@@ -243,6 +258,16 @@ private:
     // Runs `request` as a camera write without waiting for the gate, inside the contents queue.
     Async<void> editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
                             bool movesRevision);
+    Async<void> startLiveViewOnStrand(LiveViewRequest request);
+    Async<void> stopLiveViewOnStrand();
+    // The frame loop of session `session`, the body of `liveViewTask_`: every picture goes to
+    // `frame`, the overlay facts (throttled) to `liveViewInfo`, until the stream ends for good.
+    Async<void> runLiveView(std::int64_t session, CameraLiveViewSize size, std::string cameraDisplay,
+                            bool detail, LiveViewTransport transport, bool retried);
+    // Asks the camera to report its electronic level, again after each busy answer while
+    // `delays` last. Holds nothing of the service.
+    static Async<void> startLevelReporting(std::shared_ptr<CameraClient> client, std::shared_ptr<Clock> clock,
+                                           std::vector<Duration> delays);
 
     CameraConnectionsStore store_;
     std::shared_ptr<KorvaneLogger> logger_;

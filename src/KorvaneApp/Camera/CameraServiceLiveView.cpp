@@ -1,0 +1,194 @@
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
+#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace korvane {
+
+Async<void> CameraService::startLiveView(LiveViewRequest request) {
+    return isolated(&CameraService::startLiveViewOnStrand, std::move(request));
+}
+
+Async<void> CameraService::stopLiveView() {
+    return isolated(&CameraService::stopLiveViewOnStrand);
+}
+
+Async<void> CameraService::startLiveViewOnStrand(LiveViewRequest request) {
+    std::shared_ptr<CameraClient> client = requireClientOnStrand();
+    const std::int64_t session = session_;
+    if (liveViewTask_) {
+        liveViewTask_->cancel();
+        liveViewTask_.reset();
+    }
+    co_await client->startLiveView(std::string(rawValue(request.size)), request.cameraDisplay);
+    // The session may have ended while the camera was asked: its live view is not this one's.
+    if (session_ != session || client_ != client)
+        throw CameraServiceError::invalidRequest(cameraMessages::noCamera);
+
+    const bool detail =
+        request.detail && capabilities_ && capabilities_->liveViewDetail && !liveViewDetailFailed_;
+    const LiveViewTransport transport =
+        detail ? LiveViewTransport::scrolldetail : LiveViewTransport::multipart;
+    liveViewTransport_ = transport;
+    liveViewActive_ = true;
+    publish();
+
+    if (detail && capabilities_->level)
+        detached([client, clock = dependencies_.clock, delays = dependencies_.timing.busyRetryDelays] {
+            return startLevelReporting(client, clock, delays);
+        });
+
+    // Another start that was waiting for the camera at the same time may have started its loop.
+    if (liveViewTask_)
+        liveViewTask_->cancel();
+    liveViewTask_ = detached([self = shared_from_this(), session, request, transport]() -> Async<void> {
+        co_await self->runLiveView(session, request.size, request.cameraDisplay, request.detail, transport,
+                                   false);
+    });
+}
+
+Async<void> CameraService::startLevelReporting(std::shared_ptr<CameraClient> client,
+                                               std::shared_ptr<Clock> clock, std::vector<Duration> delays) {
+    for (std::size_t attempt = 0;; ++attempt) {
+        bool busy = false;
+        try {
+            co_await client->angleInformation("start");
+            co_return;
+        } catch (const CCAPIError& error) {
+            busy = error.kind() == CCAPIError::Kind::pairingRequired;
+        } catch (...) {
+            // The overlay goes without the level.
+        }
+        if (!busy || attempt >= delays.size() ||
+            co_await clock->sleepReporting(delays[attempt]) == SleepEnd::cancelled)
+            co_return;
+    }
+}
+
+Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize size,
+                                       std::string cameraDisplay, bool detail, LiveViewTransport transport,
+                                       bool retried) {
+    const auto ended = [this, session] { return session_ != session || isCancelled(); };
+    std::shared_ptr<CameraClient> client = client_;
+    if (!client)
+        co_return;
+
+    std::exception_ptr failure;
+    int pictures = 0;
+    // The stream is let go before anything below asks the camera again.
+    if (transport == LiveViewTransport::scrolldetail) {
+        std::optional<Clock::Instant> lastInfo;
+        std::optional<ThrowingStream<CCAPILiveViewUnit>> stream;
+        try {
+            stream.emplace(co_await client->liveViewScrollDetailStream("both"));
+            while (std::optional<CCAPILiveViewUnit> unit = co_await stream->next()) {
+                if (ended())
+                    co_return;
+                if (unit->kind == CCAPILiveViewUnit::Case::image) {
+                    ++pictures;
+                    output_.frame(unit->payload);
+                } else if (unit->kind == CCAPILiveViewUnit::Case::info) {
+                    const Clock::Instant now = dependencies_.clock->now();
+                    if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval)
+                        continue;
+                    lastInfo = now;
+                    // Facts that do not decode are skipped; the next ones will do.
+                    if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental())
+                        output_.liveViewInfo(cameraLiveViewInfo(*incidental));
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else {
+        try {
+            ThrowingStream<CCAPIMultipartParser::Body> stream = co_await client->liveViewMultipartStream();
+            while (std::optional<CCAPIMultipartParser::Body> picture = co_await stream.next()) {
+                if (ended())
+                    co_return;
+                output_.frame(std::string(picture->begin(), picture->end()));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (ended())
+        co_return;
+
+    // A detailed stream that broke before its first picture is one this camera cannot serve.
+    if (transport == LiveViewTransport::scrolldetail && failure && pictures == 0) {
+        logger_->warn("Camera detail Live View failed; using the plain stream",
+                      {{"event", "camera.liveview_detail_failed"}, {"detail", describe(failure)}});
+        liveViewTransport_ = LiveViewTransport::multipart;
+        liveViewDetailFailed_ = true;
+        output_.liveViewInfo(std::nullopt);
+        if (std::shared_ptr<CameraClient> current = client_) {
+            try {
+                co_await current->stopLiveViewScrollDetail();
+            } catch (...) {
+                // The plain stream is asked for all the same.
+            }
+        }
+        if (!ended())
+            co_await runLiveView(session, size, std::move(cameraDisplay), detail,
+                                 LiveViewTransport::multipart, retried);
+        co_return;
+    }
+
+    // Once per start the camera is asked to start live view again.
+    std::shared_ptr<CameraClient> current;
+    if (!retried) {
+        try {
+            current = requireClientOnStrand();
+            co_await current->startLiveView(std::string(rawValue(size)), cameraDisplay);
+        } catch (...) {
+            current.reset();
+        }
+        if (current) {
+            if (!ended())
+                co_await runLiveView(session, size, std::move(cameraDisplay), detail,
+                                     liveViewTransport_.value_or(transport), true);
+            co_return;
+        }
+    }
+    if (ended())
+        co_return;
+    output_.liveViewInfo(std::nullopt);
+    liveViewActive_ = false;
+    publish();
+}
+
+Async<void> CameraService::stopLiveViewOnStrand() {
+    const std::optional<LiveViewTransport> transport = liveViewTransport_;
+    if (liveViewTask_) {
+        liveViewTask_->cancel();
+        liveViewTask_.reset();
+    }
+    liveViewTransport_.reset();
+    output_.liveViewInfo(std::nullopt);
+    if (shutterHeld_) {
+        try {
+            co_await pressShutterOnStrand(CameraShutterAction::release, false);
+        } catch (...) {
+            // Live view ends whatever the shutter does.
+        }
+    }
+    if (std::shared_ptr<CameraClient> client = client_) {
+        try {
+            if (transport == LiveViewTransport::scrolldetail)
+                co_await client->stopLiveViewScrollDetail();
+            else
+                co_await client->stopLiveViewMultipart();
+        } catch (...) {
+            // Reported off all the same: the camera ends live view when the session goes.
+        }
+    }
+    liveViewActive_ = false;
+    publish();
+}
+
+} // namespace korvane
