@@ -196,7 +196,7 @@ SUBFOLDERS = {
         "Profile": (5, ["Runtime", "SignIn", "Library"]),
         "ProfileScreen": (6, ["Runtime", "Kit", "SignIn", "Library", "Profile"]),
         "VideosScreen": (6, ["Runtime", "Kit", "Library", "LibraryScreen"]),
-        "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Assistant"]),
+        "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Camera", "Library", "Journeys", "Assistant"]),
         "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "LibraryScreen", "VideosScreen", "Assistant", "AssistantScreen", "Profile", "ProfileScreen", "App"]),
         "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",

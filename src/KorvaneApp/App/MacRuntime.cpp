@@ -9,6 +9,7 @@
 #include "KorvaneApp/App/AssistantLocation.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
+#include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Kit/MapTiles.h"
@@ -21,6 +22,8 @@
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
 #include "KorvaneCore/client/KorvaneClient.h"
+#include "KorvaneDesktop/CameraCertificatePins.h"
+#include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
@@ -366,6 +369,17 @@ std::shared_ptr<TobrinStore> MacRuntime::tobrinStore(std::function<std::optional
                 co_await store->close();
         });
         return store;
+    });
+}
+
+std::shared_ptr<CameraModel>
+MacRuntime::cameraModel(std::function<Async<std::optional<std::string>>()> chooseDirectory) {
+    return CameraModel::resolve(*hooks_, [&] {
+        auto dependencies = CameraService::applicationDependencies(
+            CameraCertificatePins(DesktopDataPaths().cameraCertificatesFile()));
+        dependencies.chooseDirectory = std::move(chooseDirectory);
+        return CameraModel::make(CameraConnectionsStore(KorvaneHomePaths().camerasPath()), *logger_,
+                                 std::move(dependencies));
     });
 }
 

@@ -21,6 +21,7 @@ namespace korvane {
 
 class AccountSetup;
 class AuthAPIService;
+class CameraModel;
 class JourneyClient;
 class JourneysListModel;
 class LibraryModel;
@@ -140,6 +141,11 @@ public:
     std::shared_ptr<VideosModel> videosModel();
     std::shared_ptr<JourneyClient> journeyClient();
     std::shared_ptr<JourneysListModel> journeysList();
+    // The camera screens' one session model, with the application's camera clients and network
+    // search; `chooseDirectory` asks where photos from the camera go (taken by the first call
+    // only). Its session ends at the take-down.
+    std::shared_ptr<CameraModel>
+    cameraModel(std::function<Async<std::optional<std::string>>()> chooseDirectory);
 
 private:
     struct Parts;

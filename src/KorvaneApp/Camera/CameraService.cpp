@@ -7,6 +7,7 @@
 #include "KorvaneApp/Camera/CameraDateConversions.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
+#include "KorvaneApp/Camera/CameraSSDPDiscovery.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "Text/Text.h"
 
@@ -75,6 +76,9 @@ CameraService::Dependencies CameraService::applicationDependencies(CameraCertifi
         return korvane::unreachableCause(std::move(host), port, unreachableProbeLimit);
     };
     dependencies.forgetCamera = [pins](const std::string& id) { pins.drop(id); };
+    dependencies.makeDiscovery = []() -> std::shared_ptr<CameraDiscovering> {
+        return CameraSSDPDiscovery::make({}, ContinuousClock::shared());
+    };
     // The application's clock lives as long as the process.
     dependencies.clock = std::shared_ptr<Clock>(&ContinuousClock::shared(), [](Clock*) {});
     return dependencies;

@@ -88,9 +88,9 @@ public:
     enum class LiveViewTransport { multipart, scrolldetail };
 
     // What the application gives the session: clients that keep to the certificate pins, the
-    // three-second probe of a camera that does not answer, forgetting a camera's pin with its
-    // record, and the continuous clock. The discovery and the folder chooser come from the camera
-    // model.
+    // search for cameras on the local network, the three-second probe of a camera that does not
+    // answer, forgetting a camera's pin with its record, and the continuous clock. The folder
+    // question comes from the screens.
     static Dependencies applicationDependencies(CameraCertificatePins pins);
 
     // `logger` is the application's; the service writes through its child "camera".

@@ -1,5 +1,6 @@
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
@@ -241,9 +242,15 @@ TEST_F(MacRuntimeTest, ComponentsAreOnePerRunUntilTheRegistryIsEmptied) {
     EXPECT_EQ(runtime->memoryCards(), cards);
     EXPECT_TRUE(cards->isStarted());
     EXPECT_EQ(made.back()->currentCard(), "/media/ann/CARD_B") << "the card plugged in last";
+    auto noFolder = []() -> Async<std::optional<std::string>> { co_return std::nullopt; };
+    auto camera = runtime->cameraModel(noFolder);
+    EXPECT_EQ(runtime->cameraModel(noFolder), camera);
 
     loop.run(runtime->dispose());
     EXPECT_FALSE(cards->isStarted());
+    // The take-down ended the camera session and detached the model from it.
+    EXPECT_EQ(loop.run(camera->service()->state()).phase, CameraPhase::idle);
+    EXPECT_NE(runtime->cameraModel(noFolder), camera);
     EXPECT_NE(runtime->sidebarChats(), chats);
     EXPECT_NE(runtime->sidebarChats(), runtime->sidebarChats());
     runtime.reset();

@@ -244,7 +244,8 @@ public:
     Async<void> deleteContent(CameraContentLocation) override { return refuse<void>("deleteContent"); }
     Async<void> deleteDirectory(CameraDirectoryLocation) override { return refuse<void>("deleteDirectory"); }
 
-private:
+protected:
+    // What a test's own camera records beside the calls above.
     void note(std::string call) {
         std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));
@@ -254,6 +255,7 @@ private:
         throw CCAPIError::notActivated("not in the memory camera: " + name);
     }
 
+private:
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
 };

@@ -1,0 +1,147 @@
+#include "KorvaneApp/Camera/CameraModel.h"
+
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/ThreadPool.h"
+#include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
+
+#include <utility>
+
+namespace korvane {
+
+CameraEventObservation::~CameraEventObservation() {
+    if (!cancelHandler_)
+        return;
+    if (MainActor::isCurrent()) {
+        cancelHandler_();
+    } else if (MainActor::isInstalled()) {
+        MainActor::executor().post([cancel = std::move(cancelHandler_)] { cancel(); });
+    }
+}
+
+namespace {
+
+// Carries `channel`'s values to the model on the main actor until the channel ends. Holds the
+// model weakly: a value for a model that is gone is dropped, and the listener keeps reading.
+template <class T, class Apply>
+Task<void> listen(Channel<T> channel, std::weak_ptr<CameraModel> weak, Apply apply) {
+    return spawn(MainActor::executor(), [channel, weak, apply]() -> Async<void> {
+        while (auto value = co_await channel.next()) {
+            if (auto model = weak.lock())
+                apply(*model, std::move(*value));
+        }
+    });
+}
+
+} // namespace
+
+std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, const KorvaneLogger& logger,
+                                               CameraService::Dependencies dependencies, Options options) {
+    MainActor::assertIsolated("CameraModel");
+    std::shared_ptr<CameraModel> model(new CameraModel());
+    Executor& main = MainActor::executor();
+    model->liveViewRequests_.emplace(main);
+
+    Channel<CameraState> states(ChannelBuffering::newest);
+    Channel<CameraEventNotice> events(ChannelBuffering::unbounded);
+    Channel<std::optional<CameraLiveViewInfo>> infos(ChannelBuffering::newest);
+    Channel<CameraTransferState> transfers(ChannelBuffering::newest);
+
+    model->frames_ = options.decoder ? std::move(options.decoder) : CameraFrameDecoder::make(main);
+
+    // Each callback hands its value on and returns at once: the service never waits for the
+    // main actor.
+    CameraService::Output output;
+    output.state = [states](const CameraState& state) { states.send(state); };
+    output.event = [events](const CameraEventNotice& notice) { events.send(notice); };
+    output.frame = [frames = model->frames_](const std::string& bytes) { frames->submit(bytes); };
+    output.liveViewInfo = [infos](const std::optional<CameraLiveViewInfo>& info) { infos.send(info); };
+    output.transfer = [transfers](const CameraTransferState& transfer) { transfers.send(transfer); };
+
+    model->service_ =
+        CameraService::make(std::move(store), logger, std::move(dependencies), std::move(output),
+                            options.serviceBase ? *options.serviceBase : ThreadPool::shared());
+
+    std::weak_ptr<CameraModel> weak = model;
+    model->listeners_.push_back(
+        listen(states, weak, [](CameraModel& m, CameraState state) { m.state_.set(std::move(state)); }));
+    model->listeners_.push_back(listen(events, weak, [](CameraModel& m, CameraEventNotice notice) {
+        // Handlers added or removed meanwhile count from the next notice on.
+        std::vector<EventHandler> handlers;
+        handlers.reserve(m.eventHandlers_.size());
+        for (const auto& [key, handler] : m.eventHandlers_)
+            handlers.push_back(handler);
+        for (const auto& handler : handlers)
+            handler(notice);
+    }));
+    model->listeners_.push_back(
+        listen(infos, weak, [](CameraModel& m, std::optional<CameraLiveViewInfo> info) {
+            m.liveViewInfo_.set(std::move(info));
+        }));
+    model->listeners_.push_back(listen(transfers, weak, [](CameraModel& m, CameraTransferState transfer) {
+        m.transfer_.set(std::move(transfer));
+    }));
+
+    model->frames_->setDeliver([weak](Bitmap frame) {
+        auto model = weak.lock();
+        if (model && model->frameSink_)
+            model->frameSink_(std::move(frame));
+    });
+
+    // The saved cameras are in the state before any connection is tried.
+    spawn(main, [service = model->service_]() -> Async<void> { (void)co_await service->loadSaved(); });
+    return model;
+}
+
+CameraModel::~CameraModel() = default;
+
+std::shared_ptr<CameraEventObservation> CameraModel::observeEvents(EventHandler handler) {
+    const std::uint64_t key = nextHandler_++;
+    eventHandlers_.emplace(key, std::move(handler));
+    std::weak_ptr<CameraModel> weak = weak_from_this();
+    return std::make_shared<CameraEventObservation>([weak, key] {
+        if (auto model = weak.lock())
+            model->eventHandlers_.erase(key);
+    });
+}
+
+void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, ErrorHandler onError) {
+    const bool wasRequested = liveViewRequested_;
+    liveViewRequested_ = on;
+    if (!on && !wasRequested)
+        return; // nothing runs that would need stopping
+    liveViewChain_ = liveViewRequests_->enqueue(
+        [service = service_, on, wasRequested, size, detail, onError = std::move(onError)]() -> Async<void> {
+            if (!on) {
+                co_await service->stopLiveView();
+                co_return;
+            }
+            if (wasRequested)
+                co_await service->stopLiveView();
+            std::exception_ptr failure;
+            try {
+                co_await service->startLiveView({.size = size, .cameraDisplay = "on", .detail = detail});
+            } catch (const CancellationError&) {
+                throw; // the model is being shut down: nobody is left to tell
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && onError)
+                onError(failure);
+        });
+}
+
+Async<void> CameraModel::shutdown() {
+    MainActor::assertIsolated("CameraModel");
+    if (liveViewChain_)
+        liveViewChain_->cancel();
+    auto self = shared_from_this();
+    co_await service_->shutdown();
+    for (auto& listener : listeners_)
+        listener.cancel();
+    listeners_.clear();
+    eventHandlers_.clear();
+    frameSink_ = nullptr;
+}
+
+} // namespace korvane
