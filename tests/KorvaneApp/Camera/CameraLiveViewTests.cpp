@@ -29,14 +29,15 @@ using UnitFeed = Channel<ThrowingStream<Unit>::Item>;
 using PictureFeed = Channel<ThrowingStream<Picture>::Item>;
 using Info = std::optional<CameraLiveViewInfo>;
 
-std::string messageOf(const std::exception_ptr& error) {
+// The error the work failed with, when it is an `E`.
+template <class E> std::optional<E> failureOf(TestLoop& loop, Async<void> work) {
     try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
+        loop.run(std::move(work));
+    } catch (const E& error) {
+        return error;
+    } catch (...) {
     }
-    return "no error";
+    return std::nullopt;
 }
 
 // Overlay facts that say nothing but the camera's posture, which tells them apart.
@@ -414,11 +415,16 @@ TEST_F(CameraLiveViewTest, StopReleasesAHeldShutterBeforeEndingTheStreamItStarte
     stop();
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"shutter release", "stop plain"}));
     EXPECT_FALSE(states.back().liveViewActive);
+    // The session's end asks for the release once more and waits for it at most its bound.
+    loop.run(service->disconnect());
+    clock->advance(CameraService::Timing{}.teardownRelease);
 }
 
 TEST_F(CameraLiveViewTest, StartingNeedsASessionAndARefusedStartIsThrownAfterTheOldLoopEnded) {
-    EXPECT_EQ(messageOf(loop.failure(service->startLiveView({.cameraDisplay = "on"}))),
-              cameraMessages::noCamera);
+    const auto unconnected =
+        failureOf<CameraServiceError>(loop, service->startLiveView({.cameraDisplay = "on"}));
+    ASSERT_TRUE(unconnected);
+    EXPECT_STREQ(unconnected->what(), cameraMessages::noCamera);
     EXPECT_TRUE(camera->sent.empty());
     EXPECT_TRUE(states.empty());
 
@@ -426,14 +432,9 @@ TEST_F(CameraLiveViewTest, StartingNeedsASessionAndARefusedStartIsThrownAfterThe
     start(false);
     states.clear();
     camera->startAnswers = {std::make_exception_ptr(CCAPIError::pairingRequired())};
-    const auto failure = loop.failure(service->startLiveView({.cameraDisplay = "on"}));
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CCAPIError& e) {
-        EXPECT_EQ(e.kind(), CCAPIError::Kind::pairingRequired);
-    } catch (...) {
-        ADD_FAILURE() << messageOf(failure);
-    }
+    const auto refused = failureOf<CCAPIError>(loop, service->startLiveView({.cameraDisplay = "on"}));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), CCAPIError::Kind::pairingRequired);
     loop.runUntilIdle();
     EXPECT_TRUE(states.empty());
     EXPECT_FALSE(camera->plainFeeds[0].send(Picture{1}));
