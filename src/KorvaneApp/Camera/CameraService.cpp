@@ -643,21 +643,18 @@ Async<CameraEventNotice> CameraService::fillEventSettings(CameraEventNotice noti
         const std::string path = "shooting/settings/" + key;
         if (!co_await client->supports(path))
             continue;
-        std::optional<CCAPISettingValue<std::string>> read;
-        try {
-            read = co_await retryingBusy(*dependencies_.clock, dependencies_.timing.busyRetryDelays,
-                                         [client, key] { return client->shootingSetting(key); });
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-            logger_->debug("Camera read failed", {{"event", "camera.read_failed"},
-                                                  {"endpoint", path},
-                                                  {"detail", describe(std::current_exception())}});
-        }
+        const std::optional<CCAPISettingValue<std::string>> read =
+            co_await readOptionalOnStrand<CCAPISettingValue<std::string>>(
+                path, [client, key] { return client->shootingSetting(key); });
         if (read)
             notice.settings[key] = CameraSettingSnapshot::stringSetting(read->value, read->ability);
     }
     co_return notice;
+}
+
+void CameraService::logReadFailure(const std::string& endpoint, const std::exception_ptr& failure) const {
+    logger_->debug("Camera read failed",
+                   {{"event", "camera.read_failed"}, {"endpoint", endpoint}, {"detail", describe(failure)}});
 }
 
 void CameraService::applyEventNotice(const CameraEventNotice& notice) {

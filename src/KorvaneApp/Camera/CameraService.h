@@ -3,6 +3,7 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/Clock.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
+#include "KorvaneApp/Camera/CameraBusyRetry.h"
 #include "KorvaneApp/Camera/CameraClient.h"
 #include "KorvaneApp/Camera/CameraContentPaths.h"
 #include "KorvaneApp/Camera/CameraContentsQueue.h"
@@ -131,6 +132,26 @@ public:
     Async<CameraState> startDiscovery();
     Async<CameraState> endDiscovery();
 
+    // A read of what a page shows, through the busy retry. Whatever ends it in failure (the
+    // camera, the last busy answer, an answer that does not decode, a cancellation) gives none
+    // and one debug record "Camera read failed" naming `endpoint`; never throws.
+    template <class T>
+    Async<std::optional<T>> readOptional(std::string endpoint, std::function<Async<T>()> operation) {
+        return isolated([self = shared_from_this(), endpoint = std::move(endpoint),
+                         operation = std::move(operation)]() mutable -> Async<std::optional<T>> {
+            co_return co_await self->readOptionalOnStrand<T>(endpoint, std::move(operation));
+        });
+    }
+    // `readOptional` of an endpoint the camera lists by that suffix; none without a request or
+    // a record when no camera is connected or its listing does not name it.
+    template <class T>
+    Async<std::optional<T>> readIfAdvertised(std::string endpoint, std::function<Async<T>()> operation) {
+        return isolated([self = shared_from_this(), endpoint = std::move(endpoint),
+                         operation = std::move(operation)]() mutable -> Async<std::optional<T>> {
+            co_return co_await self->readIfAdvertisedOnStrand<T>(endpoint, std::move(operation));
+        });
+    }
+
     // Holds the shutter button half or fully pressed, or lets it go.
     Async<void> pressShutter(CameraShutterAction action, bool autofocus);
 
@@ -258,6 +279,28 @@ private:
     // Runs `request` as a camera write without waiting for the gate, inside the contents queue.
     Async<void> editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
                             bool movesRevision);
+    template <class T>
+    Async<std::optional<T>> readOptionalOnStrand(const std::string& endpoint,
+                                                 std::function<Async<T>()> operation) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await retryingBusy(*dependencies_.clock, dependencies_.timing.busyRetryDelays,
+                                            std::move(operation));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logReadFailure(endpoint, failure);
+        co_return std::nullopt;
+    }
+    template <class T>
+    Async<std::optional<T>> readIfAdvertisedOnStrand(const std::string& endpoint,
+                                                     std::function<Async<T>()> operation) {
+        const std::shared_ptr<CameraClient> client = client_;
+        if (!client || !co_await client->supports(endpoint))
+            co_return std::nullopt;
+        co_return co_await readOptionalOnStrand<T>(endpoint, std::move(operation));
+    }
+    void logReadFailure(const std::string& endpoint, const std::exception_ptr& failure) const;
     Async<void> startLiveViewOnStrand(LiveViewRequest request);
     Async<void> stopLiveViewOnStrand();
     // The frame loop of session `session`, the body of `liveViewTask_`: every picture goes to
