@@ -113,12 +113,13 @@ protected:
         return count;
     }
     // Whether reading `read` inside an observation scope is told of what `change` does.
+    // A tracking that was not told stays armed after the call: what it sets outlives the call.
     template <class Read, class Change> bool tells(Read read, Change change) {
-        bool told = false;
-        withObservationTracking([&] { read(); }, [&] { told = true; });
+        auto told = std::make_shared<bool>(false);
+        withObservationTracking([&] { read(); }, [told] { *told = true; });
         change();
         loop.runUntilIdle();
-        return told;
+        return *told;
     }
 };
 
