@@ -123,6 +123,7 @@ SUBFOLDERS = {
         "assistant": (5, ["auth", "rest", "service"]),
         "video": (3, ["auth", "media", "rest", "uploads"]),
         "videojobs": (1, ["rest"]),
+        "camera": (2, ["auth", "rest"]),
     },
     "KorvaneTransfer": {
         "model": (0, []),

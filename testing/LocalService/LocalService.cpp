@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -68,6 +69,7 @@ constexpr const char* authBase = "/api/v1/auth";
 constexpr const char* videosBase = "/api/v1/upload/videos";
 constexpr const char* storageBase = "/storage/videos/";
 constexpr const char* devicePage = "/auth/device/";
+constexpr const char* cameraVoicePath = "/api/v1/ai/camera/voice";
 constexpr std::int64_t accountID = 1;
 constexpr double storageQuota = 50e9;
 
@@ -285,6 +287,7 @@ struct LocalService::State {
                                     {"defaultImageFilter", nullptr}};
 
     std::unique_ptr<localservice::Assistant> assistant;
+    std::deque<LocalServiceAnswer> cameraVoiceAnswers;
 
     int inotify = -1; // non-blocking
     std::mutex landing;
@@ -646,6 +649,53 @@ struct LocalService::State {
         return out;
     }
 
+    // ---- camera voice commands ----
+
+    // Only a body of the command's shape is taken: the text, the three current values and the
+    // three lists of offered ones.
+    static bool isVoiceCommand(const std::optional<OrderedJSON>& body) {
+        const OrderedJSON* text = body ? body->member("text") : nullptr;
+        const OrderedJSON* current = body ? body->member("current") : nullptr;
+        const OrderedJSON* offered = body ? body->member("options") : nullptr;
+        if (!text || !text->stringValue() || !current || !offered)
+            return false;
+        for (const char* setting : {"shutter", "aperture", "iso"}) {
+            const OrderedJSON* value = current->member(setting);
+            const OrderedJSON* list = offered->member(setting);
+            if (!value || !value->stringValue() || !list || !list->arrayValue())
+                return false;
+            for (const OrderedJSON& item : *list->arrayValue())
+                if (!item.stringValue())
+                    return false;
+        }
+        return true;
+    }
+
+    ScriptedResponse cameraVoice(const RecordedRequest& request) {
+        if (request.method != "POST")
+            return refused(405, "Method not allowed");
+        if (!authorized(request))
+            return refused(401, "Unauthorized");
+        const auto body = parseBody(request.body);
+        if (!isVoiceCommand(body))
+            return refused(400, "Bad request");
+        {
+            std::lock_guard lock(mutex);
+            if (!cameraVoiceAnswers.empty()) {
+                LocalServiceAnswer next = std::move(cameraVoiceAnswers.front());
+                cameraVoiceAnswers.pop_front();
+                return ScriptedResponse::json(next.status, std::move(next.body));
+            }
+        }
+        const OrderedJSON& current = *body->member("current");
+        return ok(OrderedJSON::Object{{"shutter", *current.member("shutter")},
+                                      {"aperture", *current.member("aperture")},
+                                      {"iso", *current.member("iso")},
+                                      {"changed", OrderedJSON::Array{}},
+                                      {"explanation", "Nothing to change."},
+                                      {"transcript", *body->member("text")}});
+    }
+
     // ---- video uploads ----
 
     std::string presign(const std::string& storagePath) {
@@ -847,6 +897,8 @@ struct LocalService::State {
                 response = localservice::profileUpload(request, segments[3], profile,
                                                        receivedFolder + "/profile", baseURL);
             }
+        } else if (path == cameraVoicePath) {
+            response = cameraVoice(request);
         } else if (path.starts_with(videosBase)) {
             response = videoExchange(request, segments);
         } else if (path.starts_with(storageBase)) {
@@ -918,7 +970,8 @@ struct LocalService::State {
                 .status = response->status,
                 .storedPath = keptBody(request, path),
                 .variables = path == graphQLPath ? variablesAsSent(request.body) : std::nullopt,
-                .body = path == localservice::assistantTurnPath || localservice::isProfileUpload(path)
+                .body = path == localservice::assistantTurnPath || path == cameraVoicePath ||
+                                localservice::isProfileUpload(path)
                             ? std::optional(request.body)
                             : std::nullopt,
                 .connectionID =
@@ -1198,6 +1251,12 @@ void LocalService::changeProfilePicture(const std::string& kind, const std::stri
     std::lock_guard lock(state_->mutex);
     localservice::storeProfilePicture(kind, jpeg, state_->profile, state_->receivedFolder + "/profile",
                                       state_->baseURL);
+}
+
+void LocalService::scriptCameraVoice(std::vector<LocalServiceAnswer> answers) {
+    std::lock_guard lock(state_->mutex);
+    state_->cameraVoiceAnswers.assign(std::make_move_iterator(answers.begin()),
+                                      std::make_move_iterator(answers.end()));
 }
 
 void LocalService::scriptAssistant(std::optional<std::string> script) {

@@ -35,13 +35,19 @@ struct LocalServiceEntry {
     int partNumber = 0;
     // GraphQL requests: the variables as sent (compact JSON), none when none were sent.
     std::optional<std::string> variables{};
-    // Assistant turns and picture uploads (POST /api/v1/upload/avatar|banner): the request body as
-    // sent.
+    // Assistant turns, camera voice commands and picture uploads (POST /api/v1/upload/avatar|banner):
+    // the request body as sent.
     std::optional<std::string> body{};
     // Attachments: the SHA-256 of the bytes received, in lower-case hexadecimal.
     std::string digest{};
     // Assistant turns, attachments and disconnects: the connection the request came on.
     std::uint64_t connectionID = 0;
+};
+
+// An answer a test scripts: its status and its body, sent as they are with the JSON content type.
+struct LocalServiceAnswer {
+    int status = 200;
+    std::string body;
 };
 
 // One chat of the assistant as the service stores it: a turn starts one, or continues the chat its
@@ -65,8 +71,8 @@ struct LocalServiceChat {
 // exchanges with their presigned storage, the profile (its queries over the library, the avatar and
 // banner uploads kept and served under /media/profile/), the library (photos, videos and journeys, what
 // arrived on the upload road beside what it was seeded with) with the files behind its addresses under
-// /media/, and an SFTP host (`rclone serve sftp`) whose every
-// landed file is taken into the service's store. Every request and every file is journalled, in
+// /media/, the camera voice command with the answers a test scripts, and an SFTP host (`rclone serve sftp`)
+// whose every landed file is taken into the service's store. Every request and every file is journalled, in
 // memory and as JSON lines in `journalPath()`. A path or operation it does not define is answered
 // 404 and journalled as unexpected.
 class LocalService {
@@ -171,6 +177,12 @@ public:
     std::string seedAssistantChat(const std::string& title, std::int64_t updatedAt);
     // The scripts a turn can play, each picked by its name as a word of the user's text.
     static std::vector<std::string> assistantScripts();
+
+    // The camera voice command (POST /api/v1/ai/camera/voice). Each later command with a valid bearer
+    // and a well-formed body takes the next of `answers`, in order; with none left, it is answered
+    // with the settings it was sent, unchanged. A missing or unknown bearer is answered 401 and
+    // takes none.
+    void scriptCameraVoice(std::vector<LocalServiceAnswer> answers);
 
     std::vector<LocalServiceEntry> journal() const;
     // Waits until the journal has held still for `quiet` (all a dead program's connection
