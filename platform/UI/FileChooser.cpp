@@ -101,6 +101,8 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         layout->addLayout(accessory);
         connect(show_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     }
+    if (!options_.confirmTitle.isEmpty())
+        buttons_->button(QDialogButtonBox::Open)->setText(options_.confirmTitle);
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         // Folders only and nothing picked in the list: the folder entered is the choice.

@@ -32,6 +32,8 @@ struct FileChooserOptions {
     QString directory;
     // With any, a "Show:" pop-up under the list, its first choice in force at the start.
     std::vector<FileChooserFilter> filters;
+    // The confirm button's label; empty: "Open".
+    QString confirmTitle;
     // The desktop offers a chooser of its own (the caller asked the file-chooser portal): a
     // folders-only choice then goes to it through the platform theme.
     bool desktopChooser = false;

@@ -1,8 +1,15 @@
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
 #include "UI/FileChooser.h"
+#include "UI/RunFileChooser.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -37,6 +44,45 @@ TEST(FileChooser, ATypedFolderConfirmedWithReturnIsTheChoice) {
         QTest::keyClick(path, Qt::Key_Return);
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.selectedPaths(), QStringList{wanted});
+}
+
+// Both choosers, the own one and the one that goes through Qt's file dialog to the desktop's,
+// label their confirm button as asked.
+TEST(FileChooser, TheConfirmButtonCarriesTheLabelAskedForInEitherChooser) {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    QTemporaryDir home;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    for (bool desktop : {false, true}) {
+        FileChooserOptions options;
+        options.canChooseFiles = false;
+        options.directory = home.path();
+        options.desktopChooser = desktop;
+        options.confirmTitle = QStringLiteral("Save Here");
+        auto task = spawn(loop, [&]() -> Async<std::optional<QStringList>> {
+            co_return co_await runFileChooser(options, &window);
+        });
+        loop.runUntilIdle();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                dialog = desktop ? static_cast<QDialog*>(window.findChild<QFileDialog*>())
+                                 : static_cast<QDialog*>(window.findChild<FileChooser*>());
+                return dialog && dialog->isVisible();
+            },
+            5000));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons);
+        QPushButton* confirm = buttons->button(QDialogButtonBox::Open);
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->text(), QStringLiteral("Save Here")) << desktop;
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(loop.run(task), std::nullopt);
+        QPointer<QDialog> gone = dialog;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+    }
 }
 
 } // namespace
