@@ -26,6 +26,9 @@ struct FileChooserOptions {
     QString title;
     bool canChooseFiles = true;
     bool canChooseFolders = true;
+    // A "New Folder" button that asks for a name, makes that folder in the one shown and enters
+    // it. The desktop's chooser offers making folders either way.
+    bool canCreateFolders = false;
     // Off: one file or folder at a time.
     bool allowsMultipleSelection = true;
     // Where the list starts; empty or missing: the home folder.
@@ -70,6 +73,7 @@ private:
     void applyAppearance();
     void selectionChanged();
     void pathEntered();
+    void createFolder();
     void addPlaces();
     void updateOpen();
 

@@ -7,11 +7,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -83,6 +86,52 @@ TEST(FileChooser, TheConfirmButtonCarriesTheLabelAskedForInEitherChooser) {
         QPointer<QDialog> gone = dialog;
         EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
     }
+}
+
+// A folder made in the chooser is entered and is what Open chooses; the name offered is one not
+// yet taken; a name that would reach outside the folder shown, or one taken, makes nothing.
+TEST(FileChooser, AFolderMadeInTheChooserIsEnteredAndChosen) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Existing");
+    QDir(home.path()).mkpath("untitled folder");
+    FileChooserOptions options;
+    options.canChooseFiles = false;
+    options.allowsMultipleSelection = false;
+    options.directory = home.path();
+    EXPECT_FALSE(FileChooser(options).findChild<QToolButton*>("newFolder"));
+    options.canCreateFolders = true;
+    FileChooser chooser(options);
+    chooser.show();
+    const QString shown = chooser.directory();
+    // Asks for a name, answers `typed` and says what name was offered.
+    const auto create = [&](const QString& typed) {
+        chooser.findChild<QToolButton*>("newFolder")->click();
+        auto* ask = chooser.findChild<QInputDialog*>("newFolderName");
+        if (!ask)
+            return QString();
+        const QString offered = ask->textValue();
+        ask->setTextValue(typed);
+        QPointer<QInputDialog> watched = ask;
+        ask->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000));
+        return offered;
+    };
+    const std::vector<QString> refused = {"", "  ", "..", "../Outside", "a/b", "Existing"};
+    for (const auto& name : refused) {
+        EXPECT_EQ(create(name), "untitled folder 2") << name.toStdString();
+        EXPECT_EQ(chooser.directory(), shown) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).absoluteFilePath("../Outside")));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"Existing", "untitled folder"}));
+
+    EXPECT_EQ(create("Trip"), "untitled folder 2");
+    const QString trip = QDir(home.path()).absoluteFilePath("Trip");
+    EXPECT_TRUE(QFileInfo(trip).isDir());
+    EXPECT_EQ(chooser.directory(), trip);
+    chooser.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.selectedPaths(), QStringList{trip});
 }
 
 } // namespace
