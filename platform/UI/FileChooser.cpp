@@ -3,6 +3,7 @@
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,6 +74,14 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(up);
     top->addWidget(path_, 1);
+    if (options_.canCreateFolders) {
+        auto* create = new QToolButton(this);
+        create->setObjectName(QStringLiteral("newFolder"));
+        create->setText(tr("New Folder"));
+        create->setToolTip(tr("Make a folder in this one"));
+        connect(create, &QToolButton::clicked, this, [this] { createFolder(); });
+        top->addWidget(create);
+    }
 
     places_->setObjectName(QStringLiteral("places"));
     places_->setFixedWidth(170);
@@ -101,6 +111,8 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         layout->addLayout(accessory);
         connect(show_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     }
+    if (!options_.confirmTitle.isEmpty())
+        buttons_->button(QDialogButtonBox::Open)->setText(options_.confirmTitle);
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         // Folders only and nothing picked in the list: the folder entered is the choice.
@@ -166,6 +178,37 @@ void FileChooser::pathEntered() {
         // Nothing there to show: the field keeps what was typed so it can be corrected.
         path_->selectAll();
     }
+}
+
+// Asks for a name, offering one not yet taken in the folder shown, makes the folder and enters
+// it, so that with folders only it is what Open chooses. A name that would reach outside the
+// folder shown, or one taken already, makes nothing.
+void FileChooser::createFolder() {
+    const QDir here(directory());
+    const QString base = tr("untitled folder");
+    QString offered = base;
+    for (int n = 2; here.exists(offered); ++n)
+        offered = base + QLatin1Char(' ') + QString::number(n);
+    auto* ask = new QInputDialog(this);
+    ask->setObjectName(QStringLiteral("newFolderName"));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowTitle(tr("New Folder"));
+    ask->setLabelText(tr("Name of the new folder:"));
+    ask->setOkButtonText(tr("Create"));
+    ask->setTextValue(offered);
+    connect(ask, &QInputDialog::textValueSelected, this,
+            [this, folder = here.absolutePath()](const QString& typed) {
+                const QString name = typed.trimmed();
+                const bool plain = !name.isEmpty() && name != QStringLiteral(".") &&
+                                   name != QStringLiteral("..") && !name.contains(QLatin1Char('/'));
+                const QDir parent(folder);
+                if (!plain || parent.exists(name) || !parent.mkdir(name)) {
+                    QApplication::beep();
+                    return;
+                }
+                setDirectory(parent.absoluteFilePath(name));
+            });
+    ask->open();
 }
 
 // Home first, then the user's usual folders that exist, then the whole disk.

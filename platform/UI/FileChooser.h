@@ -26,12 +26,17 @@ struct FileChooserOptions {
     QString title;
     bool canChooseFiles = true;
     bool canChooseFolders = true;
+    // A "New Folder" button that asks for a name, makes that folder in the one shown and enters
+    // it. The desktop's chooser offers making folders either way.
+    bool canCreateFolders = false;
     // Off: one file or folder at a time.
     bool allowsMultipleSelection = true;
     // Where the list starts; empty or missing: the home folder.
     QString directory;
     // With any, a "Show:" pop-up under the list, its first choice in force at the start.
     std::vector<FileChooserFilter> filters;
+    // The confirm button's label; empty: "Open".
+    QString confirmTitle;
     // The desktop offers a chooser of its own (the caller asked the file-chooser portal): a
     // folders-only choice then goes to it through the platform theme.
     bool desktopChooser = false;
@@ -68,6 +73,7 @@ private:
     void applyAppearance();
     void selectionChanged();
     void pathEntered();
+    void createFolder();
     void addPlaces();
     void updateOpen();
 

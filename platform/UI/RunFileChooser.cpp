@@ -21,6 +21,8 @@ Async<std::optional<QStringList>> runDesktopFolderChooser(const FileChooserOptio
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!options.confirmTitle.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, options.confirmTitle);
     dialog->setDirectory(!options.directory.isEmpty() && QFileInfo(options.directory).isDir()
                              ? options.directory
                              : QDir::homePath());

@@ -1,10 +1,20 @@
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
 #include "UI/FileChooser.h"
+#include "UI/RunFileChooser.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -37,6 +47,91 @@ TEST(FileChooser, ATypedFolderConfirmedWithReturnIsTheChoice) {
         QTest::keyClick(path, Qt::Key_Return);
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.selectedPaths(), QStringList{wanted});
+}
+
+// Both choosers, the own one and the one that goes through Qt's file dialog to the desktop's,
+// label their confirm button as asked.
+TEST(FileChooser, TheConfirmButtonCarriesTheLabelAskedForInEitherChooser) {
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    QTemporaryDir home;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    for (bool desktop : {false, true}) {
+        FileChooserOptions options;
+        options.canChooseFiles = false;
+        options.directory = home.path();
+        options.desktopChooser = desktop;
+        options.confirmTitle = QStringLiteral("Save Here");
+        auto task = spawn(loop, [&]() -> Async<std::optional<QStringList>> {
+            co_return co_await runFileChooser(options, &window);
+        });
+        loop.runUntilIdle();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                dialog = desktop ? static_cast<QDialog*>(window.findChild<QFileDialog*>())
+                                 : static_cast<QDialog*>(window.findChild<FileChooser*>());
+                return dialog && dialog->isVisible();
+            },
+            5000));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons);
+        QPushButton* confirm = buttons->button(QDialogButtonBox::Open);
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->text(), QStringLiteral("Save Here")) << desktop;
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(loop.run(task), std::nullopt);
+        QPointer<QDialog> gone = dialog;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+    }
+}
+
+// A folder made in the chooser is entered and is what Open chooses; the name offered is one not
+// yet taken; a name that would reach outside the folder shown, or one taken, makes nothing.
+TEST(FileChooser, AFolderMadeInTheChooserIsEnteredAndChosen) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Existing");
+    QDir(home.path()).mkpath("untitled folder");
+    FileChooserOptions options;
+    options.canChooseFiles = false;
+    options.allowsMultipleSelection = false;
+    options.directory = home.path();
+    EXPECT_FALSE(FileChooser(options).findChild<QToolButton*>("newFolder"));
+    options.canCreateFolders = true;
+    FileChooser chooser(options);
+    chooser.show();
+    const QString shown = chooser.directory();
+    // Asks for a name, answers `typed` and says what name was offered.
+    const auto create = [&](const QString& typed) {
+        chooser.findChild<QToolButton*>("newFolder")->click();
+        auto* ask = chooser.findChild<QInputDialog*>("newFolderName");
+        if (!ask)
+            return QString();
+        const QString offered = ask->textValue();
+        ask->setTextValue(typed);
+        QPointer<QInputDialog> watched = ask;
+        ask->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000));
+        return offered;
+    };
+    const std::vector<QString> refused = {"", "  ", "..", "../Outside", "a/b", "Existing"};
+    for (const auto& name : refused) {
+        EXPECT_EQ(create(name), "untitled folder 2") << name.toStdString();
+        EXPECT_EQ(chooser.directory(), shown) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.path()).absoluteFilePath("../Outside")));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"Existing", "untitled folder"}));
+
+    EXPECT_EQ(create("Trip"), "untitled folder 2");
+    const QString trip = QDir(home.path()).absoluteFilePath("Trip");
+    EXPECT_TRUE(QFileInfo(trip).isDir());
+    EXPECT_EQ(chooser.directory(), trip);
+    chooser.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.selectedPaths(), QStringList{trip});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "KorvaneApp/Kit/FileChooserDriving.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Uploads/TransfersModelTesting.h"
-#include "KorvaneApp/UploadsScreen/FileChooserDriving.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "testing/EnvironmentVariables.h"
 

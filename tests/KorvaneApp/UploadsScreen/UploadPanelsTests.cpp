@@ -1,7 +1,7 @@
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Kit/FileChooserDriving.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
-#include "KorvaneApp/UploadsScreen/FileChooserDriving.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "UI/Appearance.h"
