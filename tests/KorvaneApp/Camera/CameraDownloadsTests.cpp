@@ -417,11 +417,14 @@ TEST_F(CameraEmulatorDownloadsTest, AFileTheCameraStopsSendingIsGivenUpAfterThir
     });
     ASSERT_TRUE(
         loop.runUntil([&] { return fileRequested("IMG_0001.JPG") && clock->sleeperCount() > 0; }, 20s));
+    // The file's watchdog is the one sleeper: still watching just before 30 s, gone at the latest
+    // one tick after.
+    ASSERT_EQ(clock->sleeperCount(), 1u);
     clock->advance(30s - 1ms);
-    loop.runUntilIdle();
-    EXPECT_FALSE(run.isFinished());
+    EXPECT_EQ(clock->sleeperCount(), 1u);
     EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{{"IMG_0001.JPG", ""}}));
-    clock->advance(1ms);
+    clock->advance(251ms);
+    EXPECT_EQ(clock->sleeperCount(), 0u);
     EXPECT_EQ(loop.run(run, 20s), 1);
     EXPECT_TRUE(emulator.waitForStreamsLeft(1));
     EXPECT_EQ(summary(published.back()), "done 1/1");
