@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -33,19 +34,8 @@ namespace fs = std::filesystem;
 constexpr const char* downloadRunning = "A download from the camera is already running.";
 constexpr const char* stoppedSending = "The camera stopped sending the file.";
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-std::string idOf(const std::string& path) {
-    return contentIdentifier("/ccapi/ver110/contents/" + path);
-}
+using testing::idOf;
+using testing::messageOf;
 
 // A published state in short: "running 1/0", with the file being received "… IMG.JPG 0/4"
 // (received and total bytes, "?" when the total is unknown).
@@ -103,40 +93,20 @@ public:
     }
 };
 
-class CameraDownloadsTest : public ::testing::Test {
+// The session with its test loop and clock, the folder chosen for it, and what it publishes.
+class DownloadsFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (int n = 1; n <= 5; ++n)
-            camera->files["IMG_000" + std::to_string(n) + ".JPG"] = "jpeg" + std::to_string(n);
-        CameraService::Dependencies dependencies;
-        dependencies.makeClient = [this](const CameraClientOptions&) { return camera; };
-        dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
-        dependencies.chooseDirectory = [this]() -> Async<std::optional<std::string>> {
-            ++questions;
-            if (answerGate)
-                co_await answerGate->wait();
-            co_return answer;
-        };
-        dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-            co_return std::nullopt;
-        };
-        dependencies.clock = clock;
+    void makeService(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> makeClient,
+                     std::function<Async<std::optional<std::string>>()> chooseDirectory) {
+        CameraService::Dependencies dependencies = testing::sessionDependencies(std::move(makeClient), clock);
+        dependencies.chooseDirectory = std::move(chooseDirectory);
         CameraService::Output output;
         output.transfer = [this](const CameraTransferState& state) { published.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
                                       std::move(dependencies), std::move(output), loop);
-        connect();
     }
-    void TearDown() override { loop.run(service->shutdown()); }
+    void TearDown() override { loop.run(service->shutdown(), 20s); }
 
-    void connect() {
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
-    }
-    Task<int> start(std::vector<std::string> ids) {
-        return spawn(loop, [service = service, ids]() -> Async<int> {
-            co_return co_await service->downloadContents(ids);
-        });
-    }
     std::vector<std::string> summaries() const {
         std::vector<std::string> out;
         for (const auto& state : published)
@@ -148,14 +118,40 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     testing::TemporaryDirectory home;
     testing::TemporaryDirectory chosen;
-    std::optional<std::string> answer = chosen.path();
-    std::shared_ptr<TurnSignal> answerGate;
-    int questions = 0;
     std::vector<CameraTransferState> published;
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
-    std::shared_ptr<DownloadCamera> camera = std::make_shared<DownloadCamera>();
     std::shared_ptr<CameraService> service;
+};
+
+class CameraDownloadsTest : public DownloadsFixture {
+protected:
+    void SetUp() override {
+        for (int n = 1; n <= 5; ++n)
+            camera->files["IMG_000" + std::to_string(n) + ".JPG"] = "jpeg" + std::to_string(n);
+        makeService([this](const CameraClientOptions&) { return camera; },
+                    [this]() -> Async<std::optional<std::string>> {
+                        ++questions;
+                        if (answerGate)
+                            co_await answerGate->wait();
+                        co_return answer;
+                    });
+        connect();
+    }
+
+    void connect() {
+        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+    }
+    Task<int> start(std::vector<std::string> ids) {
+        return spawn(loop, [service = service, ids]() -> Async<int> {
+            co_return co_await service->downloadContents(ids);
+        });
+    }
+
+    std::optional<std::string> answer = chosen.path();
+    std::shared_ptr<TurnSignal> answerGate;
+    int questions = 0;
+    std::shared_ptr<DownloadCamera> camera = std::make_shared<DownloadCamera>();
 };
 
 TEST_F(CameraDownloadsTest, RefusalsComeBeforeTheFolderQuestion) {
@@ -340,7 +336,7 @@ TEST_F(CameraDownloadsTest, NamesThatLeaveTheFolderWriteAndRemoveNothing) {
 }
 
 // Against the camera emulator: a card of two photos and a movie.
-class CameraEmulatorDownloadsTest : public ::testing::Test {
+class CameraEmulatorDownloadsTest : public DownloadsFixture {
 protected:
     static void SetUpTestSuite() {
         card_ = std::make_unique<testing::TemporaryDirectory>();
@@ -349,25 +345,12 @@ protected:
     static void TearDownTestSuite() { card_.reset(); }
 
     void SetUp() override {
-        CameraService::Dependencies dependencies;
-        dependencies.makeClient = [](const CameraClientOptions& options) { return makeClient(options); };
-        dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
-        dependencies.chooseDirectory = [this]() -> Async<std::optional<std::string>> {
-            co_return chosen.path();
-        };
-        dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-            co_return std::nullopt;
-        };
-        dependencies.clock = clock;
-        CameraService::Output output;
-        output.transfer = [this](const CameraTransferState& state) { published.push_back(state); };
-        service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+        makeService([](const CameraClientOptions& options) { return makeClient(options); },
+                    [this]() -> Async<std::optional<std::string>> { co_return chosen.path(); });
         const CameraState state = loop.run(
             service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
     }
-    void TearDown() override { loop.run(service->shutdown(), 20s); }
 
     std::string cardText(const std::string& name) const {
         return testing::readText(*card_ / ("sd/100EMU/" + name));
@@ -381,14 +364,6 @@ protected:
 
     static inline std::unique_ptr<testing::TemporaryDirectory> card_;
     testing::CameraEmulator emulator{{.cardFolder = card_->path(), .authentication = false}};
-    TestLoop loop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
-    testing::TemporaryDirectory home;
-    testing::TemporaryDirectory chosen;
-    std::vector<CameraTransferState> published;
-    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
-    KorvaneLogger logger{LogLevel::debug, {}, {}, log};
-    std::shared_ptr<CameraService> service;
 };
 
 TEST_F(CameraEmulatorDownloadsTest, SavesTheCameraFilesAsTheyAre) {
