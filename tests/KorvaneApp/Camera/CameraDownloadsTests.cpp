@@ -315,6 +315,23 @@ TEST_F(CameraDownloadsTest, ATakenNameKeepsTheFileThatIsThere) {
               published.end());
 }
 
+TEST_F(CameraDownloadsTest, AFileTheBusyCameraRefusedIsAskedAgainUnderItsOwnName) {
+    int attempts = 0;
+    camera->transfers["IMG_0001.JPG"] = [&](fs::path destination) -> Async<void> {
+        if (++attempts == 1)
+            throw CCAPIError::pairingRequired();
+        writeInPlace(destination, "jpeg1");
+        co_return;
+    };
+    const auto run = start({idOf("sd/100EMU/IMG_0001.JPG")});
+    loop.runUntilIdle();
+    EXPECT_EQ(attempts, 1);
+    clock->advance(300ms);
+    EXPECT_EQ(loop.run(run), 1);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{{"IMG_0001.JPG", "jpeg1"}}));
+}
+
 TEST_F(CameraDownloadsTest, NamesThatLeaveTheFolderWriteAndRemoveNothing) {
     testing::TemporaryDirectory parent;
     testing::writeText(parent / "keep.txt", "outside");
