@@ -282,6 +282,32 @@ TEST_F(CameraDownloadsTest, AFileThatGrowsSteadilyIsNeverGivenUp) {
     EXPECT_EQ(testing::readText(chosen / "MVI_0009.MP4").size(), 20'000u);
 }
 
+TEST_F(CameraDownloadsTest, AFileThatStopsGrowingIsGivenUpAfterThirtySecondsAndTheRunGoesOn) {
+    // The head came, then nothing: an empty file that never grows.
+    camera->transfers["IMG_0001.JPG"] = [&](fs::path destination) -> Async<void> {
+        writeInPlace(destination, "");
+        co_await clock->sleep(1h);
+    };
+    const auto run = start({idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG")});
+    loop.runUntilIdle();
+    clock->advance(30s - 1ms);
+    EXPECT_FALSE(run.isFinished());
+    EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{{"IMG_0001.JPG", ""}}));
+    // Given up at the latest one tick after 30 s.
+    clock->advance(251ms);
+    ASSERT_TRUE(run.isFinished());
+    EXPECT_EQ(loop.run(run), 1);
+    EXPECT_EQ(summaries(),
+              (std::vector<std::string>{"running 0/0", "running 0/0 IMG_0001.JPG 0/5", "running 0/1",
+                                        "running 0/1 IMG_0002.JPG 0/5", "running 1/1", "done 1/1"}));
+    EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{{"IMG_0002.JPG", "jpeg2"}}));
+    bool logged = false;
+    for (const auto& line : log->lines())
+        logged = logged || (line.find("camera.download_failed") != std::string::npos &&
+                            line.find(stoppedSending) != std::string::npos);
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(CameraDownloadsTest, ATakenNameKeepsTheFileThatIsThere) {
     testing::writeText(chosen / "IMG_0001.JPG", "mine");
     testing::writeText(chosen / "IMG_0001 (1).JPG", "mine too");
@@ -407,16 +433,15 @@ TEST_F(CameraEmulatorDownloadsTest, AFileTheCameraStopsSendingIsGivenUpAfterThir
         co_return co_await service->downloadContents(
             {idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG")});
     });
-    ASSERT_TRUE(
-        loop.runUntil([&] { return fileRequested("IMG_0001.JPG") && clock->sleeperCount() > 0; }, 20s));
-    // The file's watchdog is the one sleeper: still watching just before 30 s, gone at the latest
-    // one tick after.
-    ASSERT_EQ(clock->sleeperCount(), 1u);
-    clock->advance(30s - 1ms);
-    EXPECT_EQ(clock->sleeperCount(), 1u);
+    ASSERT_TRUE(loop.runUntil([&] { return fileRequested("IMG_0001.JPG"); }, 20s));
     EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{{"IMG_0001.JPG", ""}}));
-    clock->advance(251ms);
-    EXPECT_EQ(clock->sleeperCount(), 0u);
+    // The exact moment is the memory camera's test; here the real transfer is cut and the run
+    // goes on. Time moves a second at a time while the cut reaches the session.
+    clock->advance(30s);
+    for (int second = 0; second < 30 && !run.isFinished(); ++second) {
+        clock->advance(1s);
+        loop.runUntil([&] { return run.isFinished(); }, 100ms);
+    }
     EXPECT_EQ(loop.run(run, 20s), 1);
     EXPECT_TRUE(emulator.waitForStreamsLeft(1));
     EXPECT_EQ(summary(published.back()), "done 1/1");
