@@ -844,7 +844,8 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
     if (kind)
         return message(400, "Invalid parameter");
     const Download& shape = download_;
-    if (!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter)
+    if ((!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter) ||
+        (!shape.only.empty() && shape.only != key))
         return ScriptedResponse::rangedFile(request, file.diskPath, file.size, contentTypeOf(segments[2]));
     ScriptedResponse r =
         ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));

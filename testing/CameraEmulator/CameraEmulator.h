@@ -94,6 +94,8 @@ public:
         bool stallAfterHead = false;      // the head, then nothing while the client stays
         // After this many bytes of the body the connection is reset.
         std::optional<std::uint64_t> closeAfter{};
+        // Only this file ("storage/folder/name") goes out so; empty: every file.
+        std::string only{};
     };
 
     // A request that changed the camera (PUT, POST or DELETE accepted), as received.

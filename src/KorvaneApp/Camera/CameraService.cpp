@@ -305,6 +305,7 @@ Async<void> CameraService::clearModeDialOverride() {
 Async<void> CameraService::teardownOnStrand() {
     co_await releaseHeldShutter();
     co_await clearModeDialOverride();
+    cancelDownloadOnStrand();
     ++session_;
     ++contentRevision_;
     if (eventTask_) {

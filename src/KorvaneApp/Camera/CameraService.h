@@ -208,6 +208,15 @@ public:
     // The counter of changes to what is on the cards.
     Async<std::int64_t> contentRevision();
 
+    // Saves the files to a folder the user picks (`chooseDirectory` answers its path), one after
+    // another under their camera names, and returns how many were saved. Progress goes to the
+    // `transfer` output. It fails only before anything starts: for 0 or more than 200 files, an
+    // identifier of the wrong length, no camera, or a download already running; a file that fails
+    // is counted and the next one goes on. A cancelled folder question saves nothing (0).
+    Async<int> downloadContents(std::vector<std::string> ids);
+    // Stops a running download: the file being received is dropped and no further one starts.
+    Async<void> cancelDownload();
+
     // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
     template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         auto client = co_await requireClient();
@@ -311,6 +320,16 @@ private:
     // `delays` last. Holds nothing of the service.
     static Async<void> startLevelReporting(std::shared_ptr<CameraClient> client, std::shared_ptr<Clock> clock,
                                            std::vector<Duration> delays);
+    // The open folder a download writes into.
+    struct DownloadFolder;
+    Async<int> downloadContentsOnStrand(std::vector<std::string> ids);
+    void cancelDownloadOnStrand();
+    // One file of a download, inside the contents queue; the run's counts are for its progress.
+    Async<void> downloadFile(CameraContentLocation locator, std::shared_ptr<CameraClient> client,
+                             std::shared_ptr<const DownloadFolder> folder, int total, int completed,
+                             int failed);
+    // Keeps the state and sends it, unless not forced and sent less than `progressInterval` ago.
+    void publishTransfer(CameraTransferState state, bool force);
 
     CameraConnectionsStore store_;
     std::shared_ptr<KorvaneLogger> logger_;
@@ -342,6 +361,11 @@ private:
     std::vector<FoundCamera> discovered_;
     std::vector<SavedCameraConnection> saved_;
     std::shared_ptr<CameraContentsQueue> contents_;
+    CameraTransferState transfer_;
+    bool transferRunning_ = false;
+    bool transferCancelled_ = false;
+    std::optional<Task<void>> transferFile_; // receiving the current file of a download
+    std::optional<Clock::Instant> progressAt_;
     // Previews by "<kind>:<content identifier>", valid for `pictureRevision_` only.
     std::map<std::string, std::string> pictures_;
     std::deque<std::string> pictureOrder_; // oldest first

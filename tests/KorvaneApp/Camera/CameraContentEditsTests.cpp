@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -23,15 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::messageOf;
 
 // 08:00 UTC on 2 May 2024.
 const auto secondOfMay = std::chrono::sys_days(std::chrono::year(2024) / 5 / 2) + 8h;
@@ -39,14 +32,8 @@ const auto secondOfMay = std::chrono::sys_days(std::chrono::year(2024) / 5 / 2) 
 CameraService::Dependencies
 dependenciesWith(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> make,
                  std::shared_ptr<Clock> clock) {
-    CameraService::Dependencies dependencies;
-    dependencies.makeClient = std::move(make);
-    dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
-    dependencies.chooseDirectory = []() -> Async<std::optional<std::string>> { co_return std::nullopt; };
-    dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-        co_return std::nullopt;
-    };
-    dependencies.clock = std::move(clock);
+    CameraService::Dependencies dependencies =
+        testing::sessionDependencies(std::move(make), std::move(clock));
     dependencies.now = [] { return secondOfMay; };
     return dependencies;
 }

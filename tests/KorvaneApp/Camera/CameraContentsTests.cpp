@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -26,20 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = CCAPIContentDataKind;
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-// The identifier of a path on the camera's first card.
-std::string idOf(const std::string& path) {
-    return contentIdentifier("/ccapi/ver110/contents/" + path);
-}
+using testing::idOf;
+using testing::messageOf;
 
 TEST(CameraContentPaths, AnIdentifierNamesItsFileOrNothing) {
     const auto plain = CameraContentLocator::parse(idOf("sd1/100CANON/IMG_0001.JPG"));
