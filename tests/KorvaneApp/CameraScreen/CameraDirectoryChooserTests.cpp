@@ -2,6 +2,7 @@
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 #include "KorvaneApp/Kit/FileChooserDriving.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "UI/Appearance.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -20,7 +21,22 @@ namespace fixtures = korvane::testing;
 
 namespace {
 
-using CameraDirectoryChooserTest = MainActorFixture;
+struct CameraDirectoryChooserTest : MainActorFixture {
+    // The question as the user sees it, in both appearances, for looking at.
+    static void takePictures(QWidget* chooser) {
+        QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
+        for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "save-photos-to-light.png"},
+                                        std::pair{AppearanceName::darkAqua, "save-photos-to-dark.png"}}) {
+            Appearance::set(chooser, appearance);
+            QCoreApplication::sendPostedEvents();
+            const QImage image = chooser->grab().toImage();
+            ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name)))) << name;
+            const bool darkBackground = image.pixelColor(4, image.height() / 2).lightness() < 128;
+            EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+        }
+        Appearance::set(chooser, std::nullopt);
+    }
+};
 
 // Asked from the session's side (a pool thread here, the service's strand in the application), the
 // chooser comes up on the main actor: on the active window or, with none, on its own; Cancel gives
@@ -71,6 +87,8 @@ TEST_F(CameraDirectoryChooserTest, TheFolderChosenOnTheActiveWindowOrOnItsOwnIsT
             press(chooser, QDialogButtonBox::Cancel);
         } else {
             chooser->setDirectory(QString::fromStdString(photos));
+            if (c.windowActive)
+                takePictures(chooser);
             press(chooser, QDialogButtonBox::Open);
         }
         EXPECT_EQ(loop.run(task), c.answer) << c.what;
