@@ -1,3 +1,4 @@
+#include "CameraTestDependencies.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -22,6 +23,7 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::dependenciesWith;
 
 std::string messageOf(const std::exception_ptr& error) {
     try {
@@ -36,17 +38,7 @@ std::string messageOf(const std::exception_ptr& error) {
 // 08:00 UTC on 2 May 2024.
 const auto secondOfMay = std::chrono::sys_days(std::chrono::year(2024) / 5 / 2) + 8h;
 
-CameraService::Dependencies
-dependenciesWith(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> make,
-                 std::shared_ptr<Clock> clock) {
-    CameraService::Dependencies dependencies;
-    dependencies.makeClient = std::move(make);
-    dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
-    dependencies.chooseDirectory = []() -> Async<std::optional<std::string>> { co_return std::nullopt; };
-    dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-        co_return std::nullopt;
-    };
-    dependencies.clock = std::move(clock);
+CameraService::Dependencies onSecondOfMay(CameraService::Dependencies dependencies) {
     dependencies.now = [] { return secondOfMay; };
     return dependencies;
 }
@@ -63,7 +55,8 @@ protected:
     void SetUp() override {
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
-            dependenciesWith([](const CameraClientOptions& options) { return makeClient(options); }, clock),
+            onSecondOfMay(dependenciesWith(
+                [](const CameraClientOptions& options) { return makeClient(options); }, clock)),
             {}, loop);
         const CameraState state = loop.run(
             service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
@@ -213,7 +206,8 @@ TEST(CameraContentEdits, AnEditWhileAnotherRunsFailsAtOnceAndSendsNothing) {
     auto camera = std::make_shared<HeldCamera>();
     auto service = CameraService::make(
         CameraConnectionsStore(home / "cameras.json"), logger,
-        dependenciesWith([camera](const CameraClientOptions&) { return camera; }, clock), {}, loop);
+        onSecondOfMay(dependenciesWith([camera](const CameraClientOptions&) { return camera; }, clock)), {},
+        loop);
     ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
     const std::string id = contentIdentifier("/ccapi/ver110/contents/sd/100EMU/IMG_0001.JPG");
 

@@ -1,3 +1,4 @@
+#include "CameraTestDependencies.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -23,6 +24,7 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::dependenciesWith;
 
 std::string messageOf(const std::exception_ptr& error) {
     return error ? cameraErrorMessage(error) : "no error";
@@ -37,20 +39,6 @@ std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) 
     } catch (...) {
     }
     return std::nullopt;
-}
-
-CameraService::Dependencies
-dependenciesWith(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> make,
-                 std::shared_ptr<Clock> clock) {
-    CameraService::Dependencies dependencies;
-    dependencies.makeClient = std::move(make);
-    dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
-    dependencies.chooseDirectory = []() -> Async<std::optional<std::string>> { co_return std::nullopt; };
-    dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-        co_return std::nullopt;
-    };
-    dependencies.clock = std::move(clock);
-    return dependencies;
 }
 
 // A camera that notes every shooting command as "<call> <arguments>" in `sent` and answers it
