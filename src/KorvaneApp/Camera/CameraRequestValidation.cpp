@@ -121,4 +121,14 @@ std::optional<std::string> descriptionProblem(const std::string& description) {
     return std::nullopt;
 }
 
+void validateLiveViewPoint(int x, int y) {
+    if (x < 0 || y < 0)
+        refuse("That point is outside the picture.");
+}
+
+void validateFocusDrive(const std::string& value) {
+    if (!lengthWithin(value, 1, 64))
+        refuse("That value is not one the camera takes.");
+}
+
 } // namespace korvane

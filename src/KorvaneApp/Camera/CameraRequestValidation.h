@@ -62,4 +62,10 @@ void validateDescription(const std::string& description);
 // neither. It sets no upper length (the write checks that).
 std::optional<std::string> descriptionProblem(const std::string& description);
 
+// A point of the live-view picture: neither coordinate negative (the camera judges the rest).
+void validateLiveViewPoint(int x, int y);
+
+// A focus drive step of 1 to 64 characters.
+void validateFocusDrive(const std::string& value);
+
 } // namespace korvane

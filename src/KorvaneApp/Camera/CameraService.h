@@ -155,6 +155,29 @@ public:
     // Holds the shutter button half or fully pressed, or lets it go.
     Async<void> pressShutter(CameraShutterAction action, bool autofocus);
 
+    // Controls of the camera while it shoots. Each is one command that changes the camera and
+    // fails at once with "The camera is still handling the last command." while another runs;
+    // the camera's refusal is thrown as it came. Recording and movie mode publish the state once
+    // the camera took the change.
+    // A point of the live-view picture: where to focus, and where white balance is measured.
+    Async<void> setAFPoint(int x, int y);
+    Async<void> clickWhiteBalance(int x, int y);
+    Async<void> setAutofocus(bool start);
+    // Turns the focus ring by a step the camera names ("near1", "far3" …).
+    Async<void> driveFocus(std::string value);
+    Async<void> takePicture(bool autofocus);
+    Async<void> setRecording(bool on);
+    Async<void> setMovieMode(bool on);
+    // Lets the screens choose the shooting mode whatever the mode dial says; the session's end
+    // turns it off again.
+    Async<void> setModeDialOverride(bool on);
+    // Whether the camera found flicker; none when it could not tell.
+    Async<std::optional<bool>> detectFlicker();
+    // Starts a scan for high-frequency flicker (the gate stays taken until the camera answers),
+    // or cancels the running one, which needs no turn at the gate.
+    Async<CameraHFFlickerReading> detectHFFlicker(bool cancel, bool applyResult);
+    Async<void> nudgeHFFlickerTv(CameraHfFlickerNudge step);
+
     // Live view for the live-view page.
     struct LiveViewRequest {
         CameraLiveViewSize size = CameraLiveViewSize::small;

@@ -101,4 +101,12 @@ std::optional<CameraFileNamePart> CameraControlText::fileNamePart() const noexce
     return std::nullopt;
 }
 
+std::optional<bool> flickerResult(const std::optional<std::string>& word) {
+    if (word == "ok")
+        return true;
+    if (word == "ng")
+        return false;
+    return std::nullopt;
+}
+
 } // namespace korvane

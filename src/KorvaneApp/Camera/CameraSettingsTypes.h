@@ -287,6 +287,32 @@ struct CameraControlsData {
     bool operator==(const CameraControlsData&) const = default;
 };
 
+// A step of the shutter speed set against high-frequency flicker; the texts are the camera's.
+enum class CameraHfFlickerNudge { decrementLarge, decrementSmall, incrementSmall, incrementLarge };
+
+template <> struct RawValues<CameraHfFlickerNudge> {
+    static constexpr std::array cases{
+        std::pair{CameraHfFlickerNudge::decrementLarge, std::string_view("decrement_large")},
+        std::pair{CameraHfFlickerNudge::decrementSmall, std::string_view("decrement_small")},
+        std::pair{CameraHfFlickerNudge::incrementSmall, std::string_view("increment_small")},
+        std::pair{CameraHfFlickerNudge::incrementLarge, std::string_view("increment_large")},
+    };
+};
+
+// What the camera's scan for high-frequency flicker reported: its verdict (as `flickerResult`
+// reads it), the frequency and the shutter speed it found, each absent when left out.
+struct CameraHFFlickerReading {
+    std::optional<bool> result;
+    std::optional<std::string> frequency;
+    std::optional<std::string> tv;
+
+    bool operator==(const CameraHFFlickerReading&) const = default;
+};
+
+// The camera's flicker verdict: "ok" is true and "ng" false, exactly as written; any other word,
+// or none, gives no verdict.
+std::optional<bool> flickerResult(const std::optional<std::string>& word);
+
 } // namespace korvane
 
 template <> struct std::hash<korvane::CameraValue> {

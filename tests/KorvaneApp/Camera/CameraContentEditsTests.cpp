@@ -23,17 +23,14 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::sessionDependencies;
 
 using testing::messageOf;
 
 // 08:00 UTC on 2 May 2024.
 const auto secondOfMay = std::chrono::sys_days(std::chrono::year(2024) / 5 / 2) + 8h;
 
-CameraService::Dependencies
-dependenciesWith(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> make,
-                 std::shared_ptr<Clock> clock) {
-    CameraService::Dependencies dependencies =
-        testing::sessionDependencies(std::move(make), std::move(clock));
+CameraService::Dependencies onSecondOfMay(CameraService::Dependencies dependencies) {
     dependencies.now = [] { return secondOfMay; };
     return dependencies;
 }
@@ -50,7 +47,8 @@ protected:
     void SetUp() override {
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
-            dependenciesWith([](const CameraClientOptions& options) { return makeClient(options); }, clock),
+            onSecondOfMay(sessionDependencies(
+                [](const CameraClientOptions& options) { return makeClient(options); }, clock)),
             {}, loop);
         const CameraState state = loop.run(
             service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
@@ -200,7 +198,8 @@ TEST(CameraContentEdits, AnEditWhileAnotherRunsFailsAtOnceAndSendsNothing) {
     auto camera = std::make_shared<HeldCamera>();
     auto service = CameraService::make(
         CameraConnectionsStore(home / "cameras.json"), logger,
-        dependenciesWith([camera](const CameraClientOptions&) { return camera; }, clock), {}, loop);
+        onSecondOfMay(sessionDependencies([camera](const CameraClientOptions&) { return camera; }, clock)),
+        {}, loop);
     ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
     const std::string id = contentIdentifier("/ccapi/ver110/contents/sd/100EMU/IMG_0001.JPG");
 
