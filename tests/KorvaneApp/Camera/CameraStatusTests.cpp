@@ -26,16 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 // What the memory camera answers; a key or field missing from a map is refused like an endpoint
 // the camera does not have.
 struct Answers {
@@ -227,11 +217,11 @@ TEST_F(CameraStatusTest, WithoutACameraEveryOperationFailsBeforeAnyRequest) {
     for (const auto& failure : {loop.failure(service->info()), loop.failure(service->controls()),
                                 loop.failure(service->endpointDiagnostics())}) {
         ASSERT_TRUE(failure);
-        EXPECT_EQ(messageOf(failure), cameraMessages::noCamera);
         try {
             std::rethrow_exception(failure);
         } catch (const CameraServiceError& error) {
             EXPECT_EQ(error.kind(), CameraServiceError::Kind::invalidRequest);
+            EXPECT_EQ(std::string(error.what()), cameraMessages::noCamera);
         } catch (...) {
             ADD_FAILURE() << "not the service's own error";
         }
