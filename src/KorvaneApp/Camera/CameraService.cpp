@@ -316,6 +316,10 @@ Async<void> CameraService::teardownOnStrand() {
         liveViewTask_->cancel();
         liveViewTask_.reset();
     }
+    if (diagnostics_) {
+        diagnostics_->cancel();
+        diagnostics_.reset();
+    }
     const bool wasLive = liveViewActive_;
     if (client_ && liveViewActive_) {
         auto client = client_;

@@ -125,6 +125,19 @@ public:
     }
     Async<void> refreshBattery();
 
+    // What the connected camera reports of itself and of its body, each read once per call. A
+    // read that fails or that the camera does not offer leaves its field out; only "No camera is
+    // connected." is thrown.
+    // The information page: battery, temperature, cards, what is left to record, the clock, the
+    // lens, where pictures go and a power-zoom adapter.
+    Async<CameraInfoData> info();
+    // The camera's endpoint listing, asked once per session while it succeeds; the listing's
+    // failure is thrown and the next call asks again.
+    Async<CameraDiagnosticsData> endpointDiagnostics();
+    // The controls page: registered names, the clock, the body functions and file-name parts the
+    // camera lists, whether it creates folders, and its cards.
+    Async<CameraControlsData> controls();
+
     // The saved connections, newest use first.
     Async<CameraState> loadSaved();
     Async<CameraState> forgetSaved(std::string id);
@@ -276,6 +289,13 @@ private:
     Async<void> teardownOnStrand();
     std::shared_ptr<CameraClient> requireClientOnStrand() const;
     Async<void> refreshBatteryOnStrand();
+    Async<CameraInfoData> infoOnStrand();
+    Async<CameraDiagnosticsData> endpointDiagnosticsOnStrand();
+    Async<CameraControlsData> controlsOnStrand();
+    // Whether the session has a client whose camera lists `endpoint`; sends nothing.
+    Async<bool> advertises(std::string endpoint);
+    // The endpoint summaries of this session's listing while it is asked or once it answered.
+    std::optional<Task<std::vector<CameraEndpointSummary>>> diagnostics_;
     Async<void> releaseHeldShutter();
     Async<void> clearModeDialOverride();
     // Waits at most `teardownRelease` for `operation`, which is left to run on when slower.

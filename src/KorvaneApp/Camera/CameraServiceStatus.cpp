@@ -1,0 +1,343 @@
+#include "Concurrency/TaskGroup.h"
+#include "KorvaneApp/Camera/CameraGather.h"
+#include "KorvaneApp/Camera/CameraService.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+// The body functions the controls page shows, read as a text with the texts the camera accepts.
+constexpr std::array<std::string_view, 14> cameraFunctionKeys{
+    "beep",
+    "autopoweroff",
+    "displayoff",
+    "screendimmer",
+    "viewfinderoff",
+    "fanmode",
+    "fanspeed",
+    "recordfunctions/separate",
+    "recordfunctions/stillimage",
+    "recordfunctions/movie",
+    "cardselection/stillimage",
+    "cardselection/movie",
+    "directory/directoryselection",
+    "filename/stills/filename",
+};
+
+// The numbered parts of movie file names, read as a number with its range.
+constexpr std::array<std::string_view, 2> cameraFunctionRangeKeys{
+    "filename/movies/reelnum",
+    "filename/movies/clipnum",
+};
+
+constexpr std::array cameraFileNameParts{CameraFileNamePart::usersetting1, CameraFileNamePart::usersetting2,
+                                         CameraFileNamePart::movieindex,
+                                         CameraFileNamePart::movieuserdefined};
+
+bool isRangeKey(const std::string& key) {
+    return std::find(cameraFunctionRangeKeys.begin(), cameraFunctionRangeKeys.end(), key) !=
+           cameraFunctionRangeKeys.end();
+}
+
+std::optional<std::string> nonEmpty(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+// Starts `read` as a child of `wave`; what it gives, a value or none, lands in `slot`, which
+// outlives the wave.
+template <class T>
+void startRead(TaskGroup<void>& wave, std::optional<T>& slot, Async<std::optional<T>> read) {
+    wave.spawn([&slot, read = std::move(read)]() mutable -> Async<void> { slot = co_await read; });
+}
+
+std::vector<CameraStorageSummary> storageSummaries(const std::optional<CCAPIStorageList>& list) {
+    std::vector<CameraStorageSummary> storages;
+    if (!list)
+        return storages;
+    for (const CCAPIStorage& storage : list->storageList)
+        storages.push_back({.name = storage.name,
+                            .maxSizeBytes = storage.maxSize,
+                            .freeSizeBytes = storage.spaceSize,
+                            .contentsCount = storage.contentsNumber,
+                            .accessCapability = storage.accessCapability});
+    return storages;
+}
+
+// The battery the information page reports: from the list the camera's own ("camera"), else its
+// first; without a listed one, the single battery's answer.
+struct BatteryFacts {
+    std::string level;
+    std::string kind;
+    std::string quality;
+};
+
+std::optional<BatteryFacts> chosenBattery(const std::optional<CCAPIBatteryList>& list,
+                                          const std::optional<CCAPIBattery>& battery) {
+    if (list && !list->batteryList.empty()) {
+        const auto& items = list->batteryList;
+        auto own = std::find_if(items.begin(), items.end(),
+                                [](const CCAPIBatteryListItem& item) { return item.position == "camera"; });
+        const CCAPIBatteryListItem& item = own != items.end() ? *own : items.front();
+        return BatteryFacts{item.level, item.kind, item.quality};
+    }
+    if (battery)
+        return BatteryFacts{battery->level, battery->kind, battery->quality};
+    return std::nullopt;
+}
+
+// One body function as read: a text setting or a numbered range, or neither when the read gave
+// nothing.
+struct FunctionRead {
+    std::string key;
+    std::optional<CCAPISettingValue<std::string>> text;
+    std::optional<CCAPIMovieNumber> number;
+};
+
+} // namespace
+
+Async<CameraInfoData> CameraService::info() {
+    return isolated(&CameraService::infoOnStrand);
+}
+
+Async<CameraDiagnosticsData> CameraService::endpointDiagnostics() {
+    return isolated(&CameraService::endpointDiagnosticsOnStrand);
+}
+
+Async<CameraControlsData> CameraService::controls() {
+    return isolated(&CameraService::controlsOnStrand);
+}
+
+Async<bool> CameraService::advertises(std::string endpoint) {
+    const std::shared_ptr<CameraClient> client = client_;
+    if (!client)
+        co_return false;
+    co_return co_await client->supports(std::move(endpoint));
+}
+
+Async<CameraInfoData> CameraService::infoOnStrand() {
+    const std::shared_ptr<CameraClient> client = requireClientOnStrand();
+
+    std::optional<CCAPIBatteryList> batteryList;
+    std::optional<CCAPIBattery> battery;
+    std::optional<CCAPITemperature> temperature;
+    std::optional<CCAPIStorageList> storage;
+    std::optional<CCAPIRecordable> recordable;
+    std::optional<CCAPIDateTime> dateTime;
+    {
+        TaskGroup<void> wave(&executor());
+        startRead(wave, batteryList, readIfAdvertised<CCAPIBatteryList>("devicestatus/batterylist", [client] {
+                      return client->batteryList();
+                  }));
+        startRead(wave, battery,
+                  readOptional<CCAPIBattery>("devicestatus/battery", [client] { return client->battery(); }));
+        startRead(wave, temperature, readOptional<CCAPITemperature>("devicestatus/temperature", [client] {
+                      return client->temperature();
+                  }));
+        startRead(wave, storage, readOptional<CCAPIStorageList>("devicestatus/storage", [client] {
+                      return client->storage();
+                  }));
+        startRead(wave, recordable,
+                  readOptional<CCAPIRecordable>("shooting/information/recordable",
+                                                [client] { return client->recordable(); }));
+        startRead(wave, dateTime,
+                  readOptional<CCAPIDateTime>("functions/datetime", [client] { return client->dateTime(); }));
+        co_await wave.waitAll();
+    }
+
+    std::optional<CCAPILens> lens;
+    std::optional<CCAPICurrentStorage> currentStorage;
+    std::optional<CCAPICurrentDirectory> currentDirectory;
+    std::optional<CCAPIPowerZoomStatus> powerZoom;
+    {
+        TaskGroup<void> wave(&executor());
+        startRead(wave, lens,
+                  readIfAdvertised<CCAPILens>("devicestatus/lens", [client] { return client->lens(); }));
+        startRead(wave, currentStorage,
+                  readIfAdvertised<CCAPICurrentStorage>("devicestatus/currentstorage",
+                                                        [client] { return client->currentStorage(); }));
+        startRead(wave, currentDirectory,
+                  readIfAdvertised<CCAPICurrentDirectory>("devicestatus/currentdirectory",
+                                                          [client] { return client->currentDirectory(); }));
+        startRead(wave, powerZoom,
+                  readIfAdvertised<CCAPIPowerZoomStatus>("devicestatus/powerzoomstatus",
+                                                         [client] { return client->powerZoomStatus(); }));
+        co_await wave.waitAll();
+    }
+
+    CameraInfoData data;
+    data.device = device_.value_or(CameraDeviceSummary{});
+    if (lens && lens->name && !lens->name->empty())
+        data.device.lens = lens->name;
+    if (const auto chosen = chosenBattery(batteryList, battery)) {
+        data.batteryLevel = nonEmpty(chosen->level);
+        data.batteryKind = nonEmpty(chosen->kind);
+        data.batteryQuality = nonEmpty(chosen->quality);
+    }
+    if (temperature)
+        data.temperatureStatus = temperature->status;
+    data.storages = storageSummaries(storage);
+    if (recordable)
+        data.recordable = CameraRecordable{recordable->stillImage, recordable->movieDuration};
+    if (dateTime)
+        data.dateTime = nonEmpty(dateTime->datetime);
+    if (lens)
+        data.lensMounted = lens->mount;
+    if (currentStorage)
+        data.recordingStorage = nonEmpty(currentStorage->name);
+    if (currentDirectory)
+        data.recordingDirectory = nonEmpty(currentDirectory->name);
+    if (powerZoom && powerZoom->equip)
+        data.powerZoom = CameraPowerZoomStatus{.attached = true,
+                                               .ready = powerZoom->status,
+                                               .switchPosition = powerZoom->sw,
+                                               .moving = powerZoom->moving,
+                                               .location = powerZoom->location,
+                                               .temperature = powerZoom->temperature,
+                                               .locked = powerZoom->lock,
+                                               .atLimit = powerZoom->limit,
+                                               .batteryOk = powerZoom->battery};
+    co_return data;
+}
+
+Async<CameraDiagnosticsData> CameraService::endpointDiagnosticsOnStrand() {
+    const std::shared_ptr<CameraClient> client = requireClientOnStrand();
+    const std::int64_t session = session_;
+    if (!diagnostics_)
+        diagnostics_ = detached([client]() -> Async<std::vector<CameraEndpointSummary>> {
+            co_return summarizeCameraEndpoints(co_await client->listEndpoints());
+        });
+    const Task<std::vector<CameraEndpointSummary>> listing = *diagnostics_;
+    std::exception_ptr failure;
+    try {
+        std::vector<CameraEndpointSummary> endpoints = co_await listing;
+        co_return CameraDiagnosticsData{.apiVersion = device_ ? device_->apiVersion : std::nullopt,
+                                        .endpoints = std::move(endpoints)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed listing is not kept, so the next call asks the camera again; a later session's
+    // own listing is left alone.
+    if (session_ == session && diagnostics_ && *diagnostics_ == listing)
+        diagnostics_.reset();
+    std::rethrow_exception(failure);
+}
+
+Async<CameraControlsData> CameraService::controlsOnStrand() {
+    const std::shared_ptr<CameraClient> client = requireClientOnStrand();
+
+    // What the camera lists, asked one after the other; nothing is sent for it.
+    std::vector<std::string> keys;
+    for (const auto& list : {std::span<const std::string_view>(cameraFunctionKeys),
+                             std::span<const std::string_view>(cameraFunctionRangeKeys)})
+        for (const std::string_view key : list)
+            if (co_await advertises("functions/" + std::string(key)))
+                keys.emplace_back(key);
+    std::vector<CameraFileNamePart> parts;
+    for (const CameraFileNamePart part : cameraFileNameParts)
+        if (co_await advertises(std::string(endpointPath(part))))
+            parts.push_back(part);
+
+    std::optional<std::string> ownerName;
+    std::optional<std::string> author;
+    std::optional<std::string> copyright;
+    std::optional<std::string> nickname;
+    std::optional<CCAPIDateTime> dateTime;
+    std::optional<CCAPIStorageList> storage;
+    {
+        TaskGroup<void> wave(&executor());
+        const std::pair<CameraIdentityField, std::optional<std::string>*> names[] = {
+            {CameraIdentityField::ownername, &ownerName},
+            {CameraIdentityField::author, &author},
+            {CameraIdentityField::copyright, &copyright},
+            {CameraIdentityField::nickname, &nickname},
+        };
+        for (const auto& [field, slot] : names)
+            startRead(wave, *slot,
+                      readOptional<std::string>("functions/registeredname/" + std::string(rawValue(field)),
+                                                [client, field] { return client->identity(field); }));
+        startRead(wave, dateTime,
+                  readOptional<CCAPIDateTime>("functions/datetime", [client] { return client->dateTime(); }));
+        startRead(wave, storage, readOptional<CCAPIStorageList>("devicestatus/storage", [client] {
+                      return client->storage();
+                  }));
+        co_await wave.waitAll();
+    }
+
+    const std::shared_ptr<CameraService> self = shared_from_this();
+    std::vector<FunctionRead> functions;
+    if (!keys.empty()) {
+        std::function<Async<FunctionRead>(std::string)> readFunction =
+            [self, client](std::string key) -> Async<FunctionRead> {
+            FunctionRead read{.key = key};
+            const std::string endpoint = "functions/" + key;
+            if (isRangeKey(key))
+                read.number = co_await self->readOptional<CCAPIMovieNumber>(
+                    endpoint, [client, key] { return client->movieFileNumber(key); });
+            else
+                read.text = co_await self->readOptional<CCAPISettingValue<std::string>>(
+                    endpoint, [client, key] { return client->functionValue(key); });
+            co_return read;
+        };
+        functions = co_await gatherLimited<FunctionRead, std::string>(std::move(keys), 4, readFunction);
+    }
+    using PartRead = std::pair<CameraFileNamePart, std::optional<std::string>>;
+    std::vector<PartRead> fileNames;
+    if (!parts.empty()) {
+        std::function<Async<PartRead>(CameraFileNamePart)> readPart =
+            [self, client](CameraFileNamePart part) -> Async<PartRead> {
+            co_return PartRead(part, co_await self->readOptional<std::string>(
+                                         std::string(endpointPath(part)),
+                                         [client, part] { return client->fileNamePart(part); }));
+        };
+        fileNames = co_await gatherLimited<PartRead, CameraFileNamePart>(std::move(parts), 4, readPart);
+    }
+    const bool canCreateDirectory = co_await advertises("functions/directory/createdirectory");
+
+    CameraControlsData data;
+    const auto snapshot = [](const std::optional<std::string>& text) -> std::optional<CameraSettingSnapshot> {
+        if (!text)
+            return std::nullopt;
+        return CameraSettingSnapshot{.value = CameraValue::string(*text), .ability = {}};
+    };
+    data.ownerName = snapshot(ownerName);
+    data.author = snapshot(author);
+    data.copyright = snapshot(copyright);
+    data.nickname = snapshot(nickname);
+    if (dateTime)
+        data.dateTime = nonEmpty(dateTime->datetime);
+    for (const FunctionRead& read : functions) {
+        if (read.text)
+            data.functions[read.key] =
+                CameraSettingSnapshot::stringSetting(read.text->value, read.text->ability);
+        if (read.number) {
+            CameraRangeSetting range{.value = read.number->value};
+            if (const auto& ability = read.number->ability) {
+                range.min = ability->min;
+                range.max = ability->max;
+                range.step = ability->step;
+            }
+            data.functionRanges[read.key] = range;
+        }
+    }
+    for (const auto& [part, text] : fileNames)
+        if (text)
+            data.fileNameParts[part] = *text;
+    data.canCreateDirectory = canCreateDirectory;
+    data.storages = storageSummaries(storage);
+    co_return data;
+}
+
+} // namespace korvane
