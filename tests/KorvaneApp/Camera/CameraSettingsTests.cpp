@@ -182,25 +182,30 @@ TEST_F(CameraSettingsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
         {"filename/movies/clipnum", CameraSettingWrite::string("0x10"),
          "filename/movies/clipnum takes a whole number."},
     };
-    for (bool connected : {true, false}) {
-        if (!connected)
-            run(service->disconnect());
+    // The same refusals come first on a session that never connected.
+    const std::shared_ptr<CameraService> connected = service;
+    const std::shared_ptr<CameraService> idle = CameraService::make(
+        CameraConnectionsStore(home / "idle.json"), logger,
+        dependenciesWith([](const CameraClientOptions& options) { return makeClient(options); }, clock), {},
+        loop);
+    for (const auto& session : {connected, idle}) {
         for (const auto& c : settings)
-            EXPECT_EQ(messageOf(failure(service->setSetting(c.key, c.value))), c.message) << c.key;
-        EXPECT_EQ(messageOf(failure(service->setStillImageQuality({}))), "Choose at least one format.");
-        EXPECT_EQ(messageOf(failure(service->setStillImageQuality({{CameraQualityFormat::jpeg, "Large"}}))),
+            EXPECT_EQ(messageOf(failure(session->setSetting(c.key, c.value))), c.message) << c.key;
+        EXPECT_EQ(messageOf(failure(session->setStillImageQuality({}))), "Choose at least one format.");
+        EXPECT_EQ(messageOf(failure(session->setStillImageQuality({{CameraQualityFormat::jpeg, "Large"}}))),
                   "That image quality is not one the camera takes.");
-        EXPECT_EQ(messageOf(failure(service->setWhiteBalanceShift(21, 0))), "That WB shift is out of range.");
-        EXPECT_EQ(messageOf(failure(service->setWhiteBalanceShift(0, -21))),
+        EXPECT_EQ(messageOf(failure(session->setWhiteBalanceShift(21, 0))), "That WB shift is out of range.");
+        EXPECT_EQ(messageOf(failure(session->setWhiteBalanceShift(0, -21))),
                   "That WB shift is out of range.");
-        EXPECT_EQ(messageOf(failure(service->rangeSetting("Colortemperature"))), notASetting);
+        EXPECT_EQ(messageOf(failure(session->rangeSetting("Colortemperature"))), notASetting);
     }
     EXPECT_TRUE(settingRequests().empty());
-    EXPECT_EQ(messageOf(failure(service->setSetting("av", CameraSettingWrite::number(1)))),
+    EXPECT_EQ(messageOf(failure(idle->setSetting("av", CameraSettingWrite::number(1)))),
               cameraMessages::noCamera);
-    EXPECT_EQ(messageOf(failure(service->rangeSetting("colortemperature"))), cameraMessages::noCamera);
-    EXPECT_EQ(messageOf(failure(service->shootingSettings())), cameraMessages::noCamera);
-    EXPECT_EQ(messageOf(failure(service->shootingExtras())), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(idle->rangeSetting("colortemperature"))), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(idle->shootingSettings())), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(idle->shootingExtras())), cameraMessages::noCamera);
+    run(idle->shutdown());
 }
 
 TEST_F(CameraSettingsEmulatorTest, AWriteWhileAnotherIsInFlightIsRefusedAndSendsNothing) {
