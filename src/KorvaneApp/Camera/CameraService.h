@@ -253,6 +253,25 @@ public:
     // Stops a running download: the file being received is dropped and no further one starts.
     Async<void> cancelDownload();
 
+    // The shooting settings page. Writes fail at once while another command runs and are sent
+    // once: a busy camera's answer is the error. Reads of the extras and side facts are tolerant.
+    // Every setting of the all-settings answer, with the remaining shots, the still image quality
+    // and the white-balance shift where the camera gives them; the all-settings read's failure is
+    // thrown as it came.
+    Async<CameraShootingSettingsData> shootingSettings();
+    // Writes one setting by key: a body function's text under "functions/", a movie reel or clip
+    // number as a whole number there (a text is read as one), any other key under
+    // "shooting/settings/" as given.
+    Async<void> setSetting(std::string key, CameraSettingWrite value);
+    Async<void> setStillImageQuality(std::map<CameraQualityFormat, std::string> quality);
+    // Both axes from -20 to 20.
+    Async<void> setWhiteBalanceShift(int blueAmber, int magentaGreen);
+    // One numeric shooting setting with its range; none when the camera does not give it.
+    Async<std::optional<CameraRangeSetting>> rangeSetting(std::string key);
+    // Whichever of the extra settings, ranges and increments the camera lists, with the state of
+    // the mode-dial override.
+    Async<CameraShootingExtrasData> shootingExtras();
+
     // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
     template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         auto client = co_await requireClient();

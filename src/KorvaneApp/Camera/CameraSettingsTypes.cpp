@@ -53,6 +53,70 @@ std::string_view endpointPath(CameraIncrementKind kind) noexcept {
     return {};
 }
 
+const std::vector<std::string>& cameraFunctionKeys() {
+    static const std::vector<std::string> keys{
+        "beep",
+        "autopoweroff",
+        "displayoff",
+        "screendimmer",
+        "viewfinderoff",
+        "fanmode",
+        "fanspeed",
+        "recordfunctions/separate",
+        "recordfunctions/stillimage",
+        "recordfunctions/movie",
+        "cardselection/stillimage",
+        "cardselection/movie",
+        "directory/directoryselection",
+        "filename/stills/filename",
+    };
+    return keys;
+}
+
+const std::vector<std::string>& cameraFunctionRangeKeys() {
+    static const std::vector<std::string> keys{"filename/movies/reelnum", "filename/movies/clipnum"};
+    return keys;
+}
+
+const std::vector<std::string>& cameraExtraSettingKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> made{
+            "focusbracketing",
+            "focusbracketing/exposuresmoothing",
+            "focusbracketing/depthcomposite",
+            "focusbracketing/cropdepthcomp",
+            "movieformat",
+            "moviequality/framerate",
+            "shootingmodedial/movie",
+        };
+        for (const char* setting : {"mode", "windfilter", "attenuator"})
+            for (const char* input : {"intmic", "extmic", "acc"})
+                made.push_back(std::string("soundrecording/") + setting + "/" + input);
+        return made;
+    }();
+    return keys;
+}
+
+const std::vector<std::string>& cameraExtraRangeKeys() {
+    static const std::vector<std::string> keys{
+        "focusbracketing/numberofshots",
+        "focusbracketing/focusincrement",
+        "focusbracketing/flashinterval",
+        "colortemperature2",
+        "colortemperature3",
+        "colortemperature4",
+        "soundrecording/level/intmic",
+        "soundrecording/level/extmic",
+        "soundrecording/level/acc",
+    };
+    return keys;
+}
+
+const std::vector<std::string>& cameraMovieModeDialFallback() {
+    static const std::vector<std::string> positions{"auto", "video_blog", "manual", "hdr"};
+    return positions;
+}
+
 bool accepts(CameraFileNamePart part, std::string_view text) {
     // "\z" rather than "$": "$" would also match before a final line feed, and a name part
     // ending in one is not a valid part.

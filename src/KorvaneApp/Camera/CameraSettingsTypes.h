@@ -133,6 +133,45 @@ template <> struct RawValues<CameraIncrementKind> {
 // The camera's read-only endpoint of the kind's increment (after "ccapi/<version>/").
 std::string_view endpointPath(CameraIncrementKind kind) noexcept;
 
+// The value of a setting write: a text or a whole number.
+class CameraSettingWrite {
+public:
+    static CameraSettingWrite string(std::string text) { return CameraSettingWrite(std::move(text)); }
+    static CameraSettingWrite number(std::int64_t value) { return CameraSettingWrite(value); }
+
+    // The payload when the value is of that case, else nothing.
+    const std::string* stringValue() const noexcept { return std::get_if<std::string>(&value_); }
+    std::optional<std::int64_t> numberValue() const noexcept {
+        if (const auto* number = std::get_if<std::int64_t>(&value_)) {
+            return *number;
+        }
+        return std::nullopt;
+    }
+
+    bool operator==(const CameraSettingWrite&) const = default;
+
+private:
+    using Storage = std::variant<std::string, std::int64_t>;
+    explicit CameraSettingWrite(Storage value)
+        : value_(std::move(value)) {}
+
+    Storage value_;
+};
+
+// The body's function settings, written as texts under "functions/<key>", in the controls
+// page's order.
+const std::vector<std::string>& cameraFunctionKeys();
+// The movie's reel and clip numbers, written as whole numbers under "functions/<key>".
+const std::vector<std::string>& cameraFunctionRangeKeys();
+
+// The shooting settings the all-settings answer leaves out, each on an endpoint of its own under
+// "shooting/settings/<key>": the ones read with their allowed texts, and the numeric ones read
+// with their range.
+const std::vector<std::string>& cameraExtraSettingKeys();
+const std::vector<std::string>& cameraExtraRangeKeys();
+// The movie positions of the mode dial offered while the camera ignores its dial and names none.
+const std::vector<std::string>& cameraMovieModeDialFallback();
+
 // Further shooting facts, read on demand.
 struct CameraShootingExtrasData {
     std::map<std::string, CameraSettingSnapshot> settings;
