@@ -718,17 +718,11 @@ Async<void> CameraService::shutdown() {
 
 Async<void> CameraService::shutdownOnStrand() {
     co_await stopDiscovery();
-    // The teardown cancels the event loop; the service waits until it has let go of its
-    // request, so that nothing of the session outlives the shutdown.
-    const std::optional<Task<void>> polling = eventTask_;
     co_await teardownOnStrand();
-    if (polling) {
-        try {
-            co_await *polling;
-        } catch (...) {
-            // A cancelled loop ends with its cancellation.
-        }
-    }
+    // What the sessions started and the teardown cancelled (an event loop or live view of this
+    // or an earlier session, a file's watchdog) is waited for until it has let go of its
+    // requests, so that nothing of the service outlives the shutdown.
+    co_await detachedWork().shutdown();
     phase_ = CameraPhase::idle;
     message_.reset();
     output_ = Output{};

@@ -1,6 +1,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Camera/CameraGather.h"
 #include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSettingsTypes.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,37 +17,15 @@
 namespace korvane {
 namespace {
 
-// The body functions the controls page shows, read as a text with the texts the camera accepts.
-constexpr std::array<std::string_view, 14> cameraFunctionKeys{
-    "beep",
-    "autopoweroff",
-    "displayoff",
-    "screendimmer",
-    "viewfinderoff",
-    "fanmode",
-    "fanspeed",
-    "recordfunctions/separate",
-    "recordfunctions/stillimage",
-    "recordfunctions/movie",
-    "cardselection/stillimage",
-    "cardselection/movie",
-    "directory/directoryselection",
-    "filename/stills/filename",
-};
-
-// The numbered parts of movie file names, read as a number with its range.
-constexpr std::array<std::string_view, 2> cameraFunctionRangeKeys{
-    "filename/movies/reelnum",
-    "filename/movies/clipnum",
-};
-
 constexpr std::array cameraFileNameParts{CameraFileNamePart::usersetting1, CameraFileNamePart::usersetting2,
                                          CameraFileNamePart::movieindex,
                                          CameraFileNamePart::movieuserdefined};
 
+// The numbered parts of movie file names are read as a number with its range, the other body
+// functions as a text with the texts the camera accepts.
 bool isRangeKey(const std::string& key) {
-    return std::find(cameraFunctionRangeKeys.begin(), cameraFunctionRangeKeys.end(), key) !=
-           cameraFunctionRangeKeys.end();
+    const auto& keys = cameraFunctionRangeKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 std::optional<std::string> nonEmpty(const std::string& text) {
@@ -240,11 +218,10 @@ Async<CameraControlsData> CameraService::controlsOnStrand() {
 
     // What the camera lists, asked one after the other; nothing is sent for it.
     std::vector<std::string> keys;
-    for (const auto& list : {std::span<const std::string_view>(cameraFunctionKeys),
-                             std::span<const std::string_view>(cameraFunctionRangeKeys)})
-        for (const std::string_view key : list)
-            if (co_await advertises("functions/" + std::string(key)))
-                keys.emplace_back(key);
+    for (const auto* list : {&cameraFunctionKeys(), &cameraFunctionRangeKeys()})
+        for (const std::string& key : *list)
+            if (co_await advertises("functions/" + key))
+                keys.push_back(key);
     std::vector<CameraFileNamePart> parts;
     for (const CameraFileNamePart part : cameraFileNameParts)
         if (co_await advertises(std::string(endpointPath(part))))

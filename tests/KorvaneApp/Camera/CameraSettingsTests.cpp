@@ -471,3 +471,24 @@ TEST_F(CameraShootingExtrasTest, FailedAndEmptyReadsAreLeftOutAndTheRestIsReturn
 
 } // namespace
 } // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A disconnect cancels the event poll the camera holds; the shutdown after it waits until that
+// poll has let go of its request, so nothing of the session resumes once the test's executor and
+// camera are gone (it once did: a crash or a leaked poll after the test).
+TEST_F(CameraSettingsEmulatorTest, NothingOfADisconnectedSessionOutlivesTheShutdown) {
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            for (const auto& request : emulator.requests())
+                if (request.path().find("event/polling") != std::string::npos)
+                    return true;
+            return false;
+        },
+        5s));
+    EXPECT_EQ(run(service->disconnect()).phase, CameraPhase::idle);
+}
+
+} // namespace
+} // namespace korvane
