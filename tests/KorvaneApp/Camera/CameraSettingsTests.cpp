@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -26,15 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using Emulator = testing::CameraEmulator;
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::messageOf;
+using testing::sessionDependencies;
 
 std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
     try {
@@ -45,20 +39,6 @@ std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
     } catch (...) {
     }
     return std::nullopt;
-}
-
-CameraService::Dependencies
-dependenciesWith(std::function<std::shared_ptr<CameraClient>(const CameraClientOptions&)> make,
-                 std::shared_ptr<Clock> clock) {
-    CameraService::Dependencies dependencies;
-    dependencies.makeClient = std::move(make);
-    dependencies.makeDiscovery = [] { return std::shared_ptr<CameraDiscovering>(); };
-    dependencies.chooseDirectory = []() -> Async<std::optional<std::string>> { co_return std::nullopt; };
-    dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-        co_return std::nullopt;
-    };
-    dependencies.clock = std::move(clock);
-    return dependencies;
 }
 
 std::vector<std::string> strings(const std::vector<CameraValue>& values) {
@@ -85,7 +65,8 @@ protected:
         emulator.setEndpoints(endpoints);
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
-            dependenciesWith([](const CameraClientOptions& options) { return makeClient(options); }, clock),
+            sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); },
+                                clock),
             {}, loop);
         const CameraState state =
             run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
@@ -186,8 +167,8 @@ TEST_F(CameraSettingsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
     const std::shared_ptr<CameraService> connected = service;
     const std::shared_ptr<CameraService> idle = CameraService::make(
         CameraConnectionsStore(home / "idle.json"), logger,
-        dependenciesWith([](const CameraClientOptions& options) { return makeClient(options); }, clock), {},
-        loop);
+        sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); }, clock),
+        {}, loop);
     for (const auto& session : {connected, idle}) {
         for (const auto& c : settings)
             EXPECT_EQ(messageOf(failure(session->setSetting(c.key, c.value))), c.message) << c.key;
@@ -370,7 +351,7 @@ protected:
     void SetUp() override {
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
-            dependenciesWith([this](const CameraClientOptions&) { return camera; }, clock), {}, loop);
+            sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock), {}, loop);
         ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
     }
     void TearDown() override { loop.run(service->shutdown()); }
