@@ -295,12 +295,14 @@ TEST_F(CameraSettingsEmulatorTest, ReadsWhatTheCameraGivesAndLeavesOutWhatFails)
     EXPECT_TRUE(extras.increments.empty());
     EXPECT_EQ(extras.modeDialOverride, false);
     const auto extrasRequests = settingRequests();
-    // The movie dial's endpoint answers "{}", which is no setting: it is read and left out.
-    EXPECT_EQ(std::vector<std::string>(extrasRequests.begin() + mark, extrasRequests.end()),
-              (std::vector<std::string>{"GET ver100/shooting/settings/shootingmodedial/movie",
-                                        "GET ver100/shooting/settings/soundrecording/mode/intmic",
-                                        "GET ver100/shooting/settings/soundrecording/level/intmic",
-                                        "GET ver100/shooting/control/ignoreshootingmodedialmode"}));
+    // The movie dial's endpoint answers "{}", which is no setting: it is read and left out. The
+    // reads run side by side, so they reach the camera in any order.
+    std::vector<std::string> asked(extrasRequests.begin() + mark, extrasRequests.end());
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"GET ver100/shooting/control/ignoreshootingmodedialmode",
+                                               "GET ver100/shooting/settings/shootingmodedial/movie",
+                                               "GET ver100/shooting/settings/soundrecording/level/intmic",
+                                               "GET ver100/shooting/settings/soundrecording/mode/intmic"}));
 }
 
 // What the in-memory camera answers to the reads of the extras; every read is recorded.
