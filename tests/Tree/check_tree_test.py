@@ -256,8 +256,8 @@ class CheckTreeTest(unittest.TestCase):
             "a subfolder": ({"src/KorvaneTransfer/camera/Camera.h": "#pragma once\n"},
                             "src/KorvaneTransfer/camera/Camera.h:1: KorvaneTransfer/camera is not in the table of "
                             "KorvaneTransfer's subfolders"),
-            "an application folder": ({"src/KorvaneApp/CameraScreen/CameraScreen.h": "#pragma once\n"},
-                                      "KorvaneApp/CameraScreen is not in the table of KorvaneApp's subfolders"),
+            "an application folder": ({"src/KorvaneApp/TetherScreen/TetherScreen.h": "#pragma once\n"},
+                                      "KorvaneApp/TetherScreen is not in the table of KorvaneApp's subfolders"),
         }
         for name, (changes, expected) in cases.items():
             with self.subTest(name):
