@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -85,14 +86,10 @@ protected:
 
     void SetUp() override {
         camera->listed = {"devicestatus/lens"};
-        CameraService::Dependencies dependencies;
-        dependencies.makeClient = [this](const CameraClientOptions&) { return camera; };
-        dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
-            co_return std::nullopt;
-        };
-        dependencies.clock = clock;
-        service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), {}, loop);
+        service = CameraService::make(
+            CameraConnectionsStore(home / "cameras.json"), logger,
+            testing::sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock), {},
+            loop);
     }
     void TearDown() override { loop.run(service->shutdown()); }
 
