@@ -5,13 +5,20 @@
 #include "UI/RunFileChooser.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace korvane {
 
 namespace {
 
-Async<std::optional<std::string>> chooseOnMainActor() {
+Async<std::optional<std::string>> chooseOnMainActor(std::function<QWidget*()> mainWindow) {
     MainActor::assertIsolated("chooseDirectory");
+    QWidget* window = QApplication::activeWindow();
+    if (!window && mainWindow) {
+        window = mainWindow();
+        if (window && !window->isVisible())
+            window = nullptr;
+    }
     FileChooserOptions options;
     options.title = QStringLiteral("Save photos to");
     options.canChooseFiles = false;
@@ -19,7 +26,7 @@ Async<std::optional<std::string>> chooseOnMainActor() {
     options.canCreateFolders = true;
     options.allowsMultipleSelection = false;
     options.confirmTitle = QStringLiteral("Choose");
-    const auto chosen = co_await runFileChooser(std::move(options), QApplication::activeWindow());
+    const auto chosen = co_await runFileChooser(std::move(options), window);
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
     co_return chosen->front().toStdString();
@@ -27,8 +34,10 @@ Async<std::optional<std::string>> chooseOnMainActor() {
 
 } // namespace
 
-Async<std::optional<std::string>> chooseDirectory() {
-    co_return co_await onExecutor(MainActor::executor(), [] { return chooseOnMainActor(); });
+Async<std::optional<std::string>> chooseDirectory(std::function<QWidget*()> mainWindow) {
+    co_return co_await onExecutor(MainActor::executor(), [mainWindow = std::move(mainWindow)]() mutable {
+        return chooseOnMainActor(std::move(mainWindow));
+    });
 }
 
 } // namespace korvane

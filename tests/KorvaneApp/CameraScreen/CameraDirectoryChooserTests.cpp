@@ -39,44 +39,54 @@ struct CameraDirectoryChooserTest : MainActorFixture {
 };
 
 // Asked from the session's side (a pool thread here, the service's strand in the application), the
-// chooser comes up on the main actor: on the active window or, with none, on its own; Cancel gives
-// nothing and Choose the folder shown.
-TEST_F(CameraDirectoryChooserTest, TheFolderChosenOnTheActiveWindowOrOnItsOwnIsTheAnswer) {
+// chooser comes up on the main actor: on the active window, else on the main window while it is on
+// screen, else on its own; Cancel gives nothing and Choose the folder shown.
+TEST_F(CameraDirectoryChooserTest, TheFolderChosenOnTheActiveOrMainWindowOrOnItsOwnIsTheAnswer) {
     fixtures::TemporaryDirectory folder;
     const std::string photos = folder / "Photos";
     std::filesystem::create_directories(photos);
     QWidget window;
     window.resize(800, 600);
+    // The application's main window, on screen but not the active one.
+    QWidget main;
+    main.resize(800, 600);
+    enum class Place { activeWindow, mainWindow, ownDialog };
     struct Case {
         const char* what;
-        bool windowActive;
+        Place place;
+        bool mainShown;
         bool cancel;
         std::optional<std::string> answer;
     };
     const Case cases[] = {
-        {"on the window, cancelled", true, true, std::nullopt},
-        {"on the window, chosen", true, false, photos},
-        {"on its own, cancelled", false, true, std::nullopt},
-        {"on its own, chosen", false, false, photos},
+        {"on the active window, cancelled", Place::activeWindow, true, true, std::nullopt},
+        {"on the active window, chosen", Place::activeWindow, true, false, photos},
+        {"on the main window, chosen", Place::mainWindow, true, false, photos},
+        {"on its own, cancelled", Place::ownDialog, false, true, std::nullopt},
+        {"on its own, chosen", Place::ownDialog, false, false, photos},
     };
     for (const auto& c : cases) {
-        if (c.windowActive) {
+        main.setVisible(c.mainShown);
+        if (c.place == Place::activeWindow) {
             window.show();
             window.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.what;
         } else {
             window.hide();
+            QApplication::setActiveWindow(nullptr);
             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; })) << c.what;
         }
-        auto task = spawn(ThreadPool::shared(), []() -> Async<std::optional<std::string>> {
-            co_return co_await chooseDirectory();
+        auto task = spawn(ThreadPool::shared(), [&main]() -> Async<std::optional<std::string>> {
+            co_return co_await chooseDirectory([&main] { return &main; });
         });
         ASSERT_TRUE(loop.runUntil([] { return QApplication::activeModalWidget() != nullptr; })) << c.what;
         auto* chooser = openChooser();
         ASSERT_TRUE(chooser) << c.what;
-        EXPECT_EQ(chooser->parentWidget(), c.windowActive ? &window : nullptr) << c.what;
-        EXPECT_EQ(chooser->windowModality(), c.windowActive ? Qt::WindowModal : Qt::ApplicationModal)
-            << c.what;
+        QWidget* const parent = c.place == Place::activeWindow ? &window
+                                : c.place == Place::mainWindow ? &main
+                                                               : nullptr;
+        EXPECT_EQ(chooser->parentWidget(), parent) << c.what;
+        EXPECT_EQ(chooser->windowModality(), parent ? Qt::WindowModal : Qt::ApplicationModal) << c.what;
         EXPECT_EQ(chooser->windowTitle(), "Save photos to") << c.what;
         auto* buttons = chooser->findChild<QDialogButtonBox*>();
         EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), "Choose") << c.what;
@@ -87,7 +97,7 @@ TEST_F(CameraDirectoryChooserTest, TheFolderChosenOnTheActiveWindowOrOnItsOwnIsT
             press(chooser, QDialogButtonBox::Cancel);
         } else {
             chooser->setDirectory(QString::fromStdString(photos));
-            if (c.windowActive)
+            if (c.place == Place::activeWindow)
                 takePictures(chooser);
             press(chooser, QDialogButtonBox::Open);
         }
