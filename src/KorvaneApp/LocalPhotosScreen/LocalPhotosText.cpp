@@ -1,5 +1,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -35,13 +36,7 @@ std::string uploadButtonTitle(const LocalImageDetail& detail, bool adding) {
 }
 
 std::string byteCount(std::int64_t bytes, const Text::Locale& locale) {
-    if (bytes < 1)
-        return "0 B";
-    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
-    const int e = static_cast<int>(std::floor(std::log(static_cast<double>(bytes)) / std::log(1024.0)));
-    const int unit = std::min(e, 4);
-    const double value = static_cast<double>(bytes) / std::pow(1024.0, unit);
-    return locale.decimal(value, e == 0 ? 0 : 1) + " " + units[unit];
+    return DisplayFormat::formatByteCount(static_cast<double>(bytes), locale);
 }
 
 std::string captureDate(const std::optional<std::string>& timestamp, Instant now, const Text::Locale& locale,
