@@ -1,0 +1,31 @@
+#include "KorvaneApp/CameraScreen/CameraRootRules.h"
+
+namespace korvane {
+
+CameraRootPage cameraRootPage(const CameraState& state, const CameraRoute& route) {
+    const bool connected = state.phase == CameraPhase::connected;
+    if (route.page == CameraRoute::Page::home)
+        return connected && state.camera ? CameraRootPage::hub() : CameraRootPage::connect();
+    return connected ? CameraRootPage::of(route) : CameraRootPage::unconnected();
+}
+
+CameraRootChange cameraRootChange(const std::optional<CameraRootPage>& shown, bool showingAlbum,
+                                  const std::optional<CameraAlbumSearch>& albumSearch,
+                                  const CameraRootPage& chosen) {
+    const auto isAlbum = [](const CameraRootPage& page) {
+        return page.kind == CameraRootPage::Kind::route && page.route.page == CameraRoute::Page::album;
+    };
+    if (shown && isAlbum(*shown) && isAlbum(chosen) && showingAlbum)
+        return albumSearch == chosen.route.search ? CameraRootChange::keep : CameraRootChange::applySearch;
+    if (shown && *shown == chosen)
+        return CameraRootChange::keep;
+    return CameraRootChange::install;
+}
+
+std::string cameraHeaderName(const CameraState& state) {
+    if (state.camera && state.camera->model)
+        return *state.camera->model;
+    return "Camera";
+}
+
+} // namespace korvane
