@@ -137,6 +137,20 @@ bool accepts(CameraFileNamePart part, std::string_view text) {
     return false;
 }
 
+std::string_view acceptedText(CameraFileNamePart part) noexcept {
+    switch (part) {
+    case CameraFileNamePart::usersetting1:
+        return "4 of A\u2013Z, 0\u20139, _; not starting with _";
+    case CameraFileNamePart::usersetting2:
+        return "3 of A\u2013Z, 0\u20139, _; not starting with _";
+    case CameraFileNamePart::movieindex:
+        return "2 of A\u2013Z, 0\u20139, _; not starting with _";
+    case CameraFileNamePart::movieuserdefined:
+        return "5 of A\u2013Z, 0\u20139";
+    }
+    return {};
+}
+
 std::string_view endpointPath(CameraFileNamePart part) noexcept {
     switch (part) {
     case CameraFileNamePart::usersetting1:

@@ -266,6 +266,9 @@ template <> struct RawValues<CameraFileNamePart> {
 // user-defined part) underscores after the first character, exactly the part's length. A line
 // feed at the end makes the text invalid like any other character.
 bool accepts(CameraFileNamePart part, std::string_view text);
+// What the part takes, as the user is told when a text is not one: "4 of A–Z, 0–9, _; not
+// starting with _".
+std::string_view acceptedText(CameraFileNamePart part) noexcept;
 
 // The camera's endpoint of the part (after "ccapi/<version>/").
 std::string_view endpointPath(CameraFileNamePart part) noexcept;
