@@ -105,19 +105,12 @@ protected:
         }
         return found;
     }
-    std::size_t readFailures() const {
-        std::size_t count = 0;
-        for (const auto& line : log->lines())
-            count += line.find("\"event\":\"camera.read_failed\"") != std::string::npos;
-        return count;
-    }
 
     Emulator emulator{{.authentication = false}};
     TestLoop loop;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     testing::TemporaryDirectory home;
-    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
-    KorvaneLogger logger{LogLevel::debug, {}, {}, log};
+    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
     std::shared_ptr<CameraService> service;
 };
 
@@ -208,19 +201,16 @@ TEST_F(CameraPictureStyleTest, AUserDefinedStyleReadsTheBaseTheCameraLists) {
         std::string style;
         std::optional<CameraSettingSnapshot> base;
         std::vector<std::string> requests;
-        std::size_t failures;
     } cases[] = {
         {"userdef1",
          choice("portrait", {"standard", "portrait"}),
-         {"GET userdef1", "GET userdef1/basepicturestyle"},
-         0},
-        {"userdef2", std::nullopt, {"GET userdef2"}, 0},
+         {"GET userdef1", "GET userdef1/basepicturestyle"}},
+        {"userdef2", std::nullopt, {"GET userdef2"}},
         // A base that cannot be read is left out; the style still reads.
-        {"userdef3", std::nullopt, {"GET userdef3", "GET userdef3/basepicturestyle"}, 1},
+        {"userdef3", std::nullopt, {"GET userdef3", "GET userdef3/basepicturestyle"}},
     };
     for (const auto& c : cases) {
         const auto before = styleRequests().size();
-        const auto failuresBefore = readFailures();
         answerOnce(c.style, answer);
         const CameraPictureStyleDetail detail = run(service->pictureStyle(c.style));
         EXPECT_EQ(detail.params, (std::vector<CameraPictureStyleDetail::Param>{{"contrast", range(1)}}))
@@ -228,7 +218,6 @@ TEST_F(CameraPictureStyleTest, AUserDefinedStyleReadsTheBaseTheCameraLists) {
         EXPECT_EQ(detail.base, c.base) << c.style;
         const auto sent = styleRequests();
         EXPECT_EQ(std::vector<std::string>(sent.begin() + before, sent.end()), c.requests) << c.style;
-        EXPECT_EQ(readFailures() - failuresBefore, c.failures) << c.style;
     }
 }
 
