@@ -272,6 +272,20 @@ public:
     // the mode-dial override.
     Async<CameraShootingExtrasData> shootingExtras();
 
+    // The picture styles of the shooting settings page, by the camera's style name (1 to 40
+    // characters). The style's own requests are sent once each and the camera's failure is thrown
+    // as it came.
+    // Each parameter the camera reports with its range or choices and, for a user-defined style
+    // whose base the camera lists, the base style (left out when that read fails). Takes no turn
+    // at the gate.
+    Async<CameraPictureStyleDetail> pictureStyle(std::string name);
+    // Reads the style and writes it back with the changed values over it, in one turn at the
+    // gate. A key of more than 40 characters is refused; a key that names no parameter, or a
+    // value of the wrong kind for it, is ignored.
+    Async<void> setPictureStyle(std::string name, std::map<std::string, CameraStyleValue> values);
+    // Puts the style back to the camera's defaults.
+    Async<void> resetPictureStyle(std::string name);
+
     // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
     template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         auto client = co_await requireClient();

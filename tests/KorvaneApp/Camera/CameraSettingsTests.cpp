@@ -27,19 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 using Emulator = testing::CameraEmulator;
 
+using testing::clientErrorOf;
 using testing::messageOf;
 using testing::sessionDependencies;
-
-std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CCAPIError& e) {
-        return e.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 std::vector<std::string> strings(const std::vector<CameraValue>& values) {
     return cameraValueTexts(values);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "KorvaneApp/Camera/CameraContentPaths.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneCCAPI/errors/CCAPIError.h"
 
 #include <exception>
 #include <functional>
@@ -20,6 +22,30 @@ inline std::string messageOf(const std::exception_ptr& error) {
         return e.what();
     }
     return "no error";
+}
+
+// The case of the camera client's error a piece of work ended with; none for any other outcome.
+inline std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CCAPIError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The kind of the session's own error a piece of work ended with; none for any other outcome.
+inline std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CameraServiceError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 // The identifier of a path on the camera's cards, as a camera of version 110 lists it.
