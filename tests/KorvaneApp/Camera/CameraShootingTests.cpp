@@ -24,21 +24,11 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kindOf;
 using testing::sessionDependencies;
 
 std::string messageOf(const std::exception_ptr& error) {
     return error ? cameraErrorMessage(error) : "no error";
-}
-
-std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CameraServiceError& e) {
-        return e.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
 }
 
 // A camera that notes every shooting command as "<call> <arguments>" in `sent` and answers it

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "KorvaneApp/Camera/CameraContentPaths.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane::testing {
 
@@ -20,6 +23,27 @@ inline std::string messageOf(const std::exception_ptr& error) {
         return e.what();
     }
     return "no error";
+}
+
+// The kind of the session's error a piece of work ended with; none for any other outcome.
+inline std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CameraServiceError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The "Camera read failed" records written to `log`, in order.
+inline std::vector<std::string> readFailures(const MemoryLogDestination& log) {
+    std::vector<std::string> found;
+    for (const auto& line : log.lines())
+        if (line.find("\"event\":\"camera.read_failed\"") != std::string::npos)
+            found.push_back(line);
+    return found;
 }
 
 // The identifier of a path on the camera's cards, as a camera of version 110 lists it.

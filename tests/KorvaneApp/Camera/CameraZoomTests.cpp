@@ -23,19 +23,9 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kindOf;
 using testing::messageOf;
 using testing::sessionDependencies;
-
-std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CameraServiceError& e) {
-        return e.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 // A camera that notes every zoom request as "<call> <arguments>" in `sent`. Writes are answered
 // through `onCommand` (at once unless a test holds them); reads give the answers below, or fail
@@ -105,13 +95,7 @@ protected:
                 co_await answer->wait();
         };
     }
-    std::vector<std::string> readFailures() const {
-        std::vector<std::string> found;
-        for (const auto& line : log->lines())
-            if (line.find("\"event\":\"camera.read_failed\"") != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> readFailures() const { return testing::readFailures(*log); }
 
     TestLoop loop;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
