@@ -379,10 +379,13 @@ TEST_F(CameraZoomEmulatorTest, TheLensControlsReachTheCameraAsItsRequests) {
             return !sent.empty() && sent.back().starts_with("POST shooting/control/powerzoom");
         },
         20s));
+    const auto beforeStop = zoomRequests();
     auto stop = spawn(loop, [service = service]() { return service->drivePowerZoom("stop"); });
+    loop.runUntilIdle();
     EXPECT_EQ(messageOf(loop.failure(service->setZoom(500), 20s)),
               "The camera is still handling the last command.");
     EXPECT_FALSE(stop.isFinished());
+    EXPECT_EQ(zoomRequests(), beforeStop);
     emulator.server().openGate("wide");
     loop.run(wide, 20s);
     loop.run(stop, 20s);
