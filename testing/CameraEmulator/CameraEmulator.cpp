@@ -571,6 +571,7 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
         break;
     }
     out.delay = replaced->delay;
+    out.gate = replaced->gate;
     return out;
 }
 

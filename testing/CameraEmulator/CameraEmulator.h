@@ -71,6 +71,8 @@ public:
         // Answers this many requests, then the endpoint's own answer is back; none: until cleared.
         std::optional<std::size_t> times{};
         std::chrono::milliseconds delay{0};
+        // When not empty, the answer waits until `server().openGate(gate)`: a request held in flight.
+        std::string gate{};
     };
 
     // How the live view's streams go: "shooting/liveview/multipart" (multipart/x-mixed-replace),

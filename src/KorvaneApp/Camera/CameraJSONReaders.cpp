@@ -92,6 +92,29 @@ OrderedJSON cameraRangeSettingJSON(const std::optional<std::int64_t>& value,
     return OrderedJSON(std::move(object));
 }
 
+CameraRangeSetting cameraRangeSetting(std::optional<std::int64_t> value,
+                                      const std::optional<CCAPIRangeAbility>& ability) {
+    CameraRangeSetting range{.value = value};
+    if (ability) {
+        range.min = ability->min;
+        range.max = ability->max;
+        range.step = ability->step;
+    }
+    return range;
+}
+
+CameraPowerZoomStatus cameraPowerZoomStatus(const CCAPIPowerZoomStatus& status) {
+    return {.attached = status.equip,
+            .ready = status.status,
+            .switchPosition = status.sw,
+            .moving = status.moving,
+            .location = status.location,
+            .temperature = status.temperature,
+            .locked = status.lock,
+            .atLimit = status.limit,
+            .batteryOk = status.battery};
+}
+
 std::optional<OrderedJSON> jsonStringArray(const std::optional<std::vector<std::string>>& texts) {
     if (!texts) {
         return std::nullopt;

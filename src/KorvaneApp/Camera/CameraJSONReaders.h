@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneCCAPI/models/CCAPIEvent.h"
+#include "KorvaneCCAPI/models/CCAPIPowerZoomStatus.h"
 #include "KorvaneCCAPI/models/CCAPIRangeAbility.h"
 #include "KorvaneCCAPI/models/CCAPIShootingSettings.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -46,6 +47,13 @@ std::optional<OrderedJSON> cameraStringSettingJSON(const std::optional<std::stri
 // given.
 OrderedJSON cameraRangeSettingJSON(const std::optional<std::int64_t>& value,
                                    const std::optional<CCAPIRangeAbility>& ability);
+
+// A numeric setting from the camera's value and range; min, max and step are none without a range.
+CameraRangeSetting cameraRangeSetting(std::optional<std::int64_t> value,
+                                      const std::optional<CCAPIRangeAbility>& ability);
+
+// The power-zoom adapter's state as the camera reports it; `attached` is its "equip".
+CameraPowerZoomStatus cameraPowerZoomStatus(const CCAPIPowerZoomStatus& status);
 
 std::optional<OrderedJSON> jsonStringArray(const std::optional<std::vector<std::string>>& texts);
 

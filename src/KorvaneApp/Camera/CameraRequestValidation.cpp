@@ -131,4 +131,14 @@ void validateFocusDrive(const std::string& value) {
         refuse("That value is not one the camera takes.");
 }
 
+void validateZoomPosition(int position) {
+    if (position < 0 || position > 1000)
+        refuse("That zoom position is out of range.");
+}
+
+void validatePowerZoomSetting(const std::string& speed, int level) {
+    if (!lengthWithin(speed, 1, 16) || level < 0 || level > 100)
+        refuse("That zoom speed is not one the camera takes.");
+}
+
 } // namespace korvane

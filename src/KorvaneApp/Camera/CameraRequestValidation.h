@@ -65,7 +65,13 @@ std::optional<std::string> descriptionProblem(const std::string& description);
 // A point of the live-view picture: neither coordinate negative (the camera judges the rest).
 void validateLiveViewPoint(int x, int y);
 
-// A focus drive step of 1 to 64 characters.
+// A focus drive step, or a power-zoom drive ("wide", "tele", "stop"), of 1 to 64 characters.
 void validateFocusDrive(const std::string& value);
+
+// A zoom position from 0 to 1000.
+void validateZoomPosition(int position);
+
+// A power-zoom speed of 1 to 16 characters with a level from 0 to 100.
+void validatePowerZoomSetting(const std::string& speed, int level);
 
 } // namespace korvane

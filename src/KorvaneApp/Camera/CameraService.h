@@ -286,6 +286,21 @@ public:
     // Puts the style back to the camera's defaults.
     Async<void> resetPictureStyle(std::string name);
 
+    // The lens controls of the live view. The writes are sent once and the camera's refusal is
+    // thrown as it came; the reads leave out what the camera does not list or fails to answer.
+    // The zoom position with its range; none without a camera.
+    Async<std::optional<CameraRangeSetting>> zoomSetting();
+    // Moves the zoom to a position from 0 to 1000; fails at once while another command runs.
+    Async<void> setZoom(int position);
+    // Starts ("wide", "tele") or stops ("stop") the power zoom; waits for a command in flight, so
+    // a stop reaches the camera after the start it ends.
+    Async<void> drivePowerZoom(std::string value);
+    // The power-zoom adapter's state and its speed settings, read side by side.
+    Async<CameraPowerZoomData> powerZoomData();
+    // A speed of 1 to 16 characters and a level from 0 to 100; fails at once while another
+    // command runs.
+    Async<void> setPowerZoom(std::string speed, int level);
+
     // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
     template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         auto client = co_await requireClient();

@@ -26,17 +26,6 @@ bool contains(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-CameraRangeSetting rangeOf(std::optional<std::int64_t> value,
-                           const std::optional<CCAPIRangeAbility>& ability) {
-    CameraRangeSetting range{.value = value};
-    if (ability) {
-        range.min = ability->min;
-        range.max = ability->max;
-        range.step = ability->step;
-    }
-    return range;
-}
-
 // A whole number written as text: plain decimal notation with an optional sign, fraction and
 // exponent, finite, below 9e15 in magnitude and without a fractional part. Blank text is 0.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
@@ -77,7 +66,7 @@ CameraStillImageQuality stillImageQualityOf(const CCAPIStillImageQualitySetting&
 CameraWhiteBalanceShift whiteBalanceShiftOf(const CCAPIWhiteBalanceShiftSetting& answer) {
     const CCAPIWhiteBalanceShift value = answer.value.value_or(CCAPIWhiteBalanceShift{});
     const CCAPIWhiteBalanceShiftAbility ability = answer.ability.value_or(CCAPIWhiteBalanceShiftAbility{});
-    return {rangeOf(value.ba, ability.ba), rangeOf(value.mg, ability.mg)};
+    return {cameraRangeSetting(value.ba, ability.ba), cameraRangeSetting(value.mg, ability.mg)};
 }
 
 } // namespace
@@ -192,7 +181,7 @@ Async<std::optional<CameraRangeSetting>> CameraService::rangeSetting(std::string
             }
             if (!answer)
                 co_return std::nullopt;
-            co_return rangeOf(answer->value, answer->ability);
+            co_return cameraRangeSetting(answer->value, answer->ability);
         });
 }
 
@@ -268,7 +257,7 @@ Async<CameraShootingExtrasData> CameraService::shootingExtras() {
         }
         for (const auto& [key, read] : rangeReads)
             if (read)
-                data.ranges[key] = rangeOf(read->value, read->ability);
+                data.ranges[key] = cameraRangeSetting(read->value, read->ability);
         for (const auto& [kind, read] : incrementReads)
             if (read && !read->value.empty())
                 data.increments[kind] = read->value;

@@ -1,5 +1,6 @@
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Camera/CameraGather.h"
+#include "KorvaneApp/Camera/CameraJSONReaders.h"
 #include "KorvaneApp/Camera/CameraService.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 
@@ -178,15 +179,7 @@ Async<CameraInfoData> CameraService::infoOnStrand() {
     if (currentDirectory)
         data.recordingDirectory = nonEmpty(currentDirectory->name);
     if (powerZoom && powerZoom->equip)
-        data.powerZoom = CameraPowerZoomStatus{.attached = true,
-                                               .ready = powerZoom->status,
-                                               .switchPosition = powerZoom->sw,
-                                               .moving = powerZoom->moving,
-                                               .location = powerZoom->location,
-                                               .temperature = powerZoom->temperature,
-                                               .locked = powerZoom->lock,
-                                               .atLimit = powerZoom->limit,
-                                               .batteryOk = powerZoom->battery};
+        data.powerZoom = cameraPowerZoomStatus(*powerZoom);
     co_return data;
 }
 

@@ -93,13 +93,7 @@ protected:
     }
     void TearDown() override { loop.run(service->shutdown()); }
 
-    std::vector<std::string> readFailures() const {
-        std::vector<std::string> found;
-        for (const auto& line : log->lines())
-            if (line.find("\"event\":\"camera.read_failed\"") != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> readFailures() const { return testing::readFailures(*log); }
 };
 
 TEST_F(CameraSettingReadsTest, AFailedReadGivesNothingAndOneRecordAfterItsLastRetry) {

@@ -4,12 +4,14 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraService.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane::testing {
 
@@ -46,6 +48,15 @@ inline std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& 
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// The "Camera read failed" records written to `log`, in order.
+inline std::vector<std::string> readFailures(const MemoryLogDestination& log) {
+    std::vector<std::string> found;
+    for (const auto& line : log.lines())
+        if (line.find("\"event\":\"camera.read_failed\"") != std::string::npos)
+            found.push_back(line);
+    return found;
 }
 
 // The identifier of a path on the camera's cards, as a camera of version 110 lists it.
