@@ -79,6 +79,17 @@ void validateControlText(const CameraControlText& target, const std::string& val
     }
 }
 
+void validateNewDirectoryName(const std::string& name) {
+    static const Text::Regex pattern("^([A-Z0-9_]{5})?\\z");
+    if (!pattern.search(name))
+        refuse("5 of A–Z, 0–9, _ — or empty");
+}
+
+void validateCardName(const std::string& card) {
+    if (!lengthWithin(card, 1, 32))
+        refuse("That is not a card on the camera.");
+}
+
 bool isValidDirectoryId(const std::string& id) {
     static const Text::Regex pattern("^[^/]+(/[^/]+)?\\z");
     return lengthWithin(id, 1, 64) && pattern.search(id);
