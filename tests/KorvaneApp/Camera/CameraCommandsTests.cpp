@@ -100,6 +100,10 @@ protected:
 
 TEST_F(CameraCommandsEmulatorTest, EachCommandGoesToItsEndpointInItsShape) {
     const std::string author(64, 'a');
+    // 32 characters the user sees, 64 bytes.
+    std::string accentedCard;
+    for (int i = 0; i < 32; ++i)
+        accentedCard += "é";
     const CCAPIDateTime clockBody = cameraClockBody(clockMoment, Text::TimeZone::current());
     const struct {
         std::function<Async<void>()> command;
@@ -130,6 +134,8 @@ TEST_F(CameraCommandsEmulatorTest, EachCommandGoesToItsEndpointInItsShape) {
         {[&] { return service->formatCard("card1"); }, "POST", "functions/cardformat", R"({"name":"card1"})"},
         {[&] { return service->formatCard(std::string(32, 'c')); }, "POST", "functions/cardformat",
          R"({"name":")" + std::string(32, 'c') + R"("})"},
+        {[&] { return service->formatCard(accentedCard); }, "POST", "functions/cardformat",
+         R"({"name":")" + accentedCard + R"("})"},
         {[&] { return service->cleanSensor(false); }, "POST", "functions/sensorcleaning",
          R"({"autopoweroff":false})"},
     };
