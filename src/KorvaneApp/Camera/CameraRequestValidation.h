@@ -41,7 +41,7 @@ void validateImageQuality(const std::map<CameraQualityFormat, std::string>& qual
 // accepts, and its refusal says what the part takes.
 void validateControlText(const CameraControlText& target, const std::string& value);
 
-// The name of a folder to create: five of A–Z, 0–9 and _, or empty for the camera's own choice.
+// The name of a folder to create: five of A–Z, 0–9 and _, or empty.
 void validateNewDirectoryName(const std::string& name);
 
 // A card name as the camera lists it: 1 to 32 characters (the camera judges whether it has it).

@@ -281,8 +281,8 @@ public:
     Async<void> setText(CameraControlText target, std::string value);
     // Returns the registered name to the camera's default.
     Async<void> clearIdentity(CameraIdentityField field);
-    // A folder of five capitals, digits or underscores, or the camera's next number when empty;
-    // the name the camera gave it.
+    // Creates a folder named by five of A–Z, 0–9 and _, or with the empty name, sent as it is;
+    // returns the folder name of the camera's answer.
     Async<std::string> createDirectory(std::string name);
     // Sets the camera's clock to now in the computer's time zone, with its daylight saving.
     Async<void> syncClock();
