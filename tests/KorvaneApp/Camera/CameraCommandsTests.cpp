@@ -27,11 +27,32 @@ namespace {
 using namespace std::chrono_literals;
 using Emulator = testing::CameraEmulator;
 
-using testing::kindOf;
 using testing::messageOf;
 using testing::sessionDependencies;
 
 constexpr const char* poweredOff = "The camera turned off after cleaning its sensor.";
+
+std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CameraServiceError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CCAPIError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 CameraControlText identity(CameraIdentityField field) {
     return CameraControlText::identity(field);
@@ -208,8 +229,7 @@ TEST_F(CameraCommandsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
         for (const auto& c : cases) {
             const auto error = failure(c.command(*session));
             EXPECT_EQ(messageOf(error), c.message);
-            EXPECT_EQ(kindOf<CameraServiceError>(error), CameraServiceError::Kind::invalidRequest)
-                << c.message;
+            EXPECT_EQ(kindOf(error), CameraServiceError::Kind::invalidRequest) << c.message;
         }
     }
     EXPECT_TRUE(commands().empty());
@@ -243,7 +263,7 @@ TEST_F(CameraCommandsEmulatorTest, ACommandWhileAnotherIsInFlightIsRefusedAndSen
     for (const auto& command : others) {
         const auto error = failure(command());
         EXPECT_EQ(messageOf(error), cameraMessages::writeBusy);
-        EXPECT_EQ(kindOf<CameraServiceError>(error), CameraServiceError::Kind::conflict);
+        EXPECT_EQ(kindOf(error), CameraServiceError::Kind::conflict);
     }
     EXPECT_EQ(commands().size(), 1u);
     EXPECT_EQ(run(service->state()).phase, CameraPhase::connected);
@@ -275,7 +295,7 @@ TEST_F(CameraCommandsEmulatorTest, ABusyCameraIsAskedOnceAndItsErrorReachesTheCa
     for (const auto& c : cases) {
         emulator.override(path(c.target), {.status = 503, .body = R"({"message":"Device busy"})"});
         const auto before = commands().size();
-        EXPECT_EQ(kindOf<CCAPIError>(failure(c.command())), CCAPIError::Kind::pairingRequired) << c.target;
+        EXPECT_EQ(clientErrorOf(failure(c.command())), CCAPIError::Kind::pairingRequired) << c.target;
         EXPECT_EQ(commands().size(), before + 1) << c.target;
     }
     // A failed cleaning with power-off leaves the session as it was.

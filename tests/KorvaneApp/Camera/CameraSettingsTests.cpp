@@ -27,9 +27,19 @@ namespace {
 using namespace std::chrono_literals;
 using Emulator = testing::CameraEmulator;
 
-using testing::kindOf;
 using testing::messageOf;
 using testing::sessionDependencies;
+
+std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CCAPIError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 std::vector<std::string> strings(const std::vector<CameraValue>& values) {
     return cameraValueTexts(values);
@@ -221,12 +231,12 @@ TEST_F(CameraSettingsEmulatorTest, AWriteWhileAnotherIsInFlightIsRefusedAndSends
 
 TEST_F(CameraSettingsEmulatorTest, AWriteThatMeetsABusyCameraIsSentOnceAndFails) {
     emulator.override(path("shooting/settings/av"), {.status = 503, .body = R"({"message":"Device busy"})"});
-    EXPECT_EQ(kindOf<CCAPIError>(failure(service->setSetting("av", CameraSettingWrite::string("f4.0")))),
+    EXPECT_EQ(clientErrorOf(failure(service->setSetting("av", CameraSettingWrite::string("f4.0")))),
               CCAPIError::Kind::pairingRequired);
     EXPECT_EQ(settingRequests(), (std::vector<std::string>{"PUT ver100/shooting/settings/av"}));
     // The all-settings read fails with the busy answer at once, too.
     emulator.override(path("shooting/settings"), {.status = 503, .body = R"({"message":"Device busy"})"});
-    EXPECT_EQ(kindOf<CCAPIError>(failure(service->shootingSettings())), CCAPIError::Kind::pairingRequired);
+    EXPECT_EQ(clientErrorOf(failure(service->shootingSettings())), CCAPIError::Kind::pairingRequired);
     EXPECT_EQ(settingRequests().size(), 2u);
 }
 

@@ -24,11 +24,21 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::kindOf;
 using testing::sessionDependencies;
 
 std::string messageOf(const std::exception_ptr& error) {
     return error ? cameraErrorMessage(error) : "no error";
+}
+
+std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CameraServiceError& e) {
+        return e.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 // A camera that notes every shooting command as "<call> <arguments>" in `sent` and answers it
@@ -173,7 +183,7 @@ TEST_F(CameraShootingTest, InputIsCheckedBeforeTheSessionAndRefusedWithoutSendin
         for (const auto& c : refused) {
             const auto error = loop.failure(c.run());
             EXPECT_EQ(messageOf(error), c.message) << connected;
-            EXPECT_EQ(kindOf<CameraServiceError>(error), CameraServiceError::Kind::invalidRequest);
+            EXPECT_EQ(kindOf(error), CameraServiceError::Kind::invalidRequest);
         }
     }
     EXPECT_TRUE(camera->sent.empty());
@@ -192,7 +202,7 @@ TEST_F(CameraShootingTest, EachCommandNeedsACameraAndSendsItsOneRequest) {
     for (const auto& c : refusingCommands()) {
         const auto error = loop.failure(c.run(*service));
         EXPECT_EQ(messageOf(error), "No camera is connected.") << c.sends;
-        EXPECT_EQ(kindOf<CameraServiceError>(error), CameraServiceError::Kind::invalidRequest);
+        EXPECT_EQ(kindOf(error), CameraServiceError::Kind::invalidRequest);
     }
     EXPECT_EQ(messageOf(loop.failure(service->detectHFFlicker(true, true))), "No camera is connected.");
     EXPECT_TRUE(camera->sent.empty());
@@ -220,7 +230,7 @@ TEST_F(CameraShootingTest, AScanInFlightRefusesOtherCommandsButLetsItsCancelAndT
     for (const auto& c : refusingCommands()) {
         const auto error = loop.failure(c.run(*service));
         EXPECT_EQ(messageOf(error), "The camera is still handling the last command.") << c.sends;
-        EXPECT_EQ(kindOf<CameraServiceError>(error), CameraServiceError::Kind::conflict);
+        EXPECT_EQ(kindOf(error), CameraServiceError::Kind::conflict);
     }
     EXPECT_EQ(camera->sent, std::vector<std::string>{"hfFlicker start apply"});
 
@@ -261,7 +271,7 @@ TEST_F(CameraShootingTest, RecordingAndMovieModeArePublishedOnlyOnceTheCameraToo
     camera->onCommand = [](std::string) -> Async<void> { throw CCAPIError::badRequest("Invalid parameter"); };
     const auto refusedStop = loop.failure(service->setRecording(false));
     EXPECT_EQ(messageOf(refusedStop), "Invalid parameter");
-    EXPECT_FALSE(kindOf<CameraServiceError>(refusedStop));
+    EXPECT_FALSE(kindOf(refusedStop));
     EXPECT_TRUE(loop.failure(service->setMovieMode(false)));
     EXPECT_EQ(states.size(), 2u);
     EXPECT_TRUE(current().recording);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KorvaneApp/Camera/CameraContentPaths.h"
-#include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraService.h"
 
 #include <exception>
@@ -9,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace korvane::testing {
 
@@ -22,20 +20,6 @@ inline std::string messageOf(const std::exception_ptr& error) {
         return e.what();
     }
     return "no error";
-}
-
-// The kind of the error a piece of work ended with when it is an `E` (`CameraServiceError`,
-// `CCAPIError`); none when it succeeded or failed otherwise.
-template <class E>
-std::optional<decltype(std::declval<const E&>().kind())> kindOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const E& e) {
-        return e.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
 }
 
 // The identifier of a path on the camera's cards, as a camera of version 110 lists it.
