@@ -65,18 +65,23 @@ void validateControlText(const CameraControlText& target, const std::string& val
     if (Text::graphemeCount(value) > 64)
         refuse("That value is too long.");
     const auto part = target.fileNamePart();
-    if (!part || accepts(*part, value))
-        return;
-    switch (*part) {
-    case CameraFileNamePart::usersetting1:
-        refuse("4 of A–Z, 0–9, _; not starting with _");
-    case CameraFileNamePart::usersetting2:
-        refuse("3 of A–Z, 0–9, _; not starting with _");
-    case CameraFileNamePart::movieindex:
-        refuse("2 of A–Z, 0–9, _; not starting with _");
-    case CameraFileNamePart::movieuserdefined:
-        refuse("5 of A–Z, 0–9");
-    }
+    if (part && !accepts(*part, value))
+        refuse(std::string(acceptedText(*part)).c_str());
+}
+
+bool isValidNewDirectoryName(const std::string& name) {
+    static const Text::Regex pattern("^([A-Z0-9_]{5})?\\z");
+    return pattern.search(name);
+}
+
+void validateNewDirectoryName(const std::string& name) {
+    if (!isValidNewDirectoryName(name))
+        refuse(newDirectoryNameRule);
+}
+
+void validateCardName(const std::string& card) {
+    if (!lengthWithin(card, 1, 32))
+        refuse("That is not a card on the camera.");
 }
 
 bool isValidDirectoryId(const std::string& id) {

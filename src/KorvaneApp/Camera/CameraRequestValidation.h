@@ -41,6 +41,15 @@ void validateImageQuality(const std::map<CameraQualityFormat, std::string>& qual
 // accepts, and its refusal says what the part takes.
 void validateControlText(const CameraControlText& target, const std::string& value);
 
+// The name of a folder to create: five of A–Z, 0–9 and _, or empty (the camera's own name). A
+// refusal says `newDirectoryNameRule`.
+inline constexpr const char* newDirectoryNameRule = "5 of A\u2013Z, 0\u20139, _ \u2014 or empty";
+bool isValidNewDirectoryName(const std::string& name);
+void validateNewDirectoryName(const std::string& name);
+
+// A card name as the camera lists it: 1 to 32 characters (the camera judges whether it has it).
+void validateCardName(const std::string& card);
+
 // A card directory identifier of 1 to 64 characters: one segment or two joined by one slash, no
 // segment empty. Callers refuse with `cameraMessages::folderNotOnCamera`.
 bool isValidDirectoryId(const std::string& id);

@@ -301,6 +301,26 @@ public:
     // command runs.
     Async<void> setPowerZoom(std::string speed, int level);
 
+    // The body controls page's commands. Each checks its input first (a refusal is thrown even
+    // while another command runs or no camera is connected), then sends one command that fails at
+    // once with "The camera is still handling the last command." while another runs. None is sent
+    // again when the camera is busy: the camera's error is thrown as it came.
+    // A registered name (up to 64 characters, empty included) or a file-name part (exactly what
+    // the part takes), sent as typed.
+    Async<void> setText(CameraControlText target, std::string value);
+    // Returns the registered name to the camera's default.
+    Async<void> clearIdentity(CameraIdentityField field);
+    // Creates a folder named by five of A–Z, 0–9 and _, or with the empty name, sent as it is;
+    // returns the folder name of the camera's answer.
+    Async<std::string> createDirectory(std::string name);
+    // Sets the camera's clock to now in the computer's time zone, with its daylight saving.
+    Async<void> syncClock();
+    // Formats the card the camera lists by that name (1 to 32 characters).
+    Async<void> formatCard(std::string card);
+    // Cleans the sensor. With `autoPowerOff` the camera switches itself off afterwards, so the
+    // session ends, idle, with a message saying so.
+    Async<void> cleanSensor(bool autoPowerOff);
+
     // Runs `body` with the connected camera's client; "No camera is connected." otherwise.
     template <class T> Async<T> withClient(std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         auto client = co_await requireClient();

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraTextRowRules.h"
 
+#include "KorvaneApp/Camera/CameraRequestValidation.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -23,9 +24,7 @@ bool CameraTextRowRules::canSave(const std::string& text) const {
 namespace CameraFolderName {
 
 bool acceptable(const std::string& name) {
-    return name.empty() || (name.size() == 5 && std::ranges::all_of(name, [](char c) {
-                                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-                            }));
+    return isValidNewDirectoryName(name);
 }
 
 std::string edited(const std::string& text) {

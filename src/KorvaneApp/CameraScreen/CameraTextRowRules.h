@@ -22,9 +22,9 @@ struct CameraTextRowRules {
 };
 
 // The row of a new folder on the card: five of A–Z, 0–9 and _, or nothing for the camera's own
-// name. Typing upper-cases the text and keeps its first five characters.
+// name (`newDirectoryNameRule` says so). Typing upper-cases the text and keeps its first five
+// characters.
 namespace CameraFolderName {
-inline constexpr const char* hint = "5 of A\u2013Z, 0\u20139, _ \u2014 or empty";
 bool acceptable(const std::string& name);
 std::string edited(const std::string& text);
 bool canCreate(const std::string& name, bool pending);

@@ -16,6 +16,8 @@ CameraInstant at(std::int64_t unixSeconds, int milliseconds = 0) {
 constexpr std::int64_t march5 = 1709647629;    // 2024-03-05T14:07:09Z, a Tuesday
 constexpr std::int64_t july15 = 1721044800;    // 2024-07-15T12:00:00Z
 constexpr std::int64_t january15 = 1705320000; // 2024-01-15T12:00:00Z
+constexpr std::int64_t january5 = 1799119987;  // 2027-01-05T03:33:07Z, a Tuesday
+constexpr std::int64_t july6 = 1814875200;     // 2027-07-06T12:00:00Z
 
 TEST(CameraDate, ReadsTheCameraFormsAndInternetDates) {
     const struct {
@@ -66,6 +68,11 @@ TEST(CameraDate, ClockBodyCallsAnOffsetAboveTheSeasonalLowDaylightSaving) {
         {"Australia/Sydney", july15, false, "Mon, 15 Jul 2024 22:00:00 +1000"},
         {"Australia/Sydney", january15, true, "Mon, 15 Jan 2024 23:00:00 +1100"},
         {"America/St_Johns", july15, true, "Mon, 15 Jul 2024 09:30:00 -0230"},
+        // Half-hour offsets east, whole hours west, and zones that keep one offset all year.
+        {"Asia/Kolkata", january5, false, "Tue, 05 Jan 2027 09:03:07 +0530"},
+        {"Asia/Kolkata", july6, false, "Tue, 06 Jul 2027 17:30:00 +0530"},
+        {"America/Sao_Paulo", january5, false, "Tue, 05 Jan 2027 00:33:07 -0300"},
+        {"America/Sao_Paulo", july6, false, "Tue, 06 Jul 2027 09:00:00 -0300"},
         {"UTC", july15, false, "Mon, 15 Jul 2024 12:00:00 +0000"},
         {"UTC", january15, false, "Mon, 15 Jan 2024 12:00:00 +0000"},
     };
