@@ -1,3 +1,4 @@
+#include "CameraEmulatorSession.h"
 #include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -45,10 +46,10 @@ CameraControlText fileName(CameraFileNamePart part) {
 const std::chrono::system_clock::time_point clockMoment{std::chrono::seconds(1799119987)};
 
 // A session connected to the emulator, which lists the body's command endpoints under ver100.
-class CameraCommandsEmulatorTest : public ::testing::Test {
+class CameraCommandsEmulatorTest : public testing::CameraEmulatorSessionTest {
 protected:
     void SetUp() override {
-        auto endpoints = Emulator::defaultEndpoints();
+        std::vector<Emulator::Endpoint> endpoints;
         for (const char* name : {"ownername", "author", "copyright", "nickname"})
             endpoints.push_back(
                 {"ver100", std::string("functions/registeredname/") + name, true, false, true, true});
@@ -60,23 +61,9 @@ protected:
         for (const char* suffix :
              {"functions/directory/createdirectory", "functions/cardformat", "functions/sensorcleaning"})
             endpoints.push_back({"ver100", suffix, false, true, false, false});
-        emulator.setEndpoints(endpoints);
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
-        auto dependencies = sessionDependencies(
-            [](const CameraClientOptions& options) { return makeClient(options); }, clock);
-        dependencies.now = [] { return clockMoment; };
-        service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
-        const CameraState state =
-            run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
-        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
-    }
-    void TearDown() override { run(service->shutdown()); }
-
-    template <class T> T run(Async<T> work) { return loop.run(std::move(work), 20s); }
-    template <class T> std::exception_ptr failure(Async<T> work) {
-        return loop.failure(std::move(work), 20s);
+        connect(endpoints, [](CameraService::Dependencies& dependencies) {
+            dependencies.now = [] { return clockMoment; };
+        });
     }
 
     static std::string path(const std::string& suffix) { return "/ccapi/ver100/" + suffix; }
@@ -89,14 +76,6 @@ protected:
         }
         return found;
     }
-
-    Emulator emulator{{.authentication = false}};
-    TestLoop loop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
-    testing::TemporaryDirectory home;
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::vector<CameraState> states;
-    std::shared_ptr<CameraService> service;
 };
 
 TEST_F(CameraCommandsEmulatorTest, EachCommandGoesToItsEndpointInItsShape) {

@@ -1,3 +1,4 @@
+#include "CameraEmulatorSession.h"
 #include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -56,37 +57,19 @@ CameraSettingSnapshot choice(std::string value, std::vector<std::string> ability
 // A session connected to the emulator, which lists the styles below (and the base style of
 // "userdef1", "userdef3" and "standard", not of "userdef2") under ver100 and answers them as each
 // test sets; "landscape" is listed for reading only.
-class CameraPictureStyleTest : public ::testing::Test {
+class CameraPictureStyleTest : public testing::CameraEmulatorSessionTest {
 protected:
     static inline const std::string longestName = std::string(40, 'l');
 
     void SetUp() override {
-        auto endpoints = Emulator::defaultEndpoints();
+        std::vector<Emulator::Endpoint> endpoints;
         for (const std::string& style : {std::string("standard"), std::string("userdef1"),
                                          std::string("userdef2"), std::string("userdef3"), longestName})
             endpoints.push_back({"ver100", stylePath + style, true, false, true, true});
         for (const char* style : {"standard", "userdef1", "userdef3"})
             endpoints.push_back({"ver100", stylePath + style + "/basepicturestyle"});
         endpoints.push_back({"ver100", stylePath + "landscape"});
-        emulator.setEndpoints(endpoints);
-        service = makeSession("cameras.json");
-        const CameraState state =
-            run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
-        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
-    }
-    void TearDown() override { run(service->shutdown()); }
-
-    std::shared_ptr<CameraService> makeSession(const std::string& file) {
-        return CameraService::make(
-            CameraConnectionsStore(home / file), logger,
-            sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); },
-                                clock),
-            {}, loop);
-    }
-
-    template <class T> T run(Async<T> work) { return loop.run(std::move(work), 20s); }
-    template <class T> std::exception_ptr failure(Async<T> work) {
-        return loop.failure(std::move(work), 20s);
+        connect(endpoints);
     }
 
     static std::string path(const std::string& suffix) { return "/ccapi/ver100/" + stylePath + suffix; }
@@ -105,13 +88,6 @@ protected:
         }
         return found;
     }
-
-    Emulator emulator{{.authentication = false}};
-    TestLoop loop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
-    testing::TemporaryDirectory home;
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::shared_ptr<CameraService> service;
 };
 
 TEST_F(CameraPictureStyleTest, NamesAndKeysAreCheckedFirstEvenWithoutACamera) {

@@ -1,3 +1,4 @@
+#include "CameraEmulatorSession.h"
 #include "CameraTestSupport.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ManualClock.h"
@@ -37,10 +38,10 @@ std::vector<std::string> strings(const std::vector<CameraValue>& values) {
 
 // A session connected to the emulator, which lists the settings endpoints below under ver100 and
 // answers them as the test sets.
-class CameraSettingsEmulatorTest : public ::testing::Test {
+class CameraSettingsEmulatorTest : public testing::CameraEmulatorSessionTest {
 protected:
     void SetUp() override {
-        auto endpoints = Emulator::defaultEndpoints();
+        std::vector<Emulator::Endpoint> endpoints;
         for (const char* suffix :
              {"functions/beep", "functions/filename/movies/reelnum", "functions/filename/movies/clipnum",
               "shooting/settings/av", "shooting/settings/shootingmodedial/movie",
@@ -52,21 +53,7 @@ protected:
               "shooting/settings/soundrecording/mode/intmic", "shooting/settings/soundrecording/level/intmic",
               "shooting/control/ignoreshootingmodedialmode"})
             endpoints.push_back({"ver100", suffix});
-        emulator.setEndpoints(endpoints);
-        service = CameraService::make(
-            CameraConnectionsStore(home / "cameras.json"), logger,
-            sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); },
-                                clock),
-            {}, loop);
-        const CameraState state =
-            run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
-        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
-    }
-    void TearDown() override { run(service->shutdown()); }
-
-    template <class T> T run(Async<T> work) { return loop.run(std::move(work), 20s); }
-    template <class T> std::exception_ptr failure(Async<T> work) {
-        return loop.failure(std::move(work), 20s);
+        connect(endpoints);
     }
 
     static std::string path(const std::string& suffix) { return "/ccapi/ver100/" + suffix; }
@@ -81,13 +68,6 @@ protected:
         }
         return found;
     }
-
-    Emulator emulator{{.authentication = false}};
-    TestLoop loop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
-    testing::TemporaryDirectory home;
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::shared_ptr<CameraService> service;
 };
 
 TEST_F(CameraSettingsEmulatorTest, EachWriteGoesToItsEndpointInItsShape) {

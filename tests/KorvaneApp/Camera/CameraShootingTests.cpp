@@ -1,3 +1,4 @@
+#include "CameraEmulatorSession.h"
 #include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -449,27 +450,16 @@ TEST_F(CameraShootingTest, TeardownReleasesWhatIsHeldWithinItsBoundsWhenTheCamer
 }
 
 // The same commands through the real client, against the emulated camera.
-class CameraShootingEmulatorTest : public ::testing::Test {
+class CameraShootingEmulatorTest : public testing::CameraEmulatorSessionTest {
 protected:
     void SetUp() override {
-        auto endpoints = testing::CameraEmulator::defaultEndpoints();
+        std::vector<Emulator::Endpoint> endpoints;
         for (const char* suffix : {"shooting/control/shutterbutton", "shooting/control/shutterbutton/manual",
                                    "shooting/control/recbutton", "shooting/control/flickerdetection"})
             endpoints.push_back({"ver100", suffix, false, true, false, false});
         endpoints.push_back({"ver100", "shooting/liveview/afframeposition", false, false, true, false});
-        emulator.setEndpoints(std::move(endpoints));
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
-        service = CameraService::make(
-            CameraConnectionsStore(home / "cameras.json"), logger,
-            sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); },
-                                clock),
-            std::move(output), loop);
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
-        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
+        connect(endpoints);
     }
-    void TearDown() override { loop.run(service->shutdown(), 20s); }
 
     // The control requests the camera received, as "<method> <suffix> <body>".
     std::vector<std::string> controls() const {
@@ -482,14 +472,6 @@ protected:
         }
         return found;
     }
-
-    testing::CameraEmulator emulator{{.authentication = false}};
-    TestLoop loop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
-    testing::TemporaryDirectory home;
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::vector<CameraState> states;
-    std::shared_ptr<CameraService> service;
 };
 
 TEST_F(CameraShootingEmulatorTest, CommandsReachTheCameraAsItsRequests) {

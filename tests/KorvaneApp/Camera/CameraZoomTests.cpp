@@ -1,3 +1,4 @@
+#include "CameraEmulatorSession.h"
 #include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -304,25 +305,16 @@ TEST_F(CameraZoomTest, PowerZoomPartsAreReadSideBySideAndEachIsLeftOutAlone) {
 }
 
 // The lens controls through the real client, against the emulated camera.
-class CameraZoomEmulatorTest : public ::testing::Test {
+class CameraZoomEmulatorTest : public testing::CameraEmulatorSessionTest {
 protected:
     void SetUp() override {
-        auto endpoints = testing::CameraEmulator::defaultEndpoints();
+        std::vector<Emulator::Endpoint> endpoints;
         endpoints.push_back({"ver100", "shooting/control/zoom", true, true, false, false});
         endpoints.push_back({"ver100", "shooting/control/powerzoom", true, true, false, false});
         endpoints.push_back({"ver100", "devicestatus/powerzoomstatus", true, false, false, false});
         endpoints.push_back({"ver100", "shooting/settings/powerzoom", true, false, true, false});
-        emulator.setEndpoints(std::move(endpoints));
-        service = CameraService::make(
-            CameraConnectionsStore(home / "cameras.json"), logger,
-            sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); },
-                                clock),
-            {}, loop);
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
-        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
+        connect(endpoints);
     }
-    void TearDown() override { loop.run(service->shutdown(), 20s); }
 
     // The zoom requests the camera received, as "<method> <suffix> <body>".
     std::vector<std::string> zoomRequests() const {
@@ -336,13 +328,6 @@ protected:
         }
         return found;
     }
-
-    testing::CameraEmulator emulator{{.authentication = false}};
-    TestLoop loop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
-    testing::TemporaryDirectory home;
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::shared_ptr<CameraService> service;
 };
 
 TEST_F(CameraZoomEmulatorTest, TheLensControlsReachTheCameraAsItsRequests) {
