@@ -353,12 +353,7 @@ void CameraSettingPill::update(const std::optional<CameraSettingSnapshot>& snaps
 }
 
 void CameraSettingPill::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.setPen(QPen(SystemColor::separator().resolve(this), 0.5));
-    painter.setBrush(SystemColor::controlBackground().resolve(this));
-    painter.drawRoundedRect(box, 8, 8);
+    paintCameraBox(this, 8);
 }
 
 bool CameraSettingPill::event(QEvent* event) {

@@ -42,9 +42,6 @@ public:
     bool mouseUp();
     // True when this ended the hold.
     bool end(Ending why);
-    // Whether the button's action may be sent now: never while the mouse that began a hold is
-    // down.
-    bool sendsAction() const { return !tracking_; }
     // Whether an action that was sent is a click: never during a hold.
     bool clicks() const { return !holding_; }
 

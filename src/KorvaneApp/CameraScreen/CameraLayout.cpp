@@ -121,6 +121,15 @@ void retireCameraView(QWidget* view, const std::vector<QWidget*>& kept) {
         view->deleteLater();
 }
 
+void paintCameraBox(QWidget* view, double radius) {
+    QPainter painter(view);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(view->rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    painter.setPen(QPen(SystemColor::separator().resolve(view), 0.5));
+    painter.setBrush(SystemColor::controlBackground().resolve(view));
+    painter.drawRoundedRect(box, radius, radius);
+}
+
 // MARK: rules
 
 CameraFlow CameraFlow::layout(const std::vector<std::optional<QSizeF>>& sizes, double width, double spacing,
@@ -208,12 +217,7 @@ int CameraCardView::separatorCount() const {
 }
 
 void CameraCardView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.setPen(QPen(SystemColor::separator().resolve(this), 0.5));
-    painter.setBrush(SystemColor::controlBackground().resolve(this));
-    painter.drawRoundedRect(box, 10, 10);
+    paintCameraBox(this, 10);
 }
 
 bool CameraCardView::event(QEvent* event) {

@@ -23,6 +23,9 @@ QWidget* makeCameraFlexibleSpace();
 // Takes a view out of its layout and parent; it is deleted once control returns to the loop
 // unless it is among `kept`, so that a button may replace the view it sits in from its own click.
 void retireCameraView(QWidget* view, const std::vector<QWidget*>& kept);
+// Paints the rounded box of a card or pill: the control background inside a hairline of the
+// separator colour, both in the view's appearance.
+void paintCameraBox(QWidget* view, double radius);
 
 // Line breaking of a flow of items: each item after the first of a line that would pass the
 // width starts a new line; an item wider than the width stands alone and is cut to it. Hidden

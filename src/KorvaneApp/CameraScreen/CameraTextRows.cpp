@@ -33,6 +33,15 @@ QWidget* fieldStack(const std::vector<QWidget*>& views) {
     return stack;
 }
 
+// Puts the edited text into the field when the edit changed it, keeping the cursor where it was.
+void showEdited(QLineEdit* field, const std::string& edited) {
+    if (edited == field->text().toStdString())
+        return;
+    const int cursor = field->cursorPosition();
+    field->setText(QString::fromStdString(edited));
+    field->setCursorPosition(std::min(cursor, static_cast<int>(field->text().size())));
+}
+
 Label* footnote(const std::string& text, const DynamicColor& color) {
     return makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::footnote), color);
 }
@@ -88,12 +97,7 @@ std::string CameraTextRow::text() const {
 }
 
 void CameraTextRow::edited() {
-    const std::string next = rules_.edited(text());
-    if (next != text()) {
-        const int cursor = field_->cursorPosition();
-        field_->setText(QString::fromStdString(next));
-        field_->setCursorPosition(std::min(cursor, static_cast<int>(field_->text().size())));
-    }
+    showEdited(field_, rules_.edited(text()));
     refresh();
 }
 
@@ -154,12 +158,7 @@ std::string CameraCreateFolderRow::text() const {
 }
 
 void CameraCreateFolderRow::edited() {
-    const std::string next = CameraFolderName::edited(text());
-    if (next != text()) {
-        const int cursor = field_->cursorPosition();
-        field_->setText(QString::fromStdString(next));
-        field_->setCursorPosition(std::min(cursor, static_cast<int>(field_->text().size())));
-    }
+    showEdited(field_, CameraFolderName::edited(text()));
     refresh();
 }
 
