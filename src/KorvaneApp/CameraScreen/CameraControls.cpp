@@ -143,12 +143,8 @@ CameraToggleButton::CameraToggleButton(const std::string& title, const std::opti
     , onChange(std::move(onChange)) {
     setCheckable(true);
     setFont(Brand::font(13, FontWeight::regular()).qfont());
-    if (symbol) {
-        if (auto image = SymbolImage::named(*symbol, 12, FontWeight::medium())) {
-            setIcon(QIcon(QPixmap::fromImage(image->render(1, SystemColor::label().resolve(this)))));
-            setIconSize(image->size().toSize());
-        }
-    }
+    if (symbol)
+        symbol_ = SymbolImage::named(*symbol, 12, FontWeight::medium());
     updateBezel();
 }
 
@@ -180,6 +176,12 @@ void CameraToggleButton::updateBezel() {
         palette.setColor(QPalette::ButtonText, Brand::onAccent().resolve(this));
     }
     setPalette(palette);
+    // The symbol takes the title's colour, in the button's appearance.
+    if (symbol_) {
+        const QColor ink = isChecked() ? Brand::onAccent().resolve(this) : SystemColor::label().resolve(this);
+        setIcon(QIcon(QPixmap::fromImage(symbol_->render(1, ink))));
+        setIconSize(symbol_->size().toSize());
+    }
 }
 
 // MARK: hold button

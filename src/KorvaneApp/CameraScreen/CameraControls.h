@@ -3,6 +3,7 @@
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Kit/PillButton.h"
+#include "UI/Image.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -104,6 +105,8 @@ protected:
 
 private:
     void updateBezel();
+
+    std::optional<Image> symbol_;
 };
 
 // A press-and-hold button (the live view's shutter and zoom): `onPress` when the mouse goes down,

@@ -73,7 +73,9 @@ TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {
          makeCameraRow("Card 1", {makeCameraValueLabel("62 % used")}), meter},
         QMarginsF(14, 4, 14, 4));
     auto* retry = new CameraButton("Reconnect", "arrow.clockwise", PillButton::Tone::primary);
-    page->showContent({makeCameraPageHeader("Camera controls", "EOS body", {retry}),
+    auto* toggle = new CameraToggleButton("Movie mode", "camera");
+    toggle->setOn(true);
+    page->showContent({makeCameraPageHeader("Camera controls", "EOS body", {toggle, retry}),
                        new CameraNoticeView("The camera is still handling the last command."),
                        makeCameraSection("Body", {card}, 10),
                        makeCameraFootnote("Changes are sent to the camera at once.")});
