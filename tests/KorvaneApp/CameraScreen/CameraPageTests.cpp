@@ -1,3 +1,4 @@
+#include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/Kit/PageScrollView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
@@ -109,6 +110,28 @@ TEST_F(CameraPageTest, ContentAndStateReplaceWhatWasThere) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first) << "a view that is not shown again is deleted";
     EXPECT_FALSE(loading);
+}
+
+// A state's retry button replaces the state it sits in, and a row's button the column, from their
+// own clicks.
+TEST_F(CameraPageTest, AButtonMayReplaceTheViewItSitsIn) {
+    CameraPageViewController page;
+    page.resize(800, 600);
+    page.show();
+    auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+    retry->onPress = [&] {
+        page.showState(makeCameraStateView(std::nullopt, "Loading…", std::nullopt, {}, true));
+    };
+    QPointer<QWidget> failed = makeCameraStateView(std::nullopt, "Couldn't read", "Busy", {retry}, false);
+    page.showState(failed);
+    auto* reload = new CameraButton("Reload", std::nullopt, PillButton::Tone::secondary);
+    reload->onPress = [&] { page.showContent({new QWidget()}); };
+    page.showContent({reload});
+    retry->click();
+    reload->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(page.arrangedViews().size(), 1u);
 }
 
 // What a state view tells screen readers, and what it holds in each of its shapes.
