@@ -98,60 +98,6 @@ Label* makeMonospacedLabel(const std::string& text, const DynamicColor& color, d
     return label;
 }
 
-// MARK: switch
-
-SettingsSwitch::SettingsSwitch(const std::string& label, std::function<void(bool)> changed, QWidget* parent)
-    : QAbstractButton(parent)
-    , changed(std::move(changed)) {
-    setCheckable(true);
-    setAccessibleName(QString::fromStdString(label));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void SettingsSwitch::setOn(bool on) {
-    if (isChecked() != on) {
-        QSignalBlocker block(this);
-        setChecked(on);
-    }
-}
-
-void SettingsSwitch::nextCheckState() {
-    QAbstractButton::nextCheckState();
-    if (changed)
-        changed(isChecked());
-}
-
-void SettingsSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = track.height() / 2;
-    const QColor fill =
-        isChecked() ? Brand::accent().resolve(this) : SettingsColors::hairline().resolve(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, radius, radius);
-    const double knob = track.height() - 4;
-    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(QColor(255, 255, 255));
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Brand::accent().resolve(this).lighter(130), 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
-}
-
-bool SettingsSwitch::event(QEvent* event) {
-    if (Appearance::affects(event))
-        update();
-    return QAbstractButton::event(event);
-}
-
 // MARK: button
 
 SettingsButton::SettingsButton(const std::string& title, bool destructive, std::function<void()> run,

@@ -4,6 +4,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneApp/Kit/SwitchButton.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "UI/DynamicColor.h"
 #include "UI/Label.h"
@@ -40,24 +41,8 @@ Label* makeFootnoteLabel(const std::string& text);
 Label* makeCardHeadingLabel(const std::string& text);
 Label* makeMonospacedLabel(const std::string& text, const DynamicColor& color, double size);
 
-// A painted on/off switch (Qt has none). A click flips it and calls `changed` with the new state;
-// setting it from a model does not call back.
-class SettingsSwitch : public QAbstractButton {
-public:
-    SettingsSwitch(const std::string& label, std::function<void(bool)> changed, QWidget* parent = nullptr);
-
-    bool isOn() const { return isChecked(); }
-    void setOn(bool on);
-    QSize sizeHint() const override { return {32, 18}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    std::function<void(bool)> changed;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-    void nextCheckState() override;
-};
+// The form's on/off switch is the kit's.
+using SettingsSwitch = SwitchButton;
 
 // A capsule button of the form: destructive or secondary, regular size, no symbol.
 class SettingsButton : public PillButton {
