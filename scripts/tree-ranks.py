@@ -199,7 +199,7 @@ SUBFOLDERS = {
         "ProfileScreen": (6, ["Runtime", "Kit", "SignIn", "Library", "Profile"]),
         "VideosScreen": (6, ["Runtime", "Kit", "Library", "LibraryScreen"]),
         "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Camera", "Library", "Journeys", "Assistant"]),
-        "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
+        "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "Camera", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "CameraScreen", "LibraryScreen", "VideosScreen", "Assistant", "AssistantScreen", "Profile", "ProfileScreen", "App"]),
         "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "CameraScreen", "LibraryScreen", "Profile",

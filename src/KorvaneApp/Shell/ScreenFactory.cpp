@@ -10,6 +10,8 @@
 #include "KorvaneApp/App/RuntimeTransfers.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
+#include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
+#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
@@ -163,13 +165,7 @@ QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
     };
     hooks.network = runtime->network();
     hooks.clock = &ContinuousClock::shared();
-    hooks.mainWindow = []() -> QWidget* {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* controller = MainWindowController::of(window);
-                controller && controller->window() == window && window->isVisible())
-                return window;
-        return nullptr;
-    };
+    hooks.mainWindow = visibleMainWindow;
     return new TobrinScreen(std::move(store), std::move(hooks));
 }
 namespace {
@@ -387,8 +383,19 @@ QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
     *screen = controller;
     return controller;
 }
-QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>&) {
-    return placeholder(SidebarItem::camera);
+QWidget* visibleMainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* controller = MainWindowController::of(window);
+            controller && controller->window() == window && window->isVisible())
+            return window;
+    return nullptr;
+}
+std::shared_ptr<CameraModel> runCameraModel(MacRuntime& runtime) {
+    return runtime.cameraModel([] { return chooseDirectory(visibleMainWindow); });
+}
+QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>& runtime) {
+    CameraRootPages pages;
+    return new CameraRootViewController(runCameraModel(*runtime), std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
                            const std::shared_ptr<MacRuntime>& runtime) {

@@ -10,6 +10,7 @@
 namespace korvane {
 
 class AppController;
+class CameraModel;
 class MacRuntime;
 
 // What stands in the window for a screen that is not built yet: the screen's symbol and its
@@ -47,6 +48,12 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
                           const std::shared_ptr<MacRuntime>& runtime);
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>& app,
                            const std::shared_ptr<MacRuntime>& runtime);
+
+// The run's camera model as the screens and the sidebar share it: made on first use with the
+// application's camera dependencies, its folder question on the main window.
+std::shared_ptr<CameraModel> runCameraModel(MacRuntime& runtime);
+// The main window while it is on screen.
+QWidget* visibleMainWindow();
 
 // The screen of an item, by the makers above.
 QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,

@@ -3,10 +3,12 @@
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
 #include "KorvaneApp/Shell/OpenURL.h"
+#include "KorvaneApp/Shell/ScreenFactory.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Shell/SidebarCells.h"
 #include "KorvaneApp/Shell/SidebarOutline.h"
@@ -142,12 +144,17 @@ SidebarViewController::SidebarViewController(std::shared_ptr<AppController> app,
         if (self)
             self->refreshUploadBadge();
     });
+    cameraObserving_.emplace([self] {
+        if (self)
+            self->refreshCameraBadge();
+    });
 }
 
 SidebarViewController::~SidebarViewController() {
     observing_.reset();
     chatsObserving_.reset();
     badgeObserving_.reset();
+    cameraObserving_.reset();
     // The model outlives the sidebar (it belongs to the run): its hook must not reach a sidebar
     // that is gone.
     chats_->focusSearch = nullptr;
@@ -161,8 +168,7 @@ QWidget* SidebarViewController::makeCell(const SidebarNode& node) {
         if (node.item == SidebarItem::upload)
             cell->badge()->apply(uploadBadge_);
         else if (node.item == SidebarItem::camera)
-            // The camera's connection shows here once the camera arrives; until then nothing.
-            cell->badge()->apply(UploadPresenter::SidebarBadge{});
+            cell->badge()->apply(cameraBadge_);
         return cell;
     }
     case SidebarNode::Kind::section:
@@ -249,6 +255,20 @@ void SidebarViewController::refreshUploadBadge() {
     uploadBadge_ = std::move(badge);
     if (auto* cell = itemCell(SidebarItem::upload))
         cell->badge()->apply(uploadBadge_);
+}
+
+void SidebarViewController::refreshCameraBadge() {
+    // Read on every run, so the loop keeps following the camera whether or not the row exists.
+    const bool connected = runCameraModel(*runtime_)->state().phase == CameraPhase::connected;
+    UploadPresenter::SidebarBadge badge;
+    if (connected)
+        badge.value =
+            UploadPresenter::SidebarBadge::Dot{UploadPresenter::DotTone::accent, "Camera connected"};
+    if (badge == cameraBadge_)
+        return;
+    cameraBadge_ = std::move(badge);
+    if (auto* cell = itemCell(SidebarItem::camera))
+        cell->badge()->apply(cameraBadge_);
 }
 
 bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -27,8 +27,8 @@ class SidebarOutline;
 
 // The main window's sidebar: the chat search, the outline of screens and chats, and the
 // account row. It mirrors the application's selection and open chat into the outline, turns
-// clicks into navigation, keeps the Upload row's badge live and opens the account menu above
-// the account row. Main actor only.
+// clicks into navigation, keeps the Upload and Camera rows' badges live and opens the account menu
+// above the account row. Main actor only.
 class SidebarViewController final : public QWidget {
 public:
     SidebarViewController(std::shared_ptr<AppController> app, std::shared_ptr<MacRuntime> runtime,
@@ -39,6 +39,8 @@ public:
     QLineEdit* search() const { return search_; }
     AccountRowView* account() const { return account_; }
     const UploadPresenter::SidebarBadge& uploadBadge() const { return uploadBadge_; }
+    // An accent dot labelled "Camera connected" while a camera is connected, else none.
+    const UploadPresenter::SidebarBadge& cameraBadge() const { return cameraBadge_; }
     const std::vector<SidebarNode>& chatRows() const { return chatRows_; }
     // The account menu while it is up.
     QMenu* accountMenu() const { return menu_; }
@@ -69,6 +71,7 @@ private:
     void selectionChanged();
     void updateRowStates();
     void refreshUploadBadge();
+    void refreshCameraBadge();
     QWidget* makeCell(const SidebarNode& node);
 
     std::shared_ptr<AppController> app_;
@@ -82,7 +85,9 @@ private:
     std::optional<Observing> observing_;
     std::optional<Observing> chatsObserving_;
     std::optional<Observing> badgeObserving_;
+    std::optional<Observing> cameraObserving_;
     UploadPresenter::SidebarBadge uploadBadge_;
+    UploadPresenter::SidebarBadge cameraBadge_;
     bool updatingSelection_ = false;
     std::vector<SidebarNode> chatRows_;
     std::string filter_;

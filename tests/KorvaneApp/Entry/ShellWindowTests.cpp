@@ -2,6 +2,7 @@
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
+#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
@@ -33,6 +34,7 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <QAbstractButton>
@@ -715,6 +717,38 @@ TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWh
     settle();
     EXPECT_FALSE(alert()) << "without a window nothing asks";
     EXPECT_EQ(root().phase()->kind, Kind::signIn);
+}
+
+// The Camera row follows the run's camera: an accent dot while one is connected, nothing after,
+// and the camera item shows the camera screen.
+TEST_F(ShellTest, TheCameraRowShowsADotWhileACameraIsConnected) {
+    korvane::testing::CameraEmulator camera({.authentication = false});
+    signIn();
+    makeWindow();
+    EXPECT_EQ(sidebar()->cameraBadge(), UploadPresenter::SidebarBadge{});
+    const auto model = runCameraModel(*app->readyRuntime());
+    EXPECT_EQ(model, runCameraModel(*app->readyRuntime())) << "one camera model for the run";
+    loop.run(model->service()->connect({.host = camera.address(), .port = camera.port(), .useTLS = false}),
+             std::chrono::seconds(20));
+    EXPECT_TRUE(loop.runUntil([&] { return sidebar()->cameraBadge() != UploadPresenter::SidebarBadge{}; }));
+    settle();
+    UploadPresenter::SidebarBadge connected;
+    connected.value =
+        UploadPresenter::SidebarBadge::Dot{UploadPresenter::DotTone::accent, "Camera connected"};
+    EXPECT_EQ(sidebar()->cameraBadge(), connected);
+    SidebarCell* cell = sidebar()->itemCell(SidebarItem::camera);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->badge()->isHidden());
+
+    app->setSelection(SidebarItem::camera);
+    settle();
+    EXPECT_TRUE(window->window()->findChild<CameraRootViewController*>())
+        << "the camera screen, not a stand-in";
+
+    loop.run(model->service()->disconnect());
+    EXPECT_TRUE(loop.runUntil([&] { return sidebar()->cameraBadge() == UploadPresenter::SidebarBadge{}; }));
+    settle();
+    EXPECT_TRUE(cell->badge()->isHidden());
 }
 
 TEST_F(ShellTest, ManageStorageOpensTheUsersUsagePage) {
