@@ -21,7 +21,7 @@ protected:
     void offer(const std::vector<std::pair<std::string, std::string>>& endpoints) {
         auto listing = CameraEmulator::defaultEndpoints();
         for (const auto& [suffix, body] : endpoints) {
-            listing.push_back({.version = "ver100", .suffix = suffix, .get = true, .put = true});
+            listing.push_back({.version = "ver100", .suffix = suffix, .get = true, .put = true, .del = true});
             emulator.override("/ccapi/ver100/" + suffix, {.body = body, .times = 1});
         }
         emulator.setEndpoints(std::move(listing));
@@ -40,8 +40,14 @@ protected:
     }
     Async<bool> answer(CameraConfirmation question, std::function<Async<void>()> action) {
         questions.push_back(question);
-        if (confirms)
-            co_await action();
+        if (confirms) {
+            // A failure stays with the question, as the sheet shows it.
+            try {
+                co_await action();
+            } catch (...) {
+                sheetFailures.push_back(testing::messageOf(std::current_exception()));
+            }
+        }
         co_return confirms;
     }
     // The page's view of that class and accessibility label (the kit's views declare no
@@ -69,6 +75,7 @@ protected:
     QPointer<CameraControlsViewController> page;
     std::vector<CameraConfirmation> questions;
     bool confirms = true;
+    std::vector<std::string> sheetFailures;
 };
 
 TEST_F(CameraControlsPageTest, AValueTheCameraDoesNotListIsTheLastItemSelected) {
@@ -121,6 +128,56 @@ TEST_F(CameraControlsPageTest, ChoosingABeepWritesItAndReadsAgain) {
     EXPECT_FALSE(page->settingBusy());
     // The camera answers the value back now, without a choice.
     EXPECT_EQ(page->data()->functions.at("beep").value, CameraValue::string("on"));
+    EXPECT_TRUE(errors.notices().empty());
+}
+
+TEST_F(CameraControlsPageTest, AFailedChoiceShowsTheCamerasValueAgainAndIsReported) {
+    offer({{"functions/beep", R"({"value":"off","ability":["on","off"]})"}});
+    makePage();
+    emulator.override("/ccapi/ver100/functions/beep",
+                      {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
+    CameraPopUp* beep = find<CameraPopUp>("Beep");
+    ASSERT_TRUE(beep);
+    beep->setCurrentIndex(0);
+    beep->onChoose("on");
+    settleUntil([&] { return !page->settingBusy(); });
+    EXPECT_TRUE(emulator.writes().empty());
+    ASSERT_EQ(errors.notices().size(), 1u);
+    EXPECT_FALSE(errors.notices()[0].message.empty());
+    beep = find<CameraPopUp>("Beep");
+    ASSERT_TRUE(beep);
+    EXPECT_EQ(beep->currentText(), "off");
+    EXPECT_EQ(readsOf("functions/beep"), 1u);
+}
+
+TEST_F(CameraControlsPageTest, ClearingAnIdentityAsksFirstAndClearsOnTheCamera) {
+    offer({{"functions/registeredname/copyright", R"({"copyright":"Ann Example"})"}});
+    makePage();
+    struct Case {
+        bool confirms;
+        std::size_t deletes;
+    };
+    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+        confirms = c.confirms;
+        CameraTextRow* row = textRow("Copyright");
+        ASSERT_TRUE(row && row->clearButton());
+        QTest::mouseClick(row->clearButton(), Qt::LeftButton);
+        // Confirmed, the page reads again once the camera has cleared it.
+        settleUntil([&] {
+            return questions.size() == (c.confirms ? 2u : 1u) &&
+                   readsOf("functions/registeredname/copyright") == 1 + c.deletes && !page->loading();
+        });
+        EXPECT_EQ(questions.back(),
+                  (CameraConfirmation{"Clear copyright?", "The camera goes back to its default copyright.",
+                                      "Clear"}));
+        EXPECT_TRUE(sheetFailures.empty()) << sheetFailures.front();
+        const auto writes = emulator.writes();
+        ASSERT_EQ(writes.size(), c.deletes);
+        if (c.deletes) {
+            EXPECT_EQ(writes[0].method, "DELETE");
+            EXPECT_EQ(writes[0].target, "/ccapi/ver100/functions/registeredname/copyright");
+        }
+    }
     EXPECT_TRUE(errors.notices().empty());
 }
 
