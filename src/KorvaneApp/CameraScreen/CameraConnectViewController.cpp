@@ -2,14 +2,13 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraConnectForm.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraFailureReport.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
-#include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/Accessibility.h"
@@ -55,14 +54,6 @@ QWidget* makeHorizontalStack(int spacing, QHBoxLayout** layout) {
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(spacing);
     return stack;
-}
-
-// Reports a failure of the camera in the camera scope, as the user reads it.
-std::string report(ErrorReporter& errors, const std::exception_ptr& failure, std::string_view fallback) {
-    const auto error = std::make_exception_ptr(CameraDisplayError(cameraErrorMessage(failure)));
-    std::string message = describeError(error, fallback);
-    errors.report(error, message, ErrorCenterScope::camera);
-    return message;
 }
 
 } // namespace
@@ -355,7 +346,7 @@ void CameraConnectViewController::startConnect(CameraConnectRequest request) {
         if (!self)
             co_return;
         if (failure)
-            report(errors, failure, "Unable to connect to the camera");
+            reportCameraFailure(errors, failure, "Unable to connect to the camera");
         self->busy_ = false;
         self->render();
     });
@@ -368,7 +359,7 @@ void CameraConnectViewController::forget(const SavedCameraConnection& camera) {
             co_await model->service()->forgetSaved(id);
         } catch (...) {
             if (self)
-                report(errors, std::current_exception(), "Unable to forget that camera");
+                reportCameraFailure(errors, std::current_exception(), "Unable to forget that camera");
         }
     });
 }

@@ -4,11 +4,11 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraFailureReport.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
-#include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
@@ -24,11 +24,6 @@ namespace korvane {
 namespace {
 
 using Kind = CameraControlRow::Kind;
-
-void reportFailure(ErrorReporter& errors, const std::exception_ptr& failure, std::string_view fallback) {
-    const auto error = std::make_exception_ptr(CameraDisplayError(cameraErrorMessage(failure)));
-    errors.report(error, describeError(error, fallback), ErrorCenterScope::camera);
-}
 
 std::string upperCased(const std::string& text) {
     return QString::fromStdString(text).toUpper().toStdString();
@@ -236,7 +231,7 @@ void CameraControlsViewController::write(std::function<Async<void>()> operation,
               if (!self)
                   co_return;
               if (failure)
-                  reportFailure(errors, failure, fallback);
+                  reportCameraFailure(errors, failure, fallback);
               else
                   self->reload();
           });
@@ -260,7 +255,7 @@ void CameraControlsViewController::writeSetting(const std::string& key, CameraSe
                   self->reload();
                   co_return;
               }
-              reportFailure(errors, failure, "The camera rejected that setting");
+              reportCameraFailure(errors, failure, "The camera rejected that setting");
               self->render();
           });
 }
@@ -285,7 +280,7 @@ void CameraControlsViewController::createFolder(const std::string& name) {
                   self->reload();
                   co_return;
               }
-              reportFailure(errors, failure, "The camera could not create that folder");
+              reportCameraFailure(errors, failure, "The camera could not create that folder");
               self->render();
           });
 }
