@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 #include <utility>
 #include <variant>
 
@@ -46,6 +47,14 @@ Label* makeFormLabel(const std::string& text) {
     Label* label = makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::body), SystemColor::label());
     label->setAlignment(Label::Alignment::trailing);
     return label;
+}
+
+// A row's "Connect", disabled while the page is connecting.
+CameraButton* makeRowConnectButton(const std::string& title, bool connecting, std::function<void()> press) {
+    auto* button = new CameraButton("Connect", std::nullopt, PillButton::Tone::secondary, std::move(press));
+    button->setEnabled(!connecting);
+    button->setAccessibleName(qt("Connect to " + title));
+    return button;
 }
 
 QWidget* makeHorizontalStack(int spacing, QHBoxLayout** layout) {
@@ -260,13 +269,10 @@ void CameraConnectViewController::render() {
 QWidget* CameraConnectViewController::foundRow(const FoundCamera& camera, bool connecting) {
     QPointer<CameraConnectViewController> self(this);
     const std::string title = cameraRowTitle(camera.model, camera.host);
-    auto* connectButton =
-        new CameraButton("Connect", std::nullopt, PillButton::Tone::secondary, [self, camera] {
-            if (self)
-                self->connectFound(camera);
-        });
-    connectButton->setEnabled(!connecting);
-    connectButton->setAccessibleName(qt("Connect to " + title));
+    auto* connectButton = makeRowConnectButton(title, connecting, [self, camera] {
+        if (self)
+            self->connectFound(camera);
+    });
     return new CameraCameraRow(title, cameraRowDetail(camera.host, camera.port, camera.useTLS),
                                {connectButton});
 }
@@ -274,13 +280,10 @@ QWidget* CameraConnectViewController::foundRow(const FoundCamera& camera, bool c
 QWidget* CameraConnectViewController::savedRow(const SavedCameraConnection& camera, bool connecting) {
     QPointer<CameraConnectViewController> self(this);
     const std::string title = cameraRowTitle(camera.model, camera.host);
-    auto* connectButton =
-        new CameraButton("Connect", std::nullopt, PillButton::Tone::secondary, [self, camera] {
-            if (self)
-                self->connectSaved(camera);
-        });
-    connectButton->setEnabled(!connecting);
-    connectButton->setAccessibleName(qt("Connect to " + title));
+    auto* connectButton = makeRowConnectButton(title, connecting, [self, camera] {
+        if (self)
+            self->connectSaved(camera);
+    });
     auto* forgetButton = new CameraButton("", "trash", PillButton::Tone::plain, [self, camera] {
         if (self)
             self->forget(camera);

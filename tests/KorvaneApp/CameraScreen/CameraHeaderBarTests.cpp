@@ -92,15 +92,7 @@ TEST_F(CameraHeaderBarTest, Pictures) {
     ground.show();
     for (auto [name, appearance] : {std::pair{"camera-header-light.png", AppearanceName::aqua},
                                     std::pair{"camera-header-dark.png", AppearanceName::darkAqua}}) {
-        Appearance::set(&ground, appearance);
-        ground.setPalette(applicationPalette(appearance));
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            ground.layout()->activate();
-        }
-        const QImage image = ground.grab().toImage();
-        ASSERT_TRUE(
-            image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))));
+        testing::saveCameraPicture(&ground, name, appearance);
     }
     EXPECT_LT(bar->name()->width(), bar->name()->sizeHint().width());
 }

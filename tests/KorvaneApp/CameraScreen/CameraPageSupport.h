@@ -36,6 +36,22 @@ protected:
     }
 };
 
+// The picture of `ground` in an appearance, saved beside the test binary; its bottom left corner
+// is the window's ground, dark only in the dark appearance.
+inline void saveCameraPicture(QWidget* ground, const char* name, AppearanceName appearance) {
+    Appearance::set(ground, appearance);
+    ground->setPalette(applicationPalette(appearance));
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        ground->layout()->activate();
+    }
+    const QImage image = ground->grab().toImage();
+    ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
+        << name;
+    const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
+    EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+}
+
 // A camera page's world: a real camera model whose session talks to the camera emulator on
 // loopback, on a test loop that is the main actor, with a manual clock and the real error centre.
 class CameraPageTest : public ::testing::Test {
@@ -87,28 +103,9 @@ protected:
         QApplication::setActiveWindow(&ground);
         settle();
     }
-    // The ground's picture in an appearance, saved beside the test binary.
     void picture(const char* name, AppearanceName appearance) {
-        Appearance::set(&ground, appearance);
-        ground.setPalette(applicationPalette(appearance));
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            ground.layout()->activate();
-        }
-        const QImage image = ground.grab().toImage();
-        ASSERT_TRUE(
-            image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
-            << name;
-        const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
-        EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+        saveCameraPicture(&ground, name, appearance);
     }
-    std::vector<std::string> noticeTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& notice : errors.notices())
-            texts.push_back(notice.message);
-        return texts;
-    }
-
     CameraEmulator emulator{{.authentication = false}};
     TestLoop loop;
     ScopedMainExecutor main{loop};
