@@ -3,6 +3,7 @@
 #include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
+#include "KorvaneApp/Kit/SwitchButton.h"
 #include "UI/Label.h"
 
 #include <QLineEdit>
@@ -17,12 +18,15 @@ using testing::CameraEmulator;
 
 class CameraControlsPageTest : public testing::CameraPageTest {
 protected:
-    // The emulator lists these functions endpoints; each answers its first read with its body.
+    // The emulator lists these functions endpoints; each answers its first read with its body,
+    // when it has one.
     void offer(const std::vector<std::pair<std::string, std::string>>& endpoints) {
         auto listing = CameraEmulator::defaultEndpoints();
         for (const auto& [suffix, body] : endpoints) {
-            listing.push_back({.version = "ver100", .suffix = suffix, .get = true, .put = true, .del = true});
-            emulator.override("/ccapi/ver100/" + suffix, {.body = body, .times = 1});
+            listing.push_back(
+                {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true, .del = true});
+            if (!body.empty())
+                emulator.override("/ccapi/ver100/" + suffix, {.body = body, .times = 1});
         }
         emulator.setEndpoints(std::move(listing));
     }
@@ -65,10 +69,16 @@ protected:
                 return row;
         return nullptr;
     }
+    CameraButton* buttonTitled(const std::string& title) const {
+        for (QWidget* view : page->findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<CameraButton*>(view); button && button->title() == title)
+                return button;
+        return nullptr;
+    }
     std::size_t readsOf(const std::string& suffix) const {
         const auto requests = emulator.requests();
         return static_cast<std::size_t>(std::ranges::count_if(requests, [&](const auto& request) {
-            return request.method == "GET" && request.target == "/ccapi/ver100/" + suffix;
+            return request.method == "GET" && request.target.ends_with("/" + suffix);
         }));
     }
 
@@ -179,6 +189,34 @@ TEST_F(CameraControlsPageTest, ClearingAnIdentityAsksFirstAndClearsOnTheCamera) 
         }
     }
     EXPECT_TRUE(errors.notices().empty());
+}
+
+TEST_F(CameraControlsPageTest, CleaningAsksFirstOnlyWhenTheCameraTurnsOffAfterwards) {
+    offer({{"functions/sensorcleaning", ""}});
+    makePage();
+    ASSERT_TRUE(model->state().capabilities && model->state().capabilities->sensorCleaning);
+    const std::size_t reads = readsOf("devicestatus/storage");
+    QTest::mouseClick(buttonTitled("Clean now"), Qt::LeftButton);
+    settleUntil([&] { return readsOf("devicestatus/storage") == reads + 1 && !page->loading(); });
+    EXPECT_TRUE(questions.empty());
+    auto writes = emulator.writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].method, "POST");
+    EXPECT_EQ(writes[0].target, "/ccapi/ver100/functions/sensorcleaning");
+    EXPECT_NE(writes[0].body.find("false"), std::string::npos) << writes[0].body;
+
+    // Turning off afterwards asks first; declined, the camera is left alone.
+    confirms = false;
+    QWidget* turnOff = nullptr;
+    for (QWidget* view : page->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<CameraSwitchRow*>(view))
+            turnOff = row->toggle();
+    ASSERT_TRUE(turnOff);
+    QTest::mouseClick(turnOff, Qt::LeftButton);
+    QTest::mouseClick(buttonTitled("Clean now"), Qt::LeftButton);
+    settleUntil([&] { return questions.size() == 1; });
+    EXPECT_EQ(questions[0], cleanAndTurnOffConfirmation());
+    EXPECT_EQ(emulator.writes().size(), 1u);
 }
 
 TEST_F(CameraControlsPageTest, Pictures) {
