@@ -30,9 +30,10 @@ protected:
         }
         emulator.setEndpoints(std::move(listing));
     }
-    void makePage() {
+    void makePage(bool connected = true) {
         makeModel();
-        connect();
+        if (connected)
+            connect();
         page = new CameraControlsViewController(
             errors, model,
             [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
@@ -40,7 +41,8 @@ protected:
             });
         show(page);
         settleUntil([&] { return page->data().has_value() || page->failure().has_value(); });
-        ASSERT_TRUE(page->data()) << page->failure().value_or("");
+        if (connected)
+            ASSERT_TRUE(page->data()) << page->failure().value_or("");
     }
     Async<bool> answer(CameraConfirmation question, std::function<Async<void>()> action) {
         questions.push_back(question);
@@ -87,6 +89,21 @@ protected:
     bool confirms = true;
     std::vector<std::string> sheetFailures;
 };
+
+TEST_F(CameraControlsPageTest, AFailedReadShowsWhyAndReadsAgainOnRequest) {
+    makePage(false);
+    EXPECT_EQ(page->failure(), "No camera is connected.");
+    ASSERT_TRUE(page->stateHost()->isVisible());
+    CameraButton* retry = buttonTitled("Try again");
+    ASSERT_TRUE(retry);
+    connect();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_TRUE(page->loading());
+    settleUntil([&] { return !page->loading(); });
+    ASSERT_TRUE(page->data()) << page->failure().value_or("");
+    EXPECT_FALSE(page->failure());
+    EXPECT_FALSE(page->stateHost()->isVisible());
+}
 
 TEST_F(CameraControlsPageTest, AValueTheCameraDoesNotListIsTheLastItemSelected) {
     offer({{"functions/beep", R"({"value":"loud","ability":["on","off"]})"}});
