@@ -40,6 +40,7 @@ public:
 
     // Shows the name and selects the route's tab, none for a page of the menu.
     void update(const std::string& name, const CameraRoute& route);
+    using QWidget::update; // the repaints stay in reach
 
     void chooseTab();
     void chooseMenuPage(const std::string& title);
