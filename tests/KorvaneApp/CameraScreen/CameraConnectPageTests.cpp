@@ -1,0 +1,225 @@
+#include "CameraPageSupport.h"
+#include "KorvaneApp/Camera/CameraDiscovering.h"
+#include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
+#include "KorvaneApp/Kit/SwitchButton.h"
+#include "UI/Label.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace korvane {
+namespace {
+
+using testing::CameraEmulator;
+
+// A network search that finds what the test says, when it says.
+class TestDiscovery final : public CameraDiscovering {
+public:
+    std::function<void(FoundCamera)> found;
+    Async<void> start(std::function<void(FoundCamera)> onFound, std::function<void()>) override {
+        found = std::move(onFound);
+        co_return;
+    }
+    Async<void> stop() override { co_return; }
+};
+
+class CameraConnectPageTest : public testing::CameraPageTest {
+protected:
+    void makePage() {
+        page = new CameraConnectViewController(errors, model);
+        show(page);
+    }
+    void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        settle();
+    }
+    void returnIn(QLineEdit* field) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }
+    // The row's buttons in order (the kit's views declare no meta-object of their own).
+    CameraButton* button(QWidget* row, int index) const {
+        std::vector<CameraButton*> buttons;
+        for (QWidget* view : row->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<CameraButton*>(view))
+                buttons.push_back(found);
+        return buttons.at(static_cast<std::size_t>(index));
+    }
+    bool connected() const { return model->state().phase == CameraPhase::connected; }
+
+    QPointer<CameraConnectViewController> page;
+};
+
+TEST_F(CameraConnectPageTest, ThePortKeepsItsDigitsAndFollowsHTTPS) {
+    makeModel();
+    makePage();
+    QLineEdit* port = page->portField();
+    port->clear();
+    type(port, "8a0 8-0");
+    EXPECT_EQ(port->text(), "8080");
+    port->insert(" 12x");
+    EXPECT_EQ(port->text(), "808012");
+
+    SwitchButton* https = page->tlsSwitch()->toggle();
+    struct Case {
+        QString port;
+        QString on;  // after HTTPS is switched on
+        QString off; // and off again
+    };
+    for (const Case& c : {Case{"8080", "443", "8080"}, Case{"8443", "8443", "8443"}, Case{"", "443", "8080"},
+                          Case{"5000", "5000", "5000"}}) {
+        port->setText(c.port);
+        QTest::mouseClick(https, Qt::LeftButton);
+        EXPECT_TRUE(https->isOn());
+        EXPECT_EQ(port->text(), c.on) << c.port.toStdString();
+        if (c.port.isEmpty())
+            port->clear();
+        QTest::mouseClick(https, Qt::LeftButton);
+        EXPECT_EQ(port->text(), c.off) << c.port.toStdString();
+    }
+}
+
+TEST_F(CameraConnectPageTest, ABlankHostTakesTheFocusAndATrimmedOneConnects) {
+    makeModel();
+    makePage();
+    page->hostField()->setText("   ");
+    returnIn(page->passwordField());
+    EXPECT_EQ(QApplication::focusWidget(), page->hostField());
+    EXPECT_FALSE(page->busy());
+    EXPECT_TRUE(emulator.requests().empty());
+    EXPECT_EQ(page->connectButton()->title(), "Connect");
+
+    page->hostField()->setText(QString::fromStdString("  " + emulator.address() + " "));
+    page->portField()->setText(QString::number(emulator.port()));
+    page->rememberSwitch()->toggle()->setOn(false);
+    returnIn(page->passwordField());
+    EXPECT_TRUE(page->busy());
+    EXPECT_EQ(page->connectButton()->title(), "Connecting…");
+    EXPECT_FALSE(page->connectButton()->isEnabled());
+    settleUntil([&] { return !page->busy(); });
+    EXPECT_TRUE(connected()) << model->state().message.value_or("");
+    EXPECT_EQ(page->connectButton()->title(), "Connect");
+    EXPECT_TRUE(model->state().saved.empty());
+    EXPECT_TRUE(errors.notices().empty());
+}
+
+TEST_F(CameraConnectPageTest, AFailureReachesTheNoticeAndTheErrorCentre) {
+    makeModel();
+    makePage();
+    struct Case {
+        std::string port;
+        bool notice; // a failed connection, not a refused request
+    };
+    for (const Case& c : {Case{"0", false}, Case{std::to_string(emulator.port()), true}}) {
+        emulator.setAuthentication(c.notice);
+        page->hostField()->setText(QString::fromStdString(emulator.address()));
+        page->portField()->setText(QString::fromStdString(c.port));
+        QTest::mouseClick(page->connectButton(), Qt::LeftButton);
+        settleUntil([&] { return !page->busy(); });
+        ASSERT_FALSE(errors.notices().empty()) << c.port;
+        const std::string reported = errors.notices().back().message;
+        EXPECT_EQ(page->notice()->isVisible(), c.notice) << reported;
+        if (c.notice)
+            EXPECT_EQ(page->notice()->message(), model->state().message.value_or(""));
+        else
+            EXPECT_EQ(reported, "Enter a port from 1 to 65535.");
+        EXPECT_TRUE(page->connectButton()->isEnabled());
+    }
+}
+
+TEST_F(CameraConnectPageTest, ARememberedCameraReconnectsWithItsLoginAndIsForgotten) {
+    emulator.setAuthentication(true);
+    makeModel();
+    makePage();
+    EXPECT_FALSE(page->savedSection()->isVisible());
+    page->hostField()->setText(QString::fromStdString(emulator.address()));
+    page->portField()->setText(QString::number(emulator.port()));
+    page->usernameField()->setText(QString::fromStdString(emulator.user()));
+    page->passwordField()->setText(QString::fromStdString(emulator.password()));
+    QTest::mouseClick(page->connectButton(), Qt::LeftButton);
+    settleUntil([&] { return !page->busy(); });
+    ASSERT_TRUE(connected()) << model->state().message.value_or("");
+    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    settle();
+
+    ASSERT_TRUE(page->savedSection()->isVisible());
+    ASSERT_EQ(page->savedCard()->rows().size(), 1u);
+    QWidget* row = page->savedCard()->rows()[0];
+    EXPECT_EQ(row->findChild<Label*>("detail")->text(),
+              emulator.address() + ":" + std::to_string(emulator.port()) + " · HTTP · saved login");
+    // The form no longer holds the login: the service supplies the one it kept.
+    page->usernameField()->clear();
+    page->passwordField()->clear();
+    QTest::mouseClick(button(row, 0), Qt::LeftButton);
+    settleUntil([&] { return !page->busy(); });
+    ASSERT_TRUE(connected()) << model->state().message.value_or("");
+    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    settle();
+
+    CameraButton* trash = button(page->savedCard()->rows()[0], 1);
+    EXPECT_EQ(trash->accessibleName().toStdString(), "Forget " + emulator.address());
+    QTest::mouseClick(trash, Qt::LeftButton);
+    settleUntil([&] { return model->state().saved.empty(); });
+    EXPECT_FALSE(page->savedSection()->isVisible());
+    EXPECT_TRUE(errors.notices().empty());
+}
+
+TEST_F(CameraConnectPageTest, RowsStayUnlessTheirListOrConnectingChanges) {
+    auto discovery = std::make_shared<TestDiscovery>();
+    makeModel([&](CameraService::Dependencies& dependencies) {
+        dependencies.makeDiscovery = [discovery] { return discovery; };
+    });
+    connect(true);
+    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    makePage();
+    ASSERT_EQ(page->savedCard()->rows().size(), 1u);
+    QPointer<QWidget> savedRow = page->savedCard()->rows()[0];
+    EXPECT_TRUE(page->discoveryHint()->isVisible());
+    EXPECT_FALSE(page->discoveredCard()->isVisible());
+
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    settleUntil([&] { return model->state().discovering; });
+    EXPECT_EQ(page->searchButton()->title(), "Stop search");
+    EXPECT_EQ(page->discoveryHint()->text(), "Searching the local network…");
+    EXPECT_EQ(page->savedCard()->rows(), std::vector<QWidget*>{savedRow.data()});
+
+    ASSERT_TRUE(discovery->found);
+    discovery->found(
+        {.host = emulator.address(), .port = emulator.port(), .useTLS = false, .model = "EOS Test"});
+    settleUntil([&] { return !model->state().discovered.empty(); });
+    ASSERT_EQ(page->discoveredCard()->rows().size(), 1u);
+    EXPECT_TRUE(page->discoveredCard()->isVisible());
+    EXPECT_FALSE(page->discoveryHint()->isVisible());
+    EXPECT_EQ(page->savedCard()->rows(), std::vector<QWidget*>{savedRow.data()});
+    QPointer<QWidget> foundRow = page->discoveredCard()->rows()[0];
+    EXPECT_EQ(button(foundRow, 0)->accessibleName(), "Connect to EOS Test");
+
+    // Connecting flips: every Connect button is made anew, disabled, and the trash stays enabled.
+    QTest::mouseClick(button(foundRow, 0), Qt::LeftButton);
+    ASSERT_TRUE(page->busy());
+    settle();
+    EXPECT_NE(page->savedCard()->rows().at(0), savedRow.data());
+    EXPECT_FALSE(button(page->discoveredCard()->rows()[0], 0)->isEnabled());
+    EXPECT_FALSE(button(page->savedCard()->rows()[0], 0)->isEnabled());
+    EXPECT_TRUE(button(page->savedCard()->rows()[0], 1)->isEnabled());
+    settleUntil([&] { return !page->busy(); });
+    EXPECT_TRUE(connected()) << model->state().message.value_or("");
+}
+
+TEST_F(CameraConnectPageTest, Pictures) {
+    makeModel();
+    connect(true);
+    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    makePage();
+    ground.resize(820, 900);
+    picture("camera-connect-light.png", AppearanceName::aqua);
+    picture("camera-connect-dark.png", AppearanceName::darkAqua);
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/ManualClock.h"
+#include "Concurrency/TestLoop.h"
+#include "KorvaneApp/Camera/CCAPICameraClient.h"
+#include "KorvaneApp/Camera/CameraModel.h"
+#include "KorvaneApp/Camera/CameraTestSupport.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Runtime/ErrorCenter.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
+#include "UI/Appearance.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace korvane::testing {
+
+// The window's ground under a page, as the screen's root paints it.
+class CameraGround : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Brand::background().resolve(this));
+    }
+};
+
+// The picture of `ground` in an appearance, saved beside the test binary; its bottom left corner
+// is the window's ground, dark only in the dark appearance.
+inline void saveCameraPicture(QWidget* ground, const char* name, AppearanceName appearance) {
+    Appearance::set(ground, appearance);
+    ground->setPalette(applicationPalette(appearance));
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        ground->layout()->activate();
+    }
+    const QImage image = ground->grab().toImage();
+    ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
+        << name;
+    const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
+    EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+}
+
+// A camera page's world: a real camera model whose session talks to the camera emulator on
+// loopback, on a test loop that is the main actor, with a manual clock and the real error centre.
+class CameraPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { emulator.setEndpoints(CameraEmulator::defaultEndpoints()); }
+    void TearDown() override {
+        if (model)
+            loop.run(model->shutdown(), std::chrono::seconds(20));
+    }
+
+    // The model, its session's dependencies adjusted by `adjust`.
+    void makeModel(const std::function<void(CameraService::Dependencies&)>& adjust = {}) {
+        auto dependencies = sessionDependencies(
+            [](const CameraClientOptions& options) { return makeClient(options); }, clock);
+        if (adjust)
+            adjust(dependencies);
+        model =
+            CameraModel::make(CameraConnectionsStore(home / "cameras.json"), logger, std::move(dependencies),
+                              {.serviceBase = &loop, .decoder = CameraFrameDecoder::make(loop)});
+        settle();
+    }
+    // Connects the model's session to the emulator; a failed connect fails the test.
+    void connect(bool remember = false) {
+        const CameraState state = loop.run(
+            model->service()->connect(
+                {.host = emulator.address(), .port = emulator.port(), .useTLS = false, .remember = remember}),
+            std::chrono::seconds(20));
+        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
+        settle();
+    }
+    // Lets every task that can go on run, and the posted events after them.
+    void settle() {
+        loop.runUntilIdle();
+        QCoreApplication::sendPostedEvents();
+        loop.runUntilIdle();
+    }
+    // Until `done` holds, with the emulator answering on its own thread.
+    void settleUntil(const std::function<bool()>& done) {
+        ASSERT_TRUE(loop.runUntil(done, std::chrono::seconds(20)));
+        settle();
+    }
+    // Puts `page` on a ground of `width` in a shown, active window.
+    void show(QWidget* page, int width = 800, int height = 700) {
+        auto* layout = new QVBoxLayout(&ground);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        ground.resize(width, height);
+        ground.show();
+        QApplication::setActiveWindow(&ground);
+        settle();
+    }
+    void picture(const char* name, AppearanceName appearance) {
+        saveCameraPicture(&ground, name, appearance);
+    }
+    CameraEmulator emulator{{.authentication = false}};
+    TestLoop loop;
+    ScopedMainExecutor main{loop};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
+    TemporaryDirectory home;
+    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
+    ErrorCenter errors;
+    std::shared_ptr<CameraModel> model;
+    CameraGround ground;
+};
+
+} // namespace korvane::testing
