@@ -1,6 +1,9 @@
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PinLayout.h"
@@ -21,7 +24,7 @@ CameraRootViewController::CameraRootViewController(std::shared_ptr<CameraModel> 
     : QWidget(parent)
     , model_(std::move(model))
     , pages_(std::move(pages))
-    , header_(new QWidget(this))
+    , header_(new CameraHeaderBar(this))
     , divider_(new QFrame(this))
     , content_(new QWidget(this)) {
     divider_->setFrameShape(QFrame::HLine);
@@ -37,6 +40,18 @@ CameraRootViewController::CameraRootViewController(std::shared_ptr<CameraModel> 
     contentLayout_->setContentsMargins(0, 0, 0, 0);
     contentLayout_->setSpacing(0);
     header_->setFixedHeight(0);
+
+    std::weak_ptr<CameraModel> weak = model_;
+    header_->onRoute = [weak](const CameraRoute& route) {
+        if (auto model = weak.lock())
+            model->setRoute(route);
+    };
+    // No question first: the screen follows the phase the disconnect publishes.
+    header_->disconnect()->onPress = [weak] {
+        if (auto model = weak.lock())
+            spawn(MainActor::executor(),
+                  [service = model->service()]() -> Async<void> { (void)co_await service->disconnect(); });
+    };
 
     QPointer<CameraRootViewController> self(this);
     observing_ = std::make_unique<Observing>([self] {
@@ -62,6 +77,7 @@ void CameraRootViewController::render() {
     header_->setVisible(connected);
     divider_->setVisible(connected);
     header_->setFixedHeight(connected ? headerHeight : 0);
+    header_->update(cameraHeaderName(state), route);
 
     const CameraRootPage chosen = cameraRootPage(state, route);
     auto* album = dynamic_cast<CameraAlbumPageView*>(child_);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace korvane {
 
+class CameraHeaderBar;
 class Observing;
 
 // A page that shows one album search and can take another in place (the album page).
@@ -48,7 +49,7 @@ public:
 
     static constexpr int headerHeight = 52;
 
-    QWidget* header() const { return header_; }
+    CameraHeaderBar* header() const { return header_; }
     QWidget* divider() const;
     // The page shown now (none before the first update).
     QWidget* child() const { return child_; }
@@ -65,7 +66,7 @@ private:
 
     std::shared_ptr<CameraModel> model_;
     CameraRootPages pages_;
-    QWidget* header_;
+    CameraHeaderBar* header_;
     QFrame* divider_;
     QWidget* content_;
     QVBoxLayout* contentLayout_;

@@ -10,6 +10,8 @@
 #include "KorvaneApp/App/RuntimeTransfers.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
+#include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
+#include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -393,9 +395,26 @@ QWidget* visibleMainWindow() {
 std::shared_ptr<CameraModel> runCameraModel(MacRuntime& runtime) {
     return runtime.cameraModel([] { return chooseDirectory(visibleMainWindow); });
 }
-QWidget* makeCameraScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>& runtime) {
+QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
+                          const std::shared_ptr<MacRuntime>& runtime) {
+    auto model = runCameraModel(*runtime);
+    std::weak_ptr<AppController> weakApp = app;
+    // Each page reports through a reporter of its own, which goes with the page.
+    const auto reporting = [weakApp](auto make) {
+        return [weakApp, make]() -> QWidget* {
+            auto* errors = new WeakAppErrors(weakApp);
+            QWidget* page = make(*errors);
+            errors->setParent(page);
+            return page;
+        };
+    };
     CameraRootPages pages;
-    return new CameraRootViewController(runCameraModel(*runtime), std::move(pages));
+    pages.connect =
+        reporting([model](ErrorReporter& errors) { return new CameraConnectViewController(errors, model); });
+    pages.controls = reporting([model](ErrorReporter& errors) {
+        return new CameraControlsViewController(errors, model, CameraControlsViewController::Confirm{});
+    });
+    return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
                            const std::shared_ptr<MacRuntime>& runtime) {

@@ -1,12 +1,14 @@
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
 #include "KorvaneApp/Camera/CameraTestSupport.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
+#include "UI/Label.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -145,9 +147,17 @@ TEST_F(CameraRootTest, ThePhaseAndTheRouteChooseThePageAndTheHeaderShowsOnlyWhil
     settle();
     EXPECT_TRUE(dynamic_cast<CameraPageViewController*>(root->child()))
         << "a page the application does not have yet stands in";
-    loop.run(model->service()->disconnect());
+    EXPECT_EQ(root->header()->name()->text(), cameraHeaderName(model->state()));
+
+    // The header's pages and its Disconnect, which asks nothing.
+    root->header()->chooseMenuPage("Overview");
     settle();
-    EXPECT_EQ(shown(), "unconnected");
+    EXPECT_EQ(model->route(), CameraRoute::home());
+    EXPECT_EQ(shown(), "hub");
+    root->header()->disconnect()->click();
+    EXPECT_TRUE(loop.runUntil([&] { return model->state().phase == CameraPhase::idle; }));
+    settle();
+    EXPECT_EQ(shown(), "connect");
     EXPECT_FALSE(root->header()->isVisibleTo(root.get()));
 }
 
