@@ -84,6 +84,47 @@ void setSpinning(SpinnerView* spinner, bool on) {
         spinner->stop();
 }
 
+// The sheet's buttons, holding it weakly: Cancel rejects, the other one does `go`.
+template <class Sheet>
+void wireButtons(Sheet* sheet, CameraButton* cancel, CameraButton* other, void (Sheet::*go)()) {
+    QPointer<Sheet> self = sheet;
+    cancel->onPress = [self] {
+        if (self)
+            self->reject();
+    };
+    other->onPress = [self, go] {
+        if (self)
+            (self.data()->*go)();
+    };
+}
+
+// The sheet's column, pinned into it with the sheets' insets.
+QVBoxLayout* sheetColumn(QDialog* sheet, double spacing) {
+    auto* column = new QWidget();
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(static_cast<int>(spacing));
+    pinSubview(sheet, column, 20, 20, 18, 20);
+    return layout;
+}
+
+// Runs the sheet's work in a task of the main actor; `ended` hears how it went (no error: it
+// succeeded) unless the sheet has gone by then.
+template <class Sheet>
+void runWork(Sheet* sheet, std::function<Async<void>()> work, void (Sheet::*ended)(std::exception_ptr)) {
+    (void)spawn(MainActor::executor(),
+                [self = QPointer<Sheet>(sheet), work = std::move(work), ended]() -> Async<void> {
+                    std::exception_ptr failure;
+                    try {
+                        co_await work();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    if (self)
+                        (self.data()->*ended)(failure);
+                });
+}
+
 QWidget* sheetWindow(QWidget* from) {
     return from ? from->window() : nullptr;
 }
@@ -125,26 +166,14 @@ CameraConfirmSheet::CameraConfirmSheet(std::string heading, std::string detail, 
     text->setPreferredMaxLayoutWidth(380);
     error_->hide();
 
-    QPointer<CameraConfirmSheet> self = this;
-    cancelButton_->onPress = [self] {
-        if (self)
-            self->reject();
-    };
-    confirmButton_->onPress = [self] {
-        if (self)
-            self->confirmPressed();
-    };
+    wireButtons(this, cancelButton_, confirmButton_, &CameraConfirmSheet::confirmPressed);
 
-    auto* column = new QWidget();
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = sheetColumn(this, 12);
     layout->addWidget(title);
     layout->addWidget(text);
     layout->addWidget(error_);
     layout->addSpacing(20 - 12);
     layout->addWidget(buttonRow(spinner_, cancelButton_, confirmButton_));
-    pinSubview(this, column, 20, 20, 18, 20);
     setFixedWidth(420);
     setAccessibleName(QString::fromStdString(heading));
     Accessibility::setTraits(this, {.role = QAccessible::Dialog, .label = [heading] { return heading; }});
@@ -168,25 +197,18 @@ void CameraConfirmSheet::confirmPressed() {
         return;
     error_->hide();
     setRunning(true);
-    QPointer<CameraConfirmSheet> self = this;
-    (void)spawn(MainActor::executor(), [self, action = action_]() -> Async<void> {
-        std::exception_ptr failure;
-        try {
-            co_await action();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        self->setRunning(false);
-        if (!failure) {
-            self->accept();
-            co_return;
-        }
-        self->error_->setMessage(CameraSheets::failureText(failure, CameraSheets::actionFallback));
-        self->error_->show();
-        self->adjustSize();
-    });
+    runWork<CameraConfirmSheet>(this, action_, &CameraConfirmSheet::ended);
+}
+
+void CameraConfirmSheet::ended(std::exception_ptr failure) {
+    setRunning(false);
+    if (!failure) {
+        accept();
+        return;
+    }
+    error_->setMessage(CameraSheets::failureText(failure, CameraSheets::actionFallback));
+    error_->show();
+    adjustSize();
 }
 
 void CameraConfirmSheet::reject() {
@@ -237,20 +259,9 @@ CameraPromptSheet::CameraPromptSheet(Request request)
     problem_->hide();
     error_->hide();
 
-    QPointer<CameraPromptSheet> self = this;
-    cancelButton_->onPress = [self] {
-        if (self)
-            self->reject();
-    };
-    saveButton_->onPress = [self] {
-        if (self)
-            self->submit();
-    };
+    wireButtons(this, cancelButton_, saveButton_, &CameraPromptSheet::submit);
 
-    auto* column = new QWidget();
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = sheetColumn(this, 8);
     layout->addWidget(title);
     layout->addSpacing(12 - 8);
     layout->addWidget(fieldLabel);
@@ -264,7 +275,6 @@ CameraPromptSheet::CameraPromptSheet(Request request)
     layout->addWidget(error_);
     layout->addSpacing(18 - 8);
     layout->addWidget(buttonRow(spinner_, cancelButton_, saveButton_));
-    pinSubview(this, column, 20, 20, 18, 20);
     setFixedWidth(440);
     setAccessibleName(QString::fromStdString(request_.title));
     updateValidation();
@@ -323,26 +333,20 @@ void CameraPromptSheet::submit() {
         return;
     error_->hide();
     setRunning(true);
-    QPointer<CameraPromptSheet> self = this;
-    (void)spawn(MainActor::executor(), [self, save = request_.save, text]() -> Async<void> {
-        std::exception_ptr failure;
-        try {
-            co_await save(text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        self->setRunning(false);
-        if (!failure) {
-            self->accept();
-            co_return;
-        }
-        self->error_->setMessage(CameraSheets::failureText(failure, CameraSheets::saveFallback));
-        self->error_->show();
-        self->updateValidation();
-        self->adjustSize();
-    });
+    runWork<CameraPromptSheet>(
+        this, [save = request_.save, text]() { return save(text); }, &CameraPromptSheet::ended);
+}
+
+void CameraPromptSheet::ended(std::exception_ptr failure) {
+    setRunning(false);
+    if (!failure) {
+        accept();
+        return;
+    }
+    error_->setMessage(CameraSheets::failureText(failure, CameraSheets::saveFallback));
+    error_->show();
+    updateValidation();
+    adjustSize();
 }
 
 void CameraPromptSheet::reject() {

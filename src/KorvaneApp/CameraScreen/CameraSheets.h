@@ -60,6 +60,7 @@ protected:
 private:
     CameraConfirmSheet(std::string heading, std::string detail, std::string confirmTitle, Action action);
     void setRunning(bool running);
+    void ended(std::exception_ptr failure);
 
     Action action_;
     CameraNoticeView* error_;
@@ -115,6 +116,7 @@ private:
     explicit CameraPromptSheet(Request request);
     void updateValidation();
     void setRunning(bool running);
+    void ended(std::exception_ptr failure);
 
     Request request_;
     QLineEdit* field_ = nullptr;
