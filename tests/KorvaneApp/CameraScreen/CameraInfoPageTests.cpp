@@ -164,6 +164,33 @@ TEST_F(CameraInfoPageTest, ACameraWithACardShowsItsStorage) {
     EXPECT_EQ(korvane::testing::viewsOf<CameraCardView>(views[2]).size(), 1u);
 }
 
+TEST_F(CameraInfoPageTest, AFailedEndpointReadShowsItsNoticeAndTheNextExpandTriesAgain) {
+    start();
+    ASSERT_TRUE(settle([&] { return !page->loading(); }));
+    // The listing's first answer is a server error, wherever the client asks for it.
+    for (const char* path : {"/ccapi/ver100/topurlfordev", "/ccapi/", "/ccapi"})
+        emulator->override(path, {.status = 500, .times = 1});
+    page->endpointsDisclosure()->click();
+    ASSERT_TRUE(settle([&] { return !page->diagnosticsLoading(); }));
+    ASSERT_TRUE(page->diagnosticsError());
+    EXPECT_FALSE(page->diagnostics());
+    auto* notice = korvane::testing::viewOf<CameraNoticeView>(section());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message(), *page->diagnosticsError());
+    EXPECT_EQ(page->endpointsHeading()->text(), "Supported endpoints");
+    EXPECT_EQ(page->arrangedViews().size(), 3u) << "the rest of the page stays";
+
+    page->endpointsDisclosure()->click();
+    EXPECT_EQ(korvane::testing::viewOf<CameraNoticeView>(section()), nullptr);
+    page->endpointsDisclosure()->click();
+    EXPECT_TRUE(page->diagnosticsLoading());
+    EXPECT_EQ(korvane::testing::viewOf<CameraNoticeView>(section()), nullptr)
+        << "a new read clears the old failure";
+    ASSERT_TRUE(settle([&] { return !page->diagnosticsLoading(); }));
+    ASSERT_TRUE(page->diagnostics()) << page->diagnosticsError().value_or("");
+    EXPECT_NE(section()->findChild<QWidget*>(QStringLiteral("endpointList")), nullptr);
+}
+
 TEST(CameraInfoCardViews, MetricCardsSayTheFactsAndTheirDetails) {
     CameraInfoData info;
     info.device = {.host = "192.168.1.2", .port = 8080, .useTLS = false, .apiVersion = "ver100"};
