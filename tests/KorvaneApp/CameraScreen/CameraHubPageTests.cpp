@@ -14,6 +14,8 @@
 #include "UI/Label.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
@@ -160,6 +162,15 @@ TEST_F(CameraHubPageTest, ACardOpensItsPageOnAClickInsideSpaceReturnOrAnAccessib
     ASSERT_EQ(all.size(), 5u);
     CameraHubCard* live = all[0];
     const QPoint inside = live->rect().center();
+
+    // The pointer over a card of the active window lights its stroke.
+    QApplication::setActiveWindow(&ground);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), live->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(live, &enter);
+    EXPECT_TRUE(live->hovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(live, &leave);
+    EXPECT_FALSE(live->hovering());
 
     // Pressed inside and let go outside: nothing opens.
     QTest::mousePress(live, Qt::LeftButton, {}, inside);
