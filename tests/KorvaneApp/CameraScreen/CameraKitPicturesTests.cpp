@@ -1,50 +1,25 @@
+#include "CameraScreenTesting.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
-#include "UI/Appearance.h"
 #include "UI/Label.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLayout>
-#include <QPainter>
 
 using namespace korvane;
+using korvane::testing::saveCameraPicture;
 
 namespace {
 
 using CameraKitPicturesTest = MainActorFixture;
 
-// The window's ground under a page, as the screen's root paints it.
-class Ground : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Brand::background().resolve(this));
-    }
-};
-
-void save(QWidget* view, const char* name, AppearanceName appearance) {
-    Appearance::set(view, appearance);
-    // The program gives the stock controls the palette of its appearance.
-    view->setPalette(applicationPalette(appearance));
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents();
-        view->layout()->activate();
-    }
-    const QImage image = view->grab().toImage();
-    ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
-        << name;
-    const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
-    EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
-}
-
 // A sample page of the kit and a state view, light and dark, for looking at.
 TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {
-    Ground ground;
+    korvane::testing::CameraGround ground;
     ground.resize(760, 600);
     auto* page = new CameraPageViewController();
     auto* groundLayout = new QVBoxLayout(&ground);
@@ -80,16 +55,16 @@ TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {
                        makeCameraSection("Body", {card}, 10),
                        makeCameraFootnote("Changes are sent to the camera at once.")});
     ground.show();
-    save(&ground, "camera-kit-light.png", AppearanceName::aqua);
-    save(&ground, "camera-kit-dark.png", AppearanceName::darkAqua);
+    saveCameraPicture(&ground, "camera-kit-light.png", AppearanceName::aqua);
+    saveCameraPicture(&ground, "camera-kit-dark.png", AppearanceName::darkAqua);
 
     page->showState(makeCameraStateView(
         "camera", "No camera connected",
         "Connect a camera to use live view, shooting settings, and the card browser.",
         {new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary)}, false));
     ground.resize(760, 420);
-    save(&ground, "camera-state-light.png", AppearanceName::aqua);
-    save(&ground, "camera-state-dark.png", AppearanceName::darkAqua);
+    saveCameraPicture(&ground, "camera-state-light.png", AppearanceName::aqua);
+    saveCameraPicture(&ground, "camera-state-dark.png", AppearanceName::darkAqua);
 }
 
 } // namespace

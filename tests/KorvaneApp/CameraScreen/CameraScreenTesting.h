@@ -1,0 +1,59 @@
+#pragma once
+
+#include "KorvaneApp/Kit/ApplicationPalette.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "UI/Appearance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace korvane::testing {
+
+// The window's ground under a page, as the screen's root paints it.
+class CameraGround : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Brand::background().resolve(this));
+    }
+};
+
+// Saves a picture of `view` in `appearance` under the test binary's folder, for looking at, and
+// checks that its bottom left corner took the appearance.
+inline void saveCameraPicture(QWidget* view, const char* name, AppearanceName appearance) {
+    Appearance::set(view, appearance);
+    // The program gives the stock controls the palette of its appearance.
+    view->setPalette(applicationPalette(appearance));
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        if (view->layout())
+            view->layout()->activate();
+    }
+    const QImage image = view->grab().toImage();
+    ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
+        << name;
+    const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
+    EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+}
+
+// The widgets of type T under `root` (named `name` when given), in tree order. The camera
+// screen's widget classes have no meta-objects of their own, so Qt's typed search cannot tell
+// them from their base classes.
+template <class T> std::vector<T*> viewsOf(const QObject* root, const QString& name = {}) {
+    std::vector<T*> out;
+    for (QWidget* widget : root->findChildren<QWidget*>(name))
+        if (auto* view = dynamic_cast<T*>(widget))
+            out.push_back(view);
+    return out;
+}
+template <class T> T* viewOf(const QObject* root, const QString& name = {}) {
+    const std::vector<T*> all = viewsOf<T>(root, name);
+    return all.empty() ? nullptr : all.front();
+}
+
+} // namespace korvane::testing
