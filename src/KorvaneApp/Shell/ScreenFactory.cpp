@@ -13,7 +13,10 @@
 #include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
 #include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
+#include "KorvaneApp/CameraScreen/CameraHubPage.h"
+#include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
@@ -412,8 +415,16 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     pages.connect =
         reporting([model](ErrorReporter& errors) { return new CameraConnectViewController(errors, model); });
     pages.controls = reporting([model](ErrorReporter& errors) {
-        return new CameraControlsViewController(errors, model, CameraControlsViewController::Confirm{});
+        return new CameraControlsViewController(
+            errors, model,
+            [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
+                return CameraConfirmSheet::confirm(from, std::move(question.title),
+                                                   std::move(question.description),
+                                                   std::move(question.confirm), std::move(action));
+            });
     });
+    pages.hub = [model] { return new CameraHubViewController(model); };
+    pages.info = [model] { return new CameraInfoViewController(model); };
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
