@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraScreenTesting.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -27,30 +28,6 @@
 #include <string>
 
 namespace korvane::testing {
-
-// The window's ground under a page, as the screen's root paints it.
-class CameraGround : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Brand::background().resolve(this));
-    }
-};
-
-// The picture of `ground` in an appearance, saved beside the test binary; its bottom left corner
-// is the window's ground, dark only in the dark appearance.
-inline void saveCameraPicture(QWidget* ground, const char* name, AppearanceName appearance) {
-    Appearance::set(ground, appearance);
-    ground->setPalette(applicationPalette(appearance));
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents();
-        ground->layout()->activate();
-    }
-    const QImage image = ground->grab().toImage();
-    ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
-        << name;
-    const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
-    EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
-}
 
 // A camera page's world: a real camera model whose session talks to the camera emulator on
 // loopback, on a test loop that is the main actor, with a manual clock and the real error centre.
