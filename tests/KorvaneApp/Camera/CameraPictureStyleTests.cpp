@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 using Emulator = testing::CameraEmulator;
 using Values = std::map<std::string, CameraStyleValue>;
 
+using testing::accented;
 using testing::clientErrorOf;
 using testing::kindOf;
 using testing::messageOf;
@@ -34,15 +35,6 @@ using testing::sessionDependencies;
 const std::string stylePath = "shooting/settings/picturestyle/";
 const std::string notAStyle = "That is not a picture style.";
 const std::string notAParameter = "That is not a picture-style parameter.";
-
-// `count` characters as the user sees them, each an "e" with a combining acute accent (three
-// bytes), so that a check counting bytes would refuse them.
-std::string accented(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i)
-        text += "e\xCC\x81";
-    return text;
-}
 
 CameraRangeSetting range(std::int64_t value, std::optional<std::int64_t> min = std::nullopt,
                          std::optional<std::int64_t> max = std::nullopt,

@@ -180,9 +180,7 @@ TEST_F(CameraShootingTest, InputIsCheckedBeforeTheSessionAndRefusedWithoutSendin
     EXPECT_TRUE(camera->sent.empty());
 
     // Characters are counted as the user sees them: 64 accented letters of two scalars each.
-    std::string accented;
-    for (int i = 0; i < 64; ++i)
-        accented += "e\u0301";
+    const std::string accented = testing::accented(64);
     loop.run(service->driveFocus(accented));
     loop.run(service->driveFocus(std::string(64, 'f')));
     EXPECT_EQ(camera->sent,

@@ -59,6 +59,15 @@ inline std::vector<std::string> readFailures(const MemoryLogDestination& log) {
     return found;
 }
 
+// `count` characters as the user sees them, each an "e" with a combining acute accent (three
+// bytes), so that a check counting bytes or scalars would refuse them.
+inline std::string accented(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "e\xCC\x81";
+    return text;
+}
+
 // The identifier of a path on the camera's cards, as a camera of version 110 lists it.
 inline std::string idOf(const std::string& path) {
     return contentIdentifier("/ccapi/ver110/contents/" + path);

@@ -136,9 +136,7 @@ TEST_F(CameraZoomTest, InputIsCheckedFirstAndTheBoundsAreInclusive) {
     EXPECT_TRUE(camera->sent.empty());
 
     // Characters are counted as the user sees them: 16 accented letters of two scalars each.
-    std::string accented;
-    for (int i = 0; i < 16; ++i)
-        accented += "e\u0301";
+    const std::string accented = testing::accented(16);
     loop.run(service->setZoom(0));
     loop.run(service->setZoom(1000));
     loop.run(service->setPowerZoom(sixteen, 100));

@@ -89,6 +89,7 @@ struct CameraRootTest : MainActorFixture {
         settle();
     }
     void TearDown() override {
+        AccessibilitySettings::setReduceMotion(false);
         root.reset();
         loop.run(model->shutdown());
     }
@@ -221,7 +222,6 @@ TEST_F(CameraRootTest, TheNotConnectedPageTellsTheFailureAndLeadsBackToTheConnec
             root->grab().toImage().save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(name)));
     }
     Appearance::set(root.get(), std::nullopt);
-    AccessibilitySettings::setReduceMotion(false);
 
     CameraButton* connectButton = nullptr;
     for (auto* widget : root->child()->findChildren<QWidget*>())
