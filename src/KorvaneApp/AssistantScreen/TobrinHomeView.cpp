@@ -386,8 +386,9 @@ void TobrinHomeView::choose(const TobrinSuggestion& suggestion) {
 std::vector<TobrinSuggestionCard*> TobrinHomeView::suggestionCards() const {
     std::vector<TobrinSuggestionCard*> cards;
     for (QWidget* row : suggestions_->arrangedSubviews())
-        for (auto* card : row->findChildren<TobrinSuggestionCard*>(Qt::FindDirectChildrenOnly))
-            cards.push_back(card);
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* card = dynamic_cast<TobrinSuggestionCard*>(child))
+                cards.push_back(card);
     return cards;
 }
 

@@ -9,6 +9,7 @@
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QChildEvent>
 #include <QDir>
@@ -278,7 +279,7 @@ TEST_F(ChatPaneTest, ALinkInAReplyReachesTheOpenerOnlyWhenItIsAWebOrMailLink) {
     std::string replyKey = chat->rowKeys().back();
     ASSERT_TRUE(replyKey.starts_with("reply:"));
     // The reply's text as the user clicks it.
-    const auto texts = chat->rowView(replyKey)->findChildren<TobrinTextView*>();
+    const auto texts = korvane::testing::viewsOf<TobrinTextView>(chat->rowView(replyKey));
     ASSERT_FALSE(texts.empty());
     for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/x"})
         texts.front()->openLink(QUrl(QString::fromUtf8(link)));

@@ -18,6 +18,7 @@
 #include "testing/LocalService/LocalService.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/SignedInServiceTest.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -51,8 +52,8 @@ std::vector<AssistantSkillOption> catalogue() {
 std::string slashNameOf(QWidget* row) {
     if (auto* line = dynamic_cast<Label*>(row))
         return line->text();
-    const auto labels = row->findChildren<Label*>();
-    return labels.isEmpty() ? std::string() : labels.front()->text();
+    const auto labels = korvane::testing::viewsOf<Label>(row);
+    return labels.empty() ? std::string() : labels.front()->text();
 }
 
 // The rules without a widget.
@@ -206,8 +207,8 @@ TEST_F(TobrinComposerTest, ASlashOnAnEmptyDraftListsTheFirstFiveSkillsAndOnlyAWo
     for (QWidget* row : rows)
         names.push_back(slashNameOf(row));
     EXPECT_EQ(names, (std::vector<std::string>{"/summarize", "/caption", "/critique", "/plan", "/tags"}));
-    EXPECT_EQ(rows[0]->findChildren<Label*>().front()->font().weight(), FontWeight::semibold());
-    EXPECT_EQ(rows[1]->findChildren<Label*>().front()->font().weight(), FontWeight::regular());
+    EXPECT_EQ(korvane::testing::viewsOf<Label>(rows[0]).front()->font().weight(), FontWeight::semibold());
+    EXPECT_EQ(korvane::testing::viewsOf<Label>(rows[1]).front()->font().weight(), FontWeight::regular());
     EXPECT_EQ(rows[0]->toolTip().toStdString(), "Sums a text up");
 
     // Clicking a row invokes the skill and cuts its token.

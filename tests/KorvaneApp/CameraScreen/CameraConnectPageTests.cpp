@@ -5,6 +5,7 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
 #include "UI/Label.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -150,7 +151,7 @@ TEST_F(CameraConnectPageTest, ARememberedCameraReconnectsWithItsLoginAndIsForgot
     ASSERT_TRUE(page->savedSection()->isVisible());
     ASSERT_EQ(page->savedCard()->rows().size(), 1u);
     QWidget* row = page->savedCard()->rows()[0];
-    EXPECT_EQ(row->findChild<Label*>("detail")->text(),
+    EXPECT_EQ(korvane::testing::viewOf<Label>(row, "detail")->text(),
               emulator.address() + ":" + std::to_string(emulator.port()) + " · HTTP · saved login");
     // The form no longer holds the login: the service supplies the one it kept.
     page->usernameField()->clear();

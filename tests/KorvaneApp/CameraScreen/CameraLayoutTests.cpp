@@ -2,6 +2,7 @@
 #include "KorvaneApp/Kit/SettingsSeparator.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "UI/Label.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -131,16 +132,16 @@ TEST_F(CameraLayoutTest, AGridCutsItsViewsIntoEqualLines) {
 TEST_F(CameraLayoutTest, RowsAndSectionsHoldWhatTheyAreGiven) {
     std::unique_ptr<QWidget> plain(makeCameraRow("Beep", {block(30, 20)}));
     EXPECT_FALSE(plain->findChild<QWidget*>("titles"));
-    EXPECT_EQ(plain->findChild<Label*>("title")->parentWidget(), plain.get());
+    EXPECT_EQ(korvane::testing::viewOf<Label>(plain.get(), "title")->parentWidget(), plain.get());
     std::unique_ptr<QWidget> detailed(makeCameraRow("Beep", {block(30, 20)}, "When focused"));
     auto* titles = detailed->findChild<QWidget*>("titles");
     ASSERT_TRUE(titles);
     EXPECT_EQ(titles->layout()->spacing(), 2);
-    EXPECT_EQ(detailed->findChild<Label*>("detail")->text(), "When focused");
+    EXPECT_EQ(korvane::testing::viewOf<Label>(detailed.get(), "detail")->text(), "When focused");
 
     QWidget* only = block(10, 10);
     std::unique_ptr<QWidget> section(makeCameraSection(std::nullopt, {only}, 10));
-    EXPECT_FALSE(section->findChild<Label*>("title"));
+    EXPECT_FALSE(korvane::testing::viewOf<Label>(section.get(), "title"));
     section->resize(400, 100);
     section->layout()->activate();
     EXPECT_EQ(section->layout()->count(), 1);

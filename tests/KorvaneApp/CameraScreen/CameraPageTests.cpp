@@ -6,6 +6,7 @@
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Label.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -97,7 +98,7 @@ TEST_F(CameraPageTest, ContentAndStateReplaceWhatWasThere) {
     // Held to 460 points, centred, its detail wrapped on lines it has the height for.
     EXPECT_EQ(failed->width(), 460);
     EXPECT_NEAR(failed->geometry().center().x(), page.stateHost()->rect().center().x(), 1);
-    auto* detailLabel = failed->findChild<Label*>("detail");
+    auto* detailLabel = korvane::testing::viewOf<Label>(failed, "detail");
     EXPECT_GT(detailLabel->displayedLines().size(), 1u);
     EXPECT_GE(detailLabel->height(), detailLabel->heightForWidth(detailLabel->width()));
 
@@ -179,7 +180,7 @@ TEST_F(CameraPageTest, TheLoadingSpinnerFollowsReduceMotion) {
     for (bool reduce : {false, true}) {
         AccessibilitySettings::setReduceMotion(reduce);
         std::unique_ptr<QWidget> view(makeCameraStateView(std::nullopt, "Loading…", std::nullopt, {}, true));
-        auto* spinner = view->findChild<SpinnerView*>("spinner");
+        auto* spinner = korvane::testing::viewOf<SpinnerView>(view.get(), "spinner");
         ASSERT_TRUE(spinner);
         EXPECT_EQ(spinner->running(), !reduce) << reduce;
     }

@@ -3,6 +3,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "UI/Appearance.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,21 +40,6 @@ inline void saveCameraPicture(QWidget* view, const char* name, AppearanceName ap
         << name;
     const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
     EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
-}
-
-// The widgets of type T under `root` (named `name` when given), in tree order. The camera
-// screen's widget classes have no meta-objects of their own, so Qt's typed search cannot tell
-// them from their base classes.
-template <class T> std::vector<T*> viewsOf(const QObject* root, const QString& name = {}) {
-    std::vector<T*> out;
-    for (QWidget* widget : root->findChildren<QWidget*>(name))
-        if (auto* view = dynamic_cast<T*>(widget))
-            out.push_back(view);
-    return out;
-}
-template <class T> T* viewOf(const QObject* root, const QString& name = {}) {
-    const std::vector<T*> all = viewsOf<T>(root, name);
-    return all.empty() ? nullptr : all.front();
 }
 
 } // namespace korvane::testing

@@ -35,6 +35,7 @@
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/qt/WidgetsOfType.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <QAbstractButton>
@@ -321,8 +322,8 @@ TEST_F(ShellTest, TheRecoveryScreenShowsTheWholeReasonAndThePathShortenedInItsMi
     recovery.resize(1000, 700);
     recovery.show();
     settle();
-    auto* reason = recovery.findChild<Label*>("message");
-    auto* shownPath = recovery.findChild<Label*>("path");
+    auto* reason = korvane::testing::viewOf<Label>(&recovery, "message");
+    auto* shownPath = korvane::testing::viewOf<Label>(&recovery, "path");
     ASSERT_TRUE(reason && shownPath);
     std::string reasonShown;
     for (const std::string& line : reason->displayedLines())
@@ -669,7 +670,7 @@ TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
     const QImage shot = menu->grab().toImage();
     const QColor background = shot.pixelColor(shot.width() - 4, shot.height() / 2);
     EXPECT_LT(background.lightness(), 80) << "the menu is dark";
-    auto* header = menu->findChild<AccountMenuHeaderView*>();
+    auto* header = korvane::testing::viewOf<AccountMenuHeaderView>(menu);
     ASSERT_TRUE(header);
     QColor name = SystemColor::label().resolve(header);
     name.setAlphaF(1);
@@ -742,7 +743,7 @@ TEST_F(ShellTest, TheCameraRowShowsADotWhileACameraIsConnected) {
 
     app->setSelection(SidebarItem::camera);
     settle();
-    EXPECT_TRUE(window->window()->findChild<CameraRootViewController*>())
+    EXPECT_TRUE(korvane::testing::viewOf<CameraRootViewController>(window->window()))
         << "the camera screen, not a stand-in";
 
     loop.run(model->service()->disconnect());

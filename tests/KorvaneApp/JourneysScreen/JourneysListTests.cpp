@@ -9,6 +9,7 @@
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -227,8 +228,8 @@ TEST_F(JourneysListTest, CardsFollowTheGeometryOfTheWidth) {
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->lock()->isHidden());
     EXPECT_EQ(card->lock()->toolTip(), "Secret journey");
-    ASSERT_NE(card->lock()->findChild<ImageView*>(), nullptr);
-    EXPECT_TRUE(card->lock()->findChild<ImageView*>()->image().has_value());
+    ASSERT_NE(korvane::testing::viewOf<ImageView>(card->lock()), nullptr);
+    EXPECT_TRUE(korvane::testing::viewOf<ImageView>(card->lock())->image().has_value());
     EXPECT_NE(card->accessibilityText().find("Hidden cove"), std::string::npos);
     EXPECT_NE(card->accessibilityText().find(", Secret"), std::string::npos);
     EXPECT_FALSE(list.grid()->tileAt(0)->collectingLabel()->isHidden());
@@ -395,7 +396,7 @@ TEST_F(JourneysScreenSearchTest, ANewJourneyIsMadeThroughTheFormAndOpens) {
     open();
     QTest::mouseClick(screen->createButton(), Qt::LeftButton);
     settle();
-    auto* sheet = screen->findChild<JourneyFormSheet*>();
+    auto* sheet = korvane::testing::viewOf<JourneyFormSheet>(screen.get());
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -407,7 +408,7 @@ TEST_F(JourneysScreenSearchTest, ANewJourneyIsMadeThroughTheFormAndOpens) {
     EXPECT_EQ(pagesMade, std::vector<std::int64_t>{77});
     // The list behind the page is loaded again.
     ASSERT_TRUE(settleUntil([&] { return count("DesktopJourneys") == 2 && !model->query()->isFetching(); }));
-    EXPECT_EQ(screen->findChild<JourneyFormSheet*>(), nullptr);
+    EXPECT_EQ(korvane::testing::viewOf<JourneyFormSheet>(screen.get()), nullptr);
 }
 
 } // namespace

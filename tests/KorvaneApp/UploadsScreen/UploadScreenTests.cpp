@@ -14,6 +14,7 @@
 #include "UI/Announcements.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QAction>
 #include <QApplication>
@@ -431,7 +432,7 @@ TEST_F(UploadScreenTest, DetailsAskedTwiceOpenOneSheetAndARenderWithoutDetailsCl
     ASSERT_NE(sheet, nullptr);
     screen->showDetails();
     EXPECT_EQ(screen->details(), sheet);
-    EXPECT_EQ(screen->findChildren<UploadDetailsSheet*>().size(), 1u);
+    EXPECT_EQ(korvane::testing::viewsOf<UploadDetailsSheet>(screen.get()).size(), 1u);
     QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
     EXPECT_EQ(copied, std::vector<std::string>{"HTTP 500: the service said no"});
     EXPECT_EQ(sheet->copyButton()->text(), "Copied");
