@@ -290,6 +290,17 @@ void CameraEmulator::setEndpoints(std::vector<Endpoint> endpoints) {
     endpoints_ = std::move(endpoints);
 }
 
+void CameraEmulator::offerSetting(const std::string& suffix, std::string value,
+                                  std::vector<std::string> ability) {
+    std::lock_guard lock(mutex_);
+    const bool listed = std::any_of(endpoints_.begin(), endpoints_.end(), [&](const Endpoint& e) {
+        return e.version == "ver100" && e.suffix == suffix;
+    });
+    if (!listed)
+        endpoints_.push_back({.version = "ver100", .suffix = suffix, .get = true, .put = true});
+    offered_[suffix] = {std::move(value), std::move(ability)};
+}
+
 void CameraEmulator::setDeviceInformation(std::string json) {
     std::lock_guard lock(mutex_);
     deviceInformation_ = std::move(json);
@@ -636,6 +647,22 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         r.status = 200;
         r.body = caCertificatePEM;
         return r;
+    }
+    if (auto offered = offered_.find(endpoint->suffix); offered != offered_.end()) {
+        OfferedSetting& setting = offered->second;
+        if (method != "GET") {
+            const auto value = stringMember(request.body, "value");
+            if (method != "PUT" || !value ||
+                std::find(setting.ability.begin(), setting.ability.end(), *value) == setting.ability.end())
+                return message(400, "Invalid parameter");
+            setting.value = *value;
+            writes_.push_back({method, request.target, request.body});
+        }
+        std::string choices;
+        for (std::size_t i = 0; i < setting.ability.size(); ++i)
+            choices += (i ? "," : "") + jsonString(setting.ability[i]);
+        return ScriptedResponse::json(200, "{\"value\":" + jsonString(setting.value) + ",\"ability\":[" +
+                                               choices + "]}");
     }
     // Any other endpoint keeps what was last written to it and answers it back.
     if (method == "GET") {

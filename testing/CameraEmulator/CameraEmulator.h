@@ -128,6 +128,11 @@ public:
     void setAuthentication(bool on);
 
     void setEndpoints(std::vector<Endpoint> endpoints);
+    // A setting of the camera's own with its choices ("functions/beep", "enable", {"enable",
+    // "disable"}), listed under ver100: read as {"value":…,"ability":[…]} and changed by a PUT of
+    // {"value":…} naming one of the choices, which is logged among the writes; any other value is
+    // refused with 400, as the camera refuses it.
+    void offerSetting(const std::string& suffix, std::string value, std::vector<std::string> ability);
     void setDeviceInformation(std::string json);
     void setLens(std::string json);
     void setListingCut(std::size_t bytes);
@@ -200,6 +205,11 @@ private:
     std::vector<std::string> storages_;                 // the card's storage folders, in name order
     std::map<std::string, CardFile> files_;             // by "storage/folder/name", in name order
     std::map<std::string, std::string> storedSettings_; // bodies written to other endpoints, by suffix
+    struct OfferedSetting {
+        std::string value;
+        std::vector<std::string> ability;
+    };
+    std::map<std::string, OfferedSetting> offered_; // by suffix
     std::vector<Write> writes_;
     LiveView liveView_;
     Download download_;

@@ -39,7 +39,7 @@ TEST(CameraEmulatorProgram, HelpStartsNothing) {
 }
 
 // Started on a card, it says where it listens and with which user and password, answers curl's
-// own Digest over plain HTTP and TLS, and ends on SIGTERM.
+// own Digest over plain HTTP and TLS, writes down the changes it takes, and ends on SIGTERM.
 TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
     if (runCommand({"curl", "--version"}).exitCode != 0)
         GTEST_SKIP() << "curl is not installed";
@@ -78,6 +78,33 @@ TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
             curl("camera:" + lines.at("password"), "/ccapi/ver110/contents/sd/100EMU/IMG_0001.JPG");
         EXPECT_EQ(file.output, readText(card.path() + "/sd/100EMU/IMG_0001.JPG") + "\n200");
         EXPECT_TRUE(curl("camera:wrong", "/ccapi/").output.ends_with("\n401"));
+        // Its own settings take a change, and the change is written down as accepted.
+        EXPECT_NE(
+            curl("camera:" + lines.at("password"), "/ccapi/ver100/functions/beep").output.find("\"enable\""),
+            std::string::npos);
+        std::vector<std::string> change = {"curl",
+                                           "-sS",
+                                           "--digest",
+                                           "-u",
+                                           "camera:" + lines.at("password"),
+                                           "-X",
+                                           "PUT",
+                                           "--data",
+                                           R"({"value":"disable"})",
+                                           "-w",
+                                           "\n%{http_code}",
+                                           base + "/ccapi/ver100/functions/beep"};
+        if (tls)
+            change.insert(change.begin() + 1, "-k");
+        EXPECT_TRUE(runCommand(change, {}, std::chrono::seconds(20)).output.ends_with("\n200"));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return readText(log).find(
+                           "write: PUT /ccapi/ver100/functions/beep {\"value\":\"disable\"}\n") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(20)))
+            << readText(log);
 
         // Its own SIGTERM, given time to end under a loaded machine (stop() kills after a second).
         ::kill(emulator.pid(), SIGTERM);

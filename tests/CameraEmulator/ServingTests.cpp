@@ -195,3 +195,25 @@ TEST(CameraServing, LogsRequestsAndWaitsForThem) {
     EXPECT_FALSE(camera.waitForRequest([](const RecordedRequest& r) { return r.method == "DELETE"; },
                                        std::chrono::milliseconds(20)));
 }
+
+// An offered setting is listed, reads as its value and choices, takes a PUT of one of them (logged
+// and read back) and refuses any other value without a change.
+TEST(CameraServing, AnOfferedSettingTakesOnlyItsOwnChoices) {
+    CameraEmulator camera(open());
+    camera.offerSetting("functions/beep", "enable", {"enable", "disable"});
+    TestConnection connection(camera);
+    EXPECT_NE(connection.request("GET", "/ccapi/").body.find("\"/ccapi/ver100/functions/beep\""),
+              std::string::npos);
+    const std::string path = "/ccapi/ver100/functions/beep";
+    EXPECT_EQ(connection.request("GET", path).body, R"({"value":"enable","ability":["enable","disable"]})");
+    const Answer taken = connection.request("PUT", path, {}, R"({"value":"disable"})");
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_EQ(taken.body, R"({"value":"disable","ability":["enable","disable"]})");
+    for (const std::string refused : {R"({"value":"loud"})", R"({"value":1})", "", "{"})
+        EXPECT_EQ(connection.request("PUT", path, {}, refused).status, 400) << refused;
+    EXPECT_EQ(connection.request("POST", path, {}, R"({"value":"enable"})").status, 405);
+    EXPECT_EQ(connection.request("GET", path).body, R"({"value":"disable","ability":["enable","disable"]})");
+    ASSERT_EQ(camera.writes().size(), 1u);
+    EXPECT_EQ(camera.writes()[0].method, "PUT");
+    EXPECT_EQ(camera.writes()[0].target, path);
+}

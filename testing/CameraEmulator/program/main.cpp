@@ -1,6 +1,6 @@
 // korvane-camera-emulator: the loopback stand-in of a network camera's HTTP control API, in the
 // foreground, for trying the camera features by hand. Serves a card folder, prints where it
-// listens and the Digest user and password, and stops on Ctrl-C or SIGTERM.
+// listens, the Digest user and password and each write it accepts, and stops on Ctrl-C or SIGTERM.
 #include "testing/CameraEmulator/CameraEmulator.h"
 
 #include <csignal>
@@ -72,13 +72,24 @@ int main(int argc, char** argv) {
         if (makeCard)
             CameraEmulator::makeCard(options.cardFolder);
         CameraEmulator camera(options);
+        // A few of the body's own settings, for the camera's controls.
+        camera.offerSetting("functions/beep", "enable", {"enable", "disable"});
+        camera.offerSetting("functions/autopoweroff", "2min",
+                            {"1min", "2min", "4min", "8min", "15min", "30min"});
         std::cout << "address: " << camera.address() << "\n"
                   << "port: " << camera.port() << "\n"
                   << "user: " << camera.user() << "\n"
                   << "password: " << camera.password() << "\n"
                   << "url: " << camera.baseURL() << "/ccapi/" << std::endl;
-        int received = 0;
-        sigwait(&signals, &received);
+        // Until a signal comes, every change a client makes is written down as it is accepted.
+        std::size_t written = 0;
+        const timespec tick{.tv_sec = 0, .tv_nsec = 200'000'000};
+        while (sigtimedwait(&signals, nullptr, &tick) < 0) {
+            const auto writes = camera.writes();
+            for (; written < writes.size(); ++written)
+                std::cout << "write: " << writes[written].method << " " << writes[written].target << " "
+                          << writes[written].body << std::endl;
+        }
     } catch (const std::exception& error) {
         std::cerr << "korvane-camera-emulator: " << error.what() << "\n";
         return 1;
