@@ -1,0 +1,171 @@
+// The built program's camera screen on the road a person takes: the camera item of the sidebar,
+// a camera connected to by its address and login, its hub, information and controls walked, the
+// beep changed and the camera disconnected again. The camera is the test's own emulator on a
+// loopback address (no network search is started); judged from its request and write logs, the
+// sidebar's badge and pictures of the screen.
+#include "ProgramRoadTesting.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/TemporaryDirectory.h"
+
+namespace {
+
+using namespace korvane::endtoend;
+using korvane::testing::CameraEmulator;
+
+struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
+    korvane::testing::TemporaryDirectory card;
+    std::unique_ptr<CameraEmulator> camera;
+
+    void SetUp() override {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CameraEmulator::makeCard(card.path(), 3);
+        camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
+        // A camera that can format its card, with its beep among its settings.
+        auto endpoints = CameraEmulator::defaultEndpoints();
+        endpoints.push_back(
+            {.version = "ver100", .suffix = "functions/cardformat", .get = false, .post = true});
+        camera->setEndpoints(std::move(endpoints));
+        camera->offerSetting("functions/beep", "enable", {"enable", "disable"});
+    }
+    void TearDown() override {
+        ProgramRoad::TearDown();
+        if (HasFailure() && camera)
+            for (const auto& request : camera->requests())
+                std::cerr << "camera: " << request.method << " " << request.target << "\n";
+    }
+};
+
+// Where things are in the window, in its own pixels.
+constexpr std::pair<int, int> hostField{764, 282};
+constexpr std::pair<int, int> portField{1113, 282};
+constexpr std::pair<int, int> userField{657, 344};
+constexpr std::pair<int, int> passwordField{657, 375};
+constexpr std::pair<int, int> infoTab{1139, 83};
+constexpr std::pair<int, int> menuButton{1187, 83};
+constexpr std::pair<int, int> beepPopUp{1141, 416};
+constexpr std::pair<int, int> formatButton{1150, 541};
+constexpr std::pair<int, int> disconnectButton{1255, 83};
+constexpr std::pair<int, int> connectACamera{788, 514};
+constexpr std::pair<int, int> savedConnect{1078, 570};
+// The sidebar's badge beside Camera, on the screen (the window's corner is at 140, 70).
+constexpr std::pair<int, int> badge{382, 404};
+
+// Whether the picture holds a strong colour (an accent, not a grey) within a few pixels of `at`.
+bool strong(const QImage& shot, std::pair<int, int> at) {
+    for (int y = at.second - 4; y <= at.second + 4; ++y)
+        for (int x = at.first - 4; x <= at.first + 4; ++x) {
+            if (!shot.valid(x, y))
+                continue;
+            const QColor colour = shot.pixelColor(x, y);
+            if (std::max({colour.red(), colour.green(), colour.blue()}) -
+                    std::min({colour.red(), colour.green(), colour.blue()}) >
+                80)
+                return true;
+        }
+    return false;
+}
+
+TEST_P(CameraRoad, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
+    const std::string appearance = GetParam();
+    setAppearance(appearance);
+    signInThroughSharedFile();
+    launch();
+    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+    focus(windowTitles().front());
+    press("ctrl+8");
+    ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
+    settledScreenshot("korvane-camera-connect-" + appearance);
+
+    // The address and login typed into the form, and Return connects.
+    ASSERT_TRUE(session.click("Camera", hostField.first, hostField.second));
+    EXPECT_TRUE(session.type(camera->address()));
+    ASSERT_TRUE(session.click("Camera", portField.first, portField.second));
+    press("ctrl+a");
+    EXPECT_TRUE(session.type(std::to_string(camera->port())));
+    ASSERT_TRUE(session.click("Camera", userField.first, userField.second));
+    EXPECT_TRUE(session.type(camera->user()));
+    ASSERT_TRUE(session.click("Camera", passwordField.first, passwordField.second));
+    EXPECT_TRUE(session.type(camera->password()));
+    press("Return");
+    ASSERT_TRUE(camera->waitForRequest(
+        [](const auto& request) { return request.target.ends_with("/deviceinformation"); }, 20s))
+        << log();
+    settledScreenshot("korvane-camera-hub-" + appearance);
+
+    ASSERT_TRUE(session.click("Camera", infoTab.first, infoTab.second));
+    ASSERT_TRUE(camera->waitForRequest(
+        [](const auto& request) { return request.target.ends_with("/devicestatus/storage"); }, 20s))
+        << log();
+    settledScreenshot("korvane-camera-info-" + appearance);
+    ASSERT_TRUE(session.click("Camera", menuButton.first, menuButton.second));
+    ASSERT_TRUE(waitForMenu());
+    settledScreenshot("korvane-camera-menu-" + appearance);
+    // Overview, Shooting Settings, Camera Controls.
+    for (int i = 0; i < 3; ++i)
+        press("Down");
+    press("Return");
+    ASSERT_TRUE(camera->waitForRequest(
+        [](const auto& request) {
+            return request.method == "GET" && request.target.ends_with("/functions/beep");
+        },
+        20s))
+        << log();
+    settledScreenshot("korvane-camera-controls-" + appearance);
+
+    // The beep's pop-up, its other choice taken: the camera takes the change and is read again.
+    ASSERT_TRUE(session.click("Camera", beepPopUp.first, beepPopUp.second));
+    ASSERT_TRUE(waitForMenu());
+    settledScreenshot("korvane-camera-beep-menu-" + appearance);
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitUntil([&] { return !camera->writes().empty(); }, 20s)) << log();
+    const auto writes = camera->writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].method, "PUT");
+    EXPECT_EQ(writes[0].target, "/ccapi/ver100/functions/beep");
+    EXPECT_EQ(writes[0].body, R"({"value":"disable"})");
+    const QImage changed = settledScreenshot("korvane-camera-beep-changed-" + appearance);
+    EXPECT_TRUE(strong(changed, badge)) << "no dot beside Camera while it is connected";
+
+    // Formatting the card asks first; Escape leaves the card as it is.
+    ASSERT_TRUE(session.click("Camera", formatButton.first, formatButton.second));
+    ASSERT_TRUE(waitForTitle("Format card?")) << ::testing::PrintToString(windowTitles());
+    focus("Format card?");
+    EXPECT_FALSE(holdsBlackPatch(shot("korvane-camera-format-sheet-" + appearance, "Format card?")));
+    press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !session.hasTitle("Format card?"); }, 20s))
+        << ::testing::PrintToString(windowTitles());
+    focus("Camera");
+    const auto formats = camera->requests();
+    EXPECT_TRUE(std::none_of(formats.begin(), formats.end(), [](const auto& request) {
+        return request.target.ends_with("/functions/cardformat");
+    })) << "the card was formatted without a yes";
+
+    // Disconnect: the session ends, the badge goes and the connect page offers the camera again.
+    ASSERT_TRUE(session.click("Camera", disconnectButton.first, disconnectButton.second));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !strong(screenshot("korvane-camera-disconnected-" + appearance), badge); }, 20s))
+        << "the dot stayed after Disconnect";
+    // Left on the controls, the screen says no camera is connected; its button leads to the
+    // connect page, where the camera just used is offered again.
+    settledScreenshot("korvane-camera-disconnected-" + appearance);
+    ASSERT_TRUE(session.click("Camera", connectACamera.first, connectACamera.second));
+    settledScreenshot("korvane-camera-connect-saved-" + appearance);
+
+    // Its Connect signs in with the login kept for it: connected again, the dot is back.
+    const std::size_t asked = camera->requests().size();
+    ASSERT_TRUE(session.click("Camera", savedConnect.first, savedConnect.second));
+    ASSERT_TRUE(
+        waitUntil([&] { return strong(screenshot("korvane-camera-reconnected-" + appearance), badge); }, 20s))
+        << "not connected again with the saved login";
+    const auto again = camera->requests();
+    EXPECT_TRUE(
+        std::any_of(again.begin() + static_cast<std::ptrdiff_t>(asked), again.end(),
+                    [](const auto& request) { return request.target.ends_with("/deviceinformation"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, CameraRoad, ::testing::Values("light", "dark"));
+
+} // namespace
