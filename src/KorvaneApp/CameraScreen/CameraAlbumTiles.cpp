@@ -1,0 +1,364 @@
+#include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
+
+#include "Concurrency/MainActor.h"
+#include "Concurrency/WorkerPool.h"
+#include "Imaging/ImageFile.h"
+#include "KorvaneApp/Camera/CameraModel.h"
+#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumRules.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraPresentation.h"
+#include "KorvaneApp/Kit/BitmapImage.h"
+#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/PinLayout.h"
+#include "KorvaneApp/Runtime/Observing.h"
+#include "UI/Accessibility.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <cmath>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+constexpr double tileRadius = 8;
+
+// A rounded dark ground under the white text of a tile's check box and badge.
+class TileChip : public QWidget {
+public:
+    TileChip(double alpha, double radius)
+        : alpha_(alpha)
+        , radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(alpha_)));
+        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    double alpha_;
+    double radius_;
+};
+
+// The selected tile's accent border, drawn above the picture.
+class TileBorder : public QWidget {
+public:
+    explicit TileBorder(CameraTileView* tile)
+        : QWidget(tile)
+        , tile_(tile) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!tile_->selected)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Brand::accent().resolve(this), 3);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), tileRadius - 1.5,
+                                tileRadius - 1.5);
+    }
+
+private:
+    CameraTileView* tile_;
+};
+
+} // namespace
+
+std::optional<Bitmap> decodeCameraThumbnail(std::string_view bytes) {
+    return ImageFile::orientedThumbnail(bytes, cameraThumbnailMaxPixels);
+}
+
+// MARK: thumbnail
+
+CameraThumbnailView::CameraThumbnailView(QWidget* parent)
+    : QWidget(parent) {
+    Accessibility::setTraits(this, {.role = QAccessible::Button,
+                                    .label = [this] { return name; },
+                                    .press =
+                                        [this] {
+                                            if (onOpen)
+                                                onOpen();
+                                            return true;
+                                        }});
+}
+
+void CameraThumbnailView::showPlaceholder(bool movie, bool failed) {
+    picture_ = QImage();
+    if (movie)
+        placeholder_ = "film";
+    else if (failed)
+        placeholder_ = "photo.badge.exclamationmark";
+    else
+        placeholder_.reset();
+    update();
+}
+
+void CameraThumbnailView::showPicture(QImage picture) {
+    picture_ = std::move(picture);
+    placeholder_.reset();
+    update();
+}
+
+void CameraThumbnailView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), tileRadius, tileRadius);
+    painter.setClipPath(clip);
+    if (!picture_.isNull()) {
+        // Filled to the tile, cut at the longer side.
+        const QSizeF fitted =
+            QSizeF(picture_.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
+                            fitted.height());
+        painter.drawImage(target, picture_);
+        return;
+    }
+    if (!placeholder_)
+        return;
+    if (auto symbol = SymbolImage::named(*placeholder_, 26, FontWeight::regular())) {
+        const double scale = devicePixelRatioF();
+        QImage image = symbol->render(scale, SystemColor::tertiaryLabel().resolve(this));
+        const QSizeF side = QSizeF(image.size()) / scale;
+        painter.drawImage(
+            QRectF((width() - side.width()) / 2, (height() - side.height()) / 2, side.width(), side.height()),
+            image);
+    }
+}
+
+void CameraThumbnailView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void CameraThumbnailView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPressed = std::exchange(pressed_, false);
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        onOpen)
+        onOpen();
+    event->accept();
+}
+
+// MARK: tile
+
+CameraTileView::CameraTileView(QWidget* parent)
+    : QWidget(parent)
+    , border_(new TileBorder(this)) {
+    installEventFilter(this);
+}
+
+void CameraTileView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(SystemColor::quaternaryLabel().resolve(this));
+    painter.drawRoundedRect(QRectF(rect()), tileRadius, tileRadius);
+    border_->raise();
+    border_->update();
+}
+
+bool CameraTileView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Resize)
+        border_->setGeometry(rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+// MARK: item
+
+CameraAlbumItem::CameraAlbumItem(QWidget* parent)
+    : QWidget(parent)
+    , tile_(new CameraTileView(this))
+    , thumbnail_(new CameraThumbnailView(tile_))
+    , check_(new QCheckBox())
+    , badge_(new TileChip(0.6, 4))
+    , badgeText_(new Label()) {
+    setFixedSize(width, height);
+    pinSubview(this, tile_);
+    pinSubview(tile_, thumbnail_);
+
+    QPalette white = check_->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    white.setColor(QPalette::ButtonText, Qt::white);
+    check_->setPalette(white);
+    check_->setFont(Brand::font(10, FontWeight::medium()).qfont());
+    QPointer<CameraAlbumItem> weak(this);
+    QObject::connect(check_, &QCheckBox::clicked, this, [weak] {
+        if (weak && weak->onToggle)
+            weak->onToggle();
+    });
+    auto* holder = new TileChip(0.55, 5);
+    holder->setParent(tile_);
+    pinSubview(holder, check_, 2, 5, 2, 6);
+
+    auto* film = new QLabel();
+    if (auto symbol = SymbolImage::named("film", 10, FontWeight::regular())) {
+        QPixmap face = QPixmap::fromImage(symbol->render(devicePixelRatioF(), Qt::white));
+        face.setDevicePixelRatio(devicePixelRatioF());
+        film->setPixmap(face);
+    }
+    badgeText_->setFont(Brand::font(preferredPointSize(TextStyle::caption2), FontWeight::semibold()));
+    badgeText_->setTextColor(DynamicColor(QColor(Qt::white)));
+    badge_->setParent(tile_);
+    auto* badgeLayout = new QHBoxLayout(badge_);
+    badgeLayout->setContentsMargins(5, 2, 5, 2);
+    badgeLayout->setSpacing(3);
+    badgeLayout->addWidget(film);
+    badgeLayout->addWidget(badgeText_);
+    badge_->hide();
+
+    thumbnail_->onOpen = [weak] {
+        if (weak && weak->onOpen)
+            weak->onOpen();
+    };
+
+    // The check box's chip at the top left, no wider than the tile allows; the badge at the
+    // bottom right.
+    holder->move(6, 6);
+    holder->setMaximumWidth(width - 12);
+    holder->adjustSize();
+    holder->raise();
+    badge_->raise();
+}
+
+CameraAlbumItem::~CameraAlbumItem() {
+    if (load_)
+        load_->cancel();
+}
+
+void CameraAlbumItem::setSelected(bool selected) {
+    check_->setChecked(selected);
+    tile_->selected = selected;
+    tile_->update();
+}
+
+void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
+                                std::shared_ptr<CameraService> service) {
+    check_->setText(QString::fromStdString(entry.name));
+    check_->setAccessibleName(QString::fromStdString("Select " + entry.name));
+    check_->parentWidget()->adjustSize();
+    setSelected(selected);
+    if (contentId_ == entry.contentId)
+        return;
+    contentId_ = entry.contentId;
+
+    const bool movie = entry.kind == CameraMediaKind::movie;
+    badgeText_->setText(CameraAlbumRules::badgeText(entry.name));
+    badge_->setVisible(movie);
+    badge_->adjustSize();
+    badge_->move(width - 6 - badge_->width(), height - 6 - badge_->height());
+
+    thumbnail_->name = entry.name;
+    thumbnail_->setAccessibleName(QString::fromStdString(entry.name));
+    thumbnail_->setAccessibleDescription(QString::fromStdString("Opens " + entry.name));
+    thumbnail_->showPlaceholder(false, false);
+    if (load_) {
+        load_->cancel();
+        load_.reset();
+    }
+    if (!CameraAlbumRules::requestsThumbnail(entry)) {
+        thumbnail_->showPlaceholder(true, false);
+        return;
+    }
+    QPointer<CameraAlbumItem> weak(this);
+    load_ =
+        spawn(MainActor::executor(),
+              [weak, service = std::move(service), id = entry.contentId, movie]() -> Async<void> {
+                  std::optional<Bitmap> image;
+                  try {
+                      const std::string bytes = co_await service->picture(id, CameraPictureKind::thumbnail);
+                      image =
+                          co_await WorkerPool::shared().run([bytes] { return decodeCameraThumbnail(bytes); });
+                  } catch (...) {
+                      // A preview the camera does not give shows the placeholder below.
+                  }
+                  if (isCancelled() || !weak || weak->contentId_ != id)
+                      co_return;
+                  if (image)
+                      weak->thumbnail_->showPicture(imageOfBitmap(*image));
+                  else
+                      weak->thumbnail_->showPlaceholder(movie, !movie);
+              });
+}
+
+// MARK: transfer progress
+
+CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraModel> model, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(model))
+    , line_(new Label())
+    , bar_(new CameraMeterView())
+    , cancel_(new CameraButton("Cancel", std::nullopt, PillButton::Tone::secondary)) {
+    line_->setFont(Brand::textStyleFont(TextStyle::caption1));
+    line_->setTextColor(SystemColor::label());
+    line_->setLineBreakMode(Label::LineBreakMode::byTruncatingMiddle);
+    line_->setMaximumNumberOfLines(1);
+    line_->setHorizontalCompressionResistance(250);
+    bar_->setFixedSize(128, 5);
+    cancel_->setControlSize(ControlSize::small);
+    std::weak_ptr<CameraModel> weakModel = model_;
+    cancel_->onPress = [weakModel] {
+        spawn(MainActor::executor(), [weakModel]() -> Async<void> {
+            auto model = weakModel.lock();
+            if (!model)
+                co_return;
+            auto service = model->service();
+            model.reset();
+            co_await service->cancelDownload();
+        });
+    };
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(line_, 1);
+    layout->addWidget(bar_, 0, Qt::AlignVCenter);
+    layout->addWidget(cancel_, 0, Qt::AlignVCenter);
+    Accessibility::setTraits(this,
+                             {.role = QAccessible::ProgressBar, .label = [this] { return line_->text(); }});
+    observing_ = std::make_unique<Observing>([weak = QPointer<CameraTransferProgressView>(this)] {
+        if (weak)
+            weak->update();
+    });
+}
+
+CameraTransferProgressView::~CameraTransferProgressView() {
+    if (observing_)
+        observing_->cancel();
+}
+
+void CameraTransferProgressView::update() {
+    const CameraTransferState& transfer = model_->transfer();
+    const bool running = transfer.status == CameraTransferState::Status::running;
+    setVisible(running);
+    if (!running)
+        return;
+    line_->setText(CameraPresentation::savingText(transfer));
+    const auto percent = CameraPresentation::currentFilePercent(transfer);
+    bar_->setVisible(percent.has_value());
+    if (percent) {
+        bar_->fraction = *percent / 100.0;
+        bar_->setAccessibleName(QString::fromStdString(std::to_string(*percent) + "% of this file"));
+        bar_->QWidget::update();
+    }
+}
+
+} // namespace korvane

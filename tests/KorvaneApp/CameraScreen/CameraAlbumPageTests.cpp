@@ -1,0 +1,292 @@
+#include "CameraPageSupport.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "UI/Label.h"
+#include "testing/FileContents.h"
+
+#include <QCheckBox>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CameraEmulator;
+
+// A card made once. card1/100EMU: IMG_0001.JPG, IMG_0003.JPG (whose thumbnail is no image),
+// MVI_0001.CRM (a movie without previews) and MVI_0002.MP4; SD/101EMU: IMG_0100.JPG.
+class CameraAlbumPageTest : public testing::CameraPageTest {
+protected:
+    static void SetUpTestSuite() {
+        card_ = std::make_unique<testing::TemporaryDirectory>();
+        CameraEmulator::makeCard(card_->path(), 1);
+        const fs::path root = card_->path();
+        fs::rename(root / "sd", root / "card1");
+        fs::create_directories(root / ".previews/card1");
+        fs::rename(root / ".previews/sd/100EMU", root / ".previews/card1/100EMU");
+        const fs::path folder = root / "card1/100EMU";
+        const fs::path previews = root / ".previews/card1/100EMU";
+        fs::copy_file(folder / "MVI_0002.MP4", folder / "MVI_0001.CRM");
+        fs::copy_file(folder / "IMG_0001.JPG", folder / "IMG_0003.JPG");
+        testing::writeText(previews / "IMG_0003.JPG.thumbnail.jpg", "not an image");
+        fs::create_directories(root / "SD/101EMU");
+        fs::copy_file(folder / "IMG_0001.JPG", root / "SD/101EMU/IMG_0100.JPG");
+    }
+    static void TearDownTestSuite() { card_.reset(); }
+
+    // The page over a session connected to `camera`, shown.
+    void makePage(CameraAlbumSearch search = {}) {
+        makeModel([this](CameraService::Dependencies& dependencies) {
+            dependencies.chooseDirectory = [this]() -> Async<std::optional<std::string>> {
+                ++chooserCalls;
+                co_return chosen;
+            };
+        });
+        const CameraState state = loop.run(
+            model->service()->connect({.host = camera->address(), .port = camera->port(), .useTLS = false}),
+            std::chrono::seconds(20));
+        ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
+        settle();
+        page = new CameraAlbumViewController(
+            errors, model, std::move(search),
+            [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
+                return answer(std::move(question), std::move(action));
+            });
+        show(page, 900, 640);
+    }
+    Async<bool> answer(CameraConfirmation question, std::function<Async<void>()> action) {
+        questions.push_back(question);
+        try {
+            co_await action();
+        } catch (...) {
+            sheetFailures.push_back(testing::messageOf(std::current_exception()));
+            co_return false;
+        }
+        co_return true;
+    }
+    // What the page would show after following the route its last navigation set.
+    void followRoute() {
+        ASSERT_EQ(model->route().page, CameraRoute::Page::album);
+        page->applySearch(model->route().search);
+        settle();
+    }
+    void waitForPage() {
+        settleUntil([&] { return page->state().page.has_value() || page->state().failed; });
+    }
+    CameraAlbumItem* item(const std::string& name) const {
+        for (CameraAlbumItem* item : page->items())
+            if (item->thumbnail()->name == name)
+                return item;
+        return nullptr;
+    }
+    // The card requests that name `file`.
+    std::size_t requestsFor(const std::string& file) const {
+        const auto all = camera->requests();
+        return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const auto& request) {
+            return request.path().find("/contents/") != std::string::npos &&
+                   request.path().ends_with("/" + file);
+        }));
+    }
+    std::size_t cardRequests() const {
+        const auto all = camera->requests();
+        return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const auto& request) {
+            return request.path().find("/contents") != std::string::npos;
+        }));
+    }
+    // Every version the emulator lists the contents under answers `path` so.
+    void overrideContents(const std::string& path, CameraEmulator::Override answer) {
+        for (const char* version : {"ver100", "ver110"})
+            camera->override(std::string("/ccapi/") + version + "/contents/" + path, answer);
+    }
+    std::string cardFileBytes(const std::string& path) const {
+        return testing::readText(card_->path() + "/" + path);
+    }
+
+    static inline std::unique_ptr<testing::TemporaryDirectory> card_;
+    std::unique_ptr<CameraEmulator> camera = std::make_unique<CameraEmulator>(
+        CameraEmulator::Options{.cardFolder = card_->path(), .authentication = false});
+    testing::TemporaryDirectory saved;
+    std::optional<std::string> chosen = saved.path();
+    int chooserCalls = 0;
+    CameraAlbumViewController* page = nullptr;
+    std::vector<CameraConfirmation> questions;
+    std::vector<std::string> sheetFailures;
+};
+
+TEST_F(CameraAlbumPageTest, CardsAreNamedAndTheFirstOneIsShown) {
+    makePage();
+    waitForPage();
+    ASSERT_FALSE(page->state().failed);
+    SegmentedPicker* cards = page->cards();
+    EXPECT_FALSE(cards->isHidden());
+    ASSERT_EQ(cards->segmentCount(), 2);
+    EXPECT_EQ(cards->label(0), "SD");
+    EXPECT_EQ(cards->label(1), "Card 1");
+    EXPECT_EQ(cards->selectedSegment(), 0);
+    EXPECT_EQ(page->state().pageKey, "SD/101EMU/1/photos");
+    EXPECT_EQ(page->folder()->values(), std::vector<std::string>{"101EMU"});
+    EXPECT_TRUE(page->message()->isHidden());
+    EXPECT_TRUE(page->pager()->isHidden());
+
+    // Choosing the card shown changes nothing; another card drops folder, page and filter.
+    const CameraRoute before = model->route();
+    cards->activateSegment(0);
+    EXPECT_EQ(model->route(), before);
+    cards->activateSegment(1);
+    EXPECT_EQ(model->route(), CameraRoute::album({.storage = "card1"}));
+    followRoute();
+    waitForPage();
+    EXPECT_EQ(page->state().pageKey, "card1/100EMU/1/photos");
+    EXPECT_EQ(cards->selectedSegment(), 1);
+}
+
+TEST_F(CameraAlbumPageTest, WithoutCardsThePickerIsHiddenAndTheCardIsBeingRead) {
+    camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.authentication = false});
+    makePage();
+    settleUntil([&] { return page->state().storages.has_value() || page->state().failed; });
+    EXPECT_FALSE(page->state().failed);
+    EXPECT_TRUE(page->cards()->isHidden());
+    EXPECT_TRUE(page->notice()->isHidden());
+    EXPECT_FALSE(page->message()->isHidden());
+    EXPECT_EQ(page->message()->text(), "Reading the card\u2026");
+}
+
+TEST_F(CameraAlbumPageTest, AMovieReelIsAFolderOnlyOutsidePhotos) {
+    overrideContents("card1", {.body = R"({"path":["/ccapi/ver110/contents/card1/CRM/100_0101"]})"});
+    makePage({.storage = "card1"});
+    settleUntil([&] { return page->state().directories.has_value() || page->state().failed; });
+    EXPECT_EQ(page->message()->text(), "No folders on this card.");
+    EXPECT_FALSE(page->message()->isHidden());
+    EXPECT_FALSE(page->folder()->isEnabled());
+    EXPECT_TRUE(page->deleteFolderButton()->isHidden());
+    EXPECT_EQ(page->state().pageKey, std::nullopt);
+
+    page->filter()->activateSegment(1);
+    EXPECT_EQ(model->route().search,
+              (CameraAlbumSearch{.storage = "card1", .filter = CameraAlbumFilter::movies}));
+    followRoute();
+    EXPECT_TRUE(page->folder()->isEnabled());
+    EXPECT_EQ(page->folder()->values(), std::vector<std::string>{"CRM/100_0101"});
+    EXPECT_EQ(page->state().folderTitle("CRM/100_0101"), "100_0101 (movies)");
+    EXPECT_EQ(page->state().pageKey, "card1/CRM/100_0101/1/movies");
+    EXPECT_FALSE(page->deleteFolderButton()->isHidden());
+}
+
+TEST_F(CameraAlbumPageTest, TilesShowThumbnailsAndMoviesWithoutPreviewsShowTheFilm) {
+    makePage({.storage = "card1", .filter = CameraAlbumFilter::all});
+    waitForPage();
+    ASSERT_EQ(page->items().size(), 4u);
+    EXPECT_EQ(page->items().front()->thumbnail()->name, "MVI_0002.MP4"); // newest first
+    settleUntil([&] {
+        return item("MVI_0002.MP4")->thumbnail()->hasPicture() &&
+               item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
+               item("IMG_0003.JPG")->thumbnail()->placeholder().has_value();
+    });
+    CameraAlbumItem* crm = item("MVI_0001.CRM");
+    EXPECT_EQ(crm->thumbnail()->placeholder(), "film");
+    EXPECT_FALSE(crm->badge()->isHidden());
+    EXPECT_EQ(crm->badgeText()->text(), "CRM");
+    EXPECT_EQ(requestsFor("MVI_0001.CRM"), 0u);
+    CameraAlbumItem* mp4 = item("MVI_0002.MP4");
+    EXPECT_GE(requestsFor("MVI_0002.MP4"), 1u);
+    EXPECT_FALSE(mp4->badge()->isHidden());
+    EXPECT_EQ(mp4->badgeText()->text(), "MP4");
+    EXPECT_TRUE(item("IMG_0001.JPG")->badge()->isHidden());
+    EXPECT_EQ(item("IMG_0003.JPG")->thumbnail()->placeholder(), "photo.badge.exclamationmark");
+
+    // Selecting restyles the tile and leaves the grid and its pictures alone.
+    const int loads = page->gridLoads();
+    const std::size_t requests = cardRequests();
+    item("IMG_0001.JPG")->check()->click();
+    item("MVI_0002.MP4")->check()->click();
+    settle();
+    EXPECT_EQ(page->gridLoads(), loads);
+    EXPECT_EQ(cardRequests(), requests);
+    EXPECT_TRUE(item("IMG_0001.JPG")->tile()->selected);
+    EXPECT_TRUE(item("IMG_0001.JPG")->thumbnail()->hasPicture());
+    EXPECT_FALSE(page->saveButton()->isHidden());
+    EXPECT_EQ(page->saveButton()->title(), "Save 2");
+    picture("camera-album-light.png", AppearanceName::aqua);
+    picture("camera-album-dark.png", AppearanceName::darkAqua);
+    item("MVI_0002.MP4")->check()->click();
+    EXPECT_EQ(page->saveButton()->title(), "Save 1");
+    EXPECT_FALSE(item("MVI_0002.MP4")->check()->isChecked());
+
+    // A click that starts and ends on a picture opens its file.
+    QTest::mouseClick(crm->thumbnail(), Qt::LeftButton);
+    EXPECT_EQ(model->route(), CameraRoute::photo(page->state().page->items[1].contentId));
+}
+
+TEST_F(CameraAlbumPageTest, SavingSelectedFilesShowsProgressAndEndsWithTheCount) {
+    makePage({.storage = "card1", .filter = CameraAlbumFilter::all});
+    waitForPage();
+    settleUntil([&] { return item("IMG_0001.JPG")->thumbnail()->hasPicture(); });
+    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG", "MVI_0002.MP4"})
+        item(name)->check()->click();
+    EXPECT_EQ(page->saveButton()->title(), "Save 3");
+    // The first file's bytes wait until the test lets them go.
+    overrideContents("card1/100EMU/IMG_0001.JPG", {.gate = "first-file"});
+
+    EXPECT_TRUE(page->transfer()->isHidden());
+    page->saveButton()->onPress();
+    settleUntil([&] { return !page->transfer()->isHidden(); });
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_TRUE(page->transfer()->line()->text().starts_with("Saving 1 of 3"))
+        << page->transfer()->line()->text();
+    picture("camera-album-transfer-light.png", AppearanceName::aqua);
+    picture("camera-album-transfer-dark.png", AppearanceName::darkAqua);
+
+    camera->server().openGate("first-file");
+    settleUntil([&] { return !page->busyLabel()->isHidden(); });
+    EXPECT_EQ(page->busyLabel()->text(), "Saved 3 photos.");
+    EXPECT_TRUE(page->state().selected.empty());
+    EXPECT_TRUE(page->saveButton()->isHidden());
+    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG", "MVI_0002.MP4"})
+        EXPECT_EQ(testing::readText(saved / name), cardFileBytes(std::string("card1/100EMU/") + name))
+            << name;
+    settleUntil([&] { return page->transfer()->isHidden(); });
+}
+
+TEST_F(CameraAlbumPageTest, ACancelledFolderQuestionSavesNothingAndEmptiesTheSelection) {
+    chosen.reset();
+    makePage({.storage = "card1"});
+    waitForPage();
+    item("IMG_0001.JPG")->check()->click();
+    page->saveSelected();
+    settleUntil([&] { return page->state().selected.empty(); });
+    EXPECT_TRUE(page->busyLabel()->isHidden());
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_TRUE(fs::is_empty(saved.path()));
+}
+
+TEST_F(CameraAlbumPageTest, FilesThatCouldNotBeDeletedStaySelected) {
+    makePage({.storage = "card1"});
+    waitForPage();
+    settleUntil([&] { return item("IMG_0001.JPG")->thumbnail()->hasPicture(); });
+    item("IMG_0001.JPG")->check()->click();
+    item("IMG_0003.JPG")->check()->click();
+    overrideContents("card1/100EMU/IMG_0003.JPG", {.status = 400, .body = R"({"message":"Protected"})"});
+
+    page->deleteButton()->onPress();
+    settleUntil([&] { return !sheetFailures.empty(); });
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, "Delete selected photos?");
+    EXPECT_EQ(questions[0].description, "Remove 2 photo(s) permanently from the camera card?");
+    EXPECT_EQ(sheetFailures[0],
+              "1 photo(s) could not be deleted. They may be protected. Unprotect them before retrying.");
+    EXPECT_FALSE(camera->cardFile("card1/100EMU/IMG_0001.JPG"));
+    EXPECT_TRUE(camera->cardFile("card1/100EMU/IMG_0003.JPG"));
+    // The page is read again with the same key: the one left stays selected.
+    settleUntil([&] { return page->state().page && !item("IMG_0001.JPG"); });
+    ASSERT_EQ(page->state().selected.size(), 1u);
+    EXPECT_TRUE(page->state().selected.begin()->ends_with("IMG_0003.JPG"));
+    EXPECT_TRUE(item("IMG_0003.JPG")->check()->isChecked());
+}
+
+} // namespace
+} // namespace korvane
