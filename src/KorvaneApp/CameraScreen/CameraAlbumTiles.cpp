@@ -241,6 +241,10 @@ CameraAlbumItem::CameraAlbumItem(QWidget* parent)
 }
 
 CameraAlbumItem::~CameraAlbumItem() {
+    cancelLoad();
+}
+
+void CameraAlbumItem::cancelLoad() {
     if (load_)
         load_->cancel();
 }
@@ -286,6 +290,9 @@ void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
                   std::optional<Bitmap> image;
                   try {
                       const std::string bytes = co_await service->picture(id, CameraPictureKind::thumbnail);
+                      // A cell that shows another file by now decodes nothing.
+                      if (isCancelled())
+                          co_return;
                       image =
                           co_await WorkerPool::shared().run([bytes] { return decodeCameraThumbnail(bytes); });
                   } catch (...) {

@@ -93,6 +93,8 @@ public:
     void configure(const CameraAlbumEntry& entry, bool selected, std::shared_ptr<CameraService> service);
     // Only the selection changes.
     void setSelected(bool selected);
+    // Stops the thumbnail load, for a cell taken out of the grid.
+    void cancelLoad();
 
     const std::optional<std::string>& contentId() const { return contentId_; }
     CameraThumbnailView* thumbnail() const { return thumbnail_; }

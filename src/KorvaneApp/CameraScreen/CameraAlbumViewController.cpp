@@ -370,6 +370,8 @@ void CameraAlbumViewController::renderGrid() {
     }
     shownItems_ = entries;
     ++gridLoads_;
+    for (CameraAlbumItem* item : items_)
+        item->cancelLoad();
     items_.clear();
     std::vector<QWidget*> views;
     QPointer<CameraAlbumViewController> self(this);
@@ -504,10 +506,12 @@ void CameraAlbumViewController::deleteFolder() {
               self->state_.busyMessage = CameraPresentation::deletedFolderText(name, *kept);
               self->state_.directoriesStorage.reset();
               const CameraAlbumSearch cardOnly{.storage = storage};
-              if (self->state_.search == cardOnly)
+              if (self->state_.search == cardOnly) {
                   self->sync();
-              else
+              } else {
+                  self->render();
                   self->navigate(cardOnly);
+              }
           });
 }
 

@@ -10,6 +10,7 @@
 #include "KorvaneApp/App/RuntimeTransfers.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
 #include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
 #include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
@@ -425,6 +426,17 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     });
     pages.hub = [model] { return new CameraHubViewController(model); };
     pages.info = [model] { return new CameraInfoViewController(model); };
+    pages.album = [reporting, model](const CameraAlbumSearch& search) {
+        return reporting([model, search](ErrorReporter& errors) {
+            return new CameraAlbumViewController(
+                errors, model, search,
+                [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
+                    return CameraConfirmSheet::confirm(from, std::move(question.title),
+                                                       std::move(question.description),
+                                                       std::move(question.confirm), std::move(action));
+                });
+        })();
+    };
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,

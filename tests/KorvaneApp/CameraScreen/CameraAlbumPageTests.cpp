@@ -1,4 +1,5 @@
 #include "CameraPageSupport.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
 #include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
@@ -38,6 +39,15 @@ protected:
         fs::copy_file(folder / "IMG_0001.JPG", root / "SD/101EMU/IMG_0100.JPG");
     }
     static void TearDownTestSuite() { card_.reset(); }
+    void TearDown() override {
+        // Thumbnail loads resume on the test loop after their decode: they end while it is there.
+        if (page)
+            settleUntil([&] {
+                return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }) &&
+                       WorkerPool::shared().isIdle();
+            });
+        CameraPageTest::TearDown();
+    }
 
     // The page over a session connected to `camera`, shown.
     void makePage(CameraAlbumSearch search = {}) {
@@ -103,6 +113,7 @@ protected:
         for (const char* version : {"ver100", "ver110"})
             camera->override(std::string("/ccapi/") + version + "/contents/" + path, answer);
     }
+    void deleteTheFolder(CameraAlbumSearch search, bool routes);
     std::string cardFileBytes(const std::string& path) const {
         return testing::readText(card_->path() + "/" + path);
     }
@@ -175,6 +186,8 @@ TEST_F(CameraAlbumPageTest, AMovieReelIsAFolderOnlyOutsidePhotos) {
     EXPECT_EQ(page->state().folderTitle("CRM/100_0101"), "100_0101 (movies)");
     EXPECT_EQ(page->state().pageKey, "card1/CRM/100_0101/1/movies");
     EXPECT_FALSE(page->deleteFolderButton()->isHidden());
+    // The reel's listing ends before the session does.
+    waitForPage();
 }
 
 TEST_F(CameraAlbumPageTest, TilesShowThumbnailsAndMoviesWithoutPreviewsShowTheFilm) {
@@ -286,6 +299,77 @@ TEST_F(CameraAlbumPageTest, FilesThatCouldNotBeDeletedStaySelected) {
     ASSERT_EQ(page->state().selected.size(), 1u);
     EXPECT_TRUE(page->state().selected.begin()->ends_with("IMG_0003.JPG"));
     EXPECT_TRUE(item("IMG_0003.JPG")->check()->isChecked());
+}
+
+TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
+    makePage({.storage = "card1"});
+    waitForPage();
+    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
+        item(name)->check()->click();
+    camera->setDownload({.stallAfterHead = true, .only = "card1/100EMU/IMG_0001.JPG"});
+    CameraTransferProgressView* transfer = page->transfer();
+
+    // Cancel while nothing runs changes nothing.
+    transfer->cancelButton()->onPress();
+    settle();
+    EXPECT_TRUE(transfer->isHidden());
+
+    page->saveSelected();
+    settleUntil([&] { return !transfer->isHidden() && !transfer->bar()->isHidden(); });
+    const std::string line = transfer->line()->text();
+    EXPECT_TRUE(line.starts_with("Saving 1 of 2 \u00b7 IMG_0001.JPG \u00b7 0 B of ")) << line;
+    EXPECT_EQ(transfer->bar()->fraction, 0);
+    EXPECT_EQ(transfer->bar()->accessibleName().toStdString(), "0% of this file");
+
+    transfer->cancelButton()->onPress();
+    settleUntil([&] { return transfer->isHidden(); });
+    settleUntil([&] { return page->state().selected.empty(); });
+    EXPECT_TRUE(page->busyLabel()->isHidden()); // nothing was saved
+    EXPECT_FALSE(fs::exists(saved / "IMG_0003.JPG"));
+    EXPECT_FALSE(fs::exists(saved / "IMG_0001.JPG"));
+}
+
+// Deletes the folder shown under `search`; the page reads the card's folders again, which are
+// none then, straight away (`routes` false) or once it follows its new route.
+void CameraAlbumPageTest::deleteTheFolder(CameraAlbumSearch search, bool routes) {
+    makePage(std::move(search));
+    waitForPage();
+    model->setRoute(CameraRoute::home());
+    page->deleteFolderButton()->onPress();
+    settleUntil([&] { return !page->busyLabel()->isHidden(); });
+    EXPECT_EQ(sheetFailures, std::vector<std::string>{});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, "Delete folder 100EMU?");
+    EXPECT_EQ(questions[0].confirm, "Delete folder");
+    EXPECT_EQ(page->busyLabel()->text(), "Deleted folder 100EMU.");
+    EXPECT_FALSE(camera->cardFile("card1/100EMU/IMG_0001.JPG"));
+    if (routes) {
+        EXPECT_EQ(model->route(), CameraRoute::album({.storage = "card1"}));
+        followRoute();
+    } else {
+        EXPECT_EQ(model->route(), CameraRoute::home());
+    }
+    settleUntil([&] { return page->state().directories.has_value(); });
+    EXPECT_EQ(page->message()->text(), "No folders on this card.");
+}
+
+TEST_F(CameraAlbumPageTest, DeletingTheFolderOfTheCardsSearchReadsItsFoldersAgain) {
+    deleteTheFolder({.storage = "card1"}, false);
+}
+
+TEST_F(CameraAlbumPageTest, DeletingTheFolderOfTheSearchLeavesItForTheCard) {
+    deleteTheFolder({.storage = "card1", .directory = "100EMU"}, true);
+}
+
+TEST_F(CameraAlbumPageTest, AnAddedFileReadsThePageAgainAndKeepsTheSelection) {
+    makePage({.storage = "card1"});
+    waitForPage();
+    item("IMG_0001.JPG")->check()->click();
+    const std::size_t listings = requestsFor("100EMU");
+    camera->pushEvent(R"({"addedcontents":["/ccapi/ver110/contents/card1/100EMU/IMG_0001.JPG"]})");
+    settleUntil([&] { return requestsFor("100EMU") > listings && page->state().page.has_value(); });
+    EXPECT_EQ(page->state().selected.size(), 1u);
+    EXPECT_FALSE(page->saveButton()->isHidden());
 }
 
 } // namespace
