@@ -49,8 +49,8 @@ protected:
         CameraPageTest::TearDown();
     }
 
-    // The page over a session connected to `camera`, shown.
-    void makePage(CameraAlbumSearch search = {}) {
+    // A session connected to `camera`.
+    void connectSession() {
         makeModel([this](CameraService::Dependencies& dependencies) {
             dependencies.chooseDirectory = [this]() -> Async<std::optional<std::string>> {
                 ++chooserCalls;
@@ -62,11 +62,18 @@ protected:
             std::chrono::seconds(20));
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         settle();
-        page = new CameraAlbumViewController(
+    }
+    CameraAlbumViewController* makeAlbum(CameraAlbumSearch search) {
+        return new CameraAlbumViewController(
             errors, model, std::move(search),
             [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
                 return answer(std::move(question), std::move(action));
             });
+    }
+    // The page over a session connected to `camera`, shown.
+    void makePage(CameraAlbumSearch search = {}) {
+        connectSession();
+        page = makeAlbum(std::move(search));
         show(page, 900, 640);
     }
     Async<bool> answer(CameraConfirmation question, std::function<Async<void>()> action) {
@@ -251,8 +258,6 @@ TEST_F(CameraAlbumPageTest, SavingSelectedFilesShowsProgressAndEndsWithTheCount)
     EXPECT_EQ(chooserCalls, 1);
     EXPECT_TRUE(page->transfer()->line()->text().starts_with("Saving 1 of 3"))
         << page->transfer()->line()->text();
-    picture("camera-album-transfer-light.png", AppearanceName::aqua);
-    picture("camera-album-transfer-dark.png", AppearanceName::darkAqua);
 
     camera->server().openGate("first-file");
     settleUntil([&] { return !page->busyLabel()->isHidden(); });
@@ -304,6 +309,11 @@ TEST_F(CameraAlbumPageTest, FilesThatCouldNotBeDeletedStaySelected) {
 TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
     makePage({.storage = "card1"});
     waitForPage();
+    // Pictures first: the stalled file holds the card's requests.
+    settleUntil([&] {
+        return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
+               item("IMG_0003.JPG")->thumbnail()->placeholder();
+    });
     for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
         item(name)->check()->click();
     camera->setDownload({.stallAfterHead = true, .only = "card1/100EMU/IMG_0001.JPG"});
@@ -320,6 +330,9 @@ TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
     EXPECT_TRUE(line.starts_with("Saving 1 of 2 \u00b7 IMG_0001.JPG \u00b7 0 B of ")) << line;
     EXPECT_EQ(transfer->bar()->fraction, 0);
     EXPECT_EQ(transfer->bar()->accessibleName().toStdString(), "0% of this file");
+    ground.resize(1280, 520); // the whole line beside the bar
+    picture("camera-album-transfer-light.png", AppearanceName::aqua);
+    picture("camera-album-transfer-dark.png", AppearanceName::darkAqua);
 
     transfer->cancelButton()->onPress();
     settleUntil([&] { return transfer->isHidden(); });
@@ -370,6 +383,42 @@ TEST_F(CameraAlbumPageTest, AnAddedFileReadsThePageAgainAndKeepsTheSelection) {
     settleUntil([&] { return requestsFor("100EMU") > listings && page->state().page.has_value(); });
     EXPECT_EQ(page->state().selected.size(), 1u);
     EXPECT_FALSE(page->saveButton()->isHidden());
+}
+
+TEST_F(CameraAlbumPageTest, TheScreenKeepsOneAlbumPageForEverySearch) {
+    connectSession();
+    int made = 0;
+    CameraRootPages pages;
+    pages.album = [&](const CameraAlbumSearch& search) {
+        ++made;
+        return makeAlbum(search);
+    };
+    pages.photo = [](const std::string& id) { return makeCameraStandInPage(id); };
+    model->setRoute(CameraRoute::album({.storage = "card1"}));
+    auto* root = new CameraRootViewController(model, std::move(pages));
+    show(root, 900, 640);
+    page = dynamic_cast<CameraAlbumViewController*>(root->child());
+    ASSERT_NE(page, nullptr);
+    waitForPage();
+
+    page->filter()->activateSegment(2);
+    settle();
+    EXPECT_EQ(root->child(), page);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(page->search().filter, CameraAlbumFilter::all);
+    waitForPage();
+    EXPECT_EQ(page->state().pageKey, "card1/100EMU/1/all");
+    ASSERT_EQ(page->items().size(), 4u);
+
+    // Opening a file leaves the album for the photo page (once the pictures are in, which would
+    // otherwise go on after the page).
+    settleUntil(
+        [&] { return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }); });
+    QTest::mouseClick(page->items().front()->thumbnail(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->route().page, CameraRoute::Page::photo);
+    EXPECT_NE(root->child(), page);
+    page = nullptr;
 }
 
 } // namespace
