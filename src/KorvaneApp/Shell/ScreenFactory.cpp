@@ -17,6 +17,7 @@
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
+#include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
@@ -425,6 +426,8 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     });
     pages.hub = [model] { return new CameraHubViewController(model); };
     pages.info = [model] { return new CameraInfoViewController(model); };
+    pages.settings = reporting(
+        [model](ErrorReporter& errors) { return new CameraShootingSettingsViewController(errors, model); });
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,

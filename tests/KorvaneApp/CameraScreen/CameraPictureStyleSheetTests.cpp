@@ -194,6 +194,16 @@ protected:
             out.push_back(notice->message());
         return out;
     }
+    // The style's answer with the contrast at `n`, so that a test can wait until a read came back.
+    static std::string marked(int n) {
+        std::string answer = styleAnswer;
+        answer.replace(answer.find(R"("contrast":0)"), 12, R"("contrast":)" + std::to_string(n));
+        return answer;
+    }
+    bool readMarked(int n) const {
+        const auto& detail = sheet->state().detail;
+        return detail && !detail->params.empty() && detail->params.front().range.value == n;
+    }
     // Where the slider's value label shows the value.
     static std::string valueShown(CameraSlider* slider) {
         const auto labels = viewsOf<Label>(slider->parentWidget());
@@ -284,9 +294,10 @@ TEST_F(CameraPictureStyleSheetTest, AFailedApplyKeepsTheSheetAndTheDraftAndEscap
         if (button->title() == "Try again")
             retry = button;
     ASSERT_TRUE(retry);
-    answer(stylePath, styleAnswer);
+    answer(stylePath, marked(1));
     QTest::mouseClick(retry, Qt::LeftButton);
-    settleUntil([&] { return !sheet->state().loadError && !sheet->state().showsLoading(); });
+    EXPECT_FALSE(sheet->state().loadError);
+    settleUntil([&] { return readMarked(1); });
     EXPECT_EQ(slider("Contrast")->value(), -3);
     EXPECT_EQ(valueShown(slider("Contrast")), "-3");
 
@@ -310,6 +321,7 @@ TEST_F(CameraPictureStyleSheetTest, ANewBaseOrAResetTakesEffectAtOnceAndReadsThe
     EXPECT_EQ(changes, 1);
 
     // The reset asks first; cancelled, nothing happens.
+    answer(stylePath, marked(2));
     for (const bool confirmed : {false, true}) {
         QTest::mouseClick(sheet->resetButton(), Qt::LeftButton);
         settle();
@@ -326,7 +338,8 @@ TEST_F(CameraPictureStyleSheetTest, ANewBaseOrAResetTakesEffectAtOnceAndReadsThe
             confirm->reject();
         settleUntil([&] { return !asked || !asked->isVisible(); });
     }
-    settleUntil([&] { return requests("GET", stylePath).size() == reads + 2; });
+    settleUntil([&] { return readMarked(2); });
+    EXPECT_EQ(requests("GET", stylePath).size(), reads + 2);
     EXPECT_EQ(requests("DELETE", stylePath).size(), 1u);
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(sheet);
