@@ -117,8 +117,8 @@ CameraSettingPill* makeQualityPill(const CameraQualityPill& quality, const Camer
             return;
         std::map<CameraQualityFormat, std::string> next = value;
         next[format] = chosen;
-        // A format the camera reports without a text is not recorded; it stays out of the write,
-        // which the camera takes only with a quality for each format it names.
+        // A format the camera reports with an empty text is not recorded at all: it stays out of
+        // the write, which names a quality for every format it carries.
         std::erase_if(next, [](const auto& entry) { return entry.second.empty(); });
         write(std::move(next));
     };

@@ -39,6 +39,14 @@ protected:
             answer(suffix, body);
     }
 
+    void TearDown() override {
+        testing::CameraPageTest::TearDown();
+        // Ending the session turns the mode-dial override off again, within a time limit whose
+        // timer stays armed after the camera answered; let that time pass so it ends too.
+        clock->advance(std::chrono::seconds(2));
+        loop.runUntilIdle();
+    }
+
     static std::vector<std::pair<std::string, std::string>> answers() {
         return {
             {"shooting/settings", allSettings},
