@@ -18,6 +18,7 @@
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
+#include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
@@ -412,31 +413,26 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
             return page;
         };
     };
+    // The pages' questions go to the camera's confirm sheet over the page that asks.
+    const auto confirm = [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
+        return CameraConfirmSheet::confirm(from, std::move(question.title), std::move(question.description),
+                                           std::move(question.confirm), std::move(action));
+    };
     CameraRootPages pages;
     pages.connect =
         reporting([model](ErrorReporter& errors) { return new CameraConnectViewController(errors, model); });
-    pages.controls = reporting([model](ErrorReporter& errors) {
-        return new CameraControlsViewController(
-            errors, model,
-            [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
-                return CameraConfirmSheet::confirm(from, std::move(question.title),
-                                                   std::move(question.description),
-                                                   std::move(question.confirm), std::move(action));
-            });
+    pages.controls = reporting([model, confirm](ErrorReporter& errors) {
+        return new CameraControlsViewController(errors, model, confirm);
     });
     pages.hub = [model] { return new CameraHubViewController(model); };
     pages.info = [model] { return new CameraInfoViewController(model); };
-    pages.album = [reporting, model](const CameraAlbumSearch& search) {
-        return reporting([model, search](ErrorReporter& errors) {
-            return new CameraAlbumViewController(
-                errors, model, search,
-                [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
-                    return CameraConfirmSheet::confirm(from, std::move(question.title),
-                                                       std::move(question.description),
-                                                       std::move(question.confirm), std::move(action));
-                });
+    pages.album = [reporting, model, confirm](const CameraAlbumSearch& search) {
+        return reporting([model, search, confirm](ErrorReporter& errors) {
+            return new CameraAlbumViewController(errors, model, search, confirm);
         })();
     };
+    pages.settings = reporting(
+        [model](ErrorReporter& errors) { return new CameraShootingSettingsViewController(errors, model); });
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
