@@ -15,6 +15,7 @@
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
+#include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -425,6 +426,8 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     });
     pages.hub = [model] { return new CameraHubViewController(model); };
     pages.info = [model] { return new CameraInfoViewController(model); };
+    pages.live =
+        reporting([model](ErrorReporter& errors) { return new CameraLiveViewController(errors, model); });
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
