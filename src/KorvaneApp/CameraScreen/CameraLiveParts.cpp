@@ -466,7 +466,14 @@ QWidget* makeCameraControlGroup(const std::string& title, const std::vector<QWid
     Label* label = makeCameraTextLabel(title, Brand::textStyleFont(TextStyle::footnote),
                                        CameraLivePalette::secondaryText());
     auto* flow = new CameraFlowView();
+    // The flow shows what it is given; a view hidden until it has something to say stays hidden.
+    std::vector<QWidget*> hidden;
+    for (QWidget* view : views)
+        if (view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            hidden.push_back(view);
     flow->setItems(views);
+    for (QWidget* view : hidden)
+        view->hide();
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

@@ -4,6 +4,7 @@
 #include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewControls.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewStage.h"
+#include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
 #include "UI/Label.h"
 
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
+#include <ranges>
 
 namespace korvane {
 namespace {
@@ -153,6 +155,72 @@ TEST_F(CameraLiveViewPageTest, MinimisingStopsTheStreamAndLetsGoOfTheShutterAndR
     page->hide();
     settleUntil([&] { return emulator.streamsLeft().size() == 2; });
     EXPECT_FALSE(page->running());
+}
+
+TEST_F(CameraLiveViewPageTest, OverlaysAndStreamSizeChangesRestartTheStream) {
+    offer({});
+    makePage();
+    settleUntil([&] { return hasFrame(); });
+    ASSERT_EQ(streamsOpened(), 1u);
+    const auto lastStream = [&] {
+        std::string target;
+        for (const auto& request : emulator.requests())
+            if (request.method == "GET" && request.target.find("shooting/liveview/") != std::string::npos &&
+                request.target.find("flip") == std::string::npos)
+                target = request.target;
+        return target;
+    };
+    EXPECT_NE(lastStream().find("scrolldetail"), std::string::npos) << lastStream();
+    EXPECT_EQ(page->size(), CameraLiveViewSize::medium);
+
+    // Overlays off: the facts go at once and the stream comes back without them.
+    QTest::mouseClick(page->overlaysRow()->toggle(), Qt::LeftButton);
+    EXPECT_FALSE(page->overlays());
+    EXPECT_FALSE(page->stage()->overlay()->showsGrid);
+    EXPECT_FALSE(page->stage()->overlay()->info.has_value());
+    settleUntil([&] { return streamsOpened() == 2 && emulator.streamsLeft().size() == 1; });
+    EXPECT_NE(lastStream().find("multipart"), std::string::npos) << lastStream();
+
+    // The size already chosen changes nothing; another one restarts at that size.
+    page->sizeControl()->activateSegment(1);
+    settle();
+    EXPECT_EQ(streamsOpened(), 2u);
+    page->sizeControl()->activateSegment(0);
+    settleUntil([&] { return streamsOpened() == 3; });
+    EXPECT_EQ(page->size(), CameraLiveViewSize::small);
+    const auto writes = emulator.writes();
+    const auto start = std::ranges::find_if(writes | std::views::reverse, [](const auto& write) {
+        return write.target.ends_with("shooting/liveview");
+    });
+    ASSERT_NE(start, (writes | std::views::reverse).end());
+    EXPECT_NE(start->body.find("small"), std::string::npos) << start->body;
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(CameraLiveViewPageTest, AFailedStartIsReportedOnceAndTheStopStillGoesOut) {
+    offer({});
+    emulator.override("/ccapi/ver110/shooting/liveview",
+                      {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
+    makePage();
+    settleUntil([&] { return !errors.notices().empty(); });
+    EXPECT_EQ(errors.notices().size(), 1u);
+    EXPECT_TRUE(page->running());
+    EXPECT_FALSE(hasFrame());
+    // Turning the overlays off restarts it, which now works.
+    QTest::mouseClick(page->overlaysRow()->toggle(), Qt::LeftButton);
+    settleUntil([&] { return hasFrame(); });
+    EXPECT_EQ(errors.notices().size(), 1u);
+}
+
+TEST_F(CameraLiveViewPageTest, WithoutAManualShutterAClickTakesAPhotoAndHoldFocusIsHidden) {
+    offer({"shooting/control/shutterbutton"});
+    makePage();
+    EXPECT_FALSE(page->shutter()->holds());
+    EXPECT_TRUE(page->afLock()->isHidden());
+    QTest::mouseClick(page->shutter(), Qt::LeftButton);
+    settleUntil([&] { return writesTo("shooting/control/shutterbutton") == 1; });
+    EXPECT_EQ(writesTo("shooting/control/shutterbutton/manual"), 0u);
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(CameraLiveViewPageTest, RecordShowsOnlyInMovieModeWithTheCapability) {
