@@ -1,4 +1,5 @@
 #include "CameraPageSupport.h"
+#include "Imaging/ImageFile.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
@@ -8,7 +9,6 @@
 #include "KorvaneApp/Kit/SwitchButton.h"
 #include "UI/Label.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -23,7 +23,7 @@ using testing::CameraEmulator;
 
 // A JPEG picture of the camera's live view: a gradient with a dark horizon.
 std::string livePicture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB888);
     QPainter painter(&image);
     QLinearGradient sky(0, 0, 0, height);
     sky.setColorAt(0, QColor(96, 140, 200));
@@ -31,11 +31,11 @@ std::string livePicture(int width, int height) {
     painter.fillRect(image.rect(), sky);
     painter.fillRect(QRect(0, height * 2 / 3, width, height / 3), QColor(60, 80, 50));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return bytes.toStdString();
+    Bitmap bitmap{.width = width, .height = height, .layout = Bitmap::Layout::rgb, .pixels = {}};
+    bitmap.pixels.reserve(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        bitmap.pixels.insert(bitmap.pixels.end(), image.constScanLine(y), image.constScanLine(y) + width * 3);
+    return ImageFile::jpegData(bitmap).value();
 }
 
 class CameraLiveViewPageTest : public testing::CameraPageTest {
@@ -128,6 +128,11 @@ TEST_F(CameraLiveViewPageTest, MinimisingStopsTheStreamAndLetsGoOfTheShutterAndR
 
     // The shutter is held down when the window goes away.
     ASSERT_TRUE(page->shutter()->holds());
+    int pageReleases = 0;
+    page->shutter()->onRelease = [&, release = page->shutter()->onRelease] {
+        ++pageReleases;
+        release();
+    };
     QTest::mousePress(page->shutter(), Qt::LeftButton);
     settleUntil([&] { return writesTo("shooting/control/shutterbutton/manual", "full_press") == 1; });
     EXPECT_EQ(model->state().shutterHeld, CameraShutterPhase::fullPress);
@@ -137,13 +142,14 @@ TEST_F(CameraLiveViewPageTest, MinimisingStopsTheStreamAndLetsGoOfTheShutterAndR
     settleUntil([&] { return emulator.streamsLeft().size() == 1 && !model->state().shutterHeld; });
     EXPECT_FALSE(page->running());
     EXPECT_FALSE(page->shutter()->holding());
+    EXPECT_EQ(pageReleases, 1);
     EXPECT_GE(writesTo("shooting/control/shutterbutton/manual", "release"), 1u);
     EXPECT_TRUE(page->stage()->picture().isNull());
     // The mouse coming up afterwards is no second release and no photo.
-    const std::size_t releases = writesTo("shooting/control/shutterbutton/manual", "release");
     QTest::mouseRelease(page->shutter(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(writesTo("shooting/control/shutterbutton/manual", "release"), releases);
+    EXPECT_EQ(pageReleases, 1);
+    EXPECT_EQ(writesTo("shooting/control/shutterbutton"), 0u);
 
     ground.setWindowState(Qt::WindowNoState);
     settleWindow();
