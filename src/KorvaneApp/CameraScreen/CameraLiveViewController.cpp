@@ -207,8 +207,9 @@ CameraLiveViewController::CameraLiveViewController(ErrorReporter& errors, std::s
         if (self)
             self->handleEvent(event);
     });
+    // A frame still on its way when live view stopped is not shown over the emptied picture.
     model_->setFrameSink([self](Bitmap frame) {
-        if (self)
+        if (self && self->running_)
             self->stage_->showFrame(std::move(frame));
     });
     refreshSettings();

@@ -15,16 +15,8 @@ using testing::CameraEmulator;
 
 class CameraLiveControlsTest : public testing::CameraPageTest {
 protected:
-    // The emulator lists these endpoints (every method); each answers with its body while given.
     void offer(const std::vector<std::pair<std::string, std::string>>& endpoints) {
-        auto listing = CameraEmulator::defaultEndpoints();
-        for (const auto& [suffix, body] : endpoints) {
-            listing.push_back(
-                {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true, .del = true});
-            if (!body.empty())
-                emulator.override("/ccapi/ver100/" + suffix, {.body = body});
-        }
-        emulator.setEndpoints(std::move(listing));
+        offerEndpoints(endpoints);
         makeModel();
         connect();
     }

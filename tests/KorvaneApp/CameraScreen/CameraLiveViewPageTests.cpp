@@ -40,18 +40,14 @@ std::string livePicture(int width, int height) {
 
 class CameraLiveViewPageTest : public testing::CameraPageTest {
 protected:
-    // The emulator lists these endpoints (every method) besides its own, and streams
-    // 1920×1280 pictures.
+    // The emulator lists these endpoints, and the shooting settings when given.
     void offer(const std::vector<std::string>& suffixes, const std::string& settings = {}) {
-        auto listing = CameraEmulator::defaultEndpoints();
+        std::vector<std::pair<std::string, std::string>> endpoints;
         for (const std::string& suffix : suffixes)
-            listing.push_back(
-                {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true, .del = true});
-        if (!settings.empty()) {
-            listing.push_back({.version = "ver100", .suffix = "shooting/settings", .get = true});
-            emulator.override("/ccapi/ver100/shooting/settings", {.body = settings});
-        }
-        emulator.setEndpoints(std::move(listing));
+            endpoints.emplace_back(suffix, "");
+        if (!settings.empty())
+            endpoints.emplace_back("shooting/settings", settings);
+        offerEndpoints(endpoints);
     }
     void makePage(CameraEmulator::LiveView liveView = {}) {
         if (liveView.pictures.empty())
