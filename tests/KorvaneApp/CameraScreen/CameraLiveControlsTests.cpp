@@ -69,7 +69,7 @@ TEST_F(CameraLiveControlsTest, ACancelledScanFailsSilentlyAndItsButtonWaitsForTh
     CameraFlickerControls flicker(errors, model);
     flicker.capabilities = *model->state().capabilities;
     flicker.refresh();
-    // The scan is held by the camera; the cancel after it waits for its own answer.
+    // The scan is held by the camera until the test lets it fail.
     emulator.override(
         "/ccapi/ver100/shooting/control/hfflickerdetection",
         {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1, .gate = "scan"});
@@ -79,14 +79,12 @@ TEST_F(CameraLiveControlsTest, ACancelledScanFailsSilentlyAndItsButtonWaitsForTh
     EXPECT_TRUE(flicker.hfButton()->isEnabled());
     EXPECT_FALSE(flicker.applySwitch()->toggle()->isEnabled());
 
-    emulator.override("/ccapi/ver100/shooting/control/hfflickerdetection",
-                      {.body = "{}", .times = 1, .gate = "cancel"});
+    // The cancel keeps the button from a second press until it is answered; the scan goes on.
     QTest::mouseClick(flicker.hfButton(), Qt::LeftButton);
-    settleUntil([&] { return requestsTo("shooting/control/hfflickerdetection", "POST") == 2; });
     EXPECT_EQ(flicker.hfButton()->title(), "Cancel scan");
     EXPECT_FALSE(flicker.hfButton()->isEnabled());
-    emulator.server().openGate("cancel");
     settleUntil([&] { return !flicker.flags().cancelling; });
+    EXPECT_EQ(requestsTo("shooting/control/hfflickerdetection", "POST"), 2u);
     EXPECT_TRUE(flicker.flags().scanning);
     EXPECT_TRUE(flicker.hfButton()->isEnabled());
 

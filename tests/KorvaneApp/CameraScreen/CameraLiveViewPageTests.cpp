@@ -82,6 +82,13 @@ protected:
         QCoreApplication::processEvents();
         settle();
     }
+    // The page goes first, so that the stop it asks for on its way out runs while the session
+    // and the loop are still there.
+    void TearDown() override {
+        delete page.data();
+        settle();
+        CameraPageTest::TearDown();
+    }
     bool hasFrame() const { return page && !page->stage()->picture().isNull(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
@@ -257,8 +264,8 @@ TEST_F(CameraLiveViewPageTest, RecordShowsOnlyInMovieModeWithTheCapability) {
     }
 }
 
-TEST_F(CameraLiveViewPageTest, SettingsFillTheInspectorAndARejectedWriteShowsTheCameraValueAgain) {
-    offer({}, R"({"tv":{"value":"1/125","ability":["1/60","1/125","1/250"]},
+TEST_F(CameraLiveViewPageTest, SettingsFillTheInspectorAndFollowWritesAndEvents) {
+    offer({"shooting/settings/tv"}, R"({"tv":{"value":"1/125","ability":["1/60","1/125","1/250"]},
                   "iso":{"value":"auto","ability":[]},
                   "wb":{"value":"daylight","ability":["auto","daylight"]}})");
     makePage();
@@ -273,14 +280,31 @@ TEST_F(CameraLiveViewPageTest, SettingsFillTheInspectorAndARejectedWriteShowsThe
     EXPECT_TRUE(page->readouts().at("av")->isHidden());
     EXPECT_FALSE(page->facts().at("wb")->isHidden());
 
-    // The camera refuses the write: the stepper stays at what the camera said.
-    emulator.override("/ccapi/ver100/shooting/settings/tv",
-                      {.status = 400, .body = R"({"message":"Invalid parameter"})"});
+    // A write the camera takes shows its value, its choices kept.
     tv->raise();
+    settleUntil([&] { return tv->value()->title() == "1/250"; });
+    EXPECT_EQ(writesTo("shooting/settings/tv", "1/250"), 1u);
+    EXPECT_EQ(page->readouts().at("tv")->value()->text(), "1/250");
+    EXPECT_FALSE(tv->plus()->isEnabled());
+    EXPECT_TRUE(tv->minus()->isEnabled());
+
+    // The camera refuses the next: the stepper stays at what the camera said.
+    emulator.override("/ccapi/ver100/shooting/settings/tv",
+                      {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
+    tv->lower();
     settleUntil([&] { return !errors.notices().empty(); });
-    EXPECT_EQ(tv->value()->title(), "1/125");
+    EXPECT_EQ(tv->value()->title(), "1/250");
     EXPECT_EQ(errors.notices().front().scope, ErrorCenterScope::camera);
-    emulator.clearOverride("/ccapi/ver100/shooting/settings/tv");
+
+    // An event's settings win over the page's copy; one without settings changes nothing.
+    settleUntil([&] { return emulator.heldPolls() >= 1; });
+    emulator.pushEvent(
+        R"({"tv":{"value":"1/60","ability":["1/60","1/125"]},"av":{"value":"f8.0","ability":[]}})");
+    settleUntil([&] { return tv->value()->title() == "1/60"; });
+    EXPECT_FALSE(tv->minus()->isEnabled());
+    EXPECT_FALSE(page->steppers().at("av")->isHidden());
+    EXPECT_EQ(page->readouts().at("av")->value()->text(), "f8.0");
+    EXPECT_EQ(page->facts().at("wb")->value()->title(), "daylight");
 }
 
 TEST_F(CameraLiveViewPageTest, Pictures) {
