@@ -82,12 +82,17 @@ protected:
         QCoreApplication::processEvents();
         settle();
     }
-    // The page goes first, so that the stop it asks for on its way out runs while the session
-    // and the loop are still there.
+    // The page goes first, so that the stop it asks for on its way out runs to its end while the
+    // session and the loop are still there.
     void TearDown() override {
-        delete page.data();
-        settle();
+        closePage();
         CameraPageTest::TearDown();
+    }
+    // Takes the page away and waits for the live-view stop it asks for on its way out.
+    void closePage() {
+        delete page.data();
+        if (model)
+            settleUntil([&] { return !model->liveViewRequest() || model->liveViewRequest()->isFinished(); });
     }
     bool hasFrame() const { return page && !page->stage()->picture().isNull(); }
     std::vector<std::string> messages() const {
@@ -258,7 +263,7 @@ TEST_F(CameraLiveViewPageTest, RecordShowsOnlyInMovieModeWithTheCapability) {
             EXPECT_FALSE(page->stage()->rec()->isHidden());
         }
         EXPECT_TRUE(messages().empty());
-        delete page.data();
+        closePage();
         loop.run(model->shutdown(), std::chrono::seconds(20));
         model.reset();
     }
