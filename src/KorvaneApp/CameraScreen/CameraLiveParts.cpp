@@ -24,45 +24,6 @@
 
 namespace korvane {
 
-namespace CameraLivePalette {
-const DynamicColor& primaryText() {
-    static const DynamicColor color = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
-    return color;
-}
-const DynamicColor& secondaryText() {
-    static const DynamicColor color = Brand::dynamicColor(0x6E6E6E, 0xA0A0A0);
-    return color;
-}
-const DynamicColor& linkText() {
-    static const DynamicColor color = Brand::dynamicColor(0x433FBF, 0xC4C3FF);
-    return color;
-}
-const DynamicColor& accent() {
-    static const DynamicColor color = Brand::dynamicColor(0x5753D4, 0xA8A6FF);
-    return color;
-}
-const DynamicColor& stepperGlyph() {
-    static const DynamicColor color = Brand::dynamicColor(0x525252, 0xB8B8B8);
-    return color;
-}
-const DynamicColor& insetField() {
-    static const DynamicColor color = Brand::dynamicColor(0xF5F5F5, 0x1A1A1A);
-    return color;
-}
-const DynamicColor& hairline() {
-    static const DynamicColor color = Brand::dynamicColor(0xE5E5E5, 0x262626);
-    return color;
-}
-const DynamicColor& inspectorPaper() {
-    static const DynamicColor color = Brand::dynamicColor(0xFFFFFF, 0x111111);
-    return color;
-}
-const DynamicColor& recordRed() {
-    static const DynamicColor color = Brand::dynamicColor(0xC8341F, 0xE04A33);
-    return color;
-}
-} // namespace CameraLivePalette
-
 namespace {
 
 std::string lowerCased(const std::string& text) {
@@ -105,7 +66,7 @@ QMenu* openChoicesOf(Control* control, const std::optional<CameraSettingSnapshot
 CameraPlainButton::CameraPlainButton(QWidget* parent)
     : QAbstractButton(parent)
     , font_(Brand::font(13, FontWeight::regular()))
-    , color_(CameraLivePalette::primaryText()) {
+    , color_(Brand::textPrimary()) {
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -205,7 +166,7 @@ Label* makeCameraCaption(const std::string& title) {
     auto* label = new Label();
     label->setAttributedText({.text = upperCased(title),
                               .font = Brand::monoFont(10, FontWeight::medium()),
-                              .color = CameraLivePalette::secondaryText(),
+                              .color = Brand::textSecondary(),
                               .kern = 0.8});
     label->setAccessibilityLabel(title);
     return label;
@@ -217,8 +178,8 @@ CameraInsetBox::CameraInsetBox(QWidget* parent)
 void CameraInsetBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(CameraLivePalette::hairline().resolve(this), 1));
-    painter.setBrush(CameraLivePalette::insetField().resolve(this));
+    painter.setPen(QPen(Brand::border().resolve(this), 1));
+    painter.setBrush(Brand::surfaceMuted().resolve(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
 }
 
@@ -232,7 +193,7 @@ CameraInspectorPaper::CameraInspectorPaper(QWidget* parent)
     : QWidget(parent) {}
 
 void CameraInspectorPaper::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), CameraLivePalette::inspectorPaper().resolve(this));
+    QPainter(this).fillRect(rect(), Brand::surface().resolve(this));
 }
 
 bool CameraInspectorPaper::event(QEvent* event) {
@@ -250,7 +211,7 @@ CameraPlainButton* makeGlyphButton(const std::string& symbol, const std::string&
     std::optional<Image> image = SymbolImage::named(symbol, 12, FontWeight::medium());
     if (image)
         image->setAccessibilityDescription(label);
-    button->setImage(std::move(image), CameraLivePalette::stepperGlyph());
+    button->setImage(std::move(image), Brand::glyph());
     button->setAccessibilityLabel(label);
     button->setToolTip(QString::fromStdString(label));
     button->setFixedSize(34, 32);
@@ -337,7 +298,7 @@ CameraFactRow::CameraFactRow(const std::string& title, QWidget* parent)
     , label_(new Label(title))
     , value_(new CameraPlainButton()) {
     label_->setFont(Brand::font(13, FontWeight::regular()));
-    label_->setTextColor(CameraLivePalette::secondaryText());
+    label_->setTextColor(Brand::textSecondary());
     label_->setHorizontalCompressionResistance(250);
     value_->setTitleFont(Brand::font(13, FontWeight::regular()));
     value_->setTitleAlignment(Qt::AlignRight);
@@ -362,7 +323,7 @@ void CameraFactRow::update(const std::optional<CameraSettingSnapshot>& snapshot)
     value_->setEnabled(choices);
     if (choices)
         value_->setImage(SymbolImage::named("chevron.up.chevron.down", 9, FontWeight::medium()),
-                         CameraLivePalette::secondaryText());
+                         Brand::textSecondary());
     else
         value_->setImage(std::nullopt);
     describeValue(value_, title_, *snapshot);
@@ -381,10 +342,10 @@ CameraReadout::CameraReadout(const std::string& title, QWidget* parent)
     , title_(title) {
     caption_->setAttributedText({.text = upperCased(title),
                                  .font = Brand::monoFont(9.5, FontWeight::medium()),
-                                 .color = CameraLivePalette::secondaryText(),
+                                 .color = Brand::textSecondary(),
                                  .kern = 0.76});
     value_->setFont(Brand::monoFont(15, FontWeight::regular()));
-    value_->setTextColor(CameraLivePalette::primaryText());
+    value_->setTextColor(Brand::textPrimary());
     value_->setText("\u2014");
     for (Label* label : {caption_, value_})
         Accessibility::setElement(label, false);
@@ -463,8 +424,8 @@ bool drawCameraRecordGlyph(QPainter& painter, bool recording, const QRectF& rect
 
 QWidget* makeCameraControlGroup(const std::string& title, const std::vector<QWidget*>& views) {
     auto* group = new QWidget();
-    Label* label = makeCameraTextLabel(title, Brand::textStyleFont(TextStyle::footnote),
-                                       CameraLivePalette::secondaryText());
+    Label* label =
+        makeCameraTextLabel(title, Brand::textStyleFont(TextStyle::footnote), Brand::textSecondary());
     auto* flow = new CameraFlowView();
     // The flow shows what it is given; a view hidden until it has something to say stays hidden.
     std::vector<QWidget*> hidden;

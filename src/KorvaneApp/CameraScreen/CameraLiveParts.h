@@ -23,19 +23,6 @@ class Label;
 // setting's snapshot and hand the user's choice, as the chosen value's match text, to the handler
 // their owner sets; the new value shows only once the owner passes the camera's answer back.
 
-// The live view's palette, light and dark.
-namespace CameraLivePalette {
-const DynamicColor& primaryText();
-const DynamicColor& secondaryText();
-const DynamicColor& linkText();
-const DynamicColor& accent();
-const DynamicColor& stepperGlyph();
-const DynamicColor& insetField();
-const DynamicColor& hairline();
-const DynamicColor& inspectorPaper();
-const DynamicColor& recordRed();
-} // namespace CameraLivePalette
-
 // A borderless button showing a text, an image or both (the image after the text), drawn in the
 // button's appearance; dimmed while disabled.
 class CameraPlainButton : public QAbstractButton {

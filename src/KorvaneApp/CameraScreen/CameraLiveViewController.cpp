@@ -88,9 +88,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), CameraLivePalette::hairline().resolve(this));
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Brand::border().resolve(this)); }
     bool event(QEvent* event) override {
         if (Appearance::affects(event))
             QWidget::update();
@@ -103,8 +101,7 @@ QWidget* makeSeparator(bool vertical) {
 }
 
 Label* makeOptionLabel(const std::string& text) {
-    return makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::footnote),
-                               CameraLivePalette::secondaryText());
+    return makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::footnote), Brand::textSecondary());
 }
 
 // The shutter button: a ring about a disc in the primary text colour.
@@ -113,7 +110,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setOpacity(isEnabled() ? (isDown() ? 0.6 : 1.0) : 0.4);
-        drawCameraShutterGlyph(painter, QRectF(rect()), CameraLivePalette::primaryText().resolve(this));
+        drawCameraShutterGlyph(painter, QRectF(rect()), Brand::textPrimary().resolve(this));
     }
     bool event(QEvent* event) override {
         if (Appearance::affects(event))
@@ -285,7 +282,7 @@ PageScrollView* CameraLiveViewController::makeInspector() {
 
     auto* heading = new Label("Shooting settings");
     heading->setFont(Brand::font(14, FontWeight::semibold()));
-    heading->setTextColor(CameraLivePalette::primaryText());
+    heading->setTextColor(Brand::textPrimary());
     add(heading, 18);
 
     QPointer<CameraLiveViewController> self(this);
@@ -317,7 +314,7 @@ PageScrollView* CameraLiveViewController::makeInspector() {
 
     allSettings_->setTitle("All Shooting Settings\u2026");
     allSettings_->setTitleFont(Brand::font(13, FontWeight::medium()));
-    allSettings_->setTitleColor(CameraLivePalette::linkText());
+    allSettings_->setTitleColor(Brand::accentText());
     allSettings_->setAccessibilityLabel("All Shooting Settings");
     connect(allSettings_, &QAbstractButton::clicked, this, [this] { openAllSettings(); });
     stack->addWidget(allSettings_, 0, Qt::AlignLeft);
@@ -358,7 +355,7 @@ PageScrollView* CameraLiveViewController::makeInspector() {
     moreButton_->setCheckable(true);
     moreButton_->setAccessibilityLabel("More controls");
     moreButton_->setImage(SymbolImage::named("chevron.right", 11, FontWeight::medium()),
-                          CameraLivePalette::secondaryText());
+                          Brand::textSecondary());
     connect(moreButton_, &QAbstractButton::clicked, this, [this] { toggleMore(); });
     auto* moreLabel = new Label("More controls");
     moreLabel->setFont(Brand::font(Brand::textStyleFont(TextStyle::body).pointSize(), FontWeight::medium()));
@@ -449,9 +446,8 @@ void CameraLiveViewController::render() {
     Image glyph = Image::drawn(
         QSizeF(34, 34), false,
         [weak = QPointer<QWidget>(recordButton_), recording](QPainter& painter, const QRectF& rect) {
-            drawCameraRecordGlyph(painter, recording, rect,
-                                  CameraLivePalette::hairline().resolve(weak.data()),
-                                  CameraLivePalette::recordRed().resolve(weak.data()));
+            drawCameraRecordGlyph(painter, recording, rect, Brand::border().resolve(weak.data()),
+                                  Brand::danger().resolve(weak.data()));
         });
     const std::string recordText = recording ? "Stop recording" : "Record movie";
     glyph.setAccessibilityDescription(recordText);
@@ -474,7 +470,7 @@ void CameraLiveViewController::render() {
     moreButton_->setChecked(showPro_);
     moreButton_->setImage(
         SymbolImage::named(showPro_ ? "chevron.down" : "chevron.right", 11, FontWeight::medium()),
-        CameraLivePalette::secondaryText());
+        Brand::textSecondary());
     moreButton_->setAccessibleDescription(showPro_ ? QStringLiteral("expanded")
                                                    : QStringLiteral("collapsed"));
 
