@@ -237,6 +237,24 @@ TEST_F(CameraLiveViewPageTest, WithoutAManualShutterAClickTakesAPhotoAndHoldFocu
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(CameraLiveViewPageTest, HoldFocusHalfPressesTheShutterAndShowsTheCamerasPhase) {
+    offer({"shooting/control/shutterbutton/manual"});
+    makePage();
+    ASSERT_FALSE(page->afLock()->isHidden());
+    EXPECT_FALSE(page->afLock()->isOn());
+    QTest::mouseClick(page->afLock(), Qt::LeftButton);
+    settleUntil([&] { return writesTo("shooting/control/shutterbutton/manual", "half_press") == 1; });
+    EXPECT_EQ(model->state().shutterHeld, CameraShutterPhase::halfPress);
+    EXPECT_TRUE(page->afLock()->isOn());
+    EXPECT_TRUE(page->stage()->held()->isHidden()); // only a full press shows the badge
+
+    QTest::mouseClick(page->afLock(), Qt::LeftButton);
+    settleUntil([&] { return !model->state().shutterHeld; });
+    EXPECT_EQ(writesTo("shooting/control/shutterbutton/manual", "release"), 1u);
+    EXPECT_FALSE(page->afLock()->isOn());
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(CameraLiveViewPageTest, RecordShowsOnlyInMovieModeWithTheCapability) {
     struct Case {
         const char* what;
