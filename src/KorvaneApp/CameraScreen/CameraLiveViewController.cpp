@@ -217,7 +217,8 @@ CameraLiveViewController::~CameraLiveViewController() {
     if (observing_)
         observing_->cancel();
     events_.reset();
-    model_->setFrameSink({});
+    // The frame sink is left in place: it drops frames once the page is gone, and a live view
+    // page that replaced this one may have set its own already.
     // A page taken away while on screen lets go of the shutter and stops live view; the buttons
     // call back no more once the page is going.
     disappear();

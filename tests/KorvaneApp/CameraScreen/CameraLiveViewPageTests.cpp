@@ -255,6 +255,23 @@ TEST_F(CameraLiveViewPageTest, HoldFocusHalfPressesTheShutterAndShowsTheCamerasP
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(CameraLiveViewPageTest, APageThatReplacesAnotherKeepsItsFramesWhenTheOldOneGoes) {
+    offer({});
+    makePage();
+    settleUntil([&] { return hasFrame(); });
+    // As the camera screen swaps pages: the new one is made, the old one hidden and deleted, and
+    // the new one shown. The new stream's pictures are smaller, so they are told apart.
+    emulator.setLiveView({.pictures = {livePicture(960, 640)}});
+    auto* next = new CameraLiveViewController(errors, model);
+    page->hide();
+    closePage();
+    ground.layout()->addWidget(next);
+    page = next;
+    settleWindow();
+    settleUntil([&] { return page->stage()->frameSize() == QSize(960, 640); });
+    EXPECT_TRUE(page->running());
+}
+
 TEST_F(CameraLiveViewPageTest, RecordShowsOnlyInMovieModeWithTheCapability) {
     struct Case {
         const char* what;
