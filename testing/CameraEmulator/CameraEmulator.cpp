@@ -728,7 +728,9 @@ ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string
             data = (i ? view.junk : std::string()) + picture;
         } else {
             data = unit('\x00', picture);
-            if (withInfo)
+            if (withInfo && !view.detail.empty())
+                data += unit('\x01', view.detail);
+            else if (withInfo)
                 data += unit('\x01', "{\"afframe\":[{\"positionx\":" + std::to_string(100 + i) +
                                          ",\"positiony\":200,\"width\":80,\"height\":60}]}");
         }

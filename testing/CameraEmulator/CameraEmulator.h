@@ -88,6 +88,9 @@ public:
         std::string junk{};                    // bytes between the scroll stream's pictures
         // The head goes out, then the connection is reset before any picture.
         bool failBeforeFirstFrame = false;
+        // The information unit after each picture of the detailed stream (JSON); empty: one AF
+        // frame that moves with the picture.
+        std::string detail{};
     };
 
     // How the card's files go out (their bytes, whole or in a range; not the previews).

@@ -16,6 +16,7 @@
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
+#include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
@@ -433,6 +434,8 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     };
     pages.settings = reporting(
         [model](ErrorReporter& errors) { return new CameraShootingSettingsViewController(errors, model); });
+    pages.live =
+        reporting([model](ErrorReporter& errors) { return new CameraLiveViewController(errors, model); });
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvane::testing {
 
@@ -58,6 +60,18 @@ protected:
             std::chrono::seconds(20));
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         settle();
+    }
+    // The emulator lists these endpoints under ver100 (every method) besides its own; each with a
+    // body answers with it until told otherwise.
+    void offerEndpoints(const std::vector<std::pair<std::string, std::string>>& endpoints) {
+        auto listing = CameraEmulator::defaultEndpoints();
+        for (const auto& [suffix, body] : endpoints) {
+            listing.push_back(
+                {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true, .del = true});
+            if (!body.empty())
+                emulator.override("/ccapi/ver100/" + suffix, {.body = body});
+        }
+        emulator.setEndpoints(std::move(listing));
     }
     // Lets every task that can go on run, and the posted events after them.
     void settle() {
