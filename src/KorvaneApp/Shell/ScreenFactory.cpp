@@ -15,6 +15,7 @@
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
+#include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -425,6 +426,12 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     });
     pages.hub = [model] { return new CameraHubViewController(model); };
     pages.info = [model] { return new CameraInfoViewController(model); };
+    pages.photo = [weakApp, model](const std::string& contentId) -> QWidget* {
+        auto* errors = new WeakAppErrors(weakApp);
+        QWidget* page = new CameraPhotoDetailViewController(*errors, model, contentId);
+        errors->setParent(page);
+        return page;
+    };
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
