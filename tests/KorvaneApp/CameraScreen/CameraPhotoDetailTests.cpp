@@ -3,6 +3,7 @@
 #include "KorvaneApp/Camera/CameraPreviewFiles.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
@@ -13,6 +14,8 @@
 #include "testing/FileContents.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
 #include <sys/stat.h>
@@ -284,6 +287,66 @@ TEST_F(CameraPhotoPageTest, ASecondSaveWhileOneRunsIsRefusedAndTheStripCancelsIt
     page->transfer()->cancel()->click();
     settleUntil([&] { return model->transfer().status != CameraTransferState::Status::running; });
     EXPECT_FALSE(page->transfer()->isVisible());
+}
+
+// The position and description sheets check what is typed, send it, and keep the camera's refusal
+// in the sheet rather than in a notice.
+TEST_F(CameraPhotoPageTest, TheTextSheetsSendWhatIsTypedAndKeepTheCamerasRefusal) {
+    open(photo);
+    loaded();
+    const struct {
+        std::function<void()> prompt;
+        std::string refused;
+        std::string problem;
+        std::string accepted;
+        std::string sent; // a piece of what reaches the camera
+    } cases[] = {
+        {[&] { page->promptLocation(); }, "91, 0", "Enter a latitude and a longitude in decimal degrees.",
+         "35.6586, 139.7454, 40", "35"},
+        {[&] { page->promptDescription(); }, "a <b>", "The description cannot contain < or >.",
+         "  C:Yaw=261.9\n", "\"C:Yaw=261.9\""}, // trimmed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accepted);
+        c.prompt();
+        CameraPromptSheet* sheet = nullptr;
+        settleUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<CameraPromptSheet*>(window); found && found->isVisible())
+                    sheet = found;
+            for (CameraPromptSheet* found : viewsOf<CameraPromptSheet>(&ground))
+                if (found->isVisible())
+                    sheet = found;
+            return sheet != nullptr;
+        });
+        const auto type = [&](const std::string& text) {
+            if (sheet->field())
+                sheet->field()->setText(QString::fromStdString(text));
+            else
+                sheet->textView()->setPlainText(QString::fromStdString(text));
+        };
+        type(c.refused);
+        EXPECT_EQ(sheet->problem()->text(), c.problem);
+        EXPECT_FALSE(sheet->saveButton()->isEnabled());
+        type(c.accepted);
+        const std::size_t before = emulator.requests().size();
+        sheet->submit();
+        settleUntil([&] { return !sheet->running(); });
+        bool sent = false;
+        const auto requests = emulator.requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            sent = sent || (requests[i].method == "PUT" &&
+                            requests[i].target.find("IMG_0001.JPG") != std::string::npos &&
+                            requests[i].body.find(c.sent) != std::string::npos);
+        EXPECT_TRUE(sent);
+        // The emulated camera takes neither write: the sheet stays up with its answer.
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(sheet->error()->isVisible());
+        EXPECT_FALSE(sheet->error()->message().empty());
+        EXPECT_TRUE(errors.notices().empty());
+        sheet->reject();
+        settle();
+    }
 }
 
 TEST_F(CameraPhotoPageTest, AFileThatIsNotOnTheCameraShowsItsStateWithTryAgain) {
