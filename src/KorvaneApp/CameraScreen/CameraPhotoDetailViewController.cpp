@@ -81,6 +81,28 @@ Image starGlyph(bool filled, QWidget* button) {
         });
 }
 
+// The tone of an action row button and what pressing it runs.
+std::pair<PillButton::Tone, void (CameraPhotoDetailViewController::*)()> pressOf(Action action) {
+    using Page = CameraPhotoDetailViewController;
+    switch (action) {
+    case Action::save:
+        return {PillButton::Tone::primary, &Page::saveToComputer};
+    case Action::preview:
+        return {PillButton::Tone::secondary, &Page::openPreview};
+    case Action::rotate:
+        return {PillButton::Tone::secondary, &Page::rotate};
+    case Action::location:
+        return {PillButton::Tone::secondary, &Page::promptLocation};
+    case Action::description:
+        return {PillButton::Tone::secondary, &Page::promptDescription};
+    case Action::protect:
+        return {PillButton::Tone::secondary, &Page::toggleProtection};
+    case Action::archive:
+        break;
+    }
+    return {PillButton::Tone::secondary, &Page::toggleArchive};
+}
+
 } // namespace
 
 CameraPhotoDetailViewController::CameraPhotoDetailViewController(ErrorReporter& errors,
@@ -257,44 +279,20 @@ QWidget* CameraPhotoDetailViewController::makeActionRow() {
     std::vector<QWidget*> items;
     for (const CameraPhotoRules::ActionButton& button : CameraPhotoRules::actions(detail_, busy_)) {
         QWidget* made = nullptr;
-        switch (button.action) {
-        case Action::save:
-            made = new CameraButton(button.title, button.symbol, PillButton::Tone::primary,
-                                    run(&CameraPhotoDetailViewController::saveToComputer));
-            break;
-        case Action::preview:
-            made = new CameraButton(button.title, button.symbol, PillButton::Tone::secondary,
-                                    run(&CameraPhotoDetailViewController::openPreview));
-            made->setObjectName(QStringLiteral("preview"));
-            break;
-        case Action::rotate:
-            made = new CameraButton(button.title, button.symbol, PillButton::Tone::secondary,
-                                    run(&CameraPhotoDetailViewController::rotate));
-            break;
-        case Action::protect:
-        case Action::archive: {
+        if (button.on) {
             // The value written comes from the camera's last answer, not from the toggle.
             auto* toggle = new CameraToggleButton(button.title, button.symbol,
                                                   [self, protect = button.action == Action::protect](bool) {
-                                                      if (!self)
-                                                          return;
-                                                      if (protect)
+                                                      if (self && protect)
                                                           self->toggleProtection();
-                                                      else
+                                                      else if (self)
                                                           self->toggleArchive();
                                                   });
-            toggle->setOn(button.on.value_or(false));
+            toggle->setOn(*button.on);
             made = toggle;
-            break;
-        }
-        case Action::location:
-            made = new CameraButton(button.title, button.symbol, PillButton::Tone::secondary,
-                                    run(&CameraPhotoDetailViewController::promptLocation));
-            break;
-        case Action::description:
-            made = new CameraButton(button.title, button.symbol, PillButton::Tone::secondary,
-                                    run(&CameraPhotoDetailViewController::promptDescription));
-            break;
+        } else {
+            const auto [tone, action] = pressOf(button.action);
+            made = new CameraButton(button.title, button.symbol, tone, run(action));
         }
         made->setEnabled(button.enabled);
         items.push_back(made);
