@@ -135,6 +135,15 @@ TEST_F(CameraPhotoPageTest, TheStarOfTheRatingClearsItAndAnotherSetsIt) {
     settleUntil([&] { return !page->busy().rating && page->detail()->rating == "5"; });
     EXPECT_EQ(file()->rating, "5");
     EXPECT_TRUE(errors.notices().empty());
+
+    // The Refresh command reads the file's facts again, not its picture.
+    run(model->service()->setRating(photo, "2"));
+    const qint64 shown = page->picture()->image().cacheKey();
+    ASSERT_TRUE(page->respondsTo(QStringLiteral("refresh:")));
+    page->perform({.name = QStringLiteral("refresh:")});
+    settleUntil([&] { return page->detail()->rating == "2"; });
+    settle();
+    EXPECT_EQ(page->picture()->image().cacheKey(), shown);
 }
 
 TEST_F(CameraPhotoPageTest, RotateTurnsOnFromTheCamerasRotationAndLoadsThePictureAgain) {
