@@ -5,6 +5,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogLive.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
+#include "KorvaneApp/Kit/PrivatePreviewFolder.h"
 #include "KorvaneApp/SignIn/MacAuthService.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
@@ -50,7 +51,7 @@ liveLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
     d.presentPreview = std::move(present);
     d.closePreview = std::move(close);
     try {
-        d.previewTemporaryDirectory = LocalCatalogLive::privatePreviewFolder();
+        d.previewTemporaryDirectory = privatePreviewFolder();
     } catch (const std::exception&) {
         // Left empty: the own preview window then has nowhere safe to write, and says so.
     }

@@ -161,6 +161,10 @@ CameraMediaKind mediaKind(std::string_view fileName) {
     return isMovieFileType(contentFileType(fileName)) ? CameraMediaKind::movie : CameraMediaKind::photo;
 }
 
+CameraMediaKind contentMediaKind(std::string_view contentId) {
+    return mediaKind(decodedOrAsIs(contentId));
+}
+
 std::vector<CCAPIContentDataKind> previewKinds(std::string_view fileName) {
     using K = CCAPIContentDataKind;
     const std::string type = contentFileType(fileName);

@@ -48,6 +48,9 @@ std::string contentFileType(std::string_view fileName);
 bool isMovieFileType(std::string_view type) noexcept;
 bool isPhotoFileType(std::string_view type) noexcept;
 CameraMediaKind mediaKind(std::string_view fileName);
+// What a content identifier's type says, read from the percent-decoded identifier (the raw one
+// when it does not decode).
+CameraMediaKind contentMediaKind(std::string_view contentId);
 
 // The image kinds tried, in order, for a display preview of the file.
 std::vector<CCAPIContentDataKind> previewKinds(std::string_view fileName);

@@ -115,25 +115,4 @@ private:
     std::optional<std::string> contentId_;
 };
 
-// A running download in one line: "Saving 2 of 3 · name · bytes", a bar for the file being
-// received and Cancel. Hidden while no download runs; follows the model's transfer state.
-class CameraTransferProgressView : public QWidget {
-public:
-    explicit CameraTransferProgressView(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);
-    ~CameraTransferProgressView() override;
-
-    Label* line() const { return line_; }
-    CameraMeterView* bar() const { return bar_; }
-    CameraButton* cancelButton() const { return cancel_; }
-
-private:
-    void update();
-
-    std::shared_ptr<CameraModel> model_;
-    Label* line_;
-    CameraMeterView* bar_;
-    CameraButton* cancel_;
-    std::unique_ptr<Observing> observing_;
-};
-
 } // namespace korvane

@@ -9,6 +9,7 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
+#include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "UI/Label.h"

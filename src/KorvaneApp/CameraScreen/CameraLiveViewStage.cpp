@@ -37,54 +37,6 @@ QRectF fittedRect(const QRectF& bounds, const QSizeF& frame) {
 
 } // namespace
 
-// MARK: badge
-
-CameraHUDBadge::CameraHUDBadge(const std::string& text, DynamicColor background, QWidget* parent)
-    : QWidget(parent)
-    , label_(new Label(text, this))
-    , background_(std::move(background)) {
-    label_->setFont(Brand::monoFont(11, FontWeight::medium()));
-    label_->setTextColor(kBadgeText);
-    label_->setAlignment(Label::Alignment::center);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    hide();
-}
-
-std::string CameraHUDBadge::text() const {
-    return label_->text();
-}
-
-void CameraHUDBadge::setText(const std::string& text) {
-    label_->setText(text);
-    updateGeometry();
-}
-
-void CameraHUDBadge::setTextColor(const QColor& color) {
-    label_->setTextColor(color);
-}
-
-QSize CameraHUDBadge::sizeHint() const {
-    const QSize text = label_->sizeHint();
-    return {text.width() + 14, text.height() + 6};
-}
-
-void CameraHUDBadge::paintEvent(QPaintEvent*) {
-    label_->setGeometry(rect().adjusted(7, 3, -7, -3));
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(background_.resolve(this));
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
-}
-
-bool CameraHUDBadge::event(QEvent* event) {
-    if (event->type() == QEvent::Resize)
-        label_->setGeometry(rect().adjusted(7, 3, -7, -3));
-    if (Appearance::affects(event))
-        QWidget::update();
-    return QWidget::event(event);
-}
-
 // MARK: overlay
 
 void drawCameraGrid(QPainter& painter, const QRectF& rect) {

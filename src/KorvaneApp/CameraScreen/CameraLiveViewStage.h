@@ -3,6 +3,7 @@
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
+#include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
 #include "UI/DynamicColor.h"
 
 #include <QImage>
@@ -17,29 +18,6 @@ class QPainter;
 namespace korvane {
 
 class Label;
-
-// A small rounded status badge over a camera picture: white monospaced text on its colour.
-// Hidden until it is first shown.
-class CameraHUDBadge : public QWidget {
-public:
-    CameraHUDBadge(const std::string& text, DynamicColor background, QWidget* parent = nullptr);
-
-    Label* label() const { return label_; }
-    std::string text() const;
-    void setText(const std::string& text);
-    void setTextColor(const QColor& color);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    Label* label_;
-    DynamicColor background_;
-};
 
 // Strokes the rule-of-thirds lines across `rect`.
 void drawCameraGrid(QPainter& painter, const QRectF& rect);

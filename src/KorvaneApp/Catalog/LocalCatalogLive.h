@@ -28,11 +28,6 @@ existingUploads(std::shared_ptr<NetworkService> network);
 std::function<Async<void>(std::vector<std::string>, std::optional<std::vector<std::string>>)>
 enqueue(std::weak_ptr<UploadsSource> uploads);
 
-// The folder of the temporary pictures handed to the own preview window:
-// "Korvane/photo-previews" in the user's cache folder, made 0700 and refused when it is a
-// symbolic link or another user's, so no one else can plant or read previews there.
-std::string privatePreviewFolder();
-
 } // namespace LocalCatalogLive
 
 } // namespace korvane

@@ -17,6 +17,7 @@
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
+#include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
@@ -436,6 +437,12 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
         [model](ErrorReporter& errors) { return new CameraShootingSettingsViewController(errors, model); });
     pages.live =
         reporting([model](ErrorReporter& errors) { return new CameraLiveViewController(errors, model); });
+    pages.photo = [weakApp, model](const std::string& contentId) -> QWidget* {
+        auto* errors = new WeakAppErrors(weakApp);
+        QWidget* page = new CameraPhotoDetailViewController(*errors, model, contentId);
+        errors->setParent(page);
+        return page;
+    };
     return new CameraRootViewController(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,

@@ -4,6 +4,7 @@
 #include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
 #include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "UI/Label.h"
 #include "testing/FileContents.h"
@@ -320,7 +321,7 @@ TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
     CameraTransferProgressView* transfer = page->transfer();
 
     // Cancel while nothing runs changes nothing.
-    transfer->cancelButton()->onPress();
+    transfer->cancel()->onPress();
     settle();
     EXPECT_TRUE(transfer->isHidden());
 
@@ -334,7 +335,7 @@ TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
     picture("camera-album-transfer-light.png", AppearanceName::aqua);
     picture("camera-album-transfer-dark.png", AppearanceName::darkAqua);
 
-    transfer->cancelButton()->onPress();
+    transfer->cancel()->onPress();
     settleUntil([&] { return transfer->isHidden(); });
     settleUntil([&] { return page->state().selected.empty(); });
     EXPECT_TRUE(page->busyLabel()->isHidden()); // nothing was saved

@@ -35,6 +35,11 @@ namespace korvane::testing {
 // loopback, on a test loop that is the main actor, with a manual clock and the real error centre.
 class CameraPageTest : public ::testing::Test {
 protected:
+    CameraPageTest() = default;
+    // An emulator made with these options (a card, for instance).
+    explicit CameraPageTest(CameraEmulator::Options options)
+        : emulator(std::move(options)) {}
+
     void SetUp() override { emulator.setEndpoints(CameraEmulator::defaultEndpoints()); }
     void TearDown() override {
         if (model)

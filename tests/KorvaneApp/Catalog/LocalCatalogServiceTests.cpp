@@ -604,32 +604,6 @@ TEST_F(LocalCatalogServiceTest, TheViewerShowsOnlyTheNewestRequestAndClearsAnEar
     EXPECT_EQ(failureText(loop.failure(viewer->preview(a))), "Preview is no longer available");
 }
 
-TEST(LocalCatalogLive, KeepsTheViewersPreviewsInAFolderOnlyThisUserReaches) {
-    fixtures::TemporaryDirectory folder;
-    fixtures::EnvironmentVariables environment{{"XDG_CACHE_HOME", folder.path()}};
-    const std::string made = LocalCatalogLive::privatePreviewFolder();
-    EXPECT_EQ(made, folder / "Korvane/photo-previews");
-    struct stat status {};
-    ASSERT_EQ(::lstat(made.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
-    ::chmod(made.c_str(), 0755);
-    LocalCatalogLive::privatePreviewFolder();
-    ASSERT_EQ(::lstat(made.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
-
-    // Planted by someone else: a link to elsewhere, or a folder another user owns.
-    std::filesystem::remove(made);
-    std::filesystem::create_directories(folder / "elsewhere");
-    std::filesystem::create_directory_symlink(folder / "elsewhere", made);
-    EXPECT_THROW(LocalCatalogLive::privatePreviewFolder(), LocalFileSystemError);
-    if (::geteuid() == 0) {
-        std::filesystem::remove(made);
-        std::filesystem::create_directory(made);
-        ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
-        EXPECT_THROW(LocalCatalogLive::privatePreviewFolder(), LocalFileSystemError);
-    }
-}
-
 TEST(LocalRenderSlots, HandsSlotsOverInArrivalOrder) {
     TestLoop loop;
     ScopedMainExecutor main{loop};
