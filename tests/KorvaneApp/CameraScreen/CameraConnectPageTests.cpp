@@ -201,13 +201,22 @@ TEST_F(CameraConnectPageTest, RowsStayUnlessTheirListOrConnectingChanges) {
     EXPECT_EQ(button(foundRow, 0)->accessibleName(), "Connect to EOS Test");
 
     // Connecting flips: every Connect button is made anew, disabled, and the trash stays enabled.
+    // The camera holds its device information until the rows have been looked at, so the
+    // connection cannot end first.
+    for (const char* version : {"ver100", "ver110"})
+        emulator.override(std::string("/ccapi/") + version + "/deviceinformation",
+                          {.times = 1, .gate = "held"});
     QTest::mouseClick(button(foundRow, 0), Qt::LeftButton);
     ASSERT_TRUE(page->busy());
+    ASSERT_TRUE(emulator.waitForRequest(
+        [](const auto& request) { return request.target.ends_with("/deviceinformation"); }));
     settle();
+    EXPECT_TRUE(page->busy());
     EXPECT_NE(page->savedCard()->rows().at(0), savedRow.data());
     EXPECT_FALSE(button(page->discoveredCard()->rows()[0], 0)->isEnabled());
     EXPECT_FALSE(button(page->savedCard()->rows()[0], 0)->isEnabled());
     EXPECT_TRUE(button(page->savedCard()->rows()[0], 1)->isEnabled());
+    emulator.server().openGate("held");
     settleUntil([&] { return !page->busy(); });
     EXPECT_TRUE(connected()) << model->state().message.value_or("");
 }
