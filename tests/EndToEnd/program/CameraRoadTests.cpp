@@ -70,12 +70,7 @@ bool strong(const QImage& shot, std::pair<int, int> at) {
 TEST_P(CameraRoad, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     const std::string appearance = GetParam();
     setAppearance(appearance);
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    focus(windowTitles().front());
-    press("ctrl+8");
-    ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+8", "Camera"));
     settledScreenshot("korvane-camera-connect-" + appearance);
 
     // The address and login typed into the form, and Return connects.

@@ -92,13 +92,7 @@ struct JourneysRoadIn : JourneysRoad, ::testing::WithParamInterface<const char*>
 TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     const std::string appearance = GetParam();
     setAppearance(appearance);
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    focus(windowTitles().front());
-    press("ctrl+3");
-    ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
-    focus("Journeys");
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+3", "Journeys"));
     shot("journeys-list-" + appearance);
     // Tab reaches the search, then "New Journey".
     press("Tab");

@@ -44,14 +44,7 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     const auto made = photos(where, 300);
     // Beside the chosen folder: a photo that only a wrong choice (the home folder) would list.
     korvane::testing::makeHalvesJPEG(folder.path(), "decoy.jpg", 32, 24);
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    const std::string title = windowTitles().front();
-    focus(title);
-    press("ctrl+7");
-    ASSERT_TRUE(waitForTitle("Local Photos")) << ::testing::PrintToString(windowTitles());
-    focus("Local Photos");
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+7", "Local Photos"));
     settledScreenshot("korvane-local-empty-" + appearance);
     // Return presses "Choose folder"; the chooser takes a typed path and opens it.
     press("Return");

@@ -181,6 +181,19 @@ struct ProgramRoad : ProgramDriving {
         return picture;
     }
 
+    // Signed in through the shared file and started, the program shows the sidebar's screen that
+    // `keys` (its shortcut in the Go menu, "ctrl+3") opens, whose window title begins `title`, and
+    // the window has the keyboard. Call it in ASSERT_NO_FATAL_FAILURE.
+    void openAtScreen(const std::string& keys, const std::string& title) {
+        signInThroughSharedFile();
+        launch();
+        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+        focus(windowTitles().front());
+        press(keys);
+        ASSERT_TRUE(waitForTitle(title)) << ::testing::PrintToString(windowTitles());
+        focus(title);
+    }
+
     // Signs in as the command-line tool does: a pair the service issued, in the shared file.
     void signInThroughSharedFile() {
         const auto [access, refresh] = service->issueSignIn();

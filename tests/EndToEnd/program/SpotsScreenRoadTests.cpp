@@ -58,12 +58,7 @@ struct SpotsRoadIn : SpotsRoad, ::testing::WithParamInterface<const char*> {};
 TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     const std::string appearance = GetParam();
     setAppearance(appearance);
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    focus(windowTitles().front());
-    press("ctrl+5");
-    ASSERT_TRUE(waitForTitle("Spots")) << ::testing::PrintToString(windowTitles());
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+5", "Spots"));
 
     // The world with the public spots, on the service's own tiles.
     ASSERT_TRUE(waitForJournal([&] { return !asked("SpotsMap").empty() && answered("/tiles/") >= 4; }))
