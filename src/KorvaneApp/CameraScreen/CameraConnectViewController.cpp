@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -340,12 +341,7 @@ void CameraConnectViewController::startConnect(CameraConnectRequest request) {
     render();
     QPointer<CameraConnectViewController> self(this);
     spawn(MainActor::executor(), [self, model = model_, &errors = errors_, request]() -> Async<void> {
-        std::exception_ptr failure;
-        try {
-            co_await model->service()->connect(request);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        std::exception_ptr failure = (co_await attempt(model->service()->connect(request))).error();
         if (!self)
             co_return;
         if (failure)

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -222,12 +223,7 @@ void CameraControlsViewController::write(std::function<Async<void>()> operation,
     spawn(MainActor::executor(),
           [self, &errors = errors_, operation = std::move(operation),
            fallback = std::move(fallback)]() -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  co_await operation();
-              } catch (...) {
-                  failure = std::current_exception();
-              }
+              std::exception_ptr failure = (co_await attempt(operation())).error();
               if (!self)
                   co_return;
               if (failure)
@@ -242,12 +238,7 @@ void CameraControlsViewController::writeSetting(const std::string& key, CameraSe
     QPointer<CameraControlsViewController> self(this);
     spawn(MainActor::executor(),
           [self, service = model_->service(), &errors = errors_, key, value]() -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  co_await service->setSetting(key, value);
-              } catch (...) {
-                  failure = std::current_exception();
-              }
+              std::exception_ptr failure = (co_await attempt(service->setSetting(key, value))).error();
               if (!self)
                   co_return;
               self->settingBusy_ = false;

@@ -35,6 +35,10 @@ void CameraHUDBadge::setText(const std::string& text) {
     updateGeometry();
 }
 
+QColor CameraHUDBadge::defaultTextColor() {
+    return kBadgeText;
+}
+
 void CameraHUDBadge::setTextColor(const QColor& color) {
     label_->setTextColor(color);
 }

@@ -20,6 +20,8 @@ public:
     std::string text() const;
     void setText(const std::string& text);
     void setTextColor(const QColor& color);
+    // The colour a badge's text has unless set otherwise.
+    static QColor defaultTextColor();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

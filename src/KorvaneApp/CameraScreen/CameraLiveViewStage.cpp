@@ -22,7 +22,6 @@ namespace korvane {
 
 namespace {
 
-const QColor kBadgeText = QColor::fromRgbF(1, 1, 1, 0.96f);
 const QColor kPlate = QColor::fromRgbF(0, 0, 0, 0.55f);
 const QColor kLevelGreen = QColor::fromRgbF(0.29f, 0.87f, 0.50f);
 
@@ -197,7 +196,7 @@ void CameraLiveViewStage::showInfo(const std::optional<CameraLiveViewInfo>& info
     if (info && info->level && info->level->rollDegrees) {
         const double roll = *info->level->rollDegrees;
         level_->setText(cameraLevelText(roll));
-        level_->setTextColor(cameraIsLevel(roll) ? kLevelGreen : kBadgeText);
+        level_->setTextColor(cameraIsLevel(roll) ? kLevelGreen : CameraHUDBadge::defaultTextColor());
         level_->show();
     } else {
         level_->hide();

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageSource.h"
@@ -373,12 +374,7 @@ void CameraPhotoDetailViewController::runWrite(
     spawn(MainActor::executor(),
           [self, &errors = errors_, service = model_->service(), flag, fallback = std::move(fallback),
            operation = std::move(operation)]() -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  co_await operation(service);
-              } catch (...) {
-                  failure = std::current_exception();
-              }
+              std::exception_ptr failure = (co_await attempt(operation(service))).error();
               if (!self)
                   co_return;
               if (failure)

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraPictureStyleSheet.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
@@ -235,12 +236,8 @@ void CameraPictureStyleSheet::apply() {
     QPointer<CameraPictureStyleSheet> self(this);
     (void)spawn(MainActor::executor(),
                 [self, service = model_->service(), style = style_, draft = state_.draft]() -> Async<void> {
-                    std::exception_ptr failure;
-                    try {
-                        co_await service->setPictureStyle(style, draft);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
+                    std::exception_ptr failure =
+                        (co_await attempt(service->setPictureStyle(style, draft))).error();
                     if (!self)
                         co_return;
                     self->state_.busy = false;
@@ -258,28 +255,25 @@ void CameraPictureStyleSheet::chooseBase(const std::string& base) {
     state_.actionError.reset();
     updateButtons();
     QPointer<CameraPictureStyleSheet> self(this);
-    (void)spawn(MainActor::executor(),
-                [self, service = model_->service(), key = "picturestyle/" + style_ + "/basepicturestyle",
-                 base]() -> Async<void> {
-                    std::exception_ptr failure;
-                    try {
-                        co_await service->setSetting(key, CameraSettingWrite::string(base));
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    if (!self)
-                        co_return;
-                    self->state_.busy = false;
-                    if (failure) {
-                        self->state_.actionError = cameraErrorMessage(failure);
-                        self->render();
-                        co_return;
-                    }
-                    self->state_.draft.clear();
-                    self->load();
-                    if (self->onChange_)
-                        self->onChange_();
-                });
+    (void)spawn(
+        MainActor::executor(),
+        [self, service = model_->service(), key = "picturestyle/" + style_ + "/basepicturestyle",
+         base]() -> Async<void> {
+            std::exception_ptr failure =
+                (co_await attempt(service->setSetting(key, CameraSettingWrite::string(base)))).error();
+            if (!self)
+                co_return;
+            self->state_.busy = false;
+            if (failure) {
+                self->state_.actionError = cameraErrorMessage(failure);
+                self->render();
+                co_return;
+            }
+            self->state_.draft.clear();
+            self->load();
+            if (self->onChange_)
+                self->onChange_();
+        });
 }
 
 void CameraPictureStyleSheet::reset() {

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -114,12 +115,7 @@ template <class Sheet>
 void runWork(Sheet* sheet, std::function<Async<void>()> work, void (Sheet::*ended)(std::exception_ptr)) {
     (void)spawn(MainActor::executor(),
                 [self = QPointer<Sheet>(sheet), work = std::move(work), ended]() -> Async<void> {
-                    std::exception_ptr failure;
-                    try {
-                        co_await work();
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
+                    std::exception_ptr failure = (co_await attempt(work())).error();
                     if (self)
                         (self.data()->*ended)(failure);
                 });

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
@@ -213,12 +214,7 @@ void CameraShootingSettingsViewController::write(Write which, std::function<Asyn
     QPointer<CameraShootingSettingsViewController> self(this);
     (void)spawn(MainActor::executor(),
                 [self, &errors = errors_, which, operation = std::move(operation)]() -> Async<void> {
-                    std::exception_ptr failure;
-                    try {
-                        co_await operation();
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
+                    std::exception_ptr failure = (co_await attempt(operation())).error();
                     if (!self)
                         co_return;
                     if (failure) {

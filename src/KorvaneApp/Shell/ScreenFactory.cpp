@@ -437,11 +437,10 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
         [model](ErrorReporter& errors) { return new CameraShootingSettingsViewController(errors, model); });
     pages.live =
         reporting([model](ErrorReporter& errors) { return new CameraLiveViewController(errors, model); });
-    pages.photo = [weakApp, model](const std::string& contentId) -> QWidget* {
-        auto* errors = new WeakAppErrors(weakApp);
-        QWidget* page = new CameraPhotoDetailViewController(*errors, model, contentId);
-        errors->setParent(page);
-        return page;
+    pages.photo = [reporting, model](const std::string& contentId) {
+        return reporting([model, contentId](ErrorReporter& errors) {
+            return new CameraPhotoDetailViewController(errors, model, contentId);
+        })();
     };
     return new CameraRootViewController(model, std::move(pages));
 }
