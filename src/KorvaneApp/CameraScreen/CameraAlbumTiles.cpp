@@ -103,6 +103,7 @@ CameraThumbnailView::CameraThumbnailView(QWidget* parent)
 
 void CameraThumbnailView::showPlaceholder(bool movie, bool failed) {
     picture_ = QImage();
+    bitmap_ = Bitmap();
     if (movie)
         placeholder_ = "film";
     else if (failed)
@@ -112,8 +113,9 @@ void CameraThumbnailView::showPlaceholder(bool movie, bool failed) {
     update();
 }
 
-void CameraThumbnailView::showPicture(QImage picture) {
-    picture_ = std::move(picture);
+void CameraThumbnailView::showPicture(Bitmap bitmap) {
+    bitmap_ = std::move(bitmap);
+    picture_ = imageOfBitmap(bitmap_);
     placeholder_.reset();
     update();
 }
@@ -301,7 +303,7 @@ void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
                   if (isCancelled() || !weak || weak->contentId_ != id)
                       co_return;
                   if (image)
-                      weak->thumbnail_->showPicture(imageOfBitmap(*image));
+                      weak->thumbnail_->showPicture(std::move(*image));
                   else
                       weak->thumbnail_->showPlaceholder(movie, !movie);
               });

@@ -43,9 +43,11 @@ public:
     // Shows no picture: the film symbol for a movie, the broken-photo symbol for a failed photo,
     // nothing otherwise.
     void showPlaceholder(bool movie, bool failed);
-    void showPicture(QImage picture);
+    // Keeps the bitmap: the picture drawn refers to its pixels.
+    void showPicture(Bitmap bitmap);
 
     bool hasPicture() const { return !picture_.isNull(); }
+    const QImage& picture() const { return picture_; }
     // The symbol shown in place of the picture; none when hidden.
     const std::optional<std::string>& placeholder() const { return placeholder_; }
 
@@ -55,6 +57,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    Bitmap bitmap_;
     QImage picture_;
     std::optional<std::string> placeholder_;
     bool pressed_ = false;

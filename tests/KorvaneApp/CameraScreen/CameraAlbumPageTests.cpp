@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 namespace korvane {
@@ -219,6 +220,19 @@ TEST_F(CameraAlbumPageTest, TilesShowThumbnailsAndMoviesWithoutPreviewsShowTheFi
     EXPECT_EQ(mp4->badgeText()->text(), "MP4");
     EXPECT_TRUE(item("IMG_0001.JPG")->badge()->isHidden());
     EXPECT_EQ(item("IMG_0003.JPG")->thumbnail()->placeholder(), "photo.badge.exclamationmark");
+    // The tile holds the card's picture (red and blue halves) after its load has ended: its
+    // pixels are read here rather than through Qt, so that pixels already freed are caught under
+    // AddressSanitizer.
+    const QImage& shown = item("IMG_0001.JPG")->thumbnail()->picture();
+    ASSERT_EQ(shown.format(), QImage::Format_ARGB32_Premultiplied);
+    const auto rgb = [&](int x) { // little-endian: blue, green, red, alpha
+        const uchar* pixel = shown.constScanLine(shown.height() / 2) + 4 * x;
+        return std::array<int, 3>{pixel[2], pixel[1], pixel[0]};
+    };
+    const auto left = rgb(shown.width() / 4);
+    const auto right = rgb(shown.width() * 3 / 4);
+    EXPECT_TRUE(left[0] > 200 && left[2] < 60) << left[0] << "," << left[1] << "," << left[2];
+    EXPECT_TRUE(right[2] > 200 && right[0] < 60) << right[0] << "," << right[1] << "," << right[2];
 
     // Selecting restyles the tile and leaves the grid and its pictures alone.
     const int loads = page->gridLoads();
