@@ -7,7 +7,6 @@
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
-#include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
 #include <QGuiApplication>
@@ -139,13 +138,9 @@ CameraButton::CameraButton(const std::string& title, std::optional<std::string> 
 
 CameraToggleButton::CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
                                        std::function<void(bool)> onChange, QWidget* parent)
-    : QPushButton(QString::fromStdString(title), parent)
+    : PillButton(title, symbol, Tone::secondary, Size::regular, parent)
     , onChange(std::move(onChange)) {
     setCheckable(true);
-    setFont(Brand::font(13, FontWeight::regular()).qfont());
-    if (symbol)
-        symbol_ = SymbolImage::named(*symbol, 12, FontWeight::medium());
-    updateBezel();
 }
 
 void CameraToggleButton::setOn(bool on) {
@@ -153,35 +148,14 @@ void CameraToggleButton::setOn(bool on) {
         QSignalBlocker block(this);
         setChecked(on);
     }
-    updateBezel();
+    setTone(on ? Tone::primary : Tone::secondary);
 }
 
 void CameraToggleButton::nextCheckState() {
-    QPushButton::nextCheckState();
+    PillButton::nextCheckState();
     setOn(isChecked());
     if (onChange)
         onChange(isChecked());
-}
-
-bool CameraToggleButton::event(QEvent* event) {
-    if (Appearance::affects(event))
-        updateBezel();
-    return QPushButton::event(event);
-}
-
-void CameraToggleButton::updateBezel() {
-    QPalette palette;
-    if (isChecked()) {
-        palette.setColor(QPalette::Button, Brand::accent().resolve(this));
-        palette.setColor(QPalette::ButtonText, Brand::onAccent().resolve(this));
-    }
-    setPalette(palette);
-    // The symbol takes the title's colour, in the button's appearance.
-    if (symbol_) {
-        const QColor ink = isChecked() ? Brand::onAccent().resolve(this) : SystemColor::label().resolve(this);
-        setIcon(QIcon(QPixmap::fromImage(symbol_->render(1, ink))));
-        setIconSize(symbol_->size().toSize());
-    }
 }
 
 // MARK: hold button

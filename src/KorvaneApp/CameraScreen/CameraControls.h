@@ -87,9 +87,9 @@ public:
     std::function<void()> onPress;
 };
 
-// An on/off push button; the accent bezel shows it on. Setting `isOn` from the camera's state does
-// not call back.
-class CameraToggleButton : public QPushButton {
+// An on/off pill among the page's buttons: the plain pill when off, the accent fill when on.
+// Setting `isOn` from the camera's state does not call back.
+class CameraToggleButton : public PillButton {
 public:
     CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
                        std::function<void(bool)> onChange = {}, QWidget* parent = nullptr);
@@ -100,13 +100,7 @@ public:
     std::function<void(bool)> onChange;
 
 protected:
-    bool event(QEvent* event) override;
     void nextCheckState() override;
-
-private:
-    void updateBezel();
-
-    std::optional<Image> symbol_;
 };
 
 // A press-and-hold button (the live view's shutter and zoom): `onPress` when the mouse goes down,

@@ -282,9 +282,9 @@ TEST_F(CameraControlsTest, AToggleButtonFollowsClicksAndTheCamera) {
     CameraToggleButton toggle("AF", "camera", [&](bool on) { heard.push_back(on); });
     toggle.click();
     EXPECT_TRUE(toggle.isOn());
-    EXPECT_EQ(toggle.palette().color(QPalette::Button), Brand::accent().resolve(&toggle));
+    EXPECT_EQ(toggle.fillColor(), Brand::accent().resolve(&toggle));
     toggle.setOn(false);
-    EXPECT_NE(toggle.palette().color(QPalette::Button), Brand::accent().resolve(&toggle));
+    EXPECT_NE(toggle.fillColor(), Brand::accent().resolve(&toggle));
     toggle.setOn(true);
     EXPECT_EQ(heard, std::vector<bool>{true});
 
