@@ -3,10 +3,13 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryHome.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <regex>
 #include <sstream>
+#include <xcb/xcb.h>
 
 namespace korvane::testing {
 
@@ -154,6 +157,48 @@ bool ProgramSession::focus(const std::string& title) const {
         if (shown.starts_with(title))
             focused = runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode == 0 || focused;
     return focused;
+}
+
+namespace {
+
+// Sets a top-level window's ICCCM state (1 normal, 3 iconic) and maps or unmaps it, as a window
+// manager does when it minimises or restores a window.
+bool setIconic(const std::string& display, const std::string& id, bool iconic) {
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
+        xcb_connect(display.c_str(), nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return false;
+    const auto window = static_cast<xcb_window_t>(std::stoul(id, nullptr, 16));
+    const char name[] = "WM_STATE";
+    const std::unique_ptr<xcb_intern_atom_reply_t, void (*)(void*)> atom(
+        xcb_intern_atom_reply(connection.get(), xcb_intern_atom(connection.get(), 0, sizeof name - 1, name),
+                              nullptr),
+        std::free);
+    if (!atom)
+        return false;
+    const std::uint32_t state[] = {iconic ? 3u : 1u, 0u}; // the state and no icon window
+    xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window, atom->atom, atom->atom, 32, 2,
+                        state);
+    if (iconic)
+        xcb_unmap_window(connection.get(), window);
+    else
+        xcb_map_window(connection.get(), window);
+    // A round trip: the server has taken both before the connection closes.
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+    return !xcb_connection_has_error(connection.get());
+}
+
+} // namespace
+
+std::optional<std::string> ProgramSession::minimize(const std::string& title) const {
+    for (const auto& [id, shown] : shownWindows())
+        if (shown.starts_with(title))
+            return setIconic(display_, id, true) ? std::optional(id) : std::nullopt;
+    return std::nullopt;
+}
+
+bool ProgramSession::restore(const std::string& id) const {
+    return setIconic(display_, id, false);
 }
 
 bool ProgramSession::press(const std::string& keys) const {

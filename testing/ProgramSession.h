@@ -88,6 +88,13 @@ public:
     // releases there, as a hand drags.
     bool drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps = 8) const;
 
+    // Minimises the first shown window whose title begins so, as a window manager does when a
+    // person asks (there is none on this display): its WM_STATE says iconic and it is unmapped.
+    // Gives the window's id for `restore`; none when no window matched or xcb failed.
+    std::optional<std::string> minimize(const std::string& title) const;
+    // Brings a minimised window back: WM_STATE normal, mapped again.
+    bool restore(const std::string& id) const;
+
     // A picture of the whole screen, or of one window, written as PNG to `pngPath`; false when a
     // tool failed.
     bool screenshot(const std::string& pngPath, const std::string& window = "") const;

@@ -394,6 +394,49 @@ ScriptedResponse CameraEmulator::monitoring() {
     return r;
 }
 
+void CameraEmulator::offerShutter() {
+    std::lock_guard lock(mutex_);
+    shutter_ = true;
+    for (const char* suffix : {"shooting/control/shutterbutton", "shooting/control/shutterbutton/manual"})
+        endpoints_.push_back({.version = "ver100", .suffix = suffix, .get = false, .post = true});
+}
+
+std::string CameraEmulator::shoot() {
+    // Into the first folder of the first storage (one of its own when the card has none), numbered
+    // after the highest the folder holds.
+    const std::string storage = storages_.front();
+    std::string folder = "100EMU";
+    if (auto first = files_.lower_bound(storage + "/");
+        first != files_.end() && first->first.starts_with(storage + "/"))
+        folder = split(first->first, '/')[1];
+    int highest = 0;
+    for (const auto& [path, file] : files_) {
+        const auto parts = split(path, '/');
+        if (parts.size() == 3 && parts[0] == storage && parts[1] == folder && parts[2].size() >= 8) {
+            int n = 0;
+            std::from_chars(parts[2].data() + 4, parts[2].data() + 8, n);
+            highest = std::max(highest, n);
+        }
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", highest + 1);
+    const std::string key = storage + "/" + folder + "/" + name;
+    const std::string& picture = (liveView_.pictures.empty() ? cardPictures_ : liveView_.pictures).front();
+    const std::string diskPath = options_.cardFolder + "/" + key;
+    fs::create_directories(fs::path(diskPath).parent_path());
+    writeText(diskPath, picture);
+    const std::string previews = options_.cardFolder + "/.previews/" + key;
+    fs::create_directories(fs::path(previews).parent_path());
+    writeText(previews + ".thumbnail.jpg", picture);
+    writeText(previews + ".display.jpg", picture);
+    CardFile card;
+    card.diskPath = diskPath;
+    card.size = picture.size();
+    card.lastModified = httpDate(std::time(nullptr));
+    files_[key] = std::move(card);
+    return "{\"addedcontents\":[" + jsonString("/ccapi/" + versionOf("contents") + "/contents/" + key) + "]}";
+}
+
 void CameraEmulator::pushEvent(std::string json) {
     std::optional<std::uint64_t> released;
     {
@@ -550,8 +593,13 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
                 overrides_.erase(it);
         }
     }
-    if (!replaced)
-        return ownAnswer(request, path, query);
+    std::optional<std::string> event;
+    if (!replaced) {
+        ScriptedResponse out = ownAnswer(request, path, query, event);
+        if (event)
+            pushEvent(std::move(*event));
+        return out;
+    }
 
     ScriptedResponse out;
     switch (replaced->kind) {
@@ -559,7 +607,7 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
         if (replaced->body) {
             out = ScriptedResponse::json(replaced->status, *replaced->body);
         } else {
-            out = ownAnswer(request, path, query);
+            out = ownAnswer(request, path, query, event);
             out.status = replaced->status;
         }
         if (replaced->status == 401) {
@@ -587,7 +635,7 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
 }
 
 ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::string_view path,
-                                           std::string_view query) {
+                                           std::string_view query, std::optional<std::string>& event) {
     std::lock_guard lock(mutex_);
     if (path == "/ccapi" || path == "/ccapi/") {
         if (request.method != "GET")
@@ -663,6 +711,16 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
             choices += (i ? "," : "") + jsonString(setting.ability[i]);
         return ScriptedResponse::json(200, "{\"value\":" + jsonString(setting.value) + ",\"ability\":[" +
                                                choices + "]}");
+    }
+    if (shutter_ && method == "POST" &&
+        (endpoint->suffix == "shooting/control/shutterbutton" ||
+         (endpoint->suffix == "shooting/control/shutterbutton/manual" &&
+          stringMember(request.body, "action") == "full_press"))) {
+        if (storages_.empty() || (liveView_.pictures.empty() && cardPictures_.empty()))
+            return message(503, "Device busy");
+        writes_.push_back({method, request.target, request.body});
+        event = shoot();
+        return ScriptedResponse::json(200, "{}");
     }
     // Any other endpoint keeps what was last written to it and answers it back.
     if (method == "GET") {

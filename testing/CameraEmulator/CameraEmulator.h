@@ -141,6 +141,11 @@ public:
     void setListingCut(std::size_t bytes);
     void setLiveView(LiveView liveView);
     void setDownload(Download download);
+    // A camera that takes pictures: "shooting/control/shutterbutton" and a full press of
+    // "shooting/control/shutterbutton/manual" are listed under ver100, and each shot puts the live
+    // view's picture on the card as the next IMG_<n>.JPG of its first folder (with that picture as
+    // its previews) and sends an event naming it under "addedcontents".
+    void offerShutter();
     // Events for "event/polling": a poll takes the oldest event not yet answered; without one it is
     // held until an event comes (or, with timeout=immediately, answered at once with "{}"). A GET of
     // "event/monitoring" (when listed) sends every event not yet answered as an event unit, then
@@ -188,7 +193,11 @@ public:
 
 private:
     ScriptedResponse answer(const RecordedRequest& request);
-    ScriptedResponse ownAnswer(const RecordedRequest& request, std::string_view path, std::string_view query);
+    // `event`: what the answer has for the event polls, pushed once the answer is made.
+    ScriptedResponse ownAnswer(const RecordedRequest& request, std::string_view path, std::string_view query,
+                               std::optional<std::string>& event);
+    // Under the lock: a new photo on the card, and the event that names it.
+    std::string shoot();
     ScriptedResponse contents(const RecordedRequest& request, const std::string& version,
                               const std::vector<std::string>& segments, std::string_view query);
     std::string listing() const;
@@ -201,6 +210,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_; // a stream's client left
     bool authentication_;
+    bool shutter_ = false;
     std::vector<Endpoint> endpoints_;
     std::string deviceInformation_;
     std::string lens_;

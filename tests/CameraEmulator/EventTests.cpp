@@ -1,4 +1,5 @@
 #include "TestClient.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +60,46 @@ TEST(CameraEvents, HeldPollsRunOutOrLoseTheirClient) {
     EXPECT_EQ(camera.heldPolls(), 0u);
     camera.pushEvent(R"({"recbutton":{"status":"on"}})");
     EXPECT_EQ(first.request("GET", longPoll).body, R"({"recbutton":{"status":"on"}})");
+}
+
+// A camera that takes pictures puts each shot on the card after the highest number its folder
+// holds, with the live view's picture as the file and its previews, and names it in an event; a
+// half press takes none. A camera without it refuses the shutter.
+TEST(CameraEvents, AShotLandsOnTheCardAndIsAnnounced) {
+    TemporaryDirectory card;
+    CameraEmulator::makeCard(card.path(), 2); // IMG_0001, IMG_0002, MVI_0003
+    CameraEmulator::Options options = open();
+    options.cardFolder = card.path();
+    CameraEmulator camera(options);
+    TestConnection connection(camera);
+    EXPECT_EQ(connection.request("POST", "/ccapi/ver100/shooting/control/shutterbutton", {}, R"({"af":true})")
+                  .status,
+              404);
+    camera.offerShutter();
+    camera.setLiveView({.pictures = {"picture one"}});
+
+    EXPECT_EQ(connection
+                  .request("POST", "/ccapi/ver100/shooting/control/shutterbutton/manual", {},
+                           R"({"action":"half_press","af":true})")
+                  .status,
+              200);
+    EXPECT_EQ(connection.request("GET", "/ccapi/ver110/event/polling?timeout=immediately").body, "{}");
+    EXPECT_EQ(connection.request("POST", "/ccapi/ver100/shooting/control/shutterbutton", {}, R"({"af":true})")
+                  .status,
+              200);
+    EXPECT_EQ(connection.request("GET", longPoll).body,
+              R"({"addedcontents":["/ccapi/ver110/contents/sd/100EMU/IMG_0004.JPG"]})");
+    EXPECT_EQ(connection.request("GET", "/ccapi/ver110/contents/sd/100EMU/IMG_0004.JPG").body, "picture one");
+    EXPECT_EQ(connection.request("GET", "/ccapi/ver110/contents/sd/100EMU/IMG_0004.JPG?kind=thumbnail").body,
+              "picture one");
+
+    EXPECT_EQ(connection
+                  .request("POST", "/ccapi/ver100/shooting/control/shutterbutton/manual", {},
+                           R"({"action":"full_press","af":false})")
+                  .status,
+              200);
+    EXPECT_EQ(connection.request("GET", longPoll).body,
+              R"({"addedcontents":["/ccapi/ver110/contents/sd/100EMU/IMG_0005.JPG"]})");
+    EXPECT_TRUE(camera.cardFile("sd/100EMU/IMG_0005.JPG"));
+    EXPECT_EQ(camera.writes().size(), 3u);
 }

@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
         camera.offerSetting("functions/beep", "enable", {"enable", "disable"});
         camera.offerSetting("functions/autopoweroff", "2min",
                             {"1min", "2min", "4min", "8min", "15min", "30min"});
+        // Its shutter puts each shot on the card.
+        camera.offerShutter();
         std::cout << "address: " << camera.address() << "\n"
                   << "port: " << camera.port() << "\n"
                   << "user: " << camera.user() << "\n"

@@ -3,25 +3,17 @@
 // beep changed and the camera disconnected again. The camera is the test's own emulator on a
 // loopback address (no network search is started); judged from its request and write logs, the
 // sidebar's badge and pictures of the screen.
-#include "ProgramRoadTesting.h"
-#include "testing/CameraEmulator/CameraEmulator.h"
-#include "testing/TemporaryDirectory.h"
+#include "CameraRoadTesting.h"
 
 namespace {
 
 using namespace korvane::endtoend;
-using korvane::testing::CameraEmulator;
 
-struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
-    korvane::testing::TemporaryDirectory card;
-    std::unique_ptr<CameraEmulator> camera;
-
+struct CameraWalk : CameraRoad {
     void SetUp() override {
-        ProgramRoad::SetUp();
+        SetUpCamera(3);
         if (IsSkipped() || HasFatalFailure())
             return;
-        CameraEmulator::makeCard(card.path(), 3);
-        camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
         // A camera that can format its card, with its beep among its settings.
         auto endpoints = CameraEmulator::defaultEndpoints();
         endpoints.push_back(
@@ -29,19 +21,9 @@ struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
         camera->setEndpoints(std::move(endpoints));
         camera->offerSetting("functions/beep", "enable", {"enable", "disable"});
     }
-    void TearDown() override {
-        ProgramRoad::TearDown();
-        if (HasFailure() && camera)
-            for (const auto& request : camera->requests())
-                std::cerr << "camera: " << request.method << " " << request.target << "\n";
-    }
 };
 
 // Where things are in the window, in its own pixels.
-constexpr std::pair<int, int> hostField{764, 282};
-constexpr std::pair<int, int> portField{1113, 282};
-constexpr std::pair<int, int> userField{657, 344};
-constexpr std::pair<int, int> passwordField{657, 375};
 constexpr std::pair<int, int> infoTab{1139, 83};
 constexpr std::pair<int, int> menuButton{1187, 83};
 constexpr std::pair<int, int> beepPopUp{1141, 416};
@@ -67,26 +49,14 @@ bool strong(const QImage& shot, std::pair<int, int> at) {
     return false;
 }
 
-TEST_P(CameraRoad, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
+TEST_P(CameraWalk, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     const std::string appearance = GetParam();
     setAppearance(appearance);
     ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+8", "Camera"));
     settledScreenshot("korvane-camera-connect-" + appearance);
 
     // The address and login typed into the form, and Return connects.
-    ASSERT_TRUE(session.click("Camera", hostField.first, hostField.second));
-    EXPECT_TRUE(session.type(camera->address()));
-    ASSERT_TRUE(session.click("Camera", portField.first, portField.second));
-    press("ctrl+a");
-    EXPECT_TRUE(session.type(std::to_string(camera->port())));
-    ASSERT_TRUE(session.click("Camera", userField.first, userField.second));
-    EXPECT_TRUE(session.type(camera->user()));
-    ASSERT_TRUE(session.click("Camera", passwordField.first, passwordField.second));
-    EXPECT_TRUE(session.type(camera->password()));
-    press("Return");
-    ASSERT_TRUE(camera->waitForRequest(
-        [](const auto& request) { return request.target.ends_with("/deviceinformation"); }, 20s))
-        << log();
+    ASSERT_NO_FATAL_FAILURE(connectByAddress());
     settledScreenshot("korvane-camera-hub-" + appearance);
 
     ASSERT_TRUE(session.click("Camera", infoTab.first, infoTab.second));
@@ -161,6 +131,6 @@ TEST_P(CameraRoad, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
                     [](const auto& request) { return request.target.ends_with("/deviceinformation"); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, CameraRoad, ::testing::Values("light", "dark"));
+INSTANTIATE_TEST_SUITE_P(Appearances, CameraWalk, ::testing::Values("light", "dark"));
 
 } // namespace

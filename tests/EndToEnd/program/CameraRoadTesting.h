@@ -1,0 +1,59 @@
+#pragma once
+
+// The camera screen's road tests: the built program against the local service and a camera
+// emulator of the test's own on a loopback address, connected to by its address and login as a
+// person types them (no network search is started).
+#include "ProgramRoadTesting.h"
+#include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/TemporaryDirectory.h"
+
+namespace korvane::endtoend {
+
+using korvane::testing::CameraEmulator;
+
+struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
+    korvane::testing::TemporaryDirectory card;
+    std::unique_ptr<CameraEmulator> camera;
+
+    // Where things are in the window, in its own pixels.
+    static constexpr std::pair<int, int> hostField{764, 282};
+    static constexpr std::pair<int, int> portField{1113, 282};
+    static constexpr std::pair<int, int> userField{657, 344};
+    static constexpr std::pair<int, int> passwordField{657, 375};
+
+    // The card holds `photos` photos and a movie.
+    void SetUpCamera(int photos) {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CameraEmulator::makeCard(card.path(), photos);
+        camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
+    }
+    void TearDown() override {
+        ProgramRoad::TearDown();
+        if (HasFailure() && camera)
+            for (const auto& request : camera->requests())
+                std::cerr << "camera: " << request.method << " " << request.target << "\n";
+    }
+
+    // On the camera screen's connect page: the address, port, user and password typed into the
+    // form and Return pressed, until the camera is asked who it is (the hub follows). Call it in
+    // ASSERT_NO_FATAL_FAILURE.
+    void connectByAddress() {
+        ASSERT_TRUE(session.click("Camera", hostField.first, hostField.second));
+        EXPECT_TRUE(session.type(camera->address()));
+        ASSERT_TRUE(session.click("Camera", portField.first, portField.second));
+        press("ctrl+a");
+        EXPECT_TRUE(session.type(std::to_string(camera->port())));
+        ASSERT_TRUE(session.click("Camera", userField.first, userField.second));
+        EXPECT_TRUE(session.type(camera->user()));
+        ASSERT_TRUE(session.click("Camera", passwordField.first, passwordField.second));
+        EXPECT_TRUE(session.type(camera->password()));
+        press("Return");
+        ASSERT_TRUE(camera->waitForRequest(
+            [](const auto& request) { return request.target.ends_with("/deviceinformation"); }, 20s))
+            << log();
+    }
+};
+
+} // namespace korvane::endtoend
