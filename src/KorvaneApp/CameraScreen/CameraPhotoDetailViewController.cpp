@@ -23,11 +23,13 @@
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
@@ -151,6 +153,15 @@ bool CameraPhotoDetailViewController::respondsTo(const QString& name) const {
 void CameraPhotoDetailViewController::perform(const Command& command) {
     if (command.name == QStringLiteral("refresh:"))
         loadDetail();
+}
+
+void CameraPhotoDetailViewController::showEvent(QShowEvent* event) {
+    CameraPageViewController::showEvent(event);
+    // Opened from the album, the page takes the keys (the tile that was clicked is gone), so that
+    // the space bar previews at once.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!event->spontaneous() && (!focused || !isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void CameraPhotoDetailViewController::hideEvent(QHideEvent* event) {

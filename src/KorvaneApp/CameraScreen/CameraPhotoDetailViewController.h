@@ -64,6 +64,7 @@ public:
     void perform(const Command& command) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -45,7 +45,6 @@ constexpr std::pair<int, int> cardTab{1088, 83};
 constexpr std::pair<int, int> saveButton{1150, 259};
 constexpr std::pair<int, int> shutterButton{696, 802};
 constexpr std::pair<int, int> firstTile{384, 380};
-constexpr std::pair<int, int> previewButton{499, 813};
 constexpr std::pair<int, int> menuButton{1187, 83};
 constexpr std::pair<int, int> adjustStyle{369, 418};
 // In the picture style's sheet.
@@ -138,7 +137,7 @@ TEST_P(CameraShoot, PhotosSavedLiveViewFollowsTheWindowAndAShotIsPreviewed) {
         20s))
         << log();
     settledScreenshot("korvane-camera-photo-" + appearance);
-    ASSERT_TRUE(session.click("Camera", previewButton.first, previewButton.second));
+    press("space");
     ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
     // The preview window (the main window's title begins "Camera") shows the photo from a file of
     // the user's own.

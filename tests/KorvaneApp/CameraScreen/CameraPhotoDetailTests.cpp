@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -213,16 +215,30 @@ TEST_F(CameraPhotoPageTest, AMovieHasNoStarsPreviewOrRotateAndOnlyItsThumbnail) 
 }
 
 TEST_F(CameraPhotoPageTest, PreviewShowsAPrivateFileInThePreviewWindowAndLeavingClosesIt) {
+    // The window's keys are elsewhere when the page opens (the album's tile that opened it is gone).
+    auto* layout = new QVBoxLayout(&ground);
+    auto* elsewhere = new QPushButton("Elsewhere");
+    bool pressedElsewhere = false;
+    QObject::connect(elsewhere, &QPushButton::clicked, [&] { pressedElsewhere = true; });
+    layout->addWidget(elsewhere);
+    ground.resize(900, 900);
+    ground.show();
+    QApplication::setActiveWindow(&ground);
+    elsewhere->setFocus();
+    settle();
+    ASSERT_TRUE(elsewhere->hasFocus());
     open(photo);
     loaded();
+    // The page shown has the keys, without a click.
+    ASSERT_TRUE(QApplication::focusWidget() == page || page->isAncestorOf(QApplication::focusWidget()));
     // A press on the picture that ends outside it opens nothing.
     QTest::mousePress(page->picture(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QTest::mouseRelease(page->picture(), Qt::LeftButton, Qt::NoModifier, QPoint(-40, -40));
     settle();
     EXPECT_FALSE(page->busy().previewing);
 
-    page->setFocus();
-    QTest::keyClick(page, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(pressedElsewhere);
     EXPECT_TRUE(page->busy().previewing);
     EXPECT_EQ(button("Preparing preview…")->isEnabled(), false);
     EXPECT_FALSE(page->picture()->canOpen);
