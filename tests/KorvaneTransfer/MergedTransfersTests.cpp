@@ -103,6 +103,38 @@ TEST(MergedTransfers, SentBeforeAndMissingMarkTheItemWithoutChangingItsStatus) {
     EXPECT_EQ(merged.state.items.at(1).error, std::nullopt);
 }
 
+// A merge kept from one state to the next shares the items that did not change, and makes again
+// the one whose half's item changed and the one whose facts from the inputs changed.
+TEST(MergedTransfers, AKeptMergeRemakesOnlyWhatChanged) {
+    UploadQueueState photo = half("b", UploadPhase::running,
+                                  {item("a", "b", UploadItemStatus::queued, 1, "2026-01-01T00:00:01Z"),
+                                   item("c", "b", UploadItemStatus::queued, 1, "2026-01-01T00:00:02Z"),
+                                   item("d", "b", UploadItemStatus::queued, 1, "2026-01-01T00:00:03Z")});
+    MergedTransfers::Items made;
+    MergedTransfers::Inputs inputs = run({"b"});
+    const MergedTransfers first = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
+
+    UploadQueueState next = photo;
+    next.items[1].status = UploadItemStatus::uploading; // a copy of its own in `next` alone
+    inputs.missing = {"d"};
+    const MergedTransfers second = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
+    EXPECT_TRUE(second.state.items.holds(0, &first.state.items.at(0)));
+    EXPECT_EQ(second.state.items.at(1).status, UploadItemStatus::uploading);
+    EXPECT_EQ(first.state.items.at(1).status, UploadItemStatus::queued);
+    EXPECT_TRUE(second.state.items.at(2).missing);
+    EXPECT_FALSE(first.state.items.at(2).missing);
+    EXPECT_EQ(second.state.counts.count(UploadItemStatus::uploading), 1);
+    // Each the same as a merge made afresh.
+    EXPECT_EQ(second, MergedTransfers::merge(next, UploadQueueState{}, inputs));
+
+    // Another run: every item carries the new run's id.
+    MergedTransfers::Inputs other = run({"b"});
+    other.runId = "run-2";
+    const MergedTransfers third = MergedTransfers::merge(next, UploadQueueState{}, other, made);
+    for (const UploadItem& merged : third.state.items)
+        EXPECT_EQ(merged.batchId, "run-2");
+}
+
 TEST(MergedTransfers, WithoutARunEverythingIsEarlierAndTheStateIsIdle) {
     UploadQueueState photo =
         half("b", UploadPhase::running, {item("p", "b", UploadItemStatus::uploading, 100)});

@@ -33,7 +33,7 @@ ConnectionWatch::~ConnectionWatch() {
     }
 }
 
-void ConnectionWatch::observe(const std::vector<UploadItem>& items, bool paused) {
+void ConnectionWatch::observe(const UploadItems& items, bool paused) {
     std::vector<std::string> handBack;
     std::optional<std::string> lostWith;
     bool afterAutoResume = false;

@@ -3,6 +3,7 @@
 #include "KorvaneHome/upload/UploadItemStatus.h"
 #include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/model/UploadItems.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,7 @@ public:
 
     // Takes the items the owner is about to publish; fires at most one hook. `paused` is true
     // while uploads are on hold.
-    void observe(const std::vector<UploadItem>& items, bool paused);
+    void observe(const UploadItems& items, bool paused);
     // Stops polling and clears the failure counts when a start begins.
     void prepareForStart(bool keepAutoResumed);
     // Stops polling and forgets everything, the observed statuses included.

@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-std::optional<UploadBlock> HubConditions::pendingBlock(const std::vector<UploadItem>& items) const {
+std::optional<UploadBlock> HubConditions::pendingBlock(const UploadItems& items) const {
     if (checkFailed) {
         UploadBlock block;
         block.reason = UploadBlockReason::checkFailed;

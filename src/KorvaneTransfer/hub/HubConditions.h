@@ -3,6 +3,7 @@
 #include "KorvaneTransfer/hub/HubBlocks.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
 #include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/model/UploadItems.h"
 #include "KorvaneTransfer/model/UploadStop.h"
 
 #include <optional>
@@ -22,7 +23,7 @@ struct HubConditions {
 
     // The block the page shows: a failed check always, the storage only while a file waits for
     // a start.
-    std::optional<UploadBlock> pendingBlock(const std::vector<UploadItem>& items) const;
+    std::optional<UploadBlock> pendingBlock(const UploadItems& items) const;
     // The stop the page shows: the hub's own, or the one a paused photo half of the session names
     // in its message, unless the user paused.
     std::optional<UploadStop> shownStop(const UploadQueueState& photo, bool photoInSession) const;

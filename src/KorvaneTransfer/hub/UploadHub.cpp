@@ -339,7 +339,8 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     inputs.missing = actions_.missing();
     inputs.sentBefore = intakeReview_.sentBefore();
     inputs.hidden = removal_.hidden();
-    return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs);
+    std::lock_guard guard(mergedLock_);
+    return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs, merged_);
 }
 
 UploadQueueState UploadHub::mergedState() {

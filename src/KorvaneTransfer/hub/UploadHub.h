@@ -25,6 +25,7 @@
 #include "KorvaneTransfer/hub/StorageRecheck.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
+#include "KorvaneTransfer/merge/MergedTransfers.h"
 #include "KorvaneTransfer/model/UploadBlock.h"
 #include "KorvaneTransfer/model/UploadInterruption.h"
 #include "KorvaneTransfer/model/UploadStop.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,7 +43,6 @@
 namespace korvane {
 
 class ConnectionWatch;
-struct MergedTransfers;
 class UploadLabelsStore;
 
 // The one object through which the application drives uploads: it splits added files between
@@ -195,6 +196,10 @@ private:
     bool disposed_ = false;
     Task<void> listening_;
     HubStreams streams_;
+    // The items of the last merge, which the next one reuses where the halves' items did not
+    // change; its own lock, since a merge is a read of the hub.
+    mutable std::mutex mergedLock_;
+    mutable MergedTransfers::Items merged_;
 };
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "KorvaneCore/json/IdentifierText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -75,53 +76,83 @@ std::vector<UploadItem> MergedTransfers::sortedByAddedAt(std::vector<UploadItem>
 
 MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const UploadQueueState& video,
                                        const Inputs& inputs) {
+    Items made;
+    return merge(photo, video, inputs, made);
+}
+
+MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const UploadQueueState& video,
+                                       const Inputs& inputs, Items& made) {
     const bool runKnown = inputs.runId.has_value() && !inputs.runBatchIds.empty();
-    std::vector<UploadItem> current;
+    // An item made for another run carries that run's id.
+    if (made.runId_ != inputs.runId) {
+        made.made_[0].clear();
+        made.made_[1].clear();
+        made.runId_ = inputs.runId;
+    }
+    std::vector<std::shared_ptr<UploadItem>> current;
     std::vector<UploadItem> earlier;
-    // Sized first: grown item by item, a large batch's list is held up to twice over while it moves.
-    std::size_t currentCount = 0;
-    std::size_t earlierCount = 0;
-    for (const UploadQueueState* half : {&photo, &video})
-        for (const UploadItem& item : half->items)
-            if (!inputs.hidden.contains(item.id))
-                ++(runKnown && inputs.runBatchIds.contains(item.batchId) ? currentCount : earlierCount);
-    current.reserve(currentCount);
-    earlier.reserve(earlierCount);
-    for (const UploadQueueState* half : {&photo, &video}) {
-        for (UploadItem item : half->items) {
-            if (inputs.hidden.contains(item.id))
+    const UploadQueueState* halves[] = {&photo, &video};
+    for (std::size_t h = 0; h < 2; ++h) {
+        const UploadItems& items = halves[h]->items;
+        const std::vector<Items::Made> before = std::exchange(made.made_[h], {});
+        auto& kept = made.made_[h];
+        kept.resize(items.size());
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            const auto& source = items.shared(at);
+            if (inputs.hidden.contains(source->id))
                 continue;
-            item.thumbnailUrl = thumbnailAddress(item.id);
-            item.missing = item.missing || inputs.missing.contains(item.id);
-            if (inputs.sentBefore.contains(item.id)) {
-                item.error = kSentBeforeError;
-                // No rule matches the text.
-                item.cause = UploadFailureCause::other;
-                item.skipReason = UploadSkipReason::duplicate;
-            }
-            if (runKnown && inputs.runBatchIds.contains(item.batchId)) {
-                item.batchId = *inputs.runId;
-                current.push_back(std::move(item));
+            Items::Made facts{source, nullptr, source->missing || inputs.missing.contains(source->id),
+                              inputs.sentBefore.contains(source->id),
+                              runKnown && inputs.runBatchIds.contains(source->batchId)};
+            if (at < before.size() && before[at].source == source && before[at].missing == facts.missing &&
+                before[at].sentBefore == facts.sentBefore && before[at].current == facts.current) {
+                facts.item = before[at].item;
             } else {
-                earlier.push_back(std::move(item));
+                auto item = std::make_shared<UploadItem>(*source);
+                item->thumbnailUrl = thumbnailAddress(item->id);
+                item->missing = facts.missing;
+                if (facts.sentBefore) {
+                    item->error = kSentBeforeError;
+                    // No rule matches the text.
+                    item->cause = UploadFailureCause::other;
+                    item->skipReason = UploadSkipReason::duplicate;
+                }
+                if (facts.current)
+                    item->batchId = *inputs.runId;
+                facts.item = std::move(item);
             }
+            if (facts.current)
+                current.push_back(facts.item);
+            else
+                earlier.push_back(*facts.item);
+            kept[at] = std::move(facts);
         }
     }
 
     MergedTransfers result;
     UploadQueueState& state = result.state;
-    state.items = sortedByAddedAt(std::move(current));
+    // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
+    // added, so they mostly come sorted already.
+    const auto earlierAdded = [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
+        return a->addedAt < b->addedAt;
+    };
+    if (!std::is_sorted(current.begin(), current.end(), earlierAdded))
+        std::stable_sort(current.begin(), current.end(), earlierAdded);
+    state.items.reserve(current.size());
+    for (auto& item : current)
+        state.items.pushShared(std::move(item));
     result.earlier = sortedByAddedAt(std::move(earlier));
 
-    std::vector<const UploadQueueState*> halves;
+    std::vector<const UploadQueueState*> running;
     if (inputs.runId) {
         for (const UploadQueueState* half : {&photo, &video}) {
             if (half->currentBatchId && inputs.runBatchIds.contains(*half->currentBatchId))
-                halves.push_back(half);
+                running.push_back(half);
         }
     }
 
-    for (const UploadItem& item : state.items) {
+    // Read through the constant vector: a changeable one's items are copied out of what they share.
+    for (const UploadItem& item : std::as_const(state.items)) {
         state.counts.setCount(item.status, state.counts.count(item.status) + 1);
         if (item.status == UploadItemStatus::skipped || item.status == UploadItemStatus::cancelled)
             continue;
@@ -136,7 +167,7 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     }
 
     std::string message;
-    for (const UploadQueueState* half : halves) {
+    for (const UploadQueueState* half : running) {
         state.bytesPerSecond += half->bytesPerSecond;
         if (half->message && !half->message->empty()) {
             if (!message.empty())

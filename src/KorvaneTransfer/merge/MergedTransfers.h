@@ -4,6 +4,8 @@
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,8 +30,31 @@ struct MergedTransfers {
         std::set<std::string> hidden;     // items the user removed from view
     };
 
+    // The merged items made last time, by where their half's item lay: a half shares the items
+    // that did not change from one state to the next, and so does the merge, which then makes
+    // again only the items that changed (or whose facts from the inputs did). Without it, every
+    // merge made each item of a large batch afresh, several times per change.
+    class Items {
+    public:
+        struct Made {
+            std::shared_ptr<const UploadItem> source;
+            std::shared_ptr<UploadItem> item;
+            bool missing = false;
+            bool sentBefore = false;
+            bool current = false;
+        };
+
+    private:
+        friend struct MergedTransfers;
+        std::optional<std::string> runId_;
+        std::vector<Made> made_[2]; // photo, video
+    };
+
     static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,
                                  const Inputs& inputs);
+    // The same, reusing what `made` kept of the merge before, and keeping this one's there.
+    static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,
+                                 const Inputs& inputs, Items& made);
 
     // One review progress out of both halves: the earlier stage wins whole; at one stage the
     // counts add up.

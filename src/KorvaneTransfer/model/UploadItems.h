@@ -127,6 +127,8 @@ public:
     void setShared(size_type at, std::shared_ptr<UploadItem> item) { slots_.at(at) = std::move(item); }
     // Whether the item at `at` is the very object given (not only an equal one).
     bool holds(size_type at, const UploadItem* item) const { return slots_.at(at).get() == item; }
+    // The item at `at` as held, for a reader that keeps it beside the vector without a copy.
+    const std::shared_ptr<const UploadItem>& shared(size_type at) const { return slots_.at(at); }
 
     size_type size() const noexcept { return slots_.size(); }
     bool empty() const noexcept { return slots_.empty(); }
