@@ -13,12 +13,17 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace korvane {
 
 namespace {
 
 constexpr double fadeDuration = 0.18;
+// The largest view, in device pixels, whose layers are kept composed: a tile or a card, not a
+// picture filling a window.
+constexpr qint64 composedLimit = 1024 * 1024;
 
 // Draws the image over the whole rectangle, cropped to keep its proportions (aspect fill).
 void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target) {
@@ -29,6 +34,34 @@ void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target
     const QRectF from((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
                       shown.width(), shown.height());
     painter.drawImage(target, image, from);
+}
+
+// The coverage of the rounded outline of a view of `pixels` at `scale`, as the alpha of white; a
+// grid's tiles share a few sizes, so the last few masks are kept.
+const QImage& cornerMask(QSize pixels, double scale, double radius, RoundedCorners corners) {
+    struct Mask {
+        QSize pixels;
+        double scale;
+        double radius;
+        RoundedCorners corners;
+        QImage image;
+    };
+    static std::vector<Mask> masks;
+    for (const Mask& mask : masks)
+        if (mask.pixels == pixels && mask.scale == scale && mask.radius == radius && mask.corners == corners)
+            return mask.image;
+    if (masks.size() >= 8)
+        masks.erase(masks.begin());
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.fillPath(
+        roundedRectPath(QRectF(0, 0, pixels.width() / scale, pixels.height() / scale), radius, corners),
+        Qt::white);
+    painter.end();
+    return masks.emplace_back(Mask{pixels, scale, radius, corners, std::move(image)}).image;
 }
 
 } // namespace
@@ -114,6 +147,83 @@ QTransform RemoteImageView::imageLayerTransform() const {
 
 void RemoteImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const double scale = devicePixelRatioF();
+    const QSize pixels(qRound(width() * scale), qRound(height() * scale));
+    // A fade changes the picture on every frame, and a view the size of a screen would hold a
+    // second screenful: those paint their layers directly.
+    if (animations_.contains("fade") || pixels.isEmpty() ||
+        qint64(pixels.width()) * pixels.height() > composedLimit) {
+        paintLayers(painter, animations_.presentation("fade", 1.0));
+        return;
+    }
+    const Composed key{.size = pixels,
+                       .scale = scale,
+                       .background = backgroundColor().rgba(),
+                       .placeholder = placeholderVisible_ ? placeholder_.cacheKey() : 0,
+                       .image = image_.cacheKey(),
+                       .cornerRadius = cornerRadius_,
+                       .corners = roundedCorners_,
+                       .rotation = source() ? source()->rotation : 0};
+    if (composed_.isNull() || !(key == composedKey_)) {
+        compose(pixels, scale);
+        composedKey_ = key;
+    }
+    painter.drawImage(QPointF(0, 0), composed_);
+}
+
+void RemoteImageView::compose(const QSize& pixels, double scale) {
+    if (composed_.size() != pixels)
+        composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Drawn in pixels; the scale is the image's again once it is composed.
+    composed_.setDevicePixelRatio(1);
+    composed_.fill(backgroundColor());
+    QPainter painter(&composed_);
+    if (placeholderVisible_ && !placeholder_.isNull())
+        painter.drawImage(QPoint(0, 0),
+                          placeholder_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const int rotation = source() ? source()->rotation : 0;
+    if (!image_.isNull() && rotation != 0) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(scale, scale);
+        painter.setTransform(imageLayerTransform(), true);
+        drawAspectFill(painter, image_, imageLayerBounds());
+        painter.resetTransform();
+    } else if (!image_.isNull()) {
+        // Aspect fill: the middle of the picture in the view's proportions, scaled to its pixels.
+        // The whole source pixels about that part are scaled and placed so that it lands on the
+        // view's edges.
+        const double factor =
+            std::max(double(pixels.width()) / image_.width(), double(pixels.height()) / image_.height());
+        const QSizeF shown(pixels.width() / factor, pixels.height() / factor);
+        const QRectF from((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2,
+                          shown.width(), shown.height());
+        const QRect whole = from.toAlignedRect() & image_.rect();
+        if (whole.size() == pixels) {
+            painter.drawImage(QPoint(0, 0), image_, whole);
+        } else {
+            const QSize size(int(std::lround(whole.width() * factor)),
+                             int(std::lround(whole.height() * factor)));
+            const QPoint at(int(std::lround((whole.x() - from.x()) * factor)),
+                            int(std::lround((whole.y() - from.y()) * factor)));
+            painter.drawImage(
+                at, image_.copy(whole).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    if (cornerRadius_ > 0) {
+        const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
+        const int side =
+            std::min({int(std::ceil(cornerRadius_ * scale)) + 1, pixels.width(), pixels.height()});
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(pixels.width() - side, 0), QPoint(0, pixels.height() - side),
+              QPoint(pixels.width() - side, pixels.height() - side)})
+            painter.drawImage(corner, mask, QRect(corner, QSize(side, side)));
+    }
+    painter.end();
+    composed_.setDevicePixelRatio(scale);
+}
+
+void RemoteImageView::paintLayers(QPainter& painter, double opacity) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
@@ -124,7 +234,7 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
         painter.drawImage(bounds, placeholder_); // stretched, smoothly
     if (!image_.isNull()) {
         painter.save();
-        painter.setOpacity(animations_.presentation("fade", 1.0));
+        painter.setOpacity(opacity);
         painter.setTransform(imageLayerTransform(), true);
         drawAspectFill(painter, image_, imageLayerBounds());
         painter.restore();
