@@ -168,6 +168,20 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
         compose(pixels, scale);
         composedKey_ = key;
     }
+    // Copied, not blended, where the composed rows are opaque: only the corners need blending.
+    const int side = composedCorner_;
+    if (composedOpaque_ && painter.opacity() >= 1 &&
+        painter.deviceTransform().type() <= QTransform::TxTranslate && side > 0 &&
+        pixels.height() > 2 * side) {
+        const int middle = pixels.height() - 2 * side;
+        painter.drawImage(QPointF(0, 0), composed_, QRectF(0, 0, pixels.width(), side));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, side), composed_, QRectF(0, side, pixels.width(), middle));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(0, side + middle), composed_,
+                          QRectF(0, side + middle, pixels.width(), side));
+        return;
+    }
     painter.drawImage(QPointF(0, 0), composed_);
 }
 
@@ -176,11 +190,15 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
         composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     // Drawn in pixels; the scale is the image's again once it is composed.
     composed_.setDevicePixelRatio(1);
-    composed_.fill(backgroundColor());
+    const QColor background = backgroundColor();
+    composed_.fill(background);
+    composedOpaque_ = background.alpha() == 255;
     QPainter painter(&composed_);
-    if (placeholderVisible_ && !placeholder_.isNull())
+    if (placeholderVisible_ && !placeholder_.isNull()) {
+        composedOpaque_ = composedOpaque_ || !placeholder_.hasAlphaChannel();
         painter.drawImage(QPoint(0, 0),
                           placeholder_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
     const int rotation = source() ? source()->rotation : 0;
     if (!image_.isNull() && rotation != 0) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -199,6 +217,7 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
                           shown.width(), shown.height());
         const QRect whole = from.toAlignedRect() & image_.rect();
         if (whole.size() == pixels) {
+            composedOpaque_ = composedOpaque_ || !image_.hasAlphaChannel();
             painter.drawImage(QPoint(0, 0), image_, whole);
         } else {
             const QSize size(int(std::lround(whole.width() * factor)),
@@ -209,10 +228,12 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
                 at, image_.copy(whole).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         }
     }
+    composedCorner_ = 0;
     if (cornerRadius_ > 0) {
         const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
         const int side =
             std::min({int(std::ceil(cornerRadius_ * scale)) + 1, pixels.width(), pixels.height()});
+        composedCorner_ = side;
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         for (const QPoint corner :
              {QPoint(0, 0), QPoint(pixels.width() - side, 0), QPoint(0, pixels.height() - side),

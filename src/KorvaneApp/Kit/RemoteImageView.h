@@ -103,6 +103,10 @@ private:
     };
     Composed composedKey_;
     QImage composed_;
+    // Rows of the composed image between the corners that are opaque throughout (the
+    // background, placeholder or picture covering them), which may be copied rather than blended.
+    int composedCorner_ = 0;
+    bool composedOpaque_ = false;
     QPointer<QWindow> watchedWindow_;
     QMetaObject::Connection screenWatch_;
 };

@@ -33,10 +33,13 @@ LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, 
                                     const Text::Locale& locale) {
     LibraryGridSnapshot snapshot;
     if (const auto* grid = std::get_if<LibraryScreenState::Grid>(&content)) {
+        snapshot.sections.reserve(grid->groups.size());
+        snapshot.items.reserve(grid->groups.size());
         for (const auto& group : grid->groups) {
             snapshot.sections.push_back(
                 {LibraryGridSection::Kind::day, group.date, group.label, dayDetail(locale, group.photos)});
             auto& items = snapshot.items.emplace_back();
+            items.reserve(group.photos.size());
             for (const auto& photo : group.photos)
                 items.push_back({LibraryGridItem::Kind::photo, 0, photo});
         }
