@@ -100,19 +100,23 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummar
         std::vector<const PhotoSummary*> photos;
     };
     std::map<std::string, Group> groups;
-    // A library comes newest first, so a photo's day is mostly the one before it.
+    // A library comes newest first, so a photo's day is mostly the one before it: the day's
+    // key is written only when the calendar day changes.
     Group* last = nullptr;
-    std::string lastKey;
+    std::optional<std::array<int, 3>> lastDay;
     for (const PhotoSummary* photo : photos) {
         std::optional<Instant> date = photo->capturedAt ? instantOf(*photo->capturedAt) : std::nullopt;
-        std::string key = date ? dayKey(*date, zone) : std::string(unknownKey);
-        if (!last || key != lastKey) {
+        const auto fields = date ? zone.gregorianFields(*date) : std::nullopt;
+        const auto day =
+            fields ? std::optional(std::array{fields->year, fields->month, fields->day}) : std::nullopt;
+        if (!last || day != lastDay) {
+            const std::string key = day ? keyOf((*day)[0], (*day)[1], (*day)[2]) : std::string(unknownKey);
             auto [found, fresh] = groups.try_emplace(key);
             if (fresh) {
                 found->second.date = key == unknownKey ? std::nullopt : date;
             }
             last = &found->second;
-            lastKey = std::move(key);
+            lastDay = day;
         }
         last->photos.push_back(photo);
     }
