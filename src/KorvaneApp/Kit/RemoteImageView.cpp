@@ -186,40 +186,47 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
 }
 
 void RemoteImageView::compose(const QSize& pixels, double scale) {
-    if (composed_.size() != pixels)
-        composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    // Drawn in pixels; the scale is the image's again once it is composed.
-    composed_.setDevicePixelRatio(1);
-    const QColor background = backgroundColor();
-    composed_.fill(background);
-    composedOpaque_ = background.alpha() == 255;
-    QPainter painter(&composed_);
-    if (placeholderVisible_ && !placeholder_.isNull()) {
-        composedOpaque_ = composedOpaque_ || !placeholder_.hasAlphaChannel();
-        painter.drawImage(QPoint(0, 0),
-                          placeholder_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
     const int rotation = source() ? source()->rotation : 0;
-    if (!image_.isNull() && rotation != 0) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.scale(scale, scale);
-        painter.setTransform(imageLayerTransform(), true);
-        drawAspectFill(painter, image_, imageLayerBounds());
-        painter.resetTransform();
-    } else if (!image_.isNull()) {
-        // Aspect fill: the middle of the picture in the view's proportions, scaled to its pixels.
-        // The whole source pixels about that part are scaled and placed so that it lands on the
-        // view's edges.
-        const double factor =
-            std::max(double(pixels.width()) / image_.width(), double(pixels.height()) / image_.height());
+    // Aspect fill: the middle of the picture in the view's proportions, scaled to its pixels. The
+    // whole source pixels about that part are scaled and placed so that it lands on the view's
+    // edges.
+    QRectF from;
+    QRect whole;
+    double factor = 1;
+    if (!image_.isNull() && rotation == 0) {
+        factor = std::max(double(pixels.width()) / image_.width(), double(pixels.height()) / image_.height());
         const QSizeF shown(pixels.width() / factor, pixels.height() / factor);
-        const QRectF from((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2,
-                          shown.width(), shown.height());
-        const QRect whole = from.toAlignedRect() & image_.rect();
-        if (whole.size() == pixels) {
-            composedOpaque_ = composedOpaque_ || !image_.hasAlphaChannel();
+        from = QRectF((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2,
+                      shown.width(), shown.height());
+        whole = from.toAlignedRect() & image_.rect();
+    }
+    if (!whole.isNull() && whole.size() == pixels && !image_.hasAlphaChannel()) {
+        // An opaque picture of the view's pixels hides everything under it: it is all there is.
+        composed_ = (whole == image_.rect() ? image_ : image_.copy(whole))
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        composedOpaque_ = true;
+    } else {
+        if (composed_.size() != pixels || composed_.format() != QImage::Format_ARGB32_Premultiplied)
+            composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Drawn in pixels; the scale is the image's again once it is composed.
+        composed_.setDevicePixelRatio(1);
+        const QColor background = backgroundColor();
+        composed_.fill(background);
+        composedOpaque_ = background.alpha() == 255;
+        QPainter painter(&composed_);
+        if (placeholderVisible_ && !placeholder_.isNull()) {
+            composedOpaque_ = composedOpaque_ || !placeholder_.hasAlphaChannel();
+            painter.drawImage(QPoint(0, 0),
+                              placeholder_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+        if (!image_.isNull() && rotation != 0) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.scale(scale, scale);
+            painter.setTransform(imageLayerTransform(), true);
+            drawAspectFill(painter, image_, imageLayerBounds());
+        } else if (whole.size() == pixels) {
             painter.drawImage(QPoint(0, 0), image_, whole);
-        } else {
+        } else if (!whole.isNull()) {
             const QSize size(int(std::lround(whole.width() * factor)),
                              int(std::lround(whole.height() * factor)));
             const QPoint at(int(std::lround((whole.x() - from.x()) * factor)),
@@ -230,17 +237,26 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
     }
     composedCorner_ = 0;
     if (cornerRadius_ > 0) {
+        // Each corner's pixels times the outline's coverage there.
         const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
         const int side =
             std::min({int(std::ceil(cornerRadius_ * scale)) + 1, pixels.width(), pixels.height()});
         composedCorner_ = side;
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        for (const QPoint corner :
-             {QPoint(0, 0), QPoint(pixels.width() - side, 0), QPoint(0, pixels.height() - side),
-              QPoint(pixels.width() - side, pixels.height() - side)})
-            painter.drawImage(corner, mask, QRect(corner, QSize(side, side)));
+        for (const int y0 : {0, pixels.height() - side})
+            for (int y = y0; y < y0 + side; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(composed_.scanLine(y));
+                const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+                for (const int x0 : {0, pixels.width() - side})
+                    for (int x = x0; x < x0 + side; ++x) {
+                        const int a = qAlpha(coverage[x]);
+                        if (a == 255)
+                            continue;
+                        const QRgb p = row[x];
+                        row[x] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255,
+                                       qAlpha(p) * a / 255);
+                    }
+            }
     }
-    painter.end();
     composed_.setDevicePixelRatio(scale);
 }
 
