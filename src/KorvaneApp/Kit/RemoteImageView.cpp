@@ -199,6 +199,10 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
         from = QRectF((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2,
                       shown.width(), shown.height());
         whole = from.toAlignedRect() & image_.rect();
+        // Unscaled, the view shows the pixels nearest its part of the picture: a crop.
+        const QRect crop(QPoint(int(std::lround(from.x())), int(std::lround(from.y()))), pixels);
+        if (std::abs(factor - 1) < 1e-9 && (crop & image_.rect()) == crop)
+            whole = crop;
     }
     if (!whole.isNull() && whole.size() == pixels && !image_.hasAlphaChannel()) {
         // An opaque picture of the view's pixels hides everything under it: it is all there is.
