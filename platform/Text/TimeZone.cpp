@@ -14,6 +14,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace korvane::Text {
 
@@ -343,9 +344,29 @@ std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& lo
     const auto pattern = bestPattern(locale.identifier(), skeleton);
     if (!pattern)
         return std::nullopt;
-    const auto format = gregorianFormat(*pattern, locale.identifier(), *state_->zone);
-    if (!format)
-        return std::nullopt;
+    // Making a formatter costs many times a use of it, and a list formats a date for each of its
+    // days: each thread keeps the last few it made. A formatter is not safe for two threads.
+    struct Made {
+        std::string locale;
+        std::string skeleton;
+        std::string zone;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+    };
+    thread_local std::vector<Made> made;
+    icu::SimpleDateFormat* format = nullptr;
+    for (const Made& entry : made)
+        if (entry.skeleton == skeleton && entry.locale == locale.identifier() && entry.zone == identifier_)
+            format = entry.format.get();
+    if (!format) {
+        auto fresh = gregorianFormat(*pattern, locale.identifier(), *state_->zone);
+        if (!fresh)
+            return std::nullopt;
+        if (made.size() >= 16)
+            made.erase(made.begin());
+        format =
+            made.emplace_back(Made{locale.identifier(), std::string(skeleton), identifier_, std::move(fresh)})
+                .format.get();
+    }
     icu::UnicodeString text;
     format->format(udate(instant), text);
     return utf8(text);

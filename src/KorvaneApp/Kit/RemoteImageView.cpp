@@ -13,12 +13,17 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace korvane {
 
 namespace {
 
 constexpr double fadeDuration = 0.18;
+// The largest view, in device pixels, whose layers are kept composed: a tile or a card, not a
+// picture filling a window.
+constexpr qint64 composedLimit = 1024 * 1024;
 
 // Draws the image over the whole rectangle, cropped to keep its proportions (aspect fill).
 void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target) {
@@ -29,6 +34,34 @@ void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target
     const QRectF from((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
                       shown.width(), shown.height());
     painter.drawImage(target, image, from);
+}
+
+// The coverage of the rounded outline of a view of `pixels` at `scale`, as the alpha of white; a
+// grid's tiles share a few sizes, so the last few masks are kept.
+const QImage& cornerMask(QSize pixels, double scale, double radius, RoundedCorners corners) {
+    struct Mask {
+        QSize pixels;
+        double scale;
+        double radius;
+        RoundedCorners corners;
+        QImage image;
+    };
+    static std::vector<Mask> masks;
+    for (const Mask& mask : masks)
+        if (mask.pixels == pixels && mask.scale == scale && mask.radius == radius && mask.corners == corners)
+            return mask.image;
+    if (masks.size() >= 8)
+        masks.erase(masks.begin());
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.fillPath(
+        roundedRectPath(QRectF(0, 0, pixels.width() / scale, pixels.height() / scale), radius, corners),
+        Qt::white);
+    painter.end();
+    return masks.emplace_back(Mask{pixels, scale, radius, corners, std::move(image)}).image;
 }
 
 } // namespace
@@ -114,6 +147,124 @@ QTransform RemoteImageView::imageLayerTransform() const {
 
 void RemoteImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const double scale = devicePixelRatioF();
+    const QSize pixels(qRound(width() * scale), qRound(height() * scale));
+    // A fade changes the picture on every frame, and a view the size of a screen would hold a
+    // second screenful: those paint their layers directly.
+    if (animations_.contains("fade") || pixels.isEmpty() ||
+        qint64(pixels.width()) * pixels.height() > composedLimit) {
+        paintLayers(painter, animations_.presentation("fade", 1.0));
+        return;
+    }
+    const Composed key{.size = pixels,
+                       .scale = scale,
+                       .background = backgroundColor().rgba(),
+                       .placeholder = placeholderVisible_ ? placeholder_.cacheKey() : 0,
+                       .image = image_.cacheKey(),
+                       .cornerRadius = cornerRadius_,
+                       .corners = roundedCorners_,
+                       .rotation = source() ? source()->rotation : 0};
+    if (composed_.isNull() || !(key == composedKey_)) {
+        compose(pixels, scale);
+        composedKey_ = key;
+    }
+    // Copied, not blended, where the composed rows are opaque: only the corners need blending.
+    const int side = composedCorner_;
+    if (composedOpaque_ && painter.opacity() >= 1 &&
+        painter.deviceTransform().type() <= QTransform::TxTranslate && side > 0 &&
+        pixels.height() > 2 * side) {
+        const int middle = pixels.height() - 2 * side;
+        painter.drawImage(QPointF(0, 0), composed_, QRectF(0, 0, pixels.width(), side));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, side), composed_, QRectF(0, side, pixels.width(), middle));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(0, side + middle), composed_,
+                          QRectF(0, side + middle, pixels.width(), side));
+        return;
+    }
+    painter.drawImage(QPointF(0, 0), composed_);
+}
+
+void RemoteImageView::compose(const QSize& pixels, double scale) {
+    const int rotation = source() ? source()->rotation : 0;
+    // Aspect fill: the middle of the picture in the view's proportions, scaled to its pixels. The
+    // whole source pixels about that part are scaled and placed so that it lands on the view's
+    // edges.
+    QRectF from;
+    QRect whole;
+    double factor = 1;
+    if (!image_.isNull() && rotation == 0) {
+        factor = std::max(double(pixels.width()) / image_.width(), double(pixels.height()) / image_.height());
+        const QSizeF shown(pixels.width() / factor, pixels.height() / factor);
+        from = QRectF((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2,
+                      shown.width(), shown.height());
+        whole = from.toAlignedRect() & image_.rect();
+        // Unscaled, the view shows the pixels nearest its part of the picture: a crop.
+        const QRect crop(QPoint(int(std::lround(from.x())), int(std::lround(from.y()))), pixels);
+        if (std::abs(factor - 1) < 1e-9 && (crop & image_.rect()) == crop)
+            whole = crop;
+    }
+    if (!whole.isNull() && whole.size() == pixels && !image_.hasAlphaChannel()) {
+        // An opaque picture of the view's pixels hides everything under it: it is all there is.
+        composed_ = (whole == image_.rect() ? image_ : image_.copy(whole))
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        composedOpaque_ = true;
+    } else {
+        if (composed_.size() != pixels || composed_.format() != QImage::Format_ARGB32_Premultiplied)
+            composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Drawn in pixels; the scale is the image's again once it is composed.
+        composed_.setDevicePixelRatio(1);
+        const QColor background = backgroundColor();
+        composed_.fill(background);
+        composedOpaque_ = background.alpha() == 255;
+        QPainter painter(&composed_);
+        if (placeholderVisible_ && !placeholder_.isNull()) {
+            composedOpaque_ = composedOpaque_ || !placeholder_.hasAlphaChannel();
+            painter.drawImage(QPoint(0, 0),
+                              placeholder_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+        if (!image_.isNull() && rotation != 0) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.scale(scale, scale);
+            painter.setTransform(imageLayerTransform(), true);
+            drawAspectFill(painter, image_, imageLayerBounds());
+        } else if (whole.size() == pixels) {
+            painter.drawImage(QPoint(0, 0), image_, whole);
+        } else if (!whole.isNull()) {
+            const QSize size(int(std::lround(whole.width() * factor)),
+                             int(std::lround(whole.height() * factor)));
+            const QPoint at(int(std::lround((whole.x() - from.x()) * factor)),
+                            int(std::lround((whole.y() - from.y()) * factor)));
+            painter.drawImage(
+                at, image_.copy(whole).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    composedCorner_ = 0;
+    if (cornerRadius_ > 0) {
+        // Each corner's pixels times the outline's coverage there.
+        const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
+        const int side =
+            std::min({int(std::ceil(cornerRadius_ * scale)) + 1, pixels.width(), pixels.height()});
+        composedCorner_ = side;
+        for (const int y0 : {0, pixels.height() - side})
+            for (int y = y0; y < y0 + side; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(composed_.scanLine(y));
+                const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+                for (const int x0 : {0, pixels.width() - side})
+                    for (int x = x0; x < x0 + side; ++x) {
+                        const int a = qAlpha(coverage[x]);
+                        if (a == 255)
+                            continue;
+                        const QRgb p = row[x];
+                        row[x] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255,
+                                       qAlpha(p) * a / 255);
+                    }
+            }
+    }
+    composed_.setDevicePixelRatio(scale);
+}
+
+void RemoteImageView::paintLayers(QPainter& painter, double opacity) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
@@ -124,7 +275,7 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
         painter.drawImage(bounds, placeholder_); // stretched, smoothly
     if (!image_.isNull()) {
         painter.save();
-        painter.setOpacity(animations_.presentation("fade", 1.0));
+        painter.setOpacity(opacity);
         painter.setTransform(imageLayerTransform(), true);
         drawAspectFill(painter, image_, imageLayerBounds());
         painter.restore();

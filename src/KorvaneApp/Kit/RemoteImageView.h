@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QWindow;
 
 namespace korvane {
@@ -61,6 +62,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What the view shows, the fade's opacity given: the background, the placeholder and the
+    // picture, clipped to the rounded corners.
+    void paintLayers(QPainter& painter, double opacity) const;
+    // Composes the layers into `composed_` at its pixel size, the fade ended.
+    void compose(const QSize& pixels, double scale);
     void apply(const RemoteImagePipeline::Image& image, bool fromLoad);
     void fadeEnded();
     void followScreen();
@@ -78,6 +84,29 @@ private:
     KeyedAnimations animations_;
     // The source a running fade belongs to: the placeholder hides at its end only for that one.
     std::optional<Source> fadingSource_;
+    // The layers composed at the view's pixel size and copied 1:1 until what they show changes.
+    // A picture scaled and clipped to a rounded outline while it paints is drawn span by span,
+    // and Qt hands a fill of more than about a hundred spans to its worker threads: for a tile
+    // the hand-over costs more than the drawing, on every paint. Composed with whole-image
+    // operations instead (the corners' coverage multiplied in from a mask), a tile costs a fill,
+    // a copy and a copy again.
+    struct Composed {
+        QSize size;
+        double scale = 0;
+        QRgb background = 0;
+        qint64 placeholder = 0;
+        qint64 image = 0;
+        double cornerRadius = 0;
+        RoundedCorners corners = RoundedCorners::all;
+        int rotation = 0;
+        bool operator==(const Composed&) const = default;
+    };
+    Composed composedKey_;
+    QImage composed_;
+    // Rows of the composed image between the corners that are opaque throughout (the
+    // background, placeholder or picture covering them), which may be copied rather than blended.
+    int composedCorner_ = 0;
+    bool composedOpaque_ = false;
     QPointer<QWindow> watchedWindow_;
     QMetaObject::Connection screenWatch_;
 };

@@ -86,19 +86,39 @@ std::string dayKey(Instant date, const Text::TimeZone& zone) {
 
 std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<PhotoSummary>& photos, Instant now,
                                              const Text::TimeZone& zone, const Text::Locale& locale) {
+    std::vector<const PhotoSummary*> all;
+    all.reserve(photos.size());
+    for (const PhotoSummary& photo : photos)
+        all.push_back(&photo);
+    return groupPhotosByDay(all, now, zone, locale);
+}
+
+std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummary*>& photos, Instant now,
+                                             const Text::TimeZone& zone, const Text::Locale& locale) {
     struct Group {
         std::optional<Instant> date;
-        std::vector<PhotoSummary> photos;
+        std::vector<const PhotoSummary*> photos;
     };
     std::map<std::string, Group> groups;
-    for (const PhotoSummary& photo : photos) {
-        std::optional<Instant> date = photo.capturedAt ? instantOf(*photo.capturedAt) : std::nullopt;
-        const std::string key = date ? dayKey(*date, zone) : std::string(unknownKey);
-        auto [found, fresh] = groups.try_emplace(key);
-        if (fresh) {
-            found->second.date = key == unknownKey ? std::nullopt : date;
+    // A library comes newest first, so a photo's day is mostly the one before it: the day's
+    // key is written only when the calendar day changes.
+    Group* last = nullptr;
+    std::optional<std::array<int, 3>> lastDay;
+    for (const PhotoSummary* photo : photos) {
+        std::optional<Instant> date = photo->capturedAt ? instantOf(*photo->capturedAt) : std::nullopt;
+        const auto fields = date ? zone.gregorianFields(*date) : std::nullopt;
+        const auto day =
+            fields ? std::optional(std::array{fields->year, fields->month, fields->day}) : std::nullopt;
+        if (!last || day != lastDay) {
+            const std::string key = day ? keyOf((*day)[0], (*day)[1], (*day)[2]) : std::string(unknownKey);
+            auto [found, fresh] = groups.try_emplace(key);
+            if (fresh) {
+                found->second.date = key == unknownKey ? std::nullopt : date;
+            }
+            last = &found->second;
+            lastDay = day;
         }
-        found->second.photos.push_back(photo);
+        last->photos.push_back(photo);
     }
 
     const auto today = zone.gregorianFields(now);
@@ -120,7 +140,11 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<PhotoSummary>& ph
             const bool otherYear = !fields || !today || fields->year != today->year;
             label = zone.formatted(*group.date, locale, otherYear ? "EEEEMMMMdy" : "EEEEMMMMd").value_or(key);
         }
-        out.push_back({key, std::move(label), std::move(group.photos)});
+        std::vector<PhotoSummary> shown;
+        shown.reserve(group.photos.size());
+        for (const PhotoSummary* photo : group.photos)
+            shown.push_back(*photo);
+        out.push_back({key, std::move(label), std::move(shown)});
     }
     // Newest day first; the keys sort as their days do, and "unknown" goes last.
     std::stable_sort(out.begin(), out.end(), [](const PhotoDateGroup& a, const PhotoDateGroup& b) {

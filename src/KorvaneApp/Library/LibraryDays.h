@@ -76,6 +76,9 @@ using Instant = std::chrono::system_clock::time_point;
 std::string dayKey(Instant date, const Text::TimeZone& zone);
 std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<PhotoSummary>& photos, Instant now,
                                              const Text::TimeZone& zone, const Text::Locale& locale);
+// As above, of photos held elsewhere: each is copied once, into its day.
+std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummary*>& photos, Instant now,
+                                             const Text::TimeZone& zone, const Text::Locale& locale);
 // The day's most common place (the first seen on a tie) and its photo count: "Paris · 3 photos".
 std::string dayDetail(const Text::Locale& locale, const std::vector<PhotoSummary>& photos);
 std::string footerText(const Text::Locale& locale, const LibraryFooter& footer);

@@ -119,13 +119,30 @@ void LibraryModel::setInspectorShown(bool shown) {
         defaults_->set(inspectorKey, shown);
 }
 
+std::vector<const PhotoSummary*> LibraryModel::uniquePhotos() const {
+    std::vector<const PhotoSummary*> unique;
+    const auto& pages = query_->pages();
+    if (!pages)
+        return unique;
+    std::size_t count = 0;
+    for (const auto& page : *pages)
+        count += page.items.size();
+    unique.reserve(count);
+    std::unordered_set<std::int64_t> seen;
+    seen.reserve(count);
+    for (const auto& page : *pages)
+        for (const PhotoSummary& photo : page.items)
+            if (seen.insert(photo.id).second)
+                unique.push_back(&photo);
+    return unique;
+}
+
 std::vector<PhotoSummary> LibraryModel::photos() const {
     std::vector<PhotoSummary> unique;
-    std::unordered_set<std::int64_t> seen;
-    for (auto& photo : query_->items()) {
-        if (seen.insert(photo.id).second)
-            unique.push_back(std::move(photo));
-    }
+    const auto shown = uniquePhotos();
+    unique.reserve(shown.size());
+    for (const PhotoSummary* photo : shown)
+        unique.push_back(*photo);
     return unique;
 }
 
@@ -150,7 +167,7 @@ LibraryScreenState LibraryModel::state(Instant now, const Text::TimeZone& zone,
         state.content = LibraryScreenState::Loading{};
         return state;
     }
-    const auto list = photos();
+    const auto list = uniquePhotos();
     if (list.empty()) {
         state.content = filter().isActive() ? LibraryScreenState::Content(LibraryScreenState::NoMatches{})
                                             : LibraryScreenState::Content(LibraryScreenState::Empty{});

@@ -114,6 +114,8 @@ public:
     void watchLandings(std::weak_ptr<const UploadRevisions> transfers);
 
 private:
+    // The loaded photos in order, each id once (the first page that has it), as they are held.
+    std::vector<const PhotoSummary*> uniquePhotos() const;
     struct FilterBox {
         LibraryFilter filter;
     };

@@ -102,7 +102,7 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
             return;
         const LibraryGridItem& at = self->itemAt(item);
         if (at.kind == LibraryGridItem::Kind::photo)
-            self->onOpen(at.photo.id);
+            self->onOpen(at.photo->id);
     };
     grid_->onEscape = [self] {
         if (self)
@@ -166,8 +166,13 @@ void LibraryGridController::applyState() {
         model_->state(std::chrono::system_clock::now(), Text::TimeZone::current(), userLocale());
     if (state_ && *state_ == next)
         return;
-    const std::optional<LibraryScreenState> old = std::move(state_);
+    std::optional<LibraryScreenState> old = std::move(state_);
     state_ = std::move(next);
+    const bool contentChanged = !old || old->content != state_->content;
+    // The snapshot's photos are held by the content it was made of: an equal content keeps
+    // that one (both stay whole for the comparisons below).
+    if (!contentChanged)
+        std::swap(state_->content, old->content);
     if (!old || old->footer != state_->footer) {
         QPointer<LibraryGridController> self(this);
         footer_->configure(state_->footer, [self] {
@@ -177,7 +182,7 @@ void LibraryGridController::applyState() {
         if (old && old->footer && state_->footer)
             postAccessibilityAnnouncement(footerText(userLocale(), *state_->footer), false);
     }
-    if (!old || old->content != state_->content)
+    if (contentChanged)
         applyContent();
     if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&state_->content)) {
         const auto* before = old ? std::get_if<LibraryScreenState::Failed>(&old->content) : nullptr;
@@ -193,7 +198,7 @@ void LibraryGridController::applyContent() {
     std::vector<PhotoSummary> shown;
     for (const auto& [item, cell] : grid_->liveCells())
         if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
-            shown.push_back(itemAt(item).photo);
+            shown.push_back(*itemAt(item).photo);
     snapshot_ = librarySnapshot(state_->content, columns_, userLocale());
     ++snapshotsApplied_;
     flat_.clear();
@@ -207,13 +212,13 @@ void LibraryGridController::applyContent() {
         for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
             const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
             if (item.kind == LibraryGridItem::Kind::photo)
-                itemsByID_[item.photo.id] = int(flat_.size());
+                itemsByID_[item.photo->id] = int(flat_.size());
             flat_.push_back({s, i});
         }
     }
     std::set<QString> changed{QStringLiteral("message")};
     for (const PhotoSummary& photo : shown)
-        if (const int item = itemOf(photo.id); item >= 0 && itemAt(item).photo != photo)
+        if (const int item = itemOf(photo.id); item >= 0 && *itemAt(item).photo != photo)
             changed.insert(QString::number(photo.id));
     grid_->reloadData(changed);
     model_->pruneSelection();
@@ -239,7 +244,7 @@ void LibraryGridController::pushSelection() {
     std::set<std::int64_t> ids;
     for (const int item : grid_->selectedItems())
         if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
-            ids.insert(itemAt(item).photo.id);
+            ids.insert(itemAt(item).photo->id);
     model_->select(ids);
 }
 
@@ -310,7 +315,7 @@ QString LibraryGridController::keyOfItem(int item) const {
     const LibraryGridItem& at = itemAt(item);
     switch (at.kind) {
     case LibraryGridItem::Kind::photo:
-        return QString::number(at.photo.id);
+        return QString::number(at.photo->id);
     case LibraryGridItem::Kind::skeleton:
         return QStringLiteral("skeleton-") + QString::number(at.index);
     case LibraryGridItem::Kind::message:
@@ -358,7 +363,7 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
     const LibraryGridItem& at = itemAt(item);
     switch (at.kind) {
     case LibraryGridItem::Kind::photo:
-        cell->showTile()->configure(at.photo);
+        cell->showTile()->configure(*at.photo);
         return;
     case LibraryGridItem::Kind::skeleton:
         cell->showSkeleton();
@@ -425,7 +430,7 @@ QString LibraryGridController::accessibleText(int item) const {
     if (at.kind != LibraryGridItem::Kind::photo)
         return {};
     return QString::fromStdString(
-        libraryTileAccessibleLabel(at.photo, Text::TimeZone::current(), userLocale()));
+        libraryTileAccessibleLabel(*at.photo, Text::TimeZone::current(), userLocale()));
 }
 
 QWidget* LibraryGridController::makeSectionHeader() {

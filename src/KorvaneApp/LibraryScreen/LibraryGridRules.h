@@ -56,8 +56,14 @@ struct LibraryGridItem {
     enum class Kind { skeleton, message, photo };
     Kind kind = Kind::photo;
     int index = 0; // of a skeleton
-    PhotoSummary photo;
-    bool operator==(const LibraryGridItem&) const = default;
+    // A photo item's photo, held by the content the snapshot was made of: a library of tens of
+    // thousands of photos is not copied again for its grid. None for the other kinds.
+    const PhotoSummary* photo = nullptr;
+    // Equal photos compare equal wherever they are held.
+    bool operator==(const LibraryGridItem& other) const {
+        return kind == other.kind && index == other.index &&
+               (photo == other.photo || (photo && other.photo && *photo == *other.photo));
+    }
 };
 
 // The grid's snapshot: sections in order, each with its items.
@@ -69,7 +75,8 @@ struct LibraryGridSnapshot {
     int itemCount() const;
 };
 
-// `columns` sizes the placeholder rows: columns × 4 of them while loading.
+// `columns` sizes the placeholder rows: columns × 4 of them while loading. The snapshot's photos
+// are those of `content`, which must outlive it.
 LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, int columns,
                                     const Text::Locale& locale);
 

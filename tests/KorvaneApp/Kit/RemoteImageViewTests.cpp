@@ -254,3 +254,40 @@ TEST_F(RemoteImageViewTest, AnEqualSourceChangesNothingAndNoURLShowsOnlyThePlace
     v->setSource(RemoteImageSource{});
     EXPECT_EQ(v->grab().toImage().pixelColor(50, 50), QColor(10, 20, 30));
 }
+
+// The view keeps what it draws composed between paints: what it shows must still follow its
+// picture, its colour and its corners, on either screen, and a translucent colour stays so.
+TEST_F(RemoteImageViewTest, TheComposedViewFollowsItsPictureCornersAndColour) {
+    AccessibilitySettings::setReduceMotion(true);
+    for (QScreen* screen : {standard(), hiDPI()}) {
+        SCOPED_TRACE(screen->name().toStdString());
+        show(screen);
+        RemoteImageView* v = view({200, 150});
+        v->setCornerRadius(12);
+        ASSERT_TRUE(loop.runUntil([&] { return v->hasImage(); }));
+        const auto shot = [v] {
+            const double scale = v->devicePixelRatioF();
+            QImage image(v->size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            v->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        for (int paint = 0; paint < 2; ++paint) {
+            const QImage image = shot();
+            EXPECT_EQ(pixel(image, 0, 0).alpha(), 0);
+            EXPECT_EQ(pixel(image, 0.99, 0.99).alpha(), 0);
+            EXPECT_EQ(pixel(image, 0.5, 0.02).alpha(), 255);
+            EXPECT_GT(pixel(image, 0.1, 0.5).red(), 180);
+            EXPECT_GT(pixel(image, 0.9, 0.5).blue(), 180);
+        }
+        v->setEmptyColor(DynamicColor(QColor(10, 20, 30)));
+        v->setSource(RemoteImageSource{});
+        EXPECT_EQ(pixel(shot(), 0.5, 0.5), QColor(10, 20, 30));
+        v->setEmptyColor(DynamicColor(QColor(10, 20, 30, 128)));
+        const QColor translucent = pixel(shot(), 0.5, 0.5);
+        EXPECT_NEAR(translucent.alpha(), 128, 1);
+        EXPECT_EQ(pixel(shot(), 0, 0).alpha(), 0);
+        delete v;
+    }
+}

@@ -115,6 +115,8 @@ struct LibraryGridTest : SignedInServiceTest {
     // Two pages: the first `photos` photos with a next page, then six more.
     std::atomic<bool> paged{false};
     std::atomic<bool> failing{false};
+    // With `paged`: the second page fails.
+    std::atomic<bool> secondPageFails{false};
     std::atomic<int> libraryRequests{0};
     std::atomic<int> pictureRequests{0};
     std::unique_ptr<QWidget> window;
@@ -143,6 +145,8 @@ struct LibraryGridTest : SignedInServiceTest {
             if (paged) {
                 const auto at = request.body.find("\"page\":");
                 const int page = at == std::string::npos ? 1 : std::stoi(request.body.substr(at + 7));
+                if (page > 1 && secondPageFails)
+                    return ScriptedResponse::json(200, R"({"errors":[{"message":"The page is resting"}]})");
                 return ScriptedResponse::json(200, page == 1
                                                        ? libraryPage(photos, base, true, 1, photos + 6)
                                                        : libraryPage(6, base, false, photos + 1, photos + 6));
@@ -441,6 +445,41 @@ TEST_F(LibraryGridTest, NearTheEndTheNextPageLoads) {
     ASSERT_TRUE(grid->state()->footer);
     EXPECT_EQ(*grid->state()->footer, LibraryFooter::allLoaded(30));
     EXPECT_EQ(grid->footerView()->label()->text(), "All 30 photos loaded");
+}
+
+// A next page that fails changes the footer alone: the items stay on the photos they were made
+// of, for reading, for scrolling and for the snapshot of the page that loads on a retry.
+TEST_F(LibraryGridTest, AFailedNextPageKeepsTheItemsOnTheirPhotos) {
+    paged = true;
+    secondPageFails = true;
+    photos = 24;
+    show(900, 900);
+    (void)model->query()->refetch();
+    // The first page's last rows are in view: the grid asks for the second, which is tried once
+    // more a second after it fails.
+    ASSERT_TRUE(settleUntil([&] { return clock.sleeperCount() > 0; }));
+    clock.advance(1s);
+    ASSERT_TRUE(settleUntil([&] {
+        return grid->state() && grid->state()->footer &&
+               grid->state()->footer->kind == LibraryFooter::Kind::loadMoreFailed;
+    }));
+    const int applied = grid->snapshotsApplied();
+    RecyclingGrid* view = grid->collectionView();
+    const int item = grid->itemOf(24);
+    ASSERT_GE(item, 0);
+    EXPECT_FALSE(view->accessibleTextOfItem(item).isEmpty());
+    view->scrollToOffset(0);
+    view->scrollToOffset(view->contentHeight());
+    settleLoopAndQt(loop);
+    ASSERT_TRUE(grid->tileOf(24));
+    EXPECT_EQ(grid->tileOf(24)->photo()->id, 24);
+    secondPageFails = false;
+    ASSERT_TRUE(grid->footerView()->button());
+    grid->footerView()->button()->click();
+    ASSERT_TRUE(
+        settleUntil([&] { return grid->snapshot().itemCount() == 30 && !model->query()->isFetching(); }));
+    EXPECT_GT(grid->snapshotsApplied(), applied);
+    EXPECT_EQ(view->accessibleTextOfItem(item), view->accessibleTextOfItem(grid->itemOf(24)));
 }
 
 TEST_F(LibraryGridTest, AFailedLoadShowsItsMessageAndIsAnnouncedOnce) {
