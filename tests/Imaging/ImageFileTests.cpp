@@ -1,4 +1,5 @@
 #include "Imaging/ImageFile.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
@@ -325,4 +326,21 @@ TEST(ImageFile, ThumbnailsOfJPEGsWhoseMarkersNeverComeEndEarly) {
     EXPECT_EQ(std::pair(whole->width, whole->height), std::pair(128, 77));
     EXPECT_TRUE(isRed(bgra(*whole, 8, 38)));
     EXPECT_TRUE(isBlue(bgra(*whole, 120, 38)));
+}
+
+// Starting the picture library writes its home into the environment when it is not set; that must
+// happen as the program loads, before any thread runs, not when the first picture is made (often
+// on a pool thread while the main thread reads the environment, which can crash it). The check
+// runs in a process of its own started without the variable, before it makes any picture.
+TEST(ImagingEnvironment, TheLibrarysHomeIsSetBeforeAnyPictureIsMade) {
+    if (std::getenv("KORVANE_IMAGING_CHILD")) {
+        EXPECT_NE(std::getenv("VIPSHOME"), nullptr);
+        return;
+    }
+    const auto result = korvane::testing::runCommand(
+        {"env", "-u", "VIPSHOME", "KORVANE_IMAGING_CHILD=1",
+         std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=ImagingEnvironment.TheLibrarysHomeIsSetBeforeAnyPictureIsMade"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
 }

@@ -14,6 +14,20 @@
 
 namespace korvane::vips {
 
+namespace {
+
+// Starting libvips writes its guess of where it is installed (VIPSHOME) into the environment when
+// the variable is not set. The first picture is often made on a pool thread while the main thread
+// reads the environment (Qt does whenever it makes a window), and a write racing a read can crash
+// the reader. The guess is made here instead, as the program loads, before any thread runs; the
+// start then finds the variable set and writes nothing.
+[[maybe_unused]] const bool homeGuessed = [] {
+    vips_guess_prefix("korvane", "VIPSHOME");
+    return true;
+}();
+
+} // namespace
+
 void start() {
     static std::once_flag once;
     std::call_once(once, [] {
