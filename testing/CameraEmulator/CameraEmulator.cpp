@@ -631,6 +631,9 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
     }
     out.delay = replaced->delay;
     out.gate = replaced->gate;
+    // A shot answered with another status still lands on the card, and says so.
+    if (event)
+        pushEvent(std::move(*event));
     return out;
 }
 

@@ -102,4 +102,12 @@ TEST(CameraEvents, AShotLandsOnTheCardAndIsAnnounced) {
               R"({"addedcontents":["/ccapi/ver110/contents/sd/100EMU/IMG_0005.JPG"]})");
     EXPECT_TRUE(camera.cardFile("sd/100EMU/IMG_0005.JPG"));
     EXPECT_EQ(camera.writes().size(), 3u);
+
+    // A shot whose answer is replaced by another status is still on the card and announced.
+    camera.override("/ccapi/ver100/shooting/control/shutterbutton", {.status = 202, .times = 1});
+    EXPECT_EQ(connection.request("POST", "/ccapi/ver100/shooting/control/shutterbutton", {}, R"({"af":true})")
+                  .status,
+              202);
+    EXPECT_EQ(connection.request("GET", "/ccapi/ver110/event/polling?timeout=immediately").body,
+              R"({"addedcontents":["/ccapi/ver110/contents/sd/100EMU/IMG_0006.JPG"]})");
 }

@@ -40,7 +40,7 @@ struct CameraShoot : CameraRoad {
 };
 
 // Where things are in the window, in its own pixels.
-[[maybe_unused]] constexpr std::pair<int, int> liveTab{1021, 83};
+constexpr std::pair<int, int> liveTab{1021, 83};
 constexpr std::pair<int, int> cardTab{1088, 83};
 constexpr std::pair<int, int> saveButton{1150, 259};
 constexpr std::pair<int, int> shutterButton{696, 802};
