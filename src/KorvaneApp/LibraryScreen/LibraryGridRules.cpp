@@ -41,7 +41,7 @@ LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, 
             auto& items = snapshot.items.emplace_back();
             items.reserve(group.photos.size());
             for (const auto& photo : group.photos)
-                items.push_back({LibraryGridItem::Kind::photo, 0, &photo});
+                items.push_back({LibraryGridItem::Kind::photo, 0, photo.get()});
         }
     } else if (std::holds_alternative<LibraryScreenState::Loading>(content)) {
         snapshot.sections.push_back({LibraryGridSection::Kind::skeleton, {}, {}, {}});
