@@ -90,7 +90,7 @@ bool samePhotos(const std::vector<SharedPhoto>& a, const std::vector<SharedPhoto
     });
 }
 
-std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<SharedPhoto>& photos, Instant now,
+std::vector<PhotoDateGroup> groupPhotosByDay(std::vector<SharedPhoto> photos, Instant now,
                                              const Text::TimeZone& zone, const Text::Locale& locale) {
     struct Group {
         std::optional<Instant> date;
@@ -101,7 +101,7 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<SharedPhoto>& pho
     // key is written only when the calendar day changes.
     Group* last = nullptr;
     std::optional<std::array<int, 3>> lastDay;
-    for (const SharedPhoto& photo : photos) {
+    for (SharedPhoto& photo : photos) {
         std::optional<Instant> date = photo->capturedAt ? instantOf(*photo->capturedAt) : std::nullopt;
         const auto fields = date ? zone.gregorianFields(*date) : std::nullopt;
         const auto day =
@@ -115,7 +115,7 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<SharedPhoto>& pho
             last = &found->second;
             lastDay = day;
         }
-        last->photos.push_back(photo);
+        last->photos.push_back(std::move(photo));
     }
 
     const auto today = zone.gregorianFields(now);

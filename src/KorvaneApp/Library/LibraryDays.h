@@ -86,8 +86,8 @@ struct LibraryRowGeometry {
 using Instant = std::chrono::system_clock::time_point;
 
 std::string dayKey(Instant date, const Text::TimeZone& zone);
-// The days share the photos with `photos`; none is copied.
-std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<SharedPhoto>& photos, Instant now,
+// The days take the photos as they are shared; none is copied.
+std::vector<PhotoDateGroup> groupPhotosByDay(std::vector<SharedPhoto> photos, Instant now,
                                              const Text::TimeZone& zone, const Text::Locale& locale);
 // The day's most common place (the first seen on a tie) and its photo count: "Paris · 3 photos".
 std::string dayDetail(const Text::Locale& locale, const std::vector<SharedPhoto>& photos);

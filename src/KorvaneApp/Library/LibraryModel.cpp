@@ -1,6 +1,7 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneCore/format/DisplayFormat.h"
@@ -128,11 +129,11 @@ std::vector<SharedPhoto> LibraryModel::uniquePhotos() const {
     for (const auto& page : *pages)
         count += page.items.size();
     unique.reserve(count);
-    std::unordered_set<std::int64_t> seen;
+    PhotoIdIndex seen;
     seen.reserve(count);
     for (const auto& page : *pages)
         for (const SharedPhoto& photo : page.items)
-            if (seen.insert(photo->id).second)
+            if (seen.insert(photo->id, 0))
                 unique.push_back(photo);
     return unique;
 }
@@ -167,13 +168,13 @@ LibraryScreenState LibraryModel::state(Instant now, const Text::TimeZone& zone,
         state.content = LibraryScreenState::Loading{};
         return state;
     }
-    const auto list = uniquePhotos();
+    auto list = uniquePhotos();
     if (list.empty()) {
         state.content = filter().isActive() ? LibraryScreenState::Content(LibraryScreenState::NoMatches{})
                                             : LibraryScreenState::Content(LibraryScreenState::Empty{});
         return state;
     }
-    state.content = LibraryScreenState::Grid{groupPhotosByDay(list, now, zone, locale)};
+    state.content = LibraryScreenState::Grid{groupPhotosByDay(std::move(list), now, zone, locale)};
     if (query_->isFetchingNextPage())
         state.footer = LibraryFooter::of(LibraryFooter::Kind::loadingMore);
     else if (query_->isFetchNextPageError())

@@ -151,8 +151,7 @@ const LibraryGridItem& LibraryGridController::itemAt(int item) const {
 }
 
 int LibraryGridController::itemOf(std::int64_t id) const {
-    const auto found = itemsByID_.find(id);
-    return found == itemsByID_.end() ? -1 : found->second;
+    return itemsByID_.find(id);
 }
 
 LibraryTileView* LibraryGridController::tileOf(std::int64_t id) const {
@@ -212,7 +211,7 @@ void LibraryGridController::applyContent() {
         for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
             const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
             if (item.kind == LibraryGridItem::Kind::photo)
-                itemsByID_[item.photo->id] = int(flat_.size());
+                itemsByID_.insert(item.photo->id, int(flat_.size()));
             flat_.push_back({s, i});
         }
     }
