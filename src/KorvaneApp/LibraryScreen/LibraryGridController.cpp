@@ -198,7 +198,7 @@ void LibraryGridController::applyContent() {
     for (const auto& [item, cell] : grid_->liveCells())
         if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
             shown.push_back(*itemAt(item).photo);
-    snapshot_ = librarySnapshot(state_->content, columns_, userLocale());
+    snapshot_ = librarySnapshot(state_->content, columns_);
     ++snapshotsApplied_;
     flat_.clear();
     itemsByID_.clear();
@@ -440,8 +440,10 @@ void LibraryGridController::configureSectionHeader(QWidget* header, int section)
     if (section < 0 || section >= int(snapshot_.sections.size()))
         return;
     const LibraryGridSection& day = snapshot_.sections[std::size_t(section)];
-    if (day.kind == LibraryGridSection::Kind::day)
-        static_cast<LibraryDayHeaderView*>(header)->configure(day.label, day.detail, libraryGridMargin);
+    const auto* grid = state_ ? std::get_if<LibraryScreenState::Grid>(&state_->content) : nullptr;
+    if (day.kind == LibraryGridSection::Kind::day && grid && section < int(grid->groups.size()))
+        static_cast<LibraryDayHeaderView*>(header)->configure(
+            day.label, dayDetail(userLocale(), grid->groups[std::size_t(section)].photos), libraryGridMargin);
 }
 
 void LibraryGridController::resizeEvent(QResizeEvent* event) {
