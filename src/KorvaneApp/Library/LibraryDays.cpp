@@ -84,27 +84,24 @@ std::string dayKey(Instant date, const Text::TimeZone& zone) {
     return keyOf(fields->year, fields->month, fields->day);
 }
 
-std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<PhotoSummary>& photos, Instant now,
-                                             const Text::TimeZone& zone, const Text::Locale& locale) {
-    std::vector<const PhotoSummary*> all;
-    all.reserve(photos.size());
-    for (const PhotoSummary& photo : photos)
-        all.push_back(&photo);
-    return groupPhotosByDay(all, now, zone, locale);
+bool samePhotos(const std::vector<SharedPhoto>& a, const std::vector<SharedPhoto>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SharedPhoto& x, const SharedPhoto& y) {
+        return x == y || (x && y && *x == *y);
+    });
 }
 
-std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummary*>& photos, Instant now,
+std::vector<PhotoDateGroup> groupPhotosByDay(std::vector<SharedPhoto> photos, Instant now,
                                              const Text::TimeZone& zone, const Text::Locale& locale) {
     struct Group {
         std::optional<Instant> date;
-        std::vector<const PhotoSummary*> photos;
+        std::vector<SharedPhoto> photos;
     };
     std::map<std::string, Group> groups;
     // A library comes newest first, so a photo's day is mostly the one before it: the day's
     // key is written only when the calendar day changes.
     Group* last = nullptr;
     std::optional<std::array<int, 3>> lastDay;
-    for (const PhotoSummary* photo : photos) {
+    for (SharedPhoto& photo : photos) {
         std::optional<Instant> date = photo->capturedAt ? instantOf(*photo->capturedAt) : std::nullopt;
         const auto fields = date ? zone.gregorianFields(*date) : std::nullopt;
         const auto day =
@@ -118,7 +115,7 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummar
             last = &found->second;
             lastDay = day;
         }
-        last->photos.push_back(photo);
+        last->photos.push_back(std::move(photo));
     }
 
     const auto today = zone.gregorianFields(now);
@@ -140,11 +137,7 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummar
             const bool otherYear = !fields || !today || fields->year != today->year;
             label = zone.formatted(*group.date, locale, otherYear ? "EEEEMMMMdy" : "EEEEMMMMd").value_or(key);
         }
-        std::vector<PhotoSummary> shown;
-        shown.reserve(group.photos.size());
-        for (const PhotoSummary* photo : group.photos)
-            shown.push_back(*photo);
-        out.push_back({key, std::move(label), std::move(shown)});
+        out.push_back({key, std::move(label), std::move(group.photos)});
     }
     // Newest day first; the keys sort as their days do, and "unknown" goes last.
     std::stable_sort(out.begin(), out.end(), [](const PhotoDateGroup& a, const PhotoDateGroup& b) {
@@ -157,10 +150,10 @@ std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummar
     return out;
 }
 
-std::string dayDetail(const Text::Locale& locale, const std::vector<PhotoSummary>& photos) {
+std::string dayDetail(const Text::Locale& locale, const std::vector<SharedPhoto>& photos) {
     std::vector<std::pair<std::string, int>> places; // in first-seen order
-    for (const PhotoSummary& photo : photos) {
-        if (auto place = photo.place()) {
+    for (const SharedPhoto& photo : photos) {
+        if (auto place = photo->place()) {
             const auto found =
                 std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == *place; });
             if (found == places.end()) {

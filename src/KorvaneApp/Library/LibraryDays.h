@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,26 +38,37 @@ struct LibraryFooter {
     bool operator==(const LibraryFooter&) const = default;
 };
 
+// A photo as the loaded pages hold it, shared by every day and grid made of them, so that a
+// library of tens of thousands of photos is not copied for each screen state. Never null.
+using SharedPhoto = std::shared_ptr<const PhotoSummary>;
+
+// Equal photos compare equal wherever they are held.
+bool samePhotos(const std::vector<SharedPhoto>& a, const std::vector<SharedPhoto>& b);
+
 struct PhotoDateGroup {
     std::string date;  // "2024-03-09", or "unknown"
     std::string label; // the day's heading
-    std::vector<PhotoSummary> photos;
+    std::vector<SharedPhoto> photos;
 
-    bool operator==(const PhotoDateGroup&) const = default;
+    bool operator==(const PhotoDateGroup& other) const {
+        return date == other.date && label == other.label && samePhotos(photos, other.photos);
+    }
 };
 
 struct LibraryGridRow {
     enum class Kind { header, photos, gap };
     Kind kind = Kind::gap;
-    std::string label;                // of a header
-    std::vector<PhotoSummary> photos; // of a photos row
+    std::string label;               // of a header
+    std::vector<SharedPhoto> photos; // of a photos row
 
     static LibraryGridRow header(std::string label) { return {Kind::header, std::move(label), {}}; }
-    static LibraryGridRow row(std::vector<PhotoSummary> photos) {
+    static LibraryGridRow row(std::vector<SharedPhoto> photos) {
         return {Kind::photos, {}, std::move(photos)};
     }
     static LibraryGridRow gap() { return {}; }
-    bool operator==(const LibraryGridRow&) const = default;
+    bool operator==(const LibraryGridRow& other) const {
+        return kind == other.kind && label == other.label && samePhotos(photos, other.photos);
+    }
 };
 
 struct LibraryRowGeometry {
@@ -74,13 +86,11 @@ struct LibraryRowGeometry {
 using Instant = std::chrono::system_clock::time_point;
 
 std::string dayKey(Instant date, const Text::TimeZone& zone);
-std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<PhotoSummary>& photos, Instant now,
-                                             const Text::TimeZone& zone, const Text::Locale& locale);
-// As above, of photos held elsewhere: each is copied once, into its day.
-std::vector<PhotoDateGroup> groupPhotosByDay(const std::vector<const PhotoSummary*>& photos, Instant now,
+// The days take the photos as they are shared; none is copied.
+std::vector<PhotoDateGroup> groupPhotosByDay(std::vector<SharedPhoto> photos, Instant now,
                                              const Text::TimeZone& zone, const Text::Locale& locale);
 // The day's most common place (the first seen on a tie) and its photo count: "Paris · 3 photos".
-std::string dayDetail(const Text::Locale& locale, const std::vector<PhotoSummary>& photos);
+std::string dayDetail(const Text::Locale& locale, const std::vector<SharedPhoto>& photos);
 std::string footerText(const Text::Locale& locale, const LibraryFooter& footer);
 std::vector<LibraryGridRow> gridRows(const std::vector<PhotoDateGroup>& groups, int columnCount);
 int columnCount(LibraryTileSize size, double width, double spacing);

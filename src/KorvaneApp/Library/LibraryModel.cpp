@@ -1,6 +1,7 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneCore/format/DisplayFormat.h"
@@ -53,8 +54,8 @@ std::vector<std::int64_t> LibrarySelection::ordered(const LibrarySelection& sele
     return result;
 }
 
-Async<PageResult<PhotoSummary>> loadLibraryPage(std::shared_ptr<NetworkService> network, LibraryFilter filter,
-                                                std::int64_t page) {
+Async<PageResult<SharedPhoto>> loadLibraryPage(std::shared_ptr<NetworkService> network, LibraryFilter filter,
+                                               std::int64_t page) {
     using namespace KorvaneAPI;
     const auto input = filter.filterInput();
     MacLibraryQuery query(
@@ -63,9 +64,9 @@ Async<PageResult<PhotoSummary>> loadLibraryPage(std::shared_ptr<NetworkService> 
         input ? NullableInput<ImageFilter>(*input) : NullableInput<ImageFilter>());
     const auto data = co_await network->fetch(std::move(query), GraphQLCachePolicy::networkOnly, false);
     const auto images = data.images();
-    PageResult<PhotoSummary> result;
+    PageResult<SharedPhoto> result;
     for (const auto& edge : images.edges())
-        result.items.push_back(PhotoSummary::fromLibraryEdge(edge));
+        result.items.push_back(std::make_shared<const PhotoSummary>(PhotoSummary::fromLibraryEdge(edge)));
     const auto info = images.pageInfo();
     result.page = info.page();
     result.totalCount = info.totalCount();
@@ -78,7 +79,7 @@ std::shared_ptr<LibraryModel> LibraryModel::make(std::shared_ptr<NetworkService>
                                                  UserDefaults* defaults, Clock& clock) {
     std::shared_ptr<LibraryModel> model(new LibraryModel());
     model->defaults_ = defaults;
-    model->query_ = InfiniteQuery<PhotoSummary>::make(
+    model->query_ = InfiniteQuery<SharedPhoto>::make(
         policyOf(std::chrono::seconds(30)), "The action did not complete",
         [network, box = model->box_](std::int64_t page) {
             return loadLibraryPage(network, box->filter, page);
@@ -119,8 +120,8 @@ void LibraryModel::setInspectorShown(bool shown) {
         defaults_->set(inspectorKey, shown);
 }
 
-std::vector<const PhotoSummary*> LibraryModel::uniquePhotos() const {
-    std::vector<const PhotoSummary*> unique;
+std::vector<SharedPhoto> LibraryModel::uniquePhotos() const {
+    std::vector<SharedPhoto> unique;
     const auto& pages = query_->pages();
     if (!pages)
         return unique;
@@ -128,12 +129,12 @@ std::vector<const PhotoSummary*> LibraryModel::uniquePhotos() const {
     for (const auto& page : *pages)
         count += page.items.size();
     unique.reserve(count);
-    std::unordered_set<std::int64_t> seen;
+    PhotoIdIndex seen;
     seen.reserve(count);
     for (const auto& page : *pages)
-        for (const PhotoSummary& photo : page.items)
-            if (seen.insert(photo.id).second)
-                unique.push_back(&photo);
+        for (const SharedPhoto& photo : page.items)
+            if (seen.insert(photo->id, 0))
+                unique.push_back(photo);
     return unique;
 }
 
@@ -141,7 +142,7 @@ std::vector<PhotoSummary> LibraryModel::photos() const {
     std::vector<PhotoSummary> unique;
     const auto shown = uniquePhotos();
     unique.reserve(shown.size());
-    for (const PhotoSummary* photo : shown)
+    for (const SharedPhoto& photo : shown)
         unique.push_back(*photo);
     return unique;
 }
@@ -150,7 +151,7 @@ std::int64_t LibraryModel::totalCount() const {
     const auto& pages = query_->pages();
     if (pages && !pages->empty())
         return pages->front().totalCount;
-    return static_cast<std::int64_t>(photos().size());
+    return static_cast<std::int64_t>(uniquePhotos().size());
 }
 
 LibraryScreenState LibraryModel::state(Instant now, const Text::TimeZone& zone,
@@ -167,13 +168,13 @@ LibraryScreenState LibraryModel::state(Instant now, const Text::TimeZone& zone,
         state.content = LibraryScreenState::Loading{};
         return state;
     }
-    const auto list = uniquePhotos();
+    auto list = uniquePhotos();
     if (list.empty()) {
         state.content = filter().isActive() ? LibraryScreenState::Content(LibraryScreenState::NoMatches{})
                                             : LibraryScreenState::Content(LibraryScreenState::Empty{});
         return state;
     }
-    state.content = LibraryScreenState::Grid{groupPhotosByDay(list, now, zone, locale)};
+    state.content = LibraryScreenState::Grid{groupPhotosByDay(std::move(list), now, zone, locale)};
     if (query_->isFetchingNextPage())
         state.footer = LibraryFooter::of(LibraryFooter::Kind::loadingMore);
     else if (query_->isFetchNextPageError())
@@ -189,24 +190,24 @@ std::optional<PhotoSummary> LibraryModel::inspectedPhoto() const {
     const auto& ids = selection().ids;
     if (ids.empty())
         return std::nullopt;
-    for (auto& photo : photos()) {
-        if (photo.id == ids.back())
-            return photo;
+    for (const SharedPhoto& photo : uniquePhotos()) {
+        if (photo->id == ids.back())
+            return *photo;
     }
     return std::nullopt;
 }
 
 std::vector<PhotoSummary> LibraryModel::selectedPhotos() const {
-    const auto list = photos();
+    const auto list = uniquePhotos();
     std::vector<std::int64_t> gridOrder;
-    for (const auto& photo : list)
-        gridOrder.push_back(photo.id);
+    for (const SharedPhoto& photo : list)
+        gridOrder.push_back(photo->id);
     std::vector<PhotoSummary> result;
     for (const std::int64_t id : LibrarySelection::ordered(selection(), gridOrder)) {
         const auto found =
-            std::find_if(list.begin(), list.end(), [id](const PhotoSummary& p) { return p.id == id; });
+            std::find_if(list.begin(), list.end(), [id](const SharedPhoto& p) { return p->id == id; });
         if (found != list.end())
-            result.push_back(*found);
+            result.push_back(**found);
     }
     return result;
 }
@@ -232,9 +233,9 @@ void LibraryModel::select(const std::set<std::int64_t>& ids) {
         if (ids.contains(id) && placed.insert(id).second)
             order.push_back(id);
     }
-    for (const auto& photo : photos()) {
-        if (ids.contains(photo.id) && placed.insert(photo.id).second)
-            order.push_back(photo.id);
+    for (const SharedPhoto& photo : uniquePhotos()) {
+        if (ids.contains(photo->id) && placed.insert(photo->id).second)
+            order.push_back(photo->id);
     }
     for (const std::int64_t id : ids) { // ascending
         if (placed.insert(id).second)
@@ -255,12 +256,11 @@ void LibraryModel::clearSelection() {
 }
 
 void LibraryModel::pruneSelection() {
-    // Nothing to drop; the photos are not copied only to find that out.
     if (selection_.get().ids.empty())
         return;
     std::unordered_set<std::int64_t> loaded;
-    for (const auto& photo : photos())
-        loaded.insert(photo.id);
+    for (const SharedPhoto& photo : uniquePhotos())
+        loaded.insert(photo->id);
     std::vector<std::int64_t> kept;
     for (const std::int64_t id : selection_.get().ids) {
         if (loaded.contains(id))
@@ -292,8 +292,8 @@ Async<void> LibraryModel::refreshAfterArchiveChange(std::vector<std::int64_t> id
     for (const std::int64_t id : ids)
         details_->remove(id);
     std::unordered_set<std::int64_t> keep;
-    for (const auto& photo : photos())
-        keep.insert(photo.id);
+    for (const SharedPhoto& photo : uniquePhotos())
+        keep.insert(photo->id);
     for (const std::int64_t id : ids)
         keep.erase(id);
     std::vector<std::int64_t> kept;

@@ -78,7 +78,8 @@ public:
     static std::shared_ptr<LibraryModel> make(std::shared_ptr<NetworkService> network, UserDefaults* defaults,
                                               Clock& clock = ContinuousClock::shared());
 
-    const std::shared_ptr<InfiniteQuery<PhotoSummary>>& query() const { return query_; }
+    // Its pages hold the photos shared with every screen state made of them.
+    const std::shared_ptr<InfiniteQuery<SharedPhoto>>& query() const { return query_; }
     const std::shared_ptr<SingleQuery<LibraryFilterOptions>>& options() const { return options_; }
     const std::shared_ptr<DetailStore<PhotoDetail>>& details() const { return details_; }
     const LibraryFilter& filter() const { return filter_.get(); }
@@ -115,14 +116,14 @@ public:
 
 private:
     // The loaded photos in order, each id once (the first page that has it), as they are held.
-    std::vector<const PhotoSummary*> uniquePhotos() const;
+    std::vector<SharedPhoto> uniquePhotos() const;
     struct FilterBox {
         LibraryFilter filter;
     };
     LibraryModel() = default;
 
     std::shared_ptr<FilterBox> box_ = std::make_shared<FilterBox>();
-    std::shared_ptr<InfiniteQuery<PhotoSummary>> query_;
+    std::shared_ptr<InfiniteQuery<SharedPhoto>> query_;
     Observable<LibraryFilter> filter_;
     Observable<LibrarySelection, Tell::always> selection_;
     Observable<LibraryTileSize> tileSize_{LibraryTileSize::medium};
@@ -134,7 +135,7 @@ private:
 };
 
 // One page of the library (24 photos) for the filter.
-Async<PageResult<PhotoSummary>> loadLibraryPage(std::shared_ptr<NetworkService> network, LibraryFilter filter,
-                                                std::int64_t page);
+Async<PageResult<SharedPhoto>> loadLibraryPage(std::shared_ptr<NetworkService> network, LibraryFilter filter,
+                                               std::int64_t page);
 
 } // namespace korvane

@@ -151,8 +151,7 @@ const LibraryGridItem& LibraryGridController::itemAt(int item) const {
 }
 
 int LibraryGridController::itemOf(std::int64_t id) const {
-    const auto found = itemsByID_.find(id);
-    return found == itemsByID_.end() ? -1 : found->second;
+    return itemsByID_.find(id);
 }
 
 LibraryTileView* LibraryGridController::tileOf(std::int64_t id) const {
@@ -199,7 +198,7 @@ void LibraryGridController::applyContent() {
     for (const auto& [item, cell] : grid_->liveCells())
         if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
             shown.push_back(*itemAt(item).photo);
-    snapshot_ = librarySnapshot(state_->content, columns_, userLocale());
+    snapshot_ = librarySnapshot(state_->content, columns_);
     ++snapshotsApplied_;
     flat_.clear();
     itemsByID_.clear();
@@ -212,7 +211,7 @@ void LibraryGridController::applyContent() {
         for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
             const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
             if (item.kind == LibraryGridItem::Kind::photo)
-                itemsByID_[item.photo->id] = int(flat_.size());
+                itemsByID_.insert(item.photo->id, int(flat_.size()));
             flat_.push_back({s, i});
         }
     }
@@ -441,8 +440,10 @@ void LibraryGridController::configureSectionHeader(QWidget* header, int section)
     if (section < 0 || section >= int(snapshot_.sections.size()))
         return;
     const LibraryGridSection& day = snapshot_.sections[std::size_t(section)];
-    if (day.kind == LibraryGridSection::Kind::day)
-        static_cast<LibraryDayHeaderView*>(header)->configure(day.label, day.detail, libraryGridMargin);
+    const auto* grid = state_ ? std::get_if<LibraryScreenState::Grid>(&state_->content) : nullptr;
+    if (day.kind == LibraryGridSection::Kind::day && grid && section < int(grid->groups.size()))
+        static_cast<LibraryDayHeaderView*>(header)->configure(
+            day.label, dayDetail(userLocale(), grid->groups[std::size_t(section)].photos), libraryGridMargin);
 }
 
 void LibraryGridController::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridRules.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class QMenu;
@@ -104,7 +104,7 @@ private:
     std::optional<LibraryScreenState> state_;
     LibraryGridSnapshot snapshot_;
     std::vector<Flat> flat_;
-    std::unordered_map<std::int64_t, int> itemsByID_;
+    PhotoIdIndex itemsByID_;
     mutable int columns_ = 4;
     LibraryTileSize tileSize_ = LibraryTileSize::medium;
     int bottomInset_ = 0;

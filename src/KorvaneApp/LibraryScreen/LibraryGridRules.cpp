@@ -29,27 +29,25 @@ int LibraryGridSnapshot::itemCount() const {
     return count;
 }
 
-LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, int columns,
-                                    const Text::Locale& locale) {
+LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, int columns) {
     LibraryGridSnapshot snapshot;
     if (const auto* grid = std::get_if<LibraryScreenState::Grid>(&content)) {
         snapshot.sections.reserve(grid->groups.size());
         snapshot.items.reserve(grid->groups.size());
         for (const auto& group : grid->groups) {
-            snapshot.sections.push_back(
-                {LibraryGridSection::Kind::day, group.date, group.label, dayDetail(locale, group.photos)});
+            snapshot.sections.push_back({LibraryGridSection::Kind::day, group.date, group.label});
             auto& items = snapshot.items.emplace_back();
             items.reserve(group.photos.size());
             for (const auto& photo : group.photos)
-                items.push_back({LibraryGridItem::Kind::photo, 0, &photo});
+                items.push_back({LibraryGridItem::Kind::photo, 0, photo.get()});
         }
     } else if (std::holds_alternative<LibraryScreenState::Loading>(content)) {
-        snapshot.sections.push_back({LibraryGridSection::Kind::skeleton, {}, {}, {}});
+        snapshot.sections.push_back({LibraryGridSection::Kind::skeleton, {}, {}});
         auto& items = snapshot.items.emplace_back();
         for (int i = 0; i < std::max(columns, 1) * librarySkeletonRows; ++i)
             items.push_back({LibraryGridItem::Kind::skeleton, i, nullptr});
     } else {
-        snapshot.sections.push_back({LibraryGridSection::Kind::message, {}, {}, {}});
+        snapshot.sections.push_back({LibraryGridSection::Kind::message, {}, {}});
         snapshot.items.push_back({{LibraryGridItem::Kind::message, 0, nullptr}});
     }
     return snapshot;

@@ -48,7 +48,8 @@ struct LibraryGridSection {
     Kind kind = Kind::day;
     std::string key; // a day's date key
     std::string label;
-    std::string detail;
+    // A day's detail line is made as its header is shown (`dayDetail` of the day's photos), not
+    // for every day of the library with each snapshot.
     bool operator==(const LibraryGridSection&) const = default;
 };
 
@@ -77,8 +78,7 @@ struct LibraryGridSnapshot {
 
 // `columns` sizes the placeholder rows: columns × 4 of them while loading. The snapshot's photos
 // are those of `content`, which must outlive it.
-LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, int columns,
-                                    const Text::Locale& locale);
+LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, int columns);
 
 // The row of the model's row list (`gridRows`) that item `item` of day section `section` is on:
 // each earlier day's photo rows, its header and the gap before it, then this day's gap and

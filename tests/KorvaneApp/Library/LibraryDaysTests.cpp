@@ -20,6 +20,13 @@ PhotoSummary takenAt(std::int64_t id, std::optional<double> capturedAt, std::opt
     return photo;
 }
 
+std::vector<SharedPhoto> shared(const std::vector<PhotoSummary>& photos) {
+    std::vector<SharedPhoto> all;
+    for (const PhotoSummary& photo : photos)
+        all.push_back(std::make_shared<const PhotoSummary>(photo));
+    return all;
+}
+
 Instant at(double seconds) {
     return Instant(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
 }
@@ -36,14 +43,14 @@ TEST(LibraryDays, GroupsOnTheCalendarZonesDays) {
     EXPECT_EQ(dayKey(at(justAfterMidnight), berlin), "2025-03-10");
     EXPECT_EQ(dayKey(at(justAfterMidnight), Text::TimeZone::utc()), "2025-03-09");
 
-    const auto groups = groupPhotosByDay({takenAt(1, now - day), takenAt(2, std::nullopt), takenAt(3, now),
-                                          takenAt(4, justAfterMidnight), takenAt(5, now - 400 * day),
-                                          takenAt(6, INFINITY), takenAt(7, now - 3600)},
-                                         at(now), berlin, english);
+    const auto photos = shared({takenAt(1, now - day), takenAt(2, std::nullopt), takenAt(3, now),
+                                takenAt(4, justAfterMidnight), takenAt(5, now - 400 * day),
+                                takenAt(6, INFINITY), takenAt(7, now - 3600)});
+    const auto groups = groupPhotosByDay(photos, at(now), berlin, english);
     ASSERT_EQ(groups.size(), 5u);
     EXPECT_EQ(groups[0].label, "Today");
     EXPECT_EQ(groups[0].photos.size(), 2u);
-    EXPECT_EQ(groups[0].photos[0].id, 3); // loaded order within the day
+    EXPECT_EQ(groups[0].photos[0], photos[2]); // the loaded photo itself, in loaded order within the day
     EXPECT_EQ(groups[1].label, "Yesterday");
     EXPECT_EQ(groups[2].date, "2025-03-10");
     EXPECT_EQ(groups[2].label, "Monday, March 10");
@@ -52,8 +59,8 @@ TEST(LibraryDays, GroupsOnTheCalendarZonesDays) {
     EXPECT_EQ(groups[4].label, "Unknown date");
     EXPECT_EQ(groups[4].photos.size(), 2u);
 
-    const auto german =
-        groupPhotosByDay({takenAt(4, justAfterMidnight)}, at(now), berlin, Text::Locale::named("de_DE"));
+    const auto german = groupPhotosByDay(shared({takenAt(4, justAfterMidnight)}), at(now), berlin,
+                                         Text::Locale::named("de_DE"));
     EXPECT_EQ(german.at(0).label, "Montag, 10. M\u00e4rz");
 }
 
@@ -62,7 +69,7 @@ TEST(LibraryDays, YesterdayIsTheCalendarDayBefore) {
     const auto berlin = *Text::TimeZone::named("Europe/Berlin");
     const double march31Morning = 1743400800; // 2025-03-31T06:00:00Z, 08:00 in Berlin
     const double march30Start = 1743289200;   // 2025-03-29T23:00:00Z, 00:00 on the 30th in Berlin
-    const auto groups = groupPhotosByDay({takenAt(1, march30Start)}, at(march31Morning), berlin,
+    const auto groups = groupPhotosByDay(shared({takenAt(1, march30Start)}), at(march31Morning), berlin,
                                          Text::Locale::named("en_US"));
     EXPECT_EQ(groups.at(0).label, "Yesterday");
 }
@@ -70,12 +77,12 @@ TEST(LibraryDays, YesterdayIsTheCalendarDayBefore) {
 TEST(LibraryDays, DetailLinesAndCounts) {
     const auto english = Text::Locale::named("en_US");
     const auto german = Text::Locale::named("de_DE");
-    EXPECT_EQ(dayDetail(english, {takenAt(1, 1, "Paris"), takenAt(2, 1, "Lyon"), takenAt(3, 1, "Lyon"),
-                                  takenAt(4, 1, "Paris")}),
+    EXPECT_EQ(dayDetail(english, shared({takenAt(1, 1, "Paris"), takenAt(2, 1, "Lyon"), takenAt(3, 1, "Lyon"),
+                                         takenAt(4, 1, "Paris")})),
               "Paris \u00B7 4 photos");
-    EXPECT_EQ(dayDetail(english, {takenAt(1, 1, "Lyon", "France"), takenAt(2, 1)}),
+    EXPECT_EQ(dayDetail(english, shared({takenAt(1, 1, "Lyon", "France"), takenAt(2, 1)})),
               "Lyon, France \u00B7 2 photos");
-    EXPECT_EQ(dayDetail(english, {takenAt(1, 1)}), "1 photo");
+    EXPECT_EQ(dayDetail(english, shared({takenAt(1, 1)})), "1 photo");
     EXPECT_EQ(footerText(english, LibraryFooter::allLoaded(1)), "All 1 photos loaded");
     EXPECT_EQ(footerText(german, LibraryFooter::allLoaded(1234)), "All 1.234 photos loaded");
     EXPECT_EQ(footerText(english, LibraryFooter::of(LibraryFooter::Kind::loadingMore)),
@@ -87,11 +94,11 @@ TEST(LibraryDays, DetailLinesAndCounts) {
 }
 
 TEST(LibraryDays, GridRowsAndColumns) {
-    std::vector<PhotoSummary> five, two;
+    std::vector<SharedPhoto> five, two;
     for (int i = 0; i < 5; ++i) {
-        five.push_back(takenAt(i, 1));
+        five.push_back(std::make_shared<const PhotoSummary>(takenAt(i, 1)));
     }
-    two = {takenAt(10, 1), takenAt(11, 1)};
+    two = shared({takenAt(10, 1), takenAt(11, 1)});
     const auto rows = gridRows({{"2025-01-02", "A", five}, {"2025-01-01", "B", two}}, 3);
     EXPECT_EQ(rows, (std::vector<LibraryGridRow>{
                         LibraryGridRow::header("A"),

@@ -102,6 +102,38 @@ TEST_F(LibraryModelTest, TheNextPageLoadsTenRowsBeforeTheEnd) {
     EXPECT_EQ(state().footer, LibraryFooter::of(LibraryFooter::Kind::scrollForMore));
 }
 
+TEST_F(LibraryModelTest, DaysShareTheLoadedPhotosAndOutliveThePages) {
+    pages = [](int page) { return libraryPage({page * 10, page * 10 + 1}, page, 4, page < 2); };
+    load();
+    const LibraryScreenState first = state();
+    const auto& days = std::get<LibraryScreenState::Grid>(first.content).groups;
+    ASSERT_EQ(days.size(), 1u);
+    ASSERT_EQ(days[0].photos.size(), 2u);
+    EXPECT_EQ(days[0].photos[0], library->query()->pages()->front().items[0]); // the page's own photo
+
+    // A next page replaces the list of pages; the days read before still hold their photos.
+    ASSERT_TRUE(library->query()->fetchNextPage());
+    ASSERT_TRUE(loop.runUntil([&] { return !library->query()->isFetching(); }));
+    const LibraryScreenState second = state();
+    EXPECT_EQ(std::get<LibraryScreenState::Grid>(second.content).groups[0].photos[0], days[0].photos[0]);
+    library->reset();
+    EXPECT_EQ(days[0].photos[1]->id, 11);
+
+    // Reloaded, the same photos are new records that compare equal to the ones read before; a
+    // changed photo does not.
+    load();
+    ASSERT_TRUE(library->query()->fetchNextPage());
+    ASSERT_TRUE(loop.runUntil([&] { return !library->query()->isFetching(); }));
+    const LibraryScreenState reloaded = state();
+    EXPECT_NE(std::get<LibraryScreenState::Grid>(reloaded.content).groups[0].photos[0], days[0].photos[0]);
+    EXPECT_EQ(reloaded, second);
+    pages = [](int page) {
+        return libraryPage({page * 10, page == 2 ? 22 : page * 10 + 1}, page, 4, page < 2);
+    };
+    load();
+    EXPECT_NE(state(), second);
+}
+
 TEST_F(LibraryModelTest, SelectionKeepsItsOrderAndArchivedPhotosLeaveIt) {
     pages = [](int) { return libraryPage({5, 6, 7, 8}, 1, 4, false); };
     load();

@@ -236,8 +236,10 @@ TEST_F(LibraryGridTest, LoadingShowsFourRowsOfPlaceholdersUnderTheInsetThenTheDa
     show();
     load();
     ASSERT_EQ(grid->snapshot().sections.size(), 2u);
-    EXPECT_EQ(grid->snapshot().sections[0].detail, "Paris \u00B7 3 photos");
     view = grid->collectionView();
+    ASSERT_TRUE(view->liveHeaders().contains(0));
+    EXPECT_EQ(static_cast<LibraryDayHeaderView*>(view->liveHeaders().at(0))->detail()->text(),
+              "Paris \u00B7 3 photos");
     EXPECT_EQ(view->rectOfSectionHeader(0), QRect(0, 0, view->viewport()->width(), 50));
     EXPECT_EQ(view->rectOfItem(0).top(), 50);
     EXPECT_EQ(view->rectOfSectionHeader(1).height(), 60);
@@ -250,6 +252,15 @@ TEST_F(LibraryGridTest, LoadingShowsFourRowsOfPlaceholdersUnderTheInsetThenTheDa
     // The tiles fetch their pictures from the loopback server.
     EXPECT_TRUE(settleUntil([&] { return grid->tileOf(1) && grid->tileOf(1)->imageView()->hasImage(); }));
     EXPECT_GT(pictureRequests.load(), 0);
+
+    // A reload that changes a day's photos writes its header's detail line anew.
+    photos = 2;
+    (void)model->query()->refetch();
+    ASSERT_TRUE(settleUntil([&] { return grid->snapshot().itemCount() == 2; }));
+    settleLoopAndQt(loop);
+    ASSERT_TRUE(view->liveHeaders().contains(0));
+    EXPECT_EQ(static_cast<LibraryDayHeaderView*>(view->liveHeaders().at(0))->detail()->text(),
+              "Paris \u00B7 2 photos");
 }
 
 TEST_F(LibraryGridTest, SelectionGoesBothWaysWithoutLoops) {

@@ -128,11 +128,11 @@ TEST(LibraryGridRules, TilesColumnsAndPlaceholders) {
     EXPECT_DOUBLE_EQ(metrics.height, 123); // 0.75 × 163.3 = 122.5, away from zero
     EXPECT_DOUBLE_EQ(metrics.skeletonHeight, 0.75 * metrics.width);
 
-    const auto loading = librarySnapshot(LibraryScreenState::Loading{}, 3, english);
+    const auto loading = librarySnapshot(LibraryScreenState::Loading{}, 3);
     ASSERT_EQ(loading.sections.size(), 1u);
     EXPECT_EQ(loading.sections[0].kind, LibraryGridSection::Kind::skeleton);
     EXPECT_EQ(loading.itemCount(), 12);
-    const auto failed = librarySnapshot(LibraryScreenState::Failed{"boom"}, 3, english);
+    const auto failed = librarySnapshot(LibraryScreenState::Failed{"boom"}, 3);
     EXPECT_EQ(failed.sections[0].kind, LibraryGridSection::Kind::message);
     EXPECT_EQ(failed.itemCount(), 1);
 }
