@@ -121,6 +121,9 @@ struct ViewerViewTest : korvane::testing::SignedInServiceTest {
         window.resize(900, 600);
     }
     void TearDown() override {
+        // A picture still on its way when the views went hands back before the process ends;
+        // otherwise its load is left suspended, waiting for a loop that no longer runs.
+        EXPECT_TRUE(settleUntil([&] { return pipeline->runningLoads() == 0; }));
         AccessibilitySettings::setReduceMotion(false);
         AnimationClock::setManual(false);
         SignedInServiceTest::TearDown();
