@@ -44,20 +44,6 @@ FileStatus makeStatus(const struct stat& st) {
     return status;
 }
 
-void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("write", path, errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-}
-
 std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -338,6 +324,20 @@ Bytes readFile(const std::string& path, std::size_t limit) {
 
 std::optional<Bytes> readFileIfExists(const std::string& path, std::size_t limit) {
     return translatingFailures(path, [&] { return RegularFile::read<Bytes>(path, limit, true); });
+}
+
+void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", path, errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
 }
 
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode) {

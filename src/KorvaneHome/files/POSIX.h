@@ -118,6 +118,9 @@ std::string realPath(const std::string& path);
 Bytes readFile(const std::string& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
 std::optional<Bytes> readFileIfExists(const std::string& path,
                                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+// Writes every byte to the open descriptor, going on after interrupted or partial writes;
+// `path` only names the file in the failure ("write").
+void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes);
 // Creates or truncates, writes everything and sets the mode on the open file (whatever the umask).
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode);
 void writeFile(const std::string& path, std::string_view bytes, Mode mode);
