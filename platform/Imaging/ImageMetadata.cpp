@@ -6,6 +6,10 @@
 
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <vips/vips.h>
 
 namespace korvane {
@@ -53,16 +57,74 @@ Exiv2::ExifData exifThroughLibheif(const std::string& path) {
     return exif;
 }
 
+// A JPEG keeps its metadata in the segments before its picture data, at the start of the file.
+constexpr std::size_t jpegHeadSize = 256 * 1024;
+
+// The start of the file when it is a JPEG: its first bytes, and whether they are the whole file.
+// None for any other file, or one that cannot be read here (exiv2 then reads the file itself).
+struct Head {
+    std::vector<Exiv2::byte> bytes;
+    bool whole = false;
+};
+std::optional<Head> jpegHead(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    Head head;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        head.bytes.resize(jpegHeadSize);
+        std::size_t filled = 0;
+        while (filled < head.bytes.size()) {
+            const ssize_t n =
+                ::pread(fd, head.bytes.data() + filled, head.bytes.size() - filled, off_t(filled));
+            if (n <= 0)
+                break;
+            filled += std::size_t(n);
+        }
+        head.whole = off_t(filled) == status.st_size;
+        head.bytes.resize(filled);
+    }
+    ::close(fd);
+    if (head.bytes.size() < 3 || head.bytes[0] != 0xFF || head.bytes[1] != 0xD8 || head.bytes[2] != 0xFF)
+        return std::nullopt;
+    return head;
+}
+
+// The image's EXIF, read from the start of a JPEG where that holds all of its metadata: the many
+// files of a large folder are read without the stream library's file handles, which every thread
+// of the process takes one lock to open and close. A start that ends inside a segment fails to
+// read, and so does anything else than a JPEG read this way; the file is then read by exiv2
+// itself. None when the file is no image exiv2 knows.
+std::optional<Exiv2::ExifData> exifOf(const std::string& path) {
+    if (auto head = jpegHead(path)) {
+        try {
+            auto image = Exiv2::ImageFactory::open(head->bytes.data(), long(head->bytes.size()));
+            if (image.get()) {
+                image->readMetadata();
+                return image->exifData();
+            }
+        } catch (const std::exception&) {
+            if (head->whole)
+                throw;
+        }
+    }
+    auto image = Exiv2::ImageFactory::open(path);
+    if (!image.get())
+        return std::nullopt;
+    image->readMetadata();
+    return image->exifData();
+}
+
 } // namespace
 
 std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& path) {
     exiv2::start();
     try {
-        auto image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
+        auto read = exifOf(path);
+        if (!read)
             return std::nullopt;
-        image->readMetadata();
-        Exiv2::ExifData exif = image->exifData();
+        Exiv2::ExifData exif = std::move(*read);
         if (exif.empty() && isHEIF(path))
             exif = exifThroughLibheif(path);
         return ExifCaptureTexts{
