@@ -130,6 +130,18 @@ void appendFile(const std::string& path, std::string_view bytes, Mode mode);
 
 // Entry names except "." and "..", in the order the directory yields them.
 std::vector<std::string> listDirectory(const std::string& path);
+// What a directory entry is, as the directory itself tells it: a link is a link, never what it
+// names; `unknown` where the file system does not tell, for the caller to read its status.
+enum class EntryKind { regularFile, directory, symbolicLink, other, unknown };
+struct DirectoryEntry {
+    std::string name;
+    EntryKind kind = EntryKind::unknown;
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
+// The same entries, each with its kind: a walk of a large folder need not read every file's
+// status to know which are folders and links.
+std::vector<DirectoryEntry> listDirectoryEntries(const std::string& path);
 // Sets the access and the modification time, following a final symbolic link.
 void setModificationTime(const std::string& path, Date date);
 std::int32_t processID();

@@ -36,4 +36,8 @@ void sortLocalized(std::vector<std::string>& names) {
     sortByName(names, [](const std::string& name) -> const std::string& { return name; });
 }
 
+void sortLocalized(std::vector<POSIX::DirectoryEntry>& entries) {
+    sortByName(entries, [](const POSIX::DirectoryEntry& entry) -> const std::string& { return entry.name; });
+}
+
 } // namespace korvane
