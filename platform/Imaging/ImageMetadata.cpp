@@ -4,20 +4,22 @@
 #include "Imaging/internal/Exiv2.h"
 #include "Imaging/internal/Vips.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
+#include <memory>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <vips/vips.h>
 
 namespace korvane {
 
 namespace {
 
-std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const char* key) {
-    auto found = exif.findKey(Exiv2::ExifKey(key));
+std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
+    auto found = exif.findKey(key);
     if (found == exif.end() || found->typeId() != Exiv2::asciiString)
         return std::nullopt;
     std::string text = found->toString();
@@ -60,35 +62,35 @@ Exiv2::ExifData exifThroughLibheif(const std::string& path) {
 // A JPEG keeps its metadata in the segments before its picture data, at the start of the file.
 constexpr std::size_t jpegHeadSize = 256 * 1024;
 
-// The start of the file when it is a JPEG: its first bytes, and whether they are the whole file.
-// None for any other file, or one that cannot be read here (exiv2 then reads the file itself).
+// The start of a JPEG file, read into a buffer each thread keeps for the next file: its bytes,
+// and whether they are the whole file. Nothing for any other file, or one that cannot be read
+// here (exiv2 then reads the file itself).
 struct Head {
-    std::vector<Exiv2::byte> bytes;
+    std::span<const Exiv2::byte> bytes;
     bool whole = false;
 };
 std::optional<Head> jpegHead(const std::string& path) {
+    thread_local const std::unique_ptr<Exiv2::byte[]> buffer(new Exiv2::byte[jpegHeadSize]);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    Head head;
+    std::size_t filled = 0;
+    bool whole = false;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        head.bytes.resize(jpegHeadSize);
-        std::size_t filled = 0;
-        while (filled < head.bytes.size()) {
-            const ssize_t n =
-                ::pread(fd, head.bytes.data() + filled, head.bytes.size() - filled, off_t(filled));
+        const std::size_t wanted = std::min<std::size_t>(jpegHeadSize, std::size_t(status.st_size));
+        while (filled < wanted) {
+            const ssize_t n = ::pread(fd, buffer.get() + filled, wanted - filled, off_t(filled));
             if (n <= 0)
                 break;
             filled += std::size_t(n);
         }
-        head.whole = off_t(filled) == status.st_size;
-        head.bytes.resize(filled);
+        whole = off_t(filled) == status.st_size;
     }
     ::close(fd);
-    if (head.bytes.size() < 3 || head.bytes[0] != 0xFF || head.bytes[1] != 0xD8 || head.bytes[2] != 0xFF)
+    if (filled < 3 || buffer[0] != 0xFF || buffer[1] != 0xD8 || buffer[2] != 0xFF)
         return std::nullopt;
-    return head;
+    return Head{{buffer.get(), filled}, whole};
 }
 
 // The image's EXIF, read from the start of a JPEG where that holds all of its metadata: the many
@@ -102,7 +104,7 @@ std::optional<Exiv2::ExifData> exifOf(const std::string& path) {
             auto image = Exiv2::ImageFactory::open(head->bytes.data(), long(head->bytes.size()));
             if (image.get()) {
                 image->readMetadata();
-                return image->exifData();
+                return std::move(image->exifData());
             }
         } catch (const std::exception&) {
             if (head->whole)
@@ -113,7 +115,7 @@ std::optional<Exiv2::ExifData> exifOf(const std::string& path) {
     if (!image.get())
         return std::nullopt;
     image->readMetadata();
-    return image->exifData();
+    return std::move(image->exifData());
 }
 
 } // namespace
@@ -127,11 +129,16 @@ std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& p
         Exiv2::ExifData exif = std::move(*read);
         if (exif.empty() && isHEIF(path))
             exif = exifThroughLibheif(path);
+        // Made once: a key is looked up by its name in the tag tables as it is made.
+        static const Exiv2::ExifKey dateTimeOriginal("Exif.Photo.DateTimeOriginal");
+        static const Exiv2::ExifKey subsecTimeOriginal("Exif.Photo.SubSecTimeOriginal");
+        static const Exiv2::ExifKey offsetTimeOriginal("Exif.Photo.OffsetTimeOriginal");
+        static const Exiv2::ExifKey offsetTime("Exif.Photo.OffsetTime");
         return ExifCaptureTexts{
-            asciiText(exif, "Exif.Photo.DateTimeOriginal"),
-            asciiText(exif, "Exif.Photo.SubSecTimeOriginal"),
-            asciiText(exif, "Exif.Photo.OffsetTimeOriginal"),
-            asciiText(exif, "Exif.Photo.OffsetTime"),
+            asciiText(exif, dateTimeOriginal),
+            asciiText(exif, subsecTimeOriginal),
+            asciiText(exif, offsetTimeOriginal),
+            asciiText(exif, offsetTime),
         };
     } catch (const std::exception&) {
         // Not an image the library knows, or one whose metadata is broken: unreadable.
