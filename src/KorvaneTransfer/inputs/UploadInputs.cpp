@@ -2,6 +2,7 @@
 
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 
@@ -72,11 +73,7 @@ private:
             auto kind = entry.kind;
             if (kind == POSIX::EntryKind::unknown) {
                 const auto status = statusOf(path);
-                kind = !status                  ? POSIX::EntryKind::other
-                       : status->isSymbolicLink ? POSIX::EntryKind::symbolicLink
-                       : status->isDirectory    ? POSIX::EntryKind::directory
-                       : status->isRegularFile  ? POSIX::EntryKind::regularFile
-                                                : POSIX::EntryKind::other;
+                kind = status ? entryKind(*status) : POSIX::EntryKind::other;
             }
             // Links are never followed inside a folder, so the walk cannot loop through one.
             if (kind == POSIX::EntryKind::directory) {

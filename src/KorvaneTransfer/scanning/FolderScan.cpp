@@ -5,6 +5,13 @@
 
 namespace korvane {
 
+POSIX::EntryKind entryKind(const POSIX::FileStatus& status) {
+    return status.isSymbolicLink  ? POSIX::EntryKind::symbolicLink
+           : status.isDirectory   ? POSIX::EntryKind::directory
+           : status.isRegularFile ? POSIX::EntryKind::regularFile
+                                  : POSIX::EntryKind::other;
+}
+
 void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& entries) {
     std::vector<POSIX::DirectoryEntry> listed;
     try {
@@ -24,11 +31,7 @@ void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& ent
         auto kind = entry.kind;
         if (kind == POSIX::EntryKind::unknown) {
             try {
-                const auto status = POSIX::fileStatus(child, false);
-                kind = status.isSymbolicLink  ? POSIX::EntryKind::symbolicLink
-                       : status.isDirectory   ? POSIX::EntryKind::directory
-                       : status.isRegularFile ? POSIX::EntryKind::regularFile
-                                              : POSIX::EntryKind::other;
+                kind = entryKind(POSIX::fileStatus(child, false));
             } catch (const POSIXFailure&) {
                 continue;
             }
