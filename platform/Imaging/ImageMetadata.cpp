@@ -4,16 +4,22 @@
 #include "Imaging/internal/Exiv2.h"
 #include "Imaging/internal/Vips.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <memory>
+#include <span>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 namespace korvane {
 
 namespace {
 
-std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const char* key) {
-    auto found = exif.findKey(Exiv2::ExifKey(key));
+std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
+    auto found = exif.findKey(key);
     if (found == exif.end() || found->typeId() != Exiv2::asciiString)
         return std::nullopt;
     std::string text = found->toString();
@@ -53,23 +59,86 @@ Exiv2::ExifData exifThroughLibheif(const std::string& path) {
     return exif;
 }
 
+// A JPEG keeps its metadata in the segments before its picture data, at the start of the file.
+constexpr std::size_t jpegHeadSize = 256 * 1024;
+
+// The start of a JPEG file, read into a buffer each thread keeps for the next file: its bytes,
+// and whether they are the whole file. Nothing for any other file, or one that cannot be read
+// here (exiv2 then reads the file itself).
+struct Head {
+    std::span<const Exiv2::byte> bytes;
+    bool whole = false;
+};
+std::optional<Head> jpegHead(const std::string& path) {
+    thread_local const std::unique_ptr<Exiv2::byte[]> buffer(new Exiv2::byte[jpegHeadSize]);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::size_t filled = 0;
+    bool whole = false;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        const std::size_t wanted = std::min<std::size_t>(jpegHeadSize, std::size_t(status.st_size));
+        while (filled < wanted) {
+            const ssize_t n = ::pread(fd, buffer.get() + filled, wanted - filled, off_t(filled));
+            if (n <= 0)
+                break;
+            filled += std::size_t(n);
+        }
+        whole = off_t(filled) == status.st_size;
+    }
+    ::close(fd);
+    if (filled < 3 || buffer[0] != 0xFF || buffer[1] != 0xD8 || buffer[2] != 0xFF)
+        return std::nullopt;
+    return Head{{buffer.get(), filled}, whole};
+}
+
+// The image's EXIF, read from the start of a JPEG where that holds all of its metadata: the many
+// files of a large folder are read without the stream library's file handles, which every thread
+// of the process takes one lock to open and close. A start that ends inside a segment fails to
+// read, and so does anything else than a JPEG read this way; the file is then read by exiv2
+// itself. None when the file is no image exiv2 knows.
+std::optional<Exiv2::ExifData> exifOf(const std::string& path) {
+    if (auto head = jpegHead(path)) {
+        try {
+            auto image = Exiv2::ImageFactory::open(head->bytes.data(), long(head->bytes.size()));
+            if (image.get()) {
+                image->readMetadata();
+                return std::move(image->exifData());
+            }
+        } catch (const std::exception&) {
+            if (head->whole)
+                throw;
+        }
+    }
+    auto image = Exiv2::ImageFactory::open(path);
+    if (!image.get())
+        return std::nullopt;
+    image->readMetadata();
+    return std::move(image->exifData());
+}
+
 } // namespace
 
 std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& path) {
     exiv2::start();
     try {
-        auto image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
+        auto read = exifOf(path);
+        if (!read)
             return std::nullopt;
-        image->readMetadata();
-        Exiv2::ExifData exif = image->exifData();
+        Exiv2::ExifData exif = std::move(*read);
         if (exif.empty() && isHEIF(path))
             exif = exifThroughLibheif(path);
+        // Made once: a key is looked up by its name in the tag tables as it is made.
+        static const Exiv2::ExifKey dateTimeOriginal("Exif.Photo.DateTimeOriginal");
+        static const Exiv2::ExifKey subsecTimeOriginal("Exif.Photo.SubSecTimeOriginal");
+        static const Exiv2::ExifKey offsetTimeOriginal("Exif.Photo.OffsetTimeOriginal");
+        static const Exiv2::ExifKey offsetTime("Exif.Photo.OffsetTime");
         return ExifCaptureTexts{
-            asciiText(exif, "Exif.Photo.DateTimeOriginal"),
-            asciiText(exif, "Exif.Photo.SubSecTimeOriginal"),
-            asciiText(exif, "Exif.Photo.OffsetTimeOriginal"),
-            asciiText(exif, "Exif.Photo.OffsetTime"),
+            asciiText(exif, dateTimeOriginal),
+            asciiText(exif, subsecTimeOriginal),
+            asciiText(exif, offsetTimeOriginal),
+            asciiText(exif, offsetTime),
         };
     } catch (const std::exception&) {
         // Not an image the library knows, or one whose metadata is broken: unreadable.

@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
 
 namespace korvane::Text {
 
@@ -65,6 +66,28 @@ int Collator::compare(std::string_view a, std::string_view b) const {
         return byteOrder(a, b);
     }
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+std::string Collator::sortKey(std::string_view text) const {
+    if (!state_->collator) {
+        return std::string(text);
+    }
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string key(text.size() * 2 + 16, '\0');
+    for (;;) {
+        const std::int32_t length = state_->collator->getSortKey(
+            unicode, reinterpret_cast<std::uint8_t*>(key.data()), static_cast<std::int32_t>(key.size()));
+        if (length <= 0) {
+            return std::string(text);
+        }
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            // The key ends with a zero byte, which orders nothing.
+            key.resize(static_cast<std::size_t>(length) - 1);
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
 }
 
 } // namespace korvane::Text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace korvane::Text {
@@ -27,6 +28,10 @@ public:
     // Negative when a orders before b, 0 when they collate equal, positive after.
     int compare(std::string_view a, std::string_view b) const;
     bool ordersBefore(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+    // The text's sort key: two keys compared byte by byte (as std::string compares) order as
+    // `compare` orders their texts. For sorting many texts, where each is keyed once instead of
+    // being compared anew in every comparison.
+    std::string sortKey(std::string_view text) const;
 
 private:
     struct State;

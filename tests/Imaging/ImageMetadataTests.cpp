@@ -95,3 +95,49 @@ TEST(ImageMetadata, CaptureTextsOfAHEICWrittenByLibheif) {
     ASSERT_TRUE(texts);
     EXPECT_EQ(*texts, (ExifCaptureTexts{"2024:05:07 16:26:36", std::nullopt, "-05:00", std::nullopt}));
 }
+
+// A JPEG's metadata is read from the start of the file, and from the whole file where its
+// segments reach further: segments of 64 KB before the EXIF, or between it and the picture, and
+// a picture that is itself larger than what is read first.
+TEST(ImageMetadata, CaptureTextsOfJPEGsWhoseSegmentsReachFarIntoTheFile) {
+    fixtures::TemporaryDirectory folder;
+    const std::string tagged = fixtures::makeHalvesJPEG(folder.path(), "tagged.jpg", 16, 8);
+    fixtures::setExifTexts(tagged, {{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}});
+    const std::string bytes = fixtures::readText(tagged);
+    // Where the EXIF segment ends: the segments after the start marker, each a marker and its length.
+    std::size_t afterExif = 2;
+    for (bool exif = false; !exif && afterExif + 4 <= bytes.size();) {
+        exif = bytes[afterExif + 1] == '\xE1';
+        afterExif +=
+            2 + (std::size_t(std::uint8_t(bytes[afterExif + 2])) << 8 | std::uint8_t(bytes[afterExif + 3]));
+    }
+    ASSERT_LT(afterExif, bytes.size());
+    // Six application segments of the largest size, 384 KB in all.
+    std::string padding;
+    for (int i = 0; i < 6; ++i)
+        padding += std::string("\xFF\xEF\xFF\xFF", 4) + std::string(0xFFFF - 2, 'p');
+    const std::string large =
+        fixtures::makeNoiseJPEG(folder.path(), "large.jpg", 1024, "2024:05:02 11:21:31");
+    ASSERT_GT(fixtures::readText(large).size(), 300u * 1024);
+
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string taken;
+    };
+    const Case cases[] = {
+        {"padded-before.jpg", bytes.substr(0, 2) + padding + bytes.substr(2), "2024:05:01 10:20:30"},
+        {"padded-after.jpg", bytes.substr(0, afterExif) + padding + bytes.substr(afterExif),
+         "2024:05:01 10:20:30"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.path() + "/" + c.name;
+        fixtures::writeText(path, c.text);
+        auto texts = ImageMetadata::captureTexts(path);
+        ASSERT_TRUE(texts) << c.name;
+        EXPECT_EQ(texts->dateTimeOriginal, c.taken) << c.name;
+    }
+    auto texts = ImageMetadata::captureTexts(large);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->dateTimeOriginal, "2024:05:02 11:21:31");
+}

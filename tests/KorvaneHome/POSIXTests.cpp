@@ -100,6 +100,32 @@ TEST(POSIX, DirectoriesAreCreatedRemovedAndListed) {
     EXPECT_EQ(failureOf([&] { POSIX::listDirectory(nested); }).operation(), "opendir");
 }
 
+// The kind of each entry, as the folder tells it: a link is a link whatever it names.
+TEST(POSIX, DirectoryEntriesTellTheirKinds) {
+    TemporaryDirectory dir;
+    POSIX::writeFile(dir / "file", "x", 0600);
+    POSIX::makeDirectory(dir / "folder", 0700);
+    ASSERT_EQ(::symlink("file", (dir / "to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("folder", (dir / "to-folder").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    auto entries = POSIX::listDirectoryEntries(dir.path());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    using enum POSIX::EntryKind;
+    const std::vector<POSIX::DirectoryEntry> expected{{"fifo", other},
+                                                      {"file", regularFile},
+                                                      {"folder", directory},
+                                                      {"to-file", symbolicLink},
+                                                      {"to-folder", symbolicLink}};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        // A file system that does not tell leaves the kind to the status.
+        if (entries[i].kind != unknown)
+            EXPECT_EQ(entries[i].kind, expected[i].kind) << entries[i].name;
+    }
+    EXPECT_EQ(failureOf([&] { POSIX::listDirectoryEntries(dir / "missing"); }).operation(), "opendir");
+}
+
 TEST(POSIX, PathStandardization) {
     const std::pair<std::string, std::string> cases[] = {
         {"/a//b/./c/", "/a/b/c"},

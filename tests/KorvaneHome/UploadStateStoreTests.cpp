@@ -300,6 +300,65 @@ TEST_F(UploadStateStoreTest, AnUpdateReturnsTheStateAsTheFileReadsBack) {
     EXPECT_EQ(OrderedJSON::fileData(written.json()), readText(path));
 }
 
+// A save writes the caller's tasks task by task: the file is byte for byte what an update of the
+// same state writes (the other program's keys and members kept, its tasks after the caller's),
+// however many parts its text is handed over in, an empty queue included.
+TEST_F(UploadStateStoreTest, ASaveWritesTheCallersTasksAsAnUpdateWouldWriteThem) {
+    struct Case {
+        const char* name;
+        std::size_t ours; // the caller's tasks; 3,000 take several parts of the text
+        bool theirs;      // the other program's file, its tasks kept
+    };
+    for (const Case& each : {Case{"empty", 0, false}, Case{"theirs only", 0, true}, Case{"a few", 3, true},
+                             Case{"many parts", 3000, true}, Case{"many, no file", 3000, false}}) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder);
+        if (each.theirs)
+            writeState(golden("upload-state.cli.json"));
+        std::vector<StoredUploadTask> ours;
+        for (std::size_t i = 0; i < each.ours; ++i)
+            ours.push_back(newTask("ours-" + std::to_string(i) + "-\u00e9\"quoted\""));
+        const auto change = [](PortableUploadState& state) {
+            state.paused = true;
+            state.setKnownHost("new.example:2222", "SHA256:abc");
+            state.currentBatchId = "b1";
+        };
+        // What an update writes of the same state, into a file of its own.
+        PortableUploadState expected = read();
+        change(expected);
+        expected.tasks.insert(expected.tasks.begin(), ours.begin(), ours.end());
+        const std::string wanted = OrderedJSON::fileData(expected.json());
+
+        loop.run([&] {
+            return store.save([&](PortableUploadState& state) -> std::span<const StoredUploadTask> {
+                change(state);
+                return ours;
+            });
+        });
+        EXPECT_EQ(readText(path), wanted);
+        EXPECT_EQ(read().tasks.size(), expected.tasks.size());
+        EXPECT_EQ(permissions(path), 0600);
+        EXPECT_FALSE(lockLeftBehind());
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
+}
+
+TEST_F(UploadStateStoreTest, AFailedSaveLeavesTheFileAsItWasAndTheLockReleased) {
+    writeState(golden("upload-state.cli.json"));
+    const std::string before = readText(path);
+    EXPECT_THROW(loop.run([&] {
+        return store.save([](PortableUploadState&) -> std::span<const StoredUploadTask> {
+            throw std::runtime_error("the body's own failure");
+        });
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(readText(path), before);
+    EXPECT_FALSE(lockLeftBehind());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+}
+
 TEST_F(UploadStateStoreTest, ImportsAnotherQueueOncePerSourceWhereExistingTasksAndFingerprintsWin) {
     update([](PortableUploadState& state) {
         state.tasks = {newTask("t1"), newTask("t2", "b1", "A", "/shared.jpg")};

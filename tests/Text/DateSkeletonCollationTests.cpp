@@ -111,6 +111,39 @@ TEST(Collation, LocalizedStandardOrderIgnoresCaseAndReadsNumbers) {
     EXPECT_LT(Text::Collator::forLocale("en_US").compare("lens 10", "lens 9"), 0);
 }
 
+// Sort keys compared as bytes order every pair of texts as the collator compares them: case,
+// accents, digits, a long text, equal ones and text that is no valid UTF-8 alike.
+TEST(Collation, SortKeysOrderAsTheCollatorCompares) {
+    const std::vector<std::string> texts{"",
+                                         "a",
+                                         "A",
+                                         "\u00e4",
+                                         "a\u0308",
+                                         "IMG_10.jpg",
+                                         "IMG_9.jpg",
+                                         "img_9.JPG",
+                                         "\u00c4pfel",
+                                         "Zeiss",
+                                         "\xff\xfe",
+                                         "\xc3",
+                                         "x\xc3y",
+                                         "\u65e5\u672c",
+                                         std::string(300, 'q') + "\u00e9",
+                                         std::string("nul\0inside", 10)};
+    for (const auto& collator : {Text::Collator::forLocale("en_US"), Text::Collator::forLocale("sv"),
+                                 Text::Collator::localizedStandard("de_DE")}) {
+        for (const auto& a : texts)
+            for (const auto& b : texts) {
+                const int keyed = collator.sortKey(a).compare(collator.sortKey(b));
+                EXPECT_EQ(keyed < 0   ? -1
+                          : keyed > 0 ? 1
+                                      : 0,
+                          collator.compare(a, b))
+                    << "\"" << a << "\" and \"" << b << "\"";
+            }
+    }
+}
+
 TEST(Graphemes, CountsUserPerceivedCharacters) {
     EXPECT_EQ(Text::graphemeCount(""), 0u);
     EXPECT_EQ(Text::graphemeCount("abc"), 3u);

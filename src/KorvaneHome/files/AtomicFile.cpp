@@ -120,32 +120,50 @@ void write(std::string_view bytes, const std::string& path) {
     write(asBytes(bytes), path);
 }
 
-void replaceContents(std::span<const std::uint8_t> bytes, const std::string& path) {
+Replacement::Replacement(std::string path)
+    : path_(std::move(path))
     // Process identifier and a random UUID keep concurrent writers, here or in the
     // command-line tool, from ever sharing a temporary file.
-    const std::string temporary =
-        path + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp";
-    removeDeadTemporaries(path);
+    , temporary_(path_ + "." + std::to_string(POSIX::processID()) + "." + Crypto::randomUUID() + ".tmp") {
+    removeDeadTemporaries(path_);
     // Held until the rename, and by the kernel only while this process lives: what tells the
     // next writer whether this temporary is still being written.
-    POSIX::Descriptor hold(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (hold.get() < 0) {
-        throw POSIXFailure("open", temporary, errno);
+    descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor_ < 0) {
+        throw POSIXFailure("open", temporary_, errno);
     }
-    (void)::flock(hold.get(), LOCK_EX);
-    try {
-        POSIX::writeFile(temporary, bytes, 0600);
-        POSIX::changeMode(temporary, 0600);
-        POSIX::rename(temporary, path);
-    } catch (...) {
+    (void)::flock(descriptor_, LOCK_EX);
+}
+
+Replacement::~Replacement() {
+    if (!committed_) {
         try {
-            POSIX::removeFile(temporary);
+            POSIX::removeFile(temporary_);
         } catch (...) {
             // The write's own failure is what the caller must hear; a stray temporary is swept later.
         }
-        throw;
     }
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+void Replacement::append(std::string_view bytes) {
+    POSIX::writeAll(descriptor_, temporary_, asBytes(bytes));
+}
+
+void Replacement::commit() {
+    if (::fchmod(descriptor_, 0600) != 0) {
+        throw POSIXFailure("fchmod", temporary_, errno);
+    }
+    POSIX::rename(temporary_, path_);
+    committed_ = true;
+}
+
+void replaceContents(std::span<const std::uint8_t> bytes, const std::string& path) {
+    Replacement replacement(path);
+    replacement.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    replacement.commit();
 }
 
 void replaceContents(std::string_view bytes, const std::string& path) {

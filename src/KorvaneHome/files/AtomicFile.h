@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,5 +19,26 @@ void write(std::string_view bytes, const std::string& path);
 // file is removed and the target stays as it was. Throws POSIXFailure.
 void replaceContents(std::span<const std::uint8_t> bytes, const std::string& path);
 void replaceContents(std::string_view bytes, const std::string& path);
+
+// The same replacing step for a file written a piece at a time, so that its text is never held
+// whole: the temporary sibling is opened when it is made, every `append` goes straight into it,
+// and `commit` renames it over the target. Left without a commit (a failure on the way), the
+// temporary file is removed and the target stays as it was. Throws POSIXFailure.
+class Replacement {
+public:
+    explicit Replacement(std::string path);
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
+
+    void append(std::string_view bytes);
+    void commit();
+
+private:
+    std::string path_;
+    std::string temporary_;
+    int descriptor_ = -1;
+    bool committed_ = false;
+};
 
 } // namespace korvane::AtomicFile

@@ -44,20 +44,6 @@ FileStatus makeStatus(const struct stat& st) {
     return status;
 }
 
-void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("write", path, errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-}
-
 std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -340,6 +326,20 @@ std::optional<Bytes> readFileIfExists(const std::string& path, std::size_t limit
     return translatingFailures(path, [&] { return RegularFile::read<Bytes>(path, limit, true); });
 }
 
+void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", path, errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode) {
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (fd.get() < 0) {
@@ -367,7 +367,7 @@ void appendFile(const std::string& path, std::string_view bytes, Mode mode) {
     appendFile(path, asBytes(bytes), mode);
 }
 
-std::vector<std::string> listDirectory(const std::string& path) {
+std::vector<DirectoryEntry> listDirectoryEntries(const std::string& path) {
     struct CloseDirectory {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
@@ -375,7 +375,7 @@ std::vector<std::string> listDirectory(const std::string& path) {
     if (!dir) {
         fail("opendir", path, errno);
     }
-    std::vector<std::string> names;
+    std::vector<DirectoryEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -383,13 +383,41 @@ std::vector<std::string> listDirectory(const std::string& path) {
             if (errno != 0) {
                 fail("opendir", path, errno);
             }
-            return names;
+            return entries;
         }
         std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(std::move(name));
+        if (name == "." || name == "..") {
+            continue;
         }
+        EntryKind kind = EntryKind::other;
+        switch (entry->d_type) {
+        case DT_REG:
+            kind = EntryKind::regularFile;
+            break;
+        case DT_DIR:
+            kind = EntryKind::directory;
+            break;
+        case DT_LNK:
+            kind = EntryKind::symbolicLink;
+            break;
+        case DT_UNKNOWN:
+            kind = EntryKind::unknown;
+            break;
+        default:
+            break;
+        }
+        entries.push_back({std::move(name), kind});
     }
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+    auto entries = listDirectoryEntries(path);
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (auto& entry : entries) {
+        names.push_back(std::move(entry.name));
+    }
+    return names;
 }
 
 void setModificationTime(const std::string& path, Date date) {

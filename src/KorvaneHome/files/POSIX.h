@@ -118,6 +118,9 @@ std::string realPath(const std::string& path);
 Bytes readFile(const std::string& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
 std::optional<Bytes> readFileIfExists(const std::string& path,
                                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+// Writes every byte to the open descriptor, going on after interrupted or partial writes;
+// `path` only names the file in the failure ("write").
+void writeAll(int fd, const std::string& path, std::span<const std::uint8_t> bytes);
 // Creates or truncates, writes everything and sets the mode on the open file (whatever the umask).
 void writeFile(const std::string& path, std::span<const std::uint8_t> bytes, Mode mode);
 void writeFile(const std::string& path, std::string_view bytes, Mode mode);
@@ -127,6 +130,18 @@ void appendFile(const std::string& path, std::string_view bytes, Mode mode);
 
 // Entry names except "." and "..", in the order the directory yields them.
 std::vector<std::string> listDirectory(const std::string& path);
+// What a directory entry is, as the directory itself tells it: a link is a link, never what it
+// names; `unknown` where the file system does not tell, for the caller to read its status.
+enum class EntryKind { regularFile, directory, symbolicLink, other, unknown };
+struct DirectoryEntry {
+    std::string name;
+    EntryKind kind = EntryKind::unknown;
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
+// The same entries, each with its kind: a walk of a large folder need not read every file's
+// status to know which are folders and links.
+std::vector<DirectoryEntry> listDirectoryEntries(const std::string& path);
 // Sets the access and the modification time, following a final symbolic link.
 void setModificationTime(const std::string& path, Date date);
 std::int32_t processID();

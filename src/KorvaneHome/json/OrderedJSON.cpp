@@ -969,6 +969,7 @@ public:
     }
 
     void put(char c) { sink_.put(c); }
+    void objectValue(const OrderedJSON::Object& value, std::size_t depth) { object(value.entries, depth); }
 
 private:
     void array(const OrderedJSON::Array& elements, std::size_t depth) {
@@ -1155,6 +1156,10 @@ std::string OrderedJSON::formatNumber(double value) {
 
 void OrderedJSON::write(std::string& out, int indent, int depth, const OrderedJSON& value) {
     Writer(out, indent).value(value, depth > 0 ? static_cast<std::size_t>(depth) : 0);
+}
+
+void OrderedJSON::write(std::string& out, int indent, int depth, const Object& object) {
+    Writer(out, indent).objectValue(object, depth > 0 ? static_cast<std::size_t>(depth) : 0);
 }
 
 std::string OrderedJSON::text(const OrderedJSON& value, int indent) {

@@ -122,6 +122,8 @@ public:
     static std::string fileData(const OrderedJSON& value);
     // Appends the text of the value as if it stood at `depth` in an enclosing document.
     static void write(std::string& out, int indent, int depth, const OrderedJSON& value);
+    // The same for an object, without making a value of it first.
+    static void write(std::string& out, int indent, int depth, const Object& object);
     // Appends the quoted and escaped string literal.
     static void writeString(std::string_view text, std::string& out);
     // The number text of JSON.stringify: shortest round-trip digits, `null` when not finite.

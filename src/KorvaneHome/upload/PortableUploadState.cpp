@@ -87,6 +87,54 @@ OrderedJSON PortableUploadState::intoJSON() && {
     return encodeWith(std::move(taskValues));
 }
 
+void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leading,
+                                        const std::function<void(std::string_view)>& sink) const {
+    // The pretty-printed layout of fileData, indent 2: the document's members one level in, the
+    // tasks two. Only the tasks are written here one by one; every other member is small.
+    constexpr int indent = 2;
+    constexpr std::size_t part = 256 * 1024;
+    std::string out;
+    out.reserve(part + part / 4);
+    const auto flush = [&](bool always) {
+        if (always ? !out.empty() : out.size() >= part) {
+            sink(out);
+            out.clear();
+        }
+    };
+    const std::size_t count = leading.size() + tasks.size();
+    const OrderedJSON document = encodeWith({});
+    out.push_back('{');
+    bool first = true;
+    for (const auto& entry : document.objectValue()->entries) {
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        OrderedJSON::writeString(entry.key, out);
+        out += ": ";
+        if (entry.key != "tasks") {
+            OrderedJSON::write(out, indent, 1, entry.value);
+            continue;
+        }
+        if (count == 0) {
+            out += "[]";
+            continue;
+        }
+        out.push_back('[');
+        std::size_t written = 0;
+        const auto writeTasks = [&](std::span<const StoredUploadTask> some) {
+            for (const auto& task : some) {
+                out += written++ == 0 ? "\n    " : ",\n    ";
+                OrderedJSON::write(out, indent, 2, task.raw);
+                flush(false);
+            }
+        };
+        writeTasks(leading);
+        writeTasks(tasks);
+        out += "\n  ]";
+    }
+    out += "\n}\n";
+    flush(true);
+}
+
 OrderedJSON PortableUploadState::encodeWith(OrderedJSON::Array taskValues) const {
     OrderedJSON::Object hosts;
     for (const auto& known : knownHosts) {

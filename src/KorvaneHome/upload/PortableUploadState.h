@@ -3,7 +3,9 @@
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,11 @@ struct PortableUploadState {
     OrderedJSON json() const;
     // The same, taking the tasks' objects over: the state is left without tasks.
     OrderedJSON intoJSON() &&;
+    // The text of the file, `OrderedJSON::fileData` of the state with `leading` before its own
+    // tasks, handed to `sink` a part of some hundred kilobytes at a time: a large queue is
+    // written out task by task, never copied nor held as a whole text.
+    void writeFileData(std::span<const StoredUploadTask> leading,
+                       const std::function<void(std::string_view)>& sink) const;
 
     std::optional<std::string> knownHost(std::string_view host) const;
     void setKnownHost(std::string_view host, std::string_view fingerprint);

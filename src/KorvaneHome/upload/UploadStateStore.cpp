@@ -72,6 +72,35 @@ Async<PortableUploadState> updateTask(UploadStateStore store,
     co_return co_await WorkerPool::shared().run(std::move(write));
 }
 
+Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Leading body) {
+    const std::string path = store.path();
+    auto read = [&path] { return readUnlocked(path); };
+    PortableUploadState state = co_await WorkerPool::shared().run(std::move(read));
+    // The body and the writing are the caller's, in one step: the tasks it answers are written
+    // while they are as it left them.
+    const std::span<const StoredUploadTask> leading = body(state);
+    std::optional<AtomicFile::Replacement> file;
+    try {
+        makeFolder(path);
+        // An existing folder may have been made with wider permissions; state files stay private.
+        POSIX::changeMode(POSIX::deletingLastPathComponent(path), 0700);
+        file.emplace(path);
+        state.writeFileData(leading, [&file](std::string_view part) { file->append(part); });
+    } catch (const std::exception&) {
+        throw UploadStateError("Unable to write upload state at " + path, path);
+    }
+    state = PortableUploadState();
+    auto commit = [&file, &path] {
+        try {
+            file->commit();
+        } catch (const std::exception&) {
+            throw UploadStateError("Unable to write upload state at " + path, path);
+        }
+    };
+    co_await WorkerPool::shared().run(std::move(commit));
+    co_return PortableUploadState();
+}
+
 Async<PortableUploadState> importTask(UploadStateStore store, std::string source,
                                       std::vector<StoredUploadTask> tasks,
                                       std::optional<std::string> currentBatchId, bool paused,
@@ -116,6 +145,10 @@ Async<PortableUploadState> UploadStateStore::readWithoutLock() const {
 
 Async<PortableUploadState> UploadStateStore::update(std::function<void(PortableUploadState&)> body) const {
     return underLock([store = *this, body = std::move(body)] { return updateTask(store, body); });
+}
+
+Async<void> UploadStateStore::save(Leading body) const {
+    co_await underLock([store = *this, body = std::move(body)] { return saveTask(store, body); });
 }
 
 Async<PortableUploadState> UploadStateStore::importLegacy(std::string source,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,15 @@ public:
     // result reads back, writes it and returns what was written. On any failure the file is left
     // as it was.
     Async<PortableUploadState> update(std::function<void(PortableUploadState&)> body) const;
+    // The tasks a save writes before those of the state read.
+    using Leading = std::function<std::span<const StoredUploadTask>(PortableUploadState&)>;
+    // Reads, lets the body change the state (on the caller's executor; it may throw) and writes
+    // the tasks it answers before the state's own: on the caller's executor, right after the
+    // body, task by task into the file's temporary sibling, which a worker then renames over the
+    // file. A large queue the caller holds is thus neither copied nor held whole as text; the
+    // tasks need only stay as they are until the body's step ends. On any failure the file is
+    // left as it was.
+    Async<void> save(Leading body) const;
     // Merges another program's queue into the file, once per source.
     Async<PortableUploadState> importLegacy(std::string source, std::vector<StoredUploadTask> tasks,
                                             std::optional<std::string> currentBatchId, bool paused,

@@ -3,9 +3,9 @@
 #include "Concurrency/Async.h"
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -21,8 +21,8 @@ struct UploadIdentityInput {
 };
 
 struct UploadIdentityExtraction {
-    std::map<std::string, std::string> capturedAt; // client key to capture time text
-    std::vector<std::string> failedClientKeys;     // files that could not be read
+    std::unordered_map<std::string, std::string> capturedAt; // client key to capture time text
+    std::vector<std::string> failedClientKeys;               // files that could not be read
 
     bool operator==(const UploadIdentityExtraction&) const = default;
 };

@@ -132,9 +132,7 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     if (batches.session()) {
         batches.session()->ignoredSidecars += handedInputs.ignoredSidecars;
     }
-    std::set<std::string> handed(photoPaths.begin(), photoPaths.end());
-    handed.insert(inputs.videoPaths.begin(), inputs.videoPaths.end());
-    const auto replacedPhotos = co_await replaceEarlier(handed, {photoPaths.begin(), photoPaths.end()});
+    const auto replacedPhotos = co_await replaceEarlier(photoPaths, inputs.videoPaths);
 
     std::set<std::string> knownIds;
     for (const auto& item : context_.mirror->read().photo().items) {
@@ -247,9 +245,9 @@ DerivedUploadLabel HubIntakeReview::inputLabel(const std::vector<std::string>& p
     return DerivedUploadLabel::derive(paths, context_.platform, singleIsFolder, "C:", context_.locale);
 }
 
-Async<std::vector<std::string>> HubIntakeReview::replaceEarlier(const std::set<std::string>& paths,
-                                                                const std::set<std::string>& photoPaths) {
-    if (paths.empty()) {
+Async<std::vector<std::string>> HubIntakeReview::replaceEarlier(const std::vector<std::string>& photos,
+                                                                const std::vector<std::string>& videos) {
+    if (photos.empty() && videos.empty()) {
         co_return std::vector<std::string>{};
     }
     const auto lists = context_.items();
@@ -257,6 +255,10 @@ Async<std::vector<std::string>> HubIntakeReview::replaceEarlier(const std::set<s
     if (candidates.empty()) {
         co_return std::vector<std::string>{};
     }
+    // Made only when there are entries to replace: the sets of a large add's paths are large.
+    const std::set<std::string> photoPaths(photos.begin(), photos.end());
+    std::set<std::string> paths = photoPaths;
+    paths.insert(videos.begin(), videos.end());
     const auto local = co_await context_.files->localPaths(candidates);
     auto replacement = HubIntake::replacement(candidates, local, paths, photoPaths);
     if (!replacement.removed.empty()) {

@@ -107,8 +107,8 @@ private:
                                 const std::optional<DerivedUploadLabel>& derived) const;
     // Takes out the earlier entries of files being added again; answers the photos among them that
     // the photo half replaces only once its review has queued their files again.
-    Async<std::vector<std::string>> replaceEarlier(const std::set<std::string>& paths,
-                                                   const std::set<std::string>& photoPaths);
+    Async<std::vector<std::string>> replaceEarlier(const std::vector<std::string>& photos,
+                                                   const std::vector<std::string>& videos);
     Async<void> markSentBefore(const std::set<std::string>& knownIds);
 
     Executor& executor_;

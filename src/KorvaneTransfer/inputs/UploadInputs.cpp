@@ -2,6 +2,7 @@
 
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 
@@ -54,28 +55,30 @@ private:
     }
 
     void walk(const std::string& folder) {
-        std::vector<std::string> names;
+        std::vector<POSIX::DirectoryEntry> entries;
         try {
-            names = POSIX::listDirectory(folder);
+            entries = POSIX::listDirectoryEntries(folder);
         } catch (const POSIXFailure&) {
             inputs_.photoPaths.push_back(folder);
             return;
         }
-        sortLocalized(names);
+        sortLocalized(entries);
         const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-        for (const std::string& name : names) {
-            if (name.starts_with('.')) {
+        for (const auto& entry : entries) {
+            if (entry.name.starts_with('.')) {
                 continue;
             }
-            const std::string path = prefix + name;
-            const auto status = statusOf(path);
+            const std::string path = prefix + entry.name;
+            // The folder tells what most entries are; the status is read only where it does not.
+            auto kind = entry.kind;
+            if (kind == POSIX::EntryKind::unknown) {
+                const auto status = statusOf(path);
+                kind = status ? entryKind(*status) : POSIX::EntryKind::other;
+            }
             // Links are never followed inside a folder, so the walk cannot loop through one.
-            if (!status || status->isSymbolicLink) {
-                continue;
-            }
-            if (status->isDirectory) {
+            if (kind == POSIX::EntryKind::directory) {
                 walk(path);
-            } else if (status->isRegularFile) {
+            } else if (kind == POSIX::EntryKind::regularFile) {
                 classify(path);
             }
         }

@@ -28,8 +28,8 @@ Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::strin
             unread_.insert(id);
         co_return "Photo duplicate checking was unavailable; files will upload normally.";
     }
-    const std::set<std::string> failedKeys(extraction.failedClientKeys.begin(),
-                                           extraction.failedClientKeys.end());
+    const std::unordered_set<std::string> failedKeys(extraction.failedClientKeys.begin(),
+                                                     extraction.failedClientKeys.end());
     for (const auto& id : ids) {
         if (auto* found = find(id)) {
             auto captured = extraction.capturedAt.find(id);

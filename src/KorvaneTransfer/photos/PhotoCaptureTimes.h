@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace korvane {
@@ -37,7 +37,7 @@ public:
 private:
     const std::shared_ptr<UploadIdentityExtractor> extractor_;
     const std::optional<int> concurrency_;
-    std::set<std::string> unread_;
+    std::unordered_set<std::string> unread_;
 };
 
 } // namespace korvane

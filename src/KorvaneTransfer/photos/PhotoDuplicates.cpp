@@ -2,20 +2,27 @@
 
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
 namespace korvane {
 
 void PhotoDuplicates::skipQueuedPaths(std::vector<StoredUploadTask>& added,
                                       std::span<const StoredUploadTask> queue, const std::string& accountId,
                                       const std::set<std::string>& setAside, const std::string& now) {
-    std::set<std::string> queuedPaths;
+    // Hashed, and the paths read where the tasks hold them: an add of 100,000 photos sorted as
+    // many copies of their paths. A path held here belongs to a task that is not changed below.
+    std::unordered_set<std::string_view> queuedPaths;
+    queuedPaths.reserve(queue.size() + added.size());
     for (const auto& task : queue)
-        if (task.accountId() == accountId && !excludedStatuses().contains(task.status()) &&
-            !setAside.contains(task.id()))
-            queuedPaths.insert(task.canonicalPath());
+        if (task.accountIdView() == accountId && !excludedStatuses().contains(task.status()) &&
+            (setAside.empty() || !setAside.contains(task.id())))
+            queuedPaths.insert(task.canonicalPathView());
     for (auto& task : added) {
         if (task.status() != UploadItemStatus::ready)
             continue;
-        if (!queuedPaths.insert(task.canonicalPath()).second) {
+        if (!queuedPaths.insert(task.canonicalPathView()).second) {
             task.setStatus(UploadItemStatus::skipped);
             task.setError("This file is already in the upload queue.");
             task.setFinishedAt(now);
@@ -28,14 +35,15 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
                                       const std::set<std::string>& setAside, const std::string& now) {
     // A photo being sent or already sent claims its name and capture time as well: only a ready
     // one is skipped.
-    std::set<std::string> claimed;
+    std::unordered_set<std::string> claimed;
     for (auto& task : tasks) {
-        if (!inBatch(task) || excludedStatuses().contains(task.status()) || setAside.contains(task.id()))
+        if (!inBatch(task) || excludedStatuses().contains(task.status()) ||
+            (!setAside.empty() && setAside.contains(task.id())))
             continue;
-        const auto* captured = task.raw.value("capturedAt");
+        const auto* captured = std::as_const(task.raw).value("capturedAt");
         if (!captured || !captured->stringValue())
             continue;
-        std::string key = task.name();
+        std::string key(task.nameView());
         key.push_back('\0');
         key += *captured->stringValue();
         if (claimed.insert(key).second)

@@ -31,7 +31,7 @@ std::vector<ScanEntry> entriesOf(const std::string& path) {
     else if (status.isDirectory)
         collectFolderEntries(path, entries);
     else if (status.isRegularFile)
-        entries.push_back({path, std::nullopt});
+        entries.push_back({path, std::nullopt, status});
     else
         entries.push_back({path, "This path is not a regular file or folder"});
     return entries;

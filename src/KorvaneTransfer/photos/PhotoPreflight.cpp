@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -28,10 +29,10 @@ PhotoPreflight::skipHeld(const UploadPreflightResult& answer,
                          const std::vector<UploadPreflightCandidate>& candidates, const Find& find,
                          const std::string& now) {
     std::vector<StoredUploadTask> held;
-    const std::set<std::string> existingIds(answer.existingCandidateIds.begin(),
-                                            answer.existingCandidateIds.end());
-    const std::set<std::string> existingNames(answer.existingFilenames.begin(),
-                                              answer.existingFilenames.end());
+    const std::unordered_set<std::string> existingIds(answer.existingCandidateIds.begin(),
+                                                      answer.existingCandidateIds.end());
+    const std::unordered_set<std::string> existingNames(answer.existingFilenames.begin(),
+                                                        answer.existingFilenames.end());
     for (const auto& candidate : candidates) {
         auto* found = find(candidate.id);
         if (!found)
@@ -59,7 +60,8 @@ std::optional<std::string> PhotoPreflight::storageNote(const UploadPreflightResu
                                                        const std::set<std::string>& setAside) {
     std::int64_t needed = 0;
     for (const StoredUploadTask& task : batch)
-        if (spaceNeedingStatuses().contains(task.status()) && !setAside.contains(task.id()))
+        if (spaceNeedingStatuses().contains(task.status()) &&
+            (setAside.empty() || !setAside.contains(task.id())))
             needed += std::int64_t(task.size());
     const std::int64_t available =
         std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);

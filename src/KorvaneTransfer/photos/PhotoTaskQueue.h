@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace korvane {
@@ -63,7 +63,15 @@ private:
 
     Tasks tasks_;
     std::unordered_map<std::string, std::size_t> positions_;
-    std::set<std::string, std::less<>> knownIDs_;
+    // Looked up by the ids read off stored tasks without a copy of each.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const noexcept {
+            return std::hash<std::string_view>{}(id);
+        }
+    };
+    // Hashed: an add of 100,000 photos put each id into a sorted set on the manager's strand.
+    std::unordered_set<std::string, IdHash, std::equal_to<>> knownIDs_;
     std::uint64_t shape_ = 0;
 };
 

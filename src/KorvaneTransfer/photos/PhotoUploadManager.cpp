@@ -1100,29 +1100,25 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
     using Outcome = PhotoSaveScheduler::Outcome;
     std::exception_ptr failure;
     try {
-        // The body runs on the strand, under the file's lock: it takes the queue as it is then
-        // and copies it once, into the state to write. A copy taken before the lock and another
-        // one for the merge held a large queue three times over.
-        co_await store_.update([this](PortableUploadState& state) {
-            // Every queued id is known: what is not was added by another process meanwhile.
-            std::vector<StoredUploadTask> kept;
-            for (auto& stored : state.tasks)
-                if (!tasks_.isKnown(stored.textView("id")))
-                    kept.push_back(std::move(stored));
-            // What was read goes before the queue is copied, so the two are not held at once.
-            state.tasks = std::vector<StoredUploadTask>();
-            state.tasks.reserve(tasks_.size() + kept.size());
-            state.tasks = tasks_.tasks();
-            std::move(kept.begin(), kept.end(), std::back_inserter(state.tasks));
+        // The body runs on the strand, under the file's lock, and the queue as it is then is
+        // written out from there task by task: a copy of a large queue, and its whole text, cost
+        // hundreds of megabytes at the end of a review of a large folder.
+        co_await store_.save([this](PortableUploadState& state) -> std::span<const StoredUploadTask> {
+            // Every queued id is known: what is not was added by another process meanwhile, and
+            // is written after this process's queue.
+            std::erase_if(state.tasks, [this](const StoredUploadTask& stored) {
+                return tasks_.isKnown(stored.textView("id"));
+            });
             state.paused = run_.paused();
             state.knownHosts = connection_.knownHosts();
             state.currentBatchId = currentBatchId_;
+            return tasks_.tasks();
         });
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        // The copies a save of a large queue made, and those the review or batch before it
+        // What the save read of a large queue, and the copies the review or batch before it
         // made, are freed by now, but the allocator keeps their pages: a review of 100,000
         // photos left the process hundreds of megabytes above what it holds. Hand them back.
         if (tasks_.size() >= largeQueue)

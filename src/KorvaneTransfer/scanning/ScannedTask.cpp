@@ -49,10 +49,12 @@ struct Examined {
     std::string canonicalPath;
 };
 
-// The status and the real path of the file, reading the status once: most files are no link,
-// and a file that is none resolves through its folder. A link is followed and resolved whole.
-Examined examine(const std::string& path, ResolvedFolders& folders) {
-    auto status = POSIX::fileStatus(path, false);
+// The status and the real path of the file, reading the status once (not at all when the scan
+// read it): most files are no link, and a file that is none resolves through its folder. A link
+// is followed and resolved whole.
+Examined examine(const std::string& path, const std::optional<POSIX::FileStatus>& scanned,
+                 ResolvedFolders& folders) {
+    auto status = scanned ? *scanned : POSIX::fileStatus(path, false);
     if (status.isSymbolicLink)
         return Examined{POSIX::fileStatus(path, true), POSIX::realPath(path)};
     const auto slash = path.rfind('/');
@@ -101,7 +103,7 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
         return skipped("Unsupported file format");
     std::optional<Examined> examined;
     try {
-        examined = examine(entry.path, folders);
+        examined = examine(entry.path, entry.status, folders);
     } catch (...) {
         // Any failure to look at the file makes it one that could not be read, as said just below.
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KorvaneHome/files/POSIX.h"
+
 #include <string>
 #include <vector>
 
@@ -9,5 +11,7 @@ namespace korvane {
 // the process's locale (not case-folded, digits not read as numbers: "IMG_10" before "IMG_9").
 // Names that compare equal keep their order.
 void sortLocalized(std::vector<std::string>& names);
+// The same for a folder's entries, by their names.
+void sortLocalized(std::vector<POSIX::DirectoryEntry>& entries);
 
 } // namespace korvane
