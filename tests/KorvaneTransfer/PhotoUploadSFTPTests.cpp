@@ -95,6 +95,34 @@ TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
         store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint))));
 }
 
+// Starts and landings reach the listeners as progress does, in one state per 100 ms of the
+// manager's clock: a batch of thousands told of each one made, merged and drew states faster than
+// the window could show them. The batch's end is told at once.
+TEST_F(PhotoUploadRcloneTest, StartsAndLandingsAreToldInOneStatePerTenthOfASecond) {
+    for (int i = 0; i < 12; ++i)
+        photo("p" + std::to_string(i) + ".jpg", 20'000, unsigned(i + 1));
+    auto gate = holdUploads();
+    makeManager(3);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 3; }, 20s));
+    const auto uploadingIn = [](const UploadQueueState& state) {
+        return state.counts.count(UploadItemStatus::uploading);
+    };
+    clock.advance(100ms);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(uploadingIn(published.back()), 3);
+    const std::size_t before = published.size();
+
+    // Twelve starts and twelve landings while the clock stands still: the batch's end, and
+    // nothing for each of them.
+    gate->open = true;
+    const auto state = waitForCompletion();
+    EXPECT_EQ(state.counts.count(UploadItemStatus::success), 12);
+    EXPECT_LE(published.size(), before + 3);
+    EXPECT_EQ(published.back().phase, UploadPhase::completed);
+}
+
 // The application frees a manager as soon as its run is disposed (an environment switch, sign-out,
 // quit), often within moments of its last change. A wake-up still asleep then must find the manager
 // gone: its strand went with it.

@@ -582,32 +582,40 @@ Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Pro
 Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string& file,
                                       const std::string& remotePath, const Progress& progress) {
     auto& workers = WorkerPool::shared();
-    const std::int64_t size = co_await workers.run([file] { return POSIX::fileStatus(file, true).size; });
-    auto local = std::make_shared<POSIX::ReadHandle>(
-        co_await workers.run([file] { return POSIX::openForReading(file); }));
-    auto remote = co_await channel->openForWriting(remotePath);
+    // The local file is looked at and opened in one go, before anything is made on the server.
+    auto [size, handle] = co_await workers.run([file] {
+        const std::int64_t size = POSIX::fileStatus(file, true).size;
+        return std::pair{size, POSIX::openForReading(file)};
+    });
+    auto local = std::make_shared<POSIX::ReadHandle>(std::move(handle));
     // The next read runs while earlier bytes wait for the server: the window holds both, and a
     // read only ever fills the room it was given, which nothing else touches until it is done.
     WriteWindow window = WriteWindow::forWriteWindow(options_.writeWindow, size);
     std::optional<Task<std::size_t>> reading;
+    bool ended = false;
+    const auto readNext = [&] {
+        if (reading || ended)
+            return;
+        auto room = window.readSpace();
+        if (room.empty())
+            return;
+        reading = spawn(workers.executor(), [local, room, offset = window.readEnd()]() -> Async<std::size_t> {
+            co_return POSIX::readAt(*local, offset, reinterpret_cast<char*>(room.data()), room.size());
+        });
+    };
+    // The first read runs while the server opens the remote file: a small photo is read whole by
+    // the time the server answers.
+    readNext();
+    std::unique_ptr<SFTPFile> remote;
     std::exception_ptr failure;
     try {
+        remote = co_await channel->openForWriting(remotePath);
         if (size == 0 && progress)
             progress(0, 0);
-        bool ended = false;
         std::int64_t reported = 0;
         std::int64_t nextReport = chunkSize;
         for (;;) {
-            if (!reading && !ended) {
-                auto room = window.readSpace();
-                if (!room.empty()) {
-                    reading = spawn(
-                        workers.executor(), [local, room, offset = window.readEnd()]() -> Async<std::size_t> {
-                            co_return POSIX::readAt(*local, offset, reinterpret_cast<char*>(room.data()),
-                                                    room.size());
-                        });
-                }
-            }
+            readNext();
             if (reading && (reading->isFinished() || window.allAcknowledged())) {
                 const std::size_t count = co_await *reading;
                 reading.reset();
@@ -640,10 +648,12 @@ Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string&
         // A read still under way writes into the window: it ends before the window goes.
         if (reading)
             (void)co_await attempt(*reading);
-        try {
-            co_await remote->close();
-        } catch (...) {
-            // The write's own failure is rethrown below; a failed close adds nothing.
+        if (remote) {
+            try {
+                co_await remote->close();
+            } catch (...) {
+                // The write's own failure is rethrown below; a failed close adds nothing.
+            }
         }
         std::rethrow_exception(failure);
     }

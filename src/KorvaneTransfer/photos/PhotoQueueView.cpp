@@ -34,18 +34,26 @@ bool isExcluded(UploadItemStatus status) {
 
 } // namespace
 
-bool PhotoQueueView::applyContext(UploadItem& item, const StoredUploadTask& task, const Context& context) {
-    auto cause = item.error ? context.causes.causeOf(item.id, item.error) : std::nullopt;
-    const bool unconfirmed = item.status == success && !item.ack && context.unconfirmed &&
-                             context.unconfirmed->isUnconfirmed(context.accountId, item.id);
-    const bool unrecorded = item.status == success && !context.unrecordedPaths.empty() &&
-                            context.unrecordedPaths.contains(task.canonicalPath());
-    if (cause == item.cause && unconfirmed == item.unconfirmed && unrecorded == item.unrecorded)
-        return false;
-    item.cause = cause;
-    item.unconfirmed = unconfirmed;
-    item.unrecorded = unrecorded;
-    return true;
+PhotoQueueView::Known PhotoQueueView::knownOf(const UploadItem& item, const StoredUploadTask& task,
+                                              const Context& context) {
+    return Known{
+        .cause = item.error ? context.causes.causeOf(item.id, item.error) : std::nullopt,
+        .unconfirmed = item.status == success && !item.ack && context.unconfirmed &&
+                       context.unconfirmed->isUnconfirmed(context.accountId, item.id),
+        .unrecorded = item.status == success && !context.unrecordedPaths.empty() &&
+                      context.unrecordedPaths.contains(task.canonicalPath()),
+    };
+}
+
+bool PhotoQueueView::differs(const UploadItem& item, const Known& known) {
+    return known.cause != item.cause || known.unconfirmed != item.unconfirmed ||
+           known.unrecorded != item.unrecorded;
+}
+
+void PhotoQueueView::apply(UploadItem& item, const Known& known) {
+    item.cause = known.cause;
+    item.unconfirmed = known.unconfirmed;
+    item.unrecorded = known.unrecorded;
 }
 
 bool PhotoQueueView::isContextual(const UploadItem& item) {
@@ -108,7 +116,7 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
     item->skipReason = skipReasonOf(task);
     item->addedAt = task.addedAt();
     item->finishedAt = task.finishedAt();
-    applyContext(*item, task, context);
+    apply(*item, knownOf(*item, task, context));
     entry.contextual = isContextual(*item);
     if (fresh) {
         entry.itemAt = items_.size();
@@ -151,21 +159,13 @@ void PhotoQueueView::refresh(const PhotoTaskQueue& tasks, const Context& context
         if (entry.revision == task.revision()) {
             if (!entry.member || (!entry.contextual && !anyUnrecorded))
                 continue;
-            // Asked on the item itself first: a copy only when the answer changed it.
-            UploadItem asked;
-            asked.id = entry.item->id;
-            asked.status = entry.item->status;
-            asked.error = entry.item->error;
-            asked.ack = entry.item->ack;
-            asked.cause = entry.item->cause;
-            asked.unconfirmed = entry.item->unconfirmed;
-            asked.unrecorded = entry.item->unrecorded;
-            if (!applyContext(asked, task, context))
+            // Asked of the item as it is: a copy only when the answer changed it. Thousands of
+            // delivered photos wait for the service's word at once, each asked on every refresh.
+            const Known known = knownOf(*entry.item, task, context);
+            if (!differs(*entry.item, known))
                 continue;
             auto changed = std::make_shared<UploadItem>(*entry.item);
-            changed->cause = asked.cause;
-            changed->unconfirmed = asked.unconfirmed;
-            changed->unrecorded = asked.unrecorded;
+            apply(*changed, known);
             entry.contextual = isContextual(*changed);
             entry.item = changed;
             items_.setShared(entry.itemAt, std::move(changed));

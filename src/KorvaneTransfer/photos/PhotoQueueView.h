@@ -70,8 +70,15 @@ private:
     // the entry says (its place among the items would change).
     bool remake(Entry& entry, std::size_t at, const StoredUploadTask& task, const Context& context,
                 bool fresh);
-    // Sets what the manager knows beside the task on the item; answers whether that changed it.
-    static bool applyContext(UploadItem& item, const StoredUploadTask& task, const Context& context);
+    // What the manager knows beside the task, of the item made from it.
+    struct Known {
+        std::optional<UploadFailureCause> cause;
+        bool unconfirmed = false;
+        bool unrecorded = false;
+    };
+    static Known knownOf(const UploadItem& item, const StoredUploadTask& task, const Context& context);
+    static bool differs(const UploadItem& item, const Known& known);
+    static void apply(UploadItem& item, const Known& known);
     // Whether what the manager knows beside the task may change the item later.
     static bool isContextual(const UploadItem& item);
     void tally(const Entry& entry, int sign);

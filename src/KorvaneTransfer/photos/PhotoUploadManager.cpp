@@ -802,7 +802,7 @@ void PhotoUploadManager::fillSlots() {
         next->setTransferredBytes(0);
         next->setError(std::nullopt);
         const std::string id = next->id();
-        publishSnapshot();
+        publishSoon();
         saves_.schedule();
         transfers_.started(id, detached([self = shared_from_this(), id]() -> Async<void> {
                                co_await self->transfer(id);
@@ -896,7 +896,7 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             }
             transfers_.forgetAttempts(id);
             recordTransferAck(id);
-            publishSnapshot();
+            publishSoon();
             saves_.schedule();
             co_return;
         }
@@ -955,6 +955,14 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
     }
     const std::int64_t batchBytes = view().transferredBytes();
     rate_.record(batchBytes);
+    publishSoon();
+}
+
+// A transfer's start, landing and progress reach the listeners at most every 100 ms, as one
+// state: every state holds the whole queue, and a batch of thousands of small photos told of
+// each start and landing spent the strand (and the hub and the window after it) on making,
+// merging and showing states nobody could see go by.
+void PhotoUploadManager::publishSoon() {
     if (progressEmitTask_)
         return;
     progressEmitTask_ = wakeAfter(base_, weak_from_this(), clock_, std::chrono::milliseconds(100),

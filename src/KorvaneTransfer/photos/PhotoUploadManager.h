@@ -130,6 +130,8 @@ private:
     void publishSnapshot();
     // Tells the listeners this snapshot, taken just now.
     void publishSnapshot(const UploadQueueState& state);
+    // Tells the listeners the queue within 100 ms, once for every change until then.
+    void publishSoon();
     Async<UploadQueueState> restoreBody();
     Async<int> reconcileWithLedger(std::string accountId);
     Async<UploadQueueState> restoreAndResume();
