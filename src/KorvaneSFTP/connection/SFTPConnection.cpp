@@ -310,6 +310,11 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                    {"pinned", verifier.expected() ? "true" : "false"}});
 
         auto session = std::make_shared<SSHSession>(self->io_);
+        self->settling_ = true;
+        struct Settled {
+            SFTPConnection& connection;
+            ~Settled() { connection.settling_ = false; }
+        } settled{*self};
         // The limit covers everything up to usable channels.
         Task<void> limit = self->limitConnect(session);
         // The first connection carries its share of the channels; the others follow below.
@@ -373,6 +378,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                        {"error", describe(rest.error())}});
         }
         const int opened = self->pool_.channelCountHeld();
+        self->settling_ = false;
         self->log(Level::debug, "sftp.ready", "sftp connection is ready",
                   {{"host", host}, {"port", port}, {"channelCount", std::to_string(opened)}});
 
@@ -664,6 +670,11 @@ Async<void> SFTPConnection::setChannelCount(int count) {
 }
 
 Async<void> SFTPConnection::resize(int count) {
+    if (settling_) {
+        // Opening channels beside the connect's own would race it for the same count.
+        pool_.setTarget(count);
+        co_return;
+    }
     auto result = co_await pool_.resize(count);
     if (!result.inactive) {
         log(Level::debug, "sftp.channels.resized", "resized the sftp channel pool",

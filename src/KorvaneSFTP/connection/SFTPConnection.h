@@ -98,6 +98,9 @@ private:
     // changed on the actor; its links' counts of channels being opened are the actor's alone.
     std::vector<std::shared_ptr<Link>> links_;
     std::optional<Task<void>> silenceWatch_;
+    // While a connect opens its channels, a new count is only noted; the connect makes it up
+    // once it is ready. The actor's alone.
+    bool settling_ = false;
 };
 
 } // namespace korvane

@@ -145,6 +145,12 @@ public:
     // is less, leaving the target as it is; fails as `resize` does.
     Async<ResizeResult> topUp(int count) { return adjust(std::nullopt, count); }
 
+    // Sets the target (at least 1) alone, opening and retiring nothing: the next resize acts on it.
+    void setTarget(int count) {
+        std::lock_guard lock(mutex_);
+        state_.channelCount = std::max(1, count);
+    }
+
     // Reads under the lock.
     int channelCount() const {
         std::lock_guard lock(mutex_);
