@@ -116,13 +116,8 @@ TEST(POSIX, DirectoryEntriesTellTheirKinds) {
                                                       {"folder", directory},
                                                       {"to-file", symbolicLink},
                                                       {"to-folder", symbolicLink}};
-    ASSERT_EQ(entries.size(), expected.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].name, expected[i].name);
-        // A file system that does not tell leaves the kind to the status.
-        if (entries[i].kind != unknown)
-            EXPECT_EQ(entries[i].kind, expected[i].kind) << entries[i].name;
-    }
+    // Told by the folder, or read from the entry's status where the file system keeps no kinds.
+    EXPECT_EQ(entries, expected);
     EXPECT_EQ(failureOf([&] { POSIX::listDirectoryEntries(dir / "missing"); }).operation(), "opendir");
 }
 

@@ -400,9 +400,17 @@ std::vector<DirectoryEntry> listDirectoryEntries(const std::string& path) {
         case DT_LNK:
             kind = EntryKind::symbolicLink;
             break;
-        case DT_UNKNOWN:
-            kind = EntryKind::unknown;
+        case DT_UNKNOWN: {
+            // A file system that keeps no kinds in its folders: the entry's own status, links not
+            // followed. One that cannot be read (removed meanwhile) is none of the kinds.
+            struct stat st {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = S_ISREG(st.st_mode)   ? EntryKind::regularFile
+                       : S_ISDIR(st.st_mode) ? EntryKind::directory
+                       : S_ISLNK(st.st_mode) ? EntryKind::symbolicLink
+                                             : EntryKind::other;
             break;
+        }
         default:
             break;
         }

@@ -130,12 +130,12 @@ void appendFile(const std::string& path, std::string_view bytes, Mode mode);
 
 // Entry names except "." and "..", in the order the directory yields them.
 std::vector<std::string> listDirectory(const std::string& path);
-// What a directory entry is, as the directory itself tells it: a link is a link, never what it
-// names; `unknown` where the file system does not tell, for the caller to read its status.
-enum class EntryKind { regularFile, directory, symbolicLink, other, unknown };
+// What a directory entry is: a link is a link, never what it names. The directory tells it; where
+// the file system keeps no kinds, the entry's own status does.
+enum class EntryKind { regularFile, directory, symbolicLink, other };
 struct DirectoryEntry {
     std::string name;
-    EntryKind kind = EntryKind::unknown;
+    EntryKind kind = EntryKind::other;
 
     bool operator==(const DirectoryEntry&) const = default;
 };

@@ -2,7 +2,6 @@
 
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
-#include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 
@@ -69,16 +68,10 @@ private:
                 continue;
             }
             const std::string path = prefix + entry.name;
-            // The folder tells what most entries are; the status is read only where it does not.
-            auto kind = entry.kind;
-            if (kind == POSIX::EntryKind::unknown) {
-                const auto status = statusOf(path);
-                kind = status ? entryKind(*status) : POSIX::EntryKind::other;
-            }
             // Links are never followed inside a folder, so the walk cannot loop through one.
-            if (kind == POSIX::EntryKind::directory) {
+            if (entry.kind == POSIX::EntryKind::directory) {
                 walk(path);
-            } else if (kind == POSIX::EntryKind::regularFile) {
+            } else if (entry.kind == POSIX::EntryKind::regularFile) {
                 classify(path);
             }
         }

@@ -5,13 +5,6 @@
 
 namespace korvane {
 
-POSIX::EntryKind entryKind(const POSIX::FileStatus& status) {
-    return status.isSymbolicLink  ? POSIX::EntryKind::symbolicLink
-           : status.isDirectory   ? POSIX::EntryKind::directory
-           : status.isRegularFile ? POSIX::EntryKind::regularFile
-                                  : POSIX::EntryKind::other;
-}
-
 void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& entries) {
     std::vector<POSIX::DirectoryEntry> listed;
     try {
@@ -26,19 +19,10 @@ void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& ent
             continue;
         const std::string child =
             !folder.empty() && folder.back() == '/' ? folder + entry.name : folder + "/" + entry.name;
-        // The folder tells what most entries are; the status is read only where it does not. A
-        // file's own status is read once more as it is examined.
-        auto kind = entry.kind;
-        if (kind == POSIX::EntryKind::unknown) {
-            try {
-                kind = entryKind(POSIX::fileStatus(child, false));
-            } catch (const POSIXFailure&) {
-                continue;
-            }
-        }
-        if (kind == POSIX::EntryKind::directory) {
+        // The listing tells each entry's kind; a file's own status is read as it is examined.
+        if (entry.kind == POSIX::EntryKind::directory) {
             collectFolderEntries(child, entries);
-        } else if (kind == POSIX::EntryKind::regularFile) {
+        } else if (entry.kind == POSIX::EntryKind::regularFile) {
             entries.push_back({child, std::nullopt});
         }
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/scanning/ScanEntry.h"
 
 #include <string>
@@ -14,9 +13,5 @@ namespace korvane {
 // loop), other kinds of file and children whose status cannot be read are left out. Blocking:
 // call it on a worker.
 void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& entries);
-
-// The kind of a folder's entry that a status read without following links tells, for the walks
-// where the folder's listing did not tell it.
-POSIX::EntryKind entryKind(const POSIX::FileStatus& status);
 
 } // namespace korvane
