@@ -72,7 +72,7 @@ OrderedJSON PortableUploadState::json() const {
     OrderedJSON::Array taskValues;
     taskValues.reserve(tasks.size());
     for (const auto& task : tasks) {
-        taskValues.emplace_back(task.raw);
+        taskValues.emplace_back(task.toJSON());
     }
     return encodeWith(std::move(taskValues));
 }
@@ -81,7 +81,9 @@ OrderedJSON PortableUploadState::intoJSON() && {
     OrderedJSON::Array taskValues;
     taskValues.reserve(tasks.size());
     for (auto& task : tasks) {
-        taskValues.emplace_back(std::move(task.raw));
+        taskValues.emplace_back(task.toJSON());
+        // Each task goes as its object comes: the queue is not held twice over.
+        const StoredUploadTask taken(std::move(task));
     }
     tasks.clear();
     return encodeWith(std::move(taskValues));
@@ -123,7 +125,7 @@ void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leadin
         const auto writeTasks = [&](std::span<const StoredUploadTask> some) {
             for (const auto& task : some) {
                 out += written++ == 0 ? "\n    " : ",\n    ";
-                OrderedJSON::write(out, indent, 2, task.raw);
+                task.write(out, indent, 2);
                 flush(false);
             }
         };

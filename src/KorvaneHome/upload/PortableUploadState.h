@@ -34,11 +34,11 @@ struct PortableUploadState {
 
     // Decodes a parsed file; `path` only names the file in errors. Throws UploadStateError.
     static PortableUploadState decode(const OrderedJSON& json, const std::string& path);
-    // The same, taking the tasks' objects over instead of copying them.
+    // The same, freeing each task's object of the document as its task is made.
     static PortableUploadState decode(OrderedJSON&& json, const std::string& path);
     // The whole file as it is written.
     OrderedJSON json() const;
-    // The same, taking the tasks' objects over: the state is left without tasks.
+    // The same, freeing each task as its object is made: the state is left without tasks.
     OrderedJSON intoJSON() &&;
     // The text of the file, `OrderedJSON::fileData` of the state with `leading` before its own
     // tasks, handed to `sink` a part of some hundred kilobytes at a time: a large queue is
