@@ -39,11 +39,17 @@ std::optional<UploadItemStatus> statusIn(const OrderedJSON& value) {
     return text ? fromRawValue<UploadItemStatus>(*text) : std::nullopt;
 }
 
-void newline(std::string& out, int indent, int depth) {
+// The line break and indent before a member at `depth`; nothing in compact text.
+std::string_view lineStart(int indent, int depth, std::string& deeper) {
+    static constexpr std::string_view ready =
+        "\n                                                                               ";
     if (indent <= 0)
-        return;
-    out.push_back('\n');
-    out.append(std::size_t(indent) * std::size_t(depth), ' ');
+        return {};
+    const std::size_t spaces = std::size_t(indent) * std::size_t(depth);
+    if (spaces < ready.size())
+        return ready.substr(0, spaces + 1);
+    deeper = "\n" + std::string(spaces, ' ');
+    return deeper;
 }
 
 } // namespace
@@ -143,15 +149,7 @@ std::optional<StoredUploadTask> StoredUploadTask::fromObject(const OrderedJSON::
     if (order.size() > std::numeric_limits<std::uint32_t>::max() ||
         textSize > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
-    task.orderCount_ = std::uint32_t(order.size());
-    task.data_.reserve(order.size() + textSize);
-    task.data_ += order;
-    std::uint32_t end = 0;
-    for (std::size_t f = 0; f < textCount; ++f) {
-        task.data_ += texts[f];
-        end += std::uint32_t(texts[f].size());
-        task.textEnds_[f] = end;
-    }
+    task.assign(order, texts);
     if (!task.passesRules())
         return std::nullopt;
     return task;
@@ -189,49 +187,57 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
                                    std::optional<std::string> error, std::string_view addedAt,
                                    std::optional<std::string> finishedAt)
     : StoredUploadTask() {
-    const std::array<std::pair<Field, std::string_view>, 7> texts = {{
-        {Field::id, id},
-        {Field::batchId, batchId},
-        {Field::accountId, accountId},
-        {Field::path, path},
-        {Field::canonicalPath, canonicalPath},
-        {Field::name, name},
-        {Field::addedAt, addedAt},
-    }};
-    data_ = {char(Field::id),
-             char(Field::batchId),
-             char(Field::accountId),
-             char(Field::path),
-             char(Field::canonicalPath),
-             char(Field::mtimeMs),
-             char(Field::name),
-             char(Field::size),
-             char(Field::status),
-             char(Field::progress),
-             char(Field::transferredBytes)};
+    std::string order = {char(Field::id),
+                         char(Field::batchId),
+                         char(Field::accountId),
+                         char(Field::path),
+                         char(Field::canonicalPath),
+                         char(Field::mtimeMs),
+                         char(Field::name),
+                         char(Field::size),
+                         char(Field::status),
+                         char(Field::progress),
+                         char(Field::transferredBytes)};
     if (error)
-        data_.push_back(char(Field::error));
-    data_.push_back(char(Field::addedAt));
+        order.push_back(char(Field::error));
+    order.push_back(char(Field::addedAt));
     if (finishedAt)
-        data_.push_back(char(Field::finishedAt));
-    orderCount_ = std::uint32_t(data_.size());
-    for (const auto& [key, value] : texts)
-        present_ |= 1u << unsigned(key);
-    for (Field key : {Field::mtimeMs, Field::size, Field::status, Field::progress, Field::transferredBytes})
-        present_ |= 1u << unsigned(key);
+        order.push_back(char(Field::finishedAt));
+    std::array<std::string_view, textCount> texts{};
+    texts[std::size_t(Field::id)] = id;
+    texts[std::size_t(Field::batchId)] = batchId;
+    texts[std::size_t(Field::accountId)] = accountId;
+    texts[std::size_t(Field::path)] = path;
+    texts[std::size_t(Field::canonicalPath)] = canonicalPath;
+    texts[std::size_t(Field::name)] = name;
+    texts[std::size_t(Field::addedAt)] = addedAt;
+    if (error)
+        texts[std::size_t(Field::error)] = *error;
+    if (finishedAt)
+        texts[std::size_t(Field::finishedAt)] = *finishedAt;
+    for (char code : order)
+        present_ |= 1u << unsigned(code);
     numbers_[std::size_t(Field::mtimeMs) - textCount] = mtimeMs;
     numbers_[std::size_t(Field::size) - textCount] = size;
     status_ = status;
-    for (const auto& [key, value] : texts)
-        replaceText(key, value);
-    if (error) {
-        present_ |= 1u << unsigned(Field::error);
-        replaceText(Field::error, *error);
+    assign(order, texts);
+}
+
+void StoredUploadTask::assign(std::string_view order, const std::array<std::string_view, textCount>& texts) {
+    std::size_t textSize = 0;
+    for (const auto text : texts)
+        textSize += text.size();
+    std::string data;
+    data.reserve(order.size() + textSize);
+    data += order;
+    std::uint32_t end = 0;
+    for (std::size_t f = 0; f < textCount; ++f) {
+        data += texts[f];
+        end += std::uint32_t(texts[f].size());
+        textEnds_[f] = end;
     }
-    if (finishedAt) {
-        present_ |= 1u << unsigned(Field::finishedAt);
-        replaceText(Field::finishedAt, *finishedAt);
-    }
+    data_ = std::move(data);
+    orderCount_ = std::uint32_t(order.size());
 }
 
 void StoredUploadTask::changed() noexcept {
@@ -532,6 +538,9 @@ void StoredUploadTask::write(std::string& out, int indent, int depth) const {
             }
         }
     }
+    std::string deeper;
+    const std::string_view memberStart = lineStart(indent, depth + 1, deeper);
+    const std::string_view colon = indent > 0 ? std::string_view(": ") : std::string_view(":");
     out.push_back('{');
     std::size_t other = 0;
     bool first = true;
@@ -539,17 +548,20 @@ void StoredUploadTask::write(std::string& out, int indent, int depth) const {
         if (!first)
             out.push_back(',');
         first = false;
-        newline(out, indent, depth + 1);
+        out += memberStart;
         if (std::uint8_t(code) == otherPlace) {
             const auto& entry = others_->entries[other++];
             OrderedJSON::writeString(entry.key, out);
-            out += indent > 0 ? std::string_view(": ") : std::string_view(":");
+            out += colon;
             OrderedJSON::write(out, indent, depth + 1, entry.value);
             continue;
         }
+        // The fields' keys are plain ASCII: nothing in them is escaped.
         const auto f = std::size_t(std::uint8_t(code));
-        OrderedJSON::writeString(fieldKeys[f], out);
-        out += indent > 0 ? std::string_view(": ") : std::string_view(":");
+        out.push_back('"');
+        out += fieldKeys[f];
+        out.push_back('"');
+        out += colon;
         if (f < textCount)
             OrderedJSON::writeString(text(Field(f)), out);
         else if (f < textCount + numberCount)
@@ -557,7 +569,8 @@ void StoredUploadTask::write(std::string& out, int indent, int depth) const {
         else
             OrderedJSON::writeString(rawValue(status_), out);
     }
-    newline(out, indent, depth);
+    std::string outer;
+    out += lineStart(indent, depth, outer);
     out.push_back('}');
 }
 

@@ -141,6 +141,8 @@ private:
     static std::optional<StoredUploadTask> fromObject(const OrderedJSON::Object& object,
                                                       OrderedJSON::Object* owned);
     bool passesRules() const;
+    // Takes the order of the members and the texts of the text fields, in the order of Field.
+    void assign(std::string_view order, const std::array<std::string_view, textCount>& texts);
 
     bool has(Field key) const noexcept { return (present_ >> unsigned(key)) & 1u; }
     std::string_view text(Field key) const;
