@@ -236,6 +236,13 @@ TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {
         {withTask(R"(,"size":"1")"), invalidTask},
         {withTask(R"(,"addedAt":null)"), invalidTask},
         {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{}})", invalidTask},
+        // The tasks are made as they are read: what the file holds after an invalid one still
+        // decides what is told.
+        {R"({"version":2,"tasks":[5],"paused":false,"knownHosts":{}})", unsupported},
+        {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{}} x)", unreadable},
+        {R"({"version":1,"tasks":[5],"paused":false})", unsupported},
+        {R"({"tasks":[],"version":1,"tasks":[5],"paused":false,"knownHosts":{}})", invalidTask},
+        {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{},"tasks":{}})", unsupported},
     };
     for (const auto& [text, message] : cases) {
         writeState(text);
@@ -249,6 +256,10 @@ TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {
         writeState(withTask(extra));
         EXPECT_EQ(read().tasks.size(), 1u) << extra;
     }
+    // A repeated key takes its last value, also for the tasks.
+    writeState(R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{},"tasks":[)" + task + "}," + task +
+               R"(}]})");
+    EXPECT_EQ(read().tasks.size(), 2u);
     writeState(R"({"version":1,"tasks":[],"paused":false,"knownHosts":{},"migratedFrom":"x","metadata":[],)"
                R"("currentBatchId":3})");
     const auto state = read();

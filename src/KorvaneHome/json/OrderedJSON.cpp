@@ -229,9 +229,14 @@ double convertOutOfRange(const char* begin, const char* end) {
 
 class Parser {
 public:
-    Parser(const unsigned char* data, std::size_t size)
+    using Element = std::function<void(std::optional<OrderedJSON>)>;
+
+    Parser(const unsigned char* data, std::size_t size, std::string_view streamedKey = {},
+           const Element* element = nullptr)
         : data_(data)
-        , size_(size) {}
+        , size_(size)
+        , streamedKey_(streamedKey)
+        , element_(element) {}
 
     OrderedJSON parseDocument() {
         OrderedJSON result;
@@ -510,20 +515,13 @@ private:
         return levels[level];
     }
 
-    // Elements gather on the depth's scratch vector and move once into an exactly sized
-    // array, instead of the array growing by doubling one push at a time.
-    void parseArray(OrderedJSON& out, int depth) {
-        skipWhitespace();
-        if (pos_ < size_ && data_[pos_] == ']') {
-            ++pos_;
-            out = OrderedJSON::Array();
-            return;
-        }
-        std::vector<OrderedJSON>& elements = scratchAt(arrayScratch_, depth);
-        elements.clear();
+    // The elements of a non-empty array whose '[' was read, through its ']': each is read into
+    // the value `slot` answers and then handed to `read`.
+    template <typename Slot, typename Read> void parseElements(int depth, Slot slot, Read read) {
         for (;;) {
-            elements.emplace_back();
-            parseValue(elements.back(), depth + 1);
+            OrderedJSON& element = slot();
+            parseValue(element, depth + 1);
+            read(element);
             skipWhitespace();
             if (pos_ >= size_) {
                 fail(pos_, "unexpected end of array");
@@ -535,10 +533,25 @@ private:
             }
             if (c == ']') {
                 ++pos_;
-                break;
+                return;
             }
             fail(pos_, "expected ',' or ']'");
         }
+    }
+
+    // Elements gather on the depth's scratch vector and move once into an exactly sized
+    // array, instead of the array growing by doubling one push at a time.
+    void parseArray(OrderedJSON& out, int depth) {
+        skipWhitespace();
+        if (pos_ < size_ && data_[pos_] == ']') {
+            ++pos_;
+            out = OrderedJSON::Array();
+            return;
+        }
+        std::vector<OrderedJSON>& elements = scratchAt(arrayScratch_, depth);
+        elements.clear();
+        parseElements(
+            depth, [&]() -> OrderedJSON& { return elements.emplace_back(); }, [](OrderedJSON&) {});
         out = OrderedJSON::Array(std::make_move_iterator(elements.begin()),
                                  std::make_move_iterator(elements.end()));
         elements.clear();
@@ -597,11 +610,16 @@ private:
                     found = it->second;
                 }
             }
-            if (found < entries.size()) {
-                parseValue(entries[found].value, depth + 1);
-            } else {
+            const bool streamed =
+                depth == 0 && element_ &&
+                (Text::isASCII(key) ? key == streamedKey_ : Text::canonicallyEqual(key, streamedKey_));
+            if (found == entries.size()) {
                 entries.push_back(OrderedJSON::Object::Entry{std::move(key), OrderedJSON()});
-                parseValue(entries.back().value, depth + 1);
+            }
+            if (streamed) {
+                parseStreamed(entries[found].value, depth + 1);
+            } else {
+                parseValue(entries[found].value, depth + 1);
             }
 
             skipWhitespace();
@@ -626,8 +644,39 @@ private:
         out = std::move(object);
     }
 
+    // The value of the streamed member: an array's elements go to the caller one by one.
+    void parseStreamed(OrderedJSON& out, int depth) {
+        if (streamedBefore_) {
+            (*element_)(std::nullopt);
+        }
+        streamedBefore_ = true;
+        skipWhitespace();
+        if (pos_ >= size_ || data_[pos_] != '[') {
+            parseValue(out, depth);
+            return;
+        }
+        ++pos_;
+        out = OrderedJSON::Array();
+        skipWhitespace();
+        if (pos_ < size_ && data_[pos_] == ']') {
+            ++pos_;
+            return;
+        }
+        OrderedJSON element;
+        parseElements(
+            depth,
+            [&]() -> OrderedJSON& {
+                element = OrderedJSON();
+                return element;
+            },
+            [this](OrderedJSON& read) { (*element_)(std::move(read)); });
+    }
+
     const unsigned char* data_;
     std::size_t size_;
+    std::string_view streamedKey_;
+    const Element* element_;
+    bool streamedBefore_ = false;
     std::size_t pos_ = 0;
     std::deque<std::vector<OrderedJSON>> arrayScratch_;
     std::deque<std::vector<OrderedJSON::Object::Entry>> objectScratch_;
@@ -635,14 +684,28 @@ private:
 
 } // namespace
 
-OrderedJSON OrderedJSON::parse(std::span<const std::uint8_t> bytes) {
+namespace {
+
+OrderedJSON parseBytes(std::span<const std::uint8_t> bytes, std::string_view key,
+                       const Parser::Element* element) {
     const unsigned char* data = bytes.data();
     std::size_t size = bytes.size();
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
         data += 3;
         size -= 3;
     }
-    return Parser(data, size).parseDocument();
+    return Parser(data, size, key, element).parseDocument();
+}
+
+} // namespace
+
+OrderedJSON OrderedJSON::parse(std::span<const std::uint8_t> bytes) {
+    return parseBytes(bytes, {}, nullptr);
+}
+
+OrderedJSON OrderedJSON::parse(std::span<const std::uint8_t> bytes, std::string_view key,
+                               const std::function<void(std::optional<OrderedJSON>)>& element) {
+    return parseBytes(bytes, key, &element);
 }
 
 OrderedJSON OrderedJSON::parse(std::string_view bytes) {

@@ -24,7 +24,41 @@ PortableUploadState PortableUploadState::decode(const OrderedJSON& json, const s
     return decode(OrderedJSON(json), path);
 }
 
+PortableUploadState PortableUploadState::read(std::span<const std::uint8_t> bytes, const std::string& path) {
+    std::vector<StoredUploadTask> tasks;
+    bool invalid = false;
+    OrderedJSON json;
+    try {
+        json = OrderedJSON::parse(bytes, "tasks", [&](std::optional<OrderedJSON> value) {
+            if (!value) {
+                tasks = {};
+                invalid = false;
+                return;
+            }
+            if (invalid) {
+                return;
+            }
+            auto task = StoredUploadTask::fromJSON(std::move(*value));
+            if (!task) {
+                // Told once the rest of the file is known to be readable, as decode tells it.
+                invalid = true;
+                tasks = {};
+                return;
+            }
+            tasks.push_back(std::move(*task));
+        });
+    } catch (const std::exception&) {
+        throw UploadStateError("Unable to read upload state at " + path, path);
+    }
+    return decodeWith(std::move(json), &tasks, invalid, path);
+}
+
 PortableUploadState PortableUploadState::decode(OrderedJSON&& json, const std::string& path) {
+    return decodeWith(std::move(json), nullptr, false, path);
+}
+
+PortableUploadState PortableUploadState::decodeWith(OrderedJSON&& json, std::vector<StoredUploadTask>* read,
+                                                    bool invalid, const std::string& path) {
     OrderedJSON::Object* object = json.objectValue();
     if (!object) {
         throw UploadStateError("Upload state must contain a JSON object", path);
@@ -39,13 +73,20 @@ PortableUploadState PortableUploadState::decode(OrderedJSON&& json, const std::s
     }
 
     PortableUploadState state;
-    state.tasks.reserve(tasks->arrayValue()->size());
-    for (auto& value : *tasks->arrayValue()) {
-        auto task = StoredUploadTask::fromJSON(std::move(value));
-        if (!task) {
+    if (read) {
+        if (invalid) {
             throw UploadStateError("Upload state contains an invalid task", path);
         }
-        state.tasks.push_back(std::move(*task));
+        state.tasks = std::move(*read);
+    } else {
+        state.tasks.reserve(tasks->arrayValue()->size());
+        for (auto& value : *tasks->arrayValue()) {
+            auto task = StoredUploadTask::fromJSON(std::move(value));
+            if (!task) {
+                throw UploadStateError("Upload state contains an invalid task", path);
+            }
+            state.tasks.push_back(std::move(*task));
+        }
     }
     state.paused = *paused->boolValue();
     for (const auto& entry : knownHosts->objectValue()->entries) {
