@@ -515,30 +515,6 @@ private:
         return levels[level];
     }
 
-    // The elements of a non-empty array whose '[' was read, through its ']': each is read into
-    // the value `slot` answers and then handed to `read`.
-    template <typename Slot, typename Read> void parseElements(int depth, Slot slot, Read read) {
-        for (;;) {
-            OrderedJSON& element = slot();
-            parseValue(element, depth + 1);
-            read(element);
-            skipWhitespace();
-            if (pos_ >= size_) {
-                fail(pos_, "unexpected end of array");
-            }
-            unsigned char c = data_[pos_];
-            if (c == ',') {
-                ++pos_;
-                continue;
-            }
-            if (c == ']') {
-                ++pos_;
-                return;
-            }
-            fail(pos_, "expected ',' or ']'");
-        }
-    }
-
     // Elements gather on the depth's scratch vector and move once into an exactly sized
     // array, instead of the array growing by doubling one push at a time.
     void parseArray(OrderedJSON& out, int depth) {
@@ -550,8 +526,24 @@ private:
         }
         std::vector<OrderedJSON>& elements = scratchAt(arrayScratch_, depth);
         elements.clear();
-        parseElements(
-            depth, [&]() -> OrderedJSON& { return elements.emplace_back(); }, [](OrderedJSON&) {});
+        for (;;) {
+            elements.emplace_back();
+            parseValue(elements.back(), depth + 1);
+            skipWhitespace();
+            if (pos_ >= size_) {
+                fail(pos_, "unexpected end of array");
+            }
+            unsigned char c = data_[pos_];
+            if (c == ',') {
+                ++pos_;
+                continue;
+            }
+            if (c == ']') {
+                ++pos_;
+                break;
+            }
+            fail(pos_, "expected ',' or ']'");
+        }
         out = OrderedJSON::Array(std::make_move_iterator(elements.begin()),
                                  std::make_move_iterator(elements.end()));
         elements.clear();
@@ -610,13 +602,10 @@ private:
                     found = it->second;
                 }
             }
-            const bool streamed =
-                depth == 0 && element_ &&
-                (Text::isASCII(key) ? key == streamedKey_ : Text::canonicallyEqual(key, streamedKey_));
             if (found == entries.size()) {
                 entries.push_back(OrderedJSON::Object::Entry{std::move(key), OrderedJSON()});
             }
-            if (streamed) {
+            if (depth == 0 && element_ && streams(entries[found].key)) [[unlikely]] {
                 parseStreamed(entries[found].value, depth + 1);
             } else {
                 parseValue(entries[found].value, depth + 1);
@@ -644,6 +633,10 @@ private:
         out = std::move(object);
     }
 
+    bool streams(const std::string& key) const {
+        return Text::isASCII(key) ? key == streamedKey_ : Text::canonicallyEqual(key, streamedKey_);
+    }
+
     // The value of the streamed member: an array's elements go to the caller one by one.
     void parseStreamed(OrderedJSON& out, int depth) {
         if (streamedBefore_) {
@@ -662,14 +655,27 @@ private:
             ++pos_;
             return;
         }
-        OrderedJSON element;
-        parseElements(
-            depth,
-            [&]() -> OrderedJSON& {
-                element = OrderedJSON();
-                return element;
-            },
-            [this](OrderedJSON& read) { (*element_)(std::move(read)); });
+        // The loop of parseArray, each element handed over instead of kept: that loop is the
+        // hot path of every parse and stays as it is.
+        for (;;) {
+            OrderedJSON element;
+            parseValue(element, depth + 1);
+            (*element_)(std::move(element));
+            skipWhitespace();
+            if (pos_ >= size_) {
+                fail(pos_, "unexpected end of array");
+            }
+            unsigned char c = data_[pos_];
+            if (c == ',') {
+                ++pos_;
+                continue;
+            }
+            if (c == ']') {
+                ++pos_;
+                return;
+            }
+            fail(pos_, "expected ',' or ']'");
+        }
     }
 
     const unsigned char* data_;
