@@ -272,6 +272,51 @@ TEST(OrderedJSONParse, RepeatedKeysKeepFirstPositionAndLastValue) {
     EXPECT_EQ(*entries[40].value.numberValue(), 2);
 }
 
+// The elements of the streamed member go to the caller in order, "-" standing for the call that
+// forgets them; the document reads as the whole parse would with that member an empty array.
+TEST(OrderedJSONParse, AStreamedMemberHandsOverEachElementAsItIsRead) {
+    const auto streamed = [](const std::string& text) {
+        std::string handed;
+        const OrderedJSON document = OrderedJSON::parse(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+            "tasks", [&](std::optional<OrderedJSON> element) {
+                handed += (handed.empty() ? "" : " ") + (element ? compact(*element) : std::string("-"));
+            });
+        return std::pair{compact(document), handed};
+    };
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {R"({"version":1,"tasks":[{"a":[1,{}]},2,"x",[]],"paused":false})",
+         R"({"version":1,"tasks":[],"paused":false})", R"({"a":[1,{}]} 2 "x" [])"},
+        {R"( { "tasks" : [ ] } )", R"({"tasks":[]})", ""},
+        {R"({"tasks":{"a":1}})", R"({"tasks":{"a":1}})", ""},
+        {R"({"tasks":[1],"x":{"tasks":[2]},"tasks":[3]})", R"({"tasks":[],"x":{"tasks":[2]}})", "1 - 3"},
+        {R"({"tasks":[1],"tasks":null})", R"({"tasks":null})", "1 -"},
+        {"\xef\xbb\xbf{\"tas\\u006bs\":[true]}", R"({"tasks":[]})", "true"},
+        {R"([{"tasks":[1]}])", R"([{"tasks":[1]}])", ""},
+        {R"({"other":[1,2]})", R"({"other":[1,2]})", ""},
+    };
+    for (const auto& [text, document, handed] : cases) {
+        EXPECT_EQ(streamed(text), std::pair(document, handed)) << text;
+    }
+    // Failures are the whole parse's, at the same offset, also after elements were handed over.
+    for (const std::string text : {R"({"tasks":[1,2)", R"({"tasks":[1 2]})", R"({"tasks":[1,]})",
+                                   R"({"tasks":[1]} x)", R"({"tasks":[[[)"}) {
+        std::int64_t expected = -1;
+        try {
+            OrderedJSON::parse(text);
+        } catch (const OrderedJSON::ParseError& error) {
+            expected = error.offset;
+        }
+        ASSERT_NE(expected, -1) << text;
+        try {
+            streamed(text);
+            ADD_FAILURE() << text << " parsed";
+        } catch (const OrderedJSON::ParseError& error) {
+            EXPECT_EQ(error.offset, expected) << text;
+        }
+    }
+}
+
 // MARK: - Writer
 
 TEST(OrderedJSONWrite, NumberText) {

@@ -122,54 +122,53 @@ TEST_F(UploadStateStoreTest, ANewTaskHasTheOtherProgramsKeyOrderAndLaterKeysGoLa
     task.setFinishedAt("2024-06-01T08:01:00.000Z");
     task.setError(std::nullopt);
     task.setBatchId("b2");
-    EXPECT_EQ(task.raw.keys(),
+    EXPECT_EQ(task.keys(),
               (std::vector<std::string>{"id", "batchId", "accountId", "path", "canonicalPath", "mtimeMs",
                                         "name", "size", "status", "progress", "transferredBytes", "addedAt",
                                         "imageId", "finishedAt"}));
     EXPECT_EQ(task.batchId(), "b2");
     const auto given = StoredUploadTask("t2", "b", "A", "/p", "/p", 1, "p", 1, UploadItemStatus::failed,
                                         "why", "2024", "2025");
-    EXPECT_EQ(given.raw.keys(),
-              (std::vector<std::string>{"id", "batchId", "accountId", "path", "canonicalPath", "mtimeMs",
-                                        "name", "size", "status", "progress", "transferredBytes", "error",
-                                        "addedAt", "finishedAt"}));
+    EXPECT_EQ(given.keys(), (std::vector<std::string>{"id", "batchId", "accountId", "path", "canonicalPath",
+                                                      "mtimeMs", "name", "size", "status", "progress",
+                                                      "transferredBytes", "error", "addedAt", "finishedAt"}));
     // Values the rules do not fix read as the accessors' defaults.
-    auto odd = StoredUploadTask::fromJSON(OrderedJSON(task.raw));
+    auto odd = StoredUploadTask::fromJSON(OrderedJSON(task.toJSON()));
     ASSERT_TRUE(odd);
-    odd->raw.setValue("imageId", 1e300);
+    odd->setMember("imageId", 1e300);
     EXPECT_EQ(odd->imageId(), std::nullopt);
-    odd->raw.setValue("imageId", -2.9);
+    odd->setMember("imageId", -2.9);
     EXPECT_EQ(odd->imageId(), -2);
-    odd->raw.setValue("ack", "confirmed");
+    odd->setMember("ack", "confirmed");
     EXPECT_EQ(odd->ack(), std::nullopt);
-    odd->raw.setValue("status", "gone");
+    odd->setMember("status", "gone");
     EXPECT_EQ(odd->status(), UploadItemStatus::failed);
 }
 
-// A task reads its fields without searching its keys; whatever changed the object, through the
-// task's setters or through `raw`, each accessor answers what a search of the keys would, and the
-// task's revision moves with every change and only then.
+// A task keeps its fields typed; whatever changed it, through its setters or as a member of any
+// value, each accessor answers what a search of the keys of its object would, and the task's
+// revision moves with every change and only then.
 TEST_F(UploadStateStoreTest, ATaskReadsEveryFieldAsItsObjectHoldsItAfterAnyChange) {
     using Step = std::function<void(StoredUploadTask&)>;
     const std::vector<std::pair<std::string, Step>> steps = {
         {"status set", [](StoredUploadTask& t) { t.setStatus(UploadItemStatus::uploading); }},
         {"error added", [](StoredUploadTask& t) { t.setError("bad"); }},
-        {"a key removed before others", [](StoredUploadTask& t) { t.raw.removeValue("path"); }},
-        {"status through raw", [](StoredUploadTask& t) { t.raw.setValue("status", "skipped"); }},
-        {"an unknown status", [](StoredUploadTask& t) { t.raw.setValue("status", "gone"); }},
-        {"status of another type", [](StoredUploadTask& t) { t.raw.setValue("status", 3); }},
+        {"a key removed before others", [](StoredUploadTask& t) { t.setMember("path", std::nullopt); }},
+        {"status as a member", [](StoredUploadTask& t) { t.setMember("status", "skipped"); }},
+        {"an unknown status", [](StoredUploadTask& t) { t.setMember("status", "gone"); }},
+        {"status of another type", [](StoredUploadTask& t) { t.setMember("status", 3); }},
         {"status back", [](StoredUploadTask& t) { t.setStatus(UploadItemStatus::success); }},
         {"error removed", [](StoredUploadTask& t) { t.setError(std::nullopt); }},
-        {"the other tool's key", [](StoredUploadTask& t) { t.raw.setValue("cliOnly", "kept"); }},
+        {"the other tool's key", [](StoredUploadTask& t) { t.setMember("cliOnly", "kept"); }},
         {"ack and image",
          [](StoredUploadTask& t) {
              t.setAck(UploadAcknowledgement::server);
              t.setImageId(7);
          }},
-        {"a value changed in place", [](StoredUploadTask& t) { *t.raw.value("size") = OrderedJSON(99); }},
-        {"a key outside ASCII", [](StoredUploadTask& t) { t.raw.setValue("n\u00e4me", "x"); }},
+        {"a value set as a member", [](StoredUploadTask& t) { t.setMember("size", 99); }},
+        {"a key outside ASCII", [](StoredUploadTask& t) { t.setMember("n\u00e4me", "x"); }},
         {"progress after it", [](StoredUploadTask& t) { t.setProgress(50); }},
-        {"the first key removed", [](StoredUploadTask& t) { t.raw.removeValue("id"); }},
+        {"the first key removed", [](StoredUploadTask& t) { t.setMember("id", std::nullopt); }},
         {"finished", [](StoredUploadTask& t) { t.setFinishedAt("2024-06-01T08:01:00.000Z"); }},
     };
     auto task = newTask("t1");
@@ -177,7 +176,7 @@ TEST_F(UploadStateStoreTest, ATaskReadsEveryFieldAsItsObjectHoldsItAfterAnyChang
         const auto before = task.revision();
         step(task);
         EXPECT_NE(task.revision(), before) << name;
-        const auto& raw = static_cast<const OrderedJSON::Object&>(task.raw);
+        const auto raw = task.toJSON();
         const auto number = [&](const char* key) {
             const OrderedJSON* value = raw.value(key);
             return value ? value->numberValue().value_or(0) : 0;
@@ -205,7 +204,7 @@ TEST_F(UploadStateStoreTest, ATaskReadsEveryFieldAsItsObjectHoldsItAfterAnyChang
         EXPECT_NE(copy.revision(), task.revision()) << name;
         EXPECT_EQ(task.progress(), number("progress")) << name;
     }
-    const auto written = OrderedJSON(task.raw);
+    const auto written = OrderedJSON(task.toJSON());
     EXPECT_EQ(StoredUploadTask::fromJSON(written).has_value(), false) << "the id was removed";
 }
 
@@ -237,6 +236,13 @@ TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {
         {withTask(R"(,"size":"1")"), invalidTask},
         {withTask(R"(,"addedAt":null)"), invalidTask},
         {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{}})", invalidTask},
+        // The tasks are made as they are read: what the file holds after an invalid one still
+        // decides what is told.
+        {R"({"version":2,"tasks":[5],"paused":false,"knownHosts":{}})", unsupported},
+        {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{}} x)", unreadable},
+        {R"({"version":1,"tasks":[5],"paused":false})", unsupported},
+        {R"({"tasks":[],"version":1,"tasks":[5],"paused":false,"knownHosts":{}})", invalidTask},
+        {R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{},"tasks":{}})", unsupported},
     };
     for (const auto& [text, message] : cases) {
         writeState(text);
@@ -250,6 +256,10 @@ TEST_F(UploadStateStoreTest, RefusesFilesItCannotReadWholeWithTheRightMessage) {
         writeState(withTask(extra));
         EXPECT_EQ(read().tasks.size(), 1u) << extra;
     }
+    // A repeated key takes its last value, also for the tasks.
+    writeState(R"({"version":1,"tasks":[5],"paused":false,"knownHosts":{},"tasks":[)" + task + "}," + task +
+               R"(}]})");
+    EXPECT_EQ(read().tasks.size(), 2u);
     writeState(R"({"version":1,"tasks":[],"paused":false,"knownHosts":{},"migratedFrom":"x","metadata":[],)"
                R"("currentBatchId":3})");
     const auto state = read();
@@ -269,12 +279,11 @@ TEST_F(UploadStateStoreTest, AFailedUpdateLeavesTheFileAsItWasAndTheLockReleased
     EXPECT_EQ(readText(path), before);
     EXPECT_FALSE(lockLeftBehind());
 
-    EXPECT_EQ(failureOf([&] {
-                  update([](PortableUploadState& state) {
-                      state.tasks.front().raw.setValue("capturedAt", nullptr);
-                  });
-              }),
-              "Upload state contains an invalid task");
+    EXPECT_EQ(
+        failureOf([&] {
+            update([](PortableUploadState& state) { state.tasks.front().setMember("capturedAt", nullptr); });
+        }),
+        "Upload state contains an invalid task");
     EXPECT_EQ(readText(path), before);
     EXPECT_FALSE(lockLeftBehind());
 }
@@ -287,7 +296,7 @@ TEST_F(UploadStateStoreTest, AnUpdateReturnsTheStateAsTheFileReadsBack) {
         state.knownHosts.push_back({"twice.example:22", "SHA256:first"});
         state.knownHosts.push_back({"twice.example:22", "SHA256:second"});
         state.tasks.push_back(state.tasks.front());
-        state.tasks.back().raw.setValue("id", OrderedJSON("copy"));
+        state.tasks.back().setMember("id", OrderedJSON("copy"));
     });
     const auto reread = read();
     EXPECT_EQ(written, reread);
@@ -443,7 +452,7 @@ TEST_F(UploadStateStoreTest, UpdatesOfTwoProcessesAtOnceLoseNoTask) {
     for (const auto& task : state.tasks) {
         if (task.id().starts_with("cli-")) {
             ++cliTasks;
-            EXPECT_TRUE(task.raw.value("cliRetries")) << "the other program's own key";
+            EXPECT_TRUE(task.toJSON().value("cliRetries")) << "the other program's own key";
         }
     }
     EXPECT_EQ(cliTasks, count);

@@ -97,7 +97,7 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
         {"its size found again", [](World& w) { w.at("b").setSize(250); }, true},
         {"removed", [](World& w) { w.tasks.remove("c"); }, false},
         {"added", [](World& w) { w.tasks.add(task("e", "b1", "42", queued)); }, false},
-        {"changed through the object", [](World& w) { w.at("e").raw.setValue("status", "uploading"); }, true},
+        {"changed through the object", [](World& w) { w.at("e").setMember("status", "uploading"); }, true},
         {"moved to another batch", [](World& w) { w.at("e").setBatchId("b2"); }, true},
         {"another batch current", [](World& w) { w.batch = "b0"; }, false},
         {"signed out", [](World& w) { w.account.reset(); }, false},

@@ -183,9 +183,9 @@ TEST_F(ScannedTasks, AReadyTaskCarriesTheFilesFactsAndItsResolvedPath) {
     EXPECT_EQ(added.back(), 'Z');
     EXPECT_GE(added, ISO8601Timestamp::string(before)); // same form: text order is time order
     // The keys in the order the command-line tool writes them.
-    EXPECT_EQ(task.raw.keys(), (std::vector<std::string>{"id", "batchId", "accountId", "path",
-                                                         "canonicalPath", "mtimeMs", "name", "size", "status",
-                                                         "progress", "transferredBytes", "addedAt"}));
+    EXPECT_EQ(task.keys(), (std::vector<std::string>{"id", "batchId", "accountId", "path", "canonicalPath",
+                                                     "mtimeMs", "name", "size", "status", "progress",
+                                                     "transferredBytes", "addedAt"}));
     EXPECT_NE(classify({path, std::nullopt}).id(), task.id());
 }
 

@@ -229,9 +229,14 @@ double convertOutOfRange(const char* begin, const char* end) {
 
 class Parser {
 public:
-    Parser(const unsigned char* data, std::size_t size)
+    using Element = std::function<void(std::optional<OrderedJSON>)>;
+
+    Parser(const unsigned char* data, std::size_t size, std::string_view streamedKey = {},
+           const Element* element = nullptr)
         : data_(data)
-        , size_(size) {}
+        , size_(size)
+        , streamedKey_(streamedKey)
+        , element_(element) {}
 
     OrderedJSON parseDocument() {
         OrderedJSON result;
@@ -597,11 +602,13 @@ private:
                     found = it->second;
                 }
             }
-            if (found < entries.size()) {
-                parseValue(entries[found].value, depth + 1);
-            } else {
+            if (found == entries.size()) {
                 entries.push_back(OrderedJSON::Object::Entry{std::move(key), OrderedJSON()});
-                parseValue(entries.back().value, depth + 1);
+            }
+            if (depth == 0 && element_ && streams(entries[found].key)) [[unlikely]] {
+                parseStreamed(entries[found].value, depth + 1);
+            } else {
+                parseValue(entries[found].value, depth + 1);
             }
 
             skipWhitespace();
@@ -626,8 +633,56 @@ private:
         out = std::move(object);
     }
 
+    bool streams(const std::string& key) const {
+        return Text::isASCII(key) ? key == streamedKey_ : Text::canonicallyEqual(key, streamedKey_);
+    }
+
+    // The value of the streamed member: an array's elements go to the caller one by one.
+    void parseStreamed(OrderedJSON& out, int depth) {
+        if (streamedBefore_) {
+            (*element_)(std::nullopt);
+        }
+        streamedBefore_ = true;
+        skipWhitespace();
+        if (pos_ >= size_ || data_[pos_] != '[') {
+            parseValue(out, depth);
+            return;
+        }
+        ++pos_;
+        out = OrderedJSON::Array();
+        skipWhitespace();
+        if (pos_ < size_ && data_[pos_] == ']') {
+            ++pos_;
+            return;
+        }
+        // The loop of parseArray, each element handed over instead of kept: that loop is the
+        // hot path of every parse and stays as it is.
+        for (;;) {
+            OrderedJSON element;
+            parseValue(element, depth + 1);
+            (*element_)(std::move(element));
+            skipWhitespace();
+            if (pos_ >= size_) {
+                fail(pos_, "unexpected end of array");
+            }
+            unsigned char c = data_[pos_];
+            if (c == ',') {
+                ++pos_;
+                continue;
+            }
+            if (c == ']') {
+                ++pos_;
+                return;
+            }
+            fail(pos_, "expected ',' or ']'");
+        }
+    }
+
     const unsigned char* data_;
     std::size_t size_;
+    std::string_view streamedKey_;
+    const Element* element_;
+    bool streamedBefore_ = false;
     std::size_t pos_ = 0;
     std::deque<std::vector<OrderedJSON>> arrayScratch_;
     std::deque<std::vector<OrderedJSON::Object::Entry>> objectScratch_;
@@ -635,14 +690,28 @@ private:
 
 } // namespace
 
-OrderedJSON OrderedJSON::parse(std::span<const std::uint8_t> bytes) {
+namespace {
+
+OrderedJSON parseBytes(std::span<const std::uint8_t> bytes, std::string_view key,
+                       const Parser::Element* element) {
     const unsigned char* data = bytes.data();
     std::size_t size = bytes.size();
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
         data += 3;
         size -= 3;
     }
-    return Parser(data, size).parseDocument();
+    return Parser(data, size, key, element).parseDocument();
+}
+
+} // namespace
+
+OrderedJSON OrderedJSON::parse(std::span<const std::uint8_t> bytes) {
+    return parseBytes(bytes, {}, nullptr);
+}
+
+OrderedJSON OrderedJSON::parse(std::span<const std::uint8_t> bytes, std::string_view key,
+                               const std::function<void(std::optional<OrderedJSON>)>& element) {
+    return parseBytes(bytes, key, &element);
 }
 
 OrderedJSON OrderedJSON::parse(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -115,6 +116,12 @@ public:
     // Strict parse of UTF-8 bytes; a leading byte order mark is skipped. Throws ParseError.
     static OrderedJSON parse(std::string_view bytes);
     static OrderedJSON parse(std::span<const std::uint8_t> bytes);
+    // The same, but each element of the array under `key` of the top-level object is handed to
+    // `element` as soon as it is read, in order, and that member reads as an empty array: a large
+    // array is never held whole. As a repeated key takes its last value, `element` is called
+    // with nothing when the key comes again: what it was handed so far is to be forgotten.
+    static OrderedJSON parse(std::span<const std::uint8_t> bytes, std::string_view key,
+                             const std::function<void(std::optional<OrderedJSON>)>& element);
 
     // The JSON text; an indent width of 0 or less gives compact text.
     static std::string text(const OrderedJSON& value, int indent);

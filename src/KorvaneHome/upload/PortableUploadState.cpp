@@ -24,7 +24,41 @@ PortableUploadState PortableUploadState::decode(const OrderedJSON& json, const s
     return decode(OrderedJSON(json), path);
 }
 
+PortableUploadState PortableUploadState::read(std::span<const std::uint8_t> bytes, const std::string& path) {
+    std::vector<StoredUploadTask> tasks;
+    bool invalid = false;
+    OrderedJSON json;
+    try {
+        json = OrderedJSON::parse(bytes, "tasks", [&](std::optional<OrderedJSON> value) {
+            if (!value) {
+                tasks = {};
+                invalid = false;
+                return;
+            }
+            if (invalid) {
+                return;
+            }
+            auto task = StoredUploadTask::fromJSON(std::move(*value));
+            if (!task) {
+                // Told once the rest of the file is known to be readable, as decode tells it.
+                invalid = true;
+                tasks = {};
+                return;
+            }
+            tasks.push_back(std::move(*task));
+        });
+    } catch (const std::exception&) {
+        throw UploadStateError("Unable to read upload state at " + path, path);
+    }
+    return decodeWith(std::move(json), &tasks, invalid, path);
+}
+
 PortableUploadState PortableUploadState::decode(OrderedJSON&& json, const std::string& path) {
+    return decodeWith(std::move(json), nullptr, false, path);
+}
+
+PortableUploadState PortableUploadState::decodeWith(OrderedJSON&& json, std::vector<StoredUploadTask>* read,
+                                                    bool invalid, const std::string& path) {
     OrderedJSON::Object* object = json.objectValue();
     if (!object) {
         throw UploadStateError("Upload state must contain a JSON object", path);
@@ -39,13 +73,20 @@ PortableUploadState PortableUploadState::decode(OrderedJSON&& json, const std::s
     }
 
     PortableUploadState state;
-    state.tasks.reserve(tasks->arrayValue()->size());
-    for (auto& value : *tasks->arrayValue()) {
-        auto task = StoredUploadTask::fromJSON(std::move(value));
-        if (!task) {
+    if (read) {
+        if (invalid) {
             throw UploadStateError("Upload state contains an invalid task", path);
         }
-        state.tasks.push_back(std::move(*task));
+        state.tasks = std::move(*read);
+    } else {
+        state.tasks.reserve(tasks->arrayValue()->size());
+        for (auto& value : *tasks->arrayValue()) {
+            auto task = StoredUploadTask::fromJSON(std::move(value));
+            if (!task) {
+                throw UploadStateError("Upload state contains an invalid task", path);
+            }
+            state.tasks.push_back(std::move(*task));
+        }
     }
     state.paused = *paused->boolValue();
     for (const auto& entry : knownHosts->objectValue()->entries) {
@@ -72,7 +113,7 @@ OrderedJSON PortableUploadState::json() const {
     OrderedJSON::Array taskValues;
     taskValues.reserve(tasks.size());
     for (const auto& task : tasks) {
-        taskValues.emplace_back(task.raw);
+        taskValues.emplace_back(task.toJSON());
     }
     return encodeWith(std::move(taskValues));
 }
@@ -81,7 +122,9 @@ OrderedJSON PortableUploadState::intoJSON() && {
     OrderedJSON::Array taskValues;
     taskValues.reserve(tasks.size());
     for (auto& task : tasks) {
-        taskValues.emplace_back(std::move(task.raw));
+        taskValues.emplace_back(task.toJSON());
+        // Each task goes as its object comes: the queue is not held twice over.
+        const StoredUploadTask taken(std::move(task));
     }
     tasks.clear();
     return encodeWith(std::move(taskValues));
@@ -123,7 +166,7 @@ void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leadin
         const auto writeTasks = [&](std::span<const StoredUploadTask> some) {
             for (const auto& task : some) {
                 out += written++ == 0 ? "\n    " : ",\n    ";
-                OrderedJSON::write(out, indent, 2, task.raw);
+                task.write(out, indent, 2);
                 flush(false);
             }
         };

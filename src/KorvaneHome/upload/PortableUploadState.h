@@ -32,13 +32,16 @@ struct PortableUploadState {
     // Never built here; kept whole as read.
     std::optional<OrderedJSON::Object> metadata;
 
+    // Parses and decodes the bytes of the file, making each task as it is read: the tasks are
+    // never held as one document. `path` only names the file in errors. Throws UploadStateError.
+    static PortableUploadState read(std::span<const std::uint8_t> bytes, const std::string& path);
     // Decodes a parsed file; `path` only names the file in errors. Throws UploadStateError.
     static PortableUploadState decode(const OrderedJSON& json, const std::string& path);
-    // The same, taking the tasks' objects over instead of copying them.
+    // The same, freeing each task's object of the document as its task is made.
     static PortableUploadState decode(OrderedJSON&& json, const std::string& path);
     // The whole file as it is written.
     OrderedJSON json() const;
-    // The same, taking the tasks' objects over: the state is left without tasks.
+    // The same, freeing each task as its object is made: the state is left without tasks.
     OrderedJSON intoJSON() &&;
     // The text of the file, `OrderedJSON::fileData` of the state with `leading` before its own
     // tasks, handed to `sink` a part of some hundred kilobytes at a time: a large queue is
@@ -58,6 +61,10 @@ struct PortableUploadState {
     bool operator==(const PortableUploadState& other) const { return json() == other.json(); }
 
 private:
+    // Decodes a parsed file whose tasks were made as they were read when `read` is given, the
+    // first invalid one being noted in `invalid`.
+    static PortableUploadState decodeWith(OrderedJSON&& json, std::vector<StoredUploadTask>* read,
+                                          bool invalid, const std::string& path);
     OrderedJSON encodeWith(OrderedJSON::Array taskValues) const;
 };
 

@@ -6,71 +6,24 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 namespace korvane {
 
-// The object of one stored task: every change made through it takes a new stamp, unique in the
-// process, so that what its task learnt of it (where each key lies) is known to be current or
-// not. Copies keep the stamp, as they hold the same keys in the same places. Change it through
-// setValue, removeValue or value(): a change made to `entries` directly is not seen.
-class StoredTaskObject : public OrderedJSON::Object {
+// One photo task of upload-state.json. A queue may hold a hundred thousand of them, so a task
+// keeps the members this program knows typed, their texts in one buffer, and as JSON only the
+// members it does not know (the command-line tool's own) or a known member holding a value of
+// another type than its own. It remembers the order its members came in, so it writes back the
+// very text it was read from: every member in its place, none added, none lost.
+class StoredUploadTask {
 public:
-    StoredTaskObject() noexcept
-        : stamp_(nextStamp()) {}
-    explicit StoredTaskObject(OrderedJSON::Object object) noexcept
-        : Object(std::move(object))
-        , stamp_(nextStamp()) {}
-    StoredTaskObject(const StoredTaskObject&) = default;
-    StoredTaskObject& operator=(const StoredTaskObject&) = default;
-    // What is left behind is another object, with a stamp of its own.
-    StoredTaskObject(StoredTaskObject&& other) noexcept
-        : Object(std::move(other))
-        , stamp_(std::exchange(other.stamp_, nextStamp())) {}
-    StoredTaskObject& operator=(StoredTaskObject&& other) noexcept {
-        Object::operator=(std::move(other));
-        stamp_ = std::exchange(other.stamp_, nextStamp());
-        return *this;
-    }
-
-    const OrderedJSON* value(std::string_view key) const { return Object::value(key); }
-    OrderedJSON* value(std::string_view key) {
-        stamp_ = nextStamp();
-        return Object::value(key);
-    }
-    void setValue(std::string_view key, std::optional<OrderedJSON> value) {
-        stamp_ = nextStamp();
-        Object::setValue(key, std::move(value));
-    }
-    void removeValue(std::string_view key) {
-        stamp_ = nextStamp();
-        Object::removeValue(key);
-    }
-
-    std::uint64_t stamp() const noexcept { return stamp_; }
-    // Takes a new stamp: for a change made to `entries` in place.
-    void changed() noexcept { stamp_ = nextStamp(); }
-
-private:
-    static std::uint64_t nextStamp() noexcept;
-
-    std::uint64_t stamp_;
-};
-
-// One photo task of upload-state.json, kept as the very object read from the file (or built
-// here) so that every key the command-line tool knows and this program does not survives in its
-// place. Every accessor reads or sets one key of `raw`. The task knows where each key it reads
-// lies in `raw` and its status already parsed, as of the object's stamp: the checks that run over
-// the whole queue on every transfer event read a field without a search of the keys.
-struct StoredUploadTask {
-    StoredTaskObject raw;
-
     // A task from a value of the file: an object whose required keys hold the required types.
     static std::optional<StoredUploadTask> fromJSON(const OrderedJSON& value);
-    // The same, taking the object over instead of copying it.
+    // The same, taking the object's members over instead of copying them.
     static std::optional<StoredUploadTask> fromJSON(OrderedJSON&& value);
 
     // A new task, its keys in the order the command-line tool writes them.
@@ -79,6 +32,14 @@ struct StoredUploadTask {
                      std::string_view name, double size, UploadItemStatus status,
                      std::optional<std::string> error, std::string_view addedAt,
                      std::optional<std::string> finishedAt);
+
+    // A copy is the same revision: it holds the same members in the same places. What a move
+    // leaves behind is a task without members, of a revision of its own.
+    StoredUploadTask(const StoredUploadTask& other);
+    StoredUploadTask& operator=(const StoredUploadTask& other);
+    StoredUploadTask(StoredUploadTask&& other) noexcept;
+    StoredUploadTask& operator=(StoredUploadTask&& other) noexcept;
+    ~StoredUploadTask();
 
     // Texts read as empty and numbers as 0 when absent or of another type.
     std::string id() const { return std::string(text(Field::id)); }
@@ -99,11 +60,14 @@ struct StoredUploadTask {
     double progress() const { return number(Field::progress); }
     double transferredBytes() const { return number(Field::transferredBytes); }
     // An absent or unknown status reads as failed.
-    UploadItemStatus status() const;
+    UploadItemStatus status() const { return has(Field::status) ? status_ : UploadItemStatus::failed; }
     std::optional<std::string> error() const { return optionalText(Field::error); }
     std::optional<std::string> capturedAt() const { return optionalText(Field::capturedAt); }
     std::optional<std::string> endpoint() const { return optionalText(Field::endpoint); }
     std::optional<std::string> finishedAt() const { return optionalText(Field::finishedAt); }
+    // The capture time without a copy, none when absent or of another type; valid until the task
+    // changes.
+    std::optional<std::string_view> capturedAtView() const;
     // The number truncated toward zero; none when it is no number or beyond 64 bits.
     std::optional<std::int64_t> imageId() const;
     std::optional<UploadAcknowledgement> ack() const;
@@ -112,28 +76,40 @@ struct StoredUploadTask {
     std::string_view textView(std::string_view key) const;
 
     // An existing key keeps its place, a new one goes last, none removes the key.
-    void setBatchId(std::string_view value) { set(Field::batchId, OrderedJSON(value)); }
-    void setCanonicalPath(std::string_view value) { set(Field::canonicalPath, OrderedJSON(value)); }
-    void setMtimeMs(double value) { set(Field::mtimeMs, value); }
-    void setSize(double value) { set(Field::size, value); }
-    void setProgress(double value) { set(Field::progress, value); }
-    void setTransferredBytes(double value) { set(Field::transferredBytes, value); }
-    void setStatus(UploadItemStatus value) { set(Field::status, OrderedJSON(rawValue(value))); }
-    void setError(const std::optional<std::string>& value) { setText(Field::error, value); }
-    void setCapturedAt(const std::optional<std::string>& value) { setText(Field::capturedAt, value); }
-    void setEndpoint(const std::optional<std::string>& value) { setText(Field::endpoint, value); }
-    void setFinishedAt(const std::optional<std::string>& value) { setText(Field::finishedAt, value); }
+    void setBatchId(std::string_view value) { setText(Field::batchId, value); }
+    void setCanonicalPath(std::string_view value) { setText(Field::canonicalPath, value); }
+    void setMtimeMs(double value) { setNumber(Field::mtimeMs, value); }
+    void setSize(double value) { setNumber(Field::size, value); }
+    void setProgress(double value) { setNumber(Field::progress, value); }
+    void setTransferredBytes(double value) { setNumber(Field::transferredBytes, value); }
+    void setStatus(UploadItemStatus value);
+    void setError(const std::optional<std::string>& value) { setOptionalText(Field::error, value); }
+    void setCapturedAt(const std::optional<std::string>& value) { setOptionalText(Field::capturedAt, value); }
+    void setEndpoint(const std::optional<std::string>& value) { setOptionalText(Field::endpoint, value); }
+    void setFinishedAt(const std::optional<std::string>& value) { setOptionalText(Field::finishedAt, value); }
     void setImageId(std::optional<std::int64_t> value);
     void setAck(std::optional<UploadAcknowledgement> value);
+    // Any member, of any value, as OrderedJSON::Object::setValue sets it: a known key holding a
+    // value of another type than its own is kept as it is and reads as absent.
+    void setMember(std::string_view key, std::optional<OrderedJSON> value);
+
+    // The keys in their order.
+    std::vector<std::string> keys() const;
+    // The object as the file holds it.
+    OrderedJSON::Object toJSON() const;
+    // Appends the object's text as OrderedJSON::write does, without making the object first.
+    void write(std::string& out, int indent, int depth) const;
 
     // Changes with every change of the task, and only then: what was derived from the task at one
     // revision holds while it reads the same.
-    std::uint64_t revision() const noexcept { return raw.stamp(); }
+    std::uint64_t revision() const noexcept { return stamp_; }
 
-    bool operator==(const StoredUploadTask& other) const { return raw == other.raw; }
+    // As their objects compare.
+    bool operator==(const StoredUploadTask& other) const;
 
 private:
-    // The keys read on the hot paths, in the order of `fieldKeys`.
+    // The known keys, in the order of `fieldKeys`: the texts first, then the numbers, then the
+    // status.
     enum class Field : std::uint8_t {
         id,
         batchId,
@@ -142,37 +118,71 @@ private:
         canonicalPath,
         name,
         addedAt,
-        mtimeMs,
-        size,
-        progress,
-        transferredBytes,
-        status,
         error,
         capturedAt,
         endpoint,
         finishedAt,
-        imageId,
         ack,
+        mtimeMs,
+        size,
+        progress,
+        transferredBytes,
+        imageId,
+        status,
     };
-    static constexpr std::size_t fieldCount = std::size_t(Field::ack) + 1;
+    static constexpr std::size_t textCount = std::size_t(Field::ack) + 1;
+    static constexpr std::size_t numberCount = std::size_t(Field::imageId) - std::size_t(Field::mtimeMs) + 1;
+    static constexpr std::size_t fieldCount = std::size_t(Field::status) + 1;
+    // In the order of members, the place of a member kept as JSON.
+    static constexpr std::uint8_t otherPlace = 0xFF;
 
-    explicit StoredUploadTask(OrderedJSON::Object object)
-        : raw(std::move(object)) {
-        learnPlaces();
-    }
-    const OrderedJSON* field(Field key) const;
+    StoredUploadTask() noexcept;
+    // Takes the members kept as JSON over from `owned` when it is the object.
+    static std::optional<StoredUploadTask> fromObject(const OrderedJSON::Object& object,
+                                                      OrderedJSON::Object* owned);
+    bool passesRules() const;
+    // Takes the order of the members and the texts of the text fields, in the order of Field.
+    void assign(std::string_view order, const std::array<std::string_view, textCount>& texts);
+
+    bool has(Field key) const noexcept { return (present_ >> unsigned(key)) & 1u; }
     std::string_view text(Field key) const;
     std::optional<std::string> optionalText(Field key) const;
     double number(Field key) const;
-    void set(Field key, std::optional<OrderedJSON> value);
-    void setText(Field key, const std::optional<std::string>& value);
-    // Notes where each field's key lies in `raw` as it is now, and the status parsed.
-    void learnPlaces();
+    void setText(Field key, std::string_view value);
+    void setOptionalText(Field key, const std::optional<std::string>& value);
+    void setNumber(Field key, double value);
+    // Takes the value typed when it is of the key's type, else as JSON in the key's place.
+    void setField(Field key, std::optional<OrderedJSON> value);
+    // Where the field's member lies in the order, as typed or as JSON; -1 when absent.
+    std::ptrdiff_t placeOf(Field key) const;
+    // Where the member of others_ at `index` lies in the order.
+    std::size_t placeOfOther(std::size_t index) const;
+    // How many members before `place` are kept as JSON.
+    std::size_t othersBefore(std::size_t place) const;
+    // The member kept as JSON under the key, by the equivalence of OrderedJSON's keys; -1 when none.
+    std::ptrdiff_t otherIndexOf(std::string_view key) const;
+    // Puts a typed field at `place` in the order, or last when `place` is -1.
+    void placeTyped(Field key, std::ptrdiff_t place);
+    void insertPlace(std::uint8_t code);
+    void removePlace(std::size_t place);
+    void makeRoom(std::size_t more);
+    void replaceText(Field key, std::string_view value);
+    void removeOther(std::size_t index);
+    void changed() noexcept;
+    std::string_view orderView() const noexcept { return std::string_view(data_).substr(0, orderCount_); }
 
-    // The entry of each field in `raw`, or -1 when absent; current while `placesStamp_` is the
-    // object's stamp, and never trusted (0) when a key outside ASCII might stand for one.
-    std::array<std::int16_t, fieldCount> places_{};
-    std::uint64_t placesStamp_ = 0;
+    // The order of the members, one byte each (a Field, or otherPlace for the next of others_),
+    // then the texts of the text fields in the order of Field, absent ones empty.
+    std::string data_;
+    // Where each text field's text ends, from the start of the texts.
+    std::array<std::uint32_t, textCount> textEnds_{};
+    std::array<double, numberCount> numbers_{};
+    // The members kept as JSON, in their order; none when there are none.
+    std::unique_ptr<OrderedJSON::Object> others_;
+    std::uint64_t stamp_;
+    std::uint32_t orderCount_ = 0;
+    // One bit per Field present typed.
+    std::uint32_t present_ = 0;
     UploadItemStatus status_ = UploadItemStatus::failed;
 };
 

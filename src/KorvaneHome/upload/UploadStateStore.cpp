@@ -21,18 +21,15 @@ constexpr std::size_t maximumFileSize = 256 * 1024 * 1024;
 
 PortableUploadState readUnlocked(const std::string& path) {
     std::optional<POSIX::Bytes> bytes;
-    OrderedJSON json;
     try {
         bytes = POSIX::readFileIfExists(path, maximumFileSize);
-        if (!bytes) {
-            return {};
-        }
-        json = OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));
-        bytes.reset();
     } catch (const std::exception&) {
         throw UploadStateError("Unable to read upload state at " + path, path);
     }
-    return PortableUploadState::decode(std::move(json), path);
+    if (!bytes) {
+        return {};
+    }
+    return PortableUploadState::read(std::span<const std::uint8_t>(*bytes), path);
 }
 
 void writeText(const std::string& text, const std::string& path) {

@@ -40,12 +40,12 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
         if (!inBatch(task) || excludedStatuses().contains(task.status()) ||
             (!setAside.empty() && setAside.contains(task.id())))
             continue;
-        const auto* captured = std::as_const(task.raw).value("capturedAt");
-        if (!captured || !captured->stringValue())
+        const auto captured = task.capturedAtView();
+        if (!captured)
             continue;
         std::string key(task.nameView());
         key.push_back('\0');
-        key += *captured->stringValue();
+        key += *captured;
         if (claimed.insert(key).second)
             continue;
         if (task.status() == UploadItemStatus::ready) {
