@@ -60,9 +60,10 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
                                                     std::string accountId, int width,
                                                     std::function<void()> tick) {
     // The paths are listed in one go on a worker: a hop per path made a folder handed over as its
-    // files pay a round trip to the pool for every one of them.
-    auto entries =
-        co_await WorkerPool::shared().run([&given, base = POSIX::currentDirectory().value_or("/")] {
+    // files pay a round trip to the pool for every one of them. The given paths go with the
+    // listing and are let go with it.
+    auto entries = co_await WorkerPool::shared().run(
+        [given = std::move(given), base = POSIX::currentDirectory().value_or("/")] {
             std::vector<ScanEntry> entries;
             for (const auto& each : given) {
                 const std::string path = standardizePath(each, base);
