@@ -45,8 +45,9 @@ std::string moreActionsLabel(std::string_view name) {
     return "More actions for " + std::string(name);
 }
 
-std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
-                       const std::optional<VideoMetadata>& video) {
+namespace {
+
+std::string detailOf(std::string_view name, std::int64_t size, bool isVideo, const VideoMetadata* video) {
     const std::string sizeText = UploadText::bytes(size);
     if (isVideo && video)
         return Text::joinedNonEmpty({UploadText::resolution(video->width, video->height),
@@ -56,8 +57,15 @@ std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
     return Text::joinedNonEmpty({extension, sizeText}, " · ");
 }
 
+} // namespace
+
+std::string fileDetail(std::string_view name, std::int64_t size, bool isVideo,
+                       const std::optional<VideoMetadata>& video) {
+    return detailOf(name, size, isVideo, video ? &*video : nullptr);
+}
+
 std::string fileDetail(const UploadItem& item) {
-    return fileDetail(item.name, item.size, item.kind == UploadMediaKind::video, item.video);
+    return detailOf(item.name, item.size, item.kind == UploadMediaKind::video, item.video.get());
 }
 
 std::string rowLabel(const UploadItem& item, const RowStatus& status) {

@@ -238,36 +238,56 @@ TEST_F(UploadLedgerTest, ConfirmedPhotosWinTheIdentityLookup) {
     EXPECT_FALSE(byIdentity(scopeA, "IMG.JPG", taken));
 }
 
-// Asked about many files at once, the ledger answers each as it answers it alone, in order.
+// Asked about many files at once, the ledger answers each as it answers it alone, in order, and
+// names only the questions it has an entry for.
 TEST_F(UploadLedgerTest, ManyLookupsAtOnceAnswerEachAsItsOwnLookupDoes) {
     const std::string taken = "2024-05-31T16:08:37";
     record({photo(scopeA, "/one/IMG.JPG", 10, taken), photo(scopeA, "/two/IMG.JPG", 10, taken),
             photo(scopeA, "/three/OTHER.JPG", 20, taken, UploadAcknowledgement::server)});
     record({photo(scopeA, "/two/IMG.JPG", 10, taken, UploadAcknowledgement::server)});
+    // The same file twice, and a name shared by files of different folders.
     const std::vector<UploadLedgerFile> files{{"/one/IMG.JPG", 10, 1717171717123.4568},
                                               {"/nowhere.JPG", 10, 1717171717123.4568},
                                               {"/three/OTHER.JPG", 21, 1717171717123.4568},
                                               {"/two/IMG.JPG", 10, 1717171717123.4568},
                                               {"/one/IMG.JPG", 10, 1717171717123.4568}};
-    const auto byFiles = loop.run([&] { return ledger->findByFiles(scopeA, files); });
-    ASSERT_EQ(byFiles.size(), files.size());
+    // Each answer laid out at the place of its question.
+    const auto dense = [](const std::vector<UploadLedger::Match>& matches, std::size_t asked) {
+        std::vector<std::optional<UploadLedgerEntry>> out(asked);
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            EXPECT_LT(matches[i].at, asked);
+            EXPECT_TRUE(i == 0 || matches[i - 1].at < matches[i].at) << "in the order asked";
+            if (matches[i].at < asked)
+                out[matches[i].at] = matches[i].entry;
+        }
+        return out;
+    };
+    const auto byFilesFound = loop.run([&] { return ledger->findByFiles(scopeA, files); });
+    EXPECT_EQ(byFilesFound.size(), 3u);
+    const auto byFiles = dense(byFilesFound, files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(byFiles[i], byFile(scopeA, files[i].canonicalPath, files[i].size, files[i].mtimeMs)) << i;
     }
     EXPECT_TRUE(byFiles[0] && byFiles[3] && byFiles[4]);
     EXPECT_FALSE(byFiles[1] || byFiles[2]);
 
-    const std::vector<std::pair<std::string, std::string>> identities{
-        {"IMG.JPG", taken}, {"OTHER.JPG", taken}, {"IMG.JPG", "2024-05-31T16:08:38"}, {"NEW.JPG", taken}};
-    const auto byIdentities = loop.run([&] { return ledger->findByIdentities(scopeA, identities); });
-    ASSERT_EQ(byIdentities.size(), identities.size());
+    const std::vector<std::pair<std::string, std::string>> identities{{"IMG.JPG", taken},
+                                                                      {"OTHER.JPG", taken},
+                                                                      {"IMG.JPG", "2024-05-31T16:08:38"},
+                                                                      {"NEW.JPG", taken},
+                                                                      {"IMG.JPG", taken}};
+    const auto byIdentitiesFound = loop.run([&] { return ledger->findByIdentities(scopeA, identities); });
+    EXPECT_EQ(byIdentitiesFound.size(), 3u);
+    const auto byIdentities = dense(byIdentitiesFound, identities.size());
     for (std::size_t i = 0; i < identities.size(); ++i) {
         EXPECT_EQ(byIdentities[i], byIdentity(scopeA, identities[i].first, identities[i].second)) << i;
     }
     EXPECT_EQ(byIdentities[0]->path, "/two/IMG.JPG");
     EXPECT_EQ(byIdentities[1]->path, "/three/OTHER.JPG");
+    EXPECT_EQ(byIdentities[4]->path, "/two/IMG.JPG");
     EXPECT_FALSE(byIdentities[2] || byIdentities[3]);
-    EXPECT_TRUE(loop.run([&] { return ledger->findByFiles(scopeB, files); })[0] == std::nullopt);
+    EXPECT_TRUE(loop.run([&] { return ledger->findByFiles(scopeB, files); }).empty());
+    EXPECT_TRUE(loop.run([&] { return ledger->findByFiles(scopeA, {}); }).empty());
 }
 
 TEST_F(UploadLedgerTest, RewritesKeepForeignLinesAfterTheHeaderAndLiveEntriesOldestFirst) {

@@ -131,6 +131,44 @@ TEST_F(ConnectionWatchTest, WhileOnHoldNetworkFailuresAreHandedBackNeverALoss) {
     EXPECT_EQ(handedBack[1], (std::vector<std::string>{"p1", "p3", "p2", "p1"}));
 }
 
+// An item's change is seen against its own last status wherever the list moves it: items
+// reordered, dropped, added or listed again after they were forgotten.
+TEST_F(ConnectionWatchTest, ChangesAreSeenByIdWheneverTheListsOrderChanges) {
+    using enum UploadItemStatus;
+    const auto up = [](const std::string& id) { return item(id, uploading); };
+    const auto down = [](const std::string& id) { return item(id, failed, dropped); };
+    const struct {
+        std::string name;
+        std::vector<UploadItem> items;
+        std::vector<std::string> handedBack; // on hold: the network failures this list shows
+    } steps[] = {
+        {"all under way", {up("a"), up("b"), up("c"), up("d"), up("e")}, {}},
+        {"reordered, two gone, one new", {down("c"), up("a"), down("e"), down("f")}, {"c", "e"}},
+        {"one listed again after it was forgotten",
+         {down("a"), down("c"), down("e"), down("b"), down("f")},
+         {"a"}},
+        {"the same order, nothing new", {down("a"), down("c"), down("e"), down("b"), down("f")}, {}},
+        {"ready again", {item("a", ready), down("c"), down("e"), down("b"), down("f")}, {}},
+        {"failed again in place", {down("a"), down("c"), down("e"), down("b"), down("f")}, {"a"}},
+        {"the same start, another end", {down("a"), down("c"), down("g"), up("e")}, {}},
+        {"one of the end fails", {down("a"), down("c"), down("g"), down("e")}, {"e"}},
+        {"emptied", {}, {}},
+        {"a forgotten one again", {down("a")}, {}},
+    };
+    std::size_t handed = 0;
+    for (const auto& step : steps) {
+        observe(step.items, true);
+        if (step.handedBack.empty()) {
+            EXPECT_EQ(handedBack.size(), handed) << step.name;
+            continue;
+        }
+        ASSERT_EQ(handedBack.size(), handed + 1) << step.name;
+        EXPECT_EQ(handedBack[handed], step.handedBack) << step.name;
+        ++handed;
+    }
+    EXPECT_TRUE(lost.empty());
+}
+
 TEST_F(ConnectionWatchTest, PollsUntilTheNetworkIsBackThenTrustsThePlatformAfterAnAutomaticResume) {
     loseThree("p");
     clock.advance(5s);

@@ -135,6 +135,34 @@ TEST(MergedTransfers, AKeptMergeRemakesOnlyWhatChanged) {
         EXPECT_EQ(merged.batchId, "run-2");
 }
 
+// A half that makes its items anew for every state (the video half does) keeps its merged items
+// where the new ones read the same, so no second copy of each is made; one that differs is made
+// again, and a kept one still reads as a merge made afresh.
+TEST(MergedTransfers, ItemsMadeAgainEqualKeepTheirMergedItems) {
+    const auto videos = [](UploadItemStatus second) {
+        UploadQueueState video =
+            half("v", UploadPhase::running,
+                 {item("video-a", "v", UploadItemStatus::queued, 1, "2026-01-01T00:00:01Z",
+                       UploadMediaKind::video),
+                  item("video-b", "v", second, 1, "2026-01-01T00:00:02Z", UploadMediaKind::video)});
+        video.items[0].video = VideoMetadata{.durationSeconds = 2.5, .width = 640, .height = 480};
+        return video;
+    };
+    MergedTransfers::Items made;
+    const MergedTransfers::Inputs inputs = run({"v"});
+    const MergedTransfers first =
+        MergedTransfers::merge(UploadQueueState{}, videos(UploadItemStatus::queued), inputs, made);
+    const UploadQueueState changed = videos(UploadItemStatus::uploading);
+    const MergedTransfers second = MergedTransfers::merge(UploadQueueState{}, changed, inputs, made);
+    ASSERT_EQ(second.state.items.size(), 2u);
+    EXPECT_TRUE(second.state.items.holds(0, &first.state.items.at(0))) << "made again, the same";
+    EXPECT_FALSE(second.state.items.holds(1, &first.state.items.at(1)));
+    EXPECT_EQ(second.state.items.at(1).status, UploadItemStatus::uploading);
+    EXPECT_EQ(second, MergedTransfers::merge(UploadQueueState{}, changed, inputs));
+    ASSERT_TRUE(second.state.items.at(0).video);
+    EXPECT_EQ(second.state.items.at(0).video->width, 640);
+}
+
 TEST(MergedTransfers, WithoutARunEverythingIsEarlierAndTheStateIsIdle) {
     UploadQueueState photo =
         half("b", UploadPhase::running, {item("p", "b", UploadItemStatus::uploading, 100)});

@@ -89,6 +89,55 @@ TEST_F(PhotoLedgerLookupTest, AFileSentFromHereIsSkippedOneOnlyTransferredLendsI
     EXPECT_EQ(tasks.at("failed").status(), failed);
 }
 
+// The ledger answers only the files it knows: each answer must reach its own task, past the ids
+// that are not asked about (gone, not ready) and the files only a delivery not yet written knows.
+TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
+    loop.run([&] {
+        return ledger->record(
+            {sent("/a/IMG.jpg", "IMG.jpg", UploadAcknowledgement::server, morning, 1),
+             sent("/b/IMG.jpg", "IMG.jpg", UploadAcknowledgement::server, morning, 2),
+             sent("/d/IMG.jpg", "IMG.jpg", UploadAcknowledgement::server, morning, 4),
+             sent("/f/IMG.jpg", "IMG.jpg", UploadAcknowledgement::transfer, morning, std::nullopt)});
+    });
+    add(photo("a", "/a/IMG.jpg", "IMG.jpg"));
+    add(photo("b", "/b/IMG.jpg", "IMG.jpg", failed));
+    add(photo("c", "/c/IMG.jpg", "IMG.jpg"));
+    add(photo("d", "/d/IMG.jpg", "IMG.jpg"));
+    add(photo("e", "/e/IMG.jpg", "IMG.jpg"));
+    add(photo("f", "/f/IMG.jpg", "IMG.jpg"));
+    PhotoLedgerLookup withUnwritten{ledger, scope,
+                                    [this](const std::string& id) -> StoredUploadTask* {
+                                        auto found = tasks.find(id);
+                                        return found == tasks.end() ? nullptr : &found->second;
+                                    },
+                                    [] { return now; },
+                                    [](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
+                                        if (file.canonicalPath != "/c/IMG.jpg")
+                                            return std::nullopt;
+                                        UploadLedgerEntry entry;
+                                        entry.scope = scope;
+                                        entry.path = file.canonicalPath;
+                                        entry.ack = UploadAcknowledgement::server;
+                                        entry.imageId = 3;
+                                        return entry;
+                                    }};
+
+    const auto byFile = loop.run(withUnwritten.byFile({"gone", "a", "b", "c", "gone too", "d", "e", "f"}));
+    EXPECT_EQ(byFile.skipped, 3);
+    EXPECT_EQ(byFile.dated, (std::set<std::string>{"f"}));
+    const struct {
+        std::string id;
+        UploadItemStatus status;
+        std::optional<std::int64_t> imageId;
+    } cases[] = {{"a", skipped, 1}, {"b", failed, std::nullopt}, {"c", skipped, 3},
+                 {"d", skipped, 4}, {"e", ready, std::nullopt},  {"f", ready, std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tasks.at(c.id).status(), c.status) << c.id;
+        EXPECT_EQ(tasks.at(c.id).imageId(), c.imageId) << c.id;
+    }
+    EXPECT_EQ(tasks.at("f").capturedAt(), morning);
+}
+
 TEST_F(PhotoLedgerLookupTest, TheSamePhotoSentFromAnotherFolderIsSkippedAndRecordedForThisFile) {
     loop.run([&] {
         return ledger->record(

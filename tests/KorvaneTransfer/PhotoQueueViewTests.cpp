@@ -55,10 +55,17 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
     struct Step {
         std::string name;
         std::function<void(World&)> change;
-        bool sharesTheRest; // only one task changed: every other item is kept as it was
+        bool sharesTheRest;     // only one task changed: every other item is kept as it was
+        bool sharesAll = false; // the change is not one the items show: none is made again
     };
     const std::vector<Step> steps = {
         {"one starts", [](World& w) { w.at("a").setStatus(uploading); }, true},
+        {"capture times read",
+         [](World& w) {
+             for (const char* id : {"a", "b", "c", "d"})
+                 w.at(id).setCapturedAt("2024-05-01T10:00:00");
+         },
+         true, true},
         {"progress",
          [](World& w) {
              w.at("a").setTransferredBytes(40);
@@ -129,7 +136,8 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
         int shared = 0;
         for (std::size_t i = 0; i < before.size() && i < kept.items().size(); ++i)
             shared += kept.items().holds(i, &before[i]) ? 1 : 0;
-        EXPECT_GE(shared, int(before.size()) - 1) << step.name << ": items made again though unchanged";
+        EXPECT_GE(shared, int(before.size()) - (step.sharesAll ? 0 : 1))
+            << step.name << ": items made again though unchanged";
     }
 }
 

@@ -194,11 +194,13 @@ TEST_F(PhotoUploadManagerTest, ASaveKeptOutByALeftLockIsTriedAgainWithoutAFurthe
     }
     ASSERT_FALSE(logRecords("upload.persist_failed").empty());
     EXPECT_EQ(stateFile().objectValue()->value("paused")->boolValue(), false);
-    // The lock goes, as a stale one is taken over; the save gets through by itself.
+    // The lock goes, as a stale one is taken over; the save gets through by itself. Each step of
+    // the clock is followed by whatever save it let begin, to its end, however long its file work
+    // takes on a busy computer.
     std::filesystem::remove(statePath + ".lock");
     for (int i = 0; i < 20; ++i) {
         clock.advance(250ms);
-        loop.runUntil([] { return false; }, 5ms);
+        ASSERT_TRUE(savesLanded()) << "a save never let go of the lock";
     }
     EXPECT_EQ(stateFile().objectValue()->value("paused")->boolValue(), true);
 }

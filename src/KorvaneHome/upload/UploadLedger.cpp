@@ -208,32 +208,34 @@ Async<std::optional<UploadLedgerEntry>> UploadLedger::findByIdentity(std::string
     return isolated(&UploadLedger::entryOfIdentity, std::move(scope), std::move(name), std::move(capturedAt));
 }
 
-Async<std::vector<std::optional<UploadLedgerEntry>>>
-UploadLedger::findByFiles(std::string scope, std::vector<UploadLedgerFile> files) {
+Async<std::vector<UploadLedger::Match>> UploadLedger::findByFiles(std::string scope,
+                                                                  std::vector<UploadLedgerFile> files) {
     return isolated([self = shared_from_this(), scope = std::move(scope),
-                     files = std::move(files)]() -> Async<std::vector<std::optional<UploadLedgerEntry>>> {
-        std::vector<std::optional<UploadLedgerEntry>> found;
-        found.reserve(files.size());
-        for (const auto& file : files) {
-            found.push_back(self->entryOfFile(scope, file));
+                     files = std::move(files)]() -> Async<std::vector<Match>> {
+        std::vector<Match> found;
+        for (std::size_t at = 0; at < files.size(); ++at) {
+            if (auto entry = self->entryOfFile(scope, files[at])) {
+                found.push_back(Match{at, std::move(*entry)});
+            }
         }
         co_return found;
     });
 }
 
-Async<std::vector<std::optional<UploadLedgerEntry>>>
+Async<std::vector<UploadLedger::Match>>
 UploadLedger::findByIdentities(std::string scope,
                                std::vector<std::pair<std::string, std::string>> identities) {
-    return isolated(
-        [self = shared_from_this(), scope = std::move(scope),
-         identities = std::move(identities)]() -> Async<std::vector<std::optional<UploadLedgerEntry>>> {
-            std::vector<std::optional<UploadLedgerEntry>> found;
-            found.reserve(identities.size());
-            for (const auto& [name, capturedAt] : identities) {
-                found.push_back(self->entryOfIdentity(scope, name, capturedAt));
+    return isolated([self = shared_from_this(), scope = std::move(scope),
+                     identities = std::move(identities)]() -> Async<std::vector<Match>> {
+        std::vector<Match> found;
+        for (std::size_t at = 0; at < identities.size(); ++at) {
+            const auto& [name, capturedAt] = identities[at];
+            if (auto entry = self->entryOfIdentity(scope, name, capturedAt)) {
+                found.push_back(Match{at, std::move(*entry)});
             }
-            co_return found;
-        });
+        }
+        co_return found;
+    });
 }
 
 std::optional<UploadLedgerEntry> UploadLedger::entryOfFile(const std::string& scope,

@@ -103,13 +103,19 @@ public:
     // confirmed before one only transferred.
     Async<std::optional<UploadLedgerEntry>> findByIdentity(std::string scope, std::string name,
                                                            std::string capturedAt);
-    // The same lookups for many files at once, answered in their order: a review of a large
-    // folder asks about every file, and a turn on the ledger's strand each cost more than the
-    // lookups themselves. An identity is a name and a capture time.
-    Async<std::vector<std::optional<UploadLedgerEntry>>> findByFiles(std::string scope,
-                                                                     std::vector<UploadLedgerFile> files);
-    Async<std::vector<std::optional<UploadLedgerEntry>>>
-    findByIdentities(std::string scope, std::vector<std::pair<std::string, std::string>> identities);
+    // The same lookups for many files at once: a review of a large folder asks about every file,
+    // and a turn on the ledger's strand each cost more than the lookups themselves. The answer
+    // holds only the entries found, each with the place of its question, in the questions' order:
+    // most of a large folder is new to the ledger, and an empty answer per file held a whole entry's
+    // room for each. An identity is a name and a capture time.
+    struct Match {
+        std::size_t at = 0; // the question's place in what was asked
+        UploadLedgerEntry entry;
+        bool operator==(const Match&) const = default;
+    };
+    Async<std::vector<Match>> findByFiles(std::string scope, std::vector<UploadLedgerFile> files);
+    Async<std::vector<Match>> findByIdentities(std::string scope,
+                                               std::vector<std::pair<std::string, std::string>> identities);
 
     // Each writes its batch as one append under the file lock, or nothing at all when any change
     // is invalid (UploadLedgerInvalidInput), then reads the file back. Throws UploadLedgerError.

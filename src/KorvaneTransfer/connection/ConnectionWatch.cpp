@@ -1,7 +1,10 @@
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace korvane {
@@ -39,29 +42,39 @@ void ConnectionWatch::observe(const UploadItems& items, bool paused) {
     bool afterAutoResume = false;
     {
         std::lock_guard guard(lock_);
-        // The table is brought up to date in place: built anew for every state, a large batch's
-        // ids were allocated again on each emission although few of them change.
+        // The last observation is kept in its own order and brought up to date in place: a large
+        // batch lists its items in the same order from one state to the next, so an item is
+        // matched by its place and its id compared, with no id hashed or allocated again. Only
+        // past the first place where the order differs are the ids looked up.
         std::vector<const UploadItem*> transitions;
-        ++generation_;
-        const std::size_t before = observed_.size();
-        std::size_t seen = 0; // ids of the table before that this state lists
-        for (const auto& item : items) {
-            const auto [entry, added] = observed_.try_emplace(item.id, Observed{item.status, generation_});
-            if (added) {
-                continue;
-            }
-            if (entry->second.generation != generation_) {
-                ++seen;
-            }
-            if (entry->second.status != item.status && isChangeOfInterest(item.status)) {
+        const auto compare = [&transitions](const UploadItem& item, UploadItemStatus before) {
+            if (before != item.status && isChangeOfInterest(item.status)) {
                 transitions.push_back(&item);
             }
-            entry->second = Observed{item.status, generation_};
+        };
+        std::size_t at = 0;
+        for (; at < items.size() && at < observed_.size() && items[at].id == observed_[at].id; ++at) {
+            compare(items[at], observed_[at].status);
+            observed_[at].status = items[at].status;
         }
-        // Ids no longer listed are forgotten, as a table made from this state alone would have.
-        if (seen != before) {
-            std::erase_if(observed_,
-                          [this](const auto& entry) { return entry.second.generation != generation_; });
+        if (at != items.size() || at != observed_.size()) {
+            // Ids no longer listed are forgotten, as a table made from this state alone would have.
+            std::unordered_map<std::string_view, UploadItemStatus> earlier;
+            earlier.reserve(observed_.size() - at);
+            for (std::size_t i = at; i < observed_.size(); ++i) {
+                earlier.try_emplace(observed_[i].id, observed_[i].status);
+            }
+            std::vector<Observed> next;
+            next.reserve(items.size());
+            std::move(observed_.begin(), observed_.begin() + std::ptrdiff_t(at), std::back_inserter(next));
+            for (std::size_t i = at; i < items.size(); ++i) {
+                const UploadItem& item = items[i];
+                if (const auto found = earlier.find(item.id); found != earlier.end()) {
+                    compare(item, found->second);
+                }
+                next.push_back(Observed{item.id, item.status});
+            }
+            observed_ = std::move(next);
         }
         if (transitions.empty()) {
             return;

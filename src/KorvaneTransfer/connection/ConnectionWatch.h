@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -69,13 +68,12 @@ private:
     const IntervalTimer timer_;
 
     std::mutex lock_;
-    // Each item's status as last observed, with the observation that listed it last.
+    // The items of the last observation, in its order, with their statuses.
     struct Observed {
+        std::string id;
         UploadItemStatus status;
-        std::uint64_t generation = 0;
     };
-    std::unordered_map<std::string, Observed> observed_;
-    std::uint64_t generation_ = 0;
+    std::vector<Observed> observed_;
     int failures_ = 0;
     std::vector<std::string> failedIds_;
     // The network came back after a loss and no upload has succeeded since.

@@ -128,6 +128,10 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     scan_.reset();
 
     auto handedInputs = HubIntake::hand(inputs);
+    // The walk's own lists of photos and sidecars are not read again: the handed list stands for
+    // them, and a large folder's lists are one path per file each.
+    inputs.photoPaths = {};
+    inputs.sidecarPaths = {};
     const auto photoPaths = std::move(handedInputs.photoPaths);
     if (batches.session()) {
         batches.session()->ignoredSidecars += handedInputs.ignoredSidecars;
@@ -144,8 +148,11 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     if (!photoPaths.empty()) {
         photoTask = work_.spawn(executor_,
                                 [owner = context_.owner(), photos = context_.photos, photoPaths,
-                                 replacedPhotos]() -> Async<UploadQueueState> {
-                                    co_return co_await photos->prepare(photoPaths, replacedPhotos);
+                                 replacedPhotos]() mutable -> Async<UploadQueueState> {
+                                    // This copy goes to the half, which lets go of it once its
+                                    // scan has listed the files.
+                                    co_return co_await photos->prepare(std::move(photoPaths),
+                                                                       std::move(replacedPhotos));
                                 });
     }
     if (!inputs.videoPaths.empty()) {

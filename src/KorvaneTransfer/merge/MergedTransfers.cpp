@@ -104,8 +104,12 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
             Items::Made facts{source, nullptr, source->missing || inputs.missing.contains(source->id),
                               inputs.sentBefore.contains(source->id),
                               runKnown && inputs.runBatchIds.contains(source->batchId)};
-            if (at < before.size() && before[at].source == source && before[at].missing == facts.missing &&
-                before[at].sentBefore == facts.sentBefore && before[at].current == facts.current) {
+            // A half that made an item again equal to the one before (the video half makes its
+            // items anew for every state) keeps the merged item too, so that no second copy of
+            // each stays alive beside the first while the states before are read.
+            if (at < before.size() && before[at].item && before[at].missing == facts.missing &&
+                before[at].sentBefore == facts.sentBefore && before[at].current == facts.current &&
+                (before[at].source == source || *before[at].source == *source)) {
                 facts.item = before[at].item;
             } else {
                 auto item = std::make_shared<UploadItem>(*source);

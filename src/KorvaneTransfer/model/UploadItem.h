@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneCore/video/VideoMetadata.h"
 #include "KorvaneHome/upload/UploadItemStatus.h"
+#include "KorvaneTransfer/model/SharedVideoFacts.h"
 #include "KorvaneTransfer/model/UploadAck.h"
 #include "KorvaneTransfer/model/UploadFailureCause.h"
 #include "KorvaneTransfer/model/UploadItemStage.h"
@@ -33,7 +33,7 @@ struct UploadItem {
     std::optional<std::int64_t> videoId;
     std::optional<UploadItemStage> stage;
     std::optional<UploadSkipReason> skipReason;
-    std::optional<VideoMetadata> video;
+    SharedVideoFacts video; // shared by the copies of the item
     // The three below are set when the halves' states are merged.
     bool missing = false;     // the local file is no longer there
     bool unconfirmed = false; // sent, not yet confirmed by the service

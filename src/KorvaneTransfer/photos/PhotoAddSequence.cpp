@@ -36,7 +36,8 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     const std::string batchId = *owner_.batchId();
     auto counter = std::make_shared<ScanCounter>();
     auto tick = scanTick(counter, owner_.reporter);
-    auto added = co_await scanAddedPaths(paths, batchId, account.id, owner_.scanConcurrency, tick);
+    const std::size_t inputCount = paths.size();
+    auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, owner_.scanConcurrency, tick);
 
     PhotoDuplicates::skipQueuedPaths(added, owner_.tasks.tasks(), account.id, setAside, owner_.now());
     std::vector<std::string> addedIds;
@@ -130,7 +131,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     owner_.logger->info("prepared an upload batch",
                         {{"event", "upload.batch.prepared"},
                          {"upload", LogFields{{"batchId", owner_.batchId()},
-                                              {"inputCount", paths.size()},
+                                              {"inputCount", inputCount},
                                               {"itemCount", state.items.size()},
                                               {"totalBytes", state.totalBytes},
                                               {"alreadyUploaded", alreadyUploaded},

@@ -18,7 +18,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::strin
     if (!extractor_) {
         failure = std::make_exception_ptr(UploadFailure("no capture-time reader"));
     } else {
-        auto extracted = co_await attempt(extractor_->extract(inputs, concurrency_, progress));
+        auto extracted = co_await attempt(extractor_->extract(std::move(inputs), concurrency_, progress));
         failure = extracted.error();
         if (extracted.ok())
             extraction = std::move(extracted).value();

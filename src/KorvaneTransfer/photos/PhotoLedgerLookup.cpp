@@ -35,64 +35,74 @@ void PhotoLedgerLookup::skipAsUploaded(StoredUploadTask& task, const UploadLedge
         task.setImageId(entry.imageId);
 }
 
-Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(std::vector<std::string> ids) {
+Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(const std::vector<std::string>& ids) {
     ByFile out;
-    std::vector<std::string> asked;
+    // The questions are kept by the places of their ids, not by copies of them, and the files go
+    // to the ledger whole: a large add asks about every file at once.
+    std::vector<std::size_t> asked;
     std::vector<UploadLedgerFile> files;
-    for (const auto& id : ids) {
-        auto* found = find_(id);
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+        auto* found = find_(ids[at]);
         if (!found || found->status() != UploadItemStatus::ready)
             continue;
-        asked.push_back(id);
+        asked.push_back(at);
         files.push_back(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
     }
     if (asked.empty())
         co_return out;
     // One question for the whole batch: a turn on the ledger per file made a large review wait
     // on the ledger more than on anything else.
-    auto entries = co_await ledger_->findByFiles(scope_, files);
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& id = asked[i];
-        if (!entries[i] && unwritten_)
-            entries[i] = unwritten_(files[i]);
-        const auto& entry = entries[i];
+    const auto matches = co_await ledger_->findByFiles(scope_, std::move(files));
+    auto match = matches.begin();
+    for (std::size_t question = 0; question < asked.size(); ++question) {
+        const UploadLedgerEntry* recorded = nullptr;
+        if (match != matches.end() && match->at == question)
+            recorded = &(match++)->entry;
+        const auto& id = ids[asked[question]];
         auto* found = find_(id);
-        if (!entry || !found || found->status() != UploadItemStatus::ready)
+        if (!found || found->status() != UploadItemStatus::ready)
             continue;
-        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt)) {
-            found->setCapturedAt(entry->capturedAt);
+        // The file asked about is the task's own: its path, size and time never change.
+        std::optional<UploadLedgerEntry> unwritten;
+        if (!recorded && unwritten_) {
+            unwritten = unwritten_(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
+            recorded = unwritten ? &*unwritten : nullptr;
+        }
+        if (!recorded)
+            continue;
+        if (recorded->ack == UploadAcknowledgement::transfer && hasText(recorded->capturedAt)) {
+            found->setCapturedAt(recorded->capturedAt);
             out.dated.insert(id);
             continue;
         }
-        skipAsUploaded(*found, *entry);
+        skipAsUploaded(*found, *recorded);
         ++out.skipped;
     }
     co_return out;
 }
 
-Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::byIdentity(std::vector<std::string> ids) {
+Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::byIdentity(const std::vector<std::string>& ids) {
     std::vector<UploadLedgerChange> records;
-    std::vector<std::string> asked;
+    std::vector<std::size_t> asked;
     std::vector<std::pair<std::string, std::string>> identities;
-    for (const auto& id : ids) {
-        auto* found = find_(id);
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+        auto* found = find_(ids[at]);
         if (!found || found->status() != UploadItemStatus::ready || !hasText(found->capturedAt()))
             continue;
-        asked.push_back(id);
+        asked.push_back(at);
         identities.emplace_back(found->name(), *found->capturedAt());
     }
     if (asked.empty())
         co_return records;
-    const auto entries = co_await ledger_->findByIdentities(scope_, std::move(identities));
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& entry = entries[i];
-        auto* found = find_(asked[i]);
-        if (!entry || !found || found->status() != UploadItemStatus::ready)
+    const auto matches = co_await ledger_->findByIdentities(scope_, std::move(identities));
+    for (const auto& [question, entry] : matches) {
+        auto* found = find_(ids[asked[question]]);
+        if (!found || found->status() != UploadItemStatus::ready)
             continue;
-        if (entry->ack == UploadAcknowledgement::transfer && hasText(entry->capturedAt))
+        if (entry.ack == UploadAcknowledgement::transfer && hasText(entry.capturedAt))
             continue;
-        skipAsUploaded(*found, *entry);
-        records.push_back(UploadLedgerChange::record(recordOf(*found, scope_, entry->ack, entry->source)));
+        skipAsUploaded(*found, entry);
+        records.push_back(UploadLedgerChange::record(recordOf(*found, scope_, entry.ack, entry.source)));
     }
     co_return records;
 }

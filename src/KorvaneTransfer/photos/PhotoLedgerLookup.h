@@ -39,11 +39,13 @@ public:
         , now_(std::move(now))
         , unwritten_(std::move(unwritten)) {}
 
-    // By each ready task's file: the same path, size and modification time.
-    Async<ByFile> byFile(std::vector<std::string> ids);
+    // By each ready task's file: the same path, size and modification time. `ids` must outlive
+    // the lookup.
+    Async<ByFile> byFile(const std::vector<std::string>& ids);
     // By each ready task's name and capture time, from any path: the same photo sent from another
-    // folder. Answers the ledger's records of the skipped tasks' own files, to be written.
-    Async<std::vector<UploadLedgerChange>> byIdentity(std::vector<std::string> ids);
+    // folder. Answers the ledger's records of the skipped tasks' own files, to be written. `ids`
+    // must outlive the lookup.
+    Async<std::vector<UploadLedgerChange>> byIdentity(const std::vector<std::string>& ids);
 
     // The ledger's record of a delivered task under `scope`.
     static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,

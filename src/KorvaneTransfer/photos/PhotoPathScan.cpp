@@ -37,6 +37,40 @@ std::vector<ScanEntry> entriesOf(const std::string& path) {
     return entries;
 }
 
+// Runs `stretch(part, begin, end)` over `parts` stretches of [0, count), side by side, each
+// knowing its place among them, and waits for them all.
+template <class Stretch> Async<void> inStretches(std::size_t parts, std::size_t count, Stretch stretch) {
+    if (parts == 0)
+        co_return;
+    const std::size_t length = (count + parts - 1) / parts;
+    TaskGroup<void> group;
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t begin = std::min(count, part * length);
+        const std::size_t end = std::min(count, begin + length);
+        group.spawn([&stretch, part, begin, end] { return stretch(part, begin, end); });
+    }
+    co_await group.waitAll();
+}
+
+// Lists given[begin, end) into `listed`, one path after another on a worker.
+Async<void> listStretch(const std::vector<std::string>& given, std::vector<ScanEntry>& listed,
+                        std::size_t begin, std::size_t end, const std::string& base) {
+    listed = co_await WorkerPool::shared().run([&] {
+        std::vector<ScanEntry> entries;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::string path = standardizePath(given[i], base);
+            if (hasHiddenComponent(path))
+                continue;
+            auto found = entriesOf(path);
+            if (entries.empty())
+                entries = std::move(found);
+            else
+                std::move(found.begin(), found.end(), std::back_inserter(entries));
+        }
+        return entries;
+    });
+}
+
 // Classifies entries[begin, end) into `made`, one after another on a worker.
 Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
                            std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
@@ -59,23 +93,30 @@ Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<St
 Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> given, std::string batchId,
                                                     std::string accountId, int width,
                                                     std::function<void()> tick) {
-    // The paths are listed in one go on a worker: a hop per path made a folder handed over as its
-    // files pay a round trip to the pool for every one of them.
-    auto entries =
-        co_await WorkerPool::shared().run([&given, base = POSIX::currentDirectory().value_or("/")] {
-            std::vector<ScanEntry> entries;
-            for (const auto& each : given) {
-                const std::string path = standardizePath(each, base);
-                if (hasHiddenComponent(path))
-                    continue;
-                auto found = entriesOf(path);
-                if (entries.empty())
-                    entries = std::move(found);
-                else
-                    std::move(found.begin(), found.end(), std::back_inserter(entries));
-            }
-            return entries;
-        });
+    // The paths are listed in as many stretches as `width` allows, side by side on workers, and
+    // the stretches joined in the paths' order: a hop per path made a folder handed over as its
+    // files pay a round trip to the pool for every one of them, and one worker for all of them
+    // read the status of 100,000 files one after another while the others waited.
+    std::vector<ScanEntry> entries;
+    {
+        const std::string base = POSIX::currentDirectory().value_or("/");
+        const std::size_t listers = std::min<std::size_t>(std::size_t(std::max(width, 1)), given.size());
+        std::vector<std::vector<ScanEntry>> listed(listers);
+        co_await inStretches(listers, given.size(),
+                             [&](std::size_t part, std::size_t begin, std::size_t end) {
+                                 return listStretch(given, listed[part], begin, end, base);
+                             });
+        // The given paths are let go with the listing.
+        given = {};
+        std::size_t count = 0;
+        for (const auto& stretch : listed)
+            count += stretch.size();
+        entries.reserve(count);
+        for (auto& stretch : listed) {
+            std::move(stretch.begin(), stretch.end(), std::back_inserter(entries));
+            stretch = {};
+        }
+    }
     // At most `width` entries are examined at once: as many runs on the pool, each over its own
     // stretch of the entries, so the tasks come out in the order of the entries.
     const std::size_t runs = std::min<std::size_t>(std::size_t(std::max(width, 1)), entries.size());
@@ -83,19 +124,9 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
     // their times, and the list, ordered by when items were added, would mix the folder's order.
     const std::string addedAt = ISO8601Timestamp::string(std::chrono::system_clock::now());
     std::vector<std::vector<StoredUploadTask>> stretches(runs);
-    if (runs > 0) {
-        const std::size_t length = (entries.size() + runs - 1) / runs;
-        TaskGroup<void> group;
-        for (std::size_t part = 0; part < runs; ++part) {
-            const std::size_t begin = std::min(entries.size(), part * length);
-            const std::size_t end = std::min(entries.size(), begin + length);
-            group.spawn([&entries, &stretches, part, begin, end, &batchId, &accountId, &addedAt, &tick] {
-                return examineStretch(entries, stretches[part], begin, end, batchId, accountId, addedAt,
-                                      tick);
-            });
-        }
-        co_await group.waitAll();
-    }
+    co_await inStretches(runs, entries.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        return examineStretch(entries, stretches[part], begin, end, batchId, accountId, addedAt, tick);
+    });
     std::vector<StoredUploadTask> tasks;
     tasks.reserve(entries.size());
     for (auto& stretch : stretches)

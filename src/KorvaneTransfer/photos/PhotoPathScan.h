@@ -13,7 +13,8 @@ namespace korvane {
 // a folder, of its files. Relative paths are taken from the current directory; a path with a hidden
 // component is left out; a folder stands for the files under it. What cannot be sent (a path gone,
 // a symbolic link, something that is not a file or folder) is a task that says why. At most
-// `width` files are examined at once, on workers; `tick` is called once per file examined.
+// `width` paths are listed and `width` files examined at once, on workers; `tick` is called once
+// per file examined.
 Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> paths, std::string batchId,
                                                     std::string accountId, int width,
                                                     std::function<void()> tick);

@@ -101,23 +101,29 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
         entry.contextual = false;
         return true;
     }
-    auto item = std::make_shared<UploadItem>();
-    item->id = task.id();
-    item->batchId = task.batchId();
-    item->kind = UploadMediaKind::photo;
-    item->name = task.name();
-    item->size = entry.size;
-    item->status = entry.status;
-    item->progress = int(task.progress());
-    item->transferredBytes = entry.transferred;
-    item->error = task.error();
-    item->imageId = task.imageId();
-    item->ack = task.ack();
-    item->skipReason = skipReasonOf(task);
-    item->addedAt = task.addedAt();
-    item->finishedAt = task.finishedAt();
-    apply(*item, knownOf(*item, task, context));
-    entry.contextual = isContextual(*item);
+    UploadItem made;
+    made.id = task.id();
+    made.batchId = task.batchId();
+    made.kind = UploadMediaKind::photo;
+    made.name = task.name();
+    made.size = entry.size;
+    made.status = entry.status;
+    made.progress = int(task.progress());
+    made.transferredBytes = entry.transferred;
+    made.error = task.error();
+    made.imageId = task.imageId();
+    made.ack = task.ack();
+    made.skipReason = skipReasonOf(task);
+    made.addedAt = task.addedAt();
+    made.finishedAt = task.finishedAt();
+    apply(made, knownOf(made, task, context));
+    entry.contextual = isContextual(made);
+    // A task may change in what its item does not show (the capture time a review reads for
+    // every photo): its item stays the one the states made before share, rather than a second
+    // copy of each item of the batch held beside the first until every state lets go.
+    if (!fresh && entry.item && *entry.item == made)
+        return true;
+    auto item = std::make_shared<UploadItem>(std::move(made));
     if (fresh) {
         entry.itemAt = items_.size();
         items_.pushShared(item);
