@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
             grid->show();
             const auto made = std::chrono::steady_clock::now();
             LibraryCollectionView& view = *grid->collectionView();
-            auto [first, scroll] = testing::firstPaintAndScrollThrough(*grid, view, viewport);
+            auto [first, scroll] = testing::firstPaintAndScrollThrough(*grid, view, viewport,
+                                                                       testing::ScrollRepaint::scrolledArea);
             gridFirst.push_back(milliseconds(made - start) + first);
             gridScroll.push_back(scroll);
             gridPages =
@@ -249,7 +250,8 @@ int main(int argc, char** argv) {
                                             tile + QSize(int(libraryGridSpacing), int(libraryGridSpacing)));
             list.view().show();
             const auto made = std::chrono::steady_clock::now();
-            auto [first, scroll] = testing::firstPaintAndScrollThrough(list.view(), list.view(), viewport);
+            auto [first, scroll] = testing::firstPaintAndScrollThrough(list.view(), list.view(), viewport,
+                                                                       testing::ScrollRepaint::scrolledArea);
             listFirst.push_back(milliseconds(made - start) + first);
             listScroll.push_back(scroll);
             QScrollBar* bar = list.view().verticalScrollBar();

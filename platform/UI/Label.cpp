@@ -237,6 +237,30 @@ std::vector<QString> Label::layoutLines(double width) const {
     return lines;
 }
 
+const Label::LaidOut& Label::laidOut(double width) const {
+    const QFont font = drawingFont();
+    for (const LaidOut& laid : laidOut_)
+        if (laid.width == width && laid.font == font && laid.tabularDigits == font_.tabularDigits() &&
+            laid.text == text_ && laid.mode == lineBreakMode_ && laid.maximumLines == maximumNumberOfLines_ &&
+            laid.truncates == truncatesLastVisibleLine_)
+            return laid;
+    LaidOut laid{.width = width,
+                 .font = font,
+                 .tabularDigits = font_.tabularDigits(),
+                 .text = text_,
+                 .mode = lineBreakMode_,
+                 .maximumLines = maximumNumberOfLines_,
+                 .truncates = truncatesLastVisibleLine_,
+                 .lines = layoutLines(width),
+                 .widths = {}};
+    for (const QString& line : laid.lines)
+        laid.widths.push_back(singleLineWidth(line));
+    if (laidOut_.size() >= 2)
+        laidOut_.erase(laidOut_.begin());
+    laidOut_.push_back(std::move(laid));
+    return laidOut_.back();
+}
+
 std::vector<std::string> Label::displayedLines(double width) const {
     std::vector<std::string> out;
     for (const QString& l : layoutLines(width < 0 ? this->width() : width)) {
@@ -246,15 +270,15 @@ std::vector<std::string> Label::displayedLines(double width) const {
 }
 
 QSizeF Label::measure(double width) const {
-    auto lines = layoutLines(width);
+    const LaidOut& laid = laidOut(width);
     double w = 0;
-    for (const QString& l : lines) {
-        w = std::max(w, singleLineWidth(l));
+    for (const double lineWidth : laid.widths) {
+        w = std::max(w, lineWidth);
     }
     if (width > 0) {
         w = std::min(w, width);
     }
-    return {std::ceil(w), lineHeight() * static_cast<double>(lines.size())};
+    return {std::ceil(w), lineHeight() * static_cast<double>(laid.lines.size())};
 }
 
 QSize Label::sizeHint() const {
@@ -301,15 +325,17 @@ void Label::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(color_.resolve(this));
     QFontMetricsF fm(f);
-    auto lines = layoutLines(width());
+    const LaidOut& laid = laidOut(width());
+    const std::vector<QString>& lines = laid.lines;
     double lh = lineHeight();
     double y = lines.size() == 1 ? (height() - lh) / 2 : 0;
     double digit = 0;
     for (char c = '0'; c <= '9'; ++c) {
         digit = std::max(digit, fm.horizontalAdvance(QChar(c)));
     }
-    for (const QString& line : lines) {
-        double w = singleLineWidth(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        double w = laid.widths[i];
         double x = 0;
         if (alignment_ == Alignment::center) {
             x = (width() - w) / 2;

@@ -3,6 +3,7 @@
 #include "UI/DynamicColor.h"
 #include "UI/Font.h"
 
+#include <QFont>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -86,6 +87,22 @@ private:
     double singleLineWidth(const QString& text) const;
     QString elide(const QString& text, double width, LineBreakMode mode) const;
     std::vector<QString> layoutLines(double width) const;
+    // The lines shown at a width and the width of each, with what they were laid out from.
+    struct LaidOut {
+        double width = 0;
+        QFont font;
+        bool tabularDigits = false;
+        std::string text;
+        LineBreakMode mode = LineBreakMode::byTruncatingTail;
+        int maximumLines = 0;
+        bool truncates = false;
+        std::vector<QString> lines;
+        std::vector<double> widths;
+    };
+    // Shaping the text is the dearest part of a paint and of a measure: the lines are kept for
+    // the last two widths asked (a label is measured unconstrained, then painted at its width)
+    // and laid out again only when what they come from has changed.
+    const LaidOut& laidOut(double width) const;
     void changed();
 
     std::string text_;
@@ -100,6 +117,7 @@ private:
     double preferredMaxLayoutWidth_ = 0;
     int compressionResistance_ = 750;
     std::string accessibilityLabel_;
+    mutable std::vector<LaidOut> laidOut_;
 };
 
 } // namespace korvane

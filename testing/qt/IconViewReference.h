@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScrollBar>
 #include <algorithm>
 #include <chrono>
@@ -62,19 +63,34 @@ private:
     QListView view_;
 };
 
+// What a scroll-through repaints on each page: all of `widget`, or what a window repaints when
+// `area` scrolls, its viewport and its scroll bar, with whatever of `widget` overlaps them.
+enum class ScrollRepaint { whole, scrolledArea };
+
+// The part of `widget` (an ancestor of `area`, or `area` itself) that a scroll of `area` repaints.
+inline QRegion scrolledRegion(QWidget& widget, QAbstractScrollArea& area) {
+    QRegion region;
+    for (QWidget* part : {area.viewport(), static_cast<QWidget*>(area.verticalScrollBar())})
+        if (part->isVisible())
+            region += QRect(part->mapTo(&widget, QPoint(0, 0)), part->size());
+    return region;
+}
+
 // Milliseconds of the first paint of `widget` into an image, and of a scroll-through of `area`
-// page by page to its end that paints each page.
+// page by page to its end that paints each page, the whole widget or what the scroll repaints.
 inline std::pair<double, double> firstPaintAndScrollThrough(QWidget& widget, QAbstractScrollArea& area,
-                                                            QSize size) {
+                                                            QSize size,
+                                                            ScrollRepaint repaint = ScrollRepaint::whole) {
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
     const auto start = std::chrono::steady_clock::now();
     widget.render(&target);
     const auto painted = std::chrono::steady_clock::now();
+    const QRegion region = repaint == ScrollRepaint::whole ? QRegion() : scrolledRegion(widget, area);
     QScrollBar* bar = area.verticalScrollBar();
     for (int y = 0; y <= bar->maximum(); y += std::max(1, bar->pageStep())) {
         bar->setValue(y);
-        widget.render(&target);
+        widget.render(&target, QPoint(), region);
     }
     const auto scrolled = std::chrono::steady_clock::now();
     return {ms(painted - start), ms(scrolled - painted)};

@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/ImagePlaceholders.h"
+#include "KorvaneApp/Kit/LRUCache.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
@@ -14,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace korvane {
@@ -64,6 +66,40 @@ const QImage& cornerMask(QSize pixels, double scale, double radius, RoundedCorne
     return masks.emplace_back(Mask{pixels, scale, radius, corners, std::move(image)}).image;
 }
 
+// Whether every pixel is opaque. The pipeline keeps its pictures with an alpha channel, opaque
+// or not; an opaque one needs no background under it.
+bool isOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const int width = image.width();
+    const int height = image.height();
+    QRgb all = 0xff000000;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            all &= row[x];
+    }
+    return (all & 0xff000000) == 0xff000000;
+}
+
+// Whether every pixel of a picture from the pipeline is opaque, found once a picture: the same
+// picture shows again as a view is reused or scrolled back to, and in other views at once. A
+// picture is known by its pixels' address while it lives.
+bool isOpaque(const RemoteImagePipeline::Image& bitmap, const QImage& image) {
+    struct Known {
+        std::weak_ptr<const Bitmap> bitmap;
+        bool opaque = false;
+    };
+    static LRUCache<const Bitmap*, Known> known(1024);
+    if (const Known* found = known.find(bitmap.get()); found && found->bitmap.lock() == bitmap)
+        return found->opaque;
+    const bool opaque = isOpaque(image);
+    known.insert(bitmap.get(), Known{bitmap, opaque});
+    return opaque;
+}
+
 } // namespace
 
 RemoteImageView::RemoteImageView(QWidget* parent, RemoteImagePipeline& pipeline)
@@ -94,6 +130,7 @@ void RemoteImageView::setSource(std::optional<Source> source) {
     // A fade cut short ends now; it hides nothing, because the source it belonged to is gone.
     fadeEnded();
     image_ = QImage();
+    imageOpaque_ = false;
     imageBitmap_.reset();
     const auto& now = loading_->source();
     placeholderBitmap_ = now && now->blurhash ? cachedBlurHashImage(*now->blurhash) : nullptr;
@@ -163,16 +200,25 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
                        .image = image_.cacheKey(),
                        .cornerRadius = cornerRadius_,
                        .corners = roundedCorners_,
-                       .rotation = source() ? source()->rotation : 0};
+                       .rotation = source() ? source()->rotation : 0,
+                       .banded = painter.opacity() >= 1 &&
+                                 painter.deviceTransform().type() <= QTransform::TxTranslate};
     if (composed_.isNull() || !(key == composedKey_)) {
-        compose(pixels, scale);
+        compose(pixels, scale, key.banded);
         composedKey_ = key;
     }
     // Copied, not blended, where the composed rows are opaque: only the corners need blending.
     const int side = composedCorner_;
-    if (composedOpaque_ && painter.opacity() >= 1 &&
-        painter.deviceTransform().type() <= QTransform::TxTranslate && side > 0 &&
-        pixels.height() > 2 * side) {
+    if (!composedMiddle_.isNull()) {
+        const int middle = composedMiddle_.height();
+        painter.drawImage(QPointF(0, 0), composed_, QRectF(0, 0, pixels.width(), side));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, side), image_, composedMiddle_);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(0, side + middle), composed_, QRectF(0, side, pixels.width(), side));
+        return;
+    }
+    if (composedOpaque_ && key.banded && side > 0 && pixels.height() > 2 * side) {
         const int middle = pixels.height() - 2 * side;
         painter.drawImage(QPointF(0, 0), composed_, QRectF(0, 0, pixels.width(), side));
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -185,8 +231,9 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), composed_);
 }
 
-void RemoteImageView::compose(const QSize& pixels, double scale) {
+void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
     const int rotation = source() ? source()->rotation : 0;
+    composedMiddle_ = QRect();
     // Aspect fill: the middle of the picture in the view's proportions, scaled to its pixels. The
     // whole source pixels about that part are scaled and placed so that it lands on the view's
     // edges.
@@ -204,10 +251,56 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
         if (std::abs(factor - 1) < 1e-9 && (crop & image_.rect()) == crop)
             whole = crop;
     }
-    if (!whole.isNull() && whole.size() == pixels && !image_.hasAlphaChannel()) {
-        // An opaque picture of the view's pixels hides everything under it: it is all there is.
-        composed_ = (whole == image_.rect() ? image_ : image_.copy(whole))
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int side =
+        cornerRadius_ > 0
+            ? std::min({int(std::ceil(cornerRadius_ * scale)) + 1, pixels.width(), pixels.height()})
+            : 0;
+    // Each pixel of a row of the composed image times the outline's coverage at a row of the view.
+    const auto applyCorners = [&](int row, int maskRow) {
+        const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
+        auto* pixel = reinterpret_cast<QRgb*>(composed_.scanLine(row));
+        const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(maskRow));
+        for (const int x0 : {0, pixels.width() - side})
+            for (int x = x0; x < x0 + side; ++x) {
+                const int a = qAlpha(coverage[x]);
+                if (a == 255)
+                    continue;
+                const QRgb p = pixel[x];
+                pixel[x] =
+                    qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, qAlpha(p) * a / 255);
+            }
+    };
+    if (!whole.isNull() && whole.size() == pixels && imageOpaque_ && banded && side > 0 &&
+        pixels.height() > 2 * side && image_.format() == QImage::Format_ARGB32_Premultiplied) {
+        // An opaque picture of the view's pixels, painted 1:1: the rows between the corners are
+        // copied from the picture itself as it paints, and only the rows of the corners are
+        // composed, the top ones over the bottom ones.
+        if (composed_.size() != QSize(pixels.width(), 2 * side) ||
+            composed_.format() != QImage::Format_ARGB32_Premultiplied)
+            composed_ = QImage(pixels.width(), 2 * side, QImage::Format_ARGB32_Premultiplied);
+        composed_.setDevicePixelRatio(1);
+        const auto bytes = std::size_t(pixels.width()) * sizeof(QRgb);
+        for (int y = 0; y < side; ++y) {
+            std::memcpy(composed_.scanLine(y), image_.constScanLine(whole.y() + y) + whole.x() * 4, bytes);
+            std::memcpy(composed_.scanLine(side + y),
+                        image_.constScanLine(whole.bottom() - side + 1 + y) + whole.x() * 4, bytes);
+            applyCorners(y, y);
+            applyCorners(side + y, pixels.height() - side + y);
+        }
+        composedMiddle_ = QRect(whole.x(), whole.y() + side, pixels.width(), pixels.height() - 2 * side);
+        composedCorner_ = side;
+        composedOpaque_ = true;
+        composed_.setDevicePixelRatio(scale);
+        return;
+    }
+    if (!whole.isNull() && whole.size() == pixels && imageOpaque_) {
+        // An opaque picture of the view's pixels hides everything under it: it is all there is. A
+        // picture in the composed format is copied: the composed image must never share the
+        // pipeline's pixels, which may go before it does.
+        composed_ = image_.format() == QImage::Format_ARGB32_Premultiplied
+                        ? image_.copy(whole)
+                        : (whole == image_.rect() ? image_ : image_.copy(whole))
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         composedOpaque_ = true;
     } else {
         if (composed_.size() != pixels || composed_.format() != QImage::Format_ARGB32_Premultiplied)
@@ -239,28 +332,10 @@ void RemoteImageView::compose(const QSize& pixels, double scale) {
                 at, image_.copy(whole).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         }
     }
-    composedCorner_ = 0;
-    if (cornerRadius_ > 0) {
-        // Each corner's pixels times the outline's coverage there.
-        const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
-        const int side =
-            std::min({int(std::ceil(cornerRadius_ * scale)) + 1, pixels.width(), pixels.height()});
-        composedCorner_ = side;
-        for (const int y0 : {0, pixels.height() - side})
-            for (int y = y0; y < y0 + side; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(composed_.scanLine(y));
-                const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-                for (const int x0 : {0, pixels.width() - side})
-                    for (int x = x0; x < x0 + side; ++x) {
-                        const int a = qAlpha(coverage[x]);
-                        if (a == 255)
-                            continue;
-                        const QRgb p = row[x];
-                        row[x] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255,
-                                       qAlpha(p) * a / 255);
-                    }
-            }
-    }
+    composedCorner_ = side;
+    for (const int y0 : {0, pixels.height() - side})
+        for (int y = y0; y < y0 + side; ++y)
+            applyCorners(y, y);
     composed_.setDevicePixelRatio(scale);
 }
 
@@ -342,6 +417,7 @@ void RemoteImageView::apply(const RemoteImagePipeline::Image& image, bool fromLo
     const bool fades = fromLoad && image_.isNull() && !AccessibilitySettings::reduceMotion();
     imageBitmap_ = image;
     image_ = imageOfBitmap(*imageBitmap_);
+    imageOpaque_ = isOpaque(imageBitmap_, image_);
     if (fades) {
         fadingSource_ = source();
         Animation fade;

@@ -66,7 +66,7 @@ private:
     // picture, clipped to the rounded corners.
     void paintLayers(QPainter& painter, double opacity) const;
     // Composes the layers into `composed_` at its pixel size, the fade ended.
-    void compose(const QSize& pixels, double scale);
+    void compose(const QSize& pixels, double scale, bool banded);
     void apply(const RemoteImagePipeline::Image& image, bool fromLoad);
     void fadeEnded();
     void followScreen();
@@ -79,6 +79,8 @@ private:
     QImage placeholder_;
     std::shared_ptr<const Bitmap> placeholderBitmap_;
     QImage image_;
+    // Every pixel of the picture opaque, whatever its format says.
+    bool imageOpaque_ = false;
     RemoteImagePipeline::Image imageBitmap_;
     bool placeholderVisible_ = true;
     KeyedAnimations animations_;
@@ -89,7 +91,8 @@ private:
     // and Qt hands a fill of more than about a hundred spans to its worker threads: for a tile
     // the hand-over costs more than the drawing, on every paint. Composed with whole-image
     // operations instead (the corners' coverage multiplied in from a mask), a tile costs a fill,
-    // a copy and a copy again.
+    // a copy and a copy again. An opaque picture at the view's own pixels costs less: only the
+    // rows of its corners are composed, the rest copied straight from the picture as it paints.
     struct Composed {
         QSize size;
         double scale = 0;
@@ -99,10 +102,15 @@ private:
         double cornerRadius = 0;
         RoundedCorners corners = RoundedCorners::all;
         int rotation = 0;
+        // Painted 1:1 at full opacity, the picture's own rows may be copied as they are.
+        bool banded = false;
         bool operator==(const Composed&) const = default;
     };
     Composed composedKey_;
     QImage composed_;
+    // Set when only the rows of the corners are composed (the top ones over the bottom ones): the
+    // rows of the picture painted between them.
+    QRect composedMiddle_;
     // Rows of the composed image between the corners that are opaque throughout (the
     // background, placeholder or picture covering them), which may be copied rather than blended.
     int composedCorner_ = 0;

@@ -199,6 +199,7 @@ void LibraryGridController::applyContent() {
         if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
             shown.push_back(*itemAt(item).photo);
     snapshot_ = librarySnapshot(state_->content, columns_);
+    dayDetails_.assign(snapshot_.sections.size(), std::nullopt);
     ++snapshotsApplied_;
     flat_.clear();
     itemsByID_.clear();
@@ -441,9 +442,12 @@ void LibraryGridController::configureSectionHeader(QWidget* header, int section)
         return;
     const LibraryGridSection& day = snapshot_.sections[std::size_t(section)];
     const auto* grid = state_ ? std::get_if<LibraryScreenState::Grid>(&state_->content) : nullptr;
-    if (day.kind == LibraryGridSection::Kind::day && grid && section < int(grid->groups.size()))
-        static_cast<LibraryDayHeaderView*>(header)->configure(
-            day.label, dayDetail(userLocale(), grid->groups[std::size_t(section)].photos), libraryGridMargin);
+    if (day.kind != LibraryGridSection::Kind::day || !grid || section >= int(grid->groups.size()))
+        return;
+    std::optional<std::string>& detail = dayDetails_[std::size_t(section)];
+    if (!detail)
+        detail = dayDetail(userLocale(), grid->groups[std::size_t(section)].photos);
+    static_cast<LibraryDayHeaderView*>(header)->configure(day.label, *detail, libraryGridMargin);
 }
 
 void LibraryGridController::resizeEvent(QResizeEvent* event) {

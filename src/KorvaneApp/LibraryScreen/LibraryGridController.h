@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QMenu;
@@ -103,6 +104,9 @@ private:
     LibrarySelectionBar* selectionBar_;
     std::optional<LibraryScreenState> state_;
     LibraryGridSnapshot snapshot_;
+    // Each day's detail line under its heading, made when its header first shows for the
+    // snapshot: a header is configured every time it scrolls into view.
+    std::vector<std::optional<std::string>> dayDetails_;
     std::vector<Flat> flat_;
     PhotoIdIndex itemsByID_;
     mutable int columns_ = 4;

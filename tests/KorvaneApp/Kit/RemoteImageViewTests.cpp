@@ -1,3 +1,4 @@
+#include "Imaging/ImageFile.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneKit/media/BlurHashEncoder.h"
@@ -290,4 +291,54 @@ TEST_F(RemoteImageViewTest, TheComposedViewFollowsItsPictureCornersAndColour) {
         EXPECT_EQ(pixel(shot(), 0, 0).alpha(), 0);
         delete v;
     }
+}
+
+// A picture shown at its own pixels is painted partly from the picture itself, partly from the
+// composed rows of its corners: every row must show the picture's own row, the corners cut, and
+// a view given another picture must show that one in every row, none of the one before.
+TEST_F(RemoteImageViewTest, APictureShownAtItsOwnPixelsShowsItsOwnRowsAndOnlyTheNewestPicture) {
+    AccessibilitySettings::setReduceMotion(true);
+    show(standard());
+    const QSize size(172, 129);
+    // Each row of its own colour, which differs between the two pictures.
+    const auto rows = [size](int seed) {
+        Bitmap bitmap{size.width(), size.height(), Bitmap::Layout::rgb, {}};
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                bitmap.pixels.insert(bitmap.pixels.end(),
+                                     {std::uint8_t(y * 2), std::uint8_t(seed), std::uint8_t(255 - y)});
+        return *ImageFile::jpegData(bitmap);
+    };
+    server.route("/a.jpg", ScriptedResponse{.body = rows(20)});
+    server.route("/b.jpg", ScriptedResponse{.body = rows(220)});
+    RemoteImageView* v = view(size, RemoteImageSource{server.url("/a.jpg"), std::nullopt, 0, std::nullopt});
+    v->setCornerRadius(6);
+    const auto shot = [v] {
+        QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        v->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    for (const char* path : {"/a.jpg", "/b.jpg", "/a.jpg"}) {
+        SCOPED_TRACE(path);
+        v->setSource(RemoteImageSource{server.url(path), std::nullopt, 0, std::nullopt});
+        ASSERT_TRUE(loop.runUntil([&] { return v->hasImage(); }));
+        ASSERT_TRUE(v->loadedSize());
+        const RemoteImagePipeline::Image picture = pipeline->cachedImage(server.url(path), *v->loadedSize());
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(QSize(picture->width, picture->height), size);
+        const QImage expected = QImage(picture->pixels.data(), picture->width, picture->height,
+                                       picture->bytesPerRow(), QImage::Format_ARGB32_Premultiplied);
+        for (int paint = 0; paint < 2; ++paint) {
+            const QImage image = shot();
+            for (const int y : {0, 1, 5, 6, 7, 64, 121, 122, 123, 127, 128})
+                for (const int x : {20, 86, 151})
+                    EXPECT_EQ(image.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+            EXPECT_EQ(qAlpha(image.pixel(171, 0)), 0);
+            EXPECT_EQ(qAlpha(image.pixel(0, 128)), 0);
+            EXPECT_EQ(qAlpha(image.pixel(171, 128)), 0);
+        }
+    }
+    delete v;
 }
