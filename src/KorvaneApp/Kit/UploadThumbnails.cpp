@@ -1,5 +1,6 @@
 #include "KorvaneApp/Kit/UploadThumbnails.h"
 
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
@@ -46,7 +47,12 @@ void lowerThisThread() {
 } // namespace
 
 std::shared_ptr<UploadThumbnails> UploadThumbnails::make(LocalPath localPath, Render render) {
-    return std::shared_ptr<UploadThumbnails>(new UploadThumbnails(std::move(localPath), std::move(render)));
+    return make(std::move(localPath), std::move(render), ContinuousClock::shared());
+}
+
+std::shared_ptr<UploadThumbnails> UploadThumbnails::make(LocalPath localPath, Render render, Clock& clock) {
+    return std::shared_ptr<UploadThumbnails>(
+        new UploadThumbnails(std::move(localPath), std::move(render), clock));
 }
 
 UploadThumbnails::Image UploadThumbnails::cachedImage(const std::string& itemID) {
@@ -62,7 +68,11 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
     auto running = inFlight_.find(itemID);
     if (running == inFlight_.end()) {
         std::weak_ptr<UploadThumbnails> weak = weak_from_this();
-        auto task = spawn(MainActor::executor(), [weak, itemID]() -> Async<Image> {
+        // The clock outlives the cache (the process's own, or a test's).
+        Clock* settleClock = wanted ? &clock_ : nullptr;
+        auto task = spawn(MainActor::executor(), [weak, itemID, settleClock]() -> Async<Image> {
+            if (settleClock)
+                co_await settleClock->sleep(settleTime);
             auto self = weak.lock();
             if (!self)
                 co_return nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Clock.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Kit/LRUCache.h"
 #include "KorvaneApp/Runtime/RuntimeHooks.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,7 +22,9 @@ namespace korvane {
 // Small pictures of the local files waiting to upload, by upload item: the item's file is found
 // through the transfers, rendered at 128 × 128 pixels at most, four renders at a time in arrival
 // order, concurrent requests for one item joined into one render, and the 240 most recently used
-// kept. One per run, in its component registry. Main actor only.
+// kept. A row's request waits a short settle first, so that rows that only pass through the view
+// (a batch of fast uploads moves each row on within a fraction of a second) cost no decode. One
+// per run, in its component registry. Main actor only.
 class UploadThumbnails : public std::enable_shared_from_this<UploadThumbnails> {
 public:
     using Image = std::shared_ptr<const Bitmap>;
@@ -33,8 +37,13 @@ public:
     static constexpr int slotCount = 4;
     // 64 points at scale 2.
     static constexpr int pixelSize = 128;
+    // How long a requester that may stop wanting the item (a list row) must still want it before
+    // its file is looked up and rendered.
+    static constexpr std::chrono::milliseconds settleTime{300};
 
+    // `clock` times the settle.
     static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render = renderThumbnail);
+    static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render, Clock& clock);
 
     // The run's one instance, made and registered on first use (unregistered once the run's
     // take-down has begun).
@@ -49,9 +58,10 @@ public:
     // A thumbnail already made; a hit counts as a use.
     Image cachedImage(const std::string& itemID);
     // A request with `wanted` is made only while some requester of the item still wants it: one
-    // that nobody wants any more by the time its turn comes gives nothing and caches nothing,
-    // so that a list scrolled past thousands of rows renders only the rows it came to rest on.
-    // A request without it is always wanted.
+    // that nobody wants any more once the settle is over, or by the time its turn comes, gives
+    // nothing and caches nothing, so that a list scrolled past thousands of rows, or rows moved
+    // on by a batch within the settle, render only the rows that stayed. A request without it is
+    // always wanted, and begins at once.
     Async<Image> thumbnail(std::string itemID, Wanted wanted = {});
 
     // The stand-in for the desktop's thumbnailer: photos turned upright (a JPEG by the preview in
@@ -66,9 +76,10 @@ public:
     std::size_t waiting() const { return waiting_.size(); }
 
 private:
-    UploadThumbnails(LocalPath localPath, Render render)
+    UploadThumbnails(LocalPath localPath, Render render, Clock& clock)
         : localPath_(std::move(localPath))
-        , render_(std::move(render)) {}
+        , render_(std::move(render))
+        , clock_(clock) {}
     Async<void> acquire();
     void release();
     void store(const std::string& itemID, Image image);
@@ -81,6 +92,7 @@ private:
 
     LocalPath localPath_;
     Render render_;
+    Clock& clock_;
     LRUCache<std::string, Image> cache_{cacheLimit};
     std::map<std::string, Flight> inFlight_;
     int running_ = 0;

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace korvane {
 
@@ -43,7 +43,9 @@ public:
 private:
     std::size_t window_;
     std::size_t readLength_;
-    std::vector<std::uint8_t> buffer_;
+    std::size_t size_;
+    // Left unfilled when made: every byte handed out was read into it first.
+    std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t head_ = 0; // the first unacknowledged byte
     std::size_t tail_ = 0; // just past the last byte read
     std::int64_t acknowledged_ = 0;

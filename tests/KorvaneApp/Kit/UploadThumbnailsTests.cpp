@@ -59,10 +59,24 @@ struct ControlledRenders {
 struct UploadThumbnailsTest : MainActorFixture {
     ControlledRenders renders;
     std::shared_ptr<UploadThumbnails> thumbnails =
-        UploadThumbnails::make(renders.localPath(), renders.render());
+        UploadThumbnails::make(renders.localPath(), renders.render(), clock);
+    // Whether the list row of an item is on screen, for the requests of `askShown`.
+    std::map<std::string, bool> shown;
 
     Task<Image> ask(const std::string& id) {
         return spawn(loop, [t = thumbnails, id]() -> Async<Image> { co_return co_await t->thumbnail(id); });
+    }
+    // A request of a row, wanted while `shown[id]` holds.
+    Task<Image> askShown(const std::string& id) {
+        shown[id] = true;
+        return spawn(loop, [t = thumbnails, id, this]() -> Async<Image> {
+            co_return co_await t->thumbnail(id, [this, id] { return shown[id]; });
+        });
+    }
+    void settle() {
+        loop.runUntilIdle();
+        clock.advance(UploadThumbnails::settleTime);
+        loop.runUntilIdle();
     }
     Image render(const std::string& id) {
         auto task = ask(id);
@@ -115,17 +129,10 @@ TEST_F(UploadThumbnailsTest, TwoRequestsForOneItemRenderOnce) {
 // Rows scrolled past while their requests wait for a slot are not rendered when the slot comes;
 // a row that wants the same item again (or a requester that always wants it) still gets it.
 TEST_F(UploadThumbnailsTest, ARequestNobodyWantsByItsTurnRendersNothing) {
-    std::map<std::string, bool> shown;
-    auto askShown = [&](const std::string& id) {
-        shown[id] = true;
-        return spawn(loop, [t = thumbnails, id, &shown]() -> Async<Image> {
-            co_return co_await t->thumbnail(id, [&shown, id] { return shown[id]; });
-        });
-    };
     std::vector<Task<Image>> tasks;
     for (int i = 0; i < 8; ++i)
         tasks.push_back(askShown("item" + std::to_string(i)));
-    loop.runUntilIdle();
+    settle();
     ASSERT_EQ(renders.started.size(), 4u);
     // Scrolled on: items 4 and 5 left the view; item 6 left it but the island asks for it too.
     shown["item4"] = shown["item5"] = shown["item6"] = false;
@@ -148,9 +155,65 @@ TEST_F(UploadThumbnailsTest, ARequestNobodyWantsByItsTurnRendersNothing) {
     // Back in view: asked again, and made this time.
     shown["item4"] = true;
     auto again = askShown("item4");
-    loop.runUntilIdle();
+    settle();
     renders.finish("/files/item4");
     EXPECT_TRUE(loop.run(again));
+}
+
+// A row's file is looked at only once the row has stayed on screen for the settle: rows that a
+// batch moves on within it (or a scroll carries past) cost nothing, a row that stays is rendered
+// as soon as the settle ends, and a row that moves to another place of the list (another cell
+// asking for it) counts as staying. A request of no row begins at once.
+TEST_F(UploadThumbnailsTest, ARowIsRenderedOnlyWhenItStaysForTheSettle) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds shownFor; // then the first cell stops showing it
+        bool movesToAnotherCell;            // a second cell asks for it before the first lets go
+        bool rendered;
+    };
+    const auto settleTime = UploadThumbnails::settleTime;
+    const Case cases[] = {
+        {"passes through", settleTime / 3, false, false},
+        {"leaves just before the settle ends", settleTime - std::chrono::milliseconds(1), false, false},
+        {"stays", settleTime, false, true},
+        {"moves up the list", settleTime / 3, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("item-") + c.name;
+        auto first = askShown(id);
+        loop.runUntilIdle();
+        clock.advance(c.shownFor);
+        loop.runUntilIdle();
+        if (c.shownFor < settleTime) {
+            EXPECT_EQ(renders.pathLookups[id], 0) << "looked up before the settle ended";
+            EXPECT_TRUE(renders.started.empty());
+        }
+        std::optional<Task<Image>> moved;
+        if (c.movesToAnotherCell)
+            moved = spawn(loop, [t = thumbnails, id]() -> Async<Image> {
+                co_return co_await t->thumbnail(id, [] { return true; });
+            });
+        shown[id] = false;
+        clock.advance(settleTime);
+        loop.runUntilIdle();
+        EXPECT_EQ(renders.pathLookups[id], c.rendered ? 1 : 0);
+        EXPECT_EQ(renders.started.size(), c.rendered ? 1u : 0u);
+        if (c.rendered)
+            renders.finish("/files/" + id);
+        EXPECT_EQ(bool(loop.run(first)), c.rendered);
+        if (moved)
+            EXPECT_TRUE(loop.run(*moved));
+        EXPECT_EQ(bool(thumbnails->cachedImage(id)), c.rendered);
+        renders.started.clear();
+    }
+
+    // Asked for by no row (the island's picture): begun before any time passes.
+    auto island = ask("island");
+    loop.runUntilIdle();
+    EXPECT_EQ(renders.started, std::vector<std::string>{"/files/island"});
+    renders.finish("/files/island");
+    EXPECT_TRUE(loop.run(island));
 }
 
 TEST_F(UploadThumbnailsTest, NoFileOrAFailedRenderCachesNothing) {

@@ -207,7 +207,8 @@ TEST_F(UploadScreenTest, ARenderWithNothingNewForTheListLeavesItsRowsAlone) {
 }
 
 // Thumbnails are made for the rows in view alone, however long the list (rows that left the view
-// while their request waited are not made); scrolling makes those of the rows that come into view.
+// while their request waited, or before the settle ended, are not made); scrolling makes those of
+// the rows that come to rest in view.
 TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
     auto inView = [this] {
         std::set<std::string> ids;
@@ -227,21 +228,38 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
             if (!inView().count(id))
                 askedOutOfView.insert(id);
             co_return std::make_shared<const Bitmap>(Bitmap{1, 1, Bitmap::Layout::rgba, {1, 2, 3, 255}});
-        });
+        },
+        clock);
     screen = std::make_unique<UploadViewController>(model, shell(), thumbnails, clock);
     screen->resize(1200, 800);
     screen->show();
+    const auto settleThumbnails = [&] {
+        clock.advance(UploadThumbnails::settleTime);
+        loop.runUntilIdle();
+    };
     std::vector<UploadItem> items;
     for (int i = 0; i < 2000; ++i)
         items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
     publish(running(items));
+    settleThumbnails();
     const auto first = inView();
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(std::includes(asked.begin(), asked.end(), first.begin(), first.end()));
     EXPECT_LT(asked.size(), 40u) << "of 2,000 rows";
 
+    // Rows shown for less than the settle (a scroll that goes on, a batch moving rows along) are
+    // left unmade even when their requests found a free slot.
+    screen->list()->table()->scrollToOffset(screen->list()->table()->rectOfRow(500).top());
+    loop.runUntilIdle();
+    const auto passed = inView();
+    ASSERT_TRUE(passed.count("p500"));
+    clock.advance(UploadThumbnails::settleTime / 2);
+    loop.runUntilIdle();
     screen->list()->table()->scrollToOffset(screen->list()->table()->rectOfRow(1000).top());
     loop.runUntilIdle();
+    settleThumbnails();
+    for (const auto& id : passed)
+        EXPECT_FALSE(asked.count(id)) << id << " was only passed by";
     const auto later = inView();
     EXPECT_TRUE(std::includes(asked.begin(), asked.end(), later.begin(), later.end()));
     EXPECT_TRUE(asked.count("p1000") || asked.count("p999"));
