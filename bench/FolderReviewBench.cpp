@@ -24,6 +24,7 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
+#include "KorvaneTransfer/hub/SettledRelease.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
@@ -93,6 +94,8 @@ int statOne(const char* path, const struct stat*, int type, struct FTW*) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program's main does: the resident size measured is the program's.
+    korvane::limitAllocatorRetention();
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
 
     korvane::testing::TemporaryDirectory folder;

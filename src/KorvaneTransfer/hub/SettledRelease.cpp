@@ -44,4 +44,9 @@ void releaseFreedMemory() {
     ::malloc_trim(0);
 }
 
+void limitAllocatorRetention() {
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 } // namespace korvane
