@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -96,6 +97,31 @@ TEST(PhotoTaskQueue, ARestoreKeepsTheNewerTasksAndKnowsWhatTheQueueHeld) {
     EXPECT_FALSE(queue.isKnown("z"));
     queue.add(queued("c"));
     EXPECT_TRUE(queue.isKnown("c"));
+}
+
+TEST(PhotoTaskQueue, AQueueTakenOverFindsItsTasksInItsNewPlace) {
+    // The index reads each id off the queue's own tasks: one still reading the queue it was
+    // taken from found nothing, or the other queue's tasks.
+    PhotoTaskQueue from;
+    from.add(queued("a"));
+    from.add(queued("b"));
+    from.remove("b");
+    PhotoTaskQueue into;
+    into.add(queued("z"));
+    const auto shapes = std::max(from.shape(), into.shape());
+    into = std::move(from);
+    EXPECT_EQ(idsOf(into), std::vector<std::string>{"a"});
+    expectLookupsFit(into, {"b", "z"});
+    EXPECT_TRUE(into.isKnown("b"));
+    EXPECT_GT(into.shape(), shapes);
+    EXPECT_TRUE(from.empty());
+    expectLookupsFit(from, {"a", "b", "z"});
+    EXPECT_FALSE(from.isKnown("b"));
+    EXPECT_TRUE(from.add(queued("a")));
+    expectLookupsFit(into, {"b", "z"});
+    const PhotoTaskQueue moved(std::move(into));
+    ASSERT_NE(moved.find("a"), nullptr);
+    EXPECT_EQ(moved.find("a")->id(), "a");
 }
 
 TEST(PhotoTaskQueue, AStoredIdTwiceIsFoundAtItsFirstAndRemovedWhole) {

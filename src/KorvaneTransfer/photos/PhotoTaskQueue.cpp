@@ -1,25 +1,41 @@
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
+PhotoTaskQueue& PhotoTaskQueue::operator=(PhotoTaskQueue&& other) {
+    if (this == &other)
+        return *this;
+    positions_.clear();
+    tasks_ = std::exchange(other.tasks_, Tasks());
+    removedIDs_ = std::move(other.removedIDs_);
+    other.removedIDs_.clear();
+    shape_ = std::max(shape_, other.shape_);
+    reindex();
+    other.reindex();
+    return *this;
+}
+
 StoredUploadTask* PhotoTaskQueue::find(const std::string& id) {
     const auto at = positions_.find(id);
-    return at == positions_.end() ? nullptr : &tasks_[at->second];
+    return at == positions_.end() ? nullptr : &tasks_[*at];
 }
 
 const StoredUploadTask* PhotoTaskQueue::find(const std::string& id) const {
     const auto at = positions_.find(id);
-    return at == positions_.end() ? nullptr : &tasks_[at->second];
+    return at == positions_.end() ? nullptr : &tasks_[*at];
 }
 
 bool PhotoTaskQueue::add(StoredUploadTask task) {
-    std::string id = task.id();
-    if (!positions_.try_emplace(id, tasks_.size()).second)
-        return false;
-    knownIDs_.insert(std::move(id));
+    // The index reads the id off the task in its place: it goes there first, and out again when
+    // its id is queued already.
     tasks_.push_back(std::move(task));
+    if (!positions_.insert(tasks_.size() - 1).second) {
+        tasks_.pop_back();
+        return false;
+    }
     ++shape_;
     return true;
 }
@@ -33,7 +49,12 @@ bool PhotoTaskQueue::remove(const std::string& id) {
 }
 
 std::size_t PhotoTaskQueue::removeIf(const std::function<bool(const StoredUploadTask&)>& picked) {
-    const auto removed = std::erase_if(tasks_, picked);
+    const auto removed = std::erase_if(tasks_, [&](const StoredUploadTask& task) {
+        if (!picked(task))
+            return false;
+        removedIDs_.emplace(task.idView());
+        return true;
+    });
     if (removed > 0)
         reindex();
     return removed;
@@ -41,10 +62,10 @@ std::size_t PhotoTaskQueue::removeIf(const std::function<bool(const StoredUpload
 
 void PhotoTaskQueue::restore(Tasks stored, bool keepCurrent) {
     Tasks current = keepCurrent ? std::move(tasks_) : Tasks{};
+    // Nothing is looked up until the index is made again over the stored tasks.
+    positions_.clear();
     tasks_ = std::move(stored);
-    knownIDs_.clear();
-    for (const auto& task : tasks_)
-        knownIDs_.insert(task.id());
+    removedIDs_.clear();
     reindex();
     for (auto& task : current)
         add(std::move(task));
@@ -56,7 +77,7 @@ void PhotoTaskQueue::reindex() {
     positions_.clear();
     positions_.reserve(tasks_.size());
     for (std::size_t i = 0; i < tasks_.size(); ++i)
-        positions_.try_emplace(std::string(tasks_[i].idView()), i);
+        positions_.insert(i);
 }
 
 } // namespace korvane

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,10 +20,17 @@ namespace korvane {
 //
 // The ids known are those of the queue as restored and of every task added since, removed ones
 // included: a save keeps a stored task whose id was never known (another process added it) and
-// drops one that was (this process removed it).
+// drops one that was (this process removed it). The index holds only places and reads each id
+// off its task, so the queued ids are known through it; only the removed ones are kept apart.
 class PhotoTaskQueue {
 public:
     using Tasks = std::vector<StoredUploadTask>;
+
+    PhotoTaskQueue() = default;
+    // The index reads the ids of this queue's own tasks: a queue taken over is indexed again, and
+    // its shape differs from what either read before.
+    PhotoTaskQueue(PhotoTaskQueue&& other) { *this = std::move(other); }
+    PhotoTaskQueue& operator=(PhotoTaskQueue&& other);
 
     std::size_t size() const { return tasks_.size(); }
     bool empty() const { return tasks_.empty(); }
@@ -41,12 +47,12 @@ public:
     // next changes.
     StoredUploadTask* find(const std::string& id);
     const StoredUploadTask* find(const std::string& id) const;
-    bool contains(const std::string& id) const { return positions_.contains(id); }
+    bool contains(std::string_view id) const { return positions_.contains(id); }
     // Changes whenever tasks are added or removed or the queue is restored: where a task lies
     // holds while it reads the same.
     std::uint64_t shape() const { return shape_; }
     // Whether the id was ever in the queue since it was restored.
-    bool isKnown(std::string_view id) const { return knownIDs_.contains(id); }
+    bool isKnown(std::string_view id) const { return contains(id) || removedIDs_.contains(id); }
 
     // Adds the task at the end unless its id is queued already; answers whether it was added.
     bool add(StoredUploadTask task);
@@ -61,17 +67,35 @@ public:
 private:
     void reindex();
 
-    Tasks tasks_;
-    std::unordered_map<std::string, std::size_t> positions_;
-    // Looked up by the ids read off stored tasks without a copy of each.
+    // Hashes and compares a place by the id of the task there, and an id as it is: a copy of
+    // every id took as much room again as the tasks' own.
+    struct ByID {
+        const Tasks* tasks = nullptr;
+        using is_transparent = void;
+        std::string_view id(std::size_t at) const { return (*tasks)[at].idView(); }
+        static std::string_view id(std::string_view id) { return id; }
+        // Not declared noexcept, so that the set keeps each hash beside its place (in room the
+        // allocator gives the node anyway) and a rehash reads no id again.
+        template <typename Key> std::size_t operator()(const Key& key) const {
+            return std::hash<std::string_view>{}(id(key));
+        }
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+            return id(a) == id(b);
+        }
+    };
     struct IdHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view id) const noexcept {
             return std::hash<std::string_view>{}(id);
         }
     };
-    // Hashed: an add of 100,000 photos put each id into a sorted set on the manager's strand.
-    std::unordered_set<std::string, IdHash, std::equal_to<>> knownIDs_;
+
+    Tasks tasks_;
+    // The place of the first task of each id.
+    std::unordered_set<std::size_t, ByID, ByID> positions_{0, ByID{&tasks_}, ByID{&tasks_}};
+    // The ids removed since the queue was restored; looked up by the ids read off stored tasks
+    // without a copy of each.
+    std::unordered_set<std::string, IdHash, std::equal_to<>> removedIDs_;
     std::uint64_t shape_ = 0;
 };
 
