@@ -29,12 +29,8 @@ TEST(PhotoPreflight, WhatTheServiceHoldsIsSkippedAndTheSameFileIsRecordedAsDeliv
     answer.existingCandidateIds = {"same", "gone"};
     answer.existingImageIds = {{"same", 9001}};
     answer.existingFilenames = {"named.jpg"};
-    const std::vector<UploadPreflightCandidate> candidates{
-        {"same", "same.jpg", "2025-06-01T10:00:00Z"},
-        {"named", "named.jpg", std::nullopt},
-        {"new", "new.jpg", std::nullopt},
-        {"gone", "gone.jpg", std::nullopt}}; // gone: removed meanwhile
-    const auto held = PhotoPreflight::skipHeld(answer, candidates, find, "2026-02-02T00:00:00.000Z");
+    const std::vector<std::string> ids{"same", "named", "new", "gone"}; // gone: removed meanwhile
+    const auto held = PhotoPreflight::skipHeld(answer, ids, find, "2026-02-02T00:00:00.000Z");
 
     // Only the very same photo is the service's record of this file; one that merely shares a
     // name was not sent from here and must not be written to the ledger as delivered.

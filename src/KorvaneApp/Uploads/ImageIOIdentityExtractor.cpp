@@ -83,13 +83,15 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
     for (int run = 0; run < width && std::size_t(run) < total; ++run)
         startRun();
 
+    result.capturedAt.reserve(total);
     int finished = 0;
     while (auto reads = co_await group.next()) {
         for (auto& read : *reads) {
-            if (read.time.capturedAt)
-                result.capturedAt[read.clientKey] = std::move(*read.time.capturedAt);
             if (!read.time.readable)
-                result.failedClientKeys.push_back(std::move(read.clientKey));
+                result.failedClientKeys.push_back(read.clientKey);
+            if (read.time.capturedAt)
+                result.capturedAt.insert_or_assign(std::move(read.clientKey),
+                                                   std::move(*read.time.capturedAt));
             ++finished;
             if (progress)
                 progress(finished, int(total));

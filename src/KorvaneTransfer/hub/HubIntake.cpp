@@ -68,12 +68,16 @@ std::vector<UploadItem> HubIntake::freshSkips(const std::vector<UploadItem>& ses
                                               const std::set<std::string>& knownIds) {
     std::vector<UploadItem> fresh;
     for (const auto& item : session) {
-        if (item.kind == UploadMediaKind::photo && knownIds.count(item.id) == 0 &&
-            item.status == UploadItemStatus::skipped && item.skipReason == UploadSkipReason::queued) {
+        if (isFreshSkip(item, knownIds)) {
             fresh.push_back(item);
         }
     }
     return fresh;
+}
+
+bool HubIntake::isFreshSkip(const UploadItem& item, const std::set<std::string>& knownIds) {
+    return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::skipped &&
+           item.skipReason == UploadSkipReason::queued && knownIds.count(item.id) == 0;
 }
 
 std::vector<UploadItem> HubIntake::confirmedPhotos(const std::vector<UploadItem>& others,

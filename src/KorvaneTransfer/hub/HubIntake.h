@@ -46,6 +46,8 @@ struct HubIntake {
     // the add (`knownIds`).
     static std::vector<UploadItem> freshSkips(const std::vector<UploadItem>& session,
                                               const std::set<std::string>& knownIds);
+    // Whether the entry is such a photo, wherever it is listed.
+    static bool isFreshSkip(const UploadItem& item, const std::set<std::string>& knownIds);
     // Photos of earlier batches the library confirmed.
     static std::vector<UploadItem> confirmedPhotos(const std::vector<UploadItem>& others,
                                                    const std::vector<UploadItem>& hidden);

@@ -129,9 +129,10 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
 
     auto handedInputs = HubIntake::hand(inputs);
     // The walk's own lists of photos and sidecars are not read again: the handed list stands for
-    // them, and a large folder's lists are one path per file each.
-    inputs.photoPaths = {};
-    inputs.sidecarPaths = {};
+    // them, and a large folder's lists are one path per file each. (Assigned an empty list, not
+    // `{}`: that clears a vector and keeps its room.)
+    inputs.photoPaths = std::vector<std::string>();
+    inputs.sidecarPaths = std::vector<std::string>();
     const auto photoPaths = std::move(handedInputs.photoPaths);
     if (batches.session()) {
         batches.session()->ignoredSidecars += handedInputs.ignoredSidecars;
@@ -146,14 +147,15 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     Task<UploadQueueState> photoTask;
     Task<void> videoTask;
     if (!photoPaths.empty()) {
-        photoTask = work_.spawn(executor_,
-                                [owner = context_.owner(), photos = context_.photos, photoPaths,
-                                 replacedPhotos]() mutable -> Async<UploadQueueState> {
-                                    // This copy goes to the half, which lets go of it once its
-                                    // scan has listed the files.
-                                    co_return co_await photos->prepare(std::move(photoPaths),
-                                                                       std::move(replacedPhotos));
-                                });
+        photoTask = work_.spawn(
+            executor_,
+            [owner = context_.owner(), photos = context_.photos,
+             photoPaths = std::vector<std::string>(photoPaths),
+             replacedPhotos = std::vector<std::string>(replacedPhotos)]() mutable -> Async<UploadQueueState> {
+                // This copy goes to the half, which lets go of it once its scan has listed the
+                // files (the constant list captured as it is would be copied again here).
+                co_return co_await photos->prepare(std::move(photoPaths), std::move(replacedPhotos));
+            });
     }
     if (!inputs.videoPaths.empty()) {
         videoTask = work_.spawn(
@@ -275,6 +277,18 @@ Async<std::vector<std::string>> HubIntakeReview::replaceEarlier(const std::vecto
 }
 
 Async<void> HubIntakeReview::markSentBefore(const std::set<std::string>& knownIds) {
+    // An add seldom skips a file as queued already: the lists of every entry, a copy of each, are
+    // made only when one of the halves' entries is such a skip.
+    {
+        const auto mirror = context_.mirror->read();
+        const auto fresh = [&](const UploadItem& item) { return HubIntake::isFreshSkip(item, knownIds); };
+        const UploadItems& photos = mirror.photo().items;
+        const UploadItems& videos = mirror.video().items;
+        if (std::none_of(photos.begin(), photos.end(), fresh) &&
+            std::none_of(videos.begin(), videos.end(), fresh)) {
+            co_return;
+        }
+    }
     const auto lists = context_.items();
     const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
     if (fresh.empty()) {

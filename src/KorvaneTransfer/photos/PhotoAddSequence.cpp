@@ -41,10 +41,14 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
 
     PhotoDuplicates::skipQueuedPaths(added, owner_.tasks.tasks(), account.id, setAside, owner_.now());
     std::vector<std::string> addedIds;
+    addedIds.reserve(added.size());
     for (auto& task : added) {
         addedIds.push_back(task.id());
         owner_.tasks.add(std::move(task));
     }
+    // The scan's tasks are in the queue now: their emptied places are one large block, let go
+    // (`added = {}` would clear the vector and keep it).
+    added = std::vector<StoredUploadTask>();
     if (!addedIds.empty())
         owner_.publish();
 
@@ -89,7 +93,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
                 readyIds.push_back(task.id());
         std::exception_ptr failure;
         PreflightOutcome outcome;
-        auto outcomeResult = co_await attempt(preflight(account, readyIds, setAside));
+        auto outcomeResult = co_await attempt(preflight(account, std::move(readyIds), setAside));
         failure = outcomeResult.error();
         if (outcomeResult.ok())
             outcome = std::move(outcomeResult).value();
@@ -145,10 +149,11 @@ Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::preflight(UploadAcco
     const int total = int(ids.size());
     owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
     const auto find = [this](const std::string& id) { return task(id); };
-    const auto candidates = PhotoPreflight::candidates(ids, find);
+    // Handed over, not copied: a large batch's candidates are one name and capture time a photo.
+    auto candidates = PhotoPreflight::candidates(ids, find);
     auto reporter = owner_.reporter;
-    const auto answer =
-        co_await owner_.dependencies.preflight(account, candidates, [reporter](int completed, int all) {
+    const auto answer = co_await owner_.dependencies.preflight(
+        account, std::move(candidates), [reporter](int completed, int all) {
             reporter->report(
                 UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
         });
@@ -158,7 +163,7 @@ Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::preflight(UploadAcco
     PhotoPreflight::requireAccount(answer, account.id);
 
     PreflightOutcome outcome;
-    outcome.held = PhotoPreflight::skipHeld(answer, candidates, find, owner_.now());
+    outcome.held = PhotoPreflight::skipHeld(answer, ids, find, owner_.now());
     outcome.note = PhotoPreflight::storageNote(answer, owner_.batch(), setAside);
     co_return outcome;
 }

@@ -10,6 +10,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::strin
     const int total = int(ids.size());
     progress(0, total);
     std::vector<UploadIdentityInput> inputs;
+    inputs.reserve(ids.size());
     for (const auto& id : ids)
         if (auto* found = find(id))
             inputs.push_back({id, found->name(), found->path()});

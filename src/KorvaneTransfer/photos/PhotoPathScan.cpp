@@ -106,15 +106,16 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
                              [&](std::size_t part, std::size_t begin, std::size_t end) {
                                  return listStretch(given, listed[part], begin, end, base);
                              });
-        // The given paths are let go with the listing.
-        given = {};
+        // The given paths are let go with the listing (assigned an empty list, not `{}`: that
+        // clears a vector and keeps its room).
+        given = std::vector<std::string>();
         std::size_t count = 0;
         for (const auto& stretch : listed)
             count += stretch.size();
         entries.reserve(count);
         for (auto& stretch : listed) {
             std::move(stretch.begin(), stretch.end(), std::back_inserter(entries));
-            stretch = {};
+            stretch = std::vector<ScanEntry>();
         }
     }
     // At most `width` entries are examined at once: as many runs on the pool, each over its own

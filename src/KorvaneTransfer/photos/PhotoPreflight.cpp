@@ -13,6 +13,7 @@ namespace korvane {
 std::vector<UploadPreflightCandidate> PhotoPreflight::candidates(const std::vector<std::string>& ids,
                                                                  const Find& find) {
     std::vector<UploadPreflightCandidate> out;
+    out.reserve(ids.size());
     for (const auto& id : ids)
         if (auto* found = find(id))
             out.push_back({id, found->name(), found->capturedAt()});
@@ -24,25 +25,23 @@ void PhotoPreflight::requireAccount(const UploadPreflightResult& answer, const s
         throw UploadFailure("The upload preflight did not return the signed-in account");
 }
 
-std::vector<StoredUploadTask>
-PhotoPreflight::skipHeld(const UploadPreflightResult& answer,
-                         const std::vector<UploadPreflightCandidate>& candidates, const Find& find,
-                         const std::string& now) {
+std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResult& answer,
+                                                       const std::vector<std::string>& ids, const Find& find,
+                                                       const std::string& now) {
     std::vector<StoredUploadTask> held;
     const std::unordered_set<std::string> existingIds(answer.existingCandidateIds.begin(),
                                                       answer.existingCandidateIds.end());
     const std::unordered_set<std::string> existingNames(answer.existingFilenames.begin(),
                                                         answer.existingFilenames.end());
-    for (const auto& candidate : candidates) {
-        auto* found = find(candidate.id);
+    for (const auto& id : ids) {
+        auto* found = find(id);
         if (!found)
             continue;
-        if (existingIds.contains(candidate.id)) {
+        if (existingIds.contains(id)) {
             found->setStatus(UploadItemStatus::skipped);
             found->setError("This photo already exists in Korvane (same filename and capture time).");
             found->setFinishedAt(now);
-            if (auto image = answer.existingImageIds.find(candidate.id);
-                image != answer.existingImageIds.end())
+            if (auto image = answer.existingImageIds.find(id); image != answer.existingImageIds.end())
                 found->setImageId(image->second);
             found->setAck(UploadAcknowledgement::server);
             held.push_back(*found);

@@ -24,12 +24,13 @@ public:
     // Refuses an answer for an account other than the one asked about: nothing in it is this
     // account's.
     static void requireAccount(const UploadPreflightResult& answer, const std::string& accountId);
-    // Skips each candidate the service already holds (the same file and capture time, or a file
-    // of the same name) and answers the first kind as they are now, to be recorded as delivered:
-    // they carry the service's acknowledgement and the image id it named. `now` is their finish.
+    // Skips each task of `ids` still queued that the service already holds (the same file and
+    // capture time, or a file of the same name) and answers the first kind as they are now, to be
+    // recorded as delivered: they carry the service's acknowledgement and the image id it named.
+    // `now` is their finish.
     static std::vector<StoredUploadTask> skipHeld(const UploadPreflightResult& answer,
-                                                  const std::vector<UploadPreflightCandidate>& candidates,
-                                                  const Find& find, const std::string& now);
+                                                  const std::vector<std::string>& ids, const Find& find,
+                                                  const std::string& now);
     // Why the batch cannot go: the files still to be sent need more than the storage left. The
     // entries set aside for replacement are not counted (their files are in the batch again).
     static std::optional<std::string> storageNote(const UploadPreflightResult& answer, const Batch& batch,
