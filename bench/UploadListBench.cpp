@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         loop.runUntilIdle();
     }
     // The list alone: the entries of each tick made beforehand.
-    std::vector<std::vector<UploadEntries::Entry>> entries;
+    std::vector<UploadEntries::SharedEntries> entries;
     for (int tick = 1; tick <= 40; ++tick) {
         source->current.set(stateAt(ticks + tick));
         screen.page().refresh();
@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     }
     for (int round = 0; round < ticks / 40; ++round) {
         for (const auto& tickEntries : entries) {
-            auto copy = tickEntries; // handed over as the page hands its fresh entries
             lists.push_back(timed([&] {
-                screen.list()->apply(std::move(copy), std::nullopt);
+                // Handed over as the page hands its fresh entries: shared, not copied.
+                screen.list()->apply(tickEntries, std::nullopt);
                 QPainter painter(&canvas);
                 viewport->render(&painter);
             }));

@@ -59,9 +59,11 @@ bool matches(const UploadItem& item, const std::string& search) {
     return search.empty() || Text::lowercased(item.name).find(search) != std::string::npos;
 }
 
-RowEntry row(const UploadItem& item, int indent, const Flags& flags) {
+// The row holds the state's own item: a list of thousands of rows keeps no second copy of them.
+RowEntry row(const std::shared_ptr<const UploadItem>& shared, int indent, const Flags& flags) {
+    const UploadItem& item = *shared;
     return RowEntry{"row:" + item.id,
-                    item,
+                    shared,
                     UploadPresenter::rowStatus(item, flags.completed, false, flags.onHold, flags.holding),
                     indent,
                     false,
@@ -222,8 +224,9 @@ std::vector<Entry> currentEntries(const Input& input) {
     std::vector<Entry> out;
 
     if (input.filter != Filter::all) {
-        for (const UploadItem& item : state.items) {
-            if (passes(input.filter, item, flags) && matches(item, search))
+        for (std::size_t at = 0; at < state.items.size(); ++at) {
+            const auto& item = state.items.shared(at);
+            if (passes(input.filter, *item, flags) && matches(*item, search))
                 out.emplace_back(row(item, 0, flags));
         }
         if (input.filter == Filter::notUploaded && state.ignoredSidecars.value_or(0) != 0 && search.empty())
@@ -233,9 +236,9 @@ std::vector<Entry> currentEntries(const Input& input) {
         return out;
     }
 
-    std::map<std::string, const UploadItem*> byId;
-    for (const UploadItem& item : state.items)
-        byId[item.id] = &item;
+    std::map<std::string, const std::shared_ptr<const UploadItem>*> byId;
+    for (std::size_t at = 0; at < state.items.size(); ++at)
+        byId[state.items.shared(at)->id] = &state.items.shared(at);
 
     // Files that need attention, once each, under their cause.
     std::set<std::string> shown;
@@ -246,7 +249,7 @@ std::vector<Entry> currentEntries(const Input& input) {
         for (const std::string& id : group.ids) {
             shown.insert(id);
             auto found = byId.find(id);
-            if (found != byId.end() && matches(*found->second, search))
+            if (found != byId.end() && matches(**found->second, search))
                 rows.emplace_back(row(*found->second, 0, flags));
         }
         if (rows.empty())
@@ -270,10 +273,10 @@ std::vector<Entry> currentEntries(const Input& input) {
         } else {
             std::vector<Entry> buckets;
             for (const UploadPresenter::NotUploadedBucket& bucket : p->buckets) {
-                std::vector<const UploadItem*> items;
+                std::vector<const std::shared_ptr<const UploadItem>*> items;
                 for (const std::string& id : bucket.ids) {
                     auto found = byId.find(id);
-                    if (found != byId.end() && matches(*found->second, search))
+                    if (found != byId.end() && matches(**found->second, search))
                         items.push_back(found->second);
                 }
                 if (!search.empty() && items.empty())
@@ -282,7 +285,7 @@ std::vector<Entry> currentEntries(const Input& input) {
                 const bool open = !search.empty() || isExpanded(input.expanded, input.panel, bucketEntryKey);
                 buckets.emplace_back(Toggle{bucketEntryKey, bucket.title, bucket.sub, open, 1});
                 if (open) {
-                    for (const UploadItem* item : items)
+                    for (const auto* item : items)
                         buckets.emplace_back(row(*item, 2, flags));
                 }
             }
@@ -297,8 +300,9 @@ std::vector<Entry> currentEntries(const Input& input) {
 
     // Every other file, in queue order.
     std::vector<Entry> others;
-    for (const UploadItem& item : state.items) {
-        if (item.status != UploadItemStatus::skipped && !shown.contains(item.id) && matches(item, search))
+    for (std::size_t at = 0; at < state.items.size(); ++at) {
+        const auto& item = state.items.shared(at);
+        if (item->status != UploadItemStatus::skipped && !shown.contains(item->id) && matches(*item, search))
             others.emplace_back(row(item, 0, flags));
     }
     if (!out.empty() && !others.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneHome/text/RawValues.h"
+#include "KorvaneTransfer/model/SharedUploadItem.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,8 +77,8 @@ struct Input {
 };
 
 struct RowEntry {
-    std::string key; // "row:<item id>"
-    UploadItem item;
+    std::string key;       // "row:<item id>"
+    SharedUploadItem item; // the state's own item, not a copy
     UploadPresenter::RowStatus status;
     int indent = 0; // 0 top level, 1 under an earlier group, 2 under a not-uploaded bucket
     bool earlier = false;
@@ -129,6 +131,9 @@ struct Empty {
 };
 
 using Entry = std::variant<RowEntry, EarlierEntry, Heading, Cause, Toggle, Note, Divider, Day, Empty>;
+// A list's entries as the page that made them and the view that shows them both hold them: one
+// copy, never changed once made.
+using SharedEntries = std::shared_ptr<const std::vector<Entry>>;
 
 const std::string& key(const Entry& entry);
 bool isSelectable(const Entry& entry);

@@ -109,6 +109,34 @@ TEST(UploadEntries, NothingNewOpensTheLeftOutGroupAndItsDuplicates) {
     EXPECT_TRUE(std::get<RowEntry>(entries[toggle + 2 - k.begin()]).dim);
 }
 
+// A list of a large finished batch is kept as long as it shows: its rows hold the state's own
+// items, under a cause, in a bucket, among the others and under a filter, never copies of them.
+TEST(UploadEntries, RowsHoldTheStatesOwnItems) {
+    const UploadQueueState s = finishedWithProblems();
+    Input grouped = input(s);
+    grouped.expanded = {{"not-uploaded", true}, {"bucket:duplicate", true}};
+    struct Case {
+        const char* name;
+        Input in;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"grouped", grouped, 5}, Case{"filtered", input(s, Filter::uploaded), 2}}) {
+        SCOPED_TRACE(c.name);
+        std::size_t rows = 0;
+        for (const Entry& entry : currentEntries(c.in)) {
+            const auto* row = std::get_if<RowEntry>(&entry);
+            if (!row)
+                continue;
+            ++rows;
+            const auto at = std::find_if(s.items.begin(), s.items.end(),
+                                         [&](const UploadItem& item) { return item.id == row->item->id; });
+            ASSERT_NE(at, s.items.end()) << row->key;
+            EXPECT_TRUE(row->item.holds(s.items.shared(std::size_t(at - s.items.begin())).get())) << row->key;
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST(UploadEntries, FilterOptionsCountTheCurrentUploadAndTheHistory) {
     UploadItem unconfirmed = item("u", UploadItemStatus::success);
     unconfirmed.unconfirmed = true;

@@ -136,7 +136,7 @@ bool sameInput(const UploadEntries::Input& made, UploadEntries::Scope scope, Upl
 
 } // namespace
 
-const std::vector<UploadEntries::Entry>& UploadPage::entries() {
+const UploadEntries::SharedEntries& UploadPage::entries() {
     auto items = earlierItems();
     const auto& state = source_->state();
     const auto shownScope = scope();
@@ -146,7 +146,9 @@ const std::vector<UploadEntries::Entry>& UploadPage::entries() {
         return entries_;
     entriesInput_ = UploadEntries::Input{state,      shownScope,       filter, search, expanded,
                                          shownPanel, std::move(items), now,    locale, timeZone};
-    entries_ = UploadEntries::entries(*entriesInput_);
+    // The view may still hold the entries before: they go once it is handed these.
+    entries_ =
+        std::make_shared<const std::vector<UploadEntries::Entry>>(UploadEntries::entries(*entriesInput_));
     ++entriesBuilt_;
     return entries_;
 }

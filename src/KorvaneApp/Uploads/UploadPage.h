@@ -69,8 +69,9 @@ public:
     UploadEntries::Scope scope() const;
     // The list's entries. Made again only when what they are made from changed (the queue state,
     // the list's choices, the panel, the loaded earlier files, the time, the locale): a render for
-    // a notice, the minute's tick of an idle page or a scroll gets the last ones.
-    const std::vector<UploadEntries::Entry>& entries();
+    // a notice, the minute's tick of an idle page or a scroll gets the last ones. Never null; the
+    // list view holds the same ones.
+    const UploadEntries::SharedEntries& entries();
     // How many times the entries were made, for the tests and the list's benchmark.
     int entriesBuilt() const { return entriesBuilt_; }
     // The earlier groups the list needs, loading those not loaded for their current counts.
@@ -96,7 +97,7 @@ private:
     std::shared_ptr<UploadCommands> commands_;
     // What the last entries were made from, and the entries.
     std::optional<UploadEntries::Input> entriesInput_;
-    std::vector<UploadEntries::Entry> entries_;
+    UploadEntries::SharedEntries entries_;
     int entriesBuilt_ = 0;
 };
 

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace korvane {
 
@@ -158,10 +159,10 @@ public:
         if (!row)
             return;
         ++configurations_;
-        const bool sameItem = entry_ && entry_->item.id == row->item.id;
+        const bool sameItem = entry_ && entry_->item->id == row->item->id;
         animateBar(sameItem ? barValue(*entry_) : std::nullopt, barValue(*row));
         entry_ = *row;
-        if (!sameItem || loading_ != row->item.id)
+        if (!sameItem || loading_ != row->item->id)
             showThumbnail();
         if (row->status.action) {
             action_->show();
@@ -170,7 +171,7 @@ public:
         } else {
             action_->hide();
         }
-        more_->setAccessibleName(qs(UploadPresenter::Page::moreActionsLabel(row->item.name)));
+        more_->setAccessibleName(qs(UploadPresenter::Page::moreActionsLabel(row->item->name)));
         setToolTip(row->status.tip ? qs(*row->status.tip) : QString());
         placeButtons();
         update();
@@ -217,7 +218,7 @@ protected:
             drawSymbol(painter, "photo", thumb.center(), 15, SystemColor::secondaryLabel().resolve(this),
                        FontWeight::regular());
         }
-        if (row.item.kind == UploadMediaKind::video) {
+        if (row.item->kind == UploadMediaKind::video) {
             QPainterPath badge;
             const QPointF origin(thumb.right() - 9, thumb.bottom() - 11);
             badge.moveTo(origin);
@@ -245,11 +246,11 @@ protected:
         const bool hasCause = row.status.cause.has_value();
         const double lineHeight = 16;
         double y = (height() - lineHeight * (hasCause ? 3 : 2)) / 2;
-        drawText(painter, QRectF(textX, y, textWidth, lineHeight), row.item.name, UploadStyle::monoFont(),
+        drawText(painter, QRectF(textX, y, textWidth, lineHeight), row.item->name, UploadStyle::monoFont(),
                  primary, Qt::ElideMiddle);
         y += lineHeight;
         drawText(painter, QRectF(textX, y, textWidth, lineHeight),
-                 UploadPresenter::Page::fileDetail(row.item), Brand::monoFont(11.5, FontWeight::regular()),
+                 UploadPresenter::Page::fileDetail(*row.item), Brand::monoFont(11.5, FontWeight::regular()),
                  secondary);
         y += lineHeight;
         if (hasCause)
@@ -299,7 +300,7 @@ private:
         bitmap_.reset();
         if (!thumbnails || !entry_)
             return;
-        const auto id = entry_->item.id;
+        const auto id = entry_->item->id;
         loading_ = id;
         if (auto cached = thumbnails->cachedImage(id)) {
             bitmap_ = cached;
@@ -310,12 +311,12 @@ private:
         // for reuse, and a reused one shows another file.
         auto stillShown = [id, weak = QPointer<UploadFileCell>(this)] {
             return weak && !weak->isHidden() && weak->loading_ == id && weak->entry_ &&
-                   weak->entry_->item.id == id;
+                   weak->entry_->item->id == id;
         };
         spawn(MainActor::executor(),
               [cache = thumbnails, id, stillShown, weak = QPointer<UploadFileCell>(this)]() -> Async<void> {
                   auto image = co_await cache->thumbnail(id, stillShown);
-                  if (!weak || weak->loading_ != id || !weak->entry_ || weak->entry_->item.id != id)
+                  if (!weak || weak->loading_ != id || !weak->entry_ || weak->entry_->item->id != id)
                       co_return;
                   if (!image) {
                       // Left unmade while the cell was out of view: asked for again when the cell
@@ -736,17 +737,17 @@ UploadListView::~UploadListView() {
 }
 
 int UploadListView::numberOfRows() const {
-    return static_cast<int>(entries_.size());
+    return static_cast<int>(entries().size());
 }
 
 int UploadListView::heightOfRow(int row) const {
     if (row < 0 || row >= numberOfRows())
         return 30;
-    return UploadScreenRules::rowHeight(entries_[static_cast<std::size_t>(row)]);
+    return UploadScreenRules::rowHeight(entries()[static_cast<std::size_t>(row)]);
 }
 
 QString UploadListView::reuseIdentifier(int row) const {
-    return identifierOf(entries_[static_cast<std::size_t>(row)]);
+    return identifierOf(entries()[static_cast<std::size_t>(row)]);
 }
 
 // What a row's cell says as an accessibility element, for readers that reach the row while it
@@ -771,7 +772,7 @@ QString UploadListView::accessibleText(int row) const {
             else
                 return {};
         },
-        entries_[static_cast<std::size_t>(row)]);
+        entries()[static_cast<std::size_t>(row)]);
 }
 
 QWidget* UploadListView::makeCell(const QString& identifier) {
@@ -802,7 +803,7 @@ void UploadListView::wire(UploadEntryCell* cell) {
         file->onMore = [this](const RowEntry& row, QWidget* at) {
             applySelection(row.key);
             onSelect(row.key);
-            const auto index = UploadScreenRules::indexOf(entries_, row.key);
+            const auto index = UploadScreenRules::indexOf(entries(), row.key);
             if (!index)
                 return;
             if (auto* menu = menuForRow(static_cast<int>(*index)))
@@ -818,14 +819,14 @@ void UploadListView::wire(UploadEntryCell* cell) {
 void UploadListView::configureCell(QWidget* widget, int row) {
     auto* cell = static_cast<UploadEntryCell*>(widget);
     cell->setCompact(compact_);
-    const auto& entry = entries_[static_cast<std::size_t>(row)];
+    const auto& entry = entries()[static_cast<std::size_t>(row)];
     cell->configure(entry);
     cell->setSelected(selected_ && *selected_ == UploadEntries::key(entry));
 }
 
 bool UploadListView::shouldSelectRow(int row) const {
     return row >= 0 && row < numberOfRows() &&
-           UploadScreenRules::isFocusable(entries_[static_cast<std::size_t>(row)]);
+           UploadScreenRules::isFocusable(entries()[static_cast<std::size_t>(row)]);
 }
 
 void UploadListView::refreshCellSelection() {
@@ -839,7 +840,7 @@ void UploadListView::selectionDidChange() {
         return;
     const int row = table_->selectedRow();
     selected_ = row >= 0 && row < numberOfRows()
-                    ? std::optional<std::string>(UploadEntries::key(entries_[static_cast<std::size_t>(row)]))
+                    ? std::optional<std::string>(UploadEntries::key(entries()[static_cast<std::size_t>(row)]))
                     : std::nullopt;
     onSelect(selected_);
 }
@@ -864,7 +865,7 @@ void UploadListView::paintRowBackground(QPainter& painter, int row, const QRect&
 }
 
 void UploadListView::applySelection(const std::optional<std::string>& key) {
-    const auto index = UploadScreenRules::indexOf(entries_, key);
+    const auto index = UploadScreenRules::indexOf(entries(), key);
     selected_ = index ? key : std::nullopt;
     applyingSelection_ = true;
     if (!index) {
@@ -878,27 +879,33 @@ void UploadListView::applySelection(const std::optional<std::string>& key) {
 }
 
 void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string> selected) {
-    auto old = std::move(entries_);
+    apply(std::make_shared<const std::vector<Entry>>(std::move(entries)), std::move(selected));
+}
+
+void UploadListView::apply(UploadEntries::SharedEntries entries, std::optional<std::string> selected) {
+    if (!entries)
+        entries = std::make_shared<const std::vector<Entry>>();
+    const UploadEntries::SharedEntries before = std::exchange(entries_, std::move(entries));
+    const std::vector<Entry>& old = *before;
+    const std::vector<Entry>& now = *entries_;
     const auto oldParts = std::move(parts_);
-    entries_ = std::move(entries);
-    parts_ = UploadScreenRules::groupParts(entries_);
-    const bool sameKeys =
-        old.size() == entries_.size() &&
-        std::equal(old.begin(), old.end(), entries_.begin(), [](const Entry& a, const Entry& b) {
-            return UploadEntries::key(a) == UploadEntries::key(b);
-        });
+    parts_ = UploadScreenRules::groupParts(now);
+    const bool sameKeys = old.size() == now.size() &&
+                          std::equal(old.begin(), old.end(), now.begin(), [](const Entry& a, const Entry& b) {
+                              return UploadEntries::key(a) == UploadEntries::key(b);
+                          });
     if (sameKeys) {
         // Only a changed height matters to rows out of view; the whole value is compared only for
         // the rows that have a cell, which keeps a tick of thousands of rows cheap.
         std::vector<int> resized;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (UploadScreenRules::rowHeight(old[i]) != UploadScreenRules::rowHeight(entries_[i]))
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (UploadScreenRules::rowHeight(old[i]) != UploadScreenRules::rowHeight(now[i]))
                 resized.push_back(static_cast<int>(i));
         }
         for (const auto& [row, cell] : table_->liveCells()) {
             const auto index = static_cast<std::size_t>(row);
-            if (index < entries_.size() && !(old[index] == entries_[index]))
-                static_cast<UploadEntryCell*>(cell)->configure(entries_[index]);
+            if (index < now.size() && !(old[index] == now[index]))
+                static_cast<UploadEntryCell*>(cell)->configure(now[index]);
         }
         if (!resized.empty())
             table_->noteHeightOfRowsChanged(resized);
@@ -925,8 +932,8 @@ void UploadListView::setCompact(bool compact) {
 }
 
 const Entry* UploadListView::entry(const std::string& key) const {
-    const auto index = UploadScreenRules::indexOf(entries_, key);
-    return index ? &entries_[*index] : nullptr;
+    const auto index = UploadScreenRules::indexOf(entries(), key);
+    return index ? &entries()[*index] : nullptr;
 }
 
 void UploadListView::updateCurrentHidden() {
@@ -935,8 +942,8 @@ void UploadListView::updateCurrentHidden() {
     bool any = false;
     if (visible.height() > 0) {
         hidden = true;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (!UploadScreenRules::isUploadingRow(entries_[i]))
+        for (std::size_t i = 0; i < entries().size(); ++i) {
+            if (!UploadScreenRules::isUploadingRow(entries()[i]))
                 continue;
             any = true;
             if (table_->rectOfRow(static_cast<int>(i)).intersects(visible)) {
@@ -957,8 +964,8 @@ void UploadListView::scrolled() {
 }
 
 void UploadListView::jumpToCurrent() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (UploadScreenRules::isUploadingRow(entries_[i])) {
+    for (std::size_t i = 0; i < entries().size(); ++i) {
+        if (UploadScreenRules::isUploadingRow(entries()[i])) {
             table_->scrollToOffset(std::max(0, table_->rectOfRow(static_cast<int>(i)).top()));
             updateCurrentHidden();
             return;
@@ -988,14 +995,14 @@ bool UploadListView::activateSelection() {
 bool UploadListView::removeSelection() {
     const auto* entry = selected_ ? this->entry(*selected_) : nullptr;
     const auto* row = entry ? std::get_if<RowEntry>(entry) : nullptr;
-    if (!row || row->item.status == UploadItemStatus::uploading)
+    if (!row || row->item->status == UploadItemStatus::uploading)
         return false;
     onRowCommand(*row, UploadPresenter::Commands::RowCommand::remove);
     return true;
 }
 
 void UploadListView::showMenuOfSelection() {
-    const auto index = UploadScreenRules::indexOf(entries_, selected_);
+    const auto index = UploadScreenRules::indexOf(entries(), selected_);
     if (!index)
         return;
     QWidget* view = table_->viewAtRow(static_cast<int>(*index), true);
@@ -1004,10 +1011,10 @@ void UploadListView::showMenuOfSelection() {
 }
 
 void UploadListView::move(UploadScreenRules::Move move) {
-    const auto target = UploadScreenRules::moveTarget(entries_, selected_, move);
+    const auto target = UploadScreenRules::moveTarget(entries(), selected_, move);
     if (!target)
         return;
-    const auto key = UploadEntries::key(entries_[*target]);
+    const auto key = UploadEntries::key(entries()[*target]);
     applySelection(key);
     table_->scrollRowToVisible(static_cast<int>(*target));
     onSelect(key);
@@ -1057,7 +1064,7 @@ bool UploadListView::keyPressed(QKeyEvent* event) {
 void UploadListView::clicked(int row) {
     if (row < 0 || row >= numberOfRows())
         return;
-    const auto& entry = entries_[static_cast<std::size_t>(row)];
+    const auto& entry = entries()[static_cast<std::size_t>(row)];
     if (std::holds_alternative<EarlierEntry>(entry) || std::holds_alternative<Toggle>(entry)) {
         const auto key = UploadEntries::key(entry);
         onSelect(key);
@@ -1068,7 +1075,7 @@ void UploadListView::clicked(int row) {
 QMenu* UploadListView::menuForRow(int row) {
     if (row < 0 || row >= numberOfRows())
         return nullptr;
-    const auto& entry = entries_[static_cast<std::size_t>(row)];
+    const auto& entry = entries()[static_cast<std::size_t>(row)];
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (const auto* file = std::get_if<RowEntry>(&entry)) {
@@ -1106,7 +1113,7 @@ void UploadListView::contextMenuRequested(int row, QPoint global) {
     auto* menu = menuForRow(row);
     if (!menu)
         return;
-    const auto key = UploadEntries::key(entries_[static_cast<std::size_t>(row)]);
+    const auto key = UploadEntries::key(entries()[static_cast<std::size_t>(row)]);
     applySelection(key);
     onSelect(key);
     shownMenu_ = menu;

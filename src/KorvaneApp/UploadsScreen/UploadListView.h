@@ -72,11 +72,13 @@ public:
     std::function<void(bool)> onCurrentHiddenChange = [](bool) {};
 
     void apply(std::vector<UploadEntries::Entry> entries, std::optional<std::string> selected);
+    // The entries as the page holds them, shared rather than copied.
+    void apply(UploadEntries::SharedEntries entries, std::optional<std::string> selected);
     bool compact() const { return compact_; }
     void setCompact(bool compact);
     void jumpToCurrent();
     const UploadEntries::Entry* entry(const std::string& key) const;
-    const std::vector<UploadEntries::Entry>& entries() const { return entries_; }
+    const std::vector<UploadEntries::Entry>& entries() const { return *entries_; }
     const std::vector<UploadScreenRules::GroupPart>& groupParts() const { return parts_; }
     const std::optional<std::string>& selected() const { return selected_; }
     bool currentHidden() const { return currentHidden_; }
@@ -116,7 +118,7 @@ private:
     void popUp(QMenu* menu, QWidget* at);
 
     RecyclingTable* table_;
-    std::vector<UploadEntries::Entry> entries_;
+    UploadEntries::SharedEntries entries_ = std::make_shared<const std::vector<UploadEntries::Entry>>();
     std::vector<UploadScreenRules::GroupPart> parts_;
     std::optional<std::string> selected_;
     bool applyingSelection_ = false;

@@ -98,7 +98,7 @@ bool isFocusable(const Entry& entry) {
 
 bool isUploadingRow(const Entry& entry) {
     const auto* row = std::get_if<UploadEntries::RowEntry>(&entry);
-    return row && row->item.status == UploadItemStatus::uploading;
+    return row && row->item->status == UploadItemStatus::uploading;
 }
 
 ListKey listKey(const KeyPress& press) {

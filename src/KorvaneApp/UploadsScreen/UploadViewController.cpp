@@ -182,12 +182,12 @@ void UploadViewController::connectSubviews() {
             return;
         if (auto command = UploadPresenter::Commands::actionCommand(row.status))
             run([commands = commands_, command = *command, item = row.item]() {
-                return commands->perform(command, item);
+                return commands->perform(command, *item);
             });
     };
     list_->onRowCommand = [this](const UploadEntries::RowEntry& row,
                                  UploadPresenter::Commands::RowCommand command) {
-        run([commands = commands_, command, item = row.item]() { return commands->perform(command, item); });
+        run([commands = commands_, command, item = row.item]() { return commands->perform(command, *item); });
     };
     list_->onToggle = [this](const std::string& key) {
         page_->toggle(key);
@@ -433,7 +433,7 @@ void UploadViewController::perform(const Command& command) {
         if (const auto* row = selectedRow();
             row && row->status.action && row->status.action->id == UploadPresenter::RowActionID::retry) {
             run([commands = commands_, item = row->item]() {
-                return commands->perform(UploadPresenter::Commands::RowCommand::retry, item);
+                return commands->perform(UploadPresenter::Commands::RowCommand::retry, *item);
             });
         } else if (auto action = panelAction({ActionID::retryFailed})) {
             performAction(action->id);

@@ -189,7 +189,9 @@ TEST_F(UploadListViewTest, KeysActOnTheSelectionOnlyWhereTheyMayAndArrowsStopAtT
 TEST_F(UploadListViewTest, ASecondaryClickOnARowWithoutMenuShowsNothingAndKeepsTheSelection) {
     // An earlier file still being sent whose local file is gone: no command applies to it.
     auto sending = fileRow("sending", UploadItemStatus::uploading, 30);
-    sending.item.missing = true;
+    auto gone = *sending.item;
+    gone.missing = true;
+    sending.item = gone;
     sending.earlier = true;
     list.apply({fileRow("waiting", UploadItemStatus::queued), sending}, "row:waiting");
     ASSERT_EQ(list.menuForRow(1), nullptr);

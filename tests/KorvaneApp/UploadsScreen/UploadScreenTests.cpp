@@ -167,7 +167,8 @@ TEST_F(UploadScreenTest, AThousandSnapshotsRenderAFewTimesAndEndOnTheLast) {
         const auto* row = screen->list()->entry("row:p0");
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(std::holds_alternative<UploadEntries::RowEntry>(*row));
-        EXPECT_EQ(std::get<UploadEntries::RowEntry>(*row).item.transferredBytes, 1000) << "the last snapshot";
+        EXPECT_EQ(std::get<UploadEntries::RowEntry>(*row).item->transferredBytes, 1000)
+            << "the last snapshot";
     }
 }
 
@@ -203,7 +204,10 @@ TEST_F(UploadScreenTest, ARenderWithNothingNewForTheListLeavesItsRowsAlone) {
     EXPECT_EQ(screen->page().entriesBuilt(), built + 1);
     EXPECT_EQ(screen->list()->reloads(), reloads);
     EXPECT_GT(cell->configurations(), configured);
-    EXPECT_EQ(std::get<UploadEntries::RowEntry>(*screen->list()->entry("row:p0")).item.transferredBytes, 200);
+    EXPECT_EQ(std::get<UploadEntries::RowEntry>(*screen->list()->entry("row:p0")).item->transferredBytes,
+              200);
+    // The list holds the page's entries themselves: a long list is kept once, not twice.
+    EXPECT_EQ(&screen->list()->entries(), screen->page().entries().get());
 }
 
 // Thumbnails are made for the rows in view alone, however long the list (rows that left the view
@@ -215,7 +219,7 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
         for (const auto& [row, cell] : screen->list()->table()->liveCells()) {
             const auto& entry = screen->list()->entries().at(static_cast<std::size_t>(row));
             if (const auto* file = std::get_if<UploadEntries::RowEntry>(&entry))
-                ids.insert(file->item.id);
+                ids.insert(file->item->id);
         }
         return ids;
     };
