@@ -93,14 +93,45 @@ void randomBytes(std::span<std::uint8_t> out) {
     }
 }
 
+namespace {
+
+// The UUID text of 16 random bytes, stamped as version 4 of the RFC 4122 variant.
+std::string uuidText(std::span<const std::uint8_t, 16> random) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < random.size(); ++i) {
+        std::uint8_t byte = random[i];
+        if (i == 6)
+            byte = static_cast<std::uint8_t>((byte & 0x0F) | 0x40); // version 4
+        else if (i == 8)
+            byte = static_cast<std::uint8_t>((byte & 0x3F) | 0x80); // RFC 4122 variant
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++at; // past a dash
+        text[at++] = digits[byte >> 4];
+        text[at++] = digits[byte & 0x0F];
+    }
+    return text;
+}
+
+} // namespace
+
 std::string randomUUID() {
     std::array<std::uint8_t, 16> b{};
     randomBytes(b);
-    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40); // version 4
-    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80); // RFC 4122 variant
-    std::string hex = hexString(b);
-    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) +
-           '-' + hex.substr(20, 12);
+    return uuidText(b);
+}
+
+std::vector<std::string> randomUUIDs(std::size_t count) {
+    // The random source takes a lock of the whole process at each call: workers that each drew
+    // one UUID at a time queued on it.
+    std::vector<std::uint8_t> random(count * 16);
+    randomBytes(random);
+    std::vector<std::string> uuids;
+    uuids.reserve(count);
+    for (std::size_t at = 0; at < random.size(); at += 16)
+        uuids.push_back(uuidText(std::span<const std::uint8_t, 16>(random.data() + at, 16)));
+    return uuids;
 }
 
 SHA256::SHA256()

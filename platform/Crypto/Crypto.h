@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::Crypto {
 
@@ -18,6 +19,8 @@ void randomBytes(std::span<std::uint8_t> out);
 
 // A random (version 4) UUID in its usual 8-4-4-4-12 lower-case hexadecimal text.
 std::string randomUUID();
+// As many random UUIDs, drawn from the random source at once.
+std::vector<std::string> randomUUIDs(std::size_t count);
 
 SHA256Digest sha256(std::span<const std::uint8_t> data);
 SHA256Digest sha256(std::string_view data);

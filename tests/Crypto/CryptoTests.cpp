@@ -60,6 +60,15 @@ TEST(Crypto, RandomUUIDIsVersion4LowerCaseAndUnique) {
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 1000u);
+    // Drawn many at once: each its own, none of them one drawn one at a time.
+    const auto drawn = Crypto::randomUUIDs(1000);
+    ASSERT_EQ(drawn.size(), 1000u);
+    for (const auto& uuid : drawn) {
+        ASSERT_TRUE(std::regex_match(uuid, form)) << uuid;
+        seen.insert(uuid);
+    }
+    EXPECT_EQ(seen.size(), 2000u);
+    EXPECT_TRUE(Crypto::randomUUIDs(0).empty());
 }
 
 namespace {

@@ -60,6 +60,7 @@ TEST(PhotoDuplicates, ThePhotoOfTheSameNameAndCaptureTimeIsSentOnce) {
         captured("i", "IMG_4.jpg", "2025-06-01T10:00:00Z", skipped), // skipped: claims nothing
         captured("j", "IMG_4.jpg", "2025-06-01T10:00:00Z"),
         captured("k", "IMG_1.jpg", "2025-06-01T10:00:00Z"), // outside the batch
+        captured("l", "IMG_1.jpg", "2025-06-01T10:00:00Z"), // a's key still held after b was skipped
     };
     PhotoDuplicates::skipSameCapture(
         tasks, [](const StoredUploadTask& task) { return task.id() != "k"; }, {"g"}, now);
@@ -67,7 +68,7 @@ TEST(PhotoDuplicates, ThePhotoOfTheSameNameAndCaptureTimeIsSentOnce) {
     for (const auto& task : tasks)
         if (task.status() == skipped && task.id() != "i")
             skippedIds.push_back(task.id());
-    EXPECT_EQ(skippedIds, (std::vector<std::string>{"b", "f"}));
+    EXPECT_EQ(skippedIds, (std::vector<std::string>{"b", "f", "l"}));
     EXPECT_EQ(tasks[1].error(),
               std::optional<std::string>(
                   "This photo is already in the upload queue (same filename and capture time)."));

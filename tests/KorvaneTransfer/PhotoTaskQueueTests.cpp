@@ -57,6 +57,36 @@ TEST(PhotoTaskQueue, LookupsFindEachTaskAfterEveryChangeOfTheQueuesShape) {
     expectLookupsFit(queue, {"b", "c", "d", "f"});
 }
 
+TEST(PhotoTaskQueue, LookupsInAnyOrderFindEachTask) {
+    // A lookup tries the place after the last one found first: one in another order, or after the
+    // queue shifted beneath that place, must still find the task of its own id or none.
+    PhotoTaskQueue queue;
+    for (const char* id : {"a", "b", "c", "d", "e", "f"})
+        queue.add(queued(id));
+    const std::vector<std::vector<std::string>> orders = {{"a", "b", "c", "d", "e", "f"},
+                                                          {"f", "e", "d", "c", "b", "a"},
+                                                          {"b", "c", "a", "e", "f", "d"},
+                                                          {"a", "a", "b", "b", "f", "a"},
+                                                          {"c", "x", "d", "f", "y", "a"}};
+    for (const auto& order : orders) {
+        for (const auto& id : order) {
+            const auto* found = queue.find(id);
+            if (id == "x" || id == "y") {
+                EXPECT_EQ(found, nullptr) << id;
+                continue;
+            }
+            ASSERT_NE(found, nullptr) << id;
+            EXPECT_EQ(found->id(), id);
+        }
+    }
+    ASSERT_NE(queue.find("b"), nullptr); // looks at "c" next
+    queue.remove("c");                   // "d" lies there now
+    EXPECT_EQ(queue.find("c"), nullptr);
+    ASSERT_NE(queue.find("b"), nullptr);
+    EXPECT_EQ(queue.find("d")->id(), "d");
+    EXPECT_EQ(queue.find("e")->id(), "e");
+}
+
 TEST(PhotoTaskQueue, AnIdQueuedAlreadyIsNotAddedAgain) {
     PhotoTaskQueue queue;
     ASSERT_TRUE(queue.add(queued("a", "first.jpg")));
@@ -129,6 +159,9 @@ TEST(PhotoTaskQueue, AStoredIdTwiceIsFoundAtItsFirstAndRemovedWhole) {
     PhotoTaskQueue queue;
     queue.restore({queued("a", "first.jpg"), queued("b"), queued("a", "second.jpg")}, false);
     EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(queue.find("a")->name(), "first.jpg");
+    // The place after the last one found holds the second "a": still the first is found.
+    ASSERT_NE(queue.find("b"), nullptr);
     EXPECT_EQ(queue.find("a")->name(), "first.jpg");
     queue.removeIf([](const StoredUploadTask& task) { return task.name() == "first.jpg"; });
     ASSERT_NE(queue.find("a"), nullptr);

@@ -1,6 +1,7 @@
 #include "Concurrency/TurnSignal.h"
 #include "UploadHubFixture.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace korvane;
@@ -47,6 +48,30 @@ TEST(ScanProgress, ReportsOnlyGrowingCountsWhileOpen) {
     });
     EXPECT_EQ(seen, (std::vector<int>{5, 7}));
     EXPECT_EQ(progress.completed(), 7);
+}
+
+TEST(ScanProgress, AScanOfManyFilesReportsAFewGrowingCountsEndingWithTheLast) {
+    TestLoop loop;
+    Channel<TransferEvent> events;
+    ScanProgress progress(events);
+    for (int count = 1; count <= 10000; ++count) {
+        progress.report(count);
+    }
+    EXPECT_EQ(progress.completed(), 10000);
+    progress.close();
+    events.finish();
+    std::vector<int> seen;
+    loop.run([&]() -> Async<void> {
+        while (auto event = co_await events.next()) {
+            seen.push_back(event->review->completed);
+        }
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 1);
+    EXPECT_EQ(seen.back(), 10000);
+    EXPECT_LE(seen.size(), std::size_t(10000 / ScanProgress::step + 2));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_F(UploadHubTest, RetryOfAGoneFileMarksItMissingAndAskesNoHalf) {

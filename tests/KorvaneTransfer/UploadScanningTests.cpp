@@ -4,10 +4,13 @@
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 #include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
+#include "KorvaneTransfer/scanning/SortLocalized.h"
 #include "Text/ASCIICase.h"
+#include "Text/Collator.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -110,6 +113,42 @@ std::vector<ScanEntry> scanAsAnotherUser(const std::string& folder) {
         at = end + 1;
     }
     return entries;
+}
+
+TEST(SortLocalized, ALargeFolderSortsAsOneComparisonSortDoes) {
+    // A large folder is keyed and sorted in stretches side by side and the stretches merged: its
+    // order must be the collator's, and names that compare equal (the same name, or an accent
+    // written precomposed and as a combining mark) keep the order they were listed in.
+    const std::vector<std::string> pieces = {"a", "B", "\xC3\xA9", "e\xCC\x81", "_",
+                                             "1", "9", "Z",        "\xC3\xA4",  "img"};
+    std::vector<POSIX::DirectoryEntry> entries;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 40000; ++i) {
+        std::string name;
+        for (int length = 2 + i % 3; length > 0; --length) {
+            seed = seed * 1103515245u + 12345u;
+            name += pieces[(seed >> 16) % pieces.size()];
+        }
+        // The kind tells entries of one name apart.
+        entries.push_back({name, i % 2 == 0 ? POSIX::EntryKind::regularFile : POSIX::EntryKind::directory});
+    }
+    auto expected = entries;
+    const Text::Collator collator = Text::Collator::processLocale();
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const auto& a, const auto& b) { return collator.ordersBefore(a.name, b.name); });
+    auto sorted = entries;
+    sortLocalized(sorted);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_EQ(sorted[i].name, expected[i].name) << "at " << i;
+        ASSERT_EQ(sorted[i].kind, expected[i].kind) << "at " << i << ": equal names out of their order";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : entries)
+        names.push_back(entry.name);
+    sortLocalized(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(names[i], expected[i].name) << "at " << i;
 }
 
 TEST_F(ScanFolder, AFolderThatCannotBeListedIsOneEntryAndItsSiblingsAreStillScanned) {

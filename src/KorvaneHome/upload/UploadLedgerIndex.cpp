@@ -1,5 +1,6 @@
 #include "KorvaneHome/upload/UploadLedgerIndex.h"
 
+#include "Concurrency/OnThreads.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Text.h"
 
@@ -336,18 +337,6 @@ struct ShardStep {
     std::uint32_t length = 0;
     std::uint32_t ordinal = 0; // the entry's count in its part, from 1; 0 for a removal
 };
-
-// Runs work(0) to work(count - 1), each on a thread of its own but the first.
-template <class F> void onThreads(std::size_t count, F work) {
-    std::vector<std::thread> helpers;
-    for (std::size_t at = 1; at < count; ++at) {
-        helpers.emplace_back(work, at);
-    }
-    work(std::size_t(0));
-    for (auto& helper : helpers) {
-        helper.join();
-    }
-}
 
 } // namespace
 

@@ -101,9 +101,13 @@ private:
     std::weak_ptr<T> value_;
 };
 
-// The count of files the scan of an add has found, reported as review progress while open.
+// The count of files the scan of an add has found, reported as review progress while open: the
+// first count at once, then at most one in every `step` files, and the last as the scan closes.
+// A report per file of a large folder cost its walk more than the walk itself.
 class ScanProgress {
 public:
+    static constexpr int step = 128;
+
     explicit ScanProgress(std::optional<Channel<TransferEvent>> events)
         : events_(std::move(events)) {}
 
@@ -113,14 +117,16 @@ public:
             return;
         }
         completed_ = completed;
-        if (events_) {
-            events_->send(TransferEvent::reviewProgress(
-                UploadReviewProgress{UploadReviewStage::scanning, completed, std::nullopt, std::nullopt}));
+        if (sent_ == 0 || completed_ - sent_ >= step) {
+            send();
         }
     }
     // Late reports change nothing once closed.
     void close() {
         std::lock_guard guard(lock_);
+        if (open_ && completed_ > sent_) {
+            send();
+        }
         open_ = false;
     }
     int completed() const {
@@ -129,8 +135,17 @@ public:
     }
 
 private:
+    void send() {
+        sent_ = completed_;
+        if (events_) {
+            events_->send(TransferEvent::reviewProgress(
+                UploadReviewProgress{UploadReviewStage::scanning, completed_, std::nullopt, std::nullopt}));
+        }
+    }
+
     mutable std::mutex lock_;
     int completed_ = 0;
+    int sent_ = 0; // the count last sent
     bool open_ = true;
     std::optional<Channel<TransferEvent>> events_;
 };

@@ -42,6 +42,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     PhotoDuplicates::skipQueuedPaths(added, owner_.tasks.tasks(), account.id, setAside, owner_.now());
     std::vector<std::string> addedIds;
     addedIds.reserve(added.size());
+    owner_.tasks.reserve(added.size());
     for (auto& task : added) {
         addedIds.push_back(task.id());
         owner_.tasks.add(std::move(task));

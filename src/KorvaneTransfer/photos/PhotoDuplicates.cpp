@@ -35,7 +35,18 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
                                       const std::set<std::string>& setAside, const std::string& now) {
     // A photo being sent or already sent claims its name and capture time as well: only a ready
     // one is skipped.
-    std::unordered_set<std::string> claimed;
+    // The name and time are read where the tasks hold them: a task whose pair is held here is not
+    // changed below (only one whose pair was claimed before it is).
+    using Claim = std::pair<std::string_view, std::string_view>;
+    struct ClaimHash {
+        std::size_t operator()(const Claim& claim) const noexcept {
+            const std::size_t name = std::hash<std::string_view>{}(claim.first);
+            return name ^ (std::hash<std::string_view>{}(claim.second) + 0x9e3779b97f4a7c15ull + (name << 6) +
+                           (name >> 2));
+        }
+    };
+    std::unordered_set<Claim, ClaimHash> claimed;
+    claimed.reserve(tasks.size());
     for (auto& task : tasks) {
         if (!inBatch(task) || excludedStatuses().contains(task.status()) ||
             (!setAside.empty() && setAside.contains(task.id())))
@@ -43,10 +54,7 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
         const auto captured = task.capturedAtView();
         if (!captured)
             continue;
-        std::string key(task.nameView());
-        key.push_back('\0');
-        key += *captured;
-        if (claimed.insert(key).second)
+        if (claimed.insert(Claim{task.nameView(), *captured}).second)
             continue;
         if (task.status() == UploadItemStatus::ready) {
             task.setStatus(UploadItemStatus::skipped);

@@ -2,6 +2,7 @@
 
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
+#include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/scanning/FolderScan.h"
@@ -79,8 +80,16 @@ Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<St
         std::vector<StoredUploadTask> out;
         out.reserve(end - begin);
         ResolvedFolders folders;
+        // The ids are drawn a few hundred at a time: one draw each queued the workers on the random
+        // source's lock.
+        std::vector<std::string> ids;
+        std::size_t nextId = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            out.push_back(scannedTask(entries[i], batchId, accountId, folders, addedAt));
+            if (nextId == ids.size()) {
+                ids = Crypto::randomUUIDs(std::min<std::size_t>(end - i, 256));
+                nextId = 0;
+            }
+            out.push_back(scannedTask(entries[i], batchId, accountId, folders, addedAt, ids[nextId++]));
             if (tick)
                 tick();
         }

@@ -19,8 +19,15 @@ PhotoTaskQueue& PhotoTaskQueue::operator=(PhotoTaskQueue&& other) {
 }
 
 StoredUploadTask* PhotoTaskQueue::find(const std::string& id) {
+    // A hit reads one task lying next to the last one instead of hashing the id and reading a
+    // node and a task from anywhere in memory.
+    if (!repeated_ && next_ < tasks_.size() && tasks_[next_].idView() == id)
+        return &tasks_[next_++];
     const auto at = positions_.find(id);
-    return at == positions_.end() ? nullptr : &tasks_[*at];
+    if (at == positions_.end())
+        return nullptr;
+    next_ = *at + 1;
+    return &tasks_[*at];
 }
 
 const StoredUploadTask* PhotoTaskQueue::find(const std::string& id) const {
@@ -38,6 +45,11 @@ bool PhotoTaskQueue::add(StoredUploadTask task) {
     }
     ++shape_;
     return true;
+}
+
+void PhotoTaskQueue::reserve(std::size_t more) {
+    tasks_.reserve(tasks_.size() + more);
+    positions_.reserve(tasks_.size() + more);
 }
 
 bool PhotoTaskQueue::remove(const std::string& id) {
@@ -76,8 +88,10 @@ void PhotoTaskQueue::reindex() {
     ++shape_;
     positions_.clear();
     positions_.reserve(tasks_.size());
+    repeated_ = false;
     for (std::size_t i = 0; i < tasks_.size(); ++i)
-        positions_.insert(i);
+        if (!positions_.insert(i).second)
+            repeated_ = true;
 }
 
 } // namespace korvane

@@ -44,7 +44,8 @@ public:
     const Tasks& tasks() const { return tasks_; }
 
     // The queued task with the id; none when it is not queued. Valid until the queue's shape
-    // next changes.
+    // next changes. A review asks for its tasks one after another in queue order, many times
+    // over: the place after the last one found is tried before the index.
     StoredUploadTask* find(const std::string& id);
     const StoredUploadTask* find(const std::string& id) const;
     bool contains(std::string_view id) const { return positions_.contains(id); }
@@ -56,6 +57,9 @@ public:
 
     // Adds the task at the end unless its id is queued already; answers whether it was added.
     bool add(StoredUploadTask task);
+    // Makes room for `more` tasks to be added, so that a large add neither moves the queue nor
+    // makes its index again as it grows.
+    void reserve(std::size_t more);
     // Removes the task with the id; answers whether one was queued.
     bool remove(const std::string& id);
     // Removes the tasks `picked` chooses; answers how many.
@@ -97,6 +101,10 @@ private:
     // without a copy of each.
     std::unordered_set<std::string, IdHash, std::equal_to<>> removedIDs_;
     std::uint64_t shape_ = 0;
+    // Where the next lookup looks first: the place after the last one found.
+    std::size_t next_ = 0;
+    // Some id is queued twice: only the index tells which is the first of them.
+    bool repeated_ = false;
 };
 
 } // namespace korvane

@@ -90,7 +90,11 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
                              ResolvedFolders& folders, const std::string& now) {
-    const std::string id = Crypto::randomUUID();
+    return scannedTask(entry, batchId, accountId, folders, now, Crypto::randomUUID());
+}
+
+StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
+                             ResolvedFolders& folders, const std::string& now, const std::string& id) {
     const std::string baseName = pathBaseName(entry.path);
     auto skipped = [&](const std::string& problem) {
         return StoredUploadTask(id, batchId, accountId, entry.path, entry.path, 0,

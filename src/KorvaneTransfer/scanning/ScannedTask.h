@@ -60,5 +60,8 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
 // spread over workers.
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
                              ResolvedFolders& folders, const std::string& addedAt);
+// The same with the task's id given: a run of many classifications draws their ids at once.
+StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
+                             ResolvedFolders& folders, const std::string& addedAt, const std::string& id);
 
 } // namespace korvane

@@ -1,30 +1,55 @@
 #include "KorvaneTransfer/scanning/SortLocalized.h"
 
+#include "Concurrency/OnThreads.h"
 #include "Text/Collator.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace korvane {
 
 namespace {
 
-// Sorts by the names `nameOf` reads. One collator per sort: a collator serves one thread at a
+// Folders of fewer names than this are sorted on the caller's thread alone.
+constexpr std::size_t namesPerThread = 8192;
+constexpr std::size_t mostThreads = 8;
+
+// Sorts by the names `nameOf` reads. One collator per thread: a collator serves one thread at a
 // time, and folder walks run on several workers at once. Each name is keyed once, rather than
-// compared with the collator anew in every step of the sort of a large folder.
+// compared with the collator anew in every step of the sort of a large folder; a large folder's
+// names are keyed and sorted in stretches side by side, and the sorted stretches merged.
 template <class Item, class NameOf> void sortByName(std::vector<Item>& items, NameOf nameOf) {
     if (items.size() < 2) {
         return;
     }
-    const Text::Collator collator = Text::Collator::processLocale();
-    std::vector<std::pair<std::string, std::size_t>> keyed;
-    keyed.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        keyed.emplace_back(collator.sortKey(nameOf(items[i])), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    using Keyed = std::pair<std::string, std::size_t>;
+    const auto byKey = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    const std::size_t count = items.size();
+    const std::size_t hardware = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    const std::size_t parts =
+        std::clamp<std::size_t>(count / namesPerThread, 1, std::min(hardware, mostThreads));
+    const std::size_t length = (count + parts - 1) / parts;
+    std::vector<Keyed> keyed(count);
+    onThreads(parts, [&](std::size_t part) {
+        const std::size_t begin = std::min(count, part * length);
+        const std::size_t end = std::min(count, begin + length);
+        const Text::Collator collator = Text::Collator::processLocale();
+        for (std::size_t i = begin; i < end; ++i)
+            keyed[i] = {collator.sortKey(nameOf(items[i])), i};
+        std::stable_sort(keyed.begin() + std::ptrdiff_t(begin), keyed.begin() + std::ptrdiff_t(end), byKey);
+    });
+    // Neighbouring stretches merged pairwise: a merge puts the earlier stretch's equal names
+    // first, so names that compare equal keep their order.
+    for (std::size_t width = length; width < count; width *= 2) {
+        for (std::size_t begin = 0; begin + width < count; begin += 2 * width) {
+            std::inplace_merge(keyed.begin() + std::ptrdiff_t(begin),
+                               keyed.begin() + std::ptrdiff_t(begin + width),
+                               keyed.begin() + std::ptrdiff_t(std::min(count, begin + 2 * width)), byKey);
+        }
+    }
     std::vector<Item> sorted;
-    sorted.reserve(items.size());
+    sorted.reserve(count);
     for (auto& [key, at] : keyed)
         sorted.push_back(std::move(items[at]));
     items = std::move(sorted);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+
+// Runs work(0) to work(count - 1) at once, each on a thread of its own but the first, which runs
+// on the caller's, and returns when every one has; then the failure of the first part that failed
+// is thrown. For blocking work that splits a large job of its own: it waits only on threads it
+// made, never on a pool it may itself be running on. A thread that cannot be made leaves its
+// part to the caller's thread.
+template <class F> void onThreads(std::size_t count, F work) {
+    std::vector<std::exception_ptr> failures(count);
+    auto guarded = [&work, &failures](std::size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count > 1 ? count - 1 : 0);
+    for (std::size_t part = 1; part < count; ++part) {
+        try {
+            helpers.emplace_back(guarded, part);
+        } catch (const std::system_error&) {
+            guarded(part);
+        }
+    }
+    if (count > 0)
+        guarded(0);
+    for (auto& helper : helpers)
+        helper.join();
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+} // namespace korvane
