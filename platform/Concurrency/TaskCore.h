@@ -6,6 +6,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 
 namespace korvane::detail {
@@ -23,7 +24,10 @@ public:
     std::uint64_t id() const noexcept { return id_; }
     Executor& executor() const noexcept { return *executor_.load(std::memory_order_acquire); }
     void setExecutor(Executor& executor) noexcept {
-        lifeline_.store(executor.lifeline(), std::memory_order_release);
+        {
+            std::lock_guard lock(lifelineMutex_);
+            lifeline_ = executor.lifeline();
+        }
         executor_.store(&executor, std::memory_order_release);
     }
 
@@ -43,10 +47,16 @@ public:
     static std::shared_ptr<TaskCore> requireCurrent();
 
 private:
+    static void letGoWhereItRuns(std::shared_ptr<TaskCore> self, const Executor* here);
+
     std::uint64_t id_;
     std::atomic<Executor*> executor_;
-    // Resumes go through it: they may come from other threads after the executor is gone.
-    std::atomic<std::shared_ptr<Executor::Lifeline>> lifeline_;
+    std::shared_ptr<Executor::Lifeline> lifeline() const;
+
+    // Resumes go through it: they may come from other threads after the executor is gone, and
+    // while the task moves on to another. A plain lock, which race checkers see through.
+    mutable std::mutex lifelineMutex_;
+    std::shared_ptr<Executor::Lifeline> lifeline_;
     std::stop_source stop_;
 };
 

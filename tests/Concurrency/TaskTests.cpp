@@ -2,9 +2,14 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -109,6 +114,102 @@ TEST_F(TaskTest, ADroppedTaskThatCanNeverResumeFreesItsFrame) {
         EXPECT_FALSE(watch.expired());
     }
     EXPECT_TRUE(watch.expired()) << "the sleeper died with its clock, and with it the task's captures";
+}
+
+// A thread of its own that keeps the jobs it ran until told to let go of them, as an I/O thread's
+// handler outlives what it resumed.
+class HoldingThread final : public Executor {
+public:
+    HoldingThread()
+        : thread_([this] { loop(); }) {}
+    ~HoldingThread() override {
+        endLifeline();
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void post(Job job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        changed_.notify_all();
+    }
+    bool isCurrent() const override { return std::this_thread::get_id() == thread_.get_id(); }
+    // From now on every job is let go of as soon as it ran.
+    void letGo() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            changed_.wait(lock, [&] { return released_; });
+            lock.unlock();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    bool released_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+struct FreedOn {
+    std::atomic<std::thread::id>* where;
+    ~FreedOn() { where->store(std::this_thread::get_id()); }
+};
+
+struct EndedWith : std::runtime_error {
+    explicit EndedWith(std::atomic<std::thread::id>* where)
+        : std::runtime_error("ended over there and back")
+        , freed(std::make_shared<FreedOn>(FreedOn{where})) {}
+    std::shared_ptr<FreedOn> freed;
+};
+
+TEST_F(TaskTest, ATaskThatVisitsAnotherThreadIsFreedWithItsErrorWhereItEnded) {
+    std::atomic<std::thread::id> frameFreedOn;
+    std::atomic<std::thread::id> errorFreedOn;
+    auto other = std::make_unique<HoldingThread>();
+    {
+        auto task = spawn(loop, [&, frame = std::make_shared<FreedOn>(&frameFreedOn)]() -> Async<void> {
+            co_await switchTo(*other);
+            co_await switchTo(loop);
+            throw EndedWith(&errorFreedOn);
+        });
+        EXPECT_THROW(loop.run(task), EndedWith);
+    }
+    // The other thread's jobs, one of which ran the task's visit, are let go of only now: the
+    // task ended on the loop and nobody here holds it any more.
+    other->letGo();
+    ASSERT_TRUE(loop.runUntil([&] {
+        return frameFreedOn.load() != std::thread::id{} && errorFreedOn.load() != std::thread::id{};
+    }));
+    other.reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(errorFreedOn.load(), std::this_thread::get_id());
+    EXPECT_EQ(frameFreedOn.load(), std::this_thread::get_id());
 }
 
 } // namespace
