@@ -23,7 +23,6 @@ public:
 
     const UploadItem& operator*() const noexcept { return *item_; }
     const UploadItem* operator->() const noexcept { return item_.get(); }
-    const UploadItem& get() const noexcept { return *item_; }
     // Whether this holds the very object given (not only an equal one).
     bool holds(const UploadItem* item) const noexcept { return item_.get() == item; }
 

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/photos/PhotoDuplicates.h"
 
+#include "KorvaneCore/json/ValueHash.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 
 #include <string_view>
@@ -40,9 +41,7 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
     using Claim = std::pair<std::string_view, std::string_view>;
     struct ClaimHash {
         std::size_t operator()(const Claim& claim) const noexcept {
-            const std::size_t name = std::hash<std::string_view>{}(claim.first);
-            return name ^ (std::hash<std::string_view>{}(claim.second) + 0x9e3779b97f4a7c15ull + (name << 6) +
-                           (name >> 2));
+            return hashValues(claim.first, claim.second);
         }
     };
     std::unordered_set<Claim, ClaimHash> claimed;
