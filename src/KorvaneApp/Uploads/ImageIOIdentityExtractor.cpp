@@ -39,8 +39,8 @@ ImageIOIdentityExtractor::CaptureTime ImageIOIdentityExtractor::captureTime(cons
     auto texts = ImageMetadata::captureTexts(path);
     if (!texts)
         return {std::nullopt, false};
-    ExifCaptureFields fields{texts->dateTimeOriginal, texts->subsecTimeOriginal, texts->offsetTimeOriginal,
-                             texts->offsetTime};
+    ExifCaptureFields fields{std::move(texts->dateTimeOriginal), std::move(texts->subsecTimeOriginal),
+                             std::move(texts->offsetTimeOriginal), std::move(texts->offsetTime)};
     return {fields.captureDate(true), true};
 }
 
