@@ -2,6 +2,7 @@
 
 #include "Imaging/ImageSource.h"
 #include "Imaging/internal/Exiv2.h"
+#include "Imaging/internal/JPEGCaptureTexts.h"
 #include "Imaging/internal/Vips.h"
 
 #include <algorithm>
@@ -17,17 +18,6 @@
 namespace korvane {
 
 namespace {
-
-std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
-    auto found = exif.findKey(key);
-    if (found == exif.end() || found->typeId() != Exiv2::asciiString)
-        return std::nullopt;
-    std::string text = found->toString();
-    // The stored text ends with its terminator, which is no part of the value.
-    if (auto nul = text.find('\0'); nul != std::string::npos)
-        text.resize(nul);
-    return text;
-}
 
 bool isHEIF(const std::string& path) {
     const auto type = ImageSource::typeIdentifier(path);
@@ -66,7 +56,7 @@ constexpr std::size_t jpegHeadSize = 256 * 1024;
 // and whether they are the whole file. Nothing for any other file, or one that cannot be read
 // here (exiv2 then reads the file itself).
 struct Head {
-    std::span<const Exiv2::byte> bytes;
+    std::span<const std::uint8_t> bytes;
     bool whole = false;
 };
 std::optional<Head> jpegHead(const std::string& path) {
@@ -93,53 +83,28 @@ std::optional<Head> jpegHead(const std::string& path) {
     return Head{{buffer.get(), filled}, whole};
 }
 
-// The image's EXIF, read from the start of a JPEG where that holds all of its metadata: the many
-// files of a large folder are read without the stream library's file handles, which every thread
-// of the process takes one lock to open and close. A start that ends inside a segment fails to
-// read, and so does anything else than a JPEG read this way; the file is then read by exiv2
-// itself. None when the file is no image exiv2 knows.
-std::optional<Exiv2::ExifData> exifOf(const std::string& path) {
-    if (auto head = jpegHead(path)) {
-        try {
-            auto image = Exiv2::ImageFactory::open(head->bytes.data(), long(head->bytes.size()));
-            if (image.get()) {
-                image->readMetadata();
-                return std::move(image->exifData());
-            }
-        } catch (const std::exception&) {
-            if (head->whole)
-                throw;
-        }
-    }
-    auto image = Exiv2::ImageFactory::open(path);
-    if (!image.get())
-        return std::nullopt;
-    image->readMetadata();
-    return std::move(image->exifData());
-}
-
 } // namespace
 
 std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& path) {
+    // A JPEG keeps its metadata at its start. Most are read from there straight away; exiv2 reads
+    // the rest from the same bytes, without the stream library's file handles, which every
+    // thread of the process takes one lock to open and close. A start that ends inside a segment
+    // fails to read that way, and the file is then read by exiv2 itself.
+    if (auto head = jpegHead(path)) {
+        if (auto texts = jpeg::captureTexts(head->bytes))
+            return texts;
+        if (auto texts = exiv2::captureTexts(head->bytes); texts || head->whole)
+            return texts;
+    }
     exiv2::start();
     try {
-        auto read = exifOf(path);
-        if (!read)
+        auto image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
             return std::nullopt;
-        Exiv2::ExifData exif = std::move(*read);
-        if (exif.empty() && isHEIF(path))
-            exif = exifThroughLibheif(path);
-        // Made once: a key is looked up by its name in the tag tables as it is made.
-        static const Exiv2::ExifKey dateTimeOriginal("Exif.Photo.DateTimeOriginal");
-        static const Exiv2::ExifKey subsecTimeOriginal("Exif.Photo.SubSecTimeOriginal");
-        static const Exiv2::ExifKey offsetTimeOriginal("Exif.Photo.OffsetTimeOriginal");
-        static const Exiv2::ExifKey offsetTime("Exif.Photo.OffsetTime");
-        return ExifCaptureTexts{
-            asciiText(exif, dateTimeOriginal),
-            asciiText(exif, subsecTimeOriginal),
-            asciiText(exif, offsetTimeOriginal),
-            asciiText(exif, offsetTime),
-        };
+        image->readMetadata();
+        if (image->exifData().empty() && isHEIF(path))
+            return exiv2::captureTexts(exifThroughLibheif(path));
+        return exiv2::captureTexts(image->exifData());
     } catch (const std::exception&) {
         // Not an image the library knows, or one whose metadata is broken: unreadable.
         return std::nullopt;

@@ -7,6 +7,21 @@
 
 namespace korvane::exiv2 {
 
+namespace {
+
+std::optional<std::string> asciiText(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
+    auto found = exif.findKey(key);
+    if (found == exif.end() || found->typeId() != Exiv2::asciiString)
+        return std::nullopt;
+    std::string text = found->toString();
+    // The stored text ends with its terminator, which is no part of the value.
+    if (auto nul = text.find('\0'); nul != std::string::npos)
+        text.resize(nul);
+    return text;
+}
+
+} // namespace
+
 void start() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -72,6 +87,33 @@ JPEGPreview jpegPreview(std::string_view head) {
         at += 2 + length;
     }
     return {};
+}
+
+ExifCaptureTexts captureTexts(const Exiv2::ExifData& exif) {
+    // Made once: a key is looked up by its name in the tag tables as it is made.
+    static const Exiv2::ExifKey dateTimeOriginal("Exif.Photo.DateTimeOriginal");
+    static const Exiv2::ExifKey subsecTimeOriginal("Exif.Photo.SubSecTimeOriginal");
+    static const Exiv2::ExifKey offsetTimeOriginal("Exif.Photo.OffsetTimeOriginal");
+    static const Exiv2::ExifKey offsetTime("Exif.Photo.OffsetTime");
+    return ExifCaptureTexts{
+        asciiText(exif, dateTimeOriginal),
+        asciiText(exif, subsecTimeOriginal),
+        asciiText(exif, offsetTimeOriginal),
+        asciiText(exif, offsetTime),
+    };
+}
+
+std::optional<ExifCaptureTexts> captureTexts(std::span<const std::uint8_t> bytes) {
+    start();
+    try {
+        auto image = Exiv2::ImageFactory::open(bytes.data(), long(bytes.size()));
+        if (!image.get())
+            return std::nullopt;
+        image->readMetadata();
+        return captureTexts(image->exifData());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace korvane::exiv2

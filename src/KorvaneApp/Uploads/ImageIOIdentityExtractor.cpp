@@ -19,8 +19,9 @@ constexpr int maximumReadsAtOnce = 64;
 // Files one run reads before it hands them back: keeps progress flowing in a large folder.
 constexpr std::size_t maximumReadsPerTrip = 256;
 
+// A file read, by its place among the inputs: its key is taken from there once it is answered.
 struct Read {
-    std::string clientKey;
+    std::size_t at;
     ImageIOIdentityExtractor::CaptureTime time;
 };
 
@@ -39,8 +40,8 @@ ImageIOIdentityExtractor::CaptureTime ImageIOIdentityExtractor::captureTime(cons
     auto texts = ImageMetadata::captureTexts(path);
     if (!texts)
         return {std::nullopt, false};
-    ExifCaptureFields fields{texts->dateTimeOriginal, texts->subsecTimeOriginal, texts->offsetTimeOriginal,
-                             texts->offsetTime};
+    ExifCaptureFields fields{std::move(texts->dateTimeOriginal), std::move(texts->subsecTimeOriginal),
+                             std::move(texts->offsetTimeOriginal), std::move(texts->offsetTime)};
     return {fields.captureDate(true), true};
 }
 
@@ -74,7 +75,7 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
                     const std::size_t at = work->cursor.fetch_add(1);
                     if (at >= work->inputs.size())
                         break;
-                    reads.push_back(Read{work->inputs[at].clientKey, reader_(work->inputs[at].path)});
+                    reads.push_back(Read{at, reader_(work->inputs[at].path)});
                 }
                 return reads;
             });
@@ -87,11 +88,12 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
     int finished = 0;
     while (auto reads = co_await group.next()) {
         for (auto& read : *reads) {
+            // No run reads this input again, and none reads any input's key.
+            std::string& clientKey = work->inputs[read.at].clientKey;
             if (!read.time.readable)
-                result.failedClientKeys.push_back(read.clientKey);
+                result.failedClientKeys.push_back(clientKey);
             if (read.time.capturedAt)
-                result.capturedAt.insert_or_assign(std::move(read.clientKey),
-                                                   std::move(*read.time.capturedAt));
+                result.capturedAt.insert_or_assign(std::move(clientKey), std::move(*read.time.capturedAt));
             ++finished;
             if (progress)
                 progress(finished, int(total));

@@ -2,20 +2,32 @@
 
 #include "Text/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <vector>
 
 namespace korvane {
 
 namespace {
 
-// User-perceived characters: a digit with a combining mark is one character, and no digit.
-std::vector<std::string_view> characters(std::string_view text, std::size_t atMost) {
-    std::vector<std::string_view> out;
-    while (!text.empty() && out.size() < atMost) {
+// User-perceived characters: a digit with a combining mark is one character, and no digit. At
+// most the few a field is made of, kept in place: every photo of a large folder is read this
+// way, on many threads at once.
+struct Characters {
+    static constexpr std::size_t capacity = 19;
+    std::array<std::string_view, capacity> items{};
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    std::string_view operator[](std::size_t at) const { return items[at]; }
+};
+
+Characters characters(std::string_view text, std::size_t atMost) {
+    Characters out;
+    atMost = std::min(atMost, Characters::capacity);
+    while (!text.empty() && out.count < atMost) {
         auto first = Text::graphemePrefix(text, 1);
-        out.push_back(first);
+        out.items[out.count++] = first;
         text.remove_prefix(first.size());
     }
     return out;
@@ -39,8 +51,7 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::optional<std::int64_t> parseCharacters(const std::vector<std::string_view>& chars, std::size_t from,
-                                            std::size_t count) {
+std::optional<std::int64_t> parseCharacters(const Characters& chars, std::size_t from, std::size_t count) {
     std::string joined;
     for (std::size_t i = from; i < from + count; ++i)
         joined += chars[i];

@@ -164,6 +164,9 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
 
 std::optional<UploadLedgerEntry> PhotoLedgerWriter::unwritten(const std::string& scope,
                                                               const UploadLedgerFile& file) const {
+    // Asked for every file of a large add, mostly with nothing unwritten: no key is made for that.
+    if (unwritten_.empty())
+        return std::nullopt;
     const auto found = unwritten_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
     if (found == unwritten_.end())
         return std::nullopt;
