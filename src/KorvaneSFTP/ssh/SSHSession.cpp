@@ -12,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
@@ -19,7 +20,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unordered_set>
 #include <vector>
 
 namespace korvane {
@@ -167,32 +167,61 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     std::vector<Waiter> openWaiters;
     std::vector<std::shared_ptr<SFTPChannel::State>> channels;
     // Every allocation libssh2 makes for this connection, so that what a failed connection leaves
-    // behind (libssh2 gives up on some of it when the socket is gone) is freed with it.
-    std::unordered_set<void*> allocations;
+    // behind (libssh2 gives up on some of it when the socket is gone) is freed with it. Each block
+    // is linked into a ring through a header in front of it: libssh2 allocates and frees a few
+    // blocks for every packet, and a set beside them would add an allocation and a hash of its
+    // own to each.
+    struct alignas(std::max_align_t) Allocation {
+        Allocation* previous;
+        Allocation* next;
+    };
+    Allocation allocations{&allocations, &allocations};
 
     Executor& executor() { return io.executor(); }
 
-    static void* allocate(size_t count, void** abstract) {
-        void* p = std::malloc(count);
-        if (p)
-            static_cast<Impl*>(*abstract)->allocations.insert(p);
-        return p;
+    void link(Allocation* block) {
+        block->previous = &allocations;
+        block->next = allocations.next;
+        allocations.next->previous = block;
+        allocations.next = block;
     }
-    static void release(void* p, void** abstract) {
+    static void unlink(Allocation* block) {
+        block->previous->next = block->next;
+        block->next->previous = block->previous;
+    }
+    void freeAllocations() {
+        for (Allocation* block = allocations.next; block != &allocations;) {
+            Allocation* next = block->next;
+            std::free(block);
+            block = next;
+        }
+        allocations = {&allocations, &allocations};
+    }
+
+    static void* allocate(size_t count, void** abstract) {
+        auto* block = static_cast<Allocation*>(std::malloc(sizeof(Allocation) + count));
+        if (!block)
+            return nullptr;
+        static_cast<Impl*>(*abstract)->link(block);
+        return block + 1;
+    }
+    static void release(void* p, void**) {
         if (!p)
             return;
-        static_cast<Impl*>(*abstract)->allocations.erase(p);
-        std::free(p);
+        auto* block = static_cast<Allocation*>(p) - 1;
+        unlink(block);
+        std::free(block);
     }
     static void* reallocate(void* p, size_t count, void** abstract) {
+        if (!p)
+            return allocate(count, abstract);
         auto* self = static_cast<Impl*>(*abstract);
-        void* q = std::realloc(p, count);
-        if (q) {
-            if (p)
-                self->allocations.erase(p);
-            self->allocations.insert(q);
-        }
-        return q;
+        auto* block = static_cast<Allocation*>(p) - 1;
+        unlink(block);
+        auto* moved = static_cast<Allocation*>(std::realloc(block, sizeof(Allocation) + count));
+        // A failed realloc leaves the block where it was, still libssh2's.
+        self->link(moved ? moved : block);
+        return moved ? moved + 1 : nullptr;
     }
     static ssize_t receive(libssh2_socket_t fd, void* buffer, size_t length, int flags, void** abstract) {
         auto* self = static_cast<Impl*>(*abstract);
@@ -413,9 +442,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             session = nullptr;
         }
         channels.clear();
-        for (void* p : allocations)
-            std::free(p);
-        allocations.clear();
+        freeAllocations();
         wakeAll();
         endTurn();
     }
