@@ -54,8 +54,8 @@ protected:
 TEST_F(RcloneUploads, FilesOfEverySizeLandByteForByte) {
     auto connection = SFTPConnection::make(options());
     loop.run([&]() -> Async<void> { co_await connection->connect(); }, 30s);
-    // Around the reads and the window of outstanding writes too (256 KiB and 1 MiB).
-    const std::size_t sizes[] = {0, 1, 32'001, 262'145, 1'048'576, 1'310'721, 2'500'000, 50'000'000};
+    // Around the reads and the window of outstanding writes too (512 KiB and 2 MiB).
+    const std::size_t sizes[] = {0, 1, 32'001, 524'289, 2'097'152, 2'500'000, 5'000'000, 50'000'000};
     std::mutex mutex;
     std::map<std::size_t, Reports> reports;
     std::vector<Task<void>> uploads;

@@ -90,8 +90,8 @@ TEST(WriteWindow, AFullWindowTakesNoReadUntilTheServerCatchesUp) {
 }
 
 TEST(WriteWindow, TheWriteWindowSetsTheBytesInFlight) {
-    EXPECT_EQ(WriteWindow::forWriteWindow(4, 50'000'000).window(), 4u * 262'144);
-    EXPECT_EQ(WriteWindow::forWriteWindow(1, 50'000'000).window(), 2u * 262'144);
+    EXPECT_EQ(WriteWindow::forWriteWindow(4, 50'000'000).window(), 4u * 524'288);
+    EXPECT_EQ(WriteWindow::forWriteWindow(1, 50'000'000).window(), 2u * 524'288);
 }
 
 // A small file takes no more memory than itself and one byte: the first read gets it all, the
@@ -103,4 +103,16 @@ TEST(WriteWindow, ASmallFileIsReadWholeIntoABufferOfItsSize) {
     EXPECT_EQ(window.readSpace().size(), 1u);
     window.acknowledged(window.pending().size());
     EXPECT_TRUE(window.allAcknowledged());
+}
+
+// Large buffers go from one file's window to the next while uploads go on: the next file, larger
+// or smaller, reaches the server whole and with nothing of the one before.
+TEST(WriteWindow, ABufferHandedOnToTheNextFileCarriesNothingOver) {
+    const WriteWindow alongside = WriteWindow::forWriteWindow(4, 3'000'000);
+    for (const std::size_t size : {3'000'000u, 700'000u, 200'000u, 2'900'000u}) {
+        WriteWindow window = WriteWindow::forWriteWindow(4, std::int64_t(size));
+        const std::string file = sftptest::patternBytes(size, unsigned(size % 97 + 1));
+        EXPECT_EQ(sendThrough(window, file, 7), file) << size;
+    }
+    EXPECT_TRUE(alongside.allAcknowledged());
 }

@@ -2,13 +2,74 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace korvane {
 
 namespace {
 
-constexpr std::size_t defaultReadLength = 262'144;
+// Every read, and every batch of acknowledgements the caller waits for, is a hop between threads
+// and back: reads of half a megabyte make half as many as a quarter did, and a window of four
+// reads still has three in flight while the caller takes its turn.
+constexpr std::size_t defaultReadLength = 524'288;
+// The allocator maps every buffer from this size on by itself: each would be faulted in page by
+// page and unmapped again, with a TLB shootdown on every processor running one of our threads,
+// once per file. They are kept for the next file instead.
+constexpr std::size_t reusedFrom = 131'072;
+// Windows at work at once are as many as the channels; more idle buffers than this are let go.
+constexpr std::size_t mostIdle = 16;
+
+// The large buffers of the windows alive now and of those that were, while any window is alive:
+// a batch keeps the few it needs, and the last window of a batch to go lets them all go, so an
+// idle connection holds none.
+class ReusedBuffers {
+public:
+    static ReusedBuffers& shared() {
+        static ReusedBuffers buffers;
+        return buffers;
+    }
+
+    std::unique_ptr<std::uint8_t[]> take(std::size_t size) {
+        std::unique_ptr<std::uint8_t[]> buffer;
+        {
+            std::lock_guard lock(mutex_);
+            ++alive_;
+            const auto it =
+                std::find_if(idle_.begin(), idle_.end(), [&](const Idle& b) { return b.size == size; });
+            if (it != idle_.end()) {
+                buffer = std::move(it->buffer);
+                idle_.erase(it);
+            }
+        }
+        if (!buffer)
+            buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        return buffer;
+    }
+
+    void give(std::unique_ptr<std::uint8_t[]> buffer, std::size_t size) {
+        std::vector<Idle> released;
+        {
+            std::lock_guard lock(mutex_);
+            --alive_;
+            if (alive_ == 0)
+                released.swap(idle_);
+            else if (idle_.size() < mostIdle)
+                idle_.push_back({size, std::move(buffer)});
+        }
+        // Freed outside the lock: unmapping is the slow part.
+    }
+
+private:
+    struct Idle {
+        std::size_t size;
+        std::unique_ptr<std::uint8_t[]> buffer;
+    };
+    std::mutex mutex_;
+    std::size_t alive_ = 0;
+    std::vector<Idle> idle_;
+};
 
 } // namespace
 
@@ -25,8 +86,22 @@ WriteWindow::WriteWindow(std::size_t window, std::size_t readLength, std::int64_
     // the room in which the read that finds its end reads nothing.
     , size_(std::size_t(
                 std::clamp<std::int64_t>(expectedSize, 0, std::int64_t(2 * window_ + readLength_) - 1)) +
-            1)
-    , buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(size_)) {}
+            1) {
+    // A large buffer is made as large as any window of this shape needs, so that the next file's
+    // window can take it whatever that file's size; only the pages a file's bytes reach are ever
+    // touched.
+    if (size_ >= reusedFrom) {
+        size_ = 2 * window_ + readLength_;
+        buffer_ = ReusedBuffers::shared().take(size_);
+    } else {
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_);
+    }
+}
+
+WriteWindow::~WriteWindow() {
+    if (buffer_ && size_ >= reusedFrom)
+        ReusedBuffers::shared().give(std::move(buffer_), size_);
+}
 
 std::span<std::uint8_t> WriteWindow::readSpace() {
     if (tail_ - head_ > window_)

@@ -11,16 +11,20 @@ namespace korvane {
 // the tail while the bytes before them wait for the server, so that the next read never waits for
 // the last write to be acknowledged. At most `window` bytes are handed to the SSH client at a time
 // (the rolling window of outstanding writes); one more read of `readLength` bytes may wait behind
-// them. The buffer is allocated once, no larger than the file it expects needs (a file that grows
-// meanwhile is still sent whole, in smaller steps); what is acknowledged is given back by moving
-// the rest to the front when the tail has no room for a read.
+// them. The buffer is taken once: a small file's is no larger than the file it expects needs, a
+// large one's is kept for the next window while uploads go on (a file that grows meanwhile is still
+// sent whole, in smaller steps); what is acknowledged is given back by moving the rest to the front
+// when the tail has no room for a read.
 class WriteWindow {
 public:
     // How much of a file of `expectedSize` bytes is in flight for a write window of `writeWindow`
-    // (at least 2 × 256 KiB).
+    // (at least 2 × 512 KiB).
     static WriteWindow forWriteWindow(int writeWindow, std::int64_t expectedSize);
 
     WriteWindow(std::size_t window, std::size_t readLength, std::int64_t expectedSize);
+    ~WriteWindow();
+    WriteWindow(WriteWindow&&) noexcept = default;
+    WriteWindow& operator=(WriteWindow&&) = delete;
 
     // Room for the next read (at most `readLength`), or empty when the window is full or the
     // buffer holds nothing but bytes waiting for the server. The caller fills it, off the
