@@ -141,11 +141,23 @@ std::string FilterOption::title(const Text::Locale& locale) const {
 }
 
 const std::string& key(const Entry& entry) {
-    return std::visit([](const auto& e) -> const std::string& { return e.key; }, entry);
+    return std::visit(
+        [](const auto& e) -> const std::string& {
+            if constexpr (std::is_same_v<std::decay_t<decltype(e)>, SharedEarlierEntry>)
+                return e->key;
+            else
+                return e.key;
+        },
+        entry);
+}
+
+const EarlierEntry* earlierOf(const Entry& entry) {
+    const auto* earlier = std::get_if<SharedEarlierEntry>(&entry);
+    return earlier ? &**earlier : nullptr;
 }
 
 bool isSelectable(const Entry& entry) {
-    return std::holds_alternative<RowEntry>(entry) || std::holds_alternative<EarlierEntry>(entry) ||
+    return std::holds_alternative<RowEntry>(entry) || earlierOf(entry) ||
            std::holds_alternative<Toggle>(entry);
 }
 

@@ -96,6 +96,25 @@ struct EarlierEntry {
     bool operator==(const EarlierEntry&) const = default;
 };
 
+// An earlier upload's entry as a list holds it: by pointer, compared by value. A list has a few
+// of them among thousands of file rows, and held in place each made every entry of the list as
+// large as itself.
+class SharedEarlierEntry {
+public:
+    SharedEarlierEntry(EarlierEntry entry)
+        : entry_(std::make_shared<const EarlierEntry>(std::move(entry))) {}
+
+    const EarlierEntry& operator*() const noexcept { return *entry_; }
+    const EarlierEntry* operator->() const noexcept { return entry_.get(); }
+
+    friend bool operator==(const SharedEarlierEntry& a, const SharedEarlierEntry& b) {
+        return a.entry_ == b.entry_ || *a.entry_ == *b.entry_;
+    }
+
+private:
+    std::shared_ptr<const EarlierEntry> entry_;
+};
+
 struct Heading {
     std::string key, title;
     bool operator==(const Heading&) const = default;
@@ -130,13 +149,15 @@ struct Empty {
     bool operator==(const Empty&) const = default;
 };
 
-using Entry = std::variant<RowEntry, EarlierEntry, Heading, Cause, Toggle, Note, Divider, Day, Empty>;
+using Entry = std::variant<RowEntry, SharedEarlierEntry, Heading, Cause, Toggle, Note, Divider, Day, Empty>;
 // A list's entries as the page that made them and the view that shows them both hold them: one
 // copy, never changed once made.
 using SharedEntries = std::shared_ptr<const std::vector<Entry>>;
 
 const std::string& key(const Entry& entry);
 bool isSelectable(const Entry& entry);
+// The earlier upload the entry shows; none for any other entry.
+const EarlierEntry* earlierOf(const Entry& entry);
 
 inline constexpr std::string_view notUploadedKey = "not-uploaded";
 inline constexpr std::string_view earlierNote =

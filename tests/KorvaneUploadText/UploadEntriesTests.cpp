@@ -220,9 +220,8 @@ TEST(EarlierUploadList, DaysAreSharedAndTheClosingNoteFollowsClosedGroups) {
                                                        "earlier:c", "day:d", "earlier:d", "note:earlier"}));
     EXPECT_EQ(std::get<Day>(entries[0]).title, "Today");
     EXPECT_EQ(std::get<Day>(entries[3]).title, "Earlier");
-    EXPECT_EQ(std::get<EarlierEntry>(entries[2]).againLabel,
-              std::optional<std::string>("Upload Again 2 Files"));
-    EXPECT_EQ(std::get<EarlierEntry>(entries[1]).againLabel, std::nullopt);
+    EXPECT_EQ(earlierOf(entries[2])->againLabel, std::optional<std::string>("Upload Again 2 Files"));
+    EXPECT_EQ(earlierOf(entries[1])->againLabel, std::nullopt);
     EXPECT_EQ(std::get<Note>(entries.back()).text, earlierNote);
 }
 

@@ -504,7 +504,7 @@ public:
     std::function<void(const EarlierEntry&)> onAgain = [](const EarlierEntry&) {};
 
     void configure(const Entry& entry) override {
-        const auto* earlier = std::get_if<EarlierEntry>(&entry);
+        const auto* earlier = UploadEntries::earlierOf(entry);
         if (!earlier)
             return;
         ++configurations_;
@@ -642,7 +642,7 @@ protected:
 QString identifierOf(const Entry& entry) {
     struct Name {
         const char* operator()(const RowEntry&) const { return "upload-file"; }
-        const char* operator()(const EarlierEntry&) const { return "upload-earlier"; }
+        const char* operator()(const SharedEarlierEntry&) const { return "upload-earlier"; }
         const char* operator()(const Heading&) const { return "upload-heading"; }
         const char* operator()(const Cause&) const { return "upload-cause"; }
         const char* operator()(const Toggle&) const { return "upload-toggle"; }
@@ -760,8 +760,8 @@ QString UploadListView::accessibleText(int row) const {
             using T = std::decay_t<decltype(entry)>;
             if constexpr (std::is_same_v<T, RowEntry>)
                 return qs(UploadPresenter::Page::rowLabel(entry));
-            else if constexpr (std::is_same_v<T, EarlierEntry>)
-                return qs(UploadPresenter::Page::earlierLabel(entry.presentation));
+            else if constexpr (std::is_same_v<T, SharedEarlierEntry>)
+                return qs(UploadPresenter::Page::earlierLabel(entry->presentation));
             else if constexpr (std::is_same_v<T, Heading> || std::is_same_v<T, Toggle> ||
                                std::is_same_v<T, Day>)
                 return qs(entry.title);
@@ -981,7 +981,7 @@ bool UploadListView::activateSelection() {
         onToggle(toggle->key);
         return true;
     }
-    if (const auto* earlier = std::get_if<EarlierEntry>(entry)) {
+    if (const auto* earlier = UploadEntries::earlierOf(*entry)) {
         onToggle(earlier->key);
         return true;
     }
@@ -1065,7 +1065,7 @@ void UploadListView::clicked(int row) {
     if (row < 0 || row >= numberOfRows())
         return;
     const auto& entry = entries()[static_cast<std::size_t>(row)];
-    if (std::holds_alternative<EarlierEntry>(entry) || std::holds_alternative<Toggle>(entry)) {
+    if (UploadEntries::earlierOf(entry) || std::holds_alternative<Toggle>(entry)) {
         const auto key = UploadEntries::key(entry);
         onSelect(key);
         onToggle(key);
@@ -1087,7 +1087,7 @@ QMenu* UploadListView::menuForRow(int row) {
                 qs(item.label), "",
                 [this, row = *file, command = item.command] { onRowCommand(row, command); }, menu));
         }
-    } else if (const auto* earlier = std::get_if<EarlierEntry>(&entry)) {
+    } else if (const auto* earlier = UploadEntries::earlierOf(entry)) {
         for (const auto& item :
              UploadPresenter::Commands::earlierMenu(earlier->group, UploadText::locale())) {
             if (item.separatorBefore)
