@@ -242,8 +242,8 @@ TEST(EarlierUploadList, OpenGroupsShowTheirFilesOrWhyNot) {
     const RowEntry& row = std::get<RowEntry>(entries[3]);
     EXPECT_TRUE(row.earlier);
     EXPECT_EQ(row.indent, 1);
-    ASSERT_TRUE(row.status.action);
-    EXPECT_EQ(row.status.action->id, UploadPresenter::RowActionID::uploadAgain);
+    ASSERT_TRUE(row.status->action);
+    EXPECT_EQ(row.status->action->id, UploadPresenter::RowActionID::uploadAgain);
     EXPECT_EQ(attentionIds({sent, lost}), std::vector<std::string>{"f"});
     // The row's menu and label read the row as the list made it.
     EXPECT_EQ(UploadPresenter::Commands::actionCommand(row),

@@ -76,10 +76,10 @@ std::vector<GroupPart> groupParts(const std::vector<Entry>& entries) {
 
 int rowHeight(const Entry& entry) {
     struct Height {
-        int operator()(const UploadEntries::RowEntry& row) const { return row.status.cause ? 70 : 54; }
+        int operator()(const UploadEntries::RowEntry& row) const { return row.status->cause ? 70 : 54; }
         int operator()(const UploadEntries::SharedEarlierEntry&) const { return 54; }
         int operator()(const UploadEntries::Heading&) const { return 30; }
-        int operator()(const UploadEntries::Cause&) const { return 30; }
+        int operator()(const UploadEntries::SharedCause&) const { return 30; }
         int operator()(const UploadEntries::Toggle& toggle) const { return toggle.level == 0 ? 40 : 34; }
         int operator()(const UploadEntries::Note&) const { return 34; }
         int operator()(const UploadEntries::Divider&) const { return 11; }
