@@ -88,11 +88,11 @@ std::vector<MenuItem> rowMenu(const UploadItem& item, const RowStatus& status, b
 
 std::vector<MenuItem> rowMenu(const UploadEntries::RowEntry& row, const std::optional<std::string>& webHost,
                               const std::optional<std::string>& username) {
-    return rowMenu(*row.item, row.status, row.earlier, row.holding, webHost, username);
+    return rowMenu(*row.item, *row.status, row.earlier, row.holding, webHost, username);
 }
 
 std::optional<RowCommand> actionCommand(const UploadEntries::RowEntry& row) {
-    return actionCommand(row.status);
+    return actionCommand(*row.status);
 }
 
 std::vector<EarlierMenuItem> earlierMenu(const UploadHistoryGroup& group, const Text::Locale& locale) {

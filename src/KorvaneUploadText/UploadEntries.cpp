@@ -19,11 +19,26 @@ bool isSpace(char c) {
 }
 
 // The flags every test of one state shares.
+// The wording of the rows of one list, each shared with the row before it when they read the same:
+// a finished batch of thousands of files says "Uploaded" thousands of times.
+class RowStatuses {
+public:
+    Shared<UploadPresenter::RowStatus> shared(UploadPresenter::RowStatus status) {
+        if (!last_ || !(**last_ == status))
+            last_ = Shared<UploadPresenter::RowStatus>(std::move(status));
+        return *last_;
+    }
+
+private:
+    std::optional<Shared<UploadPresenter::RowStatus>> last_;
+};
+
 struct Flags {
     bool completed = false;
     bool sendingOnHold = false;
     bool onHold = false;
     bool holding = false;
+    mutable RowStatuses statuses;
 
     explicit Flags(const UploadQueueState& state)
         : completed(state.phase == UploadPhase::completed)
@@ -64,7 +79,8 @@ RowEntry row(const std::shared_ptr<const UploadItem>& shared, int indent, const 
     const UploadItem& item = *shared;
     return RowEntry{"row:" + item.id,
                     shared,
-                    UploadPresenter::rowStatus(item, flags.completed, false, flags.onHold, flags.holding),
+                    flags.statuses.shared(UploadPresenter::rowStatus(item, flags.completed, false,
+                                                                     flags.onHold, flags.holding)),
                     indent,
                     false,
                     flags.holding,
@@ -141,11 +157,28 @@ std::string FilterOption::title(const Text::Locale& locale) const {
 }
 
 const std::string& key(const Entry& entry) {
-    return std::visit([](const auto& e) -> const std::string& { return e.key; }, entry);
+    return std::visit(
+        [](const auto& e) -> const std::string& {
+            if constexpr (requires { e->key; })
+                return e->key;
+            else
+                return e.key;
+        },
+        entry);
+}
+
+const EarlierEntry* earlierOf(const Entry& entry) {
+    const auto* earlier = std::get_if<SharedEarlierEntry>(&entry);
+    return earlier ? &**earlier : nullptr;
+}
+
+const Cause* causeOf(const Entry& entry) {
+    const auto* cause = std::get_if<SharedCause>(&entry);
+    return cause ? &**cause : nullptr;
 }
 
 bool isSelectable(const Entry& entry) {
-    return std::holds_alternative<RowEntry>(entry) || std::holds_alternative<EarlierEntry>(entry) ||
+    return std::holds_alternative<RowEntry>(entry) || earlierOf(entry) ||
            std::holds_alternative<Toggle>(entry);
 }
 
@@ -358,10 +391,12 @@ std::vector<Entry> earlierEntries(const Input& input) {
         } else if (matches.empty()) {
             out.emplace_back(Note{"none:" + group.id, "No files to list.", 1});
         } else {
+            RowStatuses statuses;
             for (const UploadItem* item : matches) {
-                out.emplace_back(RowEntry{"row:" + item->id, *item,
-                                          UploadPresenter::rowStatus(*item, true, true, false, false), 1,
-                                          true, false, item->status == UploadItemStatus::skipped});
+                out.emplace_back(
+                    RowEntry{"row:" + item->id, *item,
+                             statuses.shared(UploadPresenter::rowStatus(*item, true, true, false, false)), 1,
+                             true, false, item->status == UploadItemStatus::skipped});
             }
         }
     }

@@ -76,10 +76,32 @@ struct Input {
     Text::TimeZone timeZone;
 };
 
+// A part of an entry held by pointer and compared by value, never changed once made. A list's
+// entries take the room of the largest kind each: a file's row, of which a list has thousands,
+// holds its wording this way, shared with the rows before it that read the same, and the few large
+// kinds (an earlier upload, a cause of attention) are held this way whole.
+template <class T> class Shared {
+public:
+    Shared()
+        : value_(std::make_shared<const T>()) {}
+    Shared(T value)
+        : value_(std::make_shared<const T>(std::move(value))) {}
+
+    const T& operator*() const noexcept { return *value_; }
+    const T* operator->() const noexcept { return value_.get(); }
+
+    friend bool operator==(const Shared& a, const Shared& b) {
+        return a.value_ == b.value_ || *a.value_ == *b.value_;
+    }
+
+private:
+    std::shared_ptr<const T> value_;
+};
+
 struct RowEntry {
     std::string key;       // "row:<item id>"
     SharedUploadItem item; // the state's own item, not a copy
-    UploadPresenter::RowStatus status;
+    Shared<UploadPresenter::RowStatus> status;
     int indent = 0; // 0 top level, 1 under an earlier group, 2 under a not-uploaded bucket
     bool earlier = false;
     bool holding = false;
@@ -96,6 +118,8 @@ struct EarlierEntry {
     bool operator==(const EarlierEntry&) const = default;
 };
 
+using SharedEarlierEntry = Shared<EarlierEntry>;
+
 struct Heading {
     std::string key, title;
     bool operator==(const Heading&) const = default;
@@ -105,6 +129,7 @@ struct Cause {
     UploadPresenter::AttentionGroup group;
     bool operator==(const Cause&) const = default;
 };
+using SharedCause = Shared<Cause>;
 struct Toggle {
     std::string key, title, sub;
     bool expanded = false;
@@ -130,13 +155,18 @@ struct Empty {
     bool operator==(const Empty&) const = default;
 };
 
-using Entry = std::variant<RowEntry, EarlierEntry, Heading, Cause, Toggle, Note, Divider, Day, Empty>;
+using Entry =
+    std::variant<RowEntry, SharedEarlierEntry, Heading, SharedCause, Toggle, Note, Divider, Day, Empty>;
 // A list's entries as the page that made them and the view that shows them both hold them: one
 // copy, never changed once made.
 using SharedEntries = std::shared_ptr<const std::vector<Entry>>;
 
 const std::string& key(const Entry& entry);
 bool isSelectable(const Entry& entry);
+// The earlier upload the entry shows; none for any other entry.
+const EarlierEntry* earlierOf(const Entry& entry);
+// The cause of attention the entry heads; none for any other entry.
+const Cause* causeOf(const Entry& entry);
 
 inline constexpr std::string_view notUploadedKey = "not-uploaded";
 inline constexpr std::string_view earlierNote =

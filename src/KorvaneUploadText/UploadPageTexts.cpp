@@ -73,7 +73,7 @@ std::string rowLabel(const UploadItem& item, const RowStatus& status) {
 }
 
 std::string rowLabel(const UploadEntries::RowEntry& row) {
-    return rowLabel(*row.item, row.status);
+    return rowLabel(*row.item, *row.status);
 }
 
 std::string earlierTimeSuffix(const EarlierPresentation& presentation) {

@@ -9,6 +9,7 @@
 #include "KorvaneKit/service/NetworkService.h"
 
 #include <fstream>
+#include <limits>
 
 using namespace korvane;
 using namespace korvane::graphqltest;
@@ -104,6 +105,50 @@ TEST_F(GraphQLCacheTest, DeclaringAnAccountOpensOnlyOnItsOwnRecords) {
     EXPECT_EQ(gate->owner(), std::nullopt);
     EXPECT_EQ(files().readOwner(), std::nullopt);
     EXPECT_EQ(gate->generation(), 2u);
+}
+
+TEST(InMemoryNormalizedCacheTest, ARecordReadsBackAsItWasWrittenAndMergesFieldByField) {
+    InMemoryNormalizedCache cache;
+    // Each kind of value, and those whose text reads back as another kind or not at all.
+    const std::vector<JSONValue> values{
+        JSONValue::object(
+            {{"__typename", "ExistingUploadIdentity"}, {"clientKey", "a/b\"c\u00e9"}, {"imageId", 7}}),
+        JSONValue::object({{"whole", 1.0}, {"zero", -0.0}, {"fraction", 0.1}, {"large", 9007199254740993.0}}),
+        JSONValue::object(
+            {{"list", JSONValue::array({1, 2.0, nullptr, true, "x"})}, {"nested", JSONValue::object({})}}),
+        JSONValue::object({{"infinite", std::numeric_limits<double>::infinity()}}),
+        JSONValue::array({JSONValue::object({{"k", false}})}),
+        JSONValue("text"),
+    };
+    GraphQLRecordSet written;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        written.emplace("r" + std::to_string(i), values[i]);
+    EXPECT_EQ(cache.merge(written, std::nullopt).size(), values.size());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : written)
+        keys.push_back(key);
+    const GraphQLRecordSet read = cache.loadRecords(keys);
+    ASSERT_EQ(read.size(), written.size());
+    for (const auto& [key, value] : written) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(read.at(key), value);
+        EXPECT_EQ(read.at(key).kind(), value.kind());
+        if (const auto* object = value.objectValue())
+            for (const auto& [name, member] : *object)
+                EXPECT_EQ((*read.at(key)[name]).kind(), member.kind()) << name;
+    }
+
+    // A merge keeps the fields it does not name and tells only the records it changed.
+    EXPECT_EQ(cache.merge({{"r0", JSONValue::object({{"imageId", 8}, {"added", 2.0}})},
+                           {"r1", JSONValue::object({{"whole", 1.0}})}},
+                          std::nullopt),
+              std::set<std::string>{"r0"});
+    EXPECT_EQ(cache.loadRecords({"r0"}).at("r0"), JSONValue::object({{"__typename", "ExistingUploadIdentity"},
+                                                                     {"clientKey", "a/b\"c\u00e9"},
+                                                                     {"imageId", 8},
+                                                                     {"added", 2.0}}));
+    cache.removeRecord("r0");
+    EXPECT_TRUE(cache.loadRecords({"r0", "missing"}).empty());
 }
 
 TEST_F(GraphQLCacheTest, WorkOfAnOlderGenerationIsDropped) {

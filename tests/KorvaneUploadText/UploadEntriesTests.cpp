@@ -220,9 +220,8 @@ TEST(EarlierUploadList, DaysAreSharedAndTheClosingNoteFollowsClosedGroups) {
                                                        "earlier:c", "day:d", "earlier:d", "note:earlier"}));
     EXPECT_EQ(std::get<Day>(entries[0]).title, "Today");
     EXPECT_EQ(std::get<Day>(entries[3]).title, "Earlier");
-    EXPECT_EQ(std::get<EarlierEntry>(entries[2]).againLabel,
-              std::optional<std::string>("Upload Again 2 Files"));
-    EXPECT_EQ(std::get<EarlierEntry>(entries[1]).againLabel, std::nullopt);
+    EXPECT_EQ(earlierOf(entries[2])->againLabel, std::optional<std::string>("Upload Again 2 Files"));
+    EXPECT_EQ(earlierOf(entries[1])->againLabel, std::nullopt);
     EXPECT_EQ(std::get<Note>(entries.back()).text, earlierNote);
 }
 
@@ -243,8 +242,8 @@ TEST(EarlierUploadList, OpenGroupsShowTheirFilesOrWhyNot) {
     const RowEntry& row = std::get<RowEntry>(entries[3]);
     EXPECT_TRUE(row.earlier);
     EXPECT_EQ(row.indent, 1);
-    ASSERT_TRUE(row.status.action);
-    EXPECT_EQ(row.status.action->id, UploadPresenter::RowActionID::uploadAgain);
+    ASSERT_TRUE(row.status->action);
+    EXPECT_EQ(row.status->action->id, UploadPresenter::RowActionID::uploadAgain);
     EXPECT_EQ(attentionIds({sent, lost}), std::vector<std::string>{"f"});
     // The row's menu and label read the row as the list made it.
     EXPECT_EQ(UploadPresenter::Commands::actionCommand(row),

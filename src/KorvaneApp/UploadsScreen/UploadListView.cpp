@@ -164,15 +164,15 @@ public:
         entry_ = *row;
         if (!sameItem || loading_ != row->item->id)
             showThumbnail();
-        if (row->status.action) {
+        if (row->status->action) {
             action_->show();
-            if (action_->title() != row->status.action->label)
-                action_->setTitle(row->status.action->label);
+            if (action_->title() != row->status->action->label)
+                action_->setTitle(row->status->action->label);
         } else {
             action_->hide();
         }
         more_->setAccessibleName(qs(UploadPresenter::Page::moreActionsLabel(row->item->name)));
-        setToolTip(row->status.tip ? qs(*row->status.tip) : QString());
+        setToolTip(row->status->tip ? qs(*row->status->tip) : QString());
         placeButtons();
         update();
     }
@@ -243,7 +243,7 @@ protected:
         if (selectedLook)
             secondary.setAlphaF(0.75);
 
-        const bool hasCause = row.status.cause.has_value();
+        const bool hasCause = row.status->cause.has_value();
         const double lineHeight = 16;
         double y = (height() - lineHeight * (hasCause ? 3 : 2)) / 2;
         drawText(painter, QRectF(textX, y, textWidth, lineHeight), row.item->name, UploadStyle::monoFont(),
@@ -254,13 +254,13 @@ protected:
                  secondary);
         y += lineHeight;
         if (hasCause)
-            drawText(painter, QRectF(textX, y, textWidth, lineHeight), *row.status.cause,
+            drawText(painter, QRectF(textX, y, textWidth, lineHeight), *row.status->cause,
                      UploadStyle::causeFont(), primary);
 
         // The status column: the symbol, or the row bar, then the status text.
         double x = statusX;
         const double mid = height() / 2.0;
-        if (row.status.icon == RowIcon::bar) {
+        if (row.status->icon == RowIcon::bar) {
             const QRectF track(x, mid - 2, 72, 4);
             QPainterPath trackPath;
             trackPath.addRoundedRect(track, 2, 2);
@@ -271,15 +271,15 @@ protected:
             painter.fillPath(fill, UploadStyle::accent().resolve(this));
             x += 72 + 7;
         } else {
-            drawSymbol(painter, symbolOf(row.status.icon), QPointF(x + 7, mid), 12,
-                       symbolTone(row.status.tone).resolve(this));
+            drawSymbol(painter, symbolOf(row.status->icon), QPointF(x + 7, mid), 12,
+                       symbolTone(row.status->tone).resolve(this));
             x += 14 + 7;
         }
-        const Font statusFont = row.status.icon == RowIcon::bar
+        const Font statusFont = row.status->icon == RowIcon::bar
                                     ? Brand::monoFont(12, FontWeight::medium())
                                     : Brand::tabularFont(12, FontWeight::medium());
-        drawText(painter, QRectF(x, mid - 8, statusX + statusWidth - x, 16), row.status.label, statusFont,
-                 selectedLook ? primary : textTone(row.status.tone).resolve(this));
+        drawText(painter, QRectF(x, mid - 8, statusX + statusWidth - x, 16), row.status->label, statusFont,
+                 selectedLook ? primary : textTone(row.status->tone).resolve(this));
     }
 
 private:
@@ -333,9 +333,9 @@ private:
 
     // The row bar's fill, 0 to 1; none when the row shows no bar.
     static std::optional<double> barValue(const RowEntry& row) {
-        if (row.status.icon != RowIcon::bar)
+        if (row.status->icon != RowIcon::bar)
             return std::nullopt;
-        return std::clamp(row.status.progress.value_or(0), 0, 100) / 100.0;
+        return std::clamp(row.status->progress.value_or(0), 0, 100) / 100.0;
     }
     // A bar that moves on for the same file eases there; a cell reused for another file, reduced
     // motion or a cell out of any window shows the value at once.
@@ -409,7 +409,7 @@ public:
     std::function<void(const UploadPresenter::AttentionGroup&)> onAction =
         [](const UploadPresenter::AttentionGroup&) {};
     void configure(const Entry& entry) override {
-        const auto* cause = std::get_if<Cause>(&entry);
+        const auto* cause = UploadEntries::causeOf(entry);
         if (!cause)
             return;
         ++configurations_;
@@ -504,7 +504,7 @@ public:
     std::function<void(const EarlierEntry&)> onAgain = [](const EarlierEntry&) {};
 
     void configure(const Entry& entry) override {
-        const auto* earlier = std::get_if<EarlierEntry>(&entry);
+        const auto* earlier = UploadEntries::earlierOf(entry);
         if (!earlier)
             return;
         ++configurations_;
@@ -642,9 +642,9 @@ protected:
 QString identifierOf(const Entry& entry) {
     struct Name {
         const char* operator()(const RowEntry&) const { return "upload-file"; }
-        const char* operator()(const EarlierEntry&) const { return "upload-earlier"; }
+        const char* operator()(const SharedEarlierEntry&) const { return "upload-earlier"; }
         const char* operator()(const Heading&) const { return "upload-heading"; }
-        const char* operator()(const Cause&) const { return "upload-cause"; }
+        const char* operator()(const SharedCause&) const { return "upload-cause"; }
         const char* operator()(const Toggle&) const { return "upload-toggle"; }
         const char* operator()(const Note&) const { return "upload-text"; }
         const char* operator()(const Day&) const { return "upload-text"; }
@@ -760,13 +760,13 @@ QString UploadListView::accessibleText(int row) const {
             using T = std::decay_t<decltype(entry)>;
             if constexpr (std::is_same_v<T, RowEntry>)
                 return qs(UploadPresenter::Page::rowLabel(entry));
-            else if constexpr (std::is_same_v<T, EarlierEntry>)
-                return qs(UploadPresenter::Page::earlierLabel(entry.presentation));
+            else if constexpr (std::is_same_v<T, SharedEarlierEntry>)
+                return qs(UploadPresenter::Page::earlierLabel(entry->presentation));
             else if constexpr (std::is_same_v<T, Heading> || std::is_same_v<T, Toggle> ||
                                std::is_same_v<T, Day>)
                 return qs(entry.title);
-            else if constexpr (std::is_same_v<T, Cause>)
-                return qs(entry.group.title);
+            else if constexpr (std::is_same_v<T, SharedCause>)
+                return qs(entry->group.title);
             else if constexpr (std::is_same_v<T, Note> || std::is_same_v<T, Empty>)
                 return qs(entry.text);
             else
@@ -981,11 +981,11 @@ bool UploadListView::activateSelection() {
         onToggle(toggle->key);
         return true;
     }
-    if (const auto* earlier = std::get_if<EarlierEntry>(entry)) {
+    if (const auto* earlier = UploadEntries::earlierOf(*entry)) {
         onToggle(earlier->key);
         return true;
     }
-    if (const auto* row = std::get_if<RowEntry>(entry); row && row->status.action) {
+    if (const auto* row = std::get_if<RowEntry>(entry); row && row->status->action) {
         onRowAction(*row);
         return true;
     }
@@ -1065,7 +1065,7 @@ void UploadListView::clicked(int row) {
     if (row < 0 || row >= numberOfRows())
         return;
     const auto& entry = entries()[static_cast<std::size_t>(row)];
-    if (std::holds_alternative<EarlierEntry>(entry) || std::holds_alternative<Toggle>(entry)) {
+    if (UploadEntries::earlierOf(entry) || std::holds_alternative<Toggle>(entry)) {
         const auto key = UploadEntries::key(entry);
         onSelect(key);
         onToggle(key);
@@ -1087,7 +1087,7 @@ QMenu* UploadListView::menuForRow(int row) {
                 qs(item.label), "",
                 [this, row = *file, command = item.command] { onRowCommand(row, command); }, menu));
         }
-    } else if (const auto* earlier = std::get_if<EarlierEntry>(&entry)) {
+    } else if (const auto* earlier = UploadEntries::earlierOf(entry)) {
         for (const auto& item :
              UploadPresenter::Commands::earlierMenu(earlier->group, UploadText::locale())) {
             if (item.separatorBefore)

@@ -67,8 +67,7 @@ std::vector<GroupPart> groupParts(const std::vector<Entry>& entries) {
                 continue;
             close(i);
         }
-        if (const auto* earlier = std::get_if<UploadEntries::EarlierEntry>(&entry);
-            earlier && earlier->expanded)
+        if (const auto* earlier = UploadEntries::earlierOf(entry); earlier && earlier->expanded)
             start = i;
     }
     close(entries.size());
@@ -77,10 +76,10 @@ std::vector<GroupPart> groupParts(const std::vector<Entry>& entries) {
 
 int rowHeight(const Entry& entry) {
     struct Height {
-        int operator()(const UploadEntries::RowEntry& row) const { return row.status.cause ? 70 : 54; }
-        int operator()(const UploadEntries::EarlierEntry&) const { return 54; }
+        int operator()(const UploadEntries::RowEntry& row) const { return row.status->cause ? 70 : 54; }
+        int operator()(const UploadEntries::SharedEarlierEntry&) const { return 54; }
         int operator()(const UploadEntries::Heading&) const { return 30; }
-        int operator()(const UploadEntries::Cause&) const { return 30; }
+        int operator()(const UploadEntries::SharedCause&) const { return 30; }
         int operator()(const UploadEntries::Toggle& toggle) const { return toggle.level == 0 ? 40 : 34; }
         int operator()(const UploadEntries::Note&) const { return 34; }
         int operator()(const UploadEntries::Divider&) const { return 11; }
@@ -91,8 +90,7 @@ int rowHeight(const Entry& entry) {
 }
 
 bool isFocusable(const Entry& entry) {
-    return std::holds_alternative<UploadEntries::RowEntry>(entry) ||
-           std::holds_alternative<UploadEntries::EarlierEntry>(entry) ||
+    return std::holds_alternative<UploadEntries::RowEntry>(entry) || UploadEntries::earlierOf(entry) ||
            std::holds_alternative<UploadEntries::Toggle>(entry);
 }
 

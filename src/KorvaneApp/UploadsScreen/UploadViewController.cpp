@@ -178,9 +178,9 @@ void UploadViewController::connectSubviews() {
     };
     list_->onSelect = [this](std::optional<std::string> key) { page_->selected = std::move(key); };
     list_->onRowAction = [this](const UploadEntries::RowEntry& row) {
-        if (!row.status.action)
+        if (!row.status->action)
             return;
-        if (auto command = UploadPresenter::Commands::actionCommand(row.status))
+        if (auto command = UploadPresenter::Commands::actionCommand(*row.status))
             run([commands = commands_, command = *command, item = row.item]() {
                 return commands->perform(command, *item);
             });
@@ -393,8 +393,8 @@ bool UploadViewController::validate(const Command& command) const {
     }
     if (name == "retryFailed:") {
         if (const auto* row = selectedRow();
-            row && row->status.action && row->status.action->id == UploadPresenter::RowActionID::retry) {
-            title(row->status.action->label);
+            row && row->status->action && row->status->action->id == UploadPresenter::RowActionID::retry) {
+            title(row->status->action->label);
             return true;
         }
         const auto action = panelAction({ActionID::retryFailed});
@@ -431,7 +431,7 @@ void UploadViewController::perform(const Command& command) {
             performAction(action->id);
     } else if (name == "retryFailed:") {
         if (const auto* row = selectedRow();
-            row && row->status.action && row->status.action->id == UploadPresenter::RowActionID::retry) {
+            row && row->status->action && row->status->action->id == UploadPresenter::RowActionID::retry) {
             run([commands = commands_, item = row->item]() {
                 return commands->perform(UploadPresenter::Commands::RowCommand::retry, *item);
             });

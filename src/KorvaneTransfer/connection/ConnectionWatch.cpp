@@ -44,8 +44,9 @@ void ConnectionWatch::observe(const UploadItems& items, bool paused) {
         std::lock_guard guard(lock_);
         // The last observation is kept in its own order and brought up to date in place: a large
         // batch lists its items in the same order from one state to the next, so an item is
-        // matched by its place and its id compared, with no id hashed or allocated again. Only
-        // past the first place where the order differs are the ids looked up.
+        // matched by its place (the very item of the last state needs no look at all) and its id
+        // compared, with no id hashed again. Only past the first place where the order differs
+        // are the ids looked up.
         std::vector<const UploadItem*> transitions;
         const auto compare = [&transitions](const UploadItem& item, UploadItemStatus before) {
             if (before != item.status && isChangeOfInterest(item.status)) {
@@ -53,26 +54,31 @@ void ConnectionWatch::observe(const UploadItems& items, bool paused) {
             }
         };
         std::size_t at = 0;
-        for (; at < items.size() && at < observed_.size() && items[at].id == observed_[at].id; ++at) {
-            compare(items[at], observed_[at].status);
-            observed_[at].status = items[at].status;
+        for (; at < items.size() && at < observed_.size(); ++at) {
+            const auto& item = items.shared(at);
+            if (item == observed_[at])
+                continue;
+            if (item->id != observed_[at]->id)
+                break;
+            compare(*item, observed_[at]->status);
+            observed_[at] = item;
         }
         if (at != items.size() || at != observed_.size()) {
             // Ids no longer listed are forgotten, as a table made from this state alone would have.
             std::unordered_map<std::string_view, UploadItemStatus> earlier;
             earlier.reserve(observed_.size() - at);
             for (std::size_t i = at; i < observed_.size(); ++i) {
-                earlier.try_emplace(observed_[i].id, observed_[i].status);
+                earlier.try_emplace(observed_[i]->id, observed_[i]->status);
             }
-            std::vector<Observed> next;
+            std::vector<std::shared_ptr<const UploadItem>> next;
             next.reserve(items.size());
             std::move(observed_.begin(), observed_.begin() + std::ptrdiff_t(at), std::back_inserter(next));
             for (std::size_t i = at; i < items.size(); ++i) {
-                const UploadItem& item = items[i];
-                if (const auto found = earlier.find(item.id); found != earlier.end()) {
-                    compare(item, found->second);
+                const auto& item = items.shared(i);
+                if (const auto found = earlier.find(item->id); found != earlier.end()) {
+                    compare(*item, found->second);
                 }
-                next.push_back(Observed{item.id, item.status});
+                next.push_back(item);
             }
             observed_ = std::move(next);
         }

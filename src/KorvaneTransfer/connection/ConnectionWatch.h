@@ -68,12 +68,10 @@ private:
     const IntervalTimer timer_;
 
     std::mutex lock_;
-    // The items of the last observation, in its order, with their statuses.
-    struct Observed {
-        std::string id;
-        UploadItemStatus status;
-    };
-    std::vector<Observed> observed_;
+    // The items of the last observation, in its order, shared with the state they came from: an
+    // item never changes once made, so its id and status are read off it, and a batch of thousands
+    // of files keeps no copy of their ids here.
+    std::vector<std::shared_ptr<const UploadItem>> observed_;
     int failures_ = 0;
     std::vector<std::string> failedIds_;
     // The network came back after a loss and no upload has succeeded since.

@@ -21,11 +21,13 @@ RowEntry fileRow(const std::string& id, UploadItemStatus status, int progress = 
     RowEntry row;
     row.key = "row:" + id;
     row.item = korvane::testing::hubItem(id, "b1", status, 1000);
-    row.status.label = status == UploadItemStatus::uploading ? std::to_string(progress) + "%" : "Waiting";
-    row.status.icon = status == UploadItemStatus::uploading ? UploadPresenter::RowIcon::bar
-                                                            : UploadPresenter::RowIcon::clock;
+    UploadPresenter::RowStatus shown;
+    shown.label = status == UploadItemStatus::uploading ? std::to_string(progress) + "%" : "Waiting";
+    shown.icon = status == UploadItemStatus::uploading ? UploadPresenter::RowIcon::bar
+                                                       : UploadPresenter::RowIcon::clock;
     if (status == UploadItemStatus::uploading)
-        row.status.progress = progress;
+        shown.progress = progress;
+    row.status = shown;
     return row;
 }
 
@@ -118,12 +120,15 @@ TEST_F(UploadListViewTest, ARowGainingACauseGrowsWithoutAReloadAndARemovedRowDro
     const int top = list.table()->rectOfRow(5).top();
     EXPECT_EQ(list.table()->rectOfRow(3).height(), 54);
 
-    std::get<RowEntry>(entries[3]).status.cause = "The connection dropped";
+    auto withCause = *std::get<RowEntry>(entries[3]).status;
+    withCause.cause = "The connection dropped";
+    std::get<RowEntry>(entries[3]).status = withCause;
     list.apply(entries, "row:p2");
     EXPECT_EQ(list.reloads(), 1);
     EXPECT_EQ(list.table()->rectOfRow(3).height(), 70);
     EXPECT_EQ(list.table()->rectOfRow(5).top(), top + 16);
-    std::get<RowEntry>(entries[3]).status.cause.reset();
+    withCause.cause.reset();
+    std::get<RowEntry>(entries[3]).status = withCause;
     list.apply(entries, "row:p2");
     EXPECT_EQ(list.table()->rectOfRow(3).height(), 54);
 
@@ -145,7 +150,9 @@ TEST_F(UploadListViewTest, KeysActOnTheSelectionOnlyWhereTheyMayAndArrowsStopAtT
                                fileRow("sending", UploadItemStatus::uploading, 30),
                                fileRow("waiting", UploadItemStatus::queued), UploadEntries::Divider{}};
     auto retrying = fileRow("failed", UploadItemStatus::failed);
-    retrying.status.action = UploadPresenter::RowAction{UploadPresenter::RowActionID::retry, "Retry"};
+    auto retry = *retrying.status;
+    retry.action = UploadPresenter::RowAction{UploadPresenter::RowActionID::retry, "Retry"};
+    retrying.status = retry;
     entries.push_back(retrying);
     list.apply(entries, std::nullopt);
     list.table()->setFocus();

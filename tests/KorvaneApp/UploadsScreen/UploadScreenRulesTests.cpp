@@ -101,7 +101,9 @@ TEST(UploadScreenRules, AnExpandedEarlierUploadBindsItsOwnRowsAndIndentedNotesIn
 TEST(UploadScreenRules, RowsHaveTheirKindsHeightsAndACauseLineAddsSixteen) {
     auto withCause = std::get<UploadEntries::RowEntry>(row("a"));
     EXPECT_EQ(rowHeight(withCause), 54);
-    withCause.status.cause = "The connection dropped";
+    auto status = *withCause.status;
+    status.cause = "The connection dropped";
+    withCause.status = status;
     EXPECT_EQ(rowHeight(withCause), 70);
     EXPECT_EQ(rowHeight(earlier("g", false)), 54);
     EXPECT_EQ(rowHeight(UploadEntries::Toggle{"t", "", "", false, 0}), 40);

@@ -90,7 +90,7 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     EXPECT_EQ(screen->page().presentation.percent, 40);
     const auto& entries = screen->list()->entries();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) {
-        return std::holds_alternative<UploadEntries::Cause>(e);
+        return UploadEntries::causeOf(e) != nullptr;
     })) << "the failed file gives a cause row";
     shoot("uploading");
 
