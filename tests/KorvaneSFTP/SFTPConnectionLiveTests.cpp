@@ -76,9 +76,13 @@ Task<std::optional<std::string>> connecting(TestLoop& loop,
     });
 }
 
+// The upload runs on the I/O threads; it comes back to the caller's executor however it ends.
 Task<void> uploading(TestLoop& loop, const std::shared_ptr<SFTPConnection>& connection, std::string file,
                      std::string remote, UploadTransport::Progress progress = {}) {
-    return spawn(loop, [=]() -> Async<void> { co_await connection->upload(file, remote, progress); });
+    return spawn(loop, [=, &loop]() -> Async<void> {
+        co_await withCleanup([&] { return connection->upload(file, remote, progress); },
+                             [&loop] { EXPECT_TRUE(loop.isCurrent()); });
+    });
 }
 
 // Spellings of the server's own fingerprint that must match it, and one that must not.
@@ -390,6 +394,26 @@ TEST_F(LiveConnection, UploadsAFileAfterSigningIn) {
     EXPECT_EQ(reports, (std::vector<std::pair<std::int64_t, std::int64_t>>{
                            {1048576, 2500000}, {2097152, 2500000}, {2500000, 2500000}}));
     EXPECT_FALSE(connection->isConnected());
+}
+
+// A file that fits in one read is read whole before the remote file is opened; one a byte larger
+// takes a second read. Either way every byte arrives, and nothing of an empty file.
+TEST_F(LiveConnection, FilesAroundOneReadArriveWhole) {
+    auto connection = SFTPConnection::make(options());
+    loop.run(connecting(loop, connection), 30s);
+    for (const std::size_t size : std::vector<std::size_t>{0, 1, 8'000, 262'143, 262'144, 262'145, 600'000}) {
+        const std::string name = "s" + std::to_string(size);
+        const std::string bytes = patternBytes(size, unsigned(size));
+        Reports reports;
+        loop.run(uploading(
+                     loop, connection, localFile(name, bytes), remote(name),
+                     [&](std::int64_t written, std::int64_t total) { reports.emplace_back(written, total); }),
+                 30s);
+        EXPECT_EQ(readText(remote(name)), bytes) << size;
+        ASSERT_FALSE(reports.empty()) << size;
+        EXPECT_EQ(reports.back(), (std::pair{std::int64_t(size), std::int64_t(size)})) << size;
+    }
+    run([&]() -> Async<void> { co_await connection->close(); });
 }
 
 // The size read at the start is only the total reported: a file that grows while it travels is

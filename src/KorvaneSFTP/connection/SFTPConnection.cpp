@@ -553,52 +553,93 @@ bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& c
 }
 
 Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Progress progress) {
-    return isolated([self = shared_from_this(), file = std::move(file), remotePath = std::move(remotePath),
-                     progress = std::move(progress)]() -> Async<void> {
-        if (!self->client())
-            throw SFTPTransportError::notConnected();
-        Channel channel = co_await self->pool_.acquire();
-        std::exception_ptr failure;
-        auto link = self->linkOf(channel);
-        if (link)
-            link->uploading.fetch_add(1);
-        failure = (co_await attempt(self->writeFile(channel, file, remotePath, progress))).error();
-        if (link)
-            link->uploading.fetch_sub(1);
-        self->pool_.release(channel);
-        if (!failure)
-            co_return;
-        if (isCancellationFailure(failure))
-            throw CancellationError();
-        if (findError<SFTPTransportError>(failure))
-            std::rethrow_exception(failure);
-        if (isCancelled())
-            throw CancellationError();
-        const std::string text = describe(failure);
-        if (self->mapUploadError(failure, channel)) {
-            self->log(Level::warning, "sftp.connection_lost", "sftp connection dropped during an upload",
-                      {{"error", text}});
-            throw SFTPTransportError::connectionLost(text, failure);
-        }
-        self->log(Level::error, "sftp.upload_failed", "sftp upload failed", {{"error", text}});
-        throw SFTPTransportError::transferFailed(text, failure);
-    });
+    return uploadBody(shared_from_this(), std::move(file), std::move(remotePath), std::move(progress));
 }
 
+// Not on the actor: the pool, the links and the log sink are safe from any thread, and the
+// actor's strand, shared by every upload, would be one more hop before and after each step of
+// each photo. The steps themselves run on the I/O thread of the channel's connection.
+Async<void> SFTPConnection::uploadBody(std::shared_ptr<SFTPConnection> self, std::string file,
+                                       std::string remotePath, Progress progress) {
+    if (!self->client())
+        throw SFTPTransportError::notConnected();
+    Channel channel = co_await self->pool_.acquire();
+    auto link = self->linkOf(channel);
+    if (link)
+        link->uploading.fetch_add(1);
+    std::exception_ptr failure =
+        (co_await attempt(self->writeFile(channel, file, remotePath, progress))).error();
+    if (link)
+        link->uploading.fetch_sub(1);
+    self->pool_.release(channel);
+    if (!failure)
+        co_return;
+    if (isCancellationFailure(failure))
+        throw CancellationError();
+    if (findError<SFTPTransportError>(failure))
+        std::rethrow_exception(failure);
+    if (isCancelled())
+        throw CancellationError();
+    const std::string text = describe(failure);
+    if (self->mapUploadError(failure, channel)) {
+        self->log(Level::warning, "sftp.connection_lost", "sftp connection dropped during an upload",
+                  {{"error", text}});
+        throw SFTPTransportError::connectionLost(text, failure);
+    }
+    self->log(Level::error, "sftp.upload_failed", "sftp upload failed", {{"error", text}});
+    throw SFTPTransportError::transferFailed(text, failure);
+}
+
+// The local file as a photo's upload begins with it: looked at and opened in one go, and read
+// whole when it fits in one read (a small photo); a read that comes back short found its end.
+struct SFTPConnection::LocalFile {
+    std::int64_t size = 0;
+    std::shared_ptr<POSIX::ReadHandle> handle;
+    WriteWindow window;
+    bool ended = false;
+};
+
+SFTPConnection::LocalFile SFTPConnection::openLocalFile(const std::string& file, int writeWindow) {
+    const std::int64_t size = POSIX::fileStatus(file, true).size;
+    LocalFile local{size, std::make_shared<POSIX::ReadHandle>(POSIX::openForReading(file)),
+                    WriteWindow::forWriteWindow(writeWindow, size)};
+    if (std::uint64_t(size) < local.window.readLength()) {
+        auto room = local.window.readSpace();
+        const std::size_t count =
+            POSIX::readAt(*local.handle, 0, reinterpret_cast<char*>(room.data()), room.size());
+        local.window.filled(count);
+        local.ended = count < room.size();
+    }
+    return local;
+}
+
+// One file goes from a worker, where the local file is opened before anything is made on the
+// server, straight on to the I/O thread of the channel's connection, where the channel's own
+// operations run: each request to the server is sent, and its answer taken, without leaving that
+// thread, and the task comes back to the caller once, at the end.
 Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string& file,
                                       const std::string& remotePath, const Progress& progress) {
+    Executor& back = *currentTask().executor();
+    co_await withCleanup(
+        [&]() -> Async<void> {
+            co_await switchTo(WorkerPool::shared().executor());
+            LocalFile local = openLocalFile(file, options_.writeWindow);
+            co_await switchTo(channel->executor());
+            co_await sendFile(channel, std::move(local), remotePath, progress);
+        },
+        [&back] { return switchTo(back); });
+}
+
+Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, const std::string& remotePath,
+                                     const Progress& progress) {
     auto& workers = WorkerPool::shared();
-    // The local file is looked at and opened in one go, before anything is made on the server.
-    auto [size, handle] = co_await workers.run([file] {
-        const std::int64_t size = POSIX::fileStatus(file, true).size;
-        return std::pair{size, POSIX::openForReading(file)};
-    });
-    auto local = std::make_shared<POSIX::ReadHandle>(std::move(handle));
+    const std::int64_t size = opened.size;
+    auto local = std::move(opened.handle);
+    WriteWindow& window = opened.window;
+    bool ended = opened.ended;
     // The next read runs while earlier bytes wait for the server: the window holds both, and a
     // read only ever fills the room it was given, which nothing else touches until it is done.
-    WriteWindow window = WriteWindow::forWriteWindow(options_.writeWindow, size);
     std::optional<Task<std::size_t>> reading;
-    bool ended = false;
     const auto readNext = [&] {
         if (reading || ended)
             return;
@@ -609,8 +650,7 @@ Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string&
             co_return POSIX::readAt(*local, offset, reinterpret_cast<char*>(room.data()), room.size());
         });
     };
-    // The first read runs while the server opens the remote file: a small photo is read whole by
-    // the time the server answers.
+    // The first read of a larger file runs while the server opens the remote file.
     readNext();
     std::unique_ptr<SFTPFile> remote;
     std::exception_ptr failure;

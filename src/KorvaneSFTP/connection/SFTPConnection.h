@@ -25,8 +25,9 @@ class HostKeyVerifier;
 // on one thread, so the channels are spread over up to eight connections, each driven by an I/O
 // thread of its own; the first is made by `connect` with the pinned key, every later one must
 // present the key the first one did. Reports what it does through the options' log sink and never
-// retries by itself. An actor: its operations run one at a time but give way while they wait on
-// the network, so uploads run side by side.
+// retries by itself. An actor: connecting, closing and resizing run one at a time but give way
+// while they wait on the network. Uploads keep off the actor's strand: each runs on the I/O thread
+// of the connection that carries the channel it took, so uploads run side by side.
 class SFTPConnection final : public UploadTransport,
                              public Actor,
                              public std::enable_shared_from_this<SFTPConnection> {
@@ -69,6 +70,7 @@ public:
 
 private:
     struct Link;
+    struct LocalFile;
 
     Async<void> closeNow();
     Async<Channel> openChannel();
@@ -81,8 +83,13 @@ private:
     Async<std::vector<Channel>> openChannels(const std::shared_ptr<SSHSession>& session, int count);
     SFTPTransportError mapConnectError(std::exception_ptr failure, const HostKeyVerifier& verifier);
     bool mapUploadError(std::exception_ptr failure, const Channel& channel) const;
+    static Async<void> uploadBody(std::shared_ptr<SFTPConnection> self, std::string file,
+                                  std::string remotePath, Progress progress);
     Async<void> writeFile(const Channel& channel, const std::string& file, const std::string& remotePath,
                           const Progress& progress);
+    static LocalFile openLocalFile(const std::string& file, int writeWindow);
+    Async<void> sendFile(const Channel& channel, LocalFile local, const std::string& remotePath,
+                         const Progress& progress);
     void log(SFTPLogRecord::Level level, std::string event, std::string message,
              std::map<std::string, std::string> fields) const;
     std::shared_ptr<SSHSession> client() const;

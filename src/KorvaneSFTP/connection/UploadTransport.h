@@ -14,7 +14,8 @@ namespace korvane {
 // not the other way round. Every operation returns to the caller's executor.
 class UploadTransport {
 public:
-    // Bytes written so far and the file's total; both 64-bit.
+    // Bytes written so far and the file's total; both 64-bit. May be told on the transport's own
+    // threads rather than on the caller's executor.
     using Progress = std::function<void(std::int64_t written, std::int64_t total)>;
 
     virtual ~UploadTransport() = default;

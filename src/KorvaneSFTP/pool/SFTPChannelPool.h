@@ -61,6 +61,9 @@ public:
     // inactive or holds no channel, and with CancellationError when the caller is cancelled while
     // it waits (an idle channel is still handed to a cancelled caller).
     Async<Channel> acquire() {
+        // An idle channel is taken at once, without suspending the caller.
+        if (auto idle = takeIdle())
+            co_return std::move(*idle);
         const std::uint64_t id = nextWaiter_.fetch_add(1);
         std::optional<CancellationCallback> link;
         co_return co_await withContinuation<Channel>([&](Continuation<Channel> continuation) {
@@ -258,6 +261,14 @@ private:
         Opener opener;
     };
 
+    std::optional<Channel> takeIdle() {
+        std::lock_guard lock(mutex_);
+        if (!state_.opener || state_.channels.empty() || state_.available.empty())
+            return std::nullopt;
+        Channel channel = state_.available.front();
+        state_.available.erase(state_.available.begin());
+        return channel;
+    }
     bool holds(const Channel& channel) const {
         return std::find(state_.channels.begin(), state_.channels.end(), channel) != state_.channels.end();
     }

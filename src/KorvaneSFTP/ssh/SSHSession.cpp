@@ -606,6 +606,10 @@ bool SFTPChannel::isActive() const noexcept {
     return state_->active.load() && session_->active.load();
 }
 
+Executor& SFTPChannel::executor() const noexcept {
+    return session_->executor();
+}
+
 Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
     auto impl = session_;
     auto self = shared_from_this();

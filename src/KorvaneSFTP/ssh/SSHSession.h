@@ -10,6 +10,7 @@
 
 namespace korvane {
 
+class Executor;
 class IoThread;
 class SFTPChannel;
 
@@ -101,6 +102,9 @@ public:
 
     // The channel and its connection are up. Safe from any thread.
     bool isActive() const noexcept;
+    // The I/O thread its connection runs on: code that awaits several of its operations in a
+    // row runs there, and each of them then starts and ends without leaving the thread.
+    Executor& executor() const noexcept;
     // Opens the remote path for writing, creating it or truncating what is there.
     Async<std::unique_ptr<SFTPFile>> openForWriting(std::string path);
     // Ends the channel; failures are ignored. A channel in use by an upload is only marked
