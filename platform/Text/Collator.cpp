@@ -69,24 +69,35 @@ int Collator::compare(std::string_view a, std::string_view b) const {
 }
 
 std::string Collator::sortKey(std::string_view text) const {
+    std::string key;
+    appendSortKey(text, key);
+    return key;
+}
+
+void Collator::appendSortKey(std::string_view text, std::string& keys) const {
     if (!state_->collator) {
-        return std::string(text);
+        keys += text;
+        return;
     }
     const icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    std::string key(text.size() * 2 + 16, '\0');
+    const std::size_t at = keys.size();
+    std::size_t room = text.size() * 2 + 16;
     for (;;) {
+        keys.resize(at + room);
         const std::int32_t length = state_->collator->getSortKey(
-            unicode, reinterpret_cast<std::uint8_t*>(key.data()), static_cast<std::int32_t>(key.size()));
+            unicode, reinterpret_cast<std::uint8_t*>(keys.data() + at), static_cast<std::int32_t>(room));
         if (length <= 0) {
-            return std::string(text);
+            keys.resize(at);
+            keys += text;
+            return;
         }
-        if (static_cast<std::size_t>(length) <= key.size()) {
+        if (static_cast<std::size_t>(length) <= room) {
             // The key ends with a zero byte, which orders nothing.
-            key.resize(static_cast<std::size_t>(length) - 1);
-            return key;
+            keys.resize(at + static_cast<std::size_t>(length) - 1);
+            return;
         }
-        key.resize(static_cast<std::size_t>(length));
+        room = static_cast<std::size_t>(length);
     }
 }
 

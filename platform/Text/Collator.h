@@ -32,6 +32,9 @@ public:
     // `compare` orders their texts. For sorting many texts, where each is keyed once instead of
     // being compared anew in every comparison.
     std::string sortKey(std::string_view text) const;
+    // The same key put after what `keys` holds: the keys of many texts in one buffer take a few
+    // allocations for all of them, not one each.
+    void appendSortKey(std::string_view text, std::string& keys) const;
 
 private:
     struct State;

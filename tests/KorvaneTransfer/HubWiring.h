@@ -160,7 +160,7 @@ struct HubWiring {
             merged.preferences = preferences->get();
             return merged;
         };
-        context.refreshBlock = [] {};
+        context.keepBlock = [](const UploadQueueState&) { return false; };
         context.phaseChanged = [](const UploadQueueState&) {};
         context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState>) {
             const char* names[] = {"finished", "nothingNew", "needsDecision", "blocked", "stopped"};

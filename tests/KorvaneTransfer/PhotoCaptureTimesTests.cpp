@@ -2,6 +2,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -31,11 +32,12 @@ public:
         if (fails)
             throw UploadFailure("the reader stopped");
         UploadIdentityExtraction out;
-        for (const auto& input : inputs) {
-            if (auto found = capturedAt.find(input.clientKey); found != capturedAt.end())
-                out.capturedAt[input.clientKey] = found->second;
+        for (std::size_t at = 0; at < inputs.size(); ++at) {
+            auto found = capturedAt.find(inputs[at].clientKey);
+            out.capturedAt.push_back(found != capturedAt.end() ? found->second : std::string());
+            if (std::find(unreadable.begin(), unreadable.end(), inputs[at].clientKey) != unreadable.end())
+                out.unreadable.push_back(at);
         }
-        out.failedClientKeys = unreadable;
         progress(int(inputs.size()) / 2, int(inputs.size()));
         co_return out;
     }
@@ -71,9 +73,9 @@ TEST_F(PhotoCaptureTimesTest, EachFileGetsTheTimeReadAndAnUnreadableOneIsMarkedU
     reader->unreadable = {"b"};
     PhotoCaptureTimes times(reader, 2);
 
-    EXPECT_EQ(read(times, {"a", "b", "c", "gone"}),
+    EXPECT_EQ(read(times, {"a", "gone", "b", "c"}),
               "Some photo metadata could not be read; those files will upload normally.");
-    // A task no longer queued is not asked for.
+    // A task no longer queued is not asked for, and the answers after it land on their own tasks.
     EXPECT_EQ(reader->asked.size(), 3u);
     EXPECT_EQ(tasks.at("a").capturedAt(), "2026-01-01T10:00:00Z");
     EXPECT_EQ(tasks.at("b").capturedAt(), std::nullopt);

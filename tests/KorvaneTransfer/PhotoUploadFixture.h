@@ -35,9 +35,10 @@ public:
     Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs, std::optional<int>,
                                             Progress progress) override {
         UploadIdentityExtraction out;
-        for (const auto& input : inputs)
-            if (auto found = byName.find(input.originalFilename); found != byName.end())
-                out.capturedAt[input.clientKey] = found->second;
+        for (const auto& input : inputs) {
+            auto found = byName.find(input.originalFilename);
+            out.capturedAt.push_back(found != byName.end() ? found->second : std::string());
+        }
         if (progress)
             progress(int(inputs.size()), int(inputs.size()));
         co_return out;

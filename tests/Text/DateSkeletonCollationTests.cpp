@@ -141,6 +141,14 @@ TEST(Collation, SortKeysOrderAsTheCollatorCompares) {
                           collator.compare(a, b))
                     << "\"" << a << "\" and \"" << b << "\"";
             }
+        // Put one after another into one buffer, each key is the one made alone.
+        std::string keys = "before";
+        std::string expected = "before";
+        for (const auto& text : texts) {
+            collator.appendSortKey(text, keys);
+            expected += collator.sortKey(text);
+        }
+        EXPECT_EQ(keys, expected);
     }
 }
 

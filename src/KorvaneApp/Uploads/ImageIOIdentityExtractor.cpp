@@ -19,7 +19,7 @@ constexpr int maximumReadsAtOnce = 64;
 // Files one run reads before it hands them back: keeps progress flowing in a large folder.
 constexpr std::size_t maximumReadsPerTrip = 256;
 
-// A file read, by its place among the inputs: its key is taken from there once it is answered.
+// A file read, by its place among the inputs: the place its answer is kept at.
 struct Read {
     std::size_t at;
     ImageIOIdentityExtractor::CaptureTime time;
@@ -84,16 +84,14 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
     for (int run = 0; run < width && std::size_t(run) < total; ++run)
         startRun();
 
-    result.capturedAt.reserve(total);
+    result.capturedAt.resize(total);
     int finished = 0;
     while (auto reads = co_await group.next()) {
         for (auto& read : *reads) {
-            // No run reads this input again, and none reads any input's key.
-            std::string& clientKey = work->inputs[read.at].clientKey;
             if (!read.time.readable)
-                result.failedClientKeys.push_back(clientKey);
+                result.unreadable.push_back(read.at);
             if (read.time.capturedAt)
-                result.capturedAt.insert_or_assign(std::move(clientKey), std::move(*read.time.capturedAt));
+                result.capturedAt[read.at] = std::move(*read.time.capturedAt);
             ++finished;
             if (progress)
                 progress(finished, int(total));

@@ -28,7 +28,8 @@ public:
     // With no concurrency given, one file per processor; always between 1 and 64 at a time, each
     // run on the pool reading a stretch of files before it hands them back. The reads start in
     // input order; progress is called once per finished file, from the caller's task, and
-    // unreadable files are listed in the order they finished.
+    // unreadable files are listed in the order they finished. The answer holds a capture text,
+    // perhaps empty, for every input.
     Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs,
                                             std::optional<int> concurrency, Progress progress) override;
 

@@ -128,37 +128,40 @@ std::optional<std::string> currentDirectory() {
 }
 
 std::string standardizePath(const std::string& input) {
-    std::string path = input;
-    if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
-        path = homeForTilde() + path.substr(1);
+    std::string expanded;
+    if (!input.empty() && input[0] == '~' && (input.size() == 1 || input[1] == '/')) {
+        expanded = homeForTilde() + input.substr(1);
     }
+    const std::string_view path = expanded.empty() ? std::string_view(input) : std::string_view(expanded);
     const bool absolute = !path.empty() && path[0] == '/';
-    std::vector<std::string> components;
+    // The components kept are written straight into the result, joined by slashes: a scan
+    // standardizes every path of a large folder, each of many components.
+    std::string result = absolute ? "/" : "";
+    result.reserve(path.size());
+    std::size_t kept = 0;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = path.size();
         }
-        std::string component = path.substr(start, end - start);
+        const std::string_view component = path.substr(start, end - start);
         start = end + 1;
         if (component.empty() || component == ".") {
             continue;
         }
         if (component == ".." && absolute) {
-            if (!components.empty()) {
-                components.pop_back();
+            if (kept > 0) {
+                --kept;
+                result.resize(kept == 0 ? 1 : result.rfind('/'));
             }
             continue;
         }
-        components.push_back(std::move(component));
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        if (i > 0) {
+        if (kept > 0) {
             result += '/';
         }
-        result += components[i];
+        result += component;
+        ++kept;
     }
     return result;
 }

@@ -2,10 +2,10 @@
 
 #include "Concurrency/Async.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -13,16 +13,20 @@ namespace korvane {
 // One local file whose capture time is wanted (the transfer module's own record, not the
 // service's identity input of the same name).
 struct UploadIdentityInput {
-    std::string clientKey; // the photo task's identifier: the key of the answer
+    std::string clientKey; // the photo task's identifier
     std::string originalFilename;
     std::string path;
 
     bool operator==(const UploadIdentityInput&) const = default;
 };
 
+// What the reads found, each file by its place among the inputs asked about: a large folder's
+// answer is read back in the inputs' order, with no lookup by key.
 struct UploadIdentityExtraction {
-    std::unordered_map<std::string, std::string> capturedAt; // client key to capture time text
-    std::vector<std::string> failedClientKeys;               // files that could not be read
+    // Each input's capture time text, empty where the file has none; or empty as a whole when
+    // none of them has one.
+    std::vector<std::string> capturedAt;
+    std::vector<std::size_t> unreadable; // the places of the files that could not be read
 
     bool operator==(const UploadIdentityExtraction&) const = default;
 };
@@ -34,7 +38,7 @@ public:
 
     virtual ~UploadIdentityExtractor() = default;
     // Runs in the caller's task; `concurrency` absent lets the implementation choose. Never fails:
-    // unreadable files are listed in `failedClientKeys`. Progress may come from any thread.
+    // unreadable files are listed in `unreadable`. Progress may come from any thread.
     virtual Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs,
                                                     std::optional<int> concurrency, Progress progress) = 0;
 };

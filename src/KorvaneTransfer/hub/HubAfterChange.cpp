@@ -56,8 +56,10 @@ Async<void> HubAfterChange::follow(bool start) {
     if (!batches.session()) {
         co_return;
     }
-    context_.refreshBlock();
+    // A large batch's merge is costly: merged once, and again only for a new storage block.
     auto s = context_.merged();
+    if (context_.keepBlock(s))
+        s = context_.merged();
     context_.phaseChanged(s);
     const bool startWanted = start || context_.preferences->get().autoStart;
     switch (HubStartRule::afterChange(s, someActive, startWanted, *batches.session())) {

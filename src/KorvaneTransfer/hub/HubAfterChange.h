@@ -40,8 +40,9 @@ public:
         // The halves of the session, the photo half first.
         std::function<std::vector<HubHalf>()> halves;
         std::function<UploadQueueState()> merged;
-        // The storage block worked out again, before the merged state the step decides on.
-        std::function<void()> refreshBlock;
+        // Keeps the storage block this merged state projects; answers whether the block changed,
+        // when the state is to be merged again with it.
+        std::function<bool(const UploadQueueState&)> keepBlock;
         std::function<void(const UploadQueueState&)> phaseChanged;
         // A notice with the state given, or the merged state when none.
         std::function<void(UploadNotificationEvent, std::optional<UploadQueueState>)> notify;

@@ -317,7 +317,7 @@ HubAfterChange::Context UploadHub::afterChangeContext() {
     context.disposed = [this] { return disposed_; };
     context.halves = [this] { return halves(); };
     context.merged = [this] { return mergedState(); };
-    context.refreshBlock = [this] { refreshMirror(); };
+    context.keepBlock = [this](const UploadQueueState& state) { return keepProjectedBlock(state); };
     context.phaseChanged = [this](const UploadQueueState& state) { phaseChanged(state); };
     context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState> state) {
         notify(event, std::move(state));
@@ -383,7 +383,15 @@ bool UploadHub::offersAutoStart() {
 }
 
 void UploadHub::refreshMirror() {
-    conditions_.storageBlock = mergedState().projectedStorageBlock();
+    keepProjectedBlock(mergedState());
+}
+
+bool UploadHub::keepProjectedBlock(const UploadQueueState& merged) {
+    auto block = merged.projectedStorageBlock();
+    if (block == conditions_.storageBlock)
+        return false;
+    conditions_.storageBlock = std::move(block);
+    return true;
 }
 
 void UploadHub::phaseChanged(const UploadQueueState& s) {

@@ -125,6 +125,8 @@ private:
     std::optional<UploadStorage> currentStorage();
     bool offersAutoStart();
     void refreshMirror();
+    // Keeps the storage block `merged` projects, answering whether it changed.
+    bool keepProjectedBlock(const UploadQueueState& merged);
     void phaseChanged(const UploadQueueState& state);
     void scheduleStatusTask();
     void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {});

@@ -11,9 +11,15 @@ Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::strin
     progress(0, total);
     std::vector<UploadIdentityInput> inputs;
     inputs.reserve(ids.size());
-    for (const auto& id : ids)
-        if (auto* found = find(id))
-            inputs.push_back({id, found->name(), found->path()});
+    // Each input's place among `ids`, in order: the answer comes back by the inputs' places.
+    std::vector<std::size_t> asked;
+    asked.reserve(ids.size());
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+        if (auto* found = find(ids[at])) {
+            inputs.push_back({ids[at], found->name(), found->path()});
+            asked.push_back(at);
+        }
+    }
     std::exception_ptr failure;
     UploadIdentityExtraction extraction;
     if (!extractor_) {
@@ -29,23 +35,28 @@ Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::strin
             unread_.insert(id);
         co_return "Photo duplicate checking was unavailable; files will upload normally.";
     }
-    const std::unordered_set<std::string> failedKeys(extraction.failedClientKeys.begin(),
-                                                     extraction.failedClientKeys.end());
-    for (const auto& id : ids) {
-        if (auto* found = find(id)) {
-            auto captured = extraction.capturedAt.find(id);
-            if (captured != extraction.capturedAt.end() && !captured->second.empty())
-                found->setCapturedAt(captured->second);
-            else
-                found->setCapturedAt(std::nullopt);
+    std::vector<bool> unreadable(ids.size(), false);
+    for (const std::size_t place : extraction.unreadable)
+        if (place < asked.size())
+            unreadable[asked[place]] = true;
+    // The tasks are found again: the queue may have changed while the files were read.
+    std::size_t next = 0; // the next input, walking `ids` in step with them
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+        std::optional<std::string> captured;
+        if (next < asked.size() && asked[next] == at) {
+            if (next < extraction.capturedAt.size() && !extraction.capturedAt[next].empty())
+                captured = std::move(extraction.capturedAt[next]);
+            ++next;
         }
-        if (failedKeys.contains(id))
-            unread_.insert(id);
-        else
-            unread_.erase(id);
+        if (auto* found = find(ids[at]))
+            found->setCapturedAt(std::move(captured));
+        if (unreadable[at])
+            unread_.insert(ids[at]);
+        else if (!unread_.empty())
+            unread_.erase(ids[at]);
     }
     progress(total, total);
-    if (!extraction.failedClientKeys.empty())
+    if (!extraction.unreadable.empty())
         co_return "Some photo metadata could not be read; those files will upload normally.";
     co_return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include "Text/Collator.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -18,12 +20,14 @@ constexpr std::size_t mostThreads = 8;
 // Sorts by the names `nameOf` reads. One collator per thread: a collator serves one thread at a
 // time, and folder walks run on several workers at once. Each name is keyed once, rather than
 // compared with the collator anew in every step of the sort of a large folder; a large folder's
-// names are keyed and sorted in stretches side by side, and the sorted stretches merged.
+// names are keyed and sorted in stretches side by side, and the sorted stretches merged. Each
+// stretch's keys lie in one buffer of its own: a key made apart for each name queued the
+// stretches on the allocator's lock.
 template <class Item, class NameOf> void sortByName(std::vector<Item>& items, NameOf nameOf) {
     if (items.size() < 2) {
         return;
     }
-    using Keyed = std::pair<std::string, std::size_t>;
+    using Keyed = std::pair<std::string_view, std::size_t>;
     const auto byKey = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
     const std::size_t count = items.size();
     const std::size_t hardware = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
@@ -31,12 +35,23 @@ template <class Item, class NameOf> void sortByName(std::vector<Item>& items, Na
         std::clamp<std::size_t>(count / namesPerThread, 1, std::min(hardware, mostThreads));
     const std::size_t length = (count + parts - 1) / parts;
     std::vector<Keyed> keyed(count);
+    std::vector<std::string> keys(parts);
     onThreads(parts, [&](std::size_t part) {
         const std::size_t begin = std::min(count, part * length);
         const std::size_t end = std::min(count, begin + length);
         const Text::Collator collator = Text::Collator::processLocale();
-        for (std::size_t i = begin; i < end; ++i)
-            keyed[i] = {collator.sortKey(nameOf(items[i])), i};
+        // Where each key ends in the stretch's buffer; viewed once the buffer no longer grows.
+        std::vector<std::size_t> ends;
+        ends.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            collator.appendSortKey(nameOf(items[i]), keys[part]);
+            ends.push_back(keys[part].size());
+        }
+        const std::string_view buffer = keys[part];
+        for (std::size_t i = begin, from = 0; i < end; ++i) {
+            keyed[i] = {buffer.substr(from, ends[i - begin] - from), i};
+            from = ends[i - begin];
+        }
         std::stable_sort(keyed.begin() + std::ptrdiff_t(begin), keyed.begin() + std::ptrdiff_t(end), byKey);
     });
     // Neighbouring stretches merged pairwise: a merge puts the earlier stretch's equal names

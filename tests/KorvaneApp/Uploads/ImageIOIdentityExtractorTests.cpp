@@ -5,6 +5,7 @@
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -83,16 +84,15 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
             {"bad-date", "bad-date.jpg", badDate},
             {"missing", "missing.jpg", folder / "missing.jpg"},
             {"twice", "tagged.jpg", tagged},
-            {"twice", "second.jpg", second}, // the same key again: one entry, the value stored last
+            {"twice", "second.jpg", second}, // the same key again: answered in its own place
         },
         std::nullopt, progress.function()));
 
-    ASSERT_EQ(result.capturedAt.size(), 2u);
-    EXPECT_EQ(result.capturedAt.at("tagged"), "2024-05-01T08:20:30.500000Z");
-    EXPECT_TRUE(result.capturedAt.at("twice") == "2024-05-01T08:20:30.500000Z" ||
-                result.capturedAt.at("twice") == "2023-01-02T04:04:05.000000Z");
-    std::sort(result.failedClientKeys.begin(), result.failedClientKeys.end());
-    EXPECT_EQ(result.failedClientKeys, (std::vector<std::string>{"missing", "text"}));
+    EXPECT_EQ(result.capturedAt,
+              (std::vector<std::string>{"2024-05-01T08:20:30.500000Z", "", "", "", "",
+                                        "2024-05-01T08:20:30.500000Z", "2023-01-02T04:04:05.000000Z"}));
+    std::sort(result.unreadable.begin(), result.unreadable.end());
+    EXPECT_EQ(result.unreadable, (std::vector<std::size_t>{1, 4}));
 
     ASSERT_EQ(progress.calls.size(), 7u);
     for (int i = 0; i < 7; ++i)
@@ -131,11 +131,37 @@ TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) 
     ImageIOIdentityExtractor extractor;
     ProgressLog progress;
     auto result = loop.run(extractor.extract(inputs, std::nullopt, progress.function()));
-    EXPECT_TRUE(result.failedClientKeys.empty());
-    for (const auto& c : cases) {
-        ASSERT_TRUE(result.capturedAt.contains(c.name)) << c.name;
-        EXPECT_EQ(result.capturedAt.at(c.name), c.capturedAt) << c.name;
+    EXPECT_TRUE(result.unreadable.empty());
+    ASSERT_EQ(result.capturedAt.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(result.capturedAt[i], cases[i].capturedAt) << cases[i].name;
+}
+
+// Many files in stretches of several per run, finishing out of order: each answer in its place.
+TEST_F(ImageIOIdentityExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
+    WorkerPool pool(8);
+    ImageIOIdentityExtractor extractor(
+        [](const std::string& path) -> ImageIOIdentityExtractor::CaptureTime {
+            const int n = std::stoi(path.substr(path.rfind('/') + 1));
+            if (n % 7 == 0)
+                return {std::nullopt, false};
+            return {n % 3 == 0 ? std::nullopt : std::optional<std::string>("t" + std::to_string(n)), true};
+        },
+        pool, 8);
+    std::vector<UploadIdentityInput> asked;
+    for (int i = 0; i < 3000; ++i)
+        asked.push_back({"k" + std::to_string(i), "p.jpg", "/files/" + std::to_string(i)});
+    auto result = loop.run(extractor.extract(asked, std::nullopt, nullptr));
+
+    ASSERT_EQ(result.capturedAt.size(), asked.size());
+    std::vector<std::size_t> unreadable;
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_EQ(result.capturedAt[i], i % 7 == 0 || i % 3 == 0 ? "" : "t" + std::to_string(i)) << i;
+        if (i % 7 == 0)
+            unreadable.push_back(std::size_t(i));
     }
+    std::sort(result.unreadable.begin(), result.unreadable.end());
+    EXPECT_EQ(result.unreadable, unreadable);
 }
 
 TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
@@ -162,8 +188,8 @@ TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
         reader.release();
         auto result = loop.run(task);
         EXPECT_EQ(reader.mostAtOnce, c.atOnce) << c.files;
-        EXPECT_TRUE(result.capturedAt.empty());
-        EXPECT_TRUE(result.failedClientKeys.empty());
+        EXPECT_EQ(result.capturedAt, std::vector<std::string>(std::size_t(c.files)));
+        EXPECT_TRUE(result.unreadable.empty());
         ASSERT_EQ(progress.calls.size(), static_cast<std::size_t>(c.files));
         EXPECT_EQ(progress.calls.back(), std::make_pair(c.files, c.files));
     }
