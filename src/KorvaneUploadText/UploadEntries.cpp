@@ -18,21 +18,21 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The flags every test of one state shares.
 // The wording of the rows of one list, each shared with the row before it when they read the same:
 // a finished batch of thousands of files says "Uploaded" thousands of times.
 class RowStatuses {
 public:
-    Shared<UploadPresenter::RowStatus> shared(UploadPresenter::RowStatus status) {
+    SharedValue<UploadPresenter::RowStatus> shared(UploadPresenter::RowStatus status) {
         if (!last_ || !(**last_ == status))
-            last_ = Shared<UploadPresenter::RowStatus>(std::move(status));
+            last_ = SharedValue<UploadPresenter::RowStatus>(std::move(status));
         return *last_;
     }
 
 private:
-    std::optional<Shared<UploadPresenter::RowStatus>> last_;
+    std::optional<SharedValue<UploadPresenter::RowStatus>> last_;
 };
 
+// The flags every test of one state shares.
 struct Flags {
     bool completed = false;
     bool sendingOnHold = false;

@@ -2,6 +2,7 @@
 
 #include "KorvaneHome/text/RawValues.h"
 #include "KorvaneTransfer/model/SharedUploadItem.h"
+#include "KorvaneTransfer/model/SharedValue.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
@@ -76,32 +77,13 @@ struct Input {
     Text::TimeZone timeZone;
 };
 
-// A part of an entry held by pointer and compared by value, never changed once made. A list's
-// entries take the room of the largest kind each: a file's row, of which a list has thousands,
-// holds its wording this way, shared with the rows before it that read the same, and the few large
-// kinds (an earlier upload, a cause of attention) are held this way whole.
-template <class T> class Shared {
-public:
-    Shared()
-        : value_(std::make_shared<const T>()) {}
-    Shared(T value)
-        : value_(std::make_shared<const T>(std::move(value))) {}
-
-    const T& operator*() const noexcept { return *value_; }
-    const T* operator->() const noexcept { return value_.get(); }
-
-    friend bool operator==(const Shared& a, const Shared& b) {
-        return a.value_ == b.value_ || *a.value_ == *b.value_;
-    }
-
-private:
-    std::shared_ptr<const T> value_;
-};
-
+// A file's row holds its wording as a `SharedValue`, shared with the rows before it that read the
+// same, and the few large kinds of entry (an earlier upload, a cause of attention) are held that
+// way whole: a list's entries take the room of the largest kind each, and a list has thousands.
 struct RowEntry {
     std::string key;       // "row:<item id>"
     SharedUploadItem item; // the state's own item, not a copy
-    Shared<UploadPresenter::RowStatus> status;
+    SharedValue<UploadPresenter::RowStatus> status;
     int indent = 0; // 0 top level, 1 under an earlier group, 2 under a not-uploaded bucket
     bool earlier = false;
     bool holding = false;
@@ -118,7 +100,7 @@ struct EarlierEntry {
     bool operator==(const EarlierEntry&) const = default;
 };
 
-using SharedEarlierEntry = Shared<EarlierEntry>;
+using SharedEarlierEntry = SharedValue<EarlierEntry>;
 
 struct Heading {
     std::string key, title;
@@ -129,7 +111,7 @@ struct Cause {
     UploadPresenter::AttentionGroup group;
     bool operator==(const Cause&) const = default;
 };
-using SharedCause = Shared<Cause>;
+using SharedCause = SharedValue<Cause>;
 struct Toggle {
     std::string key, title, sub;
     bool expanded = false;

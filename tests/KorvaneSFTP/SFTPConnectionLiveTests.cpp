@@ -3,6 +3,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneSFTP/connection/WritePlan.h"
 #include "SFTPTestSupport.h"
 #include "Text/ASCIICase.h"
 #include "testing/SSHServer.h"
@@ -396,12 +397,14 @@ TEST_F(LiveConnection, UploadsAFileAfterSigningIn) {
     EXPECT_FALSE(connection->isConnected());
 }
 
-// A file that fits in one read is read whole before the remote file is opened; one a byte larger
-// takes a second read. Either way every byte arrives, and nothing of an empty file.
+// A file smaller than one read is read whole before the remote file is opened; one of a read's
+// length or more takes further reads. Either way every byte arrives, and nothing of an empty file.
 TEST_F(LiveConnection, FilesAroundOneReadArriveWhole) {
     auto connection = SFTPConnection::make(options());
     loop.run(connecting(loop, connection), 30s);
-    for (const std::size_t size : std::vector<std::size_t>{0, 1, 8'000, 262'143, 262'144, 262'145, 600'000}) {
+    const std::size_t read = WriteWindow::forWriteWindow(options().writeWindow, 1 << 30).readLength();
+    for (const std::size_t size :
+         std::vector<std::size_t>{0, 1, 8'000, read - 1, read, read + 1, 2 * read + 7}) {
         const std::string name = "s" + std::to_string(size);
         const std::string bytes = patternBytes(size, unsigned(size));
         Reports reports;

@@ -74,14 +74,13 @@ public:
                 std::lock_guard lock(mutex_);
                 if (!state_.opener || state_.channels.empty()) {
                     failure = std::make_exception_ptr(SFTPTransportError::notConnected());
-                } else if (!state_.available.empty()) {
-                    channel = state_.available.front();
-                    state_.available.erase(state_.available.begin());
-                } else if (isCancelled()) {
-                    failure = std::make_exception_ptr(CancellationError());
-                } else {
-                    state_.waiters.push_back({id, continuation});
-                    waiting = true;
+                } else if (channel = popIdle(); !channel) {
+                    if (isCancelled()) {
+                        failure = std::make_exception_ptr(CancellationError());
+                    } else {
+                        state_.waiters.push_back({id, continuation});
+                        waiting = true;
+                    }
                 }
             }
             if (channel) {
@@ -263,7 +262,13 @@ private:
 
     std::optional<Channel> takeIdle() {
         std::lock_guard lock(mutex_);
-        if (!state_.opener || state_.channels.empty() || state_.available.empty())
+        if (!state_.opener || state_.channels.empty())
+            return std::nullopt;
+        return popIdle();
+    }
+    // The channel idle longest, if any; under the lock.
+    std::optional<Channel> popIdle() {
+        if (state_.available.empty())
             return std::nullopt;
         Channel channel = state_.available.front();
         state_.available.erase(state_.available.begin());
