@@ -1,5 +1,6 @@
-#include "Media/MediaFile.h"
-#include "Media/detail/FFmpegInput.h"
+#include "Media/MediaError.h"
+#include "Media/ffmpeg/FFmpegInput.h"
+#include "Media/ffmpeg/VideoSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +13,7 @@ extern "C" {
 #include <cstring>
 #include <optional>
 
-namespace korvane {
+namespace korvane::detail {
 
 namespace {
 
@@ -56,7 +57,7 @@ int unitStep(double value) {
 
 // Applies the display matrix when it turns by quarter turns and flips (all that cameras and
 // editors write); any other matrix shows the picture as it was coded.
-VideoFrame upright(VideoFrame frame, const detail::DisplayTransform& t) {
+VideoFrame upright(VideoFrame frame, const DisplayTransform& t) {
     const int a = unitStep(t.a), b = unitStep(t.b), c = unitStep(t.c), d = unitStep(t.d);
     const bool quarterTurns =
         (a != 0 && d != 0 && b == 0 && c == 0) || (a == 0 && d == 0 && b != 0 && c != 0);
@@ -85,26 +86,26 @@ VideoFrame upright(VideoFrame frame, const detail::DisplayTransform& t) {
 
 // The first frame whose time is at or after `seconds`; none when the stream ends first.
 std::optional<VideoFrame> frameFrom(const std::string& path, double seconds) {
-    detail::FormatContext input = detail::openInput(path);
-    const int index = detail::firstStream(*input, AVMEDIA_TYPE_VIDEO);
+    FormatContext input = openInput(path);
+    const int index = firstStream(*input, AVMEDIA_TYPE_VIDEO);
     if (index < 0)
         throw MediaError(MediaError::Kind::undecodable, "No video stream in " + path);
     AVStream& stream = *input->streams[index];
-    detail::CodecContext decoder = detail::openDecoder(*input, index);
+    CodecContext decoder = openDecoder(*input, index);
     const double unit = av_q2d(stream.time_base);
-    const double origin = detail::timelineOrigin(*input);
+    const double origin = timelineOrigin(*input);
     if (seconds > 0) {
         const auto target = static_cast<std::int64_t>(std::llround((seconds + origin) / unit));
         // From the key frame before the time; the frames up to it are decoded and passed over.
         if (av_seek_frame(input.get(), index, target, AVSEEK_FLAG_BACKWARD) >= 0)
             avcodec_flush_buffers(decoder.get());
     }
-    detail::PictureSize size = detail::naturalSize(stream);
+    PictureSize size = naturalSize(stream);
     const int width = std::max(1, static_cast<int>(std::lround(size.width)));
     const int height = std::max(1, static_cast<int>(std::lround(size.height)));
 
-    detail::PacketPointer packet = detail::makePacket();
-    detail::FramePointer picture = detail::makeFrame();
+    PacketPointer packet = makePacket();
+    FramePointer picture = makeFrame();
     // Frame times are multiples of the stream's unit; half a microsecond absorbs the rounding of
     // a time that was asked for in seconds.
     const double earliest = seconds - 0.5e-6;
@@ -113,7 +114,7 @@ std::optional<VideoFrame> frameFrom(const std::string& path, double seconds) {
             std::int64_t pts = picture->best_effort_timestamp;
             bool due = seconds <= 0 || pts == AV_NOPTS_VALUE || pts * unit - origin >= earliest;
             if (due)
-                return upright(toRGB(*picture, width, height), detail::displayTransform(stream));
+                return upright(toRGB(*picture, width, height), displayTransform(stream));
             av_frame_unref(picture.get());
         }
         return std::nullopt;
@@ -137,13 +138,13 @@ std::optional<VideoFrame> frameFrom(const std::string& path, double seconds) {
         return frame;
     if (!sent && lastError < 0)
         throw MediaError(MediaError::Kind::undecodable,
-                         "Cannot decode the video: " + detail::ffmpegErrorText(lastError));
+                         "Cannot decode the video: " + ffmpegErrorText(lastError));
     return std::nullopt;
 }
 
 } // namespace
 
-VideoFrame MediaFile::readFrame(const std::string& path, double seconds) {
+VideoFrame readFrame(const std::string& path, double seconds) {
     if (seconds > 0) {
         try {
             if (auto frame = frameFrom(path, seconds))
@@ -157,4 +158,4 @@ VideoFrame MediaFile::readFrame(const std::string& path, double seconds) {
     throw MediaError(MediaError::Kind::undecodable, "No frame could be decoded from " + path);
 }
 
-} // namespace korvane
+} // namespace korvane::detail

@@ -1,4 +1,4 @@
-#include "Media/detail/FFmpegInput.h"
+#include "Media/ffmpeg/FFmpegInput.h"
 
 #include "Media/MediaError.h"
 

@@ -1,6 +1,7 @@
 #include "Concurrency/CancellationError.h"
-#include "Media/MediaFile.h"
-#include "Media/detail/FFmpegInput.h"
+#include "Media/MediaError.h"
+#include "Media/ffmpeg/FFmpegInput.h"
+#include "Media/ffmpeg/VideoSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,7 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <new>
 
-namespace korvane {
+namespace korvane::detail {
 
 namespace {
 
@@ -49,8 +50,7 @@ struct LayoutHolder {
 }
 [[noreturn]] void failed(const std::string& why, int code) {
     throw MediaError(MediaError::Kind::exportFailed,
-                     "The audio export failed: " + why +
-                         (code < 0 ? ": " + detail::ffmpegErrorText(code) : ""));
+                     "The audio export failed: " + why + (code < 0 ? ": " + ffmpegErrorText(code) : ""));
 }
 void check(int code, const char* why) {
     if (code < 0)
@@ -87,15 +87,15 @@ public:
         : destination_(destination)
         , shouldStop_(shouldStop) {
         try {
-            input_ = detail::openInput(source);
+            input_ = openInput(source);
         } catch (const MediaError& error) {
             unavailable(error.message());
         }
-        streamIndex_ = detail::firstStream(*input_, AVMEDIA_TYPE_AUDIO);
+        streamIndex_ = firstStream(*input_, AVMEDIA_TYPE_AUDIO);
         if (streamIndex_ < 0)
             unavailable("the file has no audio");
         try {
-            decoder_ = detail::openDecoder(*input_, streamIndex_);
+            decoder_ = openDecoder(*input_, streamIndex_);
         } catch (const MediaError& error) {
             unavailable(error.message());
         }
@@ -106,7 +106,7 @@ public:
         const double start = std::llround(startSeconds * cutUnitsPerSecond) / cutUnitsPerSecond;
         const double end = std::llround(endSeconds * cutUnitsPerSecond) / cutUnitsPerSecond;
         inputRate_ = decoder_->sample_rate;
-        originSample_ = std::llround(detail::timelineOrigin(*input_) * inputRate_);
+        originSample_ = std::llround(timelineOrigin(*input_) * inputRate_);
         firstSample_ = std::llround(start * inputRate_);
         endSample_ = std::llround(end * inputRate_);
         openOutput();
@@ -153,7 +153,7 @@ private:
         // The M4A container keeps the decoder set-up in its header, not in the stream.
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (int code = avcodec_open2(encoder_.get(), codec, nullptr); code < 0)
-            unavailable("the AAC encoder refused the audio: " + detail::ffmpegErrorText(code));
+            unavailable("the AAC encoder refused the audio: " + ffmpegErrorText(code));
 
         SwrContext* resampler = nullptr;
         if (swr_alloc_set_opts2(&resampler, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
@@ -163,7 +163,7 @@ private:
             unavailable("cannot convert the audio's samples");
         resampler_.reset(resampler);
         if (int code = swr_init(resampler_.get()); code < 0)
-            unavailable("cannot convert the audio's samples: " + detail::ffmpegErrorText(code));
+            unavailable("cannot convert the audio's samples: " + ffmpegErrorText(code));
         fifo_.reset(av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels,
                                         std::max(encoder_->frame_size, 1024)));
         if (!fifo_)
@@ -189,7 +189,7 @@ private:
         if (start <= 0)
             return;
         const AVStream& stream = *input_->streams[streamIndex_];
-        const double from = start + detail::timelineOrigin(*input_);
+        const double from = start + timelineOrigin(*input_);
         const auto target = static_cast<std::int64_t>(std::llround(from / av_q2d(stream.time_base)));
         if (av_seek_frame(input_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD) >= 0)
             avcodec_flush_buffers(decoder_.get());
@@ -201,8 +201,8 @@ private:
     }
 
     void decodeAll() {
-        detail::PacketPointer packet = detail::makePacket();
-        detail::FramePointer frame = detail::makeFrame();
+        PacketPointer packet = makePacket();
+        FramePointer frame = makeFrame();
         while (!reachedEnd_) {
             stopIfAsked();
             int code = av_read_frame(input_.get(), packet.get());
@@ -299,7 +299,7 @@ private:
         while (av_audio_fifo_size(fifo_.get()) >= frameSize ||
                (finishing && av_audio_fifo_size(fifo_.get()) > 0)) {
             const int count = std::min(frameSize, av_audio_fifo_size(fifo_.get()));
-            detail::FramePointer frame = detail::makeFrame();
+            FramePointer frame = makeFrame();
             frame->nb_samples = count;
             frame->format = encoder_->sample_fmt;
             frame->sample_rate = encoder_->sample_rate;
@@ -316,7 +316,7 @@ private:
 
     void encode(AVFrame* frame) {
         check(avcodec_send_frame(encoder_.get(), frame), "cannot encode the audio");
-        detail::PacketPointer packet = detail::makePacket();
+        PacketPointer packet = makePacket();
         for (;;) {
             int code = avcodec_receive_packet(encoder_.get(), packet.get());
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
@@ -330,10 +330,10 @@ private:
 
     std::string destination_;
     const std::function<bool()>& shouldStop_;
-    detail::FormatContext input_;
+    FormatContext input_;
     int streamIndex_ = -1;
-    detail::CodecContext decoder_;
-    detail::CodecContext encoder_;
+    CodecContext decoder_;
+    CodecContext encoder_;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
     std::unique_ptr<AVAudioFifo, FifoFreer> fifo_;
     std::unique_ptr<AVFormatContext, OutputCloser> output_;
@@ -348,10 +348,10 @@ private:
 
 } // namespace
 
-void MediaFile::writeAudioM4A(const std::string& source, const std::string& destination, double startSeconds,
-                              double endSeconds, const std::function<bool()>& shouldStop) {
+void writeAudioM4A(const std::string& source, const std::string& destination, double startSeconds,
+                   double endSeconds, const std::function<bool()>& shouldStop) {
     Export exporter(source, destination, shouldStop);
     exporter.run(startSeconds, endSeconds);
 }
 
-} // namespace korvane
+} // namespace korvane::detail

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Media/MediaFacts.h"
+#include "Media/VideoFrame.h"
+
+#include <functional>
+#include <string>
+
+// The blocking operations of the video support module, as MediaFile and PlayableProbe describe
+// them; the module hands them out through its one table of entry points.
+namespace korvane::detail {
+
+MediaFacts readFacts(const std::string& path);
+VideoFrame readFrame(const std::string& path, double seconds);
+void writeAudioM4A(const std::string& source, const std::string& destination, double startSeconds,
+                   double endSeconds, const std::function<bool()>& shouldStop);
+bool readPlayable(const std::string& address, const std::function<bool()>& shouldStop);
+
+} // namespace korvane::detail
