@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -343,4 +345,27 @@ TEST(ImagingEnvironment, TheLibrarysHomeIsSetBeforeAnyPictureIsMade) {
          "--gtest_filter=ImagingEnvironment.TheLibrarysHomeIsSetBeforeAnyPictureIsMade"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+}
+
+TEST(ImagingEnvironment, OnlyTheModulesOfTheFormatsWeAcceptAreLoaded) {
+    fixtures::TemporaryDirectory folder;
+    const std::string heic = fixtures::makeEncodedPhoto(folder.path(), "a.heic", 48, 32);
+    const std::string bmp = folder.path() + "/b.bmp";
+    const auto made = fixtures::runCommand(
+        {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=48x32", "-frames:v", "1", bmp});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    for (const std::string& path : {heic, bmp}) {
+        auto thumbnail = ImageFile::orientedThumbnailOfFile(path, 16);
+        ASSERT_TRUE(thumbnail) << path;
+        EXPECT_EQ(thumbnail->width, 16) << path;
+    }
+    std::ifstream mapsFile("/proc/self/maps");
+    const std::string maps((std::istreambuf_iterator<char>(mapsFile)), std::istreambuf_iterator<char>());
+    for (const char* needed : {"/vips-heif.so", "/vips-magick.so"})
+        EXPECT_NE(maps.find(needed), std::string::npos) << needed;
+    for (const char* unused : {"/vips-poppler.so", "/vips-openslide.so", "/vips-jxl.so", "/libpoppler"})
+        EXPECT_EQ(maps.find(unused), std::string::npos) << unused;
+    // What the programs we start see of the library's home is what it was.
+    ASSERT_NE(std::getenv("VIPSHOME"), nullptr);
+    EXPECT_FALSE(std::string(std::getenv("VIPSHOME")).ends_with('/'));
 }

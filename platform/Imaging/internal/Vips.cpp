@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -21,10 +22,36 @@ namespace {
 // reads the environment (Qt does whenever it makes a window), and a write racing a read can crash
 // the reader. The guess is made here instead, as the program loads, before any thread runs; the
 // start then finds the variable set and writes nothing.
+//
+// The start also loads every module in libvips' module folder, and with the PDF, whole-slide and
+// JPEG XL ones some 2.7 MB of libraries (poppler, NSS, OpenSlide, libjxl) that read nothing we
+// accept. It finds that folder under the library folder it works out from its home once and keeps
+// for the life of the process; a home spelled with a trailing slash is not the prefix libvips was
+// built with, so the folder worked out from it is home/lib, which holds no modules. That one is
+// worked out here, and the home set back as it was for everyone else (its messages' translations,
+// the programs we start); start() loads the two modules our formats need itself.
 [[maybe_unused]] const bool homeGuessed = [] {
-    vips_guess_prefix("korvane", "VIPSHOME");
+    const std::string home = vips_guess_prefix("korvane", "VIPSHOME");
+    if (!home.ends_with('/')) {
+        ::setenv("VIPSHOME", (home + '/').c_str(), 1);
+        vips_guess_libdir("korvane", "VIPSHOME");
+        ::setenv("VIPSHOME", home.c_str(), 1);
+    }
     return true;
 }();
+
+// HEIF (HEIC and AVIF, read and written) and ImageMagick (BMP).
+void loadModules() {
+    for (const char* name : {"vips-heif", "vips-magick"}) {
+        const std::string path = std::string(KORVANE_VIPS_LIBDIR) + "/vips-modules-" +
+                                 std::to_string(VIPS_MAJOR_VERSION) + "." +
+                                 std::to_string(VIPS_MINOR_VERSION) + "/" + name + "." G_MODULE_SUFFIX;
+        // A module registers types of its own: it can never be unloaded. One that is missing
+        // leaves its formats unreadable, as libvips itself would.
+        if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LAZY))
+            g_module_make_resident(module);
+    }
+}
 
 } // namespace
 
@@ -32,6 +59,7 @@ void start() {
     static std::once_flag once;
     std::call_once(once, [] {
         vips_init("korvane");
+        loadModules();
         // The operation cache keys pictures made from memory by their address: a later call with
         // other bytes at a reused address could be answered from the cache. We never repeat an
         // operation on purpose, so nothing is lost by keeping no cache.

@@ -155,6 +155,10 @@ void MenuBarMenu::rebuild() {
 }
 
 void MenuBarMenu::build(const std::vector<MenuBarModel::Entry>& entries) {
+    // clear() deletes the actions the menu owns, but a submenu's action belongs to the submenu,
+    // and the submenu to the menu: both would outlive the rebuild, one more with every change of
+    // an upload's state.
+    qDeleteAll(menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     menu_->clear();
     int lineIndex = 0;
     std::weak_ptr<MenuBarMenu> weak = weak_from_this();

@@ -165,6 +165,23 @@ TEST_F(MenuBarMenuTest, AnOpenMenuKeepsItsItemsAndCatchesUpAfterClosingOrAfterTh
     EXPECT_EQ(menu->rebuilds(), before + 2);
 }
 
+TEST_F(MenuBarMenuTest, ARebuildLeavesNoEarlierItemOrSubmenuBehind) {
+    auto objects = [&] {
+        return menu->menu().findChildren<QObject*>().size() + menu->menu().actions().size();
+    };
+    source.observed.set(uploading(10));
+    menu->rebuild();
+    const auto first = objects();
+    const int before = menu->rebuilds();
+    for (int percent = 11; percent < 15; ++percent) {
+        source.observed.set(uploading(percent));
+        menu->rebuild();
+    }
+    ASSERT_EQ(menu->rebuilds(), before + 4) << "every change of the progress rebuilds";
+    EXPECT_EQ(menu->menu().findChildren<QMenu*>().size(), 1);
+    EXPECT_EQ(objects(), first);
+}
+
 TEST_F(MenuBarMenuTest, AFailingCommandRebuildsTheUnchangedItemsOpensTheUploadsAndReports) {
     source.observed.set(uploading(10));
     menu->rebuild();
