@@ -220,6 +220,40 @@ TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection)
     EXPECT_TRUE(logRecords("upload.concurrency.channels_failed").empty());
 }
 
+// A transfer's task goes on with the next photo once its own has landed; cancelling a photo it
+// carries that way stops that photo alone, and its slot is taken by the photos after it.
+TEST_F(PhotoUploadRcloneTest, CancellingOnePhotoOfARunningBatchStopsItAlone) {
+    for (int i = 0; i < 6; ++i)
+        photo("p" + std::to_string(i) + ".jpg", 20'000, unsigned(i + 1));
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    // The fourth photo waits until it is cancelled; the first two are started by tasks of their
+    // own, so it is carried by a task that sent one before it. Every upload begins with a wait
+    // a cancelled task would not get through.
+    transports->beforeUpload = [held](const std::string& remote) -> Async<void> {
+        co_await ContinuousClock::shared().sleep(1ms);
+        if (remote != "/p3.jpg")
+            co_return;
+        *held = true;
+        for (;;)
+            co_await ContinuousClock::shared().sleep(2ms);
+    };
+    makeManager(2);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return held->load(); }, 20s));
+    const auto* sending = item(run(manager->state()), "p3.jpg");
+    ASSERT_NE(sending, nullptr);
+    run(manager->cancel(sending->id));
+    const auto state = waitForCompletion();
+    EXPECT_EQ(item(state, "p3.jpg")->status, UploadItemStatus::cancelled);
+    for (int i : {0, 1, 2, 4, 5}) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        EXPECT_EQ(item(state, name)->status, UploadItemStatus::success) << name;
+        EXPECT_TRUE(landed(name, 20'000) == photoBytes(20'000, unsigned(i + 1))) << name;
+    }
+    EXPECT_LE(transports->mostInFlight, 2);
+}
+
 TEST_F(PhotoUploadRcloneTest, TwoFilesWithOneNameAreNeverWrittenAtOnce) {
     const std::string first = photo("DCIM/100CANON/IMG_0001.JPG", 2'000'000, 1);
     const std::string second = photo("DCIM/101CANON/IMG_0001.JPG", 2'100'000, 2);

@@ -92,6 +92,18 @@ TEST(TransferRate, OverTheLastFiveSeconds) {
     still.record(10);
     still.record(20);
     EXPECT_EQ(still.bytesPerSecond(), 0);
+
+    // A total told every millisecond (small files landing) keeps a sample per 50 ms, not one per
+    // total, and the newest total is always the one the rate ends with.
+    TransferRateTracker busy;
+    double at = 0;
+    busy.now = [&] { return at; };
+    for (int i = 0; i <= 10'000; ++i, ++at)
+        busy.record(std::int64_t(i) * 1'000);
+    EXPECT_LE(busy.samples.size(), 110u);
+    EXPECT_EQ(busy.samples.back().bytes, 10'000'000);
+    EXPECT_EQ(busy.samples.back().at, 10'000);
+    EXPECT_NEAR(busy.bytesPerSecond(), 1'000'000, 1'000);
 }
 
 } // namespace

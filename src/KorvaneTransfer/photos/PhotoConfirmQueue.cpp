@@ -16,8 +16,9 @@ void PhotoConfirmQueue::attach(std::weak_ptr<Actor> owner) {
 }
 
 void PhotoConfirmQueue::add(StoredUploadTask task) {
-    const std::string id = task.id();
-    std::erase_if(waiting_, [&](const StoredUploadTask& waiting) { return waiting.id() == id; });
+    // Read in place: every landing looks through the group waiting.
+    const std::string_view id = task.idView();
+    std::erase_if(waiting_, [&](const StoredUploadTask& waiting) { return waiting.idView() == id; });
     waiting_.push_back(std::move(task));
     if (waiting_.size() >= group_)
         confirmNow();

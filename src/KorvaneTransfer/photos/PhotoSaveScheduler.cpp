@@ -26,13 +26,25 @@ void PhotoSaveScheduler::schedule() {
     const auto at = clock_.now();
     if (!deadline_)
         deadline_ = at + timing_.longest;
-    if (scheduled_)
-        scheduled_->cancel();
-    const Clock::Duration delay =
-        std::clamp<Clock::Duration>(*deadline_ - at, Clock::Duration::zero(), timing_.quiet);
+    due_ = std::min(at + timing_.quiet, *deadline_);
+    // A running batch asks on every start and landing, thousands of times a second: the wait
+    // under way is not made again for each, it looks at the newest due time when it ends.
+    if (!scheduled_)
+        wakeAtDue(at);
+}
+
+void PhotoSaveScheduler::wakeAtDue(Clock::Instant at) {
+    const Clock::Duration delay = std::max<Clock::Duration>(*due_ - at, Clock::Duration::zero());
     // The wait holds the owner weakly, so that a save nobody wakes keeps nothing alive.
     scheduled_ = wakeAfter(work_, base_, owner_, clock_, delay, [this](Actor&) {
         scheduled_.reset();
+        if (!due_)
+            return;
+        if (const auto at = clock_.now(); at < *due_) {
+            wakeAtDue(at);
+            return;
+        }
+        due_.reset();
         deadline_.reset();
         saveNow();
     });
@@ -42,6 +54,7 @@ void PhotoSaveScheduler::cancelScheduled() {
     if (scheduled_)
         scheduled_->cancel();
     scheduled_.reset();
+    due_.reset();
     deadline_.reset();
 }
 
@@ -86,6 +99,7 @@ Async<void> PhotoSaveScheduler::shutdown() {
     close();
     co_await work_.shutdown();
     scheduled_.reset();
+    due_.reset();
     deadline_.reset();
     if (last_) {
         const auto last = *last_;

@@ -66,6 +66,8 @@ public:
 
 private:
     void retryLater();
+    // Waits from `at` until the due time, then saves unless a later change moved it on.
+    void wakeAtDue(Clock::Instant at);
 
     Executor& base_;
     Clock& clock_;
@@ -74,6 +76,8 @@ private:
     std::weak_ptr<Actor> owner_;
     std::optional<Task<void>> scheduled_;
     std::optional<Clock::Instant> deadline_;
+    // When the save asked for is due: a quiet time after the last change, or the deadline.
+    std::optional<Clock::Instant> due_;
     SerialChain chain_;
     // The save waiting in the chain that has not begun: it takes the queue as it is when it begins,
     // so the saves asked for meanwhile join it rather than each holding a copy of the queue.

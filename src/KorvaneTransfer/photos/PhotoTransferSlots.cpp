@@ -77,6 +77,15 @@ PhotoTransferSlots::next(std::span<StoredUploadTask> tasks, const std::set<std::
     return firstFree(running_, tasks, queued, inBatch, find);
 }
 
+std::optional<Task<void>> PhotoTransferSlots::take(const std::string& id) {
+    auto running = running_.find(id);
+    if (running == running_.end())
+        return std::nullopt;
+    Task<void> task = std::move(running->second);
+    running_.erase(running);
+    return task;
+}
+
 void PhotoTransferSlots::cancel(const std::string& id) {
     if (auto running = running_.find(id); running != running_.end())
         running->second.cancel();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -45,6 +46,8 @@ public:
 
     void started(const std::string& id, Task<void> transfer) { running_[id] = std::move(transfer); }
     void ended(const std::string& id) { running_.erase(id); }
+    // Ends the transfer of `id` and answers its task, which may go on to carry another.
+    std::optional<Task<void>> take(const std::string& id);
     bool isRunning(const std::string& id) const { return running_.contains(id); }
     bool isEmpty() const { return running_.empty(); }
     const std::map<std::string, Task<void>>& running() const { return running_; }

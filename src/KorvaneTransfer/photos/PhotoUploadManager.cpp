@@ -794,34 +794,61 @@ void PhotoUploadManager::fillSlots() {
         return;
     if (run_.holdWhilePaused())
         return;
+    startTransfers(view(), nullptr);
+}
+
+std::optional<std::string> PhotoUploadManager::startTransfers(const PhotoQueueView& view,
+                                                              const Task<void>* carrier) {
     const auto inBatch = [this](const StoredUploadTask& task) { return isBatchTask(task); };
     const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
-    while (auto* next = transfers_.next(tasks_.items(), view().queued(), inBatch, find)) {
+    std::optional<std::string> carried;
+    // The queued places as the view last saw them: a task started here is no longer queued, and
+    // `next` reads each task's status, so it is passed over without the view made again.
+    while (auto* next = transfers_.next(tasks_.items(), view.queued(), inBatch, find)) {
         next->setStatus(uploading);
         next->setProgress(0);
         next->setTransferredBytes(0);
         next->setError(std::nullopt);
-        const std::string id = next->id();
+        std::string id = next->id();
         publishSoon();
         saves_.schedule();
+        if (carrier && !carried) {
+            transfers_.started(id, *carrier);
+            carried = std::move(id);
+            continue;
+        }
         transfers_.started(id, detached([self = shared_from_this(), id]() -> Async<void> {
-                               co_await self->transfer(id);
-                               self->transferEnded(id);
+                               // One photo after another in this task, as long as each leaves its
+                               // slot to the next: a task of its own for each waited behind
+                               // every other job of the strand before its first step.
+                               for (std::optional<std::string> current = id; current;) {
+                                   co_await self->transfer(*current);
+                                   current = self->transferEnded(*current);
+                               }
                            }));
     }
+    return carried;
 }
 
-void PhotoUploadManager::transferEnded(const std::string& id) {
-    transfers_.ended(id);
-    if (run_.holdWhilePaused())
-        return;
-    // Told by the view: a look at every task per ended transfer made a batch quadratic.
+std::optional<std::string> PhotoUploadManager::transferEnded(const std::string& id) {
+    // The task that carried it goes on with the next photo, unless it was stopped.
+    std::optional<Task<void>> carrier = transfers_.take(id);
+    if (isCancelled())
+        carrier.reset();
+    // Told by the view: a look at every task per ended transfer made a batch quadratic. The
+    // landing is the file's last progress.
     const auto& view = this->view();
+    rate_.record(view.transferredBytes());
+    if (run_.holdWhilePaused())
+        return std::nullopt;
     const bool more = view.count(queued) + view.count(uploading) > 0;
-    if (more)
-        fillSlots();
-    else
+    if (!more) {
         finishBatch();
+        return std::nullopt;
+    }
+    if (closed_)
+        return std::nullopt;
+    return startTransfers(view, carrier ? &*carrier : nullptr);
 }
 
 void PhotoUploadManager::leaseLost() {
@@ -874,6 +901,10 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             fromUpload = true;
             auto weak = weak_from_this();
             co_await used->upload(local, remote, [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
+                // The file's end is told by its landing, which follows at once: a job of its own
+                // for it was one more per photo on the strand.
+                if (sent >= size)
+                    return;
                 auto self = weak.lock();
                 if (!self)
                     return;

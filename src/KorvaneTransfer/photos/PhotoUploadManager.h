@@ -164,7 +164,13 @@ private:
     Async<void> interruptBatch(std::string message);
     Async<void> stopTransfers();
     void fillSlots();
-    void transferEnded(const std::string& id);
+    // Starts queued tasks of the batch while slots are free, by the view as it is; `carrier`, the
+    // task of a transfer that just ended, carries the first of them rather than a new task.
+    // Answers the one it carries.
+    std::optional<std::string> startTransfers(const PhotoQueueView& view, const Task<void>* carrier);
+    // After a transfer: the next task to start, or the batch's end. Answers the photo the ended
+    // transfer's task goes on with.
+    std::optional<std::string> transferEnded(const std::string& id);
     Async<void> transfer(std::string id);
     void progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size);
     void leaseLost();

@@ -6,6 +6,8 @@ namespace korvane {
 
 namespace {
 constexpr double window = 5'000;
+// Samples closer together than this are one: the newest takes the place of the one before it.
+constexpr double closest = 50;
 } // namespace
 
 double TransferRateTracker::wallClockMilliseconds() {
@@ -15,7 +17,12 @@ double TransferRateTracker::wallClockMilliseconds() {
 
 void TransferRateTracker::record(std::int64_t total) {
     const double t = now();
-    samples.push_back({t, total});
+    // A batch of small files tells a total on every landing, thousands a second: kept one apiece,
+    // the window held tens of thousands of samples, each record moving all of them along.
+    if (samples.size() >= 2 && t - samples[samples.size() - 2].at < closest)
+        samples.back() = {t, total};
+    else
+        samples.push_back({t, total});
     std::size_t drop = 0;
     while (samples.size() - drop >= 2 && samples[drop].at < t - window) {
         ++drop;

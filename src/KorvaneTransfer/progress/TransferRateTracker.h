@@ -19,8 +19,9 @@ struct TransferRateTracker {
     std::vector<Sample> samples; // oldest first
     Now now = wallClockMilliseconds;
 
-    // Appends the total at the current time and drops samples older than five seconds, always
-    // keeping at least two.
+    // Appends the total at the current time (in place of the newest sample when the one before
+    // that is less than 50 ms old) and drops samples older than five seconds, always keeping the
+    // newest.
     void record(std::int64_t total);
     // Bytes per second between the oldest and the newest sample; 0 with fewer than two samples,
     // no time between them, or a total that went down.
