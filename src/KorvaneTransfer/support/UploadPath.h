@@ -16,5 +16,7 @@ bool hasHiddenComponent(std::string_view path);
 
 // The last component after trailing slashes are dropped: "/a/b/" gives "b", "/" and "" give "".
 std::string pathBaseName(std::string_view path);
+// The same, lying in `path`.
+std::string_view pathBaseNameView(std::string_view path);
 
 } // namespace korvane
