@@ -52,14 +52,16 @@ template <class Stretch> Async<void> inStretches(std::size_t parts, std::size_t 
 }
 
 // Lists given[begin, end) into `listed`, one path after another on a worker.
-Async<void> listStretch(const std::vector<std::string>& given, std::vector<ScanEntry>& listed,
-                        std::size_t begin, std::size_t end, const std::string& base) {
+Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>& listed, std::size_t begin,
+                        std::size_t end, const std::string& base) {
     listed = co_await WorkerPool::shared().run([&] {
         std::vector<ScanEntry> entries;
         // A path a file: most adds of many paths are a folder's files handed over one by one.
         entries.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
-            std::string path = standardizePath(given[i], base);
+            // The paths of a folder's walk are standard already: each is taken over, not made again.
+            std::string path =
+                isStandardPath(given[i]) ? std::move(given[i]) : standardizePath(given[i], base);
             if (!hasHiddenComponent(path))
                 appendEntriesOf(std::move(path), entries);
         }

@@ -40,6 +40,23 @@ std::string_view pathBaseNameView(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+bool isStandardPath(std::string_view path) {
+    if (!path.starts_with('/'))
+        return false;
+    if (path.size() == 1)
+        return true;
+    for (std::size_t start = 1; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string pathBaseName(std::string_view path) {
     return std::string(pathBaseNameView(path));
 }
