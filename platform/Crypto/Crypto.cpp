@@ -95,10 +95,10 @@ void randomBytes(std::span<std::uint8_t> out) {
 
 namespace {
 
-// The UUID text of 16 random bytes, stamped as version 4 of the RFC 4122 variant.
-std::string uuidText(std::span<const std::uint8_t, 16> random) {
+// Writes the UUID text of 16 random bytes, stamped as version 4 of the RFC 4122 variant, at `text`.
+void writeUUIDText(std::span<const std::uint8_t, 16> random, char* text) {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string text(36, '-');
+    std::fill(text, text + uuidTextLength, '-');
     std::size_t at = 0;
     for (std::size_t i = 0; i < random.size(); ++i) {
         std::uint8_t byte = random[i];
@@ -111,6 +111,12 @@ std::string uuidText(std::span<const std::uint8_t, 16> random) {
         text[at++] = digits[byte >> 4];
         text[at++] = digits[byte & 0x0F];
     }
+}
+
+// The UUID text of 16 random bytes, so stamped.
+std::string uuidText(std::span<const std::uint8_t, 16> random) {
+    std::string text(uuidTextLength, '-');
+    writeUUIDText(random, text.data());
     return text;
 }
 
@@ -122,15 +128,15 @@ std::string randomUUID() {
     return uuidText(b);
 }
 
-std::vector<std::string> randomUUIDs(std::size_t count) {
+std::string randomUUIDs(std::size_t count) {
     // The random source takes a lock of the whole process at each call: workers that each drew
     // one UUID at a time queued on it.
     std::vector<std::uint8_t> random(count * 16);
     randomBytes(random);
-    std::vector<std::string> uuids;
-    uuids.reserve(count);
-    for (std::size_t at = 0; at < random.size(); at += 16)
-        uuids.push_back(uuidText(std::span<const std::uint8_t, 16>(random.data() + at, 16)));
+    std::string uuids(count * uuidTextLength, '-');
+    for (std::size_t i = 0; i < count; ++i)
+        writeUUIDText(std::span<const std::uint8_t, 16>(random.data() + i * 16, 16),
+                      uuids.data() + i * uuidTextLength);
     return uuids;
 }
 

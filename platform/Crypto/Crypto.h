@@ -19,8 +19,12 @@ void randomBytes(std::span<std::uint8_t> out);
 
 // A random (version 4) UUID in its usual 8-4-4-4-12 lower-case hexadecimal text.
 std::string randomUUID();
-// As many random UUIDs, drawn from the random source at once.
-std::vector<std::string> randomUUIDs(std::size_t count);
+// The length of a UUID's text.
+inline constexpr std::size_t uuidTextLength = 36;
+// As many random UUIDs, drawn from the random source at once, their texts one after another in one
+// string (`uuidTextLength` characters each): a run that names thousands of things makes one
+// allocation for them, not one for each.
+std::string randomUUIDs(std::size_t count);
 
 SHA256Digest sha256(std::span<const std::uint8_t> data);
 SHA256Digest sha256(std::string_view data);

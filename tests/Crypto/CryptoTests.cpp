@@ -62,8 +62,9 @@ TEST(Crypto, RandomUUIDIsVersion4LowerCaseAndUnique) {
     EXPECT_EQ(seen.size(), 1000u);
     // Drawn many at once: each its own, none of them one drawn one at a time.
     const auto drawn = Crypto::randomUUIDs(1000);
-    ASSERT_EQ(drawn.size(), 1000u);
-    for (const auto& uuid : drawn) {
+    ASSERT_EQ(drawn.size(), 1000u * Crypto::uuidTextLength);
+    for (std::size_t at = 0; at < drawn.size(); at += Crypto::uuidTextLength) {
+        const std::string uuid = drawn.substr(at, Crypto::uuidTextLength);
         ASSERT_TRUE(std::regex_match(uuid, form)) << uuid;
         seen.insert(uuid);
     }

@@ -60,6 +60,7 @@ TEST(ExifCaptureFields, CaptureDateOfDatesOffsetsAndFractions) {
         {"too short", at("2024:05:01 10:20"), std::nullopt, std::nullopt},
         {"a combining mark makes a digit no digit", at("2024:05:01 10:2\u03010:30"), std::nullopt,
          std::nullopt},
+        {"also on the last digit read", at("2024:05:01 10:20:30\u0301"), std::nullopt, std::nullopt},
         {"only spaces", at("   "), std::nullopt, std::nullopt},
         {"no date", ExifCaptureFields{std::nullopt, "5", "+02:00", std::nullopt}, std::nullopt, std::nullopt},
     };
@@ -80,4 +81,8 @@ TEST(ExifCaptureFields, CanonicalTextBeforeTheEpochAndAtTheCarry) {
     EXPECT_EQ(CaptureIdentity::isoText(0, 999'999'600), "1970-01-01T00:00:01.000000Z");
     EXPECT_EQ(CaptureIdentity::isoText(0, 999'999'499), "1970-01-01T00:00:00.999999Z");
     EXPECT_EQ(CaptureIdentity::isoText(951'782'400, 500), "2000-02-29T00:00:00.000001Z");
+    // Years of other widths keep the printf form of four digits at least, the sign among them.
+    EXPECT_EQ(CaptureIdentity::isoText(253'402'300'800, 0), "10000-01-01T00:00:00.000000Z");
+    EXPECT_EQ(CaptureIdentity::isoText(-62'135'683'200, 0), "0000-12-31T00:00:00.000000Z");
+    EXPECT_EQ(CaptureIdentity::isoText(-62'319'888'000, 0), "-005-03-01T00:00:00.000000Z");
 }

@@ -33,9 +33,11 @@ public:
             throw UploadFailure("the reader stopped");
         UploadIdentityExtraction out;
         for (std::size_t at = 0; at < inputs.size(); ++at) {
-            auto found = capturedAt.find(inputs[at].clientKey);
+            // The fixture's photos lie at "/p/" and their ids.
+            const std::string id = inputs[at].path.substr(3);
+            auto found = capturedAt.find(id);
             out.capturedAt.push_back(found != capturedAt.end() ? found->second : std::string());
-            if (std::find(unreadable.begin(), unreadable.end(), inputs[at].clientKey) != unreadable.end())
+            if (std::find(unreadable.begin(), unreadable.end(), id) != unreadable.end())
                 out.unreadable.push_back(at);
         }
         progress(int(inputs.size()) / 2, int(inputs.size()));

@@ -42,7 +42,8 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
     for (const int width : {2, 4, 9, 16}) {
         SCOPED_TRACE(width);
         std::atomic<int> ticks = 0;
-        const auto wide = loop.run(scanAddedPaths(given, "b1", "42", width, [&ticks] { ++ticks; }));
+        const auto wide =
+            loop.run(scanAddedPaths(given, "b1", "42", width, [&ticks](int count) { ticks += count; }));
         EXPECT_EQ(pathsOf(wide), pathsOf(one));
         EXPECT_EQ(ticks.load(), 9);
         // The upload list orders items by when they were added: stretches stamped with times of

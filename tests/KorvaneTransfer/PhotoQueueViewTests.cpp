@@ -79,6 +79,9 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
              w.at("a").setAck(UploadAcknowledgement::transfer);
          },
          true},
+        // Each field an item shows, changed alone, makes it again.
+        {"its image id learnt", [](World& w) { w.at("a").setImageId(77); }, true},
+        {"its finish stamped", [](World& w) { w.at("a").setFinishedAt("2026-01-01T00:01:00.000Z"); }, true},
         {"one fails with a recorded cause",
          [](World& w) {
              w.at("b").setStatus(failed);

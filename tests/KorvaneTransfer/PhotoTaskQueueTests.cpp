@@ -57,6 +57,27 @@ TEST(PhotoTaskQueue, LookupsFindEachTaskAfterEveryChangeOfTheQueuesShape) {
     expectLookupsFit(queue, {"b", "c", "d", "f"});
 }
 
+TEST(PhotoTaskQueue, LookupsHoldAsTheIndexGrowsPastManyTasks) {
+    // The index grows as tasks are added, a few at a time and after a reserve: each id must stay
+    // found at its own task however many came after it, and an id never queued found nowhere.
+    PhotoTaskQueue queue;
+    std::vector<std::string> gone;
+    for (int i = 0; i < 3000; ++i) {
+        if (i == 1000)
+            queue.reserve(1500);
+        ASSERT_TRUE(queue.add(queued("id-" + std::to_string(i))));
+        EXPECT_FALSE(queue.add(queued("id-" + std::to_string(i / 2), "again.jpg")));
+        gone.push_back("other-" + std::to_string(i));
+    }
+    EXPECT_EQ(queue.size(), 3000u);
+    expectLookupsFit(queue, gone);
+    queue.removeIf([](const StoredUploadTask& task) { return task.idView().ends_with('7'); });
+    EXPECT_EQ(queue.size(), 2700u);
+    gone.push_back("id-7");
+    gone.push_back("id-2997");
+    expectLookupsFit(queue, gone);
+}
+
 TEST(PhotoTaskQueue, LookupsInAnyOrderFindEachTask) {
     // A lookup tries the place after the last one found first: one in another order, or after the
     // queue shifted beneath that place, must still find the task of its own id or none.

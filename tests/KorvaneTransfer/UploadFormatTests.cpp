@@ -50,6 +50,10 @@ TEST(UploadPath, StandardizeBaseNameAndHiddenComponents) {
     EXPECT_EQ(standardizePath("~/a", "/base"), "/base/~/a");
     EXPECT_EQ(standardizePath("", "/base"), "/base");
     EXPECT_EQ(standardizePath("a", ""), "/a");
+    // A path said to be standard is one standardizing leaves as it is.
+    for (const std::string path : {"/", "/a", "/a/b.jpg", "/.hidden/b", "/a.b/..c", "//a", "/a/", "/a/./b",
+                                   "/a/../b", "/a//b", "/.", "a/b", "", "~/a"})
+        EXPECT_EQ(isStandardPath(path), standardizePath(path, "/base") == path) << path;
 
     EXPECT_EQ(pathBaseName("/a/b/"), "b");
     EXPECT_EQ(pathBaseName("///"), "");

@@ -175,7 +175,8 @@ class ScannedTasks : public ScanFolder {
 protected:
     StoredUploadTask classify(ScanEntry entry) {
         int ticks = 0;
-        auto task = run(loop, makeScannedTask(std::move(entry), "batch-1", "acct-9", [&] { ++ticks; }));
+        auto task = run(
+            loop, makeScannedTask(std::move(entry), "batch-1", "acct-9", [&](int count) { ticks += count; }));
         EXPECT_EQ(ticks, 1);
         return task;
     }

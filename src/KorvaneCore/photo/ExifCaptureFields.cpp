@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace korvane {
 
@@ -25,6 +24,17 @@ struct Characters {
 Characters characters(std::string_view text, std::size_t atMost) {
     Characters out;
     atMost = std::min(atMost, Characters::capacity);
+    // Plain ASCII, as cameras write it, is a character a byte: between two ASCII characters only CR
+    // LF does not break, and a combining mark after the last one taken would join it, so the byte
+    // after them is looked at too. No grapheme rules to run for each of them.
+    const std::string_view asked = text.substr(0, std::min(text.size(), atMost + 1));
+    if (std::all_of(asked.begin(), asked.end(),
+                    [](char c) { return c != '\r' && (unsigned char)c < 0x80; })) {
+        const std::size_t count = std::min(atMost, text.size());
+        for (; out.count < count; ++out.count)
+            out.items[out.count] = text.substr(out.count, 1);
+        return out;
+    }
     while (!text.empty() && out.count < atMost) {
         auto first = Text::graphemePrefix(text, 1);
         out.items[out.count++] = first;
@@ -197,13 +207,42 @@ std::string isoText(std::int64_t seconds, std::int64_t nanoseconds) {
     const std::int64_t day = floorDivide(seconds, 86400);
     const std::int64_t ofDay = seconds - day * 86400;
     const auto civil = civilFromDays(day);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%06lldZ",
-                  static_cast<long long>(civil.year), static_cast<long long>(civil.month),
-                  static_cast<long long>(civil.day), static_cast<long long>(ofDay / 3600),
-                  static_cast<long long>((ofDay % 3600) / 60), static_cast<long long>(ofDay % 60),
-                  static_cast<long long>(microseconds));
-    return buffer;
+    // Written digit by digit: every photo of a large folder gets one, on many threads at once.
+    std::string text;
+    text.reserve(27);
+    // At least `width` characters, a sign among them, as printf's "%0*lld" writes it.
+    const auto digits = [&](std::int64_t value, int width) {
+        if (value < 0) {
+            text.push_back('-');
+            value = -value;
+            --width;
+        }
+        char reversed[20];
+        int count = 0;
+        do {
+            reversed[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int pad = count; pad < width; ++pad)
+            text.push_back('0');
+        while (count > 0)
+            text.push_back(reversed[--count]);
+    };
+    digits(civil.year, 4);
+    text.push_back('-');
+    digits(civil.month, 2);
+    text.push_back('-');
+    digits(civil.day, 2);
+    text.push_back('T');
+    digits(ofDay / 3600, 2);
+    text.push_back(':');
+    digits((ofDay % 3600) / 60, 2);
+    text.push_back(':');
+    digits(ofDay % 60, 2);
+    text.push_back('.');
+    digits(microseconds, 6);
+    text.push_back('Z');
+    return text;
 }
 
 } // namespace CaptureIdentity

@@ -127,10 +127,11 @@ std::optional<std::string> currentDirectory() {
     return std::string(path.get());
 }
 
-std::string standardizePath(const std::string& input) {
+std::string standardizePath(std::string_view input) {
     std::string expanded;
     if (!input.empty() && input[0] == '~' && (input.size() == 1 || input[1] == '/')) {
-        expanded = homeForTilde() + input.substr(1);
+        expanded = homeForTilde();
+        expanded += input.substr(1);
     }
     const std::string_view path = expanded.empty() ? std::string_view(input) : std::string_view(expanded);
     const bool absolute = !path.empty() && path[0] == '/';

@@ -161,7 +161,7 @@ std::size_t readAt(const ReadHandle& handle, std::int64_t offset, char* data, st
 
 // The path with "~" expanded, repeated separators and "." removed, and ".." folded in
 // absolute paths.
-std::string standardizePath(const std::string& path);
+std::string standardizePath(std::string_view path);
 // The path without its last component ("/a/b" gives "/a", "/a" gives "/", "a" gives "").
 std::string deletingLastPathComponent(const std::string& path);
 

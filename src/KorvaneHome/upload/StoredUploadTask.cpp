@@ -377,9 +377,20 @@ void StoredUploadTask::removeOther(std::size_t index) {
 }
 
 void StoredUploadTask::setText(Field key, std::string_view value) {
-    if (!has(key))
+    if (has(key)) {
+        changed();
+        replaceText(key, value);
+        return;
+    }
+    // A member of another type under the key takes the text in its place.
+    if (placeOf(key) >= 0)
         return setField(key, OrderedJSON(value));
+    // A new member goes last. Its place and its text are made room for at once, with no JSON
+    // value made on the way: a review gives every task of a large add its capture time.
     changed();
+    makeRoom(1 + value.size());
+    insertPlace(std::uint8_t(key));
+    present_ |= 1u << unsigned(key);
     replaceText(key, value);
 }
 

@@ -240,8 +240,7 @@ UploadLedger::findByIdentities(std::string scope,
 
 std::optional<UploadLedgerEntry> UploadLedger::entryOfFile(const std::string& scope,
                                                            const UploadLedgerFile& file) const {
-    const auto place =
-        contents_->index.byEntry(UploadLedgerIndex::hashOf(uploadLedgerEntryKey(scope, file.canonicalPath)));
+    const auto place = contents_->index.byEntry(UploadLedgerIndex::hashOfEntry(scope, file.canonicalPath));
     if (!place || !file_) {
         return std::nullopt;
     }
@@ -258,8 +257,7 @@ std::optional<UploadLedgerEntry> UploadLedger::entryOfIdentity(const std::string
                                                                const std::string& name,
                                                                const std::string& capturedAt) const {
     const auto& index = contents_->index;
-    const auto places =
-        index.byIdentity(UploadLedgerIndex::hashOf(uploadLedgerIdentityKey(scope, name, capturedAt)));
+    const auto places = index.byIdentity(UploadLedgerIndex::hashOfIdentity(scope, name, capturedAt));
     if (places.empty() || !file_) {
         return std::nullopt;
     }
@@ -269,8 +267,7 @@ std::optional<UploadLedgerEntry> UploadLedger::entryOfIdentity(const std::string
         const UploadLedgerEntry* entry = entryOf(line);
         // Another key sharing a hash with this one is no answer.
         if (!entry || entry->scope != scope || entry->name != name || entry->capturedAt != capturedAt ||
-            index.byEntry(UploadLedgerIndex::hashOf(uploadLedgerEntryKey(entry->scope, entry->path))) !=
-                place) {
+            index.byEntry(UploadLedgerIndex::hashOfEntry(entry->scope, entry->path)) != place) {
             continue;
         }
         if (entry->ack == UploadAcknowledgement::server) {

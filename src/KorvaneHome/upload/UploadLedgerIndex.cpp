@@ -23,6 +23,25 @@ std::uint64_t UploadLedgerIndex::hashOf(std::string_view key) {
     return hash == 0 ? 1 : hash;
 }
 
+namespace {
+
+thread_local std::string lookupKey;
+
+} // namespace
+
+std::uint64_t UploadLedgerIndex::hashOfEntry(std::string_view scope, std::string_view path) {
+    lookupKey.clear();
+    appendUploadLedgerEntryKey(lookupKey, scope, path);
+    return hashOf(lookupKey);
+}
+
+std::uint64_t UploadLedgerIndex::hashOfIdentity(std::string_view scope, std::string_view name,
+                                                std::string_view capturedAt) {
+    lookupKey.clear();
+    appendUploadLedgerIdentityKey(lookupKey, scope, name, capturedAt);
+    return hashOf(lookupKey);
+}
+
 std::size_t UploadLedgerIndex::size() const noexcept {
     std::size_t total = 0;
     for (const Shard& shard : shards_) {
@@ -285,14 +304,13 @@ UploadLedgerContents::Step UploadLedgerContents::stepOf(const std::optional<Uplo
     }
     if (const auto* entry = std::get_if<UploadLedgerEntry>(&line->value)) {
         step.kind = Step::Kind::entry;
-        step.entry = UploadLedgerIndex::hashOf(uploadLedgerEntryKey(entry->scope, entry->path));
+        step.entry = UploadLedgerIndex::hashOfEntry(entry->scope, entry->path);
         if (entry->capturedAt && !entry->capturedAt->empty()) {
-            step.identity = UploadLedgerIndex::hashOf(
-                uploadLedgerIdentityKey(entry->scope, entry->name, *entry->capturedAt));
+            step.identity = UploadLedgerIndex::hashOfIdentity(entry->scope, entry->name, *entry->capturedAt);
         }
     } else if (const auto* removed = std::get_if<UploadLedgerLine::Removed>(&line->value)) {
         step.kind = Step::Kind::removal;
-        step.entry = UploadLedgerIndex::hashOf(uploadLedgerEntryKey(removed->scope, removed->path));
+        step.entry = UploadLedgerIndex::hashOfEntry(removed->scope, removed->path);
     } else if (const auto* foreign = std::get_if<UploadLedgerLine::Foreign>(&line->value)) {
         step.kind = Step::Kind::foreign;
         step.foreign = foreign->raw;

@@ -34,6 +34,11 @@ public:
     static std::size_t shardOf(std::uint64_t entry) noexcept { return entry >> 61; }
 
     static std::uint64_t hashOf(std::string_view key);
+    // hashOf the keys of uploadLedgerEntryKey and uploadLedgerIdentityKey, made in a buffer the
+    // thread keeps: the lookups of a batch of thousands of files make no key each.
+    static std::uint64_t hashOfEntry(std::string_view scope, std::string_view path);
+    static std::uint64_t hashOfIdentity(std::string_view scope, std::string_view name,
+                                        std::string_view capturedAt);
 
     std::size_t size() const noexcept;
     void clear();

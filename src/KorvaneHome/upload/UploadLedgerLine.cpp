@@ -198,21 +198,30 @@ std::optional<std::string> UploadLedgerLine::generationOf(std::string_view head)
     return std::nullopt;
 }
 
-std::string uploadLedgerEntryKey(std::string_view scope, std::string_view path) {
-    std::string key;
-    key.reserve(scope.size() + path.size() + 1);
+void appendUploadLedgerEntryKey(std::string& key, std::string_view scope, std::string_view path) {
+    key.reserve(key.size() + scope.size() + path.size() + 1);
     key.append(scope).push_back('\0');
     key.append(path);
+}
+
+void appendUploadLedgerIdentityKey(std::string& key, std::string_view scope, std::string_view name,
+                                   std::string_view capturedAt) {
+    key.reserve(key.size() + scope.size() + name.size() + capturedAt.size() + 2);
+    key.append(scope).push_back('\0');
+    key.append(name).push_back('\0');
+    key.append(capturedAt);
+}
+
+std::string uploadLedgerEntryKey(std::string_view scope, std::string_view path) {
+    std::string key;
+    appendUploadLedgerEntryKey(key, scope, path);
     return key;
 }
 
 std::string uploadLedgerIdentityKey(std::string_view scope, std::string_view name,
                                     std::string_view capturedAt) {
     std::string key;
-    key.reserve(scope.size() + name.size() + capturedAt.size() + 2);
-    key.append(scope).push_back('\0');
-    key.append(name).push_back('\0');
-    key.append(capturedAt);
+    appendUploadLedgerIdentityKey(key, scope, name, capturedAt);
     return key;
 }
 

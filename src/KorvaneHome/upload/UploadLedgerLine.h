@@ -96,5 +96,9 @@ struct UploadLedgerLine {
 std::string uploadLedgerEntryKey(std::string_view scope, std::string_view path);
 std::string uploadLedgerIdentityKey(std::string_view scope, std::string_view name,
                                     std::string_view capturedAt);
+// The same, appended to `key`.
+void appendUploadLedgerEntryKey(std::string& key, std::string_view scope, std::string_view path);
+void appendUploadLedgerIdentityKey(std::string& key, std::string_view scope, std::string_view name,
+                                   std::string_view capturedAt);
 
 } // namespace korvane

@@ -11,9 +11,9 @@
 namespace korvane {
 
 // One local file whose capture time is wanted (the transfer module's own record, not the
-// service's identity input of the same name).
+// service's identity input of the same name). Its answer comes back at its place among the
+// inputs, which is how the asker tells whose it is.
 struct UploadIdentityInput {
-    std::string clientKey; // the photo task's identifier
     std::string originalFilename;
     std::string path;
 

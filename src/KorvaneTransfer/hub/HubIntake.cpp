@@ -4,14 +4,14 @@
 
 namespace korvane {
 
-HubIntake::Handed HubIntake::hand(const UploadInputs& inputs) {
+HubIntake::Handed HubIntake::hand(UploadInputs inputs) {
     Handed handed;
-    handed.videoPaths = inputs.videoPaths;
-    if (!inputs.photoPaths.empty() || !inputs.videoPaths.empty()) {
-        handed.photoPaths = inputs.photoPaths;
+    handed.videoPaths = std::move(inputs.videoPaths);
+    if (!inputs.photoPaths.empty() || !handed.videoPaths.empty()) {
+        handed.photoPaths = std::move(inputs.photoPaths);
         handed.ignoredSidecars = static_cast<int>(inputs.sidecarPaths.size());
     } else {
-        handed.photoPaths = inputs.sidecarPaths;
+        handed.photoPaths = std::move(inputs.sidecarPaths);
     }
     return handed;
 }

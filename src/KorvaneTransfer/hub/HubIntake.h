@@ -19,8 +19,9 @@ struct HubIntake {
         int ignoredSidecars = 0;
     };
     // Sidecars beside photos or videos are ignored and counted; an add of nothing but sidecars
-    // hands them to the photo half, which refuses them with its own words.
-    static Handed hand(const UploadInputs& inputs);
+    // hands them to the photo half, which refuses them with its own words. The lists are taken
+    // over, not copied: a large folder's are one path per file.
+    static Handed hand(UploadInputs inputs);
 
     static bool isEnded(UploadItemStatus status);
     // The earlier entries an add of the same files may replace: ended or unconfirmed ones of the

@@ -127,17 +127,14 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     scanning_.reset();
     scan_.reset();
 
-    auto handedInputs = HubIntake::hand(inputs);
-    // The walk's own lists of photos and sidecars are not read again: the handed list stands for
-    // them, and a large folder's lists are one path per file each. (Assigned an empty list, not
-    // `{}`: that clears a vector and keeps its room.)
-    inputs.photoPaths = std::vector<std::string>();
-    inputs.sidecarPaths = std::vector<std::string>();
+    // The walk's lists are handed over whole; what the handed lists leave out goes with them.
+    auto handedInputs = HubIntake::hand(std::move(inputs));
     const auto photoPaths = std::move(handedInputs.photoPaths);
+    const auto videoPaths = std::move(handedInputs.videoPaths);
     if (batches.session()) {
         batches.session()->ignoredSidecars += handedInputs.ignoredSidecars;
     }
-    const auto replacedPhotos = co_await replaceEarlier(photoPaths, inputs.videoPaths);
+    const auto replacedPhotos = co_await replaceEarlier(photoPaths, videoPaths);
 
     std::set<std::string> knownIds;
     for (const auto& item : context_.mirror->read().photo().items) {
@@ -157,12 +154,11 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
                 co_return co_await photos->prepare(std::move(photoPaths), std::move(replacedPhotos));
             });
     }
-    if (!inputs.videoPaths.empty()) {
-        videoTask = work_.spawn(
-            executor_,
-            [owner = context_.owner(), videos = context_.videos, paths = inputs.videoPaths]() -> Async<void> {
-                co_await videos->prepare(paths, {});
-            });
+    if (!videoPaths.empty()) {
+        videoTask =
+            work_.spawn(executor_,
+                        [owner = context_.owner(), videos = context_.videos,
+                         paths = videoPaths]() -> Async<void> { co_await videos->prepare(paths, {}); });
     }
     std::optional<UploadQueueState> photoState;
     std::exception_ptr photoFailure;

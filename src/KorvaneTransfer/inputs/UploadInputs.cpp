@@ -39,13 +39,13 @@ private:
         }
     }
 
-    void classify(const std::string& path) {
+    void classify(std::string path) {
         if (isVideoPath(path)) {
-            inputs_.videoPaths.push_back(path);
+            inputs_.videoPaths.push_back(std::move(path));
         } else if (isSidecarPath(path)) {
-            inputs_.sidecarPaths.push_back(path);
+            inputs_.sidecarPaths.push_back(std::move(path));
         } else {
-            inputs_.photoPaths.push_back(path);
+            inputs_.photoPaths.push_back(std::move(path));
         }
         ++count_;
         if (onScanned_) {
@@ -67,12 +67,15 @@ private:
             if (entry.name.starts_with('.')) {
                 continue;
             }
-            const std::string path = prefix + entry.name;
+            // Made at its length at once: `prefix + name` copies the prefix and grows again.
+            std::string path;
+            path.reserve(prefix.size() + entry.name.size());
+            path.append(prefix).append(entry.name);
             // Links are never followed inside a folder, so the walk cannot loop through one.
             if (entry.kind == POSIX::EntryKind::directory) {
                 walk(path);
             } else if (entry.kind == POSIX::EntryKind::regularFile) {
-                classify(path);
+                classify(std::move(path));
             }
         }
     }

@@ -16,7 +16,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::strin
     asked.reserve(ids.size());
     for (std::size_t at = 0; at < ids.size(); ++at) {
         if (auto* found = find(ids[at])) {
-            inputs.push_back({ids[at], found->name(), found->path()});
+            inputs.push_back({found->name(), found->path()});
             asked.push_back(at);
         }
     }

@@ -41,6 +41,8 @@ Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(const std::vector<std
     // to the ledger whole: a large add asks about every file at once.
     std::vector<std::size_t> asked;
     std::vector<UploadLedgerFile> files;
+    asked.reserve(ids.size());
+    files.reserve(ids.size());
     for (std::size_t at = 0; at < ids.size(); ++at) {
         auto* found = find_(ids[at]);
         if (!found || found->status() != UploadItemStatus::ready)
@@ -85,12 +87,18 @@ Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::byIdentity(const std::
     std::vector<UploadLedgerChange> records;
     std::vector<std::size_t> asked;
     std::vector<std::pair<std::string, std::string>> identities;
+    asked.reserve(ids.size());
+    identities.reserve(ids.size());
     for (std::size_t at = 0; at < ids.size(); ++at) {
         auto* found = find_(ids[at]);
-        if (!found || found->status() != UploadItemStatus::ready || !hasText(found->capturedAt()))
+        if (!found || found->status() != UploadItemStatus::ready)
+            continue;
+        // Read in place: only the question holds a copy of the texts.
+        const auto captured = found->capturedAtView();
+        if (!captured || captured->empty())
             continue;
         asked.push_back(at);
-        identities.emplace_back(found->name(), *found->capturedAt());
+        identities.emplace_back(found->nameView(), *captured);
     }
     if (asked.empty())
         co_return records;

@@ -17,25 +17,23 @@ namespace korvane {
 
 namespace {
 
-// The entries one given path stands for. Blocking: runs on a worker.
-std::vector<ScanEntry> entriesOf(const std::string& path) {
-    std::vector<ScanEntry> entries;
+// Appends the entries one given path stands for to `entries`. Blocking: runs on a worker.
+void appendEntriesOf(std::string path, std::vector<ScanEntry>& entries) {
     POSIX::FileStatus status;
     try {
         status = POSIX::fileStatus(path, false);
     } catch (const POSIXFailure&) {
-        entries.push_back({path, "The selected path no longer exists"});
-        return entries;
+        entries.push_back({std::move(path), "The selected path no longer exists"});
+        return;
     }
     if (status.isSymbolicLink)
-        entries.push_back({path, "Symbolic links are not uploaded"});
+        entries.push_back({std::move(path), "Symbolic links are not uploaded"});
     else if (status.isDirectory)
         collectFolderEntries(path, entries);
     else if (status.isRegularFile)
-        entries.push_back({path, std::nullopt, status});
+        entries.push_back({std::move(path), std::nullopt, status});
     else
-        entries.push_back({path, "This path is not a regular file or folder"});
-    return entries;
+        entries.push_back({std::move(path), "This path is not a regular file or folder"});
 }
 
 // Runs `stretch(part, begin, end)` over `parts` stretches of [0, count), side by side, each
@@ -54,19 +52,18 @@ template <class Stretch> Async<void> inStretches(std::size_t parts, std::size_t 
 }
 
 // Lists given[begin, end) into `listed`, one path after another on a worker.
-Async<void> listStretch(const std::vector<std::string>& given, std::vector<ScanEntry>& listed,
-                        std::size_t begin, std::size_t end, const std::string& base) {
+Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>& listed, std::size_t begin,
+                        std::size_t end, const std::string& base) {
     listed = co_await WorkerPool::shared().run([&] {
         std::vector<ScanEntry> entries;
+        // A path a file: most adds of many paths are a folder's files handed over one by one.
+        entries.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
-            const std::string path = standardizePath(given[i], base);
-            if (hasHiddenComponent(path))
-                continue;
-            auto found = entriesOf(path);
-            if (entries.empty())
-                entries = std::move(found);
-            else
-                std::move(found.begin(), found.end(), std::back_inserter(entries));
+            // The paths of a folder's walk are standard already: each is taken over, not made again.
+            std::string path =
+                isStandardPath(given[i]) ? std::move(given[i]) : standardizePath(given[i], base);
+            if (!hasHiddenComponent(path))
+                appendEntriesOf(std::move(path), entries);
         }
         return entries;
     });
@@ -75,24 +72,35 @@ Async<void> listStretch(const std::vector<std::string>& given, std::vector<ScanE
 // Classifies entries[begin, end) into `made`, one after another on a worker.
 Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
                            std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
-                           std::string addedAt, std::function<void()> tick) {
+                           std::string addedAt, std::function<void(int)> tick) {
     made = co_await WorkerPool::shared().run([&] {
         std::vector<StoredUploadTask> out;
         out.reserve(end - begin);
         ResolvedFolders folders;
         // The ids are drawn a few hundred at a time: one draw each queued the workers on the random
-        // source's lock.
-        std::vector<std::string> ids;
+        // source's lock, and their texts lie in one string a draw.
+        constexpr std::size_t idsPerDraw = 256;
+        std::string ids;
         std::size_t nextId = 0;
+        // The count goes out every few files, and the rest at the end: a report per file took the
+        // counter's and the reporter's locks on every worker for each one.
+        constexpr int filesPerTick = 64;
+        int unticked = 0;
         for (std::size_t i = begin; i < end; ++i) {
             if (nextId == ids.size()) {
-                ids = Crypto::randomUUIDs(std::min<std::size_t>(end - i, 256));
+                ids = Crypto::randomUUIDs(std::min<std::size_t>(end - i, idsPerDraw));
                 nextId = 0;
             }
-            out.push_back(scannedTask(entries[i], batchId, accountId, folders, addedAt, ids[nextId++]));
-            if (tick)
-                tick();
+            const std::string_view id = std::string_view(ids).substr(nextId, Crypto::uuidTextLength);
+            nextId += Crypto::uuidTextLength;
+            out.push_back(scannedTask(entries[i], batchId, accountId, folders, addedAt, id));
+            if (tick && ++unticked == filesPerTick) {
+                tick(unticked);
+                unticked = 0;
+            }
         }
+        if (tick && unticked > 0)
+            tick(unticked);
         return out;
     });
 }
@@ -101,7 +109,7 @@ Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<St
 
 Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> given, std::string batchId,
                                                     std::string accountId, int width,
-                                                    std::function<void()> tick) {
+                                                    std::function<void(int)> tick) {
     // The paths are listed in as many stretches as `width` allows, side by side on workers, and
     // the stretches joined in the paths' order: a hop per path made a folder handed over as its
     // files pay a round trip to the pool for every one of them, and one worker for all of them

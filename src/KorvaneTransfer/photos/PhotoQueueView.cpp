@@ -56,6 +56,19 @@ void PhotoQueueView::apply(UploadItem& item, const Known& known) {
     item.unrecorded = known.unrecorded;
 }
 
+bool PhotoQueueView::showsUnchanged(const UploadItem& item, const Entry& entry, const StoredUploadTask& task,
+                                    const Context& context) {
+    // Field by field as remake makes the item; what it leaves as made is as made still.
+    return item.id == task.idView() && item.batchId == task.batchIdView() &&
+           item.kind == UploadMediaKind::photo && item.name == task.nameView() && item.size == entry.size &&
+           item.status == entry.status && item.progress == int(task.progress()) &&
+           item.transferredBytes == entry.transferred && item.imageId == task.imageId() &&
+           item.ack == task.ack() && item.addedAt == task.textView("addedAt") && item.error == task.error() &&
+           item.finishedAt == task.finishedAt() && item.skipReason == skipReasonOf(task) && !item.videoId &&
+           !item.stage && item.video == std::nullopt && !item.missing && !item.thumbnailUrl &&
+           !differs(item, knownOf(item, task, context));
+}
+
 bool PhotoQueueView::isContextual(const UploadItem& item) {
     return item.error || (item.status == success && !item.ack) || item.unrecorded;
 }
@@ -101,6 +114,13 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
         entry.contextual = false;
         return true;
     }
+    // A task may change in what its item does not show (the capture time a review reads for
+    // every photo): its item stays the one the states made before share, and is not made again
+    // only to be found the same.
+    if (!fresh && entry.item && showsUnchanged(*entry.item, entry, task, context)) {
+        entry.contextual = isContextual(*entry.item);
+        return true;
+    }
     UploadItem made;
     made.id = task.id();
     made.batchId = task.batchId();
@@ -118,9 +138,7 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
     made.finishedAt = task.finishedAt();
     apply(made, knownOf(made, task, context));
     entry.contextual = isContextual(made);
-    // A task may change in what its item does not show (the capture time a review reads for
-    // every photo): its item stays the one the states made before share, rather than a second
-    // copy of each item of the batch held beside the first until every state lets go.
+    // Nor is a second copy of an equal item held beside the first until every state lets go.
     if (!fresh && entry.item && *entry.item == made)
         return true;
     auto item = std::make_shared<UploadItem>(std::move(made));

@@ -78,6 +78,9 @@ private:
     };
     static Known knownOf(const UploadItem& item, const StoredUploadTask& task, const Context& context);
     static bool differs(const UploadItem& item, const Known& known);
+    // Whether the item the entry's task makes now is `item` as it is, read off the task in place.
+    static bool showsUnchanged(const UploadItem& item, const Entry& entry, const StoredUploadTask& task,
+                               const Context& context);
     static void apply(UploadItem& item, const Known& known);
     // Whether what the manager knows beside the task may change the item later.
     static bool isContextual(const UploadItem& item);

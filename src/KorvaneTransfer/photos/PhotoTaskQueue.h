@@ -48,7 +48,7 @@ public:
     // over: the place after the last one found is tried before the index.
     StoredUploadTask* find(const std::string& id);
     const StoredUploadTask* find(const std::string& id) const;
-    bool contains(std::string_view id) const { return positions_.contains(id); }
+    bool contains(std::string_view id) const { return placeOf(id) >= 0; }
     // Changes whenever tasks are added or removed or the queue is restored: where a task lies
     // holds while it reads the same.
     std::uint64_t shape() const { return shape_; }
@@ -71,22 +71,24 @@ public:
 private:
     void reindex();
 
-    // Hashes and compares a place by the id of the task there, and an id as it is: a copy of
-    // every id took as much room again as the tasks' own.
-    struct ByID {
-        const Tasks* tasks = nullptr;
-        using is_transparent = void;
-        std::string_view id(std::size_t at) const { return (*tasks)[at].idView(); }
-        static std::string_view id(std::string_view id) { return id; }
-        // Not declared noexcept, so that the set keeps each hash beside its place (in room the
-        // allocator gives the node anyway) and a rehash reads no id again.
-        template <typename Key> std::size_t operator()(const Key& key) const {
-            return std::hash<std::string_view>{}(id(key));
-        }
-        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-            return id(a) == id(b);
-        }
+    // The places of the first task of each id, in a table of slots probed one after another: a
+    // node per task in a hashed set was 100,000 allocations for a large add, one after another on
+    // the manager's strand while the workers allocate beside it. A slot keeps its id's hash, so
+    // the table grows without reading an id again, and a probe reads a task only when the hashes
+    // agree. Places are only ever added, or the whole table made again, so no slot is emptied.
+    struct Slot {
+        std::uint32_t place = 0; // the task's place plus one; 0 for an empty slot
+        std::uint32_t hash = 0;
     };
+    static std::uint32_t hashOf(std::string_view id) noexcept;
+    // The place of the first task with the id, or -1.
+    std::ptrdiff_t placeOf(std::string_view id) const;
+    // Indexes the task at `place` unless its id is indexed already; answers whether it was.
+    bool index(std::size_t place);
+    // Makes the table large enough for `count` places.
+    void makeRoomFor(std::size_t count);
+    void clearIndex();
+
     struct IdHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view id) const noexcept {
@@ -95,8 +97,9 @@ private:
     };
 
     Tasks tasks_;
-    // The place of the first task of each id.
-    std::unordered_set<std::size_t, ByID, ByID> positions_{0, ByID{&tasks_}, ByID{&tasks_}};
+    // A power of two in size, at most half full, or empty.
+    std::vector<Slot> slots_;
+    std::size_t indexed_ = 0;
     // The ids removed since the queue was restored; looked up by the ids read off stored tasks
     // without a copy of each.
     std::unordered_set<std::string, IdHash, std::equal_to<>> removedIDs_;

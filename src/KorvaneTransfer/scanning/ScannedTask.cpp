@@ -14,20 +14,18 @@
 
 namespace korvane {
 
-int ScanCounter::increment() {
-    std::lock_guard lock(mutex_);
-    return ++value_;
+int ScanCounter::add(int count) {
+    return value_.fetch_add(count) + count;
 }
 
 int ScanCounter::value() const {
-    std::lock_guard lock(mutex_);
-    return value_;
+    return value_.load();
 }
 
-std::function<void()> scanTick(std::shared_ptr<ScanCounter> counter,
-                               std::shared_ptr<ReviewProgressReporter> reporter) {
-    return [counter = std::move(counter), reporter = std::move(reporter)] {
-        const int completed = counter->increment();
+std::function<void(int)> scanTick(std::shared_ptr<ScanCounter> counter,
+                                  std::shared_ptr<ReviewProgressReporter> reporter) {
+    return [counter = std::move(counter), reporter = std::move(reporter)](int count) {
+        const int completed = counter->add(count);
         if (reporter)
             reporter->report(
                 UploadReviewProgress{UploadReviewStage::scanning, completed, std::nullopt, std::nullopt});
@@ -37,7 +35,7 @@ std::function<void()> scanTick(std::shared_ptr<ScanCounter> counter,
 namespace {
 
 // The name's extension, lower-cased, or none.
-std::optional<std::string> extensionOf(const std::string& name) {
+std::optional<std::string> extensionOf(std::string_view name) {
     const auto extension = Text::pathExtension(name);
     if (!extension)
         return std::nullopt;
@@ -46,40 +44,46 @@ std::optional<std::string> extensionOf(const std::string& name) {
 
 struct Examined {
     POSIX::FileStatus status;
-    std::string canonicalPath;
+    // In `resolved`, or in the folders' last answer.
+    std::string_view canonicalPath;
+    std::string resolved;
 };
 
-// The status and the real path of the file, reading the status once (not at all when the scan
-// read it): most files are no link, and a file that is none resolves through its folder. A link
-// is followed and resolved whole.
-Examined examine(const std::string& path, const std::optional<POSIX::FileStatus>& scanned,
-                 ResolvedFolders& folders) {
-    auto status = scanned ? *scanned : POSIX::fileStatus(path, false);
-    if (status.isSymbolicLink)
-        return Examined{POSIX::fileStatus(path, true), POSIX::realPath(path)};
+// The status and the real path of the file into `out`, reading the status once (not at all when
+// the scan read it): most files are no link, and a file that is none resolves through its folder.
+// A link is followed and resolved whole.
+void examine(const std::string& path, const std::optional<POSIX::FileStatus>& scanned,
+             ResolvedFolders& folders, Examined& out) {
+    out.status = scanned ? *scanned : POSIX::fileStatus(path, false);
     const auto slash = path.rfind('/');
-    if (status.isRegularFile && slash != std::string::npos && slash + 1 < path.size()) {
+    if (out.status.isSymbolicLink) {
+        out.status = POSIX::fileStatus(path, true);
+    } else if (out.status.isRegularFile && slash != std::string::npos && slash + 1 < path.size()) {
         const std::string_view folder =
             slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
-        return Examined{status, folders.realPathOf(path, folder, std::string_view(path).substr(slash + 1))};
+        out.canonicalPath = folders.realPathOf(path, folder, std::string_view(path).substr(slash + 1));
+        return;
     }
-    return Examined{status, POSIX::realPath(path)};
+    out.resolved = POSIX::realPath(path);
+    out.canonicalPath = out.resolved;
 }
 
 } // namespace
 
-std::string ResolvedFolders::realPathOf(const std::string& path, std::string_view folder,
-                                        std::string_view name) {
-    if (name == "." || name == "..")
-        return POSIX::realPath(path);
+std::string_view ResolvedFolders::realPathOf(const std::string& path, std::string_view folder,
+                                             std::string_view name) {
+    if (name == "." || name == "..") {
+        joined_ = POSIX::realPath(path);
+        return joined_;
+    }
     auto found = resolved_.find(folder);
     if (found == resolved_.end())
         found = resolved_.emplace(std::string(folder), POSIX::realPath(std::string(folder))).first;
-    std::string real = found->second;
-    if (!real.ends_with('/'))
-        real.push_back('/');
-    real += name;
-    return real;
+    joined_.assign(found->second);
+    if (!joined_.ends_with('/'))
+        joined_.push_back('/');
+    joined_ += name;
+    return joined_;
 }
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
@@ -94,8 +98,8 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
 }
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
-                             ResolvedFolders& folders, const std::string& now, const std::string& id) {
-    const std::string baseName = pathBaseName(entry.path);
+                             ResolvedFolders& folders, const std::string& now, std::string_view id) {
+    const std::string_view baseName = pathBaseNameView(entry.path);
     auto skipped = [&](const std::string& problem) {
         return StoredUploadTask(id, batchId, accountId, entry.path, entry.path, 0,
                                 baseName.empty() ? entry.path : baseName, 0, UploadItemStatus::skipped,
@@ -105,27 +109,26 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
         return skipped(*entry.problem);
     if (auto extension = extensionOf(baseName); !extension || !isSupportedPhotoExtension(*extension))
         return skipped("Unsupported file format");
-    std::optional<Examined> examined;
+    Examined examined;
     try {
-        examined = examine(entry.path, entry.status, folders);
+        examine(entry.path, entry.status, folders, examined);
     } catch (...) {
-        // Any failure to look at the file makes it one that could not be read, as said just below.
-    }
-    if (!examined)
+        // Any failure to look at the file makes it one that could not be read.
         return skipped("The file could not be read");
-    return StoredUploadTask(id, batchId, accountId, entry.path, examined->canonicalPath,
-                            examined->status.modifiedMilliseconds, baseName, double(examined->status.size),
+    }
+    return StoredUploadTask(id, batchId, accountId, entry.path, examined.canonicalPath,
+                            examined.status.modifiedMilliseconds, baseName, double(examined.status.size),
                             UploadItemStatus::ready, std::nullopt, now, std::nullopt);
 }
 
 Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, std::string accountId,
-                                        std::function<void()> tick) {
+                                        std::function<void(int)> tick) {
     auto task = co_await WorkerPool::shared().run([&entry, &batchId, &accountId] {
         ResolvedFolders folders;
         return scannedTask(entry, batchId, accountId, folders);
     });
     if (tick)
-        tick();
+        tick(1);
     co_return task;
 }
 

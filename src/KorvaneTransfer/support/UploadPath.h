@@ -16,5 +16,10 @@ bool hasHiddenComponent(std::string_view path);
 
 // The last component after trailing slashes are dropped: "/a/b/" gives "b", "/" and "" give "".
 std::string pathBaseName(std::string_view path);
+// Whether `path` is absolute and already what standardizePath makes of it: no empty, "." or ".."
+// component and no slash at its end.
+bool isStandardPath(std::string_view path);
+// The same, lying in `path`.
+std::string_view pathBaseNameView(std::string_view path);
 
 } // namespace korvane

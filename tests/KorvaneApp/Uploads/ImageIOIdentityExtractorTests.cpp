@@ -51,7 +51,7 @@ struct GatedReader {
 std::vector<UploadIdentityInput> inputs(int count) {
     std::vector<UploadIdentityInput> out;
     for (int i = 0; i < count; ++i)
-        out.push_back({"k" + std::to_string(i), "p" + std::to_string(i) + ".jpg", "/nowhere/p.jpg"});
+        out.push_back({"p" + std::to_string(i) + ".jpg", "/nowhere/p.jpg"});
     return out;
 }
 
@@ -78,13 +78,13 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
     ProgressLog progress;
     auto result = loop.run(extractor.extract(
         {
-            {"tagged", "tagged.jpg", tagged},
-            {"text", "notes.txt", text},
-            {"untagged", "untagged.jpg", untagged},
-            {"bad-date", "bad-date.jpg", badDate},
-            {"missing", "missing.jpg", folder / "missing.jpg"},
-            {"twice", "tagged.jpg", tagged},
-            {"twice", "second.jpg", second}, // the same key again: answered in its own place
+            {"tagged.jpg", tagged},
+            {"notes.txt", text},
+            {"untagged.jpg", untagged},
+            {"bad-date.jpg", badDate},
+            {"missing.jpg", folder / "missing.jpg"},
+            {"tagged.jpg", tagged}, // the same file again: answered in its own place
+            {"second.jpg", second},
         },
         std::nullopt, progress.function()));
 
@@ -126,7 +126,7 @@ TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) 
         fixtures::setExifTexts(c.path, {{"Exif.Photo.DateTimeOriginal", c.taken},
                                         {"Exif.Photo.SubSecTimeOriginal", "25"},
                                         {"Exif.Photo.OffsetTimeOriginal", "+02:00"}});
-        inputs.push_back({c.name, c.name, c.path});
+        inputs.push_back({c.name, c.path});
     }
     ImageIOIdentityExtractor extractor;
     ProgressLog progress;
@@ -150,7 +150,7 @@ TEST_F(ImageIOIdentityExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
         pool, 8);
     std::vector<UploadIdentityInput> asked;
     for (int i = 0; i < 3000; ++i)
-        asked.push_back({"k" + std::to_string(i), "p.jpg", "/files/" + std::to_string(i)});
+        asked.push_back({"p.jpg", "/files/" + std::to_string(i)});
     auto result = loop.run(extractor.extract(asked, std::nullopt, nullptr));
 
     ASSERT_EQ(result.capturedAt.size(), asked.size());
