@@ -108,6 +108,7 @@ struct Wired {
         context.marksGone = [] {};
         context.events = [] { return std::optional<Channel<TransferEvent>>(); };
         context.changed = [] {};
+        context.settled = [] {};
         context.progressed = [] {};
         context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
             log.push_back(std::string("reviewed") + (flags.start ? ", start" : ""));

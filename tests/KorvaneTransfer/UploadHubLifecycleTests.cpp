@@ -88,6 +88,41 @@ TEST_F(UploadHubTest, EmissionIsImmediateAfterQuietThenOncePerInterval) {
     EXPECT_EQ(countEvents(Kind::changed), 4) << "a burst of listener calls is one emission";
 }
 
+TEST_F(UploadHubTest, TheEndOfTheLastReviewGoesOutAtOnceAndAnEarlierOneWaitsForTheInterval) {
+    follow();
+    const auto a = file("a/a.jpg");
+    const auto b = file("b/b.jpg");
+    photos->onCall("prepare", [this] {
+        photos->publish(halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready)}));
+    });
+    const auto lastChanged = [&] {
+        const auto found = std::find_if(events.rbegin(), events.rend(),
+                                        [](const TransferEvent& e) { return e.kind == Kind::changed; });
+        return found == events.rend() ? std::optional<UploadQueueState>() : found->state;
+    };
+    // After a quiet second the adds' first change goes out at once; from then on the clock
+    // stands still, and whatever waits for the interval is not sent.
+    clock.advance(1s);
+    auto gate = photos->hold("prepare");
+    auto first = spawn(loop, [&]() -> Async<void> { co_await hub->enqueue({a}); });
+    auto second = spawn(loop, [&]() -> Async<void> { co_await hub->enqueue({b}); });
+    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
+    loop.runUntilIdle();
+    ASSERT_TRUE(lastChanged() && lastChanged()->reviewing);
+    const auto before = countEvents(Kind::changed);
+    auto secondGate = photos->hold("prepare");
+    gate->open();
+    loop.run(first);
+    ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 2; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(countEvents(Kind::changed), before) << "another add still waits: the review goes on";
+    secondGate->open();
+    loop.run(second);
+    ASSERT_TRUE(lastChanged());
+    EXPECT_FALSE(lastChanged()->reviewing) << "the last review's end is sent inside the interval";
+    EXPECT_EQ(lastChanged()->items.size(), 1u);
+}
+
 TEST_F(UploadHubTest, ReviewProgressGoesAtOnceWithoutAState) {
     follow();
     photos->publish(halfState("p1", {}));

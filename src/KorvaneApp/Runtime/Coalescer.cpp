@@ -65,6 +65,15 @@ void Coalescer::schedule(std::function<void()> action) {
     core_->schedule(std::move(action));
 }
 
+void Coalescer::runPending() {
+    MainActor::assertIsolated("Coalescer");
+    if (!core_->pending)
+        return;
+    auto action = std::move(*core_->pending);
+    core_->pending.reset();
+    action();
+}
+
 void Coalescer::cancel() {
     MainActor::assertIsolated("Coalescer");
     core_->task.cancel();

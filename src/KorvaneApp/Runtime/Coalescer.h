@@ -21,6 +21,9 @@ public:
     Coalescer& operator=(const Coalescer&) = delete;
 
     void schedule(std::function<void()> action);
+    // Runs the pending action now, if there is one; the window stays open until its end, and a
+    // request inside it waits as before.
+    void runPending();
     // Closes the window at once and drops the pending action.
     void cancel();
     bool waiting() const;

@@ -378,6 +378,9 @@ bool UploadViewController::respondsTo(const QString& name) const {
 }
 
 bool UploadViewController::validate(const Command& command) const {
+    // A command answers for the page as it is now, not as the last render in the window drew it:
+    // a start pressed as soon as the review ends is not refused for a render still waiting.
+    coalescer_->runPending();
     auto* item = qobject_cast<QAction*>(command.sender);
     auto title = [item](std::string_view text) {
         if (item)
@@ -412,6 +415,7 @@ bool UploadViewController::validate(const Command& command) const {
 
 void UploadViewController::perform(const Command& command) {
     MainActor::assertIsolated("UploadViewController");
+    coalescer_->runPending();
     const auto& name = command.name;
     if (name == "clearHistory:") {
         clearEarlier();

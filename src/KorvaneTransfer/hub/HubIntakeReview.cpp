@@ -196,7 +196,13 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
         context_.track(mirror.photo(), mirror.video());
     }
     reviewing_ -= 1;
-    context_.changed();
+    // The end of the review is what lets the user start the batch; held for the rest of the
+    // emission interval, a start asked for as soon as the review ends would be refused.
+    if (busy()) {
+        context_.changed();
+    } else {
+        context_.settled();
+    }
     context_.progressed();
     co_await context_.reviewed(flags);
     if (videoFailure) {

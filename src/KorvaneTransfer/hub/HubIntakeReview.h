@@ -65,6 +65,8 @@ public:
         // The open event stream, for the scan's progress.
         std::function<std::optional<Channel<TransferEvent>>()> events;
         std::function<void()> changed;
+        // The last add under way has been reviewed: the change goes out at once.
+        std::function<void()> settled;
         // The review's progress changed.
         std::function<void()> progressed;
         // The add is in: the owner's start rules after a change.

@@ -426,6 +426,12 @@ void UploadHub::scheduleEmit() {
     }
 }
 
+void UploadHub::emitNow() {
+    if (!disposed_) {
+        emitState();
+    }
+}
+
 void UploadHub::emitTimerFired() {
     if (emission_.woke() && !disposed_) {
         emitState();
@@ -644,6 +650,7 @@ HubIntakeReview::Context UploadHub::intakeReviewContext() {
     context.marksGone = [this] { forgetGoneMarks(); };
     context.events = [this] { return streams_.events(); };
     context.changed = [this] { scheduleEmit(); };
+    context.settled = [this] { emitNow(); };
     context.progressed = [this] { yieldEvent(); };
     context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
         co_await afterChange_.follow(flags.start);

@@ -133,6 +133,8 @@ private:
     void markChanged();
     void yieldEvent();
     void scheduleEmit();
+    // An emission now, whatever the interval since the last one.
+    void emitNow();
     void emitTimerFired();
     void emitState();
     void emitFinal(const UploadQueueState& state, const HubAnnouncements::Due& due);

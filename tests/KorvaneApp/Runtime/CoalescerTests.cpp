@@ -41,6 +41,22 @@ TEST_F(CoalescerTest, ASingleRequestRunsAtOnceAndNothingRunsAtTheWindowsEnd) {
     EXPECT_FALSE(coalescer.waiting());
 }
 
+TEST_F(CoalescerTest, RunningThePendingActionEarlyKeepsTheWindowOpen) {
+    Coalescer coalescer(400ms, clock);
+    coalescer.runPending();
+    EXPECT_TRUE(runs.empty()) << "nothing pending, nothing runs";
+    coalescer.schedule(action("A"));
+    coalescer.schedule(action("B"));
+    clock.advance(100ms);
+    coalescer.runPending();
+    coalescer.runPending();
+    coalescer.schedule(action("C"));
+    clock.advance(1s);
+    using Runs = std::vector<std::pair<std::string, Clock::Duration>>;
+    EXPECT_EQ(runs, (Runs{{"A", 0ms}, {"B", 100ms}, {"C", 400ms}}))
+        << "B runs once, when asked; C still waits for the window's end";
+}
+
 TEST_F(CoalescerTest, CancelDropsThePendingActionAndTheNextRequestRunsAtOnce) {
     Coalescer coalescer(400ms, clock);
     coalescer.schedule(action("A"));

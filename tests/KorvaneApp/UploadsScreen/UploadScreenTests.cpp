@@ -422,6 +422,25 @@ TEST_F(UploadScreenTest, MenuCommandsAreValidatedByThePageAndRetryTakesTheSelect
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(UploadScreenTest, ACommandAnswersForAStateThatCameInsideTheRenderWindow) {
+    open();
+    auto checking = halfState("b1", {hubItem("p1", "b1", UploadItemStatus::ready)}, UploadPhase::review);
+    checking.reviewing = true;
+    model->applyState(checking);
+    loop.runUntilIdle();
+    EXPECT_FALSE(screen->validate(command("startUpload:")));
+    // The review's end arrives while the window the first change opened is still open.
+    model->applyState(halfState("b1", {hubItem("p1", "b1", UploadItemStatus::ready)}, UploadPhase::review));
+    loop.runUntilIdle();
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::checking) << "the render waits";
+    const int before = renders();
+    EXPECT_TRUE(screen->validate(command("startUpload:")));
+    EXPECT_EQ(renders() - before, 1) << "the waiting render ran for the command";
+    clock.advance(std::chrono::milliseconds(100));
+    loop.runUntilIdle();
+    EXPECT_EQ(renders() - before, 1) << "nothing is left for the window's end";
+}
+
 TEST_F(UploadScreenTest, CtrlOWhileEditingTheSearchAddsNothing) {
     open();
     publish(running({sending("p1", 100)}));
