@@ -55,6 +55,7 @@ public:
     std::string_view accountIdView() const { return text(Field::accountId); }
     std::string_view canonicalPathView() const { return text(Field::canonicalPath); }
     std::string_view nameView() const { return text(Field::name); }
+    std::string_view addedAtView() const { return text(Field::addedAt); }
     double mtimeMs() const { return number(Field::mtimeMs); }
     double size() const { return number(Field::size); }
     double progress() const { return number(Field::progress); }

@@ -28,6 +28,26 @@ std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
     return UploadSkipReason::unreadable;
 }
 
+// The fields an item is made of from its task and entry, each handed to `field(member, value)`:
+// one list for making an item and for telling that one made before shows its task still.
+template <class Item, class Entry, class Field>
+void forEachMadeField(Item& item, const Entry& entry, const StoredUploadTask& task, Field&& field) {
+    field(item.id, task.idView());
+    field(item.batchId, task.batchIdView());
+    field(item.kind, UploadMediaKind::photo);
+    field(item.name, task.nameView());
+    field(item.size, entry.size);
+    field(item.status, entry.status);
+    field(item.progress, int(task.progress()));
+    field(item.transferredBytes, entry.transferred);
+    field(item.error, task.error());
+    field(item.imageId, task.imageId());
+    field(item.ack, task.ack());
+    field(item.skipReason, skipReasonOf(task));
+    field(item.addedAt, task.addedAtView());
+    field(item.finishedAt, task.finishedAt());
+}
+
 bool isExcluded(UploadItemStatus status) {
     return status == cancelled || status == skipped;
 }
@@ -59,14 +79,11 @@ void PhotoQueueView::apply(UploadItem& item, const Known& known) {
 bool PhotoQueueView::showsUnchanged(const UploadItem& item, const Entry& entry, const StoredUploadTask& task,
                                     const Context& context) {
     // Field by field as remake makes the item; what it leaves as made is as made still.
-    return item.id == task.idView() && item.batchId == task.batchIdView() &&
-           item.kind == UploadMediaKind::photo && item.name == task.nameView() && item.size == entry.size &&
-           item.status == entry.status && item.progress == int(task.progress()) &&
-           item.transferredBytes == entry.transferred && item.imageId == task.imageId() &&
-           item.ack == task.ack() && item.addedAt == task.textView("addedAt") && item.error == task.error() &&
-           item.finishedAt == task.finishedAt() && item.skipReason == skipReasonOf(task) && !item.videoId &&
-           !item.stage && item.video == std::nullopt && !item.missing && !item.thumbnailUrl &&
-           !differs(item, knownOf(item, task, context));
+    bool same = true;
+    forEachMadeField(item, entry, task,
+                     [&](const auto& member, const auto& value) { same = same && member == value; });
+    return same && !item.videoId && !item.stage && item.video == std::nullopt && !item.missing &&
+           !item.thumbnailUrl && !differs(item, knownOf(item, task, context));
 }
 
 bool PhotoQueueView::isContextual(const UploadItem& item) {
@@ -122,20 +139,7 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
         return true;
     }
     UploadItem made;
-    made.id = task.id();
-    made.batchId = task.batchId();
-    made.kind = UploadMediaKind::photo;
-    made.name = task.name();
-    made.size = entry.size;
-    made.status = entry.status;
-    made.progress = int(task.progress());
-    made.transferredBytes = entry.transferred;
-    made.error = task.error();
-    made.imageId = task.imageId();
-    made.ack = task.ack();
-    made.skipReason = skipReasonOf(task);
-    made.addedAt = task.addedAt();
-    made.finishedAt = task.finishedAt();
+    forEachMadeField(made, entry, task, [](auto& member, auto&& value) { member = value; });
     apply(made, knownOf(made, task, context));
     entry.contextual = isContextual(made);
     // Nor is a second copy of an equal item held beside the first until every state lets go.
