@@ -64,6 +64,7 @@ protected:
             .publishState = [this](const UploadQueueState&) { ++publishes; },
             .snapshot = [] { return UploadQueueState(); },
             .scheduleSave = [] {},
+            .holdSaves = [this] { return saves.hold(); },
             .replacedDropped = [this] { ++replacedDrops; },
             .preflightAnswered = [this](const VideoPreflightResult& result) { answered = result; },
             .now = [] { return std::string("2026-01-01T00:00:00.000Z"); },
@@ -75,6 +76,7 @@ protected:
             [this](UploadAccount, std::vector<UploadPreflightCandidate> candidates,
                    PhotoUploadDependencies::Progress) -> Async<UploadPreflightResult> {
                 asked = int(candidates.size());
+                heldDuringReview = saves.isHeld();
                 if (preflightFails)
                     throw UploadFailure("The service is not answering");
                 co_return UploadPreflightResult{"42", quota, 0, {}, {}, {}, false};
@@ -100,6 +102,10 @@ protected:
     PhotoLedgerWriter ledgerWriter{loop, loop, clock, nullptr, KorvaneLogger::silent(), [] {}};
     PhotoCaptureTimes captureTimes{nullptr, std::nullopt};
     PhotoUploadDependencies dependencies = withPreflight();
+    PhotoSaveScheduler saves{loop, loop, clock, []() -> Async<PhotoSaveScheduler::Outcome> {
+                                 co_return PhotoSaveScheduler::Outcome::saved;
+                             }};
+    std::optional<bool> heldDuringReview;
     bool open = false;
     bool preflightFails = false;
     std::int64_t quota = 1'000'000;
@@ -136,6 +142,20 @@ TEST_F(PhotoAddSequenceTest, AnAddBeginsABatchOnlyWhenTheAccountHasNothingOpen) 
     EXPECT_EQ(statuses()[2], ready);
     EXPECT_EQ(statuses()[3], skipped);
     EXPECT_EQ(asked, 3);
+}
+
+TEST_F(PhotoAddSequenceTest, TheQueuesSavesWaitForTheReviewUnlessABatchIsRunning) {
+    loop.run(adds.run({photo("a.jpg")}, {}));
+    EXPECT_EQ(heldDuringReview, true);
+    EXPECT_FALSE(saves.isHeld());
+    // A failed review lets them go too.
+    preflightFails = true;
+    EXPECT_THROW(loop.run(adds.run({photo("b.jpg")}, {})), UploadFailure);
+    EXPECT_FALSE(saves.isHeld());
+    preflightFails = false;
+    run.setPhase(UploadPhase::running);
+    loop.run(adds.run({photo("c.jpg")}, {}));
+    EXPECT_EQ(heldDuringReview, false) << "a running batch's landings wait for an add's review";
 }
 
 TEST_F(PhotoAddSequenceTest, AShortageBlocksTheBatchAndAFailedCheckKeepsItsFilesQueued) {

@@ -55,6 +55,18 @@ public:
             co_return self->saves_.saveNow();
         });
     }
+    Async<void> hold() {
+        return isolated([self = shared_from_this()]() -> Async<void> {
+            self->hold_ = self->saves_.hold();
+            co_return;
+        });
+    }
+    Async<void> release() {
+        return isolated([self = shared_from_this()]() -> Async<void> {
+            self->hold_ = {};
+            co_return;
+        });
+    }
     Async<void> shutdown() {
         return isolated([self = shared_from_this()]() -> Async<void> { co_await self->saves_.shutdown(); });
     }
@@ -80,6 +92,7 @@ private:
     std::shared_ptr<SaveLog> log_;
     int version_ = 0;
     PhotoSaveScheduler saves_;
+    PhotoSaveScheduler::Hold hold_;
 };
 
 class PhotoSaveSchedulerTest : public ::testing::Test {
@@ -155,6 +168,30 @@ TEST_F(PhotoSaveSchedulerTest, SavesAskedForWhileOneRunsJoinOneLaterSaveOfTheNew
     EXPECT_EQ(log->versionSaved, (std::vector<int>{1, 4})) << "the joined save takes what is newest";
     EXPECT_EQ(log->mostRunning, 1) << "saves overlapped";
     EXPECT_EQ(log->begunAt, (std::vector<std::chrono::milliseconds>{0ms, 1000ms}));
+}
+
+TEST_F(PhotoSaveSchedulerTest, SavesDueWhileHeldWaitForTheHoldsEndAndASaveNowDoesNotWait) {
+    loop.run(owner->hold());
+    loop.run(owner->change());
+    at(1000ms);
+    EXPECT_TRUE(log->begunAt.empty()) << "a held save began";
+    loop.run(loop.run(owner->saveNow()));
+    loop.run(owner->change());
+    // Past the longest wait, still held.
+    at(3000ms);
+    EXPECT_EQ(log->begunAt, (std::vector<std::chrono::milliseconds>{1000ms}));
+    loop.run(owner->release());
+    at(3149ms);
+    EXPECT_EQ(log->begunAt.size(), 1u) << "the save that waited is debounced as any other";
+    at(3150ms);
+    EXPECT_EQ(log->begunAt, (std::vector<std::chrono::milliseconds>{1000ms, 3150ms}));
+    EXPECT_EQ(log->versionSaved, (std::vector<int>{2, 3}));
+    // With nothing held back, the end of a hold asks for nothing.
+    loop.run(owner->hold());
+    loop.run(owner->release());
+    at(6000ms);
+    EXPECT_EQ(log->begunAt.size(), 2u);
+    loop.run(owner->shutdown());
 }
 
 TEST_F(PhotoSaveSchedulerTest, OnlyASaveKeptOutIsTriedAgainWithoutAFurtherChange) {

@@ -17,6 +17,14 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
                                               std::set<std::string> replacing) {
     const auto account = co_await owner_.account();
     auto& message = owner_.message();
+    // Between its steps the review asks for saves, and each would write the whole queue on the
+    // strand the review goes on from: a folder of 100,000 photos waited a third of a second for
+    // one in the middle of its review. The queue is saved once it is reviewed. While a batch
+    // runs, its landings are saved as they come.
+    PhotoSaveScheduler::Hold heldSaves;
+    if (owner_.holdSaves && owner_.run.phase() != UploadPhase::running &&
+        owner_.run.phase() != UploadPhase::pausing)
+        heldSaves = owner_.holdSaves();
     // The entries this add replaces wait aside until the review has said whether their files go
     // again; one being sent is not replaced.
     const std::set<std::string> setAside =

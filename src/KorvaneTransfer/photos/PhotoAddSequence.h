@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoRunControl.h"
+#include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
 #include <exception>
@@ -67,6 +68,8 @@ public:
         std::function<void(const UploadQueueState&)> publishState;
         std::function<UploadQueueState()> snapshot;
         std::function<void()> scheduleSave;
+        // Holds the debounced saves back while it is kept.
+        std::function<PhotoSaveScheduler::Hold()> holdSaves;
         // Entries were dropped for the files queued again.
         std::function<void()> replacedDropped;
         std::function<void(const VideoPreflightResult&)> preflightAnswered;

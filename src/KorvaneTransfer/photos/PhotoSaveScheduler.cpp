@@ -3,6 +3,7 @@
 #include "Concurrency/ActorWakeUp.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -46,8 +47,42 @@ void PhotoSaveScheduler::wakeAtDue(Clock::Instant at) {
         }
         due_.reset();
         deadline_.reset();
+        if (holds_ > 0) {
+            heldBack_ = true;
+            return;
+        }
         saveNow();
     });
+}
+
+PhotoSaveScheduler::Hold::Hold(PhotoSaveScheduler& scheduler)
+    : scheduler_(&scheduler) {
+    ++scheduler_->holds_;
+}
+
+PhotoSaveScheduler::Hold::Hold(Hold&& other) noexcept
+    : scheduler_(std::exchange(other.scheduler_, nullptr)) {}
+
+PhotoSaveScheduler::Hold& PhotoSaveScheduler::Hold::operator=(Hold&& other) noexcept {
+    if (this != &other) {
+        release();
+        scheduler_ = std::exchange(other.scheduler_, nullptr);
+    }
+    return *this;
+}
+
+PhotoSaveScheduler::Hold::~Hold() {
+    release();
+}
+
+void PhotoSaveScheduler::Hold::release() {
+    if (!scheduler_)
+        return;
+    auto& scheduler = *std::exchange(scheduler_, nullptr);
+    if (--scheduler.holds_ == 0 && scheduler.heldBack_) {
+        scheduler.heldBack_ = false;
+        scheduler.schedule();
+    }
 }
 
 void PhotoSaveScheduler::cancelScheduled() {

@@ -39,6 +39,22 @@ public:
     };
     using Timing = PhotoSaveTiming;
 
+    // While one is kept, a debounced save that comes due waits; when the last one ends, the save
+    // that waited is asked for again. A save now never waits for it. Made and ended on the
+    // owner's strand, and ended before the scheduler goes.
+    class Hold {
+    public:
+        Hold() = default;
+        explicit Hold(PhotoSaveScheduler& scheduler);
+        Hold(Hold&& other) noexcept;
+        Hold& operator=(Hold&& other) noexcept;
+        ~Hold();
+
+    private:
+        void release();
+        PhotoSaveScheduler* scheduler_ = nullptr;
+    };
+
     // `save` writes what the owner holds when it begins; it runs on the owner's strand.
     PhotoSaveScheduler(Executor& strand, Executor& base, Clock& clock, std::function<Async<Outcome>()> save,
                        Timing timing = {});
@@ -58,6 +74,9 @@ public:
     void cancelScheduled();
     // Whether a debounced save is waiting for its time.
     bool isScheduled() const { return scheduled_.has_value(); }
+    // Holds the debounced saves back until the hold ends.
+    Hold hold() { return Hold(*this); }
+    bool isHeld() const { return holds_ > 0; }
 
     // No save begins from here on.
     void close();
@@ -84,6 +103,9 @@ private:
     std::optional<Task<void>> queued_;
     std::optional<Task<void>> last_;
     bool closed_ = false;
+    int holds_ = 0;
+    // A debounced save came due while held.
+    bool heldBack_ = false;
     TaskScope work_;
 };
 

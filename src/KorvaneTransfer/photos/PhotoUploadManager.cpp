@@ -185,6 +185,7 @@ PhotoAddSequence::Owner PhotoUploadManager::addOwner() {
         .publishState = [this](const UploadQueueState& state) { publishSnapshot(state); },
         .snapshot = [this] { return snapshot(); },
         .scheduleSave = [this] { saves_.schedule(); },
+        .holdSaves = [this] { return saves_.hold(); },
         .replacedDropped =
             [this] {
                 if (currentAccountId_)
