@@ -1,4 +1,4 @@
-// The review of one very large folder, in this process, through the upload engine the
+// The review of one very large folder through the upload engine the
 // application drives: the transfer hub's add over the real photo half (the photo queue's file and
 // the ledger in a home of the bench's own, capture times read from each photo's EXIF by the
 // application's own reader) and a video half that is never handed anything. From the add until
@@ -12,7 +12,11 @@
 // photos are hard links to a few small JPEGs with a capture time, so the folder costs a few files'
 // blocks however many names it holds, and every name still reads as a photo of its own.
 //
-// Arguments: [files]; 100000 by default.
+// Each round runs in a process of its own (the peak resident size is then the review's alone), the
+// walks first and then the review of a fresh queue; the figures are the minimum and median of the
+// rounds, and of each round's review against its own stat walk.
+//
+// Arguments: [files] [--rounds=N]; 100000 files and 5 rounds by default.
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
@@ -33,16 +37,21 @@
 #include "testing/TemporaryDirectory.h"
 #include "testing/transfer/FakeTransferHalves.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ftw.h>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -91,29 +100,10 @@ int statOne(const char* path, const struct stat*, int type, struct FTW*) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // As the program's main does: the resident size measured is the program's.
-    korvane::limitAllocatorRetention();
-    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-
-    korvane::testing::TemporaryDirectory folder;
-    const std::string media = folder.path() + "/Pictures/Large";
-    fs::create_directories(media);
-    // A file takes at most 65,000 links on ext4: one original for every 50,000 names.
-    std::vector<std::string> originals;
-    for (int i = 0; i < files; ++i) {
-        if (i % 50000 == 0)
-            originals.push_back(korvane::testing::makeNoiseJPEG(
-                folder.path(), "original-" + std::to_string(originals.size()) + ".jpg", 16,
-                "2024:05:01 10:00:00"));
-        char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%06d.jpg", i);
-        if (::link(originals.back().c_str(), (media + name).c_str()) != 0)
-            fail("could not link " + media + name);
-    }
-
+// One round in this process: the walks of `media`, then its review over a fresh home in `scratch`.
+// Prints one line of figures for the parent to read.
+int runRound(const std::string& media, const std::string& scratch, int files) {
+    const std::string root = scratch + "/round-" + std::to_string(::getpid());
     // The references: the same folder walked without a review.
     auto at = Steady::now();
     const auto found = korvane::testing::runCommand({"sh", "-c", "find '" + media + "' -type f | wc -l"});
@@ -122,7 +112,7 @@ int main(int argc, char** argv) {
     ::nftw(media.c_str(), statOne, 64, FTW_PHYS);
     const double walkSeconds = secondsSince(at);
 
-    const std::string home = folder.path() + "/home/.korvane";
+    const std::string home = root + "/home/.korvane";
     fs::create_directories(home);
     const std::string statePath = home + "/upload-state.json";
 
@@ -133,8 +123,8 @@ int main(int argc, char** argv) {
         std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{},
                                         std::make_shared<MemoryLogDestination>());
     auto ledger = std::make_shared<UploadLedger>(home + "/upload-ledger.jsonl", *logger);
-    auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(folder.path() + "/upload-unconfirmed.json",
-                                                                250ms, nullptr, clock, loop);
+    auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(root + "/upload-unconfirmed.json", 250ms,
+                                                                nullptr, clock, loop);
     unconfirmed->load();
     const UploadAccount account{"42", "ada"};
     PhotoUploadDependencies dependencies(
@@ -159,7 +149,7 @@ int main(int argc, char** argv) {
     TransferHubOptions options;
     options.preferences = std::make_shared<InMemoryUploadPreferences>(UploadPreferences(4, false, false));
     options.labels = std::make_shared<UploadLabelsStore>(
-        folder.path() + "/upload-labels.json", 250ms, [](std::exception_ptr) {}, clock, loop);
+        root + "/upload-labels.json", 250ms, [](std::exception_ptr) {}, clock, loop);
     options.labels->load();
     options.account = [] {
         return std::optional<TransferHubAccount>(TransferHubAccount{"42", std::nullopt});
@@ -211,24 +201,136 @@ int main(int argc, char** argv) {
     std::error_code error;
     const double stateMB = double(fs::file_size(statePath, error)) / 1e6;
 
-    std::printf("review of a folder of %d photos\n", files);
-    std::printf("  find DIR -type f | wc -l     %8.3f s   (%s files)\n", findSeconds,
-                found.output.substr(0, found.output.find('\n')).c_str());
-    std::printf("  nftw + lstat of every file   %8.3f s   (%zu files)\n", walkSeconds, statted);
-    std::printf("  review (add until reviewed)  %8.3f s   %.1f x the stat walk\n", reviewSeconds,
-                reviewSeconds / walkSeconds);
-    std::printf("    the add returned at %.3f s; processor time of the review %.3f s; %zu states read\n",
-                addSeconds, reviewProcessor, states);
+    std::printf(
+        "round find=%.6f walk=%.6f review=%.6f add=%.6f processor=%.6f states=%zu idle=%.3f peak=%.3f "
+        "after=%.3f state=%.3f statted=%zu found=%s",
+        findSeconds, walkSeconds, reviewSeconds, addSeconds, reviewProcessor, states, idleMB, peakMB, afterMB,
+        stateMB, statted, found.output.substr(0, found.output.find('\n')).c_str());
     for (std::size_t i = 0; i < stages.size(); ++i)
-        std::printf("    %-10s from %6.3f s\n", stages[i].first.c_str(),
+        std::printf(" %s=%.6f", stages[i].first.c_str(),
                     std::chrono::duration<double>(stages[i].second - at).count());
-    std::printf("  resident size: idle %.0f MB, peak during the review %.0f MB, 5 s after it %.0f MB\n",
-                idleMB, peakMB, afterMB);
-    std::printf("  upload-state.json %.1f MB (%.0f bytes a task)\n", stateMB, stateMB * 1e6 / files);
-    std::printf("  goal: review within 3 x the stat walk, peak resident size under 300 MB\n");
+    std::printf("\n");
     std::fflush(stdout);
     // The stack's debounced stores may still be asleep on the continuous clock; nothing of the
-    // run needs tearing down in order, but the folder of 100,000 names is not left behind.
-    fs::remove_all(folder.path(), error);
+    // run needs tearing down in order, and the parent removes the folder.
     std::_Exit(0);
+}
+
+struct Round {
+    std::map<std::string, double> figures;
+    std::string found;
+};
+
+Round parseRound(const std::string& output) {
+    const auto start = output.find("round ");
+    if (start == std::string::npos)
+        fail("a round printed no figures:\n" + output);
+    Round round;
+    std::istringstream fields(output.substr(start + 6, output.find('\n', start) - start - 6));
+    for (std::string field; fields >> field;) {
+        const auto equals = field.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = field.substr(0, equals);
+        if (key == "found")
+            round.found = field.substr(equals + 1);
+        else
+            round.figures[key] = std::strtod(field.c_str() + equals + 1, nullptr);
+    }
+    return round;
+}
+
+double minimumOf(std::vector<double> values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // As the program's main does: the resident size measured is the program's.
+    korvane::limitAllocatorRetention();
+    if (argc == 5 && std::string_view(argv[1]) == "--round")
+        return runRound(argv[2], argv[3], std::atoi(argv[4]));
+    int files = 100000;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg.starts_with("--rounds="))
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            files = std::atoi(argv[i]);
+    }
+
+    korvane::testing::TemporaryDirectory folder;
+    const std::string media = folder.path() + "/Pictures/Large";
+    fs::create_directories(media);
+    // A file takes at most 65,000 links on ext4: one original for every 50,000 names.
+    std::vector<std::string> originals;
+    for (int i = 0; i < files; ++i) {
+        if (i % 50000 == 0)
+            originals.push_back(korvane::testing::makeNoiseJPEG(
+                folder.path(), "original-" + std::to_string(originals.size()) + ".jpg", 16,
+                "2024:05:01 10:00:00"));
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%06d.jpg", i);
+        if (::link(originals.back().c_str(), (media + name).c_str()) != 0)
+            fail("could not link " + media + name);
+    }
+
+    std::vector<Round> results;
+    for (int round = 0; round < rounds; ++round) {
+        const auto ran = korvane::testing::runCommand(
+            {"/proc/self/exe", "--round", media, folder.path(), std::to_string(files)}, {},
+            std::chrono::seconds(900));
+        if (ran.exitCode != 0)
+            fail("round " + std::to_string(round + 1) + " failed:\n" + ran.output);
+        results.push_back(parseRound(ran.output));
+    }
+    const auto all = [&](const std::string& key) {
+        std::vector<double> values;
+        for (const Round& round : results)
+            values.push_back(round.figures.at(key));
+        return values;
+    };
+    std::vector<double> ratios;
+    for (const Round& round : results)
+        ratios.push_back(round.figures.at("review") / round.figures.at("walk"));
+
+    std::printf("review of a folder of %d photos, %d rounds, each in a process of its own\n", files, rounds);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const auto& f = results[i].figures;
+        std::printf(
+            "  round %zu: walk %.3f s, review %.3f s (%.1f x; scanning from %.3f, metadata from %.3f, "
+            "preflight from %.3f), processor %.2f s, peak %.0f MB\n",
+            i + 1, f.at("walk"), f.at("review"), ratios[i], f.contains("scanning") ? f.at("scanning") : 0.0,
+            f.contains("metadata") ? f.at("metadata") : 0.0,
+            f.contains("preflight") ? f.at("preflight") : 0.0, f.at("processor"), f.at("peak"));
+    }
+    const auto& first = results.front();
+    std::printf("\n| | min s | median s |\n|---|---|---|\n");
+    std::printf("| find DIR -type f \\| wc -l (%s files) | %.3f | %.3f |\n", first.found.c_str(),
+                minimumOf(all("find")), medianOf(all("find")));
+    std::printf("| nftw + lstat of every file (%.0f files) | %.3f | %.3f |\n", first.figures.at("statted"),
+                minimumOf(all("walk")), medianOf(all("walk")));
+    std::printf("| review (add until reviewed) | %.3f | %.3f |\n\n", minimumOf(all("review")),
+                medianOf(all("review")));
+    std::printf("review ÷ the same round's stat walk: median %.2f, lowest %.2f, highest %.2f (goal ≤ 3)\n",
+                medianOf(ratios), minimumOf(ratios), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf(
+        "resident size: idle %.0f MB; peak during the review %.0f MB median, %.0f MB highest (goal < 300); "
+        "5 s after it %.0f MB median\n",
+        medianOf(all("idle")), medianOf(all("peak")),
+        *std::max_element(all("peak").begin(), all("peak").end()), medianOf(all("after")));
+    std::printf("upload-state.json %.1f MB (%.0f bytes a task)\n", first.figures.at("state"),
+                first.figures.at("state") * 1e6 / files);
+    std::fflush(stdout);
+    std::error_code error;
+    fs::remove_all(folder.path(), error);
+    return 0;
 }

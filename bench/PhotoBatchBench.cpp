@@ -76,6 +76,11 @@ struct Run {
     std::string fault;
     long peakKB = -1;  // the program over small photos: its peak resident size (VmHWM)
     long afterKB = -1; // and its resident size 30 s after the batch
+    // The program's time in three: hand-over → review ended, → batch started (the key press),
+    // → last photo landed.
+    double reviewSeconds = -1;
+    double keySeconds = -1;
+    double sendSeconds = -1;
 };
 
 // When the journal took its last whole photo, as the bench saw it.
@@ -105,7 +110,16 @@ Run sendWithProgram(const PhotoSet& set) {
     Run run;
     run.cpuSeconds = processCPUSeconds(program.pid) - cpuBefore;
     const auto journal = program.service->journal();
-    run.seconds = seconds(handedOver, lastLanding(journal, program.seen));
+    const Wall::time_point landed = lastLanding(journal, program.seen);
+    run.seconds = seconds(handedOver, landed);
+    const auto events = program.events();
+    if (events.contains("upload.batch.prepared") && events.contains("upload.batch.start")) {
+        const Wall::time_point prepared = events.at("upload.batch.prepared").front();
+        const Wall::time_point started = events.at("upload.batch.start").front();
+        run.reviewSeconds = seconds(handedOver, prepared);
+        run.keySeconds = seconds(prepared, started);
+        run.sendSeconds = seconds(started, landed);
+    }
     judge(run, journal, set);
     if (set.small) {
         run.peakKB = statusKB(program.pid, "VmHWM");
@@ -297,6 +311,9 @@ bool compare(const PhotoSet& set, int rounds) {
                         : client == Client::rclone ? "rclone"
                                                    : "lftp",
                         run.seconds, run.cpuSeconds, run.sound ? "" : " FAULT: ", run.fault.c_str());
+            if (run.reviewSeconds >= 0)
+                std::printf(" [review %.2f, key %.2f, send %.2f]", run.reviewSeconds, run.keySeconds,
+                            run.sendSeconds);
             if (run.peakKB >= 0)
                 std::printf(" (RSS peak %.1f MB, 30 s after %.1f MB)", double(run.peakKB) / 1024,
                             double(run.afterKB) / 1024);
