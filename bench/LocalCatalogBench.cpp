@@ -174,8 +174,8 @@ double runTools(const std::string& photos, const std::string& out) {
 int main(int argc, char** argv) {
     // glibc gives each thread that allocates its own arena and keeps what it frees there: with a
     // pool of workers decoding pictures, resident memory follows the thread count rather than
-    // what is in use. Two arenas hold it flat at no measurable cost in speed.
-    ::mallopt(M_ARENA_MAX, 2);
+    // what is in use. The program holds it to four arenas, and so does this bench.
+    ::mallopt(M_ARENA_MAX, 4);
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     if (korvane::testing::runCommand({"sh", "-c", "command -v vipsthumbnail"}).exitCode != 0) {
         std::fprintf(stderr, "vipsthumbnail is missing (libvips-tools; scripts/bench installs it)\n");

@@ -45,7 +45,7 @@ void releaseFreedMemory() {
 }
 
 void limitAllocatorRetention() {
-    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_ARENA_MAX, 4);
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 

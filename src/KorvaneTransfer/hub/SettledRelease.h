@@ -40,8 +40,10 @@ private:
 void releaseFreedMemory();
 
 // Set once by the program before its threads start. glibc gives each thread that allocates an
-// arena of its own and keeps what it frees there: two arenas hold the resident size to what is in
-// use while pictures are decoded and files hashed on many threads. And a block of 128 KB or more
+// arena of its own and keeps what it frees there: four arenas hold the resident size close to what
+// is in use while pictures are decoded and files hashed on many threads. Two did too, but then the
+// main thread and the manager's strand shared one arena's lock with a dozen workers, and a review
+// of a large folder spent a sixth of its time waiting for it. And a block of 128 KB or more
 // always gets a mapping of its own, so freeing it hands it back: by default the bar rises to the
 // largest such block freed so far, and a large add's lists of one entry per file (the tasks, their
 // ids, the items) then go into the arenas, where each one freed leaves a hole that its successor,
