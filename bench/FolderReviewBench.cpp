@@ -17,6 +17,7 @@
 // rounds, and of each round's review against its own stat walk.
 //
 // Arguments: [files] [--rounds=N]; 100000 files and 5 rounds by default.
+#include "BenchFigures.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
@@ -54,6 +55,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::maximumOf;
+using korvane::bench::medianOf;
+using korvane::bench::minimumOf;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
@@ -240,16 +244,6 @@ Round parseRound(const std::string& output) {
     return round;
 }
 
-double minimumOf(std::vector<double> values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -321,12 +315,11 @@ int main(int argc, char** argv) {
     std::printf("| review (add until reviewed) | %.3f | %.3f |\n\n", minimumOf(all("review")),
                 medianOf(all("review")));
     std::printf("review ÷ the same round's stat walk: median %.2f, lowest %.2f, highest %.2f (goal ≤ 3)\n",
-                medianOf(ratios), minimumOf(ratios), *std::max_element(ratios.begin(), ratios.end()));
+                medianOf(ratios), minimumOf(ratios), maximumOf(ratios));
     std::printf(
         "resident size: idle %.0f MB; peak during the review %.0f MB median, %.0f MB highest (goal < 300); "
         "5 s after it %.0f MB median\n",
-        medianOf(all("idle")), medianOf(all("peak")),
-        *std::max_element(all("peak").begin(), all("peak").end()), medianOf(all("after")));
+        medianOf(all("idle")), medianOf(all("peak")), maximumOf(all("peak")), medianOf(all("after")));
     std::printf("upload-state.json %.1f MB (%.0f bytes a task)\n", first.figures.at("state"),
                 first.figures.at("state") * 1e6 / files);
     std::fflush(stdout);

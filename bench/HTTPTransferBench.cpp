@@ -7,6 +7,7 @@
 //
 //   HTTPTransferBench [pairs] [only]   (7 pairs when not given, at least 5; `only` runs just the
 //                                      comparison of that name: download, paced or upload)
+#include "BenchFigures.h"
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/HTTPClient.h"
@@ -141,13 +142,8 @@ void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::st
 
 struct Side {
     std::vector<double> times;
-    double best() const { return *std::min_element(times.begin(), times.end()); }
-    double median() const { return medianOf(times); }
-    static double medianOf(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        std::size_t middle = values.size() / 2;
-        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    }
+    double best() const { return bench::minimumOf(times); }
+    double median() const { return bench::medianOf(times); }
 };
 
 struct Comparison {
@@ -175,7 +171,7 @@ struct Comparison {
         std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f\n", name,
                     megabytesPerSecond(oursSide.best()), megabytesPerSecond(oursSide.median()),
                     megabytesPerSecond(curlSide.best()), megabytesPerSecond(curlSide.median()),
-                    *std::min_element(ratios.begin(), ratios.end()), Side::medianOf(ratios));
+                    bench::minimumOf(ratios), bench::medianOf(ratios));
     }
 };
 

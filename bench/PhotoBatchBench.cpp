@@ -13,6 +13,7 @@
 //
 // Options: --rounds=N (5), --photos=A,B (500,2000: the sets of large photos, 0 for none),
 // --small=N (5000, 0 for none). Other arguments are for the other benches.
+#include "BenchFigures.h"
 #include "ProgramRun.h"
 #include "testing/FileContents.h"
 
@@ -266,18 +267,6 @@ Run send(Client client, const PhotoSet& set) {
     return client == Client::korvane ? sendWithProgram(set) : sendWithPeer(client, set);
 }
 
-double minimum(std::vector<double> values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
@@ -329,27 +318,27 @@ bool compare(const PhotoSet& set, int rounds) {
             values.push_back(run.*member);
         return values;
     };
-    const double fasterPeerMedian =
-        std::min(median(field(Client::rclone, &Run::seconds)), median(field(Client::lftp, &Run::seconds)));
-    const double fasterPeerMin =
-        std::min(minimum(field(Client::rclone, &Run::seconds)), minimum(field(Client::lftp, &Run::seconds)));
-    const double rcloneCPU = median(field(Client::rclone, &Run::cpuSeconds));
+    const double fasterPeerMedian = std::min(medianOf(field(Client::rclone, &Run::seconds)),
+                                             medianOf(field(Client::lftp, &Run::seconds)));
+    const double fasterPeerMin = std::min(minimumOf(field(Client::rclone, &Run::seconds)),
+                                          minimumOf(field(Client::lftp, &Run::seconds)));
+    const double rcloneCPU = medianOf(field(Client::rclone, &Run::cpuSeconds));
     std::printf(
         "\n| client | min s | median s | MB/s (median) | faster peer ÷ this (median) | CPU s (median) | "
         "CPU ÷ rclone's |\n|---|---|---|---|---|---|---|\n");
     for (Client client : clients) {
-        const double med = median(field(client, &Run::seconds));
-        const double cpu = median(field(client, &Run::cpuSeconds));
+        const double med = medianOf(field(client, &Run::seconds));
+        const double cpu = medianOf(field(client, &Run::cpuSeconds));
         std::printf("| %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f |\n", clientName(client),
-                    minimum(field(client, &Run::seconds)), med, megabytes / med, fasterPeerMedian / med, cpu,
-                    cpu / rcloneCPU);
+                    minimumOf(field(client, &Run::seconds)), med, megabytes / med, fasterPeerMedian / med,
+                    cpu, cpu / rcloneCPU);
     }
-    const double programMedian = median(field(Client::korvane, &Run::seconds));
-    const double programCPU = median(field(Client::korvane, &Run::cpuSeconds));
+    const double programMedian = medianOf(field(Client::korvane, &Run::seconds));
+    const double programCPU = medianOf(field(Client::korvane, &Run::cpuSeconds));
     std::printf("\nkorvane's speed relative to the faster peer: %.2f of the medians, %.2f of the minimums "
                 "(goal ≥ 1.0); its client CPU %.2f × rclone's (goal ≤ 1.5)\n",
                 fasterPeerMedian / programMedian,
-                fasterPeerMin / minimum(field(Client::korvane, &Run::seconds)), programCPU / rcloneCPU);
+                fasterPeerMin / minimumOf(field(Client::korvane, &Run::seconds)), programCPU / rcloneCPU);
     if (set.small) {
         std::vector<double> peaks, afters;
         for (const Run& run : runs[int(Client::korvane)]) {
@@ -358,8 +347,7 @@ bool compare(const PhotoSet& set, int rounds) {
         }
         std::printf("korvane RSS: peak (VmHWM) %.1f MB median, %.1f MB highest (goal ≤ 150); 30 s after the "
                     "batch (VmRSS) %.1f MB median, %.1f MB highest (goal ≤ 110)\n",
-                    median(peaks), *std::max_element(peaks.begin(), peaks.end()), median(afters),
-                    *std::max_element(afters.begin(), afters.end()));
+                    medianOf(peaks), maximumOf(peaks), medianOf(afters), maximumOf(afters));
     }
     std::printf("every photo landed byte-identical and none twice, in every run: %s\n\n",
                 sound ? "yes" : "NO");
