@@ -204,8 +204,12 @@ TEST_F(LocalPhotosScreenTest, EmptyScanningAndAGridWithSelectionAndBadges) {
     if (service->scan().isActive())
         shoot("scanning");
     loop.run(add, std::chrono::seconds(20));
-    ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
-    EXPECT_EQ(screen->pager().images().size(), 12u);
+    // The grid shows as soon as the first photos are in; the pager reads the rest of the finished
+    // add after it.
+    ASSERT_TRUE(settleUntil([&] {
+        return screen->shownContent() == LocalPhotosContent::grid && screen->pager().images().size() == 12u;
+    })) << screen->pager().images().size()
+        << " photos shown";
 
     // Photo 1 is already in the service: an upload result says so.
     const auto& listed = screen->pager().images();
