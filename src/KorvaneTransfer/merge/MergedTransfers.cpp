@@ -80,6 +80,21 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     return merge(photo, video, inputs, made);
 }
 
+MergedTransfers MergedTransfers::merge(const std::shared_ptr<const UploadQueueState>& photo,
+                                       const std::shared_ptr<const UploadQueueState>& video,
+                                       const Inputs& inputs, Items& made) {
+    // The halves kept are what tells them apart: one freed could not come back at its address.
+    if (made.last_ && made.photo_ == photo && made.video_ == video && made.inputs_ == inputs)
+        return *made.last_;
+    made.last_.reset();
+    auto merged = std::make_shared<const MergedTransfers>(merge(*photo, *video, inputs, made));
+    made.photo_ = photo;
+    made.video_ = video;
+    made.inputs_ = inputs;
+    made.last_ = merged;
+    return *merged;
+}
+
 MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const UploadQueueState& video,
                                        const Inputs& inputs, Items& made) {
     const bool runKnown = inputs.runId.has_value() && !inputs.runBatchIds.empty();

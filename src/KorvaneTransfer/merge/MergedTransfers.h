@@ -28,6 +28,8 @@ struct MergedTransfers {
         std::set<std::string> missing;    // items whose local file is gone
         std::set<std::string> sentBefore; // photos this computer uploaded before
         std::set<std::string> hidden;     // items the user removed from view
+
+        bool operator==(const Inputs&) const = default;
     };
 
     // The merged items made last time, by where their half's item lay: a half shares the items
@@ -48,6 +50,11 @@ struct MergedTransfers {
         friend struct MergedTransfers;
         std::optional<std::string> runId_;
         std::vector<Made> made_[2]; // photo, video
+        // The last merge of shared halves whole, with the halves and inputs it was made of.
+        std::shared_ptr<const UploadQueueState> photo_;
+        std::shared_ptr<const UploadQueueState> video_;
+        Inputs inputs_;
+        std::shared_ptr<const MergedTransfers> last_;
     };
 
     static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,
@@ -55,6 +62,12 @@ struct MergedTransfers {
     // The same, reusing what `made` kept of the merge before, and keeping this one's there.
     static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,
                                  const Inputs& inputs, Items& made);
+    // The same for halves shared and never changed, as the hub keeps them: asked again of the
+    // same halves and inputs (an emission and the checks after it each ask), the merge before
+    // is answered again rather than made anew over every item of a large batch.
+    static MergedTransfers merge(const std::shared_ptr<const UploadQueueState>& photo,
+                                 const std::shared_ptr<const UploadQueueState>& video, const Inputs& inputs,
+                                 Items& made);
 
     // One review progress out of both halves: the earlier stage wins whole; at one stage the
     // counts add up.
