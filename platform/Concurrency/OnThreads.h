@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <system_error>
@@ -38,6 +39,25 @@ template <class F> void onThreads(std::size_t count, F work) {
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+}
+
+// How many stretches of at least `perPart` items `count` items make, at most `mostParts` and no
+// more than the machine has processors.
+inline std::size_t stretchCount(std::size_t count, std::size_t perPart, std::size_t mostParts) {
+    const std::size_t hardware = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+    return std::clamp<std::size_t>(count / std::max<std::size_t>(perPart, 1), 1,
+                                   std::max<std::size_t>(std::min(hardware, mostParts), 1));
+}
+
+// Runs work(part, begin, end) over [0, count) cut into `parts` stretches of nearly equal length,
+// in order, side by side as onThreads runs its parts.
+template <class F> void onStretches(std::size_t count, std::size_t parts, F work) {
+    parts = std::max<std::size_t>(parts, 1);
+    const std::size_t length = (count + parts - 1) / parts;
+    onThreads(parts, [&](std::size_t part) {
+        const std::size_t begin = std::min(count, part * length);
+        work(part, begin, std::min(count, begin + length));
+    });
 }
 
 } // namespace korvane

@@ -108,5 +108,39 @@ TEST_F(PhotoCaptureTimesTest, WithoutAReaderOrWhenItFailsEveryFileGoesUnreadAndK
     }
 }
 
+// A large add's tasks take their times side by side; each lands on its own task, past a task no
+// longer queued, and an id given twice still takes its times in order.
+TEST_F(PhotoCaptureTimesTest, ALargeAddGivesEveryTaskItsOwnTime) {
+    for (const bool repeated : {false, true}) {
+        SCOPED_TRACE(repeated ? "an id given twice" : "every id once");
+        tasks.clear();
+        reader->capturedAt.clear();
+        std::vector<std::string> ids;
+        for (int i = 0; i < 40000; ++i) {
+            const std::string id = "t" + std::to_string(i);
+            ids.push_back(id);
+            if (i == 20000)
+                continue; // gone before the read
+            tasks.emplace(id, photo(id));
+            if (i % 7 != 0)
+                reader->capturedAt[id] = "2026-01-01T00:00:00." + std::to_string(i) + "Z";
+            else
+                tasks.at(id).setCapturedAt("2020-01-01T00:00:00Z");
+        }
+        if (repeated)
+            ids.push_back("t1");
+        PhotoCaptureTimes times(reader, 4);
+        EXPECT_EQ(read(times, ids), std::nullopt);
+        for (int i = 0; i < 40000; ++i) {
+            if (i == 20000)
+                continue;
+            const std::string id = "t" + std::to_string(i);
+            const auto expected =
+                i % 7 != 0 ? std::optional("2026-01-01T00:00:00." + std::to_string(i) + "Z") : std::nullopt;
+            ASSERT_EQ(tasks.at(id).capturedAt(), expected) << id;
+        }
+    }
+}
+
 } // namespace
 } // namespace korvane

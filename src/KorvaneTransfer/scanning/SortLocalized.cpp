@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace korvane {
@@ -30,15 +29,11 @@ template <class Item, class NameOf> void sortByName(std::vector<Item>& items, Na
     using Keyed = std::pair<std::string_view, std::size_t>;
     const auto byKey = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
     const std::size_t count = items.size();
-    const std::size_t hardware = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-    const std::size_t parts =
-        std::clamp<std::size_t>(count / namesPerThread, 1, std::min(hardware, mostThreads));
+    const std::size_t parts = stretchCount(count, namesPerThread, mostThreads);
     const std::size_t length = (count + parts - 1) / parts;
     std::vector<Keyed> keyed(count);
     std::vector<std::string> keys(parts);
-    onThreads(parts, [&](std::size_t part) {
-        const std::size_t begin = std::min(count, part * length);
-        const std::size_t end = std::min(count, begin + length);
+    onStretches(count, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         const Text::Collator collator = Text::Collator::processLocale();
         // Where each key ends in the stretch's buffer; viewed once the buffer no longer grows.
         std::vector<std::size_t> ends;
