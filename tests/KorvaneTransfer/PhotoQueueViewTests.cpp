@@ -146,6 +146,43 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
 
 // A state's items are its own: a change to one state's copy is not another's, and the item both
 // held is copied only for the one that changed it.
+// A large queue is viewed in stretches side by side: its items still come in queue order, one per
+// task of the account, with the batch's counts, bytes and queued places of all of them.
+TEST(PhotoQueueView, ALargeQueueViewedAfreshKeepsItsOrderAndCounts) {
+    World world;
+    std::vector<std::string> shown;
+    std::set<std::size_t> queuedPlaces;
+    std::int64_t bytes = 0;
+    int failedInBatch = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string id = "t" + std::to_string(i);
+        const std::string account = i % 5 == 0 ? "7" : "42";
+        const std::string batch = i % 3 == 0 ? "b0" : "b1";
+        const UploadItemStatus status = i % 4 == 0 ? queued : i % 4 == 1 ? failed : ready;
+        world.tasks.add(task(id, batch, account, status, double(i)));
+        if (account != "42")
+            continue;
+        shown.push_back(id);
+        if (batch != "b1")
+            continue;
+        bytes += i;
+        failedInBatch += status == failed;
+        if (status == queued)
+            queuedPlaces.insert(std::size_t(i));
+    }
+    PhotoQueueView view;
+    view.refresh(world.tasks, world.context());
+    std::vector<std::string> ids;
+    for (const UploadItem& item : view.items())
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, shown);
+    EXPECT_EQ(view.items().at(0).name, "t1.jpg");
+    EXPECT_EQ(view.totalBytes(), bytes);
+    EXPECT_EQ(view.count(failed), failedInBatch);
+    EXPECT_EQ(view.queued(), queuedPlaces);
+    EXPECT_EQ(view.count(queued), int(queuedPlaces.size()));
+}
+
 TEST(PhotoQueueView, AChangeToOneStatesItemsLeavesEveryOtherStatesAlone) {
     UploadItems first{UploadItem{.id = "a"}, UploadItem{.id = "b"}};
     UploadItems second = first;

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/photos/PhotoQueueView.h"
 
+#include "Concurrency/OnThreads.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
@@ -47,6 +48,10 @@ void forEachMadeField(Item& item, const Entry& entry, const StoredUploadTask& ta
     field(item.addedAt, task.addedAtView());
     field(item.finishedAt, task.finishedAt());
 }
+
+// Queues of fewer tasks than this are viewed afresh on the caller's thread alone.
+constexpr std::size_t tasksPerThread = 8192;
+constexpr std::size_t mostThreads = 4;
 
 bool isExcluded(UploadItemStatus status) {
     return status == cancelled || status == skipped;
@@ -107,26 +112,31 @@ void PhotoQueueView::tally(const Entry& entry, int sign) {
     }
 }
 
-bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask& task,
-                            const Context& context, bool fresh) {
-    const bool member = context.accountId && task.accountIdView() == *context.accountId;
-    if (!fresh && member != entry.member)
-        return false;
-    if (!fresh) {
-        tally(entry, -1);
-        if (entry.inBatch && entry.status == UploadItemStatus::queued)
-            queued_.erase(at);
-    }
+bool PhotoQueueView::isMember(const StoredUploadTask& task, const Context& context) {
+    return context.accountId && task.accountIdView() == *context.accountId;
+}
+
+void PhotoQueueView::describe(Entry& entry, const StoredUploadTask& task, const Context& context) {
     entry.revision = task.revision();
-    entry.member = member;
-    entry.inBatch = member && context.batchId && task.batchIdView() == *context.batchId;
+    entry.member = isMember(task, context);
+    entry.inBatch = entry.member && context.batchId && task.batchIdView() == *context.batchId;
     entry.status = task.status();
     entry.size = std::int64_t(task.size());
     entry.transferred = std::int64_t(task.transferredBytes());
+}
+
+bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask& task,
+                            const Context& context) {
+    if (isMember(task, context) != entry.member)
+        return false;
+    tally(entry, -1);
+    if (entry.inBatch && entry.status == UploadItemStatus::queued)
+        queued_.erase(at);
+    describe(entry, task, context);
     tally(entry, 1);
     if (entry.inBatch && entry.status == UploadItemStatus::queued)
         queued_.insert(at);
-    if (!member) {
+    if (!entry.member) {
         entry.item.reset();
         entry.contextual = false;
         return true;
@@ -134,7 +144,7 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
     // A task may change in what its item does not show (the capture time a review reads for
     // every photo): its item stays the one the states made before share, and is not made again
     // only to be found the same.
-    if (!fresh && entry.item && showsUnchanged(*entry.item, entry, task, context)) {
+    if (entry.item && showsUnchanged(*entry.item, entry, task, context)) {
         entry.contextual = isContextual(*entry.item);
         return true;
     }
@@ -143,15 +153,10 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
     apply(made, knownOf(made, task, context));
     entry.contextual = isContextual(made);
     // Nor is a second copy of an equal item held beside the first until every state lets go.
-    if (!fresh && entry.item && *entry.item == made)
+    if (entry.item && *entry.item == made)
         return true;
     auto item = std::make_shared<UploadItem>(std::move(made));
-    if (fresh) {
-        entry.itemAt = items_.size();
-        items_.pushShared(item);
-    } else {
-        items_.setShared(entry.itemAt, item);
-    }
+    items_.setShared(entry.itemAt, item);
     entry.item = std::move(item);
     return true;
 }
@@ -165,8 +170,33 @@ void PhotoQueueView::rebuild(const PhotoTaskQueue& tasks, const Context& context
     totalBytes_ = completedBytes_ = transferredBytes_ = 0;
     queued_.clear();
     const auto& all = tasks.tasks();
-    for (std::size_t at = 0; at < all.size(); ++at)
-        remake(entries_[at], at, all[at], context, true);
+    // The entries and items of a large queue are made in stretches side by side: the first view
+    // of a folder of 100,000 photos made them one after another on the manager's strand. What
+    // the view counts, and what the manager knows beside each task, follow in queue order.
+    onStretches(all.size(), stretchCount(all.size(), tasksPerThread, mostThreads),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t at = begin; at < end; ++at) {
+                        Entry& entry = entries_[at];
+                        describe(entry, all[at], context);
+                        if (!entry.member)
+                            continue;
+                        entry.item = std::make_shared<UploadItem>();
+                        forEachMadeField(*entry.item, entry, all[at],
+                                         [](auto& member, auto&& value) { member = value; });
+                    }
+                });
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        Entry& entry = entries_[at];
+        tally(entry, 1);
+        if (entry.inBatch && entry.status == UploadItemStatus::queued)
+            queued_.insert(at);
+        if (!entry.member)
+            continue;
+        apply(*entry.item, knownOf(*entry.item, all[at], context));
+        entry.contextual = isContextual(*entry.item);
+        entry.itemAt = items_.size();
+        items_.pushShared(entry.item);
+    }
     shape_ = tasks.shape();
     accountId_ = context.accountId;
     batchId_ = context.batchId;
@@ -199,7 +229,7 @@ void PhotoQueueView::refresh(const PhotoTaskQueue& tasks, const Context& context
             items_.setShared(entry.itemAt, std::move(changed));
             continue;
         }
-        if (!remake(entry, at, task, context, false)) {
+        if (!remake(entry, at, task, context)) {
             // Its account changed in place: the items' order is made again.
             rebuild(tasks, context);
             return;

@@ -66,10 +66,12 @@ private:
     };
 
     void rebuild(const PhotoTaskQueue& tasks, const Context& context);
+    static bool isMember(const StoredUploadTask& task, const Context& context);
+    // The entry's own fields as the task has them now; the tallies and the item are left.
+    static void describe(Entry& entry, const StoredUploadTask& task, const Context& context);
     // Makes the entry of the task afresh; answers false when the task's account is no longer what
     // the entry says (its place among the items would change).
-    bool remake(Entry& entry, std::size_t at, const StoredUploadTask& task, const Context& context,
-                bool fresh);
+    bool remake(Entry& entry, std::size_t at, const StoredUploadTask& task, const Context& context);
     // What the manager knows beside the task, of the item made from it.
     struct Known {
         std::optional<UploadFailureCause> cause;
