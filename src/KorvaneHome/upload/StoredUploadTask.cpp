@@ -220,15 +220,18 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
     numbers_[std::size_t(Field::mtimeMs) - textCount] = mtimeMs;
     numbers_[std::size_t(Field::size) - textCount] = size;
     status_ = status;
-    assign(order, texts);
+    // A photo about to be sent is given its capture time by its review: its place and text find
+    // room made now, with the rest, instead of a second block for every task of a large add.
+    assign(order, texts, status == UploadItemStatus::ready ? captureTimeRoom : 0);
 }
 
-void StoredUploadTask::assign(std::string_view order, const std::array<std::string_view, textCount>& texts) {
+void StoredUploadTask::assign(std::string_view order, const std::array<std::string_view, textCount>& texts,
+                              std::size_t room) {
     std::size_t textSize = 0;
     for (const auto text : texts)
         textSize += text.size();
     std::string data;
-    data.reserve(order.size() + textSize);
+    data.reserve(order.size() + textSize + room);
     data += order;
     std::uint32_t end = 0;
     for (std::size_t f = 0; f < textCount; ++f) {
