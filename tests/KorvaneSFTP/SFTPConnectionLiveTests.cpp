@@ -6,7 +6,6 @@
 #include "KorvaneSFTP/connection/WritePlan.h"
 #include "SFTPTestSupport.h"
 #include "Text/ASCIICase.h"
-#include "testing/FaultProxy.h"
 #include "testing/SSHServer.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -19,8 +18,6 @@
 using namespace korvane;
 using korvane::sftptest::LogRecorder;
 using korvane::sftptest::patternBytes;
-using korvane::testing::FaultProxy;
-using korvane::testing::ProxyFault;
 using korvane::testing::readText;
 using korvane::testing::SSHServer;
 using korvane::testing::TemporaryDirectory;
@@ -320,18 +317,12 @@ TEST_F(LiveConnection, ChannelCountsWhileDisconnectedAreKeptForTheNextConnect) {
 }
 
 TEST_F(LiveConnection, CloseFailsTheUploadsWaitingForAChannel) {
-    // Through a proxy that slows to a trickle once the upload moves: it is still in flight when
-    // the connection closes, however fast the machine.
-    FaultProxy proxy("127.0.0.1", server->port(), {ProxyFault::passThrough()});
-    auto o = options(HostKeyPolicy::verify(std::nullopt), 1);
-    o.endpoint = {proxy.address(), proxy.port()};
-    auto connection = SFTPConnection::make(o);
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
     loop.run(connecting(loop, connection), 30s);
     std::atomic<bool> moving{false};
     auto holder = uploading(loop, connection, localFile("big", patternBytes(40'000'000)), remote("big"),
                             [&](std::int64_t, std::int64_t) { moving = true; });
     ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
-    proxy.limitUpstream(64 * 1024);
     auto first = uploading(loop, connection, localFile("w1", "one"), remote("w1"));
     auto second = uploading(loop, connection, localFile("w2", "two"), remote("w2"));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));

@@ -121,6 +121,8 @@ struct SFTPChannel::State {
     // Touched on the I/O thread only.
     int busy = 0;
     bool shutDown = false;
+    // Closed by its owner: an operation under way on it ends at its next step.
+    bool closing = false;
 };
 
 struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
@@ -347,7 +349,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     void checkOpen(const SFTPChannel::State* channel = nullptr) const {
         if (closed)
             throw closedError();
-        if (channel && channel->shutDown)
+        if (channel && (channel->shutDown || channel->closing))
             throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
                            "the SFTP channel was closed");
     }
@@ -357,7 +359,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     template <class F> Async<long> drive(F call, const SFTPChannel::State* channel = nullptr) {
         const std::uint64_t me = nextOperation++;
         for (;;) {
-            checkOpen(channel);
+            // A packet this operation has begun to send is finished first whatever the channel's
+            // state: libssh2 sends nothing else on the connection until it is.
+            checkOpen(sender == me ? nullptr : channel);
             // A packet half-sent by another operation must be finished by it before anything
             // else is sent: libssh2 keeps one outgoing packet per connection and refuses a
             // different one meanwhile ("Unable to send channel data").
@@ -649,11 +653,12 @@ Async<void> SFTPChannel::close() {
     auto state = state_;
     co_await onExecutor(impl->executor(), [impl, state]() -> Async<void> {
         state->active = false;
+        // A transfer under way on the channel stops at its next step rather than run to its end.
+        state->closing = true;
         if (impl->closed || state->shutDown || state->busy > 0)
             co_return;
         try {
-            const long rc =
-                co_await impl->drive([&] { return long(libssh2_sftp_shutdown(state->sftp)); }, state.get());
+            const long rc = co_await impl->drive([&] { return long(libssh2_sftp_shutdown(state->sftp)); });
             (void)rc;
         } catch (...) {
             // A channel that cannot shut down cleanly is dropped all the same.
