@@ -108,8 +108,8 @@ TEST_F(PhotoCaptureTimesTest, WithoutAReaderOrWhenItFailsEveryFileGoesUnreadAndK
     }
 }
 
-// A large add's tasks take their times side by side; each lands on its own task, past a task no
-// longer queued, and an id given twice still takes its times in order.
+// Every task of a large add takes its own time, past a task no longer queued, and an id given
+// twice still takes its times in order.
 TEST_F(PhotoCaptureTimesTest, ALargeAddGivesEveryTaskItsOwnTime) {
     for (const bool repeated : {false, true}) {
         SCOPED_TRACE(repeated ? "an id given twice" : "every id once");

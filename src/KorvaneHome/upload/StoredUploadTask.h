@@ -146,9 +146,9 @@ private:
     // room for `room` bytes more.
     void assign(std::string_view order, const std::array<std::string_view, textCount>& texts,
                 std::size_t room = 0);
-    // A capture time's place and text, as the service's clock writes it with milliseconds and an
-    // offset ("2024-05-01T10:00:00.000+02:00").
-    static constexpr std::size_t captureTimeRoom = 1 + 29;
+    // A capture time's place and text, as a photo's metadata gives it: in UTC, to the microsecond
+    // ("2024-05-01T10:00:00.000000Z").
+    static constexpr std::size_t captureTimeRoom = 1 + 27;
 
     bool has(Field key) const noexcept { return (present_ >> unsigned(key)) & 1u; }
     std::string_view text(Field key) const;
