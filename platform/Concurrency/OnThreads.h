@@ -49,11 +49,17 @@ inline std::size_t stretchCount(std::size_t count, std::size_t perPart, std::siz
                                    std::max<std::size_t>(std::min(hardware, mostParts), 1));
 }
 
-// Runs work(part, begin, end) over [0, count) cut into `parts` stretches of nearly equal length,
-// in order, side by side as onThreads runs its parts.
+// The length of each of `parts` stretches of `count` items (the last may be shorter).
+inline std::size_t stretchLength(std::size_t count, std::size_t parts) {
+    parts = std::max<std::size_t>(parts, 1);
+    return (count + parts - 1) / parts;
+}
+
+// Runs work(part, begin, end) over [0, count) cut into `parts` stretches of `stretchLength`, in
+// order, side by side as onThreads runs its parts.
 template <class F> void onStretches(std::size_t count, std::size_t parts, F work) {
     parts = std::max<std::size_t>(parts, 1);
-    const std::size_t length = (count + parts - 1) / parts;
+    const std::size_t length = stretchLength(count, parts);
     onThreads(parts, [&](std::size_t part) {
         const std::size_t begin = std::min(count, part * length);
         work(part, begin, std::min(count, begin + length));

@@ -49,6 +49,12 @@ void forEachMadeField(Item& item, const Entry& entry, const StoredUploadTask& ta
     field(item.finishedAt, task.finishedAt());
 }
 
+template <class Entry> UploadItem madeItem(const Entry& entry, const StoredUploadTask& task) {
+    UploadItem made;
+    forEachMadeField(made, entry, task, [](auto& member, auto&& value) { member = value; });
+    return made;
+}
+
 // Queues of fewer tasks than this are viewed afresh on the caller's thread alone.
 constexpr std::size_t tasksPerThread = 8192;
 constexpr std::size_t mostThreads = 4;
@@ -95,9 +101,15 @@ bool PhotoQueueView::isContextual(const UploadItem& item) {
     return item.error || (item.status == success && !item.ack) || item.unrecorded;
 }
 
-void PhotoQueueView::tally(const Entry& entry, int sign) {
+void PhotoQueueView::tally(const Entry& entry, std::size_t at, int sign) {
     if (!entry.inBatch)
         return;
+    if (entry.status == UploadItemStatus::queued) {
+        if (sign > 0)
+            queued_.insert(at);
+        else
+            queued_.erase(at);
+    }
     batchTasks_ += sign;
     counts_[std::size_t(entry.status)] += sign;
     if (isExcluded(entry.status))
@@ -129,13 +141,9 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
                             const Context& context) {
     if (isMember(task, context) != entry.member)
         return false;
-    tally(entry, -1);
-    if (entry.inBatch && entry.status == UploadItemStatus::queued)
-        queued_.erase(at);
+    tally(entry, at, -1);
     describe(entry, task, context);
-    tally(entry, 1);
-    if (entry.inBatch && entry.status == UploadItemStatus::queued)
-        queued_.insert(at);
+    tally(entry, at, 1);
     if (!entry.member) {
         entry.item.reset();
         entry.contextual = false;
@@ -148,8 +156,7 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
         entry.contextual = isContextual(*entry.item);
         return true;
     }
-    UploadItem made;
-    forEachMadeField(made, entry, task, [](auto& member, auto&& value) { member = value; });
+    UploadItem made = madeItem(entry, task);
     apply(made, knownOf(made, task, context));
     entry.contextual = isContextual(made);
     // Nor is a second copy of an equal item held beside the first until every state lets go.
@@ -180,16 +187,12 @@ void PhotoQueueView::rebuild(const PhotoTaskQueue& tasks, const Context& context
                         describe(entry, all[at], context);
                         if (!entry.member)
                             continue;
-                        entry.item = std::make_shared<UploadItem>();
-                        forEachMadeField(*entry.item, entry, all[at],
-                                         [](auto& member, auto&& value) { member = value; });
+                        entry.item = std::make_shared<UploadItem>(madeItem(entry, all[at]));
                     }
                 });
     for (std::size_t at = 0; at < all.size(); ++at) {
         Entry& entry = entries_[at];
-        tally(entry, 1);
-        if (entry.inBatch && entry.status == UploadItemStatus::queued)
-            queued_.insert(at);
+        tally(entry, at, 1);
         if (!entry.member)
             continue;
         apply(*entry.item, knownOf(*entry.item, all[at], context));

@@ -86,7 +86,8 @@ private:
     static void apply(UploadItem& item, const Known& known);
     // Whether what the manager knows beside the task may change the item later.
     static bool isContextual(const UploadItem& item);
-    void tally(const Entry& entry, int sign);
+    // Counts the entry at `at` into the batch's tallies and its queued places (sign 1) or out (-1).
+    void tally(const Entry& entry, std::size_t at, int sign);
 
     std::vector<Entry> entries_;
     UploadItems items_;

@@ -30,7 +30,7 @@ template <class Item, class NameOf> void sortByName(std::vector<Item>& items, Na
     const auto byKey = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
     const std::size_t count = items.size();
     const std::size_t parts = stretchCount(count, namesPerThread, mostThreads);
-    const std::size_t length = (count + parts - 1) / parts;
+    const std::size_t length = stretchLength(count, parts);
     std::vector<Keyed> keyed(count);
     std::vector<std::string> keys(parts);
     onStretches(count, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
