@@ -983,60 +983,82 @@ struct LocalService::State {
 
     // ---- the SFTP host's landings ----
 
-    // Every file the SFTP host finished writing is taken into the store at once, under a name of its
-    // own, so that a later file of the same name cannot overwrite what was received.
-    void land(const std::string& name) {
+    // A file the SFTP host finished writing, copied into the store under a name of its own, so
+    // that a later file of the same name cannot overwrite what was received.
+    struct Taken {
+        std::string name;
+        std::string stored;
+    };
+
+    // Copied rather than moved: the SFTP host keeps its own view of its folder. The copy is all
+    // that is done at once: the host answers a close as soon as the file is in its folder, and
+    // the next file of the same name may replace it there right after.
+    std::optional<Taken> take(const std::string& name) {
         if (name.starts_with(".") || name.find(".partial") != std::string::npos)
-            return;
-        const std::string from = sftp->directory() + "/" + name;
+            return std::nullopt;
         std::uint64_t number = 0;
         {
             std::lock_guard lock(mutex);
             number = ++sequence;
         }
-        const std::string stored = receivedFolder + "/photos/" + sequenceName(number, name);
-        // Copied rather than moved: the SFTP host keeps its own view of its folder. The next file of
-        // the same name is written there only once its whole transfer ended.
+        Taken taken{name, receivedFolder + "/photos/" + sequenceName(number, name)};
         std::error_code error;
-        fs::copy_file(from, stored, fs::copy_options::overwrite_existing, error);
+        fs::copy_file(sftp->directory() + "/" + name, taken.stored, fs::copy_options::overwrite_existing,
+                      error);
         if (error)
-            return;
-        const std::uint64_t size = fs::file_size(stored, error);
+            return std::nullopt;
+        return taken;
+    }
+
+    void land(const Taken& taken) {
+        std::error_code error;
+        const std::uint64_t size = fs::file_size(taken.stored, error);
         std::optional<std::string> capturedAt;
-        const bool complete = looksComplete(stored, name);
+        const bool complete = looksComplete(taken.stored, taken.name);
         if (complete)
-            if (auto texts = ImageMetadata::captureTexts(stored))
+            if (auto texts = ImageMetadata::captureTexts(taken.stored))
                 capturedAt = ExifCaptureFields{texts->dateTimeOriginal, texts->subsecTimeOriginal,
                                                texts->offsetTimeOriginal, texts->offsetTime}
                                  .captureDate(true);
         if (complete) {
             std::lock_guard lock(mutex);
-            photos.push_back(localservice::receivedPhoto(nextID++, name, capturedAt, stored, size));
+            photos.push_back(
+                localservice::receivedPhoto(nextID++, taken.name, capturedAt, taken.stored, size));
             storageUsed += static_cast<std::int64_t>(size);
         }
         record({.kind = LocalServiceEntry::Kind::photo,
-                .name = name,
+                .name = taken.name,
                 .size = size,
-                .storedPath = stored,
+                .storedPath = taken.stored,
                 .complete = complete});
     }
 
     // Lands every file the host has finished writing so far. The watcher and the request
     // handlers both call it; one at a time, so that a handler returning from it knows that no
-    // event read before it is still being landed on the watcher's thread.
+    // event read before it is still being landed on the watcher's thread. Every file whose event
+    // waits is copied before any is looked into: looking into one (its metadata, the journal) while
+    // the next of the same name was written over it would take the later file's bytes for both.
     void takeInLandedFiles() {
         std::lock_guard taking(landing);
         std::vector<char> buffer(64 * 1024);
         for (;;) {
-            const ssize_t n = ::read(inotify, buffer.data(), buffer.size());
-            if (n <= 0)
-                return;
-            for (ssize_t offset = 0; offset < n;) {
-                auto* event = reinterpret_cast<inotify_event*>(buffer.data() + offset);
-                if (event->len > 0 && !(event->mask & IN_ISDIR))
-                    land(event->name);
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            std::vector<Taken> taken;
+            for (;;) {
+                const ssize_t n = ::read(inotify, buffer.data(), buffer.size());
+                if (n <= 0)
+                    break;
+                for (ssize_t offset = 0; offset < n;) {
+                    auto* event = reinterpret_cast<inotify_event*>(buffer.data() + offset);
+                    if (event->len > 0 && !(event->mask & IN_ISDIR))
+                        if (auto file = take(event->name))
+                            taken.push_back(std::move(*file));
+                    offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
             }
+            if (taken.empty())
+                return;
+            for (const Taken& file : taken)
+                land(file);
         }
     }
 
