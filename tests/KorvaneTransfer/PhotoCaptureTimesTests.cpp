@@ -3,6 +3,7 @@
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -59,14 +60,24 @@ protected:
         tasks.at("c").setCapturedAt("2020-01-01T00:00:00Z");
     }
 
-    std::optional<std::string> read(PhotoCaptureTimes& times, std::vector<std::string> ids) {
-        return loop.run(times.read(
-            std::move(ids),
+    // Begins the reads of the tasks `ids` names, lets `meanwhile` change the queue, then
+    // finishes them.
+    std::optional<std::string> read(PhotoCaptureTimes& times, const std::vector<std::string>& ids,
+                                    const std::function<void()>& meanwhile = {}) {
+        std::vector<const StoredUploadTask*> asked;
+        for (const auto& id : ids)
+            asked.push_back(&tasks.at(id));
+        const auto reported = [this](int completed, int total) { progress.emplace_back(completed, total); };
+        auto reading = times.begin(asked, reported);
+        if (meanwhile)
+            meanwhile();
+        return loop.run(times.finish(
+            std::move(reading),
             [this](const std::string& id) -> StoredUploadTask* {
                 auto found = tasks.find(id);
                 return found == tasks.end() ? nullptr : &found->second;
             },
-            [this](int completed, int total) { progress.emplace_back(completed, total); }));
+            reported));
     }
 };
 
@@ -75,14 +86,16 @@ TEST_F(PhotoCaptureTimesTest, EachFileGetsTheTimeReadAndAnUnreadableOneIsMarkedU
     reader->unreadable = {"b"};
     PhotoCaptureTimes times(reader, 2);
 
-    EXPECT_EQ(read(times, {"a", "gone", "b", "c"}),
+    tasks.emplace("gone", photo("gone"));
+    EXPECT_EQ(read(times, {"a", "gone", "b", "c"}, [&] { tasks.erase("gone"); }),
               "Some photo metadata could not be read; those files will upload normally.");
-    // A task no longer queued is not asked for, and the answers after it land on their own tasks.
-    EXPECT_EQ(reader->asked.size(), 3u);
+    // A task no longer queued once its file is read takes nothing, and the answers after it land
+    // on their own tasks.
+    EXPECT_EQ(reader->asked.size(), 4u);
     EXPECT_EQ(tasks.at("a").capturedAt(), "2026-01-01T10:00:00Z");
     EXPECT_EQ(tasks.at("b").capturedAt(), std::nullopt);
     EXPECT_EQ(tasks.at("c").capturedAt(), std::nullopt);
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 4}, {1, 3}, {4, 4}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 4}, {2, 4}, {4, 4}}));
 
     EXPECT_FALSE(times.takeUnread("a"));
     EXPECT_TRUE(times.takeUnread("b"));
@@ -108,8 +121,8 @@ TEST_F(PhotoCaptureTimesTest, WithoutAReaderOrWhenItFailsEveryFileGoesUnreadAndK
     }
 }
 
-// Every task of a large add takes its own time, past a task no longer queued, and an id given
-// twice still takes its times in order.
+// Every task of a large add takes its own time, past a task gone while the files were read, and an
+// id given twice still takes its times in order.
 TEST_F(PhotoCaptureTimesTest, ALargeAddGivesEveryTaskItsOwnTime) {
     for (const bool repeated : {false, true}) {
         SCOPED_TRACE(repeated ? "an id given twice" : "every id once");
@@ -119,8 +132,6 @@ TEST_F(PhotoCaptureTimesTest, ALargeAddGivesEveryTaskItsOwnTime) {
         for (int i = 0; i < 40000; ++i) {
             const std::string id = "t" + std::to_string(i);
             ids.push_back(id);
-            if (i == 20000)
-                continue; // gone before the read
             tasks.emplace(id, photo(id));
             if (i % 7 != 0)
                 reader->capturedAt[id] = "2026-01-01T00:00:00." + std::to_string(i) + "Z";
@@ -130,7 +141,7 @@ TEST_F(PhotoCaptureTimesTest, ALargeAddGivesEveryTaskItsOwnTime) {
         if (repeated)
             ids.push_back("t1");
         PhotoCaptureTimes times(reader, 4);
-        EXPECT_EQ(read(times, ids), std::nullopt);
+        EXPECT_EQ(read(times, ids, [&] { tasks.erase("t20000"); }), std::nullopt);
         for (int i = 0; i < 40000; ++i) {
             if (i == 20000)
                 continue;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -57,6 +59,15 @@ protected:
         std::string id = task.id();
         tasks.emplace(std::move(id), std::move(task));
     }
+
+    // The tasks of a scan, asked about before they are queued.
+    std::vector<StoredUploadTask> scanned;
+    const StoredUploadTask& scannedTask(const std::string& id) const {
+        for (const auto& task : scanned)
+            if (task.id() == id)
+                return task;
+        throw std::out_of_range(id);
+    }
 };
 
 TEST_F(PhotoLedgerLookupTest, AFileSentFromHereIsSkippedOneOnlyTransferredLendsItsCaptureTime) {
@@ -67,30 +78,29 @@ TEST_F(PhotoLedgerLookupTest, AFileSentFromHereIsSkippedOneOnlyTransferredLendsI
                   std::nullopt),
              sent("/p/failed.jpg", "failed.jpg", UploadAcknowledgement::server, morning, 78)});
     });
-    add(photo("confirmed", "/p/confirmed.jpg", "confirmed.jpg"));
-    add(photo("transferred", "/p/transferred.jpg", "transferred.jpg"));
-    add(photo("new", "/p/new.jpg", "new.jpg"));
-    add(photo("failed", "/p/failed.jpg", "failed.jpg", failed));
+    scanned = {photo("confirmed", "/p/confirmed.jpg", "confirmed.jpg"),
+               photo("transferred", "/p/transferred.jpg", "transferred.jpg"),
+               photo("new", "/p/new.jpg", "new.jpg"), photo("failed", "/p/failed.jpg", "failed.jpg", failed)};
 
-    const auto byFile = loop.run(lookup.byFile({"confirmed", "transferred", "new", "failed", "gone"}));
+    const auto byFile = loop.run(lookup.byFile(scanned));
     EXPECT_EQ(byFile.skipped, 1);
     EXPECT_EQ(byFile.dated, (std::set<std::string>{"transferred"}));
 
-    const auto& confirmed = tasks.at("confirmed");
+    const auto& confirmed = scannedTask("confirmed");
     EXPECT_EQ(confirmed.status(), skipped);
     EXPECT_EQ(confirmed.error(), "This photo was already uploaded from this computer.");
     EXPECT_EQ(confirmed.finishedAt(), now);
     EXPECT_EQ(confirmed.ack(), UploadAcknowledgement::server);
     EXPECT_EQ(confirmed.imageId(), 77);
-    EXPECT_EQ(tasks.at("transferred").status(), ready);
-    EXPECT_EQ(tasks.at("transferred").capturedAt(), morning);
-    EXPECT_EQ(tasks.at("new").status(), ready);
+    EXPECT_EQ(scannedTask("transferred").status(), ready);
+    EXPECT_EQ(scannedTask("transferred").capturedAt(), morning);
+    EXPECT_EQ(scannedTask("new").status(), ready);
     // Only a ready photo is the review's to skip.
-    EXPECT_EQ(tasks.at("failed").status(), failed);
+    EXPECT_EQ(scannedTask("failed").status(), failed);
 }
 
-// The ledger answers only the files it knows: each answer must reach its own task, past the ids
-// that are not asked about (gone, not ready) and the files only a delivery not yet written knows.
+// The ledger answers only the files it knows: each answer must reach its own task, past the tasks
+// that are not asked about (not ready) and the files only a delivery not yet written knows.
 TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
     loop.run([&] {
         return ledger->record(
@@ -99,12 +109,9 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
              sent("/d/IMG.jpg", "IMG.jpg", UploadAcknowledgement::server, morning, 4),
              sent("/f/IMG.jpg", "IMG.jpg", UploadAcknowledgement::transfer, morning, std::nullopt)});
     });
-    add(photo("a", "/a/IMG.jpg", "IMG.jpg"));
-    add(photo("b", "/b/IMG.jpg", "IMG.jpg", failed));
-    add(photo("c", "/c/IMG.jpg", "IMG.jpg"));
-    add(photo("d", "/d/IMG.jpg", "IMG.jpg"));
-    add(photo("e", "/e/IMG.jpg", "IMG.jpg"));
-    add(photo("f", "/f/IMG.jpg", "IMG.jpg"));
+    scanned = {photo("a", "/a/IMG.jpg", "IMG.jpg"), photo("b", "/b/IMG.jpg", "IMG.jpg", failed),
+               photo("c", "/c/IMG.jpg", "IMG.jpg"), photo("d", "/d/IMG.jpg", "IMG.jpg"),
+               photo("e", "/e/IMG.jpg", "IMG.jpg"), photo("f", "/f/IMG.jpg", "IMG.jpg")};
     PhotoLedgerLookup withUnwritten{ledger, scope,
                                     [this](const std::string& id) -> StoredUploadTask* {
                                         auto found = tasks.find(id);
@@ -122,7 +129,7 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
                                         return entry;
                                     }};
 
-    const auto byFile = loop.run(withUnwritten.byFile({"gone", "a", "b", "c", "gone too", "d", "e", "f"}));
+    const auto byFile = loop.run(withUnwritten.byFile(scanned));
     EXPECT_EQ(byFile.skipped, 3);
     EXPECT_EQ(byFile.dated, (std::set<std::string>{"f"}));
     const struct {
@@ -132,10 +139,10 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
     } cases[] = {{"a", skipped, 1}, {"b", failed, std::nullopt}, {"c", skipped, 3},
                  {"d", skipped, 4}, {"e", ready, std::nullopt},  {"f", ready, std::nullopt}};
     for (const auto& c : cases) {
-        EXPECT_EQ(tasks.at(c.id).status(), c.status) << c.id;
-        EXPECT_EQ(tasks.at(c.id).imageId(), c.imageId) << c.id;
+        EXPECT_EQ(scannedTask(c.id).status(), c.status) << c.id;
+        EXPECT_EQ(scannedTask(c.id).imageId(), c.imageId) << c.id;
     }
-    EXPECT_EQ(tasks.at("f").capturedAt(), morning);
+    EXPECT_EQ(scannedTask("f").capturedAt(), morning);
 }
 
 TEST_F(PhotoLedgerLookupTest, TheSamePhotoSentFromAnotherFolderIsSkippedAndRecordedForThisFile) {

@@ -48,6 +48,36 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, owner_.scanConcurrency, tick);
 
     PhotoDuplicates::skipQueuedPaths(added, owner_.tasks.tasks(), account.id, setAside, owner_.now());
+    // The ledger is asked about the scan's tasks before they are queued, and the files it does not
+    // know are read while the tasks are queued: a large folder's reads took as long as the
+    // queueing, which they waited for.
+    int alreadyUploaded = 0;
+    std::set<std::string> ledgerCaptured;
+    const auto scope = co_await owner_.openLedger(account.id);
+    std::optional<PhotoLedgerLookup> ledger;
+    if (scope) {
+        ledger.emplace(
+            owner_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
+            owner_.now,
+            [this, scope = *scope](const UploadLedgerFile& file) {
+                return owner_.ledgerWriter.unwritten(scope, file);
+            });
+        auto byFile = co_await ledger->byFile(added);
+        alreadyUploaded += byFile.skipped;
+        ledgerCaptured = std::move(byFile.dated);
+    }
+    const auto metadataProgress = [reporter = owner_.reporter](int completed, int all) {
+        reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
+    };
+    PhotoCaptureTimes::Reading reading;
+    {
+        std::vector<const StoredUploadTask*> toRead;
+        for (const auto& task : added)
+            if (task.status() == ready && !ledgerCaptured.contains(task.id()))
+                toRead.push_back(&task);
+        reading = owner_.captureTimes.begin(toRead, metadataProgress);
+    }
+
     std::vector<std::string> addedIds;
     addedIds.reserve(added.size());
     owner_.tasks.reserve(added.size());
@@ -61,30 +91,8 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     if (!addedIds.empty())
         owner_.publish();
 
-    int alreadyUploaded = 0;
-    std::set<std::string> ledgerCaptured;
-    const auto scope = co_await owner_.openLedger(account.id);
-    std::optional<PhotoLedgerLookup> ledger;
-    if (scope) {
-        ledger.emplace(
-            owner_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
-            owner_.now,
-            [this, scope = *scope](const UploadLedgerFile& file) {
-                return owner_.ledgerWriter.unwritten(scope, file);
-            });
-        auto byFile = co_await ledger->byFile(addedIds);
-        alreadyUploaded += byFile.skipped;
-        ledgerCaptured = std::move(byFile.dated);
-    }
-    std::vector<std::string> toRead;
-    for (const auto& id : addedIds)
-        if (auto* found = task(id); found && found->status() == ready && !ledgerCaptured.contains(id))
-            toRead.push_back(id);
-    auto captureNote = co_await owner_.captureTimes.read(
-        std::move(toRead), [this](const std::string& id) { return task(id); },
-        [reporter = owner_.reporter](int completed, int all) {
-            reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
-        });
+    auto captureNote = co_await owner_.captureTimes.finish(
+        std::move(reading), [this](const std::string& id) { return task(id); }, metadataProgress);
     if (captureNote)
         message = captureNote;
     if (scope) {

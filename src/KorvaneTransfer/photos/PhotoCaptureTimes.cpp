@@ -1,53 +1,56 @@
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 
 namespace korvane {
 
-Async<std::optional<std::string>> PhotoCaptureTimes::read(std::vector<std::string> ids, Find find,
-                                                          Progress progress) {
-    const int total = int(ids.size());
-    progress(0, total);
+PhotoCaptureTimes::Reading PhotoCaptureTimes::begin(std::span<const StoredUploadTask* const> tasks,
+                                                    Progress progress) {
+    Reading reading;
+    reading.ids_.reserve(tasks.size());
     std::vector<UploadIdentityInput> inputs;
-    inputs.reserve(ids.size());
-    // Each input's place among `ids`, in order: the answer comes back by the inputs' places.
-    std::vector<std::size_t> asked;
-    asked.reserve(ids.size());
-    for (std::size_t at = 0; at < ids.size(); ++at) {
-        if (auto* found = find(ids[at])) {
-            inputs.push_back({found->name(), found->path()});
-            asked.push_back(at);
-        }
+    inputs.reserve(tasks.size());
+    for (const StoredUploadTask* task : tasks) {
+        reading.ids_.push_back(task->id());
+        inputs.push_back({task->name(), task->path()});
     }
-    std::exception_ptr failure;
-    UploadIdentityExtraction extraction;
-    if (!extractor_) {
-        failure = std::make_exception_ptr(UploadFailure("no capture-time reader"));
-    } else {
-        auto extracted = co_await attempt(extractor_->extract(std::move(inputs), concurrency_, progress));
-        failure = extracted.error();
-        if (extracted.ok())
-            extraction = std::move(extracted).value();
-    }
-    if (failure) {
+    progress(0, int(tasks.size()));
+    // The reads go on the workers' own executor, not the caller's strand: the strand is busy
+    // queueing the tasks meanwhile, and each run of reads that came back would wait there for
+    // it before the next began.
+    reading.work_ =
+        spawn(WorkerPool::shared().executor(),
+              [extractor = extractor_, concurrency = concurrency_, inputs = std::move(inputs),
+               progress = std::move(progress)]() mutable -> Async<std::shared_ptr<UploadIdentityExtraction>> {
+                  if (!extractor)
+                      throw UploadFailure("no capture-time reader");
+                  co_return std::make_shared<UploadIdentityExtraction>(
+                      co_await extractor->extract(std::move(inputs), concurrency, progress));
+              });
+    return reading;
+}
+
+Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Find find, Progress progress) {
+    const std::vector<std::string>& ids = reading.ids_;
+    const int total = int(ids.size());
+    auto extracted = co_await attempt(reading.work_);
+    if (!extracted.ok()) {
         for (const auto& id : ids)
             unread_.insert(id);
         co_return "Photo duplicate checking was unavailable; files will upload normally.";
     }
+    // The only holder now: its texts are taken over.
+    UploadIdentityExtraction extraction = std::move(*extracted.value());
     std::vector<bool> unreadable(ids.size(), false);
     for (const std::size_t place : extraction.unreadable)
-        if (place < asked.size())
-            unreadable[asked[place]] = true;
-    // The tasks are found again: the queue may have changed while the files were read.
-    std::size_t next = 0; // the next input, walking `ids` in step with them
+        if (place < unreadable.size())
+            unreadable[place] = true;
     for (std::size_t at = 0; at < ids.size(); ++at) {
         std::optional<std::string> captured;
-        if (next < asked.size() && asked[next] == at) {
-            if (next < extraction.capturedAt.size() && !extraction.capturedAt[next].empty())
-                captured = std::move(extraction.capturedAt[next]);
-            ++next;
-        }
+        if (at < extraction.capturedAt.size() && !extraction.capturedAt[at].empty())
+            captured = std::move(extraction.capturedAt[at]);
         if (auto* found = find(ids[at]))
             found->setCapturedAt(std::move(captured));
         if (unreadable[at])

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Task.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneTransfer/dependencies/UploadIdentityExtractor.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -23,14 +25,34 @@ public:
     // How many of the files are read; it may come from any thread.
     using Progress = std::function<void(int completed, int total)>;
 
+    // The files of some tasks being read on the workers: begun before the tasks are queued, so
+    // that the reads and the queueing go side by side, and finished once the tasks are queued.
+    // One let go of unfinished stops its reads.
+    class Reading {
+    public:
+        Reading() = default;
+        Reading(Reading&&) = default;
+        Reading& operator=(Reading&&) = default;
+        ~Reading() { work_.cancel(); }
+
+    private:
+        friend class PhotoCaptureTimes;
+        std::vector<std::string> ids_;
+        // Shared out of the task: a large folder's answer is taken over, not copied.
+        Task<std::shared_ptr<UploadIdentityExtraction>> work_;
+    };
+
     // Without an extractor, no file's metadata can be read.
     PhotoCaptureTimes(std::shared_ptr<UploadIdentityExtractor> extractor, std::optional<int> concurrency)
         : extractor_(std::move(extractor))
         , concurrency_(concurrency) {}
 
-    // Reads the capture times of the tasks `ids` names that `find` still finds, and sets or
-    // clears each one's. Answers the review's note when some or all could not be read.
-    Async<std::optional<std::string>> read(std::vector<std::string> ids, Find find, Progress progress);
+    // Begins reading the capture times of `tasks`, each from its file as the task names it now.
+    Reading begin(std::span<const StoredUploadTask* const> tasks, Progress progress);
+    // Sets or clears the capture time of each task of `reading` that `find` still finds (the
+    // queue may have changed meanwhile). Answers the review's note when some or all could not be
+    // read.
+    Async<std::optional<std::string>> finish(Reading reading, Find find, Progress progress);
     // Whether the task's metadata could not be read, forgetting it: asked once, when it is sent.
     bool takeUnread(const std::string& id) { return unread_.erase(id) > 0; }
 

@@ -35,20 +35,20 @@ void PhotoLedgerLookup::skipAsUploaded(StoredUploadTask& task, const UploadLedge
         task.setImageId(entry.imageId);
 }
 
-Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(const std::vector<std::string>& ids) {
+Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(std::span<StoredUploadTask> tasks) {
     ByFile out;
-    // The questions are kept by the places of their ids, not by copies of them, and the files go
-    // to the ledger whole: a large add asks about every file at once.
+    // The questions are kept by the places of their tasks, and the files go to the ledger whole:
+    // a large add asks about every file at once.
     std::vector<std::size_t> asked;
     std::vector<UploadLedgerFile> files;
-    asked.reserve(ids.size());
-    files.reserve(ids.size());
-    for (std::size_t at = 0; at < ids.size(); ++at) {
-        auto* found = find_(ids[at]);
-        if (!found || found->status() != UploadItemStatus::ready)
+    asked.reserve(tasks.size());
+    files.reserve(tasks.size());
+    for (std::size_t at = 0; at < tasks.size(); ++at) {
+        const auto& task = tasks[at];
+        if (task.status() != UploadItemStatus::ready)
             continue;
         asked.push_back(at);
-        files.push_back(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
+        files.push_back(UploadLedgerFile{task.canonicalPath(), task.size(), task.mtimeMs()});
     }
     if (asked.empty())
         co_return out;
@@ -60,24 +60,20 @@ Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(const std::vector<std
         const UploadLedgerEntry* recorded = nullptr;
         if (match != matches.end() && match->at == question)
             recorded = &(match++)->entry;
-        const auto& id = ids[asked[question]];
-        auto* found = find_(id);
-        if (!found || found->status() != UploadItemStatus::ready)
-            continue;
-        // The file asked about is the task's own: its path, size and time never change.
+        auto& task = tasks[asked[question]];
         std::optional<UploadLedgerEntry> unwritten;
         if (!recorded && unwritten_) {
-            unwritten = unwritten_(UploadLedgerFile{found->canonicalPath(), found->size(), found->mtimeMs()});
+            unwritten = unwritten_(UploadLedgerFile{task.canonicalPath(), task.size(), task.mtimeMs()});
             recorded = unwritten ? &*unwritten : nullptr;
         }
         if (!recorded)
             continue;
         if (recorded->ack == UploadAcknowledgement::transfer && hasText(recorded->capturedAt)) {
-            found->setCapturedAt(recorded->capturedAt);
-            out.dated.insert(id);
+            task.setCapturedAt(recorded->capturedAt);
+            out.dated.insert(task.id());
             continue;
         }
-        skipAsUploaded(*found, *recorded);
+        skipAsUploaded(task, *recorded);
         ++out.skipped;
     }
     co_return out;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ public:
         std::set<std::string> dated; // the tasks given the capture time the ledger kept
     };
 
-    // `find` gives the queued task of an id; it is asked again after every wait, since the queue
-    // may change meanwhile. `now` stamps the skipped tasks' finish.
+    // `find` gives the queued task of an id; `byIdentity` asks it again after every wait, since
+    // the queue may change meanwhile. `now` stamps the skipped tasks' finish.
     PhotoLedgerLookup(std::shared_ptr<UploadLedger> ledger, std::string scope, Find find, Now now,
                       Unwritten unwritten = {})
         : ledger_(std::move(ledger))
@@ -39,9 +40,9 @@ public:
         , now_(std::move(now))
         , unwritten_(std::move(unwritten)) {}
 
-    // By each ready task's file: the same path, size and modification time. `ids` must outlive
-    // the lookup.
-    Async<ByFile> byFile(const std::vector<std::string>& ids);
+    // By each ready task's file: the same path, size and modification time. The tasks are the
+    // caller's, not queued yet: nothing else changes them while the ledger is asked.
+    Async<ByFile> byFile(std::span<StoredUploadTask> tasks);
     // By each ready task's name and capture time, from any path: the same photo sent from another
     // folder. Answers the ledger's records of the skipped tasks' own files, to be written. `ids`
     // must outlive the lookup.

@@ -29,6 +29,9 @@ std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResu
                                                        const std::vector<std::string>& ids, const Find& find,
                                                        const std::string& now) {
     std::vector<StoredUploadTask> held;
+    // Most answers hold nothing: a large batch's tasks are then not looked up one by one.
+    if (answer.existingCandidateIds.empty() && answer.existingFilenames.empty())
+        return held;
     const std::unordered_set<std::string> existingIds(answer.existingCandidateIds.begin(),
                                                       answer.existingCandidateIds.end());
     const std::unordered_set<std::string> existingNames(answer.existingFilenames.begin(),
