@@ -1,7 +1,11 @@
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 
 using namespace korvane;
 
@@ -133,6 +137,75 @@ TEST(MergedTransfers, AKeptMergeRemakesOnlyWhatChanged) {
     const MergedTransfers third = MergedTransfers::merge(next, UploadQueueState{}, other, made);
     for (const UploadItem& merged : third.state.items)
         EXPECT_EQ(merged.batchId, "run-2");
+}
+
+// A large batch is merged in stretches side by side: its order, counts and sizes, and the items it
+// keeps from the merge before, are those of one merge over the whole, across the stretches' seams.
+TEST(MergedTransfers, ALargeBatchMergesAsOneAcrossItsStretches) {
+    const UploadItemStatus statuses[] = {UploadItemStatus::ready, UploadItemStatus::uploading,
+                                         UploadItemStatus::success, UploadItemStatus::skipped,
+                                         UploadItemStatus::failed};
+    constexpr int count = 40000;
+    std::vector<UploadItem> items;
+    for (int i = 0; i < count; ++i) {
+        // Added in order, but for one at a seam of the stretches that was added before all others.
+        const bool early = i == 20000;
+        char addedAt[32];
+        std::snprintf(addedAt, sizeof addedAt, "2026-01-01T%02d:%02d:%02dZ", early ? 0 : 1 + i / 3600,
+                      (i / 60) % 60, i % 60);
+        items.push_back(item("p" + std::to_string(i), i % 97 == 0 ? "gone" : "b",
+                             statuses[std::size_t(i) % std::size(statuses)], 1 + i % 10, addedAt));
+        items.back().transferredBytes = i % 3;
+    }
+    const UploadQueueState photo = half("b", UploadPhase::running, items);
+    MergedTransfers::Inputs inputs = run({"b"});
+    inputs.hidden = {"p5", "p20001"};
+    MergedTransfers::Items made;
+    const MergedTransfers merged = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
+
+    std::vector<std::string> order;
+    std::map<UploadItemStatus, int> counted;
+    std::int64_t total = 0, transferred = 0, completed = 0;
+    std::vector<const UploadItem*> current;
+    for (const UploadItem& source : items)
+        if (source.batchId == "b" && !inputs.hidden.contains(source.id))
+            current.push_back(&source);
+    std::stable_sort(current.begin(), current.end(),
+                     [](const UploadItem* a, const UploadItem* b) { return a->addedAt < b->addedAt; });
+    for (const UploadItem* source : current) {
+        order.push_back(source->id);
+        counted[source->status] += 1;
+        if (source->status == UploadItemStatus::skipped)
+            continue;
+        total += source->size;
+        if (source->status == UploadItemStatus::uploading)
+            transferred += source->transferredBytes;
+        if (source->status == UploadItemStatus::success) {
+            completed += source->size;
+            transferred += source->size;
+        }
+    }
+    EXPECT_EQ(ids(merged.state.items), order);
+    EXPECT_EQ(order.front(), "p20000");
+    for (const auto& [status, n] : counted)
+        EXPECT_EQ(merged.state.counts.count(status), n);
+    EXPECT_EQ(merged.state.counts.count(UploadItemStatus::queued), 0);
+    EXPECT_EQ(merged.state.totalBytes, total);
+    EXPECT_EQ(merged.state.photo.bytes, total);
+    EXPECT_EQ(merged.state.transferredBytes, transferred);
+    EXPECT_EQ(merged.state.completedBytes, completed);
+    EXPECT_EQ(merged.earlier.size(), std::size_t(count / 97 + 1));
+    EXPECT_EQ(merged, MergedTransfers::merge(photo, UploadQueueState{}, inputs));
+
+    // One item changed: every other merged item is the one made before.
+    UploadQueueState next = photo;
+    next.items[30000].status = UploadItemStatus::failed;
+    const MergedTransfers again = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < again.state.items.size(); ++at)
+        kept += again.state.items.holds(at, &merged.state.items.at(at)) ? 1 : 0;
+    EXPECT_EQ(kept, again.state.items.size() - 1);
+    EXPECT_EQ(again, MergedTransfers::merge(next, UploadQueueState{}, inputs));
 }
 
 // Shared halves asked again with the same inputs answer the merge before; a changed input, a new

@@ -66,7 +66,8 @@ Async<void> HubAfterChange::follow(bool start) {
     case HubStartRule::Step::none:
         co_return;
     case HubStartRule::Step::announceBlock:
-        context_.notify(UploadNotificationEvent::blocked, s);
+        // Handed over: the last use of a large batch's state.
+        context_.notify(UploadNotificationEvent::blocked, std::move(s));
         co_return;
     case HubStartRule::Step::startReadyHalves:
         co_await startAutomatically([this]() -> Async<void> {
@@ -94,7 +95,7 @@ Async<void> HubAfterChange::follow(bool start) {
             [this]() -> Async<void> { co_await context_.starts->start(false, true, false); });
         co_return;
     case HubStartRule::Step::askDecision:
-        context_.notify(UploadNotificationEvent::needsDecision, s);
+        context_.notify(UploadNotificationEvent::needsDecision, std::move(s));
         co_return;
     }
 }

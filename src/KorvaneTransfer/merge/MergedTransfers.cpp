@@ -1,8 +1,11 @@
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 
+#include "Concurrency/OnThreads.h"
 #include "KorvaneCore/json/IdentifierText.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 namespace korvane {
@@ -10,6 +13,11 @@ namespace korvane {
 namespace {
 
 constexpr const char* kSentBeforeError = "This photo was already uploaded from this computer.";
+
+// A merge goes over its items side by side once there are this many for each thread, on at most
+// this many threads.
+constexpr std::size_t itemsPerThread = 8192;
+constexpr std::size_t mostMergeThreads = 4;
 
 int phaseRank(UploadPhase phase) {
     switch (phase) {
@@ -47,6 +55,55 @@ void addSize(UploadKindSummary& summary, std::int64_t size) {
     summary.files += 1;
     summary.bytes += size;
 }
+
+// What a stretch of a half's merged items holds for the current add: its items in order, whether
+// they come sorted by when they were added, and their counts and sizes.
+struct Gathered {
+    std::vector<std::shared_ptr<UploadItem>> current;
+    bool sorted = true;
+    std::array<int, RawValues<UploadItemStatus>::cases.size()> counts{};
+    UploadKindSummary photo;
+    UploadKindSummary video;
+    std::int64_t totalBytes = 0;
+    std::int64_t transferredBytes = 0;
+    std::int64_t completedBytes = 0;
+
+    void add(std::shared_ptr<UploadItem> item) {
+        if (!current.empty() && item->addedAt < current.back()->addedAt)
+            sorted = false;
+        counts[std::size_t(item->status)] += 1;
+        if (item->status != UploadItemStatus::skipped && item->status != UploadItemStatus::cancelled) {
+            addSize(item->kind == UploadMediaKind::video ? video : photo, item->size);
+            totalBytes += item->size;
+            if (item->status == UploadItemStatus::uploading) {
+                transferredBytes += item->transferredBytes;
+            } else if (item->status == UploadItemStatus::success) {
+                completedBytes += item->size;
+                transferredBytes += item->size;
+            }
+        }
+        current.push_back(std::move(item));
+    }
+
+    // The stretch after this one, joined to it.
+    void add(Gathered&& next) {
+        if (!current.empty() && !next.current.empty() &&
+            next.current.front()->addedAt < current.back()->addedAt)
+            sorted = false;
+        sorted = sorted && next.sorted;
+        for (std::size_t at = 0; at < counts.size(); ++at)
+            counts[at] += next.counts[at];
+        photo.files += next.photo.files;
+        photo.bytes += next.photo.bytes;
+        video.files += next.video.files;
+        video.bytes += next.video.bytes;
+        totalBytes += next.totalBytes;
+        transferredBytes += next.transferredBytes;
+        completedBytes += next.completedBytes;
+        current.insert(current.end(), std::make_move_iterator(next.current.begin()),
+                       std::make_move_iterator(next.current.end()));
+    }
+};
 
 } // namespace
 
@@ -104,59 +161,76 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
         made.made_[1].clear();
         made.runId_ = inputs.runId;
     }
-    std::vector<std::shared_ptr<UploadItem>> current;
+    Gathered gathered;
     std::vector<UploadItem> earlier;
     const UploadQueueState* halves[] = {&photo, &video};
     for (std::size_t h = 0; h < 2; ++h) {
         const UploadItems& items = halves[h]->items;
-        const std::vector<Items::Made> before = std::exchange(made.made_[h], {});
+        // The merge before is kept place by place and changed where its item did: an item that
+        // stayed is not made again.
         auto& kept = made.made_[h];
         kept.resize(items.size());
-        for (std::size_t at = 0; at < items.size(); ++at) {
+        const auto mergeAt = [&](std::size_t at) {
             const auto& source = items.shared(at);
-            if (inputs.hidden.contains(source->id))
-                continue;
-            Items::Made facts{source, nullptr, source->missing || inputs.missing.contains(source->id),
-                              inputs.sentBefore.contains(source->id),
-                              runKnown && inputs.runBatchIds.contains(source->batchId)};
+            Items::Made& entry = kept[at];
+            if (inputs.hidden.contains(source->id)) {
+                entry = {};
+                return;
+            }
+            const bool missing = source->missing || inputs.missing.contains(source->id);
+            const bool sentBefore = inputs.sentBefore.contains(source->id);
+            const bool current = runKnown && inputs.runBatchIds.contains(source->batchId);
             // A half that made an item again equal to the one before (the video half makes its
             // items anew for every state) keeps the merged item too, so that no second copy of
             // each stays alive beside the first while the states before are read.
-            if (at < before.size() && before[at].item && before[at].missing == facts.missing &&
-                before[at].sentBefore == facts.sentBefore && before[at].current == facts.current &&
-                (before[at].source == source || *before[at].source == *source)) {
-                facts.item = before[at].item;
-            } else {
-                auto item = std::make_shared<UploadItem>(*source);
-                item->thumbnailUrl = thumbnailAddress(item->id);
-                item->missing = facts.missing;
-                if (facts.sentBefore) {
-                    item->error = kSentBeforeError;
-                    // No rule matches the text.
-                    item->cause = UploadFailureCause::other;
-                    item->skipReason = UploadSkipReason::duplicate;
-                }
-                if (facts.current)
-                    item->batchId = *inputs.runId;
-                facts.item = std::move(item);
+            if (entry.item && entry.missing == missing && entry.sentBefore == sentBefore &&
+                entry.current == current && (entry.source == source || *entry.source == *source)) {
+                if (entry.source != source)
+                    entry.source = source;
+                return;
             }
-            if (facts.current)
-                current.push_back(facts.item);
-            else
+            auto item = std::make_shared<UploadItem>(*source);
+            item->thumbnailUrl = thumbnailAddress(item->id);
+            item->missing = missing;
+            if (sentBefore) {
+                item->error = kSentBeforeError;
+                // No rule matches the text.
+                item->cause = UploadFailureCause::other;
+                item->skipReason = UploadSkipReason::duplicate;
+            }
+            if (current)
+                item->batchId = *inputs.runId;
+            entry = Items::Made{source, std::move(item), missing, sentBefore, current};
+        };
+        // A large batch's items are merged in stretches side by side: one after another, the
+        // merge at the end of a review of 100,000 photos held the window for a tenth of a second,
+        // and each later one for a fifth of that.
+        const std::size_t parts = stretchCount(items.size(), itemsPerThread, mostMergeThreads);
+        std::vector<Gathered> stretches(parts);
+        onStretches(items.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            for (std::size_t at = begin; at < end; ++at) {
+                mergeAt(at);
+                if (kept[at].item && kept[at].current)
+                    stretches[part].add(kept[at].item);
+            }
+        });
+        for (auto& stretch : stretches)
+            gathered.add(std::move(stretch));
+        for (const Items::Made& facts : kept)
+            if (facts.item && !facts.current)
                 earlier.push_back(*facts.item);
-            kept[at] = std::move(facts);
-        }
     }
 
     MergedTransfers result;
     UploadQueueState& state = result.state;
     // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
     // added, so they mostly come sorted already.
-    const auto earlierAdded = [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
-        return a->addedAt < b->addedAt;
-    };
-    if (!std::is_sorted(current.begin(), current.end(), earlierAdded))
-        std::stable_sort(current.begin(), current.end(), earlierAdded);
+    auto& current = gathered.current;
+    if (!gathered.sorted)
+        std::stable_sort(current.begin(), current.end(),
+                         [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
+                             return a->addedAt < b->addedAt;
+                         });
     state.items.reserve(current.size());
     for (auto& item : current)
         state.items.pushShared(std::move(item));
@@ -170,20 +244,14 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
         }
     }
 
-    // Read through the constant vector: a changeable one's items are copied out of what they share.
-    for (const UploadItem& item : std::as_const(state.items)) {
-        state.counts.setCount(item.status, state.counts.count(item.status) + 1);
-        if (item.status == UploadItemStatus::skipped || item.status == UploadItemStatus::cancelled)
-            continue;
-        addSize(item.kind == UploadMediaKind::video ? state.video : state.photo, item.size);
-        state.totalBytes += item.size;
-        if (item.status == UploadItemStatus::uploading) {
-            state.transferredBytes += item.transferredBytes;
-        } else if (item.status == UploadItemStatus::success) {
-            state.completedBytes += item.size;
-            state.transferredBytes += item.size;
-        }
-    }
+    for (const auto& [status, name] : RawValues<UploadItemStatus>::cases)
+        if (const int count = gathered.counts[std::size_t(status)]; count > 0)
+            state.counts.setCount(status, count);
+    state.photo = gathered.photo;
+    state.video = gathered.video;
+    state.totalBytes = gathered.totalBytes;
+    state.transferredBytes = gathered.transferredBytes;
+    state.completedBytes = gathered.completedBytes;
 
     std::string message;
     for (const UploadQueueState* half : running) {
