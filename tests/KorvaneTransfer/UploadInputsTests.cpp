@@ -3,6 +3,8 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,6 +49,36 @@ TEST_F(CollectedInputs, SplitsAMemoryCardDepthFirstWithoutHiddenFiles) {
     EXPECT_EQ(inputs.sidecarPaths, (std::vector<std::string>{card + "/a.xmp"}));
     EXPECT_EQ(inputs.photoPaths, (std::vector<std::string>{card + "/b.jpg", card + "/c/d.heic"}));
     EXPECT_EQ(reported, (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
+// A large folder's files are sorted out side by side: each list keeps the folder's order across
+// the stretches, a subfolder's files come at its place, and the count reaches every file.
+TEST_F(CollectedInputs, ALargeFolderKeepsItsOrderAcrossItsStretches) {
+    const std::string album = folder("album");
+    std::vector<std::string> photos, videos, sidecars;
+    char name[32];
+    for (int i = 0; i < 20000; ++i) {
+        const char* extension = i % 10 == 3 ? "mov" : i % 10 == 7 ? "xmp" : "jpg";
+        std::snprintf(name, sizeof name, "IMG_%05d.%s", i, extension);
+        // Hidden names, links and a subfolder between the files are passed over or walked in place.
+        if (i == 18345) {
+            file("album/IMG_18345/inner.jpg");
+            photos.push_back(album + "/IMG_18345/inner.jpg");
+        }
+        if (i % 4000 == 1) {
+            file(std::string("album/.") + name);
+            ASSERT_EQ(::symlink((album + "/.IMG").c_str(), (album + "/" + name + ".link").c_str()), 0);
+        }
+        (i % 10 == 3 ? videos : i % 10 == 7 ? sidecars : photos).push_back(album + "/" + name);
+        file(std::string("album/") + name);
+    }
+    const UploadInputs inputs = collect({album});
+    EXPECT_EQ(inputs.photoPaths, photos);
+    EXPECT_EQ(inputs.videoPaths, videos);
+    EXPECT_EQ(inputs.sidecarPaths, sidecars);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), std::int64_t(photos.size() + videos.size() + sidecars.size()));
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 }
 
 TEST_F(CollectedInputs, AFolderPathEndingInASlashIsJoinedWithoutADoubleSlash) {
