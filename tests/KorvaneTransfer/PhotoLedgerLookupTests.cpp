@@ -84,7 +84,7 @@ TEST_F(PhotoLedgerLookupTest, AFileSentFromHereIsSkippedOneOnlyTransferredLendsI
 
     const auto byFile = loop.run(lookup.byFile(scanned));
     EXPECT_EQ(byFile.skipped, 1);
-    EXPECT_EQ(byFile.dated, (std::set<std::string>{"transferred"}));
+    EXPECT_EQ(byFile.dated, (std::set<std::string, std::less<>>{"transferred"}));
 
     const auto& confirmed = scannedTask("confirmed");
     EXPECT_EQ(confirmed.status(), skipped);
@@ -131,7 +131,7 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
 
     const auto byFile = loop.run(withUnwritten.byFile(scanned));
     EXPECT_EQ(byFile.skipped, 3);
-    EXPECT_EQ(byFile.dated, (std::set<std::string>{"f"}));
+    EXPECT_EQ(byFile.dated, (std::set<std::string, std::less<>>{"f"}));
     const struct {
         std::string id;
         UploadItemStatus status;

@@ -52,7 +52,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     // know are read while the tasks are queued: a large folder's reads took as long as the
     // queueing, which they waited for.
     int alreadyUploaded = 0;
-    std::set<std::string> ledgerCaptured;
+    std::set<std::string, std::less<>> ledgerCaptured;
     const auto scope = co_await owner_.openLedger(account.id);
     std::optional<PhotoLedgerLookup> ledger;
     if (scope) {
@@ -73,7 +73,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     {
         std::vector<const StoredUploadTask*> toRead;
         for (const auto& task : added)
-            if (task.status() == ready && !ledgerCaptured.contains(task.id()))
+            if (task.status() == ready && !ledgerCaptured.contains(task.idView()))
                 toRead.push_back(&task);
         reading = owner_.captureTimes.begin(toRead, metadataProgress);
     }

@@ -27,7 +27,8 @@ public:
 
     struct ByFile {
         int skipped = 0;
-        std::set<std::string> dated; // the tasks given the capture time the ledger kept
+        // The tasks given the capture time the ledger kept; asked by a task's id as it holds it.
+        std::set<std::string, std::less<>> dated;
     };
 
     // `find` gives the queued task of an id; `byIdentity` asks it again after every wait, since
