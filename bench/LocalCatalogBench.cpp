@@ -10,6 +10,7 @@
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
+#include "KorvaneTransfer/hub/SettledRelease.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -172,10 +172,9 @@ double runTools(const std::string& photos, const std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // glibc gives each thread that allocates its own arena and keeps what it frees there: with a
-    // pool of workers decoding pictures, resident memory follows the thread count rather than
-    // what is in use. The program holds it to four arenas, and so does this bench.
-    ::mallopt(M_ARENA_MAX, 4);
+    // As the program's main does: the allocator's arenas, which decide how much of what the
+    // workers decoding pictures freed stays resident, are the program's.
+    korvane::limitAllocatorRetention();
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     if (korvane::testing::runCommand({"sh", "-c", "command -v vipsthumbnail"}).exitCode != 0) {
         std::fprintf(stderr, "vipsthumbnail is missing (libvips-tools; scripts/bench installs it)\n");

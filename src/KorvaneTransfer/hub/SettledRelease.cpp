@@ -1,6 +1,8 @@
 #include "KorvaneTransfer/hub/SettledRelease.h"
 
+#include <algorithm>
 #include <malloc.h>
+#include <thread>
 
 namespace korvane {
 
@@ -45,7 +47,7 @@ void releaseFreedMemory() {
 }
 
 void limitAllocatorRetention() {
-    ::mallopt(M_ARENA_MAX, 4);
+    ::mallopt(M_ARENA_MAX, int(2 * std::max(2u, std::thread::hardware_concurrency())));
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 

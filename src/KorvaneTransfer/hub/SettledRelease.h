@@ -40,14 +40,17 @@ private:
 void releaseFreedMemory();
 
 // Set once by the program before its threads start. glibc gives each thread that allocates an
-// arena of its own and keeps what it frees there: four arenas hold the resident size close to what
-// is in use while pictures are decoded and files hashed on many threads. Two did too, but then the
-// main thread and the manager's strand shared one arena's lock with a dozen workers, and a review
-// of a large folder spent a sixth of its time waiting for it. And a block of 128 KB or more
-// always gets a mapping of its own, so freeing it hands it back: by default the bar rises to the
-// largest such block freed so far, and a large add's lists of one entry per file (the tasks, their
-// ids, the items) then go into the arenas, where each one freed leaves a hole that its successor,
-// a little larger, does not fit.
+// arena of its own up to a limit, and keeps what it frees there; past the limit, threads share an
+// arena and queue on its lock. The limit is twice the processors: the workers (one a processor)
+// and as many again for the main thread, the strands and the stretches of a large list worked on
+// side by side. Four arenas held the resident size closer to what is in use, but a review of
+// 100,000 files, which makes its tasks, reads their capture times and merges its items on many
+// threads at once, then took 0.57 s instead of 0.40, most of the difference spent waiting for
+// an arena's lock; a batch of 5,000 small photos is left about 3 MB larger. And a block of 128 KB
+// or more always gets a mapping of its own, so freeing it hands it back: by default the bar rises
+// to the largest such block freed so far, and a large add's lists of one entry per file (the
+// tasks, their ids, the items) then go into the arenas, where each one freed leaves a hole that
+// its successor, a little larger, does not fit.
 void limitAllocatorRetention();
 
 } // namespace korvane
