@@ -90,15 +90,15 @@ TEST(PhotoPreflight, TheBatchIsRefusedOnlyWhenWhatIsStillToSendExceedsTheSpaceLe
 }
 
 TEST(PhotoPreflight, TheServiceIsAskedOfTheQueuedTasksAndItsAnswerMustBeTheAccounts) {
-    std::map<std::string, StoredUploadTask> queue;
-    for (const char* id : {"dated", "undated"})
-        queue.emplace(id, photo(id));
-    queue.at("dated").setCapturedAt("2025-06-01T10:00:00Z");
-    const auto find = [&](const std::string& id) -> StoredUploadTask* {
-        auto at = queue.find(id);
-        return at == queue.end() ? nullptr : &at->second;
-    };
-    EXPECT_EQ(PhotoPreflight::candidates({"undated", "gone", "dated"}, find),
+    std::vector<StoredUploadTask> queue;
+    for (const char* id : {"undated", "sent", "dated"})
+        queue.push_back(photo(id));
+    queue[1].setStatus(UploadItemStatus::success);
+    queue[2].setCapturedAt("2025-06-01T10:00:00Z");
+    const PhotoPreflight::Batch batch(queue.begin(), queue.end());
+    const auto question = PhotoPreflight::question(batch);
+    EXPECT_EQ(question.ids, (std::vector<std::string>{"undated", "dated"}));
+    EXPECT_EQ(question.candidates,
               (std::vector<UploadPreflightCandidate>{{"undated", "undated.jpg", std::nullopt},
                                                      {"dated", "dated.jpg", "2025-06-01T10:00:00Z"}}));
 

@@ -120,6 +120,36 @@ TEST(PhotoTaskQueue, AnIdQueuedAlreadyIsNotAddedAgain) {
     EXPECT_EQ(queue.find("a")->name(), "again.jpg");
 }
 
+TEST(PhotoTaskQueue, AListIsAddedInOrderWithoutTheIdsQueuedAlready) {
+    // Taken whole by an empty queue, one repeat within it left out.
+    PhotoTaskQueue queue;
+    const auto before = queue.shape();
+    std::vector<StoredUploadTask> first;
+    for (const char* id : {"a", "b", "a", "c"})
+        first.push_back(queued(id, std::string(id) + (first.size() == 2 ? "-again" : "") + ".jpg"));
+    EXPECT_EQ(queue.add(std::move(first)), 3u);
+    EXPECT_NE(queue.shape(), before);
+    EXPECT_EQ(idsOf(queue), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(queue.find("a")->name(), "a.jpg");
+    expectLookupsFit(queue, {});
+
+    // Appended behind the queue: an id queued already, and one given twice, keep their first.
+    std::vector<StoredUploadTask> second;
+    for (const char* id : {"b", "d", "e", "d", "f"})
+        second.push_back(queued(id, std::string(id) + "-second.jpg"));
+    EXPECT_EQ(queue.add(std::move(second)), 3u);
+    EXPECT_EQ(idsOf(queue), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    EXPECT_EQ(queue.find("b")->name(), "b.jpg");
+    expectLookupsFit(queue, {});
+
+    const auto shape = queue.shape();
+    std::vector<StoredUploadTask> known;
+    known.push_back(queued("a"));
+    EXPECT_EQ(queue.add(std::move(known)), 0u);
+    EXPECT_EQ(queue.size(), 6u);
+    EXPECT_EQ(queue.shape(), shape);
+}
+
 TEST(PhotoTaskQueue, ARestoreKeepsTheNewerTasksAndKnowsWhatTheQueueHeld) {
     struct Case {
         const char* name;

@@ -80,14 +80,10 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
 
     std::vector<std::string> addedIds;
     addedIds.reserve(added.size());
-    owner_.tasks.reserve(added.size());
-    for (auto& task : added) {
+    for (const auto& task : added)
         addedIds.push_back(task.id());
-        owner_.tasks.add(std::move(task));
-    }
-    // The scan's tasks are in the queue now: their emptied places are one large block, let go
-    // (`added = {}` would clear the vector and keep it).
-    added = std::vector<StoredUploadTask>();
+    // Handed over whole: the list's emptied places, one large block, go with it.
+    owner_.tasks.add(std::move(added));
     if (!addedIds.empty())
         owner_.publish();
 
@@ -104,13 +100,10 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
         PhotoDuplicates::skipSameCapture(owner_.tasks.items(), owner_.inBatch, setAside, owner_.now());
 
     if (owner_.dependencies.preflight) {
-        std::vector<std::string> readyIds;
-        for (const StoredUploadTask& task : owner_.batch())
-            if (task.status() == ready)
-                readyIds.push_back(task.id());
         std::exception_ptr failure;
         PreflightOutcome outcome;
-        auto outcomeResult = co_await attempt(preflight(account, std::move(readyIds), setAside));
+        auto outcomeResult =
+            co_await attempt(preflight(account, PhotoPreflight::question(owner_.batch()), setAside));
         failure = outcomeResult.error();
         if (outcomeResult.ok())
             outcome = std::move(outcomeResult).value();
@@ -161,16 +154,15 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
 }
 
 Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::preflight(UploadAccount account,
-                                                                      std::vector<std::string> ids,
+                                                                      PhotoPreflight::Question question,
                                                                       std::set<std::string> setAside) {
+    const std::vector<std::string> ids = std::move(question.ids);
     const int total = int(ids.size());
     owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
     const auto find = [this](const std::string& id) { return task(id); };
-    // Handed over, not copied: a large batch's candidates are one name and capture time a photo.
-    auto candidates = PhotoPreflight::candidates(ids, find);
     auto reporter = owner_.reporter;
     const auto answer = co_await owner_.dependencies.preflight(
-        account, std::move(candidates), [reporter](int completed, int all) {
+        account, std::move(question.candidates), [reporter](int completed, int all) {
             reporter->report(
                 UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
         });

@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
+#include "KorvaneTransfer/photos/PhotoPreflight.h"
 #include "KorvaneTransfer/photos/PhotoRunControl.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
@@ -92,7 +93,7 @@ private:
         std::optional<std::string> note;
         std::vector<StoredUploadTask> held;
     };
-    Async<PreflightOutcome> preflight(UploadAccount account, std::vector<std::string> ids,
+    Async<PreflightOutcome> preflight(UploadAccount account, PhotoPreflight::Question question,
                                       std::set<std::string> setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     StoredUploadTask* task(const std::string& id) { return owner_.tasks.find(id); }

@@ -1,21 +1,34 @@
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/OnThreads.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 
 namespace korvane {
 
+namespace {
+
+// Fewer tasks than this are handed to the reads on the caller's thread alone.
+constexpr std::size_t tasksPerThread = 8192;
+constexpr std::size_t mostThreads = 8;
+
+} // namespace
+
 PhotoCaptureTimes::Reading PhotoCaptureTimes::begin(std::span<const StoredUploadTask* const> tasks,
                                                     Progress progress) {
     Reading reading;
-    reading.ids_.reserve(tasks.size());
-    std::vector<UploadIdentityInput> inputs;
-    inputs.reserve(tasks.size());
-    for (const StoredUploadTask* task : tasks) {
-        reading.ids_.push_back(task->id());
-        inputs.push_back({task->name(), task->path()});
-    }
+    // What the reads are given, a copy of three texts a photo, is made in stretches side by side
+    // for a large folder: one after another, 100,000 photos held the strand for 17 ms.
+    reading.ids_.resize(tasks.size());
+    std::vector<UploadIdentityInput> inputs(tasks.size());
+    onStretches(tasks.size(), stretchCount(tasks.size(), tasksPerThread, mostThreads),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t at = begin; at < end; ++at) {
+                        reading.ids_[at] = tasks[at]->id();
+                        inputs[at] = {tasks[at]->name(), tasks[at]->path()};
+                    }
+                });
     progress(0, int(tasks.size()));
     // The reads go on the workers' own executor, not the caller's strand: the strand is busy
     // queueing the tasks meanwhile, and each run of reads that came back would wait there for

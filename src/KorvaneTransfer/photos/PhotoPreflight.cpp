@@ -10,13 +10,18 @@
 
 namespace korvane {
 
-std::vector<UploadPreflightCandidate> PhotoPreflight::candidates(const std::vector<std::string>& ids,
-                                                                 const Find& find) {
-    std::vector<UploadPreflightCandidate> out;
-    out.reserve(ids.size());
-    for (const auto& id : ids)
-        if (auto* found = find(id))
-            out.push_back({id, found->name(), found->capturedAt()});
+PhotoPreflight::Question PhotoPreflight::question(const Batch& batch) {
+    // Read off the batch's tasks in one pass: a large batch's ids gathered first were then each
+    // looked up again in the queue for its name and capture time.
+    Question out;
+    out.ids.reserve(batch.size());
+    out.candidates.reserve(batch.size());
+    for (const StoredUploadTask& task : batch) {
+        if (task.status() != UploadItemStatus::ready)
+            continue;
+        out.ids.push_back(task.id());
+        out.candidates.push_back({task.id(), task.name(), task.capturedAt()});
+    }
     return out;
 }
 

@@ -17,10 +17,13 @@ public:
     using Find = std::function<StoredUploadTask*(const std::string&)>;
     using Batch = std::vector<std::reference_wrapper<const StoredUploadTask>>;
 
-    // What the service is asked of the tasks `ids` names that are still queued: each one's name
-    // and capture time.
-    static std::vector<UploadPreflightCandidate> candidates(const std::vector<std::string>& ids,
-                                                            const Find& find);
+    // What the service is asked before the batch goes: of each of its tasks still to be sent, its
+    // name and capture time, and the ids asked about, kept for the answer.
+    struct Question {
+        std::vector<std::string> ids;
+        std::vector<UploadPreflightCandidate> candidates;
+    };
+    static Question question(const Batch& batch);
     // Refuses an answer for an account other than the one asked about: nothing in it is this
     // account's.
     static void requireAccount(const UploadPreflightResult& answer, const std::string& accountId);

@@ -34,7 +34,7 @@ const StoredUploadTask* PhotoTaskQueue::find(const std::string& id) const {
     return at < 0 ? nullptr : &tasks_[std::size_t(at)];
 }
 
-bool PhotoTaskQueue::add(StoredUploadTask task) {
+bool PhotoTaskQueue::add(StoredUploadTask&& task) {
     // The index reads the id off the task in its place: it goes there first, and out again when
     // its id is queued already.
     tasks_.push_back(std::move(task));
@@ -44,6 +44,30 @@ bool PhotoTaskQueue::add(StoredUploadTask task) {
     }
     ++shape_;
     return true;
+}
+
+std::size_t PhotoTaskQueue::add(std::vector<StoredUploadTask> tasks) {
+    const std::size_t first = tasks_.size();
+    // A folder's first add moves none of its tasks: one move each of 100,000 took a tenth of the
+    // queueing of a large review.
+    if (tasks_.empty())
+        tasks_.swap(tasks);
+    else
+        tasks_.insert(tasks_.end(), std::make_move_iterator(tasks.begin()),
+                      std::make_move_iterator(tasks.end()));
+    makeRoomFor(tasks_.size());
+    // Each is indexed in its place; one whose id is queued already gives its place to the next.
+    std::size_t kept = first;
+    for (std::size_t at = first; at < tasks_.size(); ++at) {
+        if (kept != at)
+            tasks_[kept] = std::move(tasks_[at]);
+        if (index(kept))
+            ++kept;
+    }
+    tasks_.erase(tasks_.begin() + std::ptrdiff_t(kept), tasks_.end());
+    if (kept > first)
+        ++shape_;
+    return kept - first;
 }
 
 void PhotoTaskQueue::reserve(std::size_t more) {

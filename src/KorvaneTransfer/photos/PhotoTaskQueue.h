@@ -56,7 +56,10 @@ public:
     bool isKnown(std::string_view id) const { return contains(id) || removedIDs_.contains(id); }
 
     // Adds the task at the end unless its id is queued already; answers whether it was added.
-    bool add(StoredUploadTask task);
+    bool add(StoredUploadTask&& task);
+    // Adds the tasks at the end in their order, but those whose id is queued already or came
+    // earlier among them; answers how many were added. An empty queue takes the list as it is.
+    std::size_t add(std::vector<StoredUploadTask> tasks);
     // Makes room for `more` tasks to be added, so that a large add neither moves the queue nor
     // makes its index again as it grows.
     void reserve(std::size_t more);

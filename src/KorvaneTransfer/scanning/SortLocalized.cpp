@@ -14,7 +14,7 @@ namespace {
 
 // Folders of fewer names than this are sorted on the caller's thread alone.
 constexpr std::size_t namesPerThread = 8192;
-constexpr std::size_t mostThreads = 8;
+constexpr std::size_t mostThreads = 16;
 
 // Sorts by the names `nameOf` reads. One collator per thread: a collator serves one thread at a
 // time, and folder walks run on several workers at once. Each name is keyed once, rather than
