@@ -102,6 +102,24 @@ TEST(PhotoPreflight, TheServiceIsAskedOfTheQueuedTasksAndItsAnswerMustBeTheAccou
               (std::vector<UploadPreflightCandidate>{{"undated", "undated.jpg", std::nullopt},
                                                      {"dated", "dated.jpg", "2025-06-01T10:00:00Z"}}));
 
+    // A large batch is asked about in stretches: each photo keeps its place, across the seams.
+    std::vector<StoredUploadTask> large;
+    std::vector<std::string> readyIds;
+    for (int i = 0; i < 20000; ++i) {
+        large.push_back(photo("p" + std::to_string(i)));
+        if (i % 7 == 3)
+            large.back().setStatus(UploadItemStatus::skipped);
+        else
+            readyIds.push_back(large.back().id());
+    }
+    const auto asked = PhotoPreflight::question(PhotoPreflight::Batch(large.begin(), large.end()));
+    EXPECT_EQ(asked.ids, readyIds);
+    ASSERT_EQ(asked.candidates.size(), readyIds.size());
+    for (std::size_t at = 0; at < readyIds.size(); ++at) {
+        ASSERT_EQ(asked.candidates[at].id, readyIds[at]);
+        ASSERT_EQ(asked.candidates[at].name, readyIds[at] + ".jpg");
+    }
+
     UploadPreflightResult answer;
     answer.accountId = "42";
     EXPECT_NO_THROW(PhotoPreflight::requireAccount(answer, "42"));

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
 
+#include "Concurrency/OnThreads.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/support/UploadFormat.h"
@@ -10,18 +11,35 @@
 
 namespace korvane {
 
+namespace {
+
+// Fewer tasks than this are asked about on the caller's thread alone.
+constexpr std::size_t tasksPerThread = 8192;
+constexpr std::size_t mostThreads = 8;
+
+} // namespace
+
 PhotoPreflight::Question PhotoPreflight::question(const Batch& batch) {
-    // Read off the batch's tasks in one pass: a large batch's ids gathered first were then each
-    // looked up again in the queue for its name and capture time.
+    // Read off the batch's tasks themselves: a large batch's ids gathered first were then each
+    // looked up again in the queue for its name and capture time. Their texts, four copies a
+    // photo, are copied in stretches side by side: one after another, 100,000 photos held the
+    // strand for 24 ms.
+    std::vector<const StoredUploadTask*> ready;
+    ready.reserve(batch.size());
+    for (const StoredUploadTask& task : batch)
+        if (task.status() == UploadItemStatus::ready)
+            ready.push_back(&task);
     Question out;
-    out.ids.reserve(batch.size());
-    out.candidates.reserve(batch.size());
-    for (const StoredUploadTask& task : batch) {
-        if (task.status() != UploadItemStatus::ready)
-            continue;
-        out.ids.push_back(task.id());
-        out.candidates.push_back({task.id(), task.name(), task.capturedAt()});
-    }
+    out.ids.resize(ready.size());
+    out.candidates.resize(ready.size());
+    onStretches(ready.size(), stretchCount(ready.size(), tasksPerThread, mostThreads),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t at = begin; at < end; ++at) {
+                        const StoredUploadTask& task = *ready[at];
+                        out.ids[at] = task.id();
+                        out.candidates[at] = {task.id(), task.name(), task.capturedAt()};
+                    }
+                });
     return out;
 }
 
