@@ -47,6 +47,27 @@ TEST(PhotoDuplicates, AFileTheAccountHasQueuedIsSkippedWhenAddedAgain) {
     }
 }
 
+TEST(PhotoDuplicates, AmongManyFilesEachOneAddedTwiceIsSkippedOnce) {
+    // Enough claims for many of them to share a place in the table they are held in.
+    const std::vector<StoredUploadTask> queue{entry("q", "/p/0")};
+    std::vector<StoredUploadTask> added;
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        const bool again = i % 10 == 9;
+        // Again: one of the files added earlier in this add (never itself one added again).
+        const std::size_t file = again ? i - 5 - 10 * ((i / 10) % 50) : i;
+        added.push_back(entry("a" + std::to_string(i), "/p/" + std::to_string(file)));
+        if (again || file == 0)
+            expected.push_back(i);
+    }
+    PhotoDuplicates::skipQueuedPaths(added, queue, "42", {}, now);
+    std::vector<std::size_t> skippedAt;
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (added[i].status() == skipped)
+            skippedAt.push_back(i);
+    EXPECT_EQ(skippedAt, expected);
+}
+
 TEST(PhotoDuplicates, ThePhotoOfTheSameNameAndCaptureTimeIsSentOnce) {
     std::vector<StoredUploadTask> tasks{
         captured("a", "IMG_1.jpg", "2025-06-01T10:00:00Z"),

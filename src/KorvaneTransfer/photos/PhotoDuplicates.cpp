@@ -3,7 +3,7 @@
 #include "KorvaneCore/json/ValueHash.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,37 +12,42 @@ namespace korvane {
 
 namespace {
 
-// Places of tasks by the hash of what they claim, first claim first: sorted, the places of one
-// hash lie together in the order the claims are made, where a set of 100,000 claims was as many
-// nodes made one at a time on a strand other threads allocate beside.
+// The place of a task and the hash of what it claims.
 struct Claimant {
     std::size_t hash;
     std::size_t at;
-    bool operator<(const Claimant& other) const {
-        return hash != other.hash ? hash < other.hash : at < other.at;
-    }
 };
 
 // Calls `claimedBefore(at)` for each claimant whose claim an earlier one made; `sameClaim(a, b)`
-// tells whether the claimants at two places claim the same.
+// tells whether the claimants at two places claim the same. The claimants come in the order their
+// claims are made. Each claim's first claimant holds it in an open table of one block: a set of
+// 100,000 claims was as many nodes made one at a time on a strand other threads allocate beside,
+// and sorting them by hash instead took 7 ms.
 template <class SameClaim, class ClaimedBefore>
-void forEachClaimedBefore(std::vector<Claimant>& claimants, SameClaim sameClaim,
+void forEachClaimedBefore(const std::vector<Claimant>& claimants, SameClaim sameClaim,
                           ClaimedBefore claimedBefore) {
-    std::sort(claimants.begin(), claimants.end());
-    // Within one hash, the first claimant of each claim holds it.
-    std::vector<std::size_t> holders;
-    for (auto group = claimants.begin(); group != claimants.end();) {
-        const auto end =
-            std::find_if(group, claimants.end(), [&](const Claimant& c) { return c.hash != group->hash; });
-        holders.clear();
-        for (auto claimant = group; claimant != end; ++claimant) {
-            if (std::none_of(holders.begin(), holders.end(),
-                             [&](std::size_t holder) { return sameClaim(holder, claimant->at); }))
-                holders.push_back(claimant->at);
-            else
-                claimedBefore(claimant->at);
+    int bits = 4;
+    while ((std::size_t(1) << bits) < 2 * claimants.size())
+        ++bits;
+    const std::size_t mask = (std::size_t(1) << bits) - 1;
+    // The place among the claimants of each slot's holder, plus one; none is 0.
+    std::vector<std::size_t> holders(mask + 1, 0);
+    for (std::size_t i = 0; i < claimants.size(); ++i) {
+        const Claimant& claimant = claimants[i];
+        // The hash spread over the table's bits, whatever bits of it vary.
+        for (std::size_t slot =
+                 std::size_t((std::uint64_t(claimant.hash) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+             ; slot = (slot + 1) & mask) {
+            if (holders[slot] == 0) {
+                holders[slot] = i + 1;
+                break;
+            }
+            const Claimant& holder = claimants[holders[slot] - 1];
+            if (holder.hash == claimant.hash && sameClaim(holder.at, claimant.at)) {
+                claimedBefore(claimant.at);
+                break;
+            }
         }
-        group = end;
     }
 }
 
