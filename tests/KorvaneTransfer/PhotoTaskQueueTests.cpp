@@ -58,16 +58,25 @@ TEST(PhotoTaskQueue, LookupsFindEachTaskAfterEveryChangeOfTheQueuesShape) {
 }
 
 TEST(PhotoTaskQueue, LookupsHoldAsTheIndexGrowsPastManyTasks) {
-    // The index grows as tasks are added, a few at a time and after a reserve: each id must stay
+    // The index grows as tasks are added, one at a time and 1,500 in one list: each id must stay
     // found at its own task however many came after it, and an id never queued found nowhere.
     PhotoTaskQueue queue;
     std::vector<std::string> gone;
     for (int i = 0; i < 3000; ++i) {
-        if (i == 1000)
-            queue.reserve(1500);
+        gone.push_back("other-" + std::to_string(i));
+        if (i >= 1000 && i < 2500)
+            continue;
         ASSERT_TRUE(queue.add(queued("id-" + std::to_string(i))));
         EXPECT_FALSE(queue.add(queued("id-" + std::to_string(i / 2), "again.jpg")));
-        gone.push_back("other-" + std::to_string(i));
+        if (i == 999) {
+            // Each followed by one queued already, or given earlier in the list.
+            std::vector<StoredUploadTask> many;
+            for (int j = 1000; j < 2500; ++j) {
+                many.push_back(queued("id-" + std::to_string(j)));
+                many.push_back(queued("id-" + std::to_string(j / 2), "again.jpg"));
+            }
+            ASSERT_EQ(queue.add(std::move(many)), 1500u);
+        }
     }
     EXPECT_EQ(queue.size(), 3000u);
     expectLookupsFit(queue, gone);

@@ -101,6 +101,8 @@ Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::byIdentity(const std::
         asked.push_back(at);
         askedTasks.push_back(found);
     }
+    if (asked.empty())
+        co_return records;
     // Only the question holds a copy of the texts, made in stretches side by side for a large
     // add: one after another, 100,000 photos held the strand for 19 ms.
     std::vector<std::pair<std::string, std::string>> identities(askedTasks.size());
@@ -110,8 +112,6 @@ Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::byIdentity(const std::
                         identities[at] = {std::string(askedTasks[at]->nameView()),
                                           std::string(*askedTasks[at]->capturedAtView())};
                 });
-    if (asked.empty())
-        co_return records;
     const auto matches = co_await ledger_->findByIdentities(scope_, std::move(identities));
     for (const auto& [question, entry] : matches) {
         auto* found = find_(ids[asked[question]]);

@@ -70,11 +70,6 @@ std::size_t PhotoTaskQueue::add(std::vector<StoredUploadTask> tasks) {
     return kept - first;
 }
 
-void PhotoTaskQueue::reserve(std::size_t more) {
-    tasks_.reserve(tasks_.size() + more);
-    makeRoomFor(tasks_.size() + more);
-}
-
 bool PhotoTaskQueue::remove(const std::string& id) {
     if (!contains(id))
         return false;

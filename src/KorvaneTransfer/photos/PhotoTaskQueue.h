@@ -60,9 +60,6 @@ public:
     // Adds the tasks at the end in their order, but those whose id is queued already or came
     // earlier among them; answers how many were added. An empty queue takes the list as it is.
     std::size_t add(std::vector<StoredUploadTask> tasks);
-    // Makes room for `more` tasks to be added, so that a large add neither moves the queue nor
-    // makes its index again as it grows.
-    void reserve(std::size_t more);
     // Removes the task with the id; answers whether one was queued.
     bool remove(const std::string& id);
     // Removes the tasks `picked` chooses; answers how many.
