@@ -145,6 +145,49 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
     EXPECT_EQ(scannedTask("f").capturedAt(), morning);
 }
 
+// A large ask is copied in stretches side by side: each file must still be asked in its task's
+// place, past the tasks left out, and the ledger's answer wins over a delivery not yet written.
+TEST_F(PhotoLedgerLookupTest, AnAskOfManyFilesAnswersEachInItsPlace) {
+    constexpr int count = 20000;
+    const auto pathOf = [](int i) { return "/many/IMG_" + std::to_string(i) + ".jpg"; };
+    std::vector<UploadLedgerRecord> records;
+    for (int i = 0; i < count; i += 997)
+        records.push_back(sent(pathOf(i), "IMG.jpg", UploadAcknowledgement::server, morning, i + 1));
+    loop.run([&] { return ledger->record(std::move(records)); });
+    for (int i = 0; i < count; ++i)
+        scanned.push_back(photo(std::to_string(i), pathOf(i), "IMG.jpg", i % 7 == 3 ? failed : ready));
+    PhotoLedgerLookup withUnwritten{
+        ledger, scope, [](const std::string&) -> StoredUploadTask* { return nullptr; }, [] { return now; },
+        [&](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
+            const int i = std::stoi(file.canonicalPath.substr(10));
+            if (i % 1499 != 0)
+                return std::nullopt;
+            UploadLedgerEntry entry;
+            entry.scope = scope;
+            entry.path = file.canonicalPath;
+            entry.ack = UploadAcknowledgement::server;
+            entry.imageId = -i;
+            return entry;
+        }};
+
+    const auto byFile = loop.run(withUnwritten.byFile(scanned));
+    int skippedCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto& task = scanned[std::size_t(i)];
+        std::optional<std::int64_t> imageId;
+        if (i % 7 != 3 && i % 997 == 0)
+            imageId = i + 1;
+        else if (i % 7 != 3 && i % 1499 == 0)
+            imageId = -i;
+        if (imageId)
+            ++skippedCount;
+        EXPECT_EQ(task.status(), i % 7 == 3 ? failed : imageId ? skipped : ready) << i;
+        EXPECT_EQ(task.imageId(), imageId) << i;
+    }
+    EXPECT_EQ(byFile.skipped, skippedCount);
+    EXPECT_TRUE(byFile.dated.empty());
+}
+
 TEST_F(PhotoLedgerLookupTest, TheSamePhotoSentFromAnotherFolderIsSkippedAndRecordedForThisFile) {
     loop.run([&] {
         return ledger->record(

@@ -46,34 +46,46 @@ Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(std::span<StoredUploa
     // The questions are kept by the places of their tasks, and the files go to the ledger whole:
     // a large add asks about every file at once.
     std::vector<std::size_t> asked;
-    std::vector<UploadLedgerFile> files;
     asked.reserve(tasks.size());
-    files.reserve(tasks.size());
-    for (std::size_t at = 0; at < tasks.size(); ++at) {
-        const auto& task = tasks[at];
-        if (task.status() != UploadItemStatus::ready)
-            continue;
-        asked.push_back(at);
-        files.push_back(UploadLedgerFile{task.canonicalPath(), task.size(), task.mtimeMs()});
-    }
+    for (std::size_t at = 0; at < tasks.size(); ++at)
+        if (tasks[at].status() == UploadItemStatus::ready)
+            asked.push_back(at);
     if (asked.empty())
         co_return out;
+    // The paths are copied into their places side by side: one after another, the copies took
+    // twice as long as the ledger's answer.
+    std::vector<UploadLedgerFile> files(asked.size());
+    onStretches(asked.size(), stretchCount(asked.size(), tasksPerThread, mostThreads),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t question = begin; question < end; ++question) {
+                        const auto& task = tasks[asked[question]];
+                        files[question] = UploadLedgerFile{task.canonicalPath(), task.size(), task.mtimeMs()};
+                    }
+                });
+    // What was delivered and not written yet is asked about before the files go to the ledger,
+    // which takes them: asked afterwards, each file's path was copied again.
+    std::vector<std::pair<std::size_t, UploadLedgerEntry>> held;
+    if (unwritten_)
+        for (std::size_t question = 0; question < files.size(); ++question)
+            if (auto entry = unwritten_(files[question]))
+                held.emplace_back(question, std::move(*entry));
     // One question for the whole batch: a turn on the ledger per file made a large review wait
     // on the ledger more than on anything else.
     const auto matches = co_await ledger_->findByFiles(scope_, std::move(files));
     auto match = matches.begin();
+    auto unwritten = held.begin();
     for (std::size_t question = 0; question < asked.size(); ++question) {
         const UploadLedgerEntry* recorded = nullptr;
         if (match != matches.end() && match->at == question)
             recorded = &(match++)->entry;
-        auto& task = tasks[asked[question]];
-        std::optional<UploadLedgerEntry> unwritten;
-        if (!recorded && unwritten_) {
-            unwritten = unwritten_(UploadLedgerFile{task.canonicalPath(), task.size(), task.mtimeMs()});
-            recorded = unwritten ? &*unwritten : nullptr;
+        if (unwritten != held.end() && unwritten->first == question) {
+            if (!recorded)
+                recorded = &unwritten->second;
+            ++unwritten;
         }
         if (!recorded)
             continue;
+        auto& task = tasks[asked[question]];
         if (recorded->ack == UploadAcknowledgement::transfer && hasText(recorded->capturedAt)) {
             task.setCapturedAt(recorded->capturedAt);
             out.dated.insert(task.id());
