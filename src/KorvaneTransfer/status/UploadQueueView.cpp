@@ -3,22 +3,47 @@
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
 
+template <class Test> bool anyItem(const UploadQueueState& state, Test test) {
+    return std::any_of(state.items.begin(), state.items.end(), test);
+}
+
+// Whether an item is one of the batch's files: neither cancelled nor skipped.
+bool isFile(const UploadItem& item) {
+    return item.status != UploadItemStatus::cancelled && item.status != UploadItemStatus::skipped;
+}
+
+// Most phases are told by the first item that decides them: a batch's whole tally, one pass over
+// every item, is made only for a completed one.
 UploadQueueView byPhase(const UploadQueueState& state) {
-    const UploadSummary s(state);
     switch (state.phase) {
-    case UploadPhase::idle:
-        return s.notUploaded > 0 && s.files == 0 ? UploadQueueView::nothingNew : UploadQueueView::empty;
+    case UploadPhase::idle: {
+        if (anyItem(state, isFile))
+            return UploadQueueView::empty;
+        const auto skippedOne = [](const UploadItem& item) {
+            return item.status == UploadItemStatus::skipped;
+        };
+        return state.ignoredSidecars.value_or(0) > 0 || anyItem(state, skippedOne)
+                   ? UploadQueueView::nothingNew
+                   : UploadQueueView::empty;
+    }
     case UploadPhase::review:
-        return s.files == 0 ? UploadQueueView::nothingNew : UploadQueueView::ready;
+        return anyItem(state, isFile) ? UploadQueueView::ready : UploadQueueView::nothingNew;
     case UploadPhase::connecting:
         return UploadQueueView::connecting;
-    case UploadPhase::running:
-        return s.waiting + s.uploading + s.ready > 0 || state.reviewing ? UploadQueueView::uploading
-                                                                        : UploadQueueView::finishing;
+    case UploadPhase::running: {
+        const auto toSend = [](const UploadItem& item) {
+            return item.status == UploadItemStatus::queued || item.status == UploadItemStatus::uploading ||
+                   item.status == UploadItemStatus::ready;
+        };
+        return state.reviewing || anyItem(state, toSend) ? UploadQueueView::uploading
+                                                         : UploadQueueView::finishing;
+    }
     case UploadPhase::pausing:
         return UploadQueueView::pausing;
     case UploadPhase::paused:
@@ -34,12 +59,14 @@ UploadQueueView byPhase(const UploadQueueState& state) {
             }
         }
         return UploadQueueView::paused;
-    case UploadPhase::completed:
+    case UploadPhase::completed: {
+        const UploadSummary s(state);
         if (s.attention > 0) {
             return UploadQueueView::doneIssues;
         }
         return s.uploaded > 0 || s.cancelled > 0 || s.notUploaded == 0 ? UploadQueueView::done
                                                                        : UploadQueueView::nothingNew;
+    }
     }
     return UploadQueueView::empty;
 }
@@ -50,20 +77,22 @@ UploadQueueView uploadQueueView(const UploadQueueState& state) {
     if (!state.currentBatchId && !state.reviewing) {
         return UploadQueueView::empty;
     }
-    const bool sending = isSending(state);
+    // Whether files are being sent reads every item when none is: it is asked only where it
+    // decides the view.
     if (state.stopped) {
-        if (sending) {
+        if (isSending(state)) {
             return byPhase(state);
         }
         if (!hasBlockedReady(state)) {
             return UploadQueueView::stopped;
         }
     }
-    if (!sending && state.reviewing && state.phase != UploadPhase::paused &&
-        state.phase != UploadPhase::running) {
-        return UploadQueueView::checking;
-    }
-    if (!sending && state.blocked) {
+    const bool checking =
+        state.reviewing && state.phase != UploadPhase::paused && state.phase != UploadPhase::running;
+    if ((checking || state.blocked) && !isSending(state)) {
+        if (checking) {
+            return UploadQueueView::checking;
+        }
         return state.blocked->reason == UploadBlockReason::checkFailed ? UploadQueueView::blockedCheck
                                                                        : UploadQueueView::blockedStorage;
     }
