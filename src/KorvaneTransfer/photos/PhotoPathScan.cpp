@@ -70,7 +70,7 @@ Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>&
 }
 
 // Classifies entries[begin, end) into `made`, one after another on a worker.
-Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<StoredUploadTask>& made,
+Async<void> examineStretch(const std::vector<const ScanEntry*>& entries, std::vector<StoredUploadTask>& made,
                            std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
                            std::string addedAt, std::function<void(int)> tick) {
     made = co_await WorkerPool::shared().run([&] {
@@ -93,7 +93,7 @@ Async<void> examineStretch(const std::vector<ScanEntry>& entries, std::vector<St
             }
             const std::string_view id = std::string_view(ids).substr(nextId, Crypto::uuidTextLength);
             nextId += Crypto::uuidTextLength;
-            out.push_back(scannedTask(entries[i], batchId, accountId, folders, addedAt, id));
+            out.push_back(scannedTask(*entries[i], batchId, accountId, folders, addedAt, id));
             if (tick && ++unticked == filesPerTick) {
                 tick(unticked);
                 unticked = 0;
@@ -111,29 +111,29 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
                                                     std::string accountId, int width,
                                                     std::function<void(int)> tick) {
     // The paths are listed in as many stretches as `width` allows, side by side on workers, and
-    // the stretches joined in the paths' order: a hop per path made a folder handed over as its
+    // the stretches read in the paths' order: a hop per path made a folder handed over as its
     // files pay a round trip to the pool for every one of them, and one worker for all of them
-    // read the status of 100,000 files one after another while the others waited.
-    std::vector<ScanEntry> entries;
+    // read the status of 100,000 files one after another while the others waited. The entries
+    // stay in the stretches they were listed in, read through one list of their places: moving
+    // 100,000 of them into one list was a pass of its own before the examining could start.
+    const std::string base = POSIX::currentDirectory().value_or("/");
+    const std::size_t listers = std::min<std::size_t>(std::size_t(std::max(width, 1)), given.size());
+    std::vector<std::vector<ScanEntry>> listed(listers);
+    co_await inStretches(listers, given.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        return listStretch(given, listed[part], begin, end, base);
+    });
+    // The given paths are let go with the listing (assigned an empty list, not `{}`: that clears a
+    // vector and keeps its room).
+    given = std::vector<std::string>();
+    std::vector<const ScanEntry*> entries;
     {
-        const std::string base = POSIX::currentDirectory().value_or("/");
-        const std::size_t listers = std::min<std::size_t>(std::size_t(std::max(width, 1)), given.size());
-        std::vector<std::vector<ScanEntry>> listed(listers);
-        co_await inStretches(listers, given.size(),
-                             [&](std::size_t part, std::size_t begin, std::size_t end) {
-                                 return listStretch(given, listed[part], begin, end, base);
-                             });
-        // The given paths are let go with the listing (assigned an empty list, not `{}`: that
-        // clears a vector and keeps its room).
-        given = std::vector<std::string>();
         std::size_t count = 0;
         for (const auto& stretch : listed)
             count += stretch.size();
         entries.reserve(count);
-        for (auto& stretch : listed) {
-            std::move(stretch.begin(), stretch.end(), std::back_inserter(entries));
-            stretch = std::vector<ScanEntry>();
-        }
+        for (const auto& stretch : listed)
+            for (const auto& entry : stretch)
+                entries.push_back(&entry);
     }
     // At most `width` entries are examined at once: as many runs on the pool, each over its own
     // stretch of the entries, so the tasks come out in the order of the entries.
