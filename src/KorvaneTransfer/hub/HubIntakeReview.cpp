@@ -158,16 +158,21 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
         knownIds.insert(item.id);
     }
 
-    Task<UploadQueueState> photoTask;
+    // The half's state reaches the mirror by its own publishing; of the state it answers, the
+    // review reads only whether duplicate checking was unavailable. A task gives each of its
+    // waiters a copy of its value, and a large batch's state was copied whole for that one fact.
+    Task<bool> photoTask;
     Task<void> videoTask;
     if (!photoPaths.empty()) {
         photoTask = work_.spawn(
             executor_,
             [owner = context_.owner(), photos = context_.photos, photoPaths = copiedInStretches(photoPaths),
-             replacedPhotos = std::vector<std::string>(replacedPhotos)]() mutable -> Async<UploadQueueState> {
+             replacedPhotos = std::vector<std::string>(replacedPhotos)]() mutable -> Async<bool> {
                 // This copy goes to the half, which lets go of it once its scan has listed the
                 // files (the constant list captured as it is would be copied again here).
-                co_return co_await photos->prepare(std::move(photoPaths), std::move(replacedPhotos));
+                const auto prepared =
+                    co_await photos->prepare(std::move(photoPaths), std::move(replacedPhotos));
+                co_return reportsNoDuplicateCheck(prepared);
             });
     }
     if (!videoPaths.empty()) {
@@ -176,14 +181,14 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
                         [owner = context_.owner(), videos = context_.videos,
                          paths = videoPaths]() -> Async<void> { co_await videos->prepare(paths, {}); });
     }
-    std::optional<UploadQueueState> photoState;
+    bool noDuplicateCheck = false;
     std::exception_ptr photoFailure;
     std::exception_ptr videoFailure;
     if (photoTask) {
         auto prepared = co_await attempt(photoTask);
         photoFailure = prepared.error();
         if (prepared.ok()) {
-            photoState = std::move(prepared).value();
+            noDuplicateCheck = prepared.value();
         }
     }
     if (videoTask) {
@@ -194,13 +199,11 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
             context_.conditions->checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
         } else {
             context_.conditions->checkFailed.reset();
-            if (photoState && reportsNoDuplicateCheck(*photoState)) {
+            if (noDuplicateCheck) {
                 context_.mirror->change(
                     [](HubMirror::Value& value) { value.duplicateCheckUnavailable = true; });
             }
         }
-        // The mirror holds the half's state; this copy of a large batch is not wanted any more.
-        photoState.reset();
         co_await markSentBefore(knownIds);
         if (!replacedPhotos.empty()) {
             context_.marksGone();
