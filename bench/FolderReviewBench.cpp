@@ -21,6 +21,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
@@ -159,7 +160,9 @@ int runRound(const std::string& media, const std::string& scratch, int files) {
         return std::optional<TransferHubAccount>(TransferHubAccount{"42", std::nullopt});
     };
     options.clock = &clock;
-    auto hub = UploadHub::make(photos, videos, options, loop);
+    // The hub runs on the shared pool, as the application runs it, and this loop stands for the
+    // window's thread alone: what the hub does after an emission no longer holds up the reader.
+    auto hub = UploadHub::make(photos, videos, options, ThreadPool::shared());
     // The hub's stream, read as the uploads page reads it: the merged state of every change.
     std::size_t items = 0;
     std::size_t states = 0; // merged states read during the review, each a whole list of items
