@@ -204,5 +204,98 @@ TEST(PhotoQueueView, AChangeToOneStatesItemsLeavesEveryOtherStatesAlone) {
     EXPECT_EQ(first.size(), 2u);
 }
 
+// Copies share one list of items until one of them changes: every way of changing a copy, an
+// iterator taken before the copy was made included, changes that copy alone, as a change to a
+// vector of its own would.
+TEST(PhotoQueueView, EveryChangeToACopyOfAStatesItemsIsThatCopysAlone) {
+    const auto named = [](const char* id) { return UploadItem{.id = id}; };
+    const std::vector<UploadItem> start{named("a"), named("b"), named("c")};
+    struct Case {
+        const char* name;
+        std::function<void(UploadItems&)> change;
+        std::function<void(std::vector<UploadItem>&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"push_back", [&](UploadItems& i) { i.push_back(named("d")); },
+         [&](std::vector<UploadItem>& v) { v.push_back(named("d")); }},
+        {"emplace_back", [](UploadItems& i) { i.emplace_back().id = "d"; },
+         [](std::vector<UploadItem>& v) { v.emplace_back().id = "d"; }},
+        {"pushShared", [&](UploadItems& i) { i.pushShared(std::make_shared<UploadItem>(named("d"))); },
+         [&](std::vector<UploadItem>& v) { v.push_back(named("d")); }},
+        {"setShared", [&](UploadItems& i) { i.setShared(1, std::make_shared<UploadItem>(named("x"))); },
+         [&](std::vector<UploadItem>& v) { v[1] = named("x"); }},
+        {"operator[]", [](UploadItems& i) { i[1].name = "x"; },
+         [](std::vector<UploadItem>& v) { v[1].name = "x"; }},
+        {"at", [](UploadItems& i) { i.at(2).name = "x"; },
+         [](std::vector<UploadItem>& v) { v.at(2).name = "x"; }},
+        {"front and back",
+         [](UploadItems& i) {
+             i.front().name = "f";
+             i.back().name = "b";
+         },
+         [](std::vector<UploadItem>& v) {
+             v.front().name = "f";
+             v.back().name = "b";
+         }},
+        {"a range-for",
+         [](UploadItems& i) {
+             for (auto& item : i)
+                 item.progress = 7;
+         },
+         [](std::vector<UploadItem>& v) {
+             for (auto& item : v)
+                 item.progress = 7;
+         }},
+        {"insert one", [&](UploadItems& i) { i.insert(i.begin() + 1, named("x")); },
+         [&](std::vector<UploadItem>& v) { v.insert(v.begin() + 1, named("x")); }},
+        {"insert its own items", [](UploadItems& i) { i.insert(i.end(), i.cbegin(), i.cbegin() + 2); },
+         [](std::vector<UploadItem>& v) {
+             const std::vector<UploadItem> copy(v.begin(), v.begin() + 2);
+             v.insert(v.end(), copy.begin(), copy.end());
+         }},
+        {"insert from a vector",
+         [&](UploadItems& i) { i.insert(i.begin(), start.begin(), start.begin() + 1); },
+         [&](std::vector<UploadItem>& v) { v.insert(v.begin(), start.begin(), start.begin() + 1); }},
+        {"erase one", [](UploadItems& i) { i.erase(i.cbegin() + 1); },
+         [](std::vector<UploadItem>& v) { v.erase(v.begin() + 1); }},
+        {"erase a range", [](UploadItems& i) { i.erase(i.cbegin(), i.cbegin() + 2); },
+         [](std::vector<UploadItem>& v) { v.erase(v.begin(), v.begin() + 2); }},
+        {"erase_if",
+         [](UploadItems& i) { erase_if(i, [](const UploadItem& item) { return item.id != "b"; }); },
+         [](std::vector<UploadItem>& v) {
+             std::erase_if(v, [](const UploadItem& item) { return item.id != "b"; });
+         }},
+        {"pop_back", [](UploadItems& i) { i.pop_back(); }, [](std::vector<UploadItem>& v) { v.pop_back(); }},
+        {"resize", [](UploadItems& i) { i.resize(5); }, [](std::vector<UploadItem>& v) { v.resize(5); }},
+        {"clear", [](UploadItems& i) { i.clear(); }, [](std::vector<UploadItem>& v) { v.clear(); }},
+        {"reserve", [](UploadItems& i) { i.reserve(100); }, [](std::vector<UploadItem>&) {}},
+    };
+    for (const auto& c : cases) {
+        UploadItems original(start);
+        UploadItems copy = original;
+        c.change(copy);
+        std::vector<UploadItem> expected = start;
+        c.expected(expected);
+        EXPECT_TRUE(original == start) << c.name << ": the original changed";
+        EXPECT_TRUE(copy == expected) << c.name;
+    }
+
+    // An iterator taken before the copy was made changes its own vector only, and still names
+    // its place once its vector took a list of its own.
+    UploadItems original(start);
+    auto place = original.begin() + 1;
+    const UploadItems copy = original;
+    place->name = "changed";
+    original.push_back(named("d"));
+    (place + 1)->name = "next";
+    EXPECT_EQ(copy[1].name, "");
+    EXPECT_EQ(copy[2].name, "");
+    EXPECT_EQ(original[1].name, "changed");
+    EXPECT_EQ(original[2].name, "next");
+    EXPECT_TRUE(copy == start);
+    const UploadItems again = copy;
+    EXPECT_TRUE(copy.holds(0, &again[0])) << "a copy reads the items it shares";
+}
+
 } // namespace
 } // namespace korvane
