@@ -236,6 +236,48 @@ TEST(MergedTransfers, SharedHalvesMergedAgainAnswerTheMergeBefore) {
     EXPECT_EQ(changed, MergedTransfers::merge(*next, *video, inputs));
 }
 
+// A half's next state that holds the very list of items its last one held (only its phase,
+// message or review changed) is merged from what the merge before made of those items: the same
+// items, counts and sizes, with the new state's own facts; new inputs or a changed list are
+// merged item by item again.
+TEST(MergedTransfers, ANextStateWithTheSameListOfItemsIsMergedFromTheItemsBefore) {
+    UploadQueueState photo = half("b", UploadPhase::review,
+                                  {item("a", "b", UploadItemStatus::ready, 1, "2026-01-01T00:00:01Z"),
+                                   item("c", "b", UploadItemStatus::ready, 2, "2026-01-01T00:00:02Z"),
+                                   item("old", "b0", UploadItemStatus::success, 4, "2025-01-01T00:00:00Z")});
+    photo.reviewing = true;
+    MergedTransfers::Items made;
+    MergedTransfers::Inputs inputs = run({"b"});
+    const MergedTransfers first = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
+
+    UploadQueueState reviewed = photo; // shares the list of items
+    reviewed.reviewing = false;
+    reviewed.phase = UploadPhase::running;
+    reviewed.message = "Checked.";
+    const MergedTransfers second = MergedTransfers::merge(reviewed, UploadQueueState{}, inputs, made);
+    EXPECT_EQ(second, MergedTransfers::merge(reviewed, UploadQueueState{}, inputs));
+    EXPECT_TRUE(second.state.items.sharesList(first.state.items));
+    EXPECT_FALSE(second.state.reviewing);
+    EXPECT_EQ(second.state.phase, UploadPhase::running);
+    EXPECT_EQ(second.state.message, "Checked.");
+    EXPECT_EQ(second.state.totalBytes, 3);
+    EXPECT_EQ(ids(second.earlier), std::vector<std::string>{"old"});
+
+    inputs.missing = {"c"};
+    const MergedTransfers missing = MergedTransfers::merge(reviewed, UploadQueueState{}, inputs, made);
+    EXPECT_TRUE(missing.state.items.at(1).missing);
+    EXPECT_TRUE(missing.state.items.holds(0, &first.state.items.at(0)));
+    EXPECT_EQ(missing, MergedTransfers::merge(reviewed, UploadQueueState{}, inputs));
+
+    UploadQueueState changed = reviewed;
+    changed.items[0].status = UploadItemStatus::uploading; // a list of its own
+    const MergedTransfers third = MergedTransfers::merge(changed, UploadQueueState{}, inputs, made);
+    EXPECT_EQ(third.state.items.at(0).status, UploadItemStatus::uploading);
+    EXPECT_EQ(third.state.counts.count(UploadItemStatus::uploading), 1);
+    EXPECT_TRUE(third.state.items.holds(1, &missing.state.items.at(1)));
+    EXPECT_EQ(third, MergedTransfers::merge(changed, UploadQueueState{}, inputs));
+}
+
 // A half that makes its items anew for every state (the video half does) keeps its merged items
 // where the new ones read the same, so no second copy of each is made; one that differs is made
 // again, and a kept one still reads as a merge made afresh.

@@ -159,82 +159,108 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     if (made.runId_ != inputs.runId) {
         made.made_[0].clear();
         made.made_[1].clear();
+        made.part_.reset();
         made.runId_ = inputs.runId;
     }
-    Gathered gathered;
-    std::vector<UploadItem> earlier;
     const UploadQueueState* halves[] = {&photo, &video};
-    for (std::size_t h = 0; h < 2; ++h) {
-        const UploadItems& items = halves[h]->items;
-        // The merge before is kept place by place and changed where its item did: an item that
-        // stayed is not made again.
-        auto& kept = made.made_[h];
-        kept.resize(items.size());
-        const auto mergeAt = [&](std::size_t at) {
-            const auto& source = items.shared(at);
-            Items::Made& entry = kept[at];
-            if (inputs.hidden.contains(source->id)) {
-                entry = {};
-                return;
-            }
-            const bool missing = source->missing || inputs.missing.contains(source->id);
-            const bool sentBefore = inputs.sentBefore.contains(source->id);
-            const bool current = runKnown && inputs.runBatchIds.contains(source->batchId);
-            // A half that made an item again equal to the one before (the video half makes its
-            // items anew for every state) keeps the merged item too, so that no second copy of
-            // each stays alive beside the first while the states before are read.
-            if (entry.item && entry.missing == missing && entry.sentBefore == sentBefore &&
-                entry.current == current && (entry.source == source || *entry.source == *source)) {
-                if (entry.source != source)
-                    entry.source = source;
-                return;
-            }
-            auto item = std::make_shared<UploadItem>(*source);
-            item->thumbnailUrl = thumbnailAddress(item->id);
-            item->missing = missing;
-            if (sentBefore) {
-                item->error = kSentBeforeError;
-                // No rule matches the text.
-                item->cause = UploadFailureCause::other;
-                item->skipReason = UploadSkipReason::duplicate;
-            }
-            if (current)
-                item->batchId = *inputs.runId;
-            entry = Items::Made{source, std::move(item), missing, sentBefore, current};
-        };
-        // A large batch's items are merged in stretches side by side: one after another, the
-        // merge at the end of a review of 100,000 photos held the window for a tenth of a second,
-        // and each later one for a fifth of that.
-        const std::size_t parts = stretchCount(items.size(), itemsPerThread, mostMergeThreads);
-        std::vector<Gathered> stretches(parts);
-        onStretches(items.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
-            for (std::size_t at = begin; at < end; ++at) {
-                mergeAt(at);
-                if (kept[at].item && kept[at].current)
-                    stretches[part].add(kept[at].item);
-            }
-        });
-        for (auto& stretch : stretches)
-            gathered.add(std::move(stretch));
-        for (const Items::Made& facts : kept)
-            if (facts.item && !facts.current)
-                earlier.push_back(*facts.item);
+    const bool sameItems = made.part_ && made.part_->inputs == inputs &&
+                           made.part_->halves[0].sharesList(photo.items) &&
+                           made.part_->halves[1].sharesList(video.items);
+    if (!sameItems) {
+        Items::Part part;
+        Gathered gathered;
+        for (std::size_t h = 0; h < 2; ++h) {
+            const UploadItems& items = halves[h]->items;
+            // The merge before is kept place by place and changed where its item did: an item that
+            // stayed is not made again.
+            auto& kept = made.made_[h];
+            kept.resize(items.size());
+            const auto mergeAt = [&](std::size_t at) {
+                const auto& source = items.shared(at);
+                Items::Made& entry = kept[at];
+                if (inputs.hidden.contains(source->id)) {
+                    entry = {};
+                    return;
+                }
+                const bool missing = source->missing || inputs.missing.contains(source->id);
+                const bool sentBefore = inputs.sentBefore.contains(source->id);
+                const bool current = runKnown && inputs.runBatchIds.contains(source->batchId);
+                // A half that made an item again equal to the one before (the video half makes its
+                // items anew for every state) keeps the merged item too, so that no second copy of
+                // each stays alive beside the first while the states before are read.
+                if (entry.item && entry.missing == missing && entry.sentBefore == sentBefore &&
+                    entry.current == current && (entry.source == source || *entry.source == *source)) {
+                    if (entry.source != source)
+                        entry.source = source;
+                    return;
+                }
+                auto item = std::make_shared<UploadItem>(*source);
+                item->thumbnailUrl = thumbnailAddress(item->id);
+                item->missing = missing;
+                if (sentBefore) {
+                    item->error = kSentBeforeError;
+                    // No rule matches the text.
+                    item->cause = UploadFailureCause::other;
+                    item->skipReason = UploadSkipReason::duplicate;
+                }
+                if (current)
+                    item->batchId = *inputs.runId;
+                entry = Items::Made{source, std::move(item), missing, sentBefore, current};
+            };
+            // A large batch's items are merged in stretches side by side: one after another, the
+            // merge at the end of a review of 100,000 photos held the window for a tenth of a
+            // second, and each later one for a fifth of that.
+            const std::size_t parts = stretchCount(items.size(), itemsPerThread, mostMergeThreads);
+            std::vector<Gathered> stretches(parts);
+            onStretches(items.size(), parts, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+                for (std::size_t at = begin; at < end; ++at) {
+                    mergeAt(at);
+                    if (kept[at].item && kept[at].current)
+                        stretches[stretch].add(kept[at].item);
+                }
+            });
+            for (auto& stretch : stretches)
+                gathered.add(std::move(stretch));
+            for (const Items::Made& facts : kept)
+                if (facts.item && !facts.current)
+                    part.earlier.push_back(*facts.item);
+            part.halves[h] = items;
+        }
+        // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
+        // added, so they mostly come sorted already.
+        auto& current = gathered.current;
+        if (!gathered.sorted)
+            std::stable_sort(current.begin(), current.end(),
+                             [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
+                                 return a->addedAt < b->addedAt;
+                             });
+        part.current.reserve(current.size());
+        for (auto& item : current)
+            part.current.pushShared(std::move(item));
+        part.earlier = sortedByAddedAt(std::move(part.earlier));
+        for (const auto& [status, name] : RawValues<UploadItemStatus>::cases)
+            if (const int count = gathered.counts[std::size_t(status)]; count > 0)
+                part.counts.setCount(status, count);
+        part.photo = gathered.photo;
+        part.video = gathered.video;
+        part.totalBytes = gathered.totalBytes;
+        part.transferredBytes = gathered.transferredBytes;
+        part.completedBytes = gathered.completedBytes;
+        part.inputs = inputs;
+        made.part_ = std::move(part);
     }
 
+    const Items::Part& part = *made.part_;
     MergedTransfers result;
     UploadQueueState& state = result.state;
-    // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
-    // added, so they mostly come sorted already.
-    auto& current = gathered.current;
-    if (!gathered.sorted)
-        std::stable_sort(current.begin(), current.end(),
-                         [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
-                             return a->addedAt < b->addedAt;
-                         });
-    state.items.reserve(current.size());
-    for (auto& item : current)
-        state.items.pushShared(std::move(item));
-    result.earlier = sortedByAddedAt(std::move(earlier));
+    state.items = part.current;
+    result.earlier = part.earlier;
+    state.counts = part.counts;
+    state.photo = part.photo;
+    state.video = part.video;
+    state.totalBytes = part.totalBytes;
+    state.transferredBytes = part.transferredBytes;
+    state.completedBytes = part.completedBytes;
 
     std::vector<const UploadQueueState*> running;
     if (inputs.runId) {
@@ -243,15 +269,6 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                 running.push_back(half);
         }
     }
-
-    for (const auto& [status, name] : RawValues<UploadItemStatus>::cases)
-        if (const int count = gathered.counts[std::size_t(status)]; count > 0)
-            state.counts.setCount(status, count);
-    state.photo = gathered.photo;
-    state.video = gathered.video;
-    state.totalBytes = gathered.totalBytes;
-    state.transferredBytes = gathered.transferredBytes;
-    state.completedBytes = gathered.completedBytes;
 
     std::string message;
     for (const UploadQueueState* half : running) {

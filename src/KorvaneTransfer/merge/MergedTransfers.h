@@ -55,6 +55,22 @@ struct MergedTransfers {
         std::shared_ptr<const UploadQueueState> video_;
         Inputs inputs_;
         std::shared_ptr<const MergedTransfers> last_;
+        // What the last merge made of the halves' items alone, with the lists and inputs it was
+        // made of: a half's next state that holds the same list (its items did not change, only
+        // its phase or its counts of the review) is merged without a look at every item.
+        struct Part {
+            UploadItems halves[2];
+            Inputs inputs;
+            UploadItems current;
+            std::vector<UploadItem> earlier;
+            UploadCounts counts;
+            UploadKindSummary photo;
+            UploadKindSummary video;
+            std::int64_t totalBytes = 0;
+            std::int64_t transferredBytes = 0;
+            std::int64_t completedBytes = 0;
+        };
+        std::optional<Part> part_;
     };
 
     static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,

@@ -146,6 +146,9 @@ public:
     void setShared(size_type at, std::shared_ptr<UploadItem> item) { change().at(at) = std::move(item); }
     // Whether the item at `at` is the very object given (not only an equal one).
     bool holds(size_type at, const UploadItem* item) const { return read().at(at).get() == item; }
+    // Whether this vector and `other` read one list (a copy, and neither changed since) or both
+    // were never given an item: their items are then the very same, place by place.
+    bool sharesList(const UploadItems& other) const noexcept { return slots_ == other.slots_; }
     // The item at `at` as held, for a reader that keeps it beside the vector without a copy.
     const std::shared_ptr<const UploadItem>& shared(size_type at) const { return read().at(at); }
 
