@@ -218,20 +218,20 @@ TEST(MergedTransfers, SharedHalvesMergedAgainAnswerTheMergeBefore) {
     const auto video = std::make_shared<const UploadQueueState>();
     MergedTransfers::Items made;
     MergedTransfers::Inputs inputs = run({"b"});
-    MergedTransfers first = MergedTransfers::merge(photo, video, inputs, made);
-    const MergedTransfers again = MergedTransfers::merge(photo, video, inputs, made);
+    MergedTransfers first = MergedTransfers::merge(*photo, *video, inputs, made);
+    const MergedTransfers again = MergedTransfers::merge(*photo, *video, inputs, made);
     EXPECT_EQ(again, first);
     first.state.items[0].status = UploadItemStatus::failed;
-    EXPECT_EQ(MergedTransfers::merge(photo, video, inputs, made).state.items.at(0).status,
+    EXPECT_EQ(MergedTransfers::merge(*photo, *video, inputs, made).state.items.at(0).status,
               UploadItemStatus::ready);
 
     inputs.hidden = {"a"};
-    const MergedTransfers hidden = MergedTransfers::merge(photo, video, inputs, made);
+    const MergedTransfers hidden = MergedTransfers::merge(*photo, *video, inputs, made);
     ASSERT_EQ(hidden.state.items.size(), 1u);
     EXPECT_EQ(hidden.state.items.at(0).id, "c");
     auto next = std::make_shared<UploadQueueState>(*photo);
     next->items[1].status = UploadItemStatus::uploading;
-    const MergedTransfers changed = MergedTransfers::merge(next, video, inputs, made);
+    const MergedTransfers changed = MergedTransfers::merge(*next, *video, inputs, made);
     EXPECT_EQ(changed.state.items.at(0).status, UploadItemStatus::uploading);
     EXPECT_EQ(changed, MergedTransfers::merge(*next, *video, inputs));
 }

@@ -340,7 +340,7 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     inputs.sentBefore = intakeReview_.sentBefore();
     inputs.hidden = removal_.hidden();
     std::lock_guard guard(mergedLock_);
-    return MergedTransfers::merge(mirror.photoState, mirror.videoState, inputs, merged_);
+    return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs, merged_);
 }
 
 UploadQueueState UploadHub::mergedState() {

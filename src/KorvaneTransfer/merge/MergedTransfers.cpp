@@ -137,21 +137,6 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     return merge(photo, video, inputs, made);
 }
 
-MergedTransfers MergedTransfers::merge(const std::shared_ptr<const UploadQueueState>& photo,
-                                       const std::shared_ptr<const UploadQueueState>& video,
-                                       const Inputs& inputs, Items& made) {
-    // The halves kept are what tells them apart: one freed could not come back at its address.
-    if (made.last_ && made.photo_ == photo && made.video_ == video && made.inputs_ == inputs)
-        return *made.last_;
-    made.last_.reset();
-    auto merged = std::make_shared<const MergedTransfers>(merge(*photo, *video, inputs, made));
-    made.photo_ = photo;
-    made.video_ = video;
-    made.inputs_ = inputs;
-    made.last_ = merged;
-    return *merged;
-}
-
 MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const UploadQueueState& video,
                                        const Inputs& inputs, Items& made) {
     const bool runKnown = inputs.runId.has_value() && !inputs.runBatchIds.empty();
@@ -234,33 +219,26 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                              [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
                                  return a->addedAt < b->addedAt;
                              });
-        part.current.reserve(current.size());
+        UploadQueueState& items = part.state;
+        items.items.reserve(current.size());
         for (auto& item : current)
-            part.current.pushShared(std::move(item));
+            items.items.pushShared(std::move(item));
         part.earlier = sortedByAddedAt(std::move(part.earlier));
         for (const auto& [status, name] : RawValues<UploadItemStatus>::cases)
             if (const int count = gathered.counts[std::size_t(status)]; count > 0)
-                part.counts.setCount(status, count);
-        part.photo = gathered.photo;
-        part.video = gathered.video;
-        part.totalBytes = gathered.totalBytes;
-        part.transferredBytes = gathered.transferredBytes;
-        part.completedBytes = gathered.completedBytes;
+                items.counts.setCount(status, count);
+        items.photo = gathered.photo;
+        items.video = gathered.video;
+        items.totalBytes = gathered.totalBytes;
+        items.transferredBytes = gathered.transferredBytes;
+        items.completedBytes = gathered.completedBytes;
         part.inputs = inputs;
         made.part_ = std::move(part);
     }
 
-    const Items::Part& part = *made.part_;
-    MergedTransfers result;
+    // The items' part as made; the halves' own facts below.
+    MergedTransfers result{made.part_->state, made.part_->earlier};
     UploadQueueState& state = result.state;
-    state.items = part.current;
-    result.earlier = part.earlier;
-    state.counts = part.counts;
-    state.photo = part.photo;
-    state.video = part.video;
-    state.totalBytes = part.totalBytes;
-    state.transferredBytes = part.transferredBytes;
-    state.completedBytes = part.completedBytes;
 
     std::vector<const UploadQueueState*> running;
     if (inputs.runId) {

@@ -50,25 +50,15 @@ struct MergedTransfers {
         friend struct MergedTransfers;
         std::optional<std::string> runId_;
         std::vector<Made> made_[2]; // photo, video
-        // The last merge of shared halves whole, with the halves and inputs it was made of.
-        std::shared_ptr<const UploadQueueState> photo_;
-        std::shared_ptr<const UploadQueueState> video_;
-        Inputs inputs_;
-        std::shared_ptr<const MergedTransfers> last_;
         // What the last merge made of the halves' items alone, with the lists and inputs it was
-        // made of: a half's next state that holds the same list (its items did not change, only
-        // its phase or its counts of the review) is merged without a look at every item.
+        // made of: the halves asked about again (an emission and the checks after it each ask), or
+        // a half's next state that holds the same list (its items did not change, only its phase
+        // or its review), are merged without a look at every item.
         struct Part {
             UploadItems halves[2];
             Inputs inputs;
-            UploadItems current;
+            UploadQueueState state; // the items, their counts and sizes
             std::vector<UploadItem> earlier;
-            UploadCounts counts;
-            UploadKindSummary photo;
-            UploadKindSummary video;
-            std::int64_t totalBytes = 0;
-            std::int64_t transferredBytes = 0;
-            std::int64_t completedBytes = 0;
         };
         std::optional<Part> part_;
     };
@@ -78,12 +68,6 @@ struct MergedTransfers {
     // The same, reusing what `made` kept of the merge before, and keeping this one's there.
     static MergedTransfers merge(const UploadQueueState& photo, const UploadQueueState& video,
                                  const Inputs& inputs, Items& made);
-    // The same for halves shared and never changed, as the hub keeps them: asked again of the
-    // same halves and inputs (an emission and the checks after it each ask), the merge before
-    // is answered again rather than made anew over every item of a large batch.
-    static MergedTransfers merge(const std::shared_ptr<const UploadQueueState>& photo,
-                                 const std::shared_ptr<const UploadQueueState>& video, const Inputs& inputs,
-                                 Items& made);
 
     // One review progress out of both halves: the earlier stage wins whole; at one stage the
     // counts add up.

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/status/UploadQueueView.h"
 
+#include "KorvaneTransfer/model/UploadStatusSets.h"
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
 #include "KorvaneTransfer/status/UploadSummary.h"
 
@@ -15,7 +16,7 @@ template <class Test> bool anyItem(const UploadQueueState& state, Test test) {
 
 // Whether an item is one of the batch's files: neither cancelled nor skipped.
 bool isFile(const UploadItem& item) {
-    return item.status != UploadItemStatus::cancelled && item.status != UploadItemStatus::skipped;
+    return !excludedStatuses().contains(item.status);
 }
 
 // Most phases are told by the first item that decides them: a batch's whole tally, one pass over
