@@ -440,6 +440,34 @@ TEST(MergedTransfers, ReviewProgressesCombineByStage) {
               (UploadReviewProgress{UploadReviewStage::metadata, 5, 15, std::nullopt}));
 }
 
+// A finished batch's items are held once: the earlier items are the merged items themselves, in
+// their added order, and stay those objects while the current items change.
+TEST(MergedTransfers, TheEarlierItemsAreTheMergedItemsNotCopiesOfThem) {
+    UploadQueueState photo = half("b", UploadPhase::running,
+                                  {item("old2", "b0", UploadItemStatus::success, 4, "2025-01-01T00:00:02Z"),
+                                   item("old1", "b0", UploadItemStatus::failed, 4, "2025-01-01T00:00:01Z"),
+                                   item("a", "b", UploadItemStatus::queued, 1, "2026-01-01T00:00:01Z")});
+    MergedTransfers::Items made;
+    const MergedTransfers::Inputs inputs = run({"b"});
+    const MergedTransfers first = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
+    ASSERT_EQ(ids(first.earlier), (std::vector<std::string>{"old1", "old2"}));
+    EXPECT_EQ(first.earlier[0].thumbnailUrl, MergedTransfers::thumbnailAddress("old1"));
+
+    UploadQueueState next = photo;
+    next.items[2].status = UploadItemStatus::uploading;
+    const MergedTransfers second = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
+    EXPECT_EQ(second, MergedTransfers::merge(next, UploadQueueState{}, inputs));
+    EXPECT_EQ(second.state.items.at(0).status, UploadItemStatus::uploading);
+    for (std::size_t at = 0; at < 2; ++at)
+        EXPECT_TRUE(second.earlier.holds(at, &first.earlier.at(at))) << at;
+
+    // A change made to one of them through the list it was handed in is that list's alone.
+    UploadItems handed = second.earlier;
+    handed[0].batchId = "group";
+    EXPECT_EQ(second.earlier.at(0).batchId, "b0");
+    EXPECT_EQ(MergedTransfers::merge(next, UploadQueueState{}, inputs, made).earlier.at(0).batchId, "b0");
+}
+
 TEST(MergedTransfers, EqualAddedTimesKeepTheirOrder) {
     std::vector<UploadItem> items{item("b", "x", UploadItemStatus::ready, 1, "2"),
                                   item("a", "x", UploadItemStatus::ready, 1, "1"),

@@ -172,7 +172,7 @@ TEST(EarlierUploads, GroupsItemsByRunOrBatchAndCountsThemByOutcome) {
     duplicate.skipReason = UploadSkipReason::duplicate;
     UploadItem tooLarge = item("t", "videos", UploadItemStatus::skipped, "2026-03-01T08:00:03Z");
     tooLarge.skipReason = UploadSkipReason::tooLarge;
-    std::vector<UploadItem> items{
+    const UploadItems items{
         item("a", "photos", UploadItemStatus::success, "2026-03-01T08:00:00Z", "2026-03-01T08:30:00Z"),
         unconfirmed,
         duplicate,
@@ -196,6 +196,7 @@ TEST(EarlierUploads, GroupsItemsByRunOrBatchAndCountsThemByOutcome) {
     const EarlierUpload& run = groups[2];
     EXPECT_EQ(run.batchIds, (std::vector<std::string>{"photos", "videos"}));
     EXPECT_EQ(run.items.size(), 6u);
+    EXPECT_TRUE(run.items.holds(0, &items[0])) << "a group shares the items it was made of";
     UploadHistoryGroup expected;
     expected.id = "g";
     expected.label = "Trip";

@@ -213,7 +213,7 @@ namespace {
 struct Building {
     std::optional<UploadLabel> label;
     std::vector<std::string> batchIds;
-    std::vector<UploadItem> items;
+    UploadItems items;
     UploadHistoryGroup group;
 };
 
@@ -248,12 +248,13 @@ bool isOpen(const UploadItem& item) {
 
 } // namespace
 
-std::vector<EarlierUpload> earlierUploads(const std::vector<UploadItem>& items,
-                                          const Text::TimeZone& timeZone, const UploadLabelsStore& labels) {
+std::vector<EarlierUpload> earlierUploads(const UploadItems& items, const Text::TimeZone& timeZone,
+                                          const UploadLabelsStore& labels) {
     std::map<std::string, std::optional<UploadLabel>> cache;
     std::vector<std::string> keys;
     std::map<std::string, Building> building;
-    for (const UploadItem& item : items) {
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const UploadItem& item = items[at];
         auto cached = cache.find(item.batchId);
         if (cached == cache.end())
             cached = cache.emplace(item.batchId, labels.label(item.batchId)).first;
@@ -272,7 +273,7 @@ std::vector<EarlierUpload> earlierUploads(const std::vector<UploadItem>& items,
         Building& group = found->second;
         if (std::find(group.batchIds.begin(), group.batchIds.end(), item.batchId) == group.batchIds.end())
             group.batchIds.push_back(item.batchId);
-        group.items.push_back(item);
+        group.items.pushShared(items.shared(at));
         if (!label && item.addedAt < group.group.startedAt)
             group.group.startedAt = item.addedAt;
         count(group.group, item);
@@ -288,8 +289,10 @@ std::vector<EarlierUpload> earlierUploads(const std::vector<UploadItem>& items,
         } else {
             b.group.label = "Earlier upload";
         }
-        if (std::none_of(b.items.begin(), b.items.end(), isOpen)) {
-            for (const UploadItem& item : b.items) {
+        // Read through a const view: a changeable one would take a copy of every shared item.
+        const UploadItems& grouped = b.items;
+        if (std::none_of(grouped.begin(), grouped.end(), isOpen)) {
+            for (const UploadItem& item : grouped) {
                 if (item.finishedAt && !item.finishedAt->empty() &&
                     (!b.group.finishedAt || *b.group.finishedAt < *item.finishedAt))
                     b.group.finishedAt = item.finishedAt;

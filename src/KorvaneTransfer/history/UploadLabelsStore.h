@@ -6,6 +6,7 @@
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/model/UploadItems.h"
 #include "KorvaneTransfer/model/UploadSource.h"
 #include "KorvaneTransfer/persistence/JSONFileWriter.h"
 #include "Text/TimeZone.h"
@@ -84,13 +85,13 @@ private:
 struct EarlierUpload {
     UploadHistoryGroup group;
     std::vector<std::string> batchIds; // distinct, in the order first met
-    std::vector<UploadItem> items;
+    UploadItems items;                 // shared with the list they were grouped from
 
     bool operator==(const EarlierUpload&) const = default;
 };
 
 // The earlier items grouped by run, newest start first.
-std::vector<EarlierUpload> earlierUploads(const std::vector<UploadItem>& items,
-                                          const Text::TimeZone& timeZone, const UploadLabelsStore& labels);
+std::vector<EarlierUpload> earlierUploads(const UploadItems& items, const Text::TimeZone& timeZone,
+                                          const UploadLabelsStore& labels);
 
 } // namespace korvane

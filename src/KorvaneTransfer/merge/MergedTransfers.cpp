@@ -111,23 +111,23 @@ std::string MergedTransfers::thumbnailAddress(const std::string& itemId) {
     return "korvane-thumbnail://upload/" + IdentifierText::uriComponentEncoded(itemId);
 }
 
-std::vector<UploadItem> MergedTransfers::sortedByAddedAt(std::vector<UploadItem> items) {
+UploadItems MergedTransfers::sortedByAddedAt(UploadItems items) {
+    const UploadItems& read = items;
     const auto earlierAdded = [](const UploadItem& a, const UploadItem& b) { return a.addedAt < b.addedAt; };
     // A half lists its items in the order they were added, so the items mostly come sorted: a
-    // check is a fraction of a stable sort's moves through a buffer of large items.
-    if (std::is_sorted(items.begin(), items.end(), earlierAdded))
+    // check is a fraction of a stable sort's moves.
+    if (std::is_sorted(read.begin(), read.end(), earlierAdded))
         return items;
-    // The order is found over indices and the items moved once: a stable sort of the items
-    // themselves moves each large item many times through its buffer.
-    std::vector<std::size_t> order(items.size());
+    // The order is found over indices and the items shared in it, never copied.
+    std::vector<std::size_t> order(read.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&items](std::size_t a, std::size_t b) { return items[a].addedAt < items[b].addedAt; });
-    std::vector<UploadItem> sorted;
-    sorted.reserve(items.size());
+                     [&read](std::size_t a, std::size_t b) { return read[a].addedAt < read[b].addedAt; });
+    UploadItems sorted;
+    sorted.reserve(read.size());
     for (const std::size_t at : order)
-        sorted.push_back(std::move(items[at]));
+        sorted.pushShared(read.shared(at));
     return sorted;
 }
 
@@ -208,7 +208,7 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                 gathered.add(std::move(stretch));
             for (const Items::Made& facts : kept)
                 if (facts.item && !facts.current)
-                    part.earlier.push_back(*facts.item);
+                    part.earlier.pushShared(facts.item);
             part.halves[h] = items;
         }
         // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were

@@ -18,7 +18,9 @@ namespace korvane {
 // earlier adds, which the upload history groups.
 struct MergedTransfers {
     UploadQueueState state; // the current add; the hub fills in the fields the merge leaves fixed
-    std::vector<UploadItem> earlier;
+    // The merged items themselves, shared: a copy of each kept beside them was a second copy of
+    // every item of a finished batch, for as long as the program ran.
+    UploadItems earlier;
 
     bool operator==(const MergedTransfers&) const = default;
 
@@ -58,7 +60,7 @@ struct MergedTransfers {
             UploadItems halves[2];
             Inputs inputs;
             UploadQueueState state; // the items, their counts and sizes
-            std::vector<UploadItem> earlier;
+            UploadItems earlier;
         };
         std::optional<Part> part_;
     };
@@ -76,7 +78,7 @@ struct MergedTransfers {
                    const std::optional<UploadReviewProgress>& video);
 
     // Stable, by the ISO-8601 text of `addedAt`.
-    static std::vector<UploadItem> sortedByAddedAt(std::vector<UploadItem> items);
+    static UploadItems sortedByAddedAt(UploadItems items);
 
     // The address the thumbnail loader answers for an upload item.
     static std::string thumbnailAddress(const std::string& itemId);

@@ -142,6 +142,8 @@ public:
     // Shares the item rather than copying it: neither this vector nor any copy of it changes it in
     // place while another holds it, and whoever handed it over must not change it either.
     void pushShared(std::shared_ptr<UploadItem> item) { change().push_back(std::move(item)); }
+    // An item another vector holds (its `shared`), shared with it.
+    void pushShared(std::shared_ptr<const UploadItem> item) { change().push_back(std::move(item)); }
     // The item at `at` becomes the one handed over, shared as with pushShared.
     void setShared(size_type at, std::shared_ptr<UploadItem> item) { change().at(at) = std::move(item); }
     // Whether the item at `at` is the very object given (not only an equal one).
