@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <span>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
@@ -50,17 +51,45 @@ Exiv2::ExifData exifThroughLibheif(const std::string& path) {
 }
 
 // A JPEG keeps its metadata in the segments before its picture data, at the start of the file.
+// Most starts are read whole by the first read (an EXIF segment is at most 64 KB), into a buffer
+// each thread keeps for the next file; a start that reaches further is read again once, up to
+// the larger size, into a buffer of its own. The kept buffer is the small one: a reader thread
+// holds it, filled with a photo's start, for as long as the program runs.
+constexpr std::size_t jpegFirstReadSize = 96 * 1024;
 constexpr std::size_t jpegHeadSize = 256 * 1024;
 
-// The start of a JPEG file, read into a buffer each thread keeps for the next file: its bytes,
-// and whether they are the whole file. Nothing for any other file, or one that cannot be read
-// here (exiv2 then reads the file itself).
+// Memory mapped on its own, of which only the pages a read reached are resident: a buffer from
+// the heap may lie on pages that are resident already, all of it, for as long as it is kept.
+class MappedBuffer {
+public:
+    explicit MappedBuffer(std::size_t size)
+        : size_(size)
+        , data_(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+    MappedBuffer(const MappedBuffer&) = delete;
+    MappedBuffer& operator=(const MappedBuffer&) = delete;
+    ~MappedBuffer() {
+        if (data_ != MAP_FAILED)
+            ::munmap(data_, size_);
+    }
+    // Empty when it could not be mapped.
+    std::span<std::uint8_t> bytes() const {
+        if (data_ == MAP_FAILED)
+            return {};
+        return {static_cast<std::uint8_t*>(data_), size_};
+    }
+
+private:
+    std::size_t size_;
+    void* data_;
+};
+
+// The start of a JPEG file, read into `buffer`: its bytes, and whether they are the whole file.
+// Nothing for any other file, or one that cannot be read here (exiv2 then reads the file itself).
 struct Head {
     std::span<const std::uint8_t> bytes;
     bool whole = false;
 };
-std::optional<Head> jpegHead(const std::string& path) {
-    thread_local const std::unique_ptr<Exiv2::byte[]> buffer(new Exiv2::byte[jpegHeadSize]);
+std::optional<Head> jpegHead(const std::string& path, std::span<std::uint8_t> buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -68,9 +97,9 @@ std::optional<Head> jpegHead(const std::string& path) {
     bool whole = false;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        const std::size_t wanted = std::min<std::size_t>(jpegHeadSize, std::size_t(status.st_size));
+        const std::size_t wanted = std::min<std::size_t>(buffer.size(), std::size_t(status.st_size));
         while (filled < wanted) {
-            const ssize_t n = ::pread(fd, buffer.get() + filled, wanted - filled, off_t(filled));
+            const ssize_t n = ::pread(fd, buffer.data() + filled, wanted - filled, off_t(filled));
             if (n <= 0)
                 break;
             filled += std::size_t(n);
@@ -80,7 +109,17 @@ std::optional<Head> jpegHead(const std::string& path) {
     ::close(fd);
     if (filled < 3 || buffer[0] != 0xFF || buffer[1] != 0xD8 || buffer[2] != 0xFF)
         return std::nullopt;
-    return Head{{buffer.get(), filled}, whole};
+    return Head{{buffer.data(), filled}, whole};
+}
+
+// The texts read from a start, straight away or by exiv2 from the same bytes; nothing decided
+// when neither could read a start that is not the whole file.
+std::optional<std::optional<ExifCaptureTexts>> textsOfHead(const Head& head) {
+    if (auto texts = jpeg::captureTexts(head.bytes))
+        return std::make_optional(std::move(texts));
+    if (auto texts = exiv2::captureTexts(head.bytes); texts || head.whole)
+        return std::make_optional(std::move(texts));
+    return std::nullopt;
 }
 
 } // namespace
@@ -89,12 +128,17 @@ std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& p
     // A JPEG keeps its metadata at its start. Most are read from there straight away; exiv2 reads
     // the rest from the same bytes, without the stream library's file handles, which every
     // thread of the process takes one lock to open and close. A start that ends inside a segment
-    // fails to read that way, and the file is then read by exiv2 itself.
-    if (auto head = jpegHead(path)) {
-        if (auto texts = jpeg::captureTexts(head->bytes))
-            return texts;
-        if (auto texts = exiv2::captureTexts(head->bytes); texts || head->whole)
-            return texts;
+    // fails to read that way and is read again, longer; one longer still is read by exiv2 itself.
+    thread_local const MappedBuffer first(jpegFirstReadSize);
+    if (auto head = jpegHead(path, first.bytes())) {
+        if (auto texts = textsOfHead(*head))
+            return *texts;
+        if (head->bytes.size() == jpegFirstReadSize) {
+            const std::unique_ptr<std::uint8_t[]> longer(new std::uint8_t[jpegHeadSize]);
+            if (auto longerHead = jpegHead(path, {longer.get(), jpegHeadSize}))
+                if (auto texts = textsOfHead(*longerHead))
+                    return *texts;
+        }
     }
     exiv2::start();
     try {

@@ -96,9 +96,10 @@ TEST(ImageMetadata, CaptureTextsOfAHEICWrittenByLibheif) {
     EXPECT_EQ(*texts, (ExifCaptureTexts{"2024:05:07 16:26:36", std::nullopt, "-05:00", std::nullopt}));
 }
 
-// A JPEG's metadata is read from the start of the file, and from the whole file where its
-// segments reach further: segments of 64 KB before the EXIF, or between it and the picture, and
-// a picture that is itself larger than what is read first.
+// A JPEG's metadata is read from the start of the file, from a longer start where its segments
+// reach past the first read, and from the whole file where they reach further still: segments of
+// 64 KB before the EXIF, or between it and the picture, and a picture that is itself larger than
+// what is read first.
 TEST(ImageMetadata, CaptureTextsOfJPEGsWhoseSegmentsReachFarIntoTheFile) {
     fixtures::TemporaryDirectory folder;
     const std::string tagged = fixtures::makeHalvesJPEG(folder.path(), "tagged.jpg", 16, 8);
@@ -112,10 +113,14 @@ TEST(ImageMetadata, CaptureTextsOfJPEGsWhoseSegmentsReachFarIntoTheFile) {
             2 + (std::size_t(std::uint8_t(bytes[afterExif + 2])) << 8 | std::uint8_t(bytes[afterExif + 3]));
     }
     ASSERT_LT(afterExif, bytes.size());
-    // Six application segments of the largest size, 384 KB in all.
-    std::string padding;
-    for (int i = 0; i < 6; ++i)
-        padding += std::string("\xFF\xEF\xFF\xFF", 4) + std::string(0xFFFF - 2, 'p');
+    // Application segments of the largest size: two (128 KB) reach past the first read, six
+    // (384 KB) past the longer one.
+    const auto padding = [](int segments) {
+        std::string padding;
+        for (int i = 0; i < segments; ++i)
+            padding += std::string("\xFF\xEF\xFF\xFF", 4) + std::string(0xFFFF - 2, 'p');
+        return padding;
+    };
     const std::string large =
         fixtures::makeNoiseJPEG(folder.path(), "large.jpg", 1024, "2024:05:02 11:21:31");
     ASSERT_GT(fixtures::readText(large).size(), 300u * 1024);
@@ -126,8 +131,11 @@ TEST(ImageMetadata, CaptureTextsOfJPEGsWhoseSegmentsReachFarIntoTheFile) {
         std::string taken;
     };
     const Case cases[] = {
-        {"padded-before.jpg", bytes.substr(0, 2) + padding + bytes.substr(2), "2024:05:01 10:20:30"},
-        {"padded-after.jpg", bytes.substr(0, afterExif) + padding + bytes.substr(afterExif),
+        {"padded-before.jpg", bytes.substr(0, 2) + padding(6) + bytes.substr(2), "2024:05:01 10:20:30"},
+        {"padded-after.jpg", bytes.substr(0, afterExif) + padding(6) + bytes.substr(afterExif),
+         "2024:05:01 10:20:30"},
+        {"reaching-before.jpg", bytes.substr(0, 2) + padding(2) + bytes.substr(2), "2024:05:01 10:20:30"},
+        {"reaching-after.jpg", bytes.substr(0, afterExif) + padding(2) + bytes.substr(afterExif),
          "2024:05:01 10:20:30"},
     };
     for (const auto& c : cases) {
