@@ -208,32 +208,31 @@ TEST(MergedTransfers, ALargeBatchMergesAsOneAcrossItsStretches) {
     EXPECT_EQ(again, MergedTransfers::merge(next, UploadQueueState{}, inputs));
 }
 
-// Shared halves asked again with the same inputs answer the merge before; a changed input, a new
-// state of a half, or a change the caller made to an answer never shows in a later one.
-TEST(MergedTransfers, SharedHalvesMergedAgainAnswerTheMergeBefore) {
-    auto photo = std::make_shared<const UploadQueueState>(
-        half("b", UploadPhase::review,
-             {item("a", "b", UploadItemStatus::ready, 1, "2026-01-01T00:00:01Z"),
-              item("c", "b", UploadItemStatus::ready, 2, "2026-01-01T00:00:02Z")}));
-    const auto video = std::make_shared<const UploadQueueState>();
+// Halves asked again with the same inputs answer the merge before; a changed input, a new state
+// of a half, or a change the caller made to an answer never shows in a later one.
+TEST(MergedTransfers, HalvesMergedAgainAnswerTheMergeBefore) {
+    const UploadQueueState photo = half("b", UploadPhase::review,
+                                        {item("a", "b", UploadItemStatus::ready, 1, "2026-01-01T00:00:01Z"),
+                                         item("c", "b", UploadItemStatus::ready, 2, "2026-01-01T00:00:02Z")});
+    const UploadQueueState video;
     MergedTransfers::Items made;
     MergedTransfers::Inputs inputs = run({"b"});
-    MergedTransfers first = MergedTransfers::merge(*photo, *video, inputs, made);
-    const MergedTransfers again = MergedTransfers::merge(*photo, *video, inputs, made);
+    MergedTransfers first = MergedTransfers::merge(photo, video, inputs, made);
+    const MergedTransfers again = MergedTransfers::merge(photo, video, inputs, made);
     EXPECT_EQ(again, first);
     first.state.items[0].status = UploadItemStatus::failed;
-    EXPECT_EQ(MergedTransfers::merge(*photo, *video, inputs, made).state.items.at(0).status,
+    EXPECT_EQ(MergedTransfers::merge(photo, video, inputs, made).state.items.at(0).status,
               UploadItemStatus::ready);
 
     inputs.hidden = {"a"};
-    const MergedTransfers hidden = MergedTransfers::merge(*photo, *video, inputs, made);
+    const MergedTransfers hidden = MergedTransfers::merge(photo, video, inputs, made);
     ASSERT_EQ(hidden.state.items.size(), 1u);
     EXPECT_EQ(hidden.state.items.at(0).id, "c");
-    auto next = std::make_shared<UploadQueueState>(*photo);
-    next->items[1].status = UploadItemStatus::uploading;
-    const MergedTransfers changed = MergedTransfers::merge(*next, *video, inputs, made);
+    UploadQueueState next = photo;
+    next.items[1].status = UploadItemStatus::uploading;
+    const MergedTransfers changed = MergedTransfers::merge(next, video, inputs, made);
     EXPECT_EQ(changed.state.items.at(0).status, UploadItemStatus::uploading);
-    EXPECT_EQ(changed, MergedTransfers::merge(*next, *video, inputs));
+    EXPECT_EQ(changed, MergedTransfers::merge(next, video, inputs));
 }
 
 // A half's next state that holds the very list of items its last one held (only its phase,
