@@ -254,3 +254,29 @@ TEST(StoredUploadTask, RefusesWhatTheFilesRulesRefuse) {
     }
     EXPECT_TRUE(StoredUploadTask::fromJSON(OrderedJSON::parse("{" + required + R"(,"capturedAt":""})")));
 }
+
+// A photo queued to be sent takes its capture time and what its landing records without its
+// texts moving: a finished batch's tasks stay where the add made them, side by side.
+TEST(StoredUploadTask, AQueuedPhotoLandsWithoutItsTextsMoving) {
+    StoredUploadTask task("8b0c6f0e-5f0a-4a7e-9c1e-2f4d6b8a0c1e", "3f1d2c4b-6a5e-4d3c-8b2a-1f0e9d8c7b6a", "A",
+                          "/photos/2024/IMG_0001.JPG", "/photos/2024/IMG_0001.JPG", 1717228800000.5,
+                          "IMG_0001.JPG", 2048, UploadItemStatus::ready, std::nullopt,
+                          "2024-06-01T08:00:00.000Z", std::nullopt);
+    // The task's block holds a byte per member, then the texts from the id on.
+    const auto block = [&] { return task.idView().data() - task.keys().size(); };
+    const char* const start = block();
+    task.setCapturedAt("2024-05-01T10:00:00.000000Z");
+    task.setStatus(UploadItemStatus::uploading);
+    task.setProgress(100);
+    task.setTransferredBytes(2048);
+    task.setStatus(UploadItemStatus::success);
+    task.setFinishedAt("2024-06-01T08:00:01.250Z");
+    task.setAck(UploadAcknowledgement::transfer);
+    task.setImageId(123456789);
+    task.setAck(UploadAcknowledgement::server);
+    EXPECT_EQ(block(), start);
+    EXPECT_EQ(task.finishedAt(), "2024-06-01T08:00:01.250Z");
+    EXPECT_EQ(task.imageId(), 123456789);
+    EXPECT_EQ(task.ack(), UploadAcknowledgement::server);
+    EXPECT_EQ(task.capturedAtView(), "2024-05-01T10:00:00.000000Z");
+}

@@ -220,9 +220,12 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
     numbers_[std::size_t(Field::mtimeMs) - textCount] = mtimeMs;
     numbers_[std::size_t(Field::size) - textCount] = size;
     status_ = status;
-    // A photo about to be sent is given its capture time by its review: its place and text find
-    // room made now, with the rest, instead of a second block for every task of a large add.
-    assign(order, texts, status == UploadItemStatus::ready ? captureTimeRoom : 0);
+    // A photo about to be sent is given its capture time by its review, and what its landing
+    // records as it lands: their places and texts find room made now, with the rest. Grown at
+    // each step instead, every task of a batch moved three times more, each time into a block
+    // among the short-lived ones of the transfer, and what a finished batch keeps lay scattered
+    // over pages the allocator could not give back.
+    assign(order, texts, status == UploadItemStatus::ready ? captureTimeRoom + landingRoom : 0);
 }
 
 void StoredUploadTask::assign(std::string_view order, const std::array<std::string_view, textCount>& texts,

@@ -149,6 +149,9 @@ private:
     // A capture time's place and text, as a photo's metadata gives it: in UTC, to the microsecond
     // ("2024-05-01T10:00:00.000000Z").
     static constexpr std::size_t captureTimeRoom = 1 + 27;
+    // What its landing then adds: the acknowledgement ("transfer", later "server"), the time it
+    // finished ("2024-05-01T10:00:00.000Z") and the image id, a place and a text each.
+    static constexpr std::size_t landingRoom = (1 + 8) + (1 + 24) + 1;
 
     bool has(Field key) const noexcept { return (present_ >> unsigned(key)) & 1u; }
     std::string_view text(Field key) const;

@@ -704,10 +704,11 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
         dependencies_.unconfirmed->update(account->id, marks);
     }
     std::vector<UploadLedgerChange> changes;
-    for (const auto& handed : kept) {
+    for (auto& handed : kept) {
         const std::string id = handed.id();
+        // The queue's task changes where it is; one no longer queued only tells the ledger.
         auto* current = task(id);
-        StoredUploadTask record = current ? *current : handed;
+        StoredUploadTask& record = current ? *current : handed;
         if (record.status() != success)
             continue;
         const auto scope = ledgerBinding(record.accountId());
@@ -724,8 +725,6 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
             if (scope)
                 changes.push_back(UploadLedgerChange::forget(*scope, record.canonicalPath()));
         }
-        if (auto* still = task(id))
-            *still = std::move(record);
     }
     ledgerWriter_.add(std::move(changes));
     publishSnapshot();
