@@ -264,6 +264,10 @@ Run sendWithPeer(Client client, const PhotoSet& set) {
 }
 
 Run send(Client client, const PhotoSet& set) {
+    // Every client starts with the disk caught up. The set just made, or what the run before
+    // landed, was otherwise still being written out under the next run: the first run of a
+    // round then took twice as long, whichever client it was.
+    ::sync();
     return client == Client::korvane ? sendWithProgram(set) : sendWithPeer(client, set);
 }
 
